@@ -1,0 +1,14 @@
+#pragma once
+
+#include "barcode/Barcode.h"
+
+class CCodabar : public CBarcode {
+    QV_DECLARE_SERIAL(CCodabar)
+public:
+    CCodabar() = default;
+    CCodabar(const CCodabar&) = default;
+
+    CElement* Clone() const override { return new CCodabar(*this); }
+    void Serialize(CArchive& ar) override;
+    int GetSymbologyRow() const override { return 14; }
+};

@@ -1,0 +1,10 @@
+#include "barcode/Code128A.h"
+
+#include "platform/Archive.h"
+
+QV_IMPLEMENT_SERIAL(CCode128A, CCode128)
+
+void CCode128A::Serialize(CArchive& ar)
+{
+    CCode128::Serialize(ar);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "barcode/Code128.h"
+
+class CCode128Auto : public CCode128 {
+    QV_DECLARE_SERIAL(CCode128Auto)
+public:
+    CCode128Auto() = default;
+    CCode128Auto(const CCode128Auto&) = default;
+
+    CElement* Clone() const override { return new CCode128Auto(*this); }
+    void Serialize(CArchive& ar) override;
+    int GetSymbologyRow() const override { return 7; }
+};

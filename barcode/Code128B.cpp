@@ -1,0 +1,10 @@
+#include "barcode/Code128B.h"
+
+#include "platform/Archive.h"
+
+QV_IMPLEMENT_SERIAL(CCode128B, CCode128)
+
+void CCode128B::Serialize(CArchive& ar)
+{
+    CCode128::Serialize(ar);
+}

@@ -1,0 +1,10 @@
+#include "barcode/Code128C.h"
+
+#include "platform/Archive.h"
+
+QV_IMPLEMENT_SERIAL(CCode128C, CCode128)
+
+void CCode128C::Serialize(CArchive& ar)
+{
+    CCode128::Serialize(ar);
+}

@@ -1,0 +1,10 @@
+#include "barcode/DataMatrix.h"
+
+#include "platform/Archive.h"
+
+QV_IMPLEMENT_SERIAL(CDataMatrix, CBarcode)
+
+void CDataMatrix::Serialize(CArchive& ar)
+{
+    CBarcode::Serialize(ar);
+}

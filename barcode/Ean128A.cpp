@@ -1,0 +1,10 @@
+#include "barcode/Ean128A.h"
+
+#include "platform/Archive.h"
+
+QV_IMPLEMENT_SERIAL(CEan128A, CEan128)
+
+void CEan128A::Serialize(CArchive& ar)
+{
+    CEan128::Serialize(ar);
+}

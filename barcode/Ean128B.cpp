@@ -1,0 +1,10 @@
+#include "barcode/Ean128B.h"
+
+#include "platform/Archive.h"
+
+QV_IMPLEMENT_SERIAL(CEan128B, CEan128)
+
+void CEan128B::Serialize(CArchive& ar)
+{
+    CEan128::Serialize(ar);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "barcode/Barcode.h"
+
+class CMsi : public CBarcode {
+    QV_DECLARE_SERIAL(CMsi)
+public:
+    CMsi() = default;
+    CMsi(const CMsi&) = default;
+
+    CElement* Clone() const override { return new CMsi(*this); }
+    void Serialize(CArchive& ar) override;
+    int GetSymbologyRow() const override { return 20; }
+};

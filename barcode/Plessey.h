@@ -1,0 +1,14 @@
+#pragma once
+
+#include "barcode/Barcode.h"
+
+class CPlessey : public CBarcode {
+    QV_DECLARE_SERIAL(CPlessey)
+public:
+    CPlessey() = default;
+    CPlessey(const CPlessey&) = default;
+
+    CElement* Clone() const override { return new CPlessey(*this); }
+    void Serialize(CArchive& ar) override;
+    int GetSymbologyRow() const override { return 19; }
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "barcode/Telepen.h"
+
+class CTelepenNumeric : public CTelepen {
+    QV_DECLARE_SERIAL(CTelepenNumeric)
+public:
+    CTelepenNumeric() = default;
+    CTelepenNumeric(const CTelepenNumeric&) = default;
+
+    CElement* Clone() const override { return new CTelepenNumeric(*this); }
+    void Serialize(CArchive& ar) override;
+    int GetSymbologyRow() const override { return 22; }
+};

@@ -1,0 +1,14 @@
+# Adds the sources of one subsystem folder to a target. Sources are globbed so
+# that adding a class never touches a shared list; the widgets of a subsystem
+# live in its ui/ folder and go to the widget library instead.
+function(quorvane_add_folder target folder)
+  file(GLOB _src CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
+  target_sources(${target} PRIVATE ${_src})
+endfunction()
+
+function(quorvane_add_ui_folder folder)
+  if(EXISTS ${folder}/ui)
+    file(GLOB _src CONFIGURE_DEPENDS ${folder}/ui/*.cpp ${folder}/ui/*.h)
+    target_sources(quorvane_ui PRIVATE ${_src})
+  endif()
+endfunction()

@@ -1,0 +1,3 @@
+#include "design/core/DesignWnd.h"
+
+CView* g_DesignWnd = nullptr;

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/Object.h"
+
+class CElement;
+class CView;
+
+enum EventType {
+    kEventAdded = 0,
+    kEventDeleted = 1,
+    kEventChanged = 2,
+    kEventGroupBegin = 3,
+    kEventGroupEnd = 4,
+    kEventOrientation = 5,
+};
+
+// One record of the history. The element may be in the element list or may be
+// gone (then only its address is compared); the copy is owned by the record.
+struct tagEVENTRECORD {
+    int type = 0;
+    CElement* element = nullptr;
+    std::unique_ptr<CElement> copy;
+};
+
+// The history of the operator's edits of the label's elements, bounded by the
+// "UndoLevels" preference, with groups and the turn of the label orientation.
+class CUndoCtrl : public CObject {
+public:
+    CUndoCtrl() = default;
+    ~CUndoCtrl() override;
+    CUndoCtrl(const CUndoCtrl&) = delete;
+    CUndoCtrl& operator=(const CUndoCtrl&) = delete;
+
+    void AddEvent(int type, CElement* element);
+    bool Undo(CView* view);
+    bool Redo(CView* view);
+    void Clear();
+    void ReplaceElement(CElement* oldElement, CElement* newElement);
+
+    int GetCount() const { return int(m_records.size()); }
+    int GetLastDone() const { return m_lastDone; }
+    const tagEVENTRECORD& GetRecord(int i) const { return *m_records[size_t(i)]; }
+
+private:
+    void Revert(tagEVENTRECORD& record, CView* view);
+    void Reapply(tagEVENTRECORD& record, CView* view);
+    void Exchange(tagEVENTRECORD& record, CView* view);
+    void TakeOut(tagEVENTRECORD& record);
+    void BringBack(tagEVENTRECORD& record, CView* view);
+
+    std::vector<std::unique_ptr<tagEVENTRECORD>> m_records;
+    int m_lastDone = -1;
+};
+
+extern CUndoCtrl g_UndoCtrl;

@@ -1,0 +1,60 @@
+#include "platform/LocalPath.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+bool HasDriveLetter(const QString& p)
+{
+    return p.size() >= 2 && p.at(1) == QLatin1Char(':') && p.at(0).isLetter();
+}
+}
+
+QString ToLocalSeparators(const QString& path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p;
+}
+
+QString ToStoredPath(const QString& local)
+{
+    QString p = local;
+    p.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return p;
+}
+
+QString MapStoredPath(const QString& stored, const QString& baseFolder)
+{
+    if (stored.isEmpty())
+        return stored;
+    const QString p = ToLocalSeparators(stored);
+    if (HasDriveLetter(p) || p.startsWith(QLatin1String("//")) || p.startsWith(QLatin1Char('/')))
+        return p;
+    if (baseFolder.isEmpty())
+        return QDir::cleanPath(p);
+    return QDir::cleanPath(ToLocalSeparators(baseFolder) + QLatin1Char('/') + p);
+}
+
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Label files and stores hold Windows-shaped paths (".\pic.bmp",
+// "..\data\x.csv", "C:\labels\a.labz"); inside the program those stored forms
+// keep their backslashes, because the stored bytes depend on them.
+
+// The local file-system path for a stored path: either separator accepted,
+// a relative path resolved against baseFolder. A drive-letter or server path
+// stays as it is, so that on this system it is simply not found.
+QString MapStoredPath(const QString& stored, const QString& baseFolder = QString());
+// The stored form of a local path: separators become backslashes.
+QString ToStoredPath(const QString& local);
+// The local form of a path that may hold backslashes, without resolving it.
+QString ToLocalSeparators(const QString& path);
+
+// Writes the whole file to a temporary file in the same folder and renames it
+// over the old one only when everything was written.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);

@@ -1,0 +1,48 @@
+#include "platform/MessageBox.h"
+
+#include <cstdio>
+
+namespace {
+MessageHandler& Handler()
+{
+    static MessageHandler handler;
+    return handler;
+}
+std::function<void()>& BeforeHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+}
+
+void SetMessageHandler(MessageHandler handler) { Handler() = std::move(handler); }
+
+void SetBeforeMessageHook(std::function<void()> hook) { BeforeHook() = std::move(hook); }
+
+int DefaultMessageAnswer(unsigned type)
+{
+    const bool second = type & MB_DEFBUTTON2;
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return second ? IDCANCEL : IDOK;
+    case MB_ABORTRETRYIGNORE:
+        return second ? IDRETRY : IDABORT;
+    case MB_YESNOCANCEL:
+    case MB_YESNO:
+        return second ? IDNO : IDYES;
+    case MB_RETRYCANCEL:
+        return second ? IDCANCEL : IDRETRY;
+    default:
+        return IDOK;
+    }
+}
+
+int ShowMessage(const MessageRequest& request)
+{
+    if (BeforeHook())
+        BeforeHook()();
+    if (Handler())
+        return Handler()(request);
+    std::fprintf(stderr, "%s\n", request.text.toLocal8Bit().constData());
+    return DefaultMessageAnswer(request.type);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The profile store: sections and keys as the registry held them, kept in INI
+// files under the user's configuration folder ("Brennicor/<program>.ini"), or
+// under the folder that QUORVANE_CONFIG names (tests point it at a temporary
+// folder). The shared user list and print-log settings live in "Admin.ini".
+namespace Profile {
+// The program whose file the plain calls use ("Quorvane" or "Halvane").
+void SetProgramName(const QString& name);
+QString ProgramName();
+QString ConfigFolder();
+QString FilePath(const QString& program);
+
+int GetInt(const QString& section, const QString& key, int defaultValue);
+QString GetString(const QString& section, const QString& key, const QString& defaultValue = QString());
+QByteArray GetBinary(const QString& section, const QString& key);
+bool HasKey(const QString& section, const QString& key);
+void WriteInt(const QString& section, const QString& key, int value);
+void WriteString(const QString& section, const QString& key, const QString& value);
+void WriteBinary(const QString& section, const QString& key, const QByteArray& value);
+void RemoveKey(const QString& section, const QString& key);
+void RemoveSection(const QString& section);
+
+// The same in the shared "Admin.ini".
+int GetAdminInt(const QString& section, const QString& key, int defaultValue);
+QString GetAdminString(const QString& section, const QString& key, const QString& defaultValue = QString());
+void WriteAdminInt(const QString& section, const QString& key, int value);
+void WriteAdminString(const QString& section, const QString& key, const QString& value);
+QStringList AdminSubSections(const QString& section);
+void RemoveAdminSection(const QString& section);
+}

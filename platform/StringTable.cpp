@@ -1,0 +1,84 @@
+#include "platform/StringTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QResource>
+
+namespace {
+struct Table {
+    QString path;
+    QHash<int, QString> strings;
+    bool loaded = false;
+};
+Table& TheTable()
+{
+    static Table table;
+    return table;
+}
+
+// One string a line: "number<TAB>text", with \n and \t escapes in the text.
+void Parse(const QByteArray& data, QHash<int, QString>& out)
+{
+    for (const QByteArray& raw : data.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab <= 0)
+            continue;
+        bool ok = false;
+        const int id = line.left(tab).toInt(&ok);
+        if (!ok)
+            continue;
+        QString text;
+        const QString value = line.mid(tab + 1);
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
+                const QChar n = value[++i];
+                text += n == QLatin1Char('n') ? QChar('\n') : n == QLatin1Char('t') ? QChar('\t') : n;
+            } else {
+                text += value[i];
+            }
+        }
+        out.insert(id, text);
+    }
+}
+}
+
+bool LoadResourceModule(const QString& path)
+{
+    Table& t = TheTable();
+    if (t.loaded)
+        return true;
+    if (!QResource::registerResource(path))
+        return false;
+    const QDir dir(QStringLiteral(":/quorvane/strings"));
+    const QStringList files = dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    if (files.isEmpty()) {
+        QResource::unregisterResource(path);
+        return false;
+    }
+    for (const QString& name : files) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            Parse(file.readAll(), t.strings);
+    }
+    t.path = path;
+    t.loaded = true;
+    return true;
+}
+
+bool IsResourceModuleLoaded() { return TheTable().loaded; }
+
+void UnloadResourceModule()
+{
+    Table& t = TheTable();
+    if (!t.loaded)
+        return;
+    QResource::unregisterResource(t.path);
+    t.strings.clear();
+    t.loaded = false;
+}
+
+QString LoadResString(int id) { return TheTable().strings.value(id); }

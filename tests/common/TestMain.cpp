@@ -1,0 +1,25 @@
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "model/SerialClasses.h"
+#include "platform/StringTable.h"
+
+// Every test executable runs on the offscreen platform, with its profile and
+// data folders in a temporary folder, and the program's resource file loaded.
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("QUORVANE_CONFIG", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("QUORVANE_DATA", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    if (!LoadResourceModule(QStringLiteral(QUORVANE_TEST_RCC))) {
+        fprintf(stderr, "Unable to load resources.\n");
+        return 1;
+    }
+    RegisterSerialClasses();
+    return RUN_ALL_TESTS();
+}

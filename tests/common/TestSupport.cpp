@@ -1,0 +1,63 @@
+#include "tests/common/TestSupport.h"
+
+#include <QFile>
+
+#include "app/core/Preferences.h"
+#include "database/DatabaseLink.h"
+#include "design/core/GuideCtrl.h"
+#include "model/ElementList.h"
+#include "model/Paper.h"
+#include "model/SignData.h"
+#include "model/UndoCtrl.h"
+#include "printing/Printer.h"
+#include "variables/DataTree.h"
+#include "variables/VariableList.h"
+
+MessageRecorder::MessageRecorder()
+{
+    SetMessageHandler([this](const MessageRequest& request) {
+        m_messages.push_back(request);
+        if (!m_answers.empty()) {
+            const int answer = m_answers.front();
+            m_answers.pop_front();
+            return answer;
+        }
+        return DefaultMessageAnswer(request.type);
+    });
+}
+
+MessageRecorder::~MessageRecorder() { SetMessageHandler(nullptr); }
+
+std::vector<int> MessageRecorder::Ids() const
+{
+    std::vector<int> ids;
+    for (const auto& m : m_messages)
+        ids.push_back(m.stringId);
+    return ids;
+}
+
+QString TestDataPath(const QString& name) { return QStringLiteral(QUORVANE_TEST_DATA "/") + name; }
+
+QByteArray ReadFileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString Hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
+
+void ResetLabelState()
+{
+    g_UndoCtrl.Clear();
+    g_ElementList.DeleteAll();
+    g_VariableList.DeleteAll();
+    g_DataTree.RemoveAll();
+    g_DatabaseLink.Close();
+    g_Printer.SetOrientation(1);
+    g_Paper.m_current = tagPAPERINFO();
+    g_GuideCtrl = CGuideCtrl();
+    g_FileVersion = kCurrentFileVersion;
+    g_LoadState = 0;
+    g_ProgressDlg = nullptr;
+    ResetGeneralPreferences();
+}

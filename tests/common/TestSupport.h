@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <deque>
+#include <vector>
+
+#include "platform/MessageBox.h"
+
+// Records every message box shown while it lives and answers for the user:
+// with the queued answers first, then with each box's default button.
+class MessageRecorder {
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    void Answer(int button) { m_answers.push_back(button); }
+    const std::vector<MessageRequest>& Messages() const { return m_messages; }
+    std::vector<int> Ids() const;
+    bool Empty() const { return m_messages.empty(); }
+    void Clear() { m_messages.clear(); }
+
+private:
+    std::vector<MessageRequest> m_messages;
+    std::deque<int> m_answers;
+};
+
+// A file of the shared test fixtures (tests/data).
+QString TestDataPath(const QString& name);
+QByteArray ReadFileBytes(const QString& path);
+// Lowercase hex with a blank between bytes, for readable byte comparisons.
+QString Hex(const QByteArray& bytes);
+// Empties the label's process-wide objects, as a new label does.
+void ResetLabelState();

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "variables/Variable.h"
+
+// A calculation over other values.
+class CCalculation : public CVariable {
+    QV_DECLARE_SERIAL(CCalculation)
+public:
+    int GetType() const override { return 13; }
+    void Serialize(CArchive& ar) override;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "variables/Variable.h"
+
+// A value chosen from a list of options.
+class COptionList : public CVariable {
+    QV_DECLARE_SERIAL(COptionList)
+public:
+    int GetType() const override { return 8; }
+    void Serialize(CArchive& ar) override;
+};
