@@ -5,6 +5,9 @@
 
 #include "platform/Geometry.h"
 #include "platform/Object.h"
+#include "printing/PrinterFont.h"
+
+#include <vector>
 
 // One printer model of the printer definition file.
 struct tagPRINTERDATA {
@@ -13,6 +16,9 @@ struct tagPRINTERDATA {
     int fontSet = 0;      // 0 = 203 dpi, 1 = 300 dpi, 2 = 600 dpi column of the font size tables
     int maxPrintWidth = 0;  // 0.1 mm
     int maxPrintLength = 0; // 0.1 mm
+    int fontFlags[9] = {};    // non-zero: the model has that built-in printer font
+    bool alignment = false;   // the printable area is not centred on the label
+    int symbologyFlags[33] = {}; // non-zero: the model prints that symbology
 };
 
 // The printer object: the current printer model, its settings, the label
@@ -32,11 +38,13 @@ public:
     int GetFontSetIndex() const { return m_model ? m_model->fontSet : 0; }
     const tagPRINTERDATA* GetModel() const { return m_model; }
     void SetModel(const tagPRINTERDATA* model) { m_model = model; }
+    const std::vector<tagPRINTERFONT>& GetPrinterFonts() const { return m_printerFonts; }
 
 protected:
     const tagPRINTERDATA* m_model = nullptr;
     int m_orientation = 1;
     int m_labelCount = 0;
+    std::vector<tagPRINTERFONT> m_printerFonts;
 };
 
 // The ZPL printer.
