@@ -8,7 +8,7 @@ class CBackground : public CImage {
 public:
     CBackground() = default;
     CBackground(const CBackground&) = default;
+    // A copy of the background is made as a plain picture, as every picture is copied.
 
-    CElement* Clone() const override { return new CBackground(*this); }
     void Serialize(CArchive& ar) override;
 };

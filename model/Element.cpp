@@ -14,6 +14,12 @@
 
 QV_IMPLEMENT_SERIAL(CElement, CObject)
 
+quint64 CObjectId::Next()
+{
+    static quint64 next = 0;
+    return ++next;
+}
+
 void CElement::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {

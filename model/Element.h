@@ -54,6 +54,20 @@ enum ElementState : int {
 // bounds, rotation, selection and tracking state with eight sizing handles, its
 // data source and its data rules. Each kind overrides the virtual operations
 // and stores its own geometry after the common record.
+// An identity that no other element object ever has, also after this one is
+// deleted and its memory reused: a copy is a new object with a new identity.
+class CObjectId {
+public:
+    CObjectId() : m_value(Next()) {}
+    CObjectId(const CObjectId&) : m_value(Next()) {}
+    CObjectId& operator=(const CObjectId&) { return *this; }
+    quint64 Value() const { return m_value; }
+
+private:
+    static quint64 Next();
+    quint64 m_value;
+};
+
 class CElement : public CObject {
     QV_DECLARE_SERIAL(CElement)
 public:
@@ -137,6 +151,7 @@ public:
     bool AcceptsInputNow() const;
 
     // Plain accessors.
+    quint64 GetObjectId() const { return m_objectId.Value(); }
     const QString& GetName() const { return m_name; }
     void SetName(const QString& name) { m_name = name; }
     bool IsNoPrint() const { return m_noPrint; }
@@ -196,6 +211,9 @@ public:
     int m_padSide = 0;
     QChar m_padChar{0};
     bool m_elementStoreColumn = true;
+
+private:
+    CObjectId m_objectId;
 };
 
 // Colour of elements that do not print, drawn on screen.

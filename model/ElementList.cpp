@@ -159,6 +159,14 @@ CElement* CElementList::FindByName(const QString& name) const
     return nullptr;
 }
 
+CElement* CElementList::FindById(quint64 objectId) const
+{
+    for (const auto& e : m_items)
+        if (e->GetObjectId() == objectId)
+            return e.get();
+    return nullptr;
+}
+
 namespace {
 unsigned Area(const CRect& r) { return unsigned(r.Width()) * unsigned(r.Height()); }
 }

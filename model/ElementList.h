@@ -40,6 +40,7 @@ public:
     bool Contains(const CElement* element) const;
     int IndexOf(const CElement* element) const;
     CElement* FindByName(const QString& name) const;
+    CElement* FindById(quint64 objectId) const;
     CElement* HitTest(int x, int y) const;
     CElement* GetSmallest() const;
     bool HasDataSources() const;

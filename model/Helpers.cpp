@@ -336,7 +336,7 @@ QString ComErrorMessage(const CComError& error)
     }
     if (error.code >= 0x80040201u && error.code <= 0x8004FFFFu)
         return QStringLiteral("IDispatch error #%1").arg(error.code - 0x80040200u);
-    return QStringLiteral("Unknown error 0x%1").arg(error.code, 0, 16).toUpper().replace(QStringLiteral("0X"), QStringLiteral("0x"));
+    return QStringLiteral("Unknown error 0x%1").arg(QString::number(error.code, 16).toUpper());
 }
 
 namespace {

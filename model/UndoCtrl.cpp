@@ -27,7 +27,9 @@ void CUndoCtrl::AddEvent(int type, CElement* element)
     try {
         auto record = std::make_unique<tagEVENTRECORD>();
         record->type = type;
-        record->element = (type == kEventAdded || type == kEventDeleted || type == kEventChanged) ? element : nullptr;
+        const bool hasElement = type == kEventAdded || type == kEventDeleted || type == kEventChanged;
+        record->element = hasElement ? element : nullptr;
+        record->elementId = hasElement && element ? element->GetObjectId() : 0;
         record->copy = std::move(copy);
         m_records.push_back(std::move(record));
     } catch (const std::bad_alloc&) {
@@ -48,18 +50,27 @@ void CUndoCtrl::Clear()
 
 void CUndoCtrl::ReplaceElement(CElement* oldElement, CElement* newElement)
 {
+    if (oldElement)
+        ReplaceElementId(oldElement->GetObjectId(), newElement);
+}
+
+void CUndoCtrl::ReplaceElementId(quint64 oldId, CElement* newElement)
+{
     for (auto& r : m_records)
-        if (r->element == oldElement)
+        if (r->elementId == oldId && oldId != 0) {
             r->element = newElement;
+            r->elementId = newElement->GetObjectId();
+        }
 }
 
 // The element leaves the label into the record.
 void CUndoCtrl::TakeOut(tagEVENTRECORD& record)
 {
-    if (!g_ElementList.Contains(record.element))
+    CElement* element = g_ElementList.FindById(record.elementId);
+    if (!element)
         return;
-    g_DataTree.RemoveElement(record.element);
-    record.copy = g_ElementList.Detach(record.element);
+    g_DataTree.RemoveElement(element);
+    record.copy = g_ElementList.Detach(element);
     record.copy->ReleaseResources();
 }
 
@@ -77,17 +88,18 @@ void CUndoCtrl::BringBack(tagEVENTRECORD& record, CView* view)
 // The record's copy and the element in the label change places.
 void CUndoCtrl::Exchange(tagEVENTRECORD& record, CView* view)
 {
-    if (!record.copy || !g_ElementList.Contains(record.element))
+    CElement* current = g_ElementList.FindById(record.elementId);
+    if (!record.copy || !current)
         return;
     CElement* incoming = record.copy.release();
-    std::unique_ptr<CElement> outgoing = g_ElementList.Replace(record.element, incoming);
+    std::unique_ptr<CElement> outgoing = g_ElementList.Replace(current, incoming);
     incoming->RestoreResources(view);
     g_DataTree.RemoveElement(outgoing.get());
     g_DataTree.AddElement(incoming, 1);
     outgoing->ReleaseResources();
-    CElement* old = outgoing.get();
+    const quint64 oldId = outgoing->GetObjectId();
     record.copy = std::move(outgoing);
-    ReplaceElement(old, incoming);
+    ReplaceElementId(oldId, incoming);
 }
 
 void CUndoCtrl::Revert(tagEVENTRECORD& record, CView* view)
@@ -100,7 +112,7 @@ void CUndoCtrl::Revert(tagEVENTRECORD& record, CView* view)
         CElement* copy = record.copy.get();
         BringBack(record, view);
         if (copy)
-            ReplaceElement(record.element, copy);
+            ReplaceElementId(record.elementId, copy);
         break;
     }
     case kEventChanged:

@@ -18,10 +18,12 @@ enum EventType {
 };
 
 // One record of the history. The element may be in the element list or may be
-// gone (then only its address is compared); the copy is owned by the record.
+// gone; it is recognised by its identity, never by its address, which a later
+// element can reuse. The copy is owned by the record.
 struct tagEVENTRECORD {
     int type = 0;
     CElement* element = nullptr;
+    quint64 elementId = 0;
     std::unique_ptr<CElement> copy;
 };
 
@@ -50,6 +52,7 @@ private:
     void Exchange(tagEVENTRECORD& record, CView* view);
     void TakeOut(tagEVENTRECORD& record);
     void BringBack(tagEVENTRECORD& record, CView* view);
+    void ReplaceElementId(quint64 oldId, CElement* newElement);
 
     std::vector<std::unique_ptr<tagEVENTRECORD>> m_records;
     int m_lastDone = -1;

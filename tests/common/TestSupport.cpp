@@ -61,3 +61,10 @@ void ResetLabelState()
     g_ProgressDlg = nullptr;
     ResetGeneralPreferences();
 }
+
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+void PrintTo(const CRect& r, std::ostream* os)
+{
+    *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}

@@ -4,8 +4,10 @@
 #include <QString>
 
 #include <deque>
+#include <ostream>
 #include <vector>
 
+#include "platform/Geometry.h"
 #include "platform/MessageBox.h"
 
 // Records every message box shown while it lives and answers for the user:
@@ -35,3 +37,7 @@ QByteArray ReadFileBytes(const QString& path);
 QString Hex(const QByteArray& bytes);
 // Empties the label's process-wide objects, as a new label does.
 void ResetLabelState();
+
+// Readable failure output for the program's own types.
+void PrintTo(const QString& text, std::ostream* os);
+void PrintTo(const CRect& rect, std::ostream* os);
