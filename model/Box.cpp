@@ -14,7 +14,8 @@
 
 QV_IMPLEMENT_SERIAL(CBox, CElement)
 
-namespace {
+namespace
+{
 // A corner or line end: two 32-bit integers, x then y.
 void SerializePoint(CArchive& ar, QPoint& p)
 {
@@ -90,10 +91,17 @@ void CBox::EndCreate(CView* view)
     const auto old = m_corners;
     int shift = 0;
     switch (m_rotation) {
-    case 90: shift = 3; break;
-    case 180: shift = 2; break;
-    case 270: shift = 1; break;
-    default: break;
+    case 90:
+        shift = 3;
+        break;
+    case 180:
+        shift = 2;
+        break;
+    case 270:
+        shift = 1;
+        break;
+    default:
+        break;
     }
     for (size_t i = 0; i < 4; ++i)
         m_corners[i] = old[(i + size_t(shift)) % 4];
@@ -122,7 +130,7 @@ void CBox::Draw(CDC& dc, const CRect& clip)
     QPainter* p = dc.Painter();
     const int x0 = m_corners[0].x(), y0 = m_corners[0].y();
     const int x2 = m_corners[2].x(), y2 = m_corners[2].y();
-    const int penWidth = std::min({m_lineWidth, std::abs(x2 - x0 + 1) / 2, std::abs(y2 - y0 + 1) / 2});
+    const int penWidth = std::min({ m_lineWidth, std::abs(x2 - x0 + 1) / 2, std::abs(y2 - y0 + 1) / 2 });
     const unsigned colour = m_noPrint && !dc.IsPrinting() ? kNoPrintGrey : 0x000000;
     QPen pen;
     QBrush brush;
@@ -153,10 +161,18 @@ void CBox::ApplyTrackRect(CView*)
     const CRect& t = m_track;
     const QPoint tl(t.left, t.top), tr(t.right, t.top), br(t.right, t.bottom), bl(t.left, t.bottom);
     switch (m_rotation) {
-    case 90: m_corners = {tr, br, bl, tl}; break;
-    case 180: m_corners = {br, bl, tl, tr}; break;
-    case 270: m_corners = {bl, tl, tr, br}; break;
-    default: m_corners = {tl, tr, br, bl}; break;
+    case 90:
+        m_corners = { tr, br, bl, tl };
+        break;
+    case 180:
+        m_corners = { br, bl, tl, tr };
+        break;
+    case 270:
+        m_corners = { bl, tl, tr, br };
+        break;
+    default:
+        m_corners = { tl, tr, br, bl };
+        break;
     }
 }
 
@@ -190,7 +206,8 @@ void CBox::Rotate(CView* view)
         c[2].setX(x0 + h), c[3].setX(x0 + h);
         c[1].setY(y0 - w), c[2].setY(y0 - w);
         break;
-    default: break;
+    default:
+        break;
     }
     RecalcRects(view);
     InvalidateBounds(view, true);

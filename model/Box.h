@@ -8,7 +8,8 @@
 
 // A rectangle, outlined or filled. Corner 0 is the box's own first corner and
 // tells its rotation; corner 2 lies diagonally opposite.
-class CBox : public CElement {
+class CBox : public CElement
+{
     QV_DECLARE_SERIAL(CBox)
 public:
     CBox();
@@ -39,7 +40,7 @@ public:
     bool IsFilled() const { return m_fill; }
     void SetFill(bool on) { m_fill = on; }
 
-    std::array<QPoint, 4> m_corners{};
+    std::array<QPoint, 4> m_corners {};
     int m_lineWidth = 4;
     bool m_fill = false;
 };

@@ -67,9 +67,9 @@ void CLine::RecalcBounds(CView*)
         m_rotation = m_end.x() > m_start.x() ? 0 : 180;
     const int t = m_thickness;
     if (m_rotation == 90 || m_rotation == 270)
-        m_outline = {m_start, m_start + QPoint(t, 0), m_end + QPoint(t, 0), m_end};
+        m_outline = { m_start, m_start + QPoint(t, 0), m_end + QPoint(t, 0), m_end };
     else
-        m_outline = {m_start, m_end, m_end + QPoint(0, t), m_start + QPoint(0, t)};
+        m_outline = { m_start, m_end, m_end + QPoint(0, t), m_start + QPoint(0, t) };
     CRect r(m_outline[0].x(), m_outline[0].y(), m_outline[0].x(), m_outline[0].y());
     for (const QPoint& p : m_outline) {
         r.left = std::min(r.left, p.x());
@@ -100,7 +100,7 @@ void CLine::Draw(CDC& dc, const CRect& clip)
         p->save();
         p->setPen(Qt::NoPen);
         p->setBrush(brush);
-        p->drawPolygon(QPolygon({m_outline[0], m_outline[1], m_outline[2], m_outline[3]}));
+        p->drawPolygon(QPolygon({ m_outline[0], m_outline[1], m_outline[2], m_outline[3] }));
         p->restore();
     }
     DrawSelectionMarks(dc);
@@ -145,15 +145,23 @@ void CLine::Rotate(CView* view)
     const double length = GetLength();
     m_rotation = ((m_rotation + g_RotationAngle) % 360 + 360) % 360;
     const double a = m_rotation / 180.0 * 3.14159265359;
-    m_end = m_start
-            + QPoint(int(std::trunc(std::cos(a) * length + 0.5)), int(std::trunc(std::sin(a) * length + 0.5)));
+    m_end = m_start + QPoint(int(std::trunc(std::cos(a) * length + 0.5)), int(std::trunc(std::sin(a) * length + 0.5)));
     const int l = int(std::trunc(length));
     switch (m_rotation) {
-    case 0: m_end.setX(m_start.x() + l); break;
-    case 90: m_end.setY(m_start.y() + l); break;
-    case 180: m_end.setX(m_start.x() - l); break;
-    case 270: m_end.setY(m_start.y() - l); break;
-    default: break;
+    case 0:
+        m_end.setX(m_start.x() + l);
+        break;
+    case 90:
+        m_end.setY(m_start.y() + l);
+        break;
+    case 180:
+        m_end.setX(m_start.x() - l);
+        break;
+    case 270:
+        m_end.setY(m_start.y() - l);
+        break;
+    default:
+        break;
     }
     RecalcRects(view);
     InvalidateBounds(view, true);

@@ -7,7 +7,8 @@
 #include "model/Element.h"
 
 // A horizontal or vertical bar of a given thickness between two ends.
-class CLine : public CElement {
+class CLine : public CElement
+{
     QV_DECLARE_SERIAL(CLine)
 public:
     CLine();
@@ -30,9 +31,9 @@ public:
 
     double GetLength() const;
 
-    QPoint m_start{0, 0};
-    QPoint m_end{0, 0};
+    QPoint m_start { 0, 0 };
+    QPoint m_end { 0, 0 };
     int m_thickness = 4;
     // The bar's outline, derived from the ends and the thickness.
-    std::array<QPoint, 4> m_outline{};
+    std::array<QPoint, 4> m_outline {};
 };

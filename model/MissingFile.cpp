@@ -1,6 +1,7 @@
 #include "model/MissingFile.h"
 
-namespace {
+namespace
+{
 MissingFileSearch& Search()
 {
     static MissingFileSearch search;
@@ -8,7 +9,10 @@ MissingFileSearch& Search()
 }
 }
 
-void SetMissingFileSearch(MissingFileSearch search) { Search() = std::move(search); }
+void SetMissingFileSearch(MissingFileSearch search)
+{
+    Search() = std::move(search);
+}
 
 QString LocateMissingFile(const QString& missingPath)
 {

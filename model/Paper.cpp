@@ -6,12 +6,12 @@
 #include <cmath>
 #include <new>
 
+#include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
 #include "design/core/GuideCtrl.h"
 #include "model/Helpers.h"
 #include "model/MissingFile.h"
 #include "model/SignData.h"
-#include "app/core/Preferences.h"
 #include "platform/Ansi.h"
 #include "platform/Archive.h"
 #include "platform/LocalPath.h"
@@ -25,7 +25,8 @@ CPaper g_Paper;
 QSize g_CanvasMargin;
 QSize g_CanvasShadow;
 
-namespace {
+namespace
+{
 const char kUserStockHeader[] = "[Category,Name,Type,Corner Radius,Left Margin,Label Width,Columns,Horz Pitch,"
                                 "Label Height,Gap Type,Gap Size,Gap Offset{,Background Image,Background "
                                 "Orientation{,Variable Length,Additional Feed}}]";
@@ -106,9 +107,15 @@ tagPAPERINFO CPaper::BuiltInStock()
     return info;
 }
 
-QString CPaper::StockFilePath() { return CQuorvane::GetDataFolder(1) + QStringLiteral("Stock.ovk"); }
+QString CPaper::StockFilePath()
+{
+    return CQuorvane::GetDataFolder(1) + QStringLiteral("Stock.ovk");
+}
 
-QString CPaper::UserStockFilePath() { return CQuorvane::GetDataFolder(1) + QStringLiteral("Stock2.ovk"); }
+QString CPaper::UserStockFilePath()
+{
+    return CQuorvane::GetDataFolder(1) + QStringLiteral("Stock2.ovk");
+}
 
 void CPaper::LoadAndSelect(const QString& name)
 {
@@ -162,15 +169,15 @@ bool CPaper::SaveUserStock()
             continue;
         any = true;
         QString line = QStringLiteral("%1,%2").arg(info->category, info->name);
-        for (int v : {info->type, info->cornerRadius, info->leftMargin, info->width, info->columns,
-                      info->horizontalPitch, info->height, info->gapType, info->gapSize, info->gapOffset})
+        for (int v : { info->type, info->cornerRadius, info->leftMargin, info->width, info->columns,
+                 info->horizontalPitch, info->height, info->gapType, info->gapSize, info->gapOffset })
             line += QLatin1Char(',') + QString::number(v);
         if (!info->backgroundImage.isEmpty())
             line += QLatin1Char(',') + info->backgroundImage + QLatin1Char(',')
-                    + QString::number(info->backgroundOrientation);
+                + QString::number(info->backgroundOrientation);
         if (info->variableLength)
             line += (info->backgroundImage.isEmpty() ? QStringLiteral(",,,1,") : QStringLiteral(",1,"))
-                    + QString::number(info->additionalFeed);
+                + QString::number(info->additionalFeed);
         out += ToAnsi(line) + "\r\n";
     }
     const QString path = UserStockFilePath();
@@ -178,6 +185,7 @@ bool CPaper::SaveUserStock()
         QFile::remove(path);
         return false;
     }
+    QDir().mkpath(CQuorvane::GetDataFolder(0));
     return WriteFileAtomically(path, out);
 }
 
@@ -217,7 +225,10 @@ bool CPaper::Add(const tagPAPERINFO& info)
     return true;
 }
 
-void CPaper::Remove(const QString& name) { m_catalogue.erase(name); }
+void CPaper::Remove(const QString& name)
+{
+    m_catalogue.erase(name);
+}
 
 CPaper::Snapshot CPaper::TakeSnapshot() const
 {
@@ -238,7 +249,10 @@ void CPaper::RestoreSnapshot(const Snapshot& snapshot)
     g_Printer.SetOrientation(snapshot.orientation);
 }
 
-void CPaper::RemoveAll() { m_catalogue.clear(); }
+void CPaper::RemoveAll()
+{
+    m_catalogue.clear();
+}
 
 bool CPaper::GetInfo(const QString& name, tagPAPERINFO& info) const
 {
@@ -271,9 +285,15 @@ QStringList CPaper::GetNames(const QString& category) const
     return out;
 }
 
-int CPaper::GetOrientedWidth() const { return g_Printer.GetOrientation() == 1 ? m_current.width : m_current.height; }
+int CPaper::GetOrientedWidth() const
+{
+    return g_Printer.GetOrientation() == 1 ? m_current.width : m_current.height;
+}
 
-int CPaper::GetOrientedHeight() const { return g_Printer.GetOrientation() == 1 ? m_current.height : m_current.width; }
+int CPaper::GetOrientedHeight() const
+{
+    return g_Printer.GetOrientation() == 1 ? m_current.height : m_current.width;
+}
 
 int CPaper::GetAcrossWidth() const
 {
@@ -281,9 +301,13 @@ int CPaper::GetAcrossWidth() const
     return s.columns < 2 ? s.width : (s.columns - 1) * s.horizontalPitch + s.width;
 }
 
-int CPaper::GetMediaWidth() const { return GetAcrossWidth() + 2 * m_current.leftMargin; }
+int CPaper::GetMediaWidth() const
+{
+    return GetAcrossWidth() + 2 * m_current.leftMargin;
+}
 
-namespace {
+namespace
+{
 QString FormatLength(int tenths)
 {
     double mm = tenths / 10.0;
@@ -295,9 +319,15 @@ QString FormatLength(int tenths)
 }
 }
 
-QString CPaper::FormatWidth() const { return FormatLength(m_current.width); }
+QString CPaper::FormatWidth() const
+{
+    return FormatLength(m_current.width);
+}
 
-QString CPaper::FormatHeight() const { return FormatLength(m_current.height); }
+QString CPaper::FormatHeight() const
+{
+    return FormatLength(m_current.height);
+}
 
 void CPaper::GetPrintableRect(CRect& rect) const
 {
@@ -320,8 +350,8 @@ void CPaper::Serialize(CArchive& ar)
         const tagPAPERINFO& s = m_current;
         ar.WriteString(s.category);
         ar.WriteString(s.name);
-        for (int v : {s.width, s.height, s.leftMargin, s.columns, s.horizontalPitch, s.gapType, s.gapSize,
-                      s.gapOffset, s.type, s.cornerRadius})
+        for (int v : { s.width, s.height, s.leftMargin, s.columns, s.horizontalPitch, s.gapType, s.gapSize, s.gapOffset,
+                 s.type, s.cornerRadius })
             ar.WriteInt32(v);
         QString image = s.backgroundImage;
         if (!image.isEmpty() && g_StoreRelativePaths) {
@@ -331,14 +361,14 @@ void CPaper::Serialize(CArchive& ar)
             image = QStringLiteral("..\\") + ToStoredPath(relative);
         }
         ar.WriteString(image);
-        for (int v : {s.backgroundOrientation, s.factory, s.variableLength, s.additionalFeed})
+        for (int v : { s.backgroundOrientation, s.factory, s.variableLength, s.additionalFeed })
             ar.WriteInt32(v);
     } else {
         tagPAPERINFO s;
         s.category = ar.ReadString();
         s.name = ar.ReadString();
-        for (int* v : {&s.width, &s.height, &s.leftMargin, &s.columns, &s.horizontalPitch, &s.gapType, &s.gapSize,
-                       &s.gapOffset, &s.type, &s.cornerRadius})
+        for (int* v : { &s.width, &s.height, &s.leftMargin, &s.columns, &s.horizontalPitch, &s.gapType, &s.gapSize,
+                 &s.gapOffset, &s.type, &s.cornerRadius })
             *v = ar.ReadInt32();
         s.backgroundImage = ar.ReadString();
         s.backgroundOrientation = ar.ReadInt32();

@@ -20,14 +20,14 @@ struct tagPAPERINFO {
     int leftMargin = 0;
     int columns = 1;
     int horizontalPitch = 0;
-    int gapType = 0;     // 0 gap between labels, 1 black mark, 2 continuous media
+    int gapType = 0; // 0 gap between labels, 1 black mark, 2 continuous media
     int gapSize = 0;
     int gapOffset = 0;
-    int type = 0;        // 0 rectangle with rounded corners, 1 ellipse
+    int type = 0; // 0 rectangle with rounded corners, 1 ellipse
     int cornerRadius = 0;
     QString backgroundImage;
     int backgroundOrientation = 0;
-    int factory = 0;        // 1 for a stock that comes with the program
+    int factory = 0; // 1 for a stock that comes with the program
     int variableLength = 0; // the label's length follows its content
     int additionalFeed = 0;
 
@@ -35,7 +35,8 @@ struct tagPAPERINFO {
 };
 
 // The stock catalogue and the current stock of the open label.
-class CPaper : public CObject {
+class CPaper : public CObject
+{
     QV_DECLARE_SERIAL(CPaper)
 public:
     CPaper() = default;

@@ -77,7 +77,10 @@ void CRegion::TrackCreate(CView* view, int x, int y, bool)
     InvalidateBounds(view, false);
 }
 
-void CRegion::RecalcBounds(CView*) { m_bounds = m_rect; }
+void CRegion::RecalcBounds(CView*)
+{
+    m_bounds = m_rect;
+}
 
 void CRegion::Draw(CDC& dc, const CRect& clip)
 {
@@ -113,10 +116,18 @@ void CRegion::ApplyTrackRect(CView*)
     m_rect = m_track;
     m_rect.NormalizeRect();
     switch (m_rotation) {
-    case 90: m_origin = QPoint(m_rect.right, m_rect.top); break;
-    case 180: m_origin = QPoint(m_rect.right, m_rect.bottom); break;
-    case 270: m_origin = QPoint(m_rect.left, m_rect.bottom); break;
-    default: m_origin = QPoint(m_rect.left, m_rect.top); break;
+    case 90:
+        m_origin = QPoint(m_rect.right, m_rect.top);
+        break;
+    case 180:
+        m_origin = QPoint(m_rect.right, m_rect.bottom);
+        break;
+    case 270:
+        m_origin = QPoint(m_rect.left, m_rect.bottom);
+        break;
+    default:
+        m_origin = QPoint(m_rect.left, m_rect.top);
+        break;
     }
 }
 
@@ -129,10 +140,17 @@ void CRegion::Rotate(CView* view)
         std::swap(w, h);
     m_rect = CRect(m_origin.x(), m_origin.y(), m_origin.x() + w, m_origin.y() + h);
     switch (m_rotation) {
-    case 90: m_rect.OffsetRect(-w, 0); break;
-    case 180: m_rect.OffsetRect(-w, -h); break;
-    case 270: m_rect.OffsetRect(0, -h); break;
-    default: break;
+    case 90:
+        m_rect.OffsetRect(-w, 0);
+        break;
+    case 180:
+        m_rect.OffsetRect(-w, -h);
+        break;
+    case 270:
+        m_rect.OffsetRect(0, -h);
+        break;
+    default:
+        break;
     }
     RecalcRects(view);
     InvalidateBounds(view, true);

@@ -6,7 +6,8 @@
 
 // A rectangle that on layer 0 reverses whatever lies under it, and on layer 1
 // marks the automatic area around a variable element.
-class CRegion : public CElement {
+class CRegion : public CElement
+{
     QV_DECLARE_SERIAL(CRegion)
 public:
     CRegion() = default;
@@ -37,6 +38,6 @@ public:
     const CRect& GetRect() const { return m_rect; }
 
     int m_layer = 0;
-    QPoint m_origin{0, 0};
+    QPoint m_origin { 0, 0 };
     CRect m_rect;
 };

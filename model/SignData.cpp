@@ -41,11 +41,13 @@ QString g_LabelFolder;
 CProgressDialog* g_ProgressDlg = nullptr;
 QString g_LastTemplatePath;
 
-namespace {
+namespace
+{
 constexpr quint32 kFileMark = 9999;
 
 // The read ends here after its own message was shown.
-struct VersionRefused {};
+struct VersionRefused {
+};
 
 LabelSaveDialog& SaveDialog()
 {
@@ -55,7 +57,8 @@ LabelSaveDialog& SaveDialog()
 
 // The progress dialog of one read or write; it is gone, and g_ProgressDlg
 // with it, however the read or write ends.
-class ProgressScope {
+class ProgressScope
+{
 public:
     ProgressScope(int captionId, int count)
         : m_dialog(captionId)
@@ -92,7 +95,10 @@ void DeleteAutomaticRegions()
 
 }
 
-void SetLabelSaveDialog(LabelSaveDialog dialog) { SaveDialog() = std::move(dialog); }
+void SetLabelSaveDialog(LabelSaveDialog dialog)
+{
+    SaveDialog() = std::move(dialog);
+}
 
 CSignData::CSignData() = default;
 
@@ -133,7 +139,7 @@ void CSignData::Serialize(CArchive& ar)
     g_FileVersion = ar.ReadUInt32();
     if (g_FileVersion / 10 > 60) {
         AppMessageBox(63055, MB_OK | MB_ICONERROR);
-        throw VersionRefused{};
+        throw VersionRefused {};
     }
     const int count = ar.ReadInt32();
     m_propertyText1 = ar.ReadString();
@@ -201,8 +207,8 @@ bool CSignData::OnOpenDocument(const QString& path)
     g_LoadState.Reset();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        AppMessageBoxText(FormatResString(63961, {QDir::toNativeSeparators(path), file.errorString()}),
-                          MB_OK | MB_ICONERROR);
+        AppMessageBoxText(
+            FormatResString(63961, { QDir::toNativeSeparators(path), file.errorString() }), MB_OK | MB_ICONERROR);
         return false;
     }
     const QByteArray bytes = file.readAll();
@@ -221,7 +227,7 @@ bool CSignData::OnOpenDocument(const QString& path)
         } catch (const VersionRefused&) {
             ok = false;
         } catch (const CArchiveException&) {
-            AppMessageBoxText(FormatResString(63960, {QDir::toNativeSeparators(path)}), MB_OK | MB_ICONERROR);
+            AppMessageBoxText(FormatResString(63960, { QDir::toNativeSeparators(path) }), MB_OK | MB_ICONERROR);
             ok = false;
         }
     }
@@ -256,7 +262,7 @@ bool CSignData::OnOpenDocument(const QString& path)
 void CSignData::SetPathName(const QString& path)
 {
     m_path = path;
-    m_title = path.isEmpty() ? QString() : QFileInfo(path).completeBaseName();
+    m_title = path.isEmpty() ? LoadResString(63025) : QFileInfo(path).completeBaseName();
 }
 
 bool CSignData::WriteFile(const QString& path)
@@ -274,7 +280,7 @@ bool CSignData::WriteFile(const QString& path)
     // only when complete, so a failed save never costs the label on disk.
     if (error.isEmpty() && WriteFileAtomically(path, ar.Buffer(), &error))
         return true;
-    AppMessageBoxText(FormatResString(63962, {QDir::toNativeSeparators(path), error}), MB_OK | MB_ICONERROR);
+    AppMessageBoxText(FormatResString(63962, { QDir::toNativeSeparators(path), error }), MB_OK | MB_ICONERROR);
     return false;
 }
 

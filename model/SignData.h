@@ -12,7 +12,8 @@ class CProgressDialog;
 // store dropped, 3 a missing file located, 4 abandoned, 6 missing font, 7 GS1
 // DataBar). Parts raise it by assignment while they read; once the operator
 // has abandoned the read, no later, milder state can undo that.
-class CLoadState {
+class CLoadState
+{
 public:
     static constexpr int kAbandoned = 4;
     CLoadState& operator=(int state)
@@ -30,10 +31,10 @@ private:
 };
 
 // Process-wide values of the label being read or written.
-extern unsigned g_FileVersion;     // version of the label file being read or written
-extern CLoadState g_LoadState;     // outcome code of the read in progress
-extern bool g_SaveOldFormat;       // the next saves write the older version number
-extern QString g_LabelFolder;      // folder of the label file, stored form with a trailing backslash
+extern unsigned g_FileVersion; // version of the label file being read or written
+extern CLoadState g_LoadState; // outcome code of the read in progress
+extern bool g_SaveOldFormat; // the next saves write the older version number
+extern QString g_LabelFolder; // folder of the label file, stored form with a trailing backslash
 extern CProgressDialog* g_ProgressDlg; // progress of the read or write, or none
 extern QString g_LastTemplatePath; // folder last used for label files, with a trailing separator
 
@@ -43,8 +44,8 @@ inline constexpr unsigned kOldFileVersion = 415;
 
 // What the label-file dialog answered for a save.
 struct LabelSaveChoice {
-    int fileType = 1;  // 1-based: labz, lab, the older format, all files
-    QString path;      // full local path
+    int fileType = 1; // 1-based: labz, lab, the older format, all files
+    QString path; // full local path
 };
 // The label-file dialog for saving, given the proposed path; false when the
 // operator cancelled. The program's window installs it; without it every save
@@ -55,7 +56,8 @@ void SetLabelSaveDialog(LabelSaveDialog dialog);
 // The label document: nine small fields of its own; the label itself lives in
 // the process-wide objects, which its serialisation writes and reads in the
 // label file's order.
-class CSignData : public CObject {
+class CSignData : public CObject
+{
     QV_DECLARE_SERIAL(CSignData)
 public:
     CSignData();

@@ -23,7 +23,7 @@ bool CBitmap::Create(int width, int height, int bitsPerPixel)
     if (image.isNull())
         return false;
     if (format == QImage::Format_Mono) {
-        image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        image.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
         image.fill(1);
     } else {
         image.fill(Qt::white);
@@ -73,7 +73,8 @@ void CBitmap::Resize(int width, int height)
     m_image = format == QImage::Format_Mono ? scaled.convertToFormat(format, m_image.colorTable()) : scaled;
 }
 
-namespace {
+namespace
+{
 struct Tap {
     int dx, dy, weight;
 };
@@ -85,16 +86,20 @@ struct Kernel {
 const Kernel& DiffusionKernel(int method)
 {
     static const Kernel kernels[] = {
-        {{{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}}, 16},
-        {{{1, 0, 8}, {2, 0, 4}, {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8}, {1, 1, 4}, {2, 1, 2},
-          {-2, 2, 1}, {-1, 2, 2}, {0, 2, 4}, {1, 2, 2}, {2, 2, 1}}, 42},
-        {{{1, 0, 8}, {2, 0, 4}, {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8}, {1, 1, 4}, {2, 1, 2}}, 32},
-        {{{1, 0, 5}, {2, 0, 3}, {-2, 1, 2}, {-1, 1, 4}, {0, 1, 5}, {1, 1, 4}, {2, 1, 2},
-          {-1, 2, 2}, {0, 2, 3}, {1, 2, 2}}, 32},
-        {{{2, 0, 32}, {-3, 1, 12}, {-1, 1, 26}, {1, 1, 30}, {3, 1, 16}, {-2, 2, 12}, {0, 2, 26},
-          {2, 2, 12}, {-3, 3, 5}, {-1, 3, 12}, {1, 3, 12}, {3, 3, 5}}, 200},
-        {{{1, 0, 7}, {2, 0, 5}, {-2, 1, 3}, {-1, 1, 5}, {0, 1, 7}, {1, 1, 5}, {2, 1, 3},
-          {-2, 2, 1}, {-1, 2, 3}, {0, 2, 5}, {1, 2, 3}, {2, 2, 1}}, 48},
+        { { { 1, 0, 7 }, { -1, 1, 3 }, { 0, 1, 5 }, { 1, 1, 1 } }, 16 },
+        { { { 1, 0, 8 }, { 2, 0, 4 }, { -2, 1, 2 }, { -1, 1, 4 }, { 0, 1, 8 }, { 1, 1, 4 }, { 2, 1, 2 }, { -2, 2, 1 },
+              { -1, 2, 2 }, { 0, 2, 4 }, { 1, 2, 2 }, { 2, 2, 1 } },
+            42 },
+        { { { 1, 0, 8 }, { 2, 0, 4 }, { -2, 1, 2 }, { -1, 1, 4 }, { 0, 1, 8 }, { 1, 1, 4 }, { 2, 1, 2 } }, 32 },
+        { { { 1, 0, 5 }, { 2, 0, 3 }, { -2, 1, 2 }, { -1, 1, 4 }, { 0, 1, 5 }, { 1, 1, 4 }, { 2, 1, 2 }, { -1, 2, 2 },
+              { 0, 2, 3 }, { 1, 2, 2 } },
+            32 },
+        { { { 2, 0, 32 }, { -3, 1, 12 }, { -1, 1, 26 }, { 1, 1, 30 }, { 3, 1, 16 }, { -2, 2, 12 }, { 0, 2, 26 },
+              { 2, 2, 12 }, { -3, 3, 5 }, { -1, 3, 12 }, { 1, 3, 12 }, { 3, 3, 5 } },
+            200 },
+        { { { 1, 0, 7 }, { 2, 0, 5 }, { -2, 1, 3 }, { -1, 1, 5 }, { 0, 1, 7 }, { 1, 1, 5 }, { 2, 1, 3 }, { -2, 2, 1 },
+              { -1, 2, 3 }, { 0, 2, 5 }, { 1, 2, 3 }, { 2, 2, 1 } },
+            48 },
     };
     return kernels[method];
 }
@@ -102,13 +107,13 @@ const Kernel& DiffusionKernel(int method)
 // Thresholds 0..255 of the two screen patterns.
 int OrderedThreshold(int x, int y)
 {
-    static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    static const int bayer[4][4] = { { 0, 8, 2, 10 }, { 12, 4, 14, 6 }, { 3, 11, 1, 9 }, { 15, 7, 13, 5 } };
     return bayer[y & 3][x & 3] * 16 + 8;
 }
 
 int ClusteredThreshold(int x, int y)
 {
-    static const int cluster[4][4] = {{12, 5, 6, 13}, {4, 0, 1, 7}, {11, 3, 2, 8}, {15, 10, 9, 14}};
+    static const int cluster[4][4] = { { 12, 5, 6, 13 }, { 4, 0, 1, 7 }, { 11, 3, 2, 8 }, { 15, 10, 9, 14 } };
     return cluster[y & 3][x & 3] * 16 + 8;
 }
 }
@@ -121,7 +126,7 @@ void CBitmap::Reduce(int method, unsigned inkColorRef)
     const int w = grey.width(), h = grey.height();
     QImage out(w, h, QImage::Format_Mono);
     const QRgb ink = qRgb(int(inkColorRef & 0xFF), int((inkColorRef >> 8) & 0xFF), int((inkColorRef >> 16) & 0xFF));
-    out.setColorTable({ink, qRgb(255, 255, 255)});
+    out.setColorTable({ ink, qRgb(255, 255, 255) });
     if (method < kFloydSteinberg || method > kClustered)
         method = kFloydSteinberg;
     if (method >= kOrdered) {

@@ -9,7 +9,8 @@ class QPainter;
 
 // A bitmap of pictures, arc text, barcode symbols and thumbnails, over QImage.
 // Owners read its size, bytes per line and whether it holds an image.
-class CBitmap {
+class CBitmap
+{
 public:
     // Load results; 0 is success.
     enum LoadError { kLoadOk = 0, kLoadNotFound = -1, kLoadBadFormat = -2 };

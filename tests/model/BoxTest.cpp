@@ -8,8 +8,10 @@
 #include "platform/Archive.h"
 #include "tests/common/TestSupport.h"
 
-namespace {
-class BoxTest : public ::testing::Test {
+namespace
+{
+class BoxTest : public ::testing::Test
+{
 protected:
     void SetUp() override { ResetLabelState(); }
     void TearDown() override { ResetLabelState(); }
@@ -22,7 +24,10 @@ CBox MakeBox(int x, int y, int w, int h)
     return box;
 }
 
-std::array<QPoint, 4> Corners(QPoint a, QPoint b, QPoint c, QPoint d) { return {a, b, c, d}; }
+std::array<QPoint, 4> Corners(QPoint a, QPoint b, QPoint c, QPoint d)
+{
+    return { a, b, c, d };
+}
 }
 
 TEST_F(BoxTest, DraggedUpAndLeftIsRenumberedToRotationZero)
@@ -33,7 +38,7 @@ TEST_F(BoxTest, DraggedUpAndLeftIsRenumberedToRotationZero)
     EXPECT_EQ(box.GetRotation(), 180);
     box.EndCreate(nullptr);
     EXPECT_EQ(box.GetRotation(), 0);
-    EXPECT_EQ(box.m_corners, Corners({300, 250}, {500, 250}, {500, 400}, {300, 400}));
+    EXPECT_EQ(box.m_corners, Corners({ 300, 250 }, { 500, 250 }, { 500, 400 }, { 300, 400 }));
     EXPECT_EQ(box.GetBounds(), CRect(300, 250, 500, 400));
 }
 
@@ -44,11 +49,10 @@ TEST_F(BoxTest, DraggingIsClampedAndShiftMakesASquare)
         bool constrain;
         QPoint corner2;
     } cases[] = {
-        {101, 99, false, {103, 97}},          // within 2 units: 3 units away on its own side
-        {100, 100, false, {103, 103}},        // on the first corner counts as right and below
-        {50000, -50000, false, {32866, -32666}},
-        {160, 130, true, {160, 160}},         // the larger offset wins
-        {40, 70, true, {70, 70}},             // signed: the offset nearer zero wins up-left
+        { 101, 99, false, { 103, 97 } }, // within 2 units: 3 units away on its own side
+        { 100, 100, false, { 103, 103 } }, // on the first corner counts as right and below
+        { 50000, -50000, false, { 32866, -32666 } }, { 160, 130, true, { 160, 160 } }, // the larger offset wins
+        { 40, 70, true, { 70, 70 } }, // signed: the offset nearer zero wins up-left
     };
     for (const Case& c : cases) {
         CBox box;
@@ -63,15 +67,15 @@ TEST_F(BoxTest, RotatingKeepsCornerZeroAndTurnsTheSides)
     CBox box = MakeBox(200, 300, 100, 40);
     box.Rotate(nullptr);
     EXPECT_EQ(box.GetRotation(), 90);
-    EXPECT_EQ(box.m_corners, Corners({200, 300}, {200, 400}, {160, 400}, {160, 300}));
+    EXPECT_EQ(box.m_corners, Corners({ 200, 300 }, { 200, 400 }, { 160, 400 }, { 160, 300 }));
     EXPECT_EQ(box.GetBounds(), CRect(160, 300, 200, 400));
     // Placing it again keeps the rotation: the width runs along its first side.
     box.SetRect(nullptr, CRect(200, 300, 260, 320));
-    EXPECT_EQ(box.m_corners, Corners({200, 300}, {200, 360}, {180, 360}, {180, 300}));
+    EXPECT_EQ(box.m_corners, Corners({ 200, 300 }, { 200, 360 }, { 180, 360 }, { 180, 300 }));
     for (int i = 0; i < 3; ++i)
         box.Rotate(nullptr);
     EXPECT_EQ(box.GetRotation(), 0);
-    EXPECT_EQ(box.m_corners, Corners({200, 300}, {260, 300}, {260, 320}, {200, 320}));
+    EXPECT_EQ(box.m_corners, Corners({ 200, 300 }, { 260, 300 }, { 260, 320 }, { 200, 320 }));
 }
 
 TEST_F(BoxTest, TrackRectIsAppliedByRotation)
@@ -80,7 +84,7 @@ TEST_F(BoxTest, TrackRectIsAppliedByRotation)
     box.Rotate(nullptr);
     box.m_track = CRect(10, 20, 110, 60);
     box.ApplyTrackRect(nullptr);
-    EXPECT_EQ(box.m_corners, Corners({110, 20}, {110, 60}, {10, 60}, {10, 20}));
+    EXPECT_EQ(box.m_corners, Corners({ 110, 20 }, { 110, 60 }, { 10, 60 }, { 10, 20 }));
 }
 
 TEST_F(BoxTest, PenIsNarrowedToHalfTheSideAndFillCoversAll)
@@ -90,7 +94,7 @@ TEST_F(BoxTest, PenIsNarrowedToHalfTheSideAndFillCoversAll)
     {
         QPainter p(&image);
         CDC dc(&p);
-        CBox box = MakeBox(0, 0, 9, 20);  // 10 units across with its extra unit
+        CBox box = MakeBox(0, 0, 9, 20); // 10 units across with its extra unit
         box.m_lineWidth = 8;
         box.Draw(dc, CRect(0, 0, 40, 40));
         CBox filled = MakeBox(20, 0, 9, 9);
@@ -115,8 +119,8 @@ TEST_F(BoxTest, RecordRoundTripsAndAShortRecordIsAnArchiveError)
     const QByteArray bytes = out.Buffer();
     // The common part, then four corners, width and fill.
     EXPECT_EQ(Hex(bytes.right(40)),
-              Hex(QByteArray::fromHex("0a000000140000003601000014000000360100"
-                                      "00dc0000000a000000dc0000000700000001000000")));
+        Hex(QByteArray::fromHex("0a000000140000003601000014000000360100"
+                                "00dc0000000a000000dc0000000700000001000000")));
     CArchive in(bytes);
     CBox back;
     back.Serialize(in);

@@ -8,8 +8,10 @@
 #include "platform/Archive.h"
 #include "tests/common/TestSupport.h"
 
-namespace {
-class LineTest : public ::testing::Test {
+namespace
+{
+class LineTest : public ::testing::Test
+{
 protected:
     void SetUp() override { ResetLabelState(); }
     void TearDown() override { ResetLabelState(); }
@@ -24,10 +26,10 @@ TEST_F(LineTest, DraggingGivesHorizontalOrVerticalLines)
         int rotation;
         CRect bounds;
     } cases[] = {
-        {200, 120, {200, 100}, 0, CRect(100, 100, 200, 104)},
-        {150, 150, {100, 150}, 90, CRect(100, 100, 104, 150)},  // a tie is vertical
-        {40, 90, {40, 100}, 180, CRect(40, 100, 100, 104)},
-        {110, 20, {100, 20}, 270, CRect(100, 20, 104, 100)},
+        { 200, 120, { 200, 100 }, 0, CRect(100, 100, 200, 104) },
+        { 150, 150, { 100, 150 }, 90, CRect(100, 100, 104, 150) }, // a tie is vertical
+        { 40, 90, { 40, 100 }, 180, CRect(40, 100, 100, 104) },
+        { 110, 20, { 100, 20 }, 270, CRect(100, 20, 104, 100) },
     };
     for (const Case& c : cases) {
         CLine line;

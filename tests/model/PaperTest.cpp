@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "app/core/Preferences.h"
+#include "app/core/Quorvane.h"
 #include "model/MissingFile.h"
 #include "model/Paper.h"
 #include "model/SignData.h"
@@ -14,7 +15,8 @@
 #include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
 
-namespace {
+namespace
+{
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -23,7 +25,8 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-class PaperTest : public ::testing::Test {
+class PaperTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -51,14 +54,16 @@ const QByteArray kHeader = "[header]\r\n";
 
 TEST_F(PaperTest, StockFilesOfTwelveFourteenAndSixteenColumns)
 {
-    WriteFile(CPaper::StockFilePath(), kHeader
-                                           + "Metric,50 x 25,0,15,0,500,1,0,250,0,30,0\r\n"
-                                             "Metric,Short,0,15,0,500,1,0,250,0,30\r\n"
-                                             "Metric,Shop,1,0,0,400,1,0,400,0,30,0\r\n"
-                                             "Oddities, Blank name ,x,12abc, 7,600,2,620,300,1,40,5,\r\n");
-    WriteFile(CPaper::UserStockFilePath(), kHeader
-                                               + "Shop,62 x 29,0,20,0,620,1,0,290,0,30,0,,,1,50\r\n"
-                                                 "Shop,Shop,0,0,0,900,1,0,450,2,0,0,C:\\nowhere\\face.png,90\r\n");
+    WriteFile(CPaper::StockFilePath(),
+        kHeader
+            + "Metric,50 x 25,0,15,0,500,1,0,250,0,30,0\r\n"
+              "Metric,Short,0,15,0,500,1,0,250,0,30\r\n"
+              "Metric,Shop,1,0,0,400,1,0,400,0,30,0\r\n"
+              "Oddities, Blank name ,x,12abc, 7,600,2,620,300,1,40,5,\r\n");
+    WriteFile(CPaper::UserStockFilePath(),
+        kHeader
+            + "Shop,62 x 29,0,20,0,620,1,0,290,0,30,0,,,1,50\r\n"
+              "Shop,Shop,0,0,0,900,1,0,450,2,0,0,C:\\nowhere\\face.png,90\r\n");
     EXPECT_TRUE(g_Paper.LoadStockFiles());
     EXPECT_EQ(g_Paper.GetCount(), 4);
     tagPAPERINFO twelve = Info(QStringLiteral("50 x 25"));
@@ -92,8 +97,8 @@ TEST_F(PaperTest, StockFilesOfTwelveFourteenAndSixteenColumns)
     EXPECT_EQ(shop.width, 900);
     EXPECT_EQ(shop.factory, 0);
     EXPECT_TRUE(shop.backgroundImage.isEmpty());
-    EXPECT_EQ(g_Paper.GetCategories(), QStringList({QStringLiteral("Oddities"), QStringLiteral("Metric"),
-                                                    QStringLiteral("Shop")}));
+    EXPECT_EQ(g_Paper.GetCategories(),
+        QStringList({ QStringLiteral("Oddities"), QStringLiteral("Metric"), QStringLiteral("Shop") }));
 }
 
 TEST_F(PaperTest, UserStockIsWrittenExactlyAndDeletedWhenNoneIsLeft)
@@ -104,10 +109,10 @@ TEST_F(PaperTest, UserStockIsWrittenExactlyAndDeletedWhenNoneIsLeft)
     tagPAPERINFO plain = CPaper::BuiltInStock();
     plain.factory = 0;
     plain.name = QStringLiteral("A plain");
-    plain.backgroundOrientation = 90;  // lost without a picture
+    plain.backgroundOrientation = 90; // lost without a picture
     tagPAPERINFO feed = plain;
     feed.name = QStringLiteral("B feed");
-    feed.variableLength = 5;           // written as 1
+    feed.variableLength = 5; // written as 1
     feed.additionalFeed = 50;
     tagPAPERINFO pictured = plain;
     pictured.name = QStringLiteral("C picture");
@@ -115,16 +120,16 @@ TEST_F(PaperTest, UserStockIsWrittenExactlyAndDeletedWhenNoneIsLeft)
     pictured.variableLength = 1;
     pictured.additionalFeed = 20;
     tagPAPERINFO factory = CPaper::BuiltInStock();
-    for (const tagPAPERINFO& s : {plain, feed, pictured, factory})
+    for (const tagPAPERINFO& s : { plain, feed, pictured, factory })
         ASSERT_TRUE(g_Paper.Add(s));
 
     EXPECT_TRUE(g_Paper.SaveUserStock());
-    const QByteArray expected =
-        "[Category,Name,Type,Corner Radius,Left Margin,Label Width,Columns,Horz Pitch,Label Height,Gap Type,"
-        "Gap Size,Gap Offset{,Background Image,Background Orientation{,Variable Length,Additional Feed}}]\r\n"
-        "Standard,A plain,0,0,0,1000,1,0,800,0,30,0\r\n"
-        "Standard,B feed,0,0,0,1000,1,0,800,0,30,0,,,1,50\r\n"
-        "Standard,C picture,0,0,0,1000,1,0,800,0,30,0,"
+    const QByteArray expected
+        = "[Category,Name,Type,Corner Radius,Left Margin,Label Width,Columns,Horz Pitch,Label Height,Gap Type,"
+          "Gap Size,Gap Offset{,Background Image,Background Orientation{,Variable Length,Additional Feed}}]\r\n"
+          "Standard,A plain,0,0,0,1000,1,0,800,0,30,0\r\n"
+          "Standard,B feed,0,0,0,1000,1,0,800,0,30,0,,,1,50\r\n"
+          "Standard,C picture,0,0,0,1000,1,0,800,0,30,0,"
         + picture.toUtf8() + ",90,1,20\r\n";
     EXPECT_EQ(ReadFileBytes(CPaper::UserStockFilePath()), expected);
 
@@ -135,7 +140,7 @@ TEST_F(PaperTest, UserStockIsWrittenExactlyAndDeletedWhenNoneIsLeft)
     EXPECT_EQ(Info(QStringLiteral("C picture")).backgroundImage, picture);
     EXPECT_EQ(Info(QStringLiteral("A plain")).backgroundOrientation, 0);
 
-    for (const QString& name : {plain.name, feed.name, pictured.name})
+    for (const QString& name : { plain.name, feed.name, pictured.name })
         g_Paper.Remove(name);
     EXPECT_FALSE(g_Paper.SaveUserStock());
     EXPECT_FALSE(QFile::exists(CPaper::UserStockFilePath()));
@@ -242,4 +247,21 @@ TEST_F(PaperTest, ALocatedPictureRaisesTheLoadState)
     g_Paper.Serialize(in);
     EXPECT_EQ(g_Paper.m_current.backgroundImage, found);
     EXPECT_EQ(int(g_LoadState), 3);
+}
+
+TEST_F(PaperTest, TheShippedStockListIsInstalledAndRead)
+{
+    ASSERT_TRUE(CQuorvane::InstallDataFiles());
+    g_Paper.LoadAndSelect(QStringLiteral("102 x 74"));
+    EXPECT_GT(g_Paper.GetCount(), 20);
+    EXPECT_EQ(g_Paper.m_current.name, QStringLiteral("102 x 74"));
+    EXPECT_EQ(g_Paper.m_current.factory, 1);
+    const tagPAPERINFO inches = Info(QStringLiteral("4\" x 3\""));
+    EXPECT_EQ(inches.width, 1016);
+    EXPECT_EQ(inches.height, 762);
+    EXPECT_EQ(Info(QStringLiteral("100 x 80")).height, 800);
+    EXPECT_EQ(Info(QStringLiteral("40 mm round")).type, 1);
+    EXPECT_EQ(Info(QStringLiteral("2 x 50 x 25")).columns, 2);
+    // Factory stocks never reach the operator's file.
+    EXPECT_FALSE(g_Paper.SaveUserStock());
 }

@@ -8,8 +8,10 @@
 #include "platform/Archive.h"
 #include "tests/common/TestSupport.h"
 
-namespace {
-class RegionTest : public ::testing::Test {
+namespace
+{
+class RegionTest : public ::testing::Test
+{
 protected:
     void SetUp() override { ResetLabelState(); }
     void TearDown() override { ResetLabelState(); }
@@ -22,11 +24,11 @@ TEST_F(RegionTest, DraggingKeepsTheLeastSizeOfItsLayer)
         int layer, x, y;
         CRect rect;
     } cases[] = {
-        {0, 300, 260, CRect(100, 100, 300, 260)},
-        {0, 101, 50, CRect(100, 50, 101, 100)},
-        {0, 100, 100, CRect(100, 100, 101, 101)},   // on the start point: 1 by 1
-        {1, 120, 90, CRect(100, 90, 150, 140)},      // an automatic region keeps 50
-        {1, 40, 300, CRect(40, 100, 100, 300)},
+        { 0, 300, 260, CRect(100, 100, 300, 260) },
+        { 0, 101, 50, CRect(100, 50, 101, 100) },
+        { 0, 100, 100, CRect(100, 100, 101, 101) }, // on the start point: 1 by 1
+        { 1, 120, 90, CRect(100, 90, 150, 140) }, // an automatic region keeps 50
+        { 1, 40, 300, CRect(40, 100, 100, 300) },
     };
     for (const Case& c : cases) {
         CRegion region;
@@ -82,7 +84,7 @@ TEST_F(RegionTest, RecordRoundTripsAndAnUnknownLayerIsRefused)
     CArchive out;
     region.Serialize(out);
     EXPECT_EQ(Hex(out.Buffer().right(28)),
-              "00 00 00 00 0a 00 00 00 14 00 00 00 0a 00 00 00 14 00 00 00 1e 00 00 00 28 00 00 00");
+        "00 00 00 00 0a 00 00 00 14 00 00 00 0a 00 00 00 14 00 00 00 1e 00 00 00 28 00 00 00");
     CArchive in(out.Buffer());
     CRegion back;
     back.Serialize(in);

@@ -20,10 +20,12 @@
 #include "tests/common/TestSupport.h"
 #include "variables/VariableList.h"
 
-namespace {
+namespace
+{
 // An element that raises a load state while it is read, or fails while it is
 // written: it stands for the parts that do so.
-class CLoadStateProbe : public CElement {
+class CLoadStateProbe : public CElement
+{
     QV_DECLARE_SERIAL(CLoadStateProbe)
 public:
     CElement* Clone() const override { return new CLoadStateProbe(*this); }
@@ -44,7 +46,8 @@ public:
 };
 QV_IMPLEMENT_SERIAL(CLoadStateProbe, CElement)
 
-class SignDataTest : public ::testing::Test {
+class SignDataTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -103,7 +106,7 @@ TEST_F(SignDataTest, SavedReadAndSavedAgainGivesTheSameBytes)
     const QByteArray first = ReadFileBytes(Path("first.labz"));
     // The header: mark, version, progress count, the document's fields.
     EXPECT_EQ(Hex(first.left(12)), "0f 27 00 00 5a 02 00 00 03 00 00 00");
-    EXPECT_EQ(g_ElementList.GetCount(), 3);  // the automatic region is never stored
+    EXPECT_EQ(g_ElementList.GetCount(), 3); // the automatic region is never stored
 
     ASSERT_TRUE(m_doc.OnOpenDocument(Path("first.labz")));
     EXPECT_EQ(g_ElementList.GetCount(), 3);
@@ -133,7 +136,7 @@ TEST_F(SignDataTest, VersionsFromSixHundredTenAreRefused)
     struct Case {
         quint32 mark, version;
         bool opens;
-    } cases[] = {{9999, 609, true}, {1234, 602, true}, {9999, 610, false}, {9999, 0xFFFFFFFF, false}};
+    } cases[] = { { 9999, 609, true }, { 1234, 602, true }, { 9999, 610, false }, { 9999, 0xFFFFFFFF, false } };
     for (const Case& c : cases) {
         for (int i = 0; i < 4; ++i) {
             bytes[i] = char((c.mark >> (8 * i)) & 0xFF);
@@ -149,7 +152,7 @@ TEST_F(SignDataTest, VersionsFromSixHundredTenAreRefused)
             EXPECT_TRUE(messages.Empty());
             EXPECT_EQ(g_ElementList.GetCount(), 3);
         } else {
-            EXPECT_EQ(messages.Ids(), std::vector<int>{63055});
+            EXPECT_EQ(messages.Ids(), std::vector<int> { 63055 });
             EXPECT_TRUE(g_ElementList.IsEmpty());
             EXPECT_TRUE(m_doc.GetPathName().isEmpty());
         }
@@ -173,11 +176,11 @@ TEST_F(SignDataTest, EmptyTruncatedAndCorruptedFiles)
     QByteArray corrupted = renamed;
     corrupted.replace(corrupted.indexOf("CBox"), 4, "CBax");
     QByteArray hugeCount = renamed;
-    const qsizetype list = hugeCount.indexOf("\xff\xff\x01\x00", 0) ;
+    const qsizetype list = hugeCount.indexOf("\xff\xff\x01\x00", 0);
     ASSERT_GT(list, 0);
     hugeCount[list - 2] = char(0xFF);
     hugeCount[list - 1] = char(0x7F);
-    const QByteArray cases[] = {renamed.left(renamed.size() / 2), corrupted, renamed.left(7), hugeCount};
+    const QByteArray cases[] = { renamed.left(renamed.size() / 2), corrupted, renamed.left(7), hugeCount };
     for (const QByteArray& bytes : cases) {
         ASSERT_TRUE(m_doc.OnOpenDocument(Path("good.labz")));
         QFile f(Path("bad.labz"));
@@ -230,7 +233,7 @@ TEST_F(SignDataTest, MissingFontQuestionAndLocatedFiles)
         MessageRecorder messages;
         messages.Answer(IDNO);
         EXPECT_FALSE(m_doc.OnOpenDocument(Path("font.labz")));
-        EXPECT_EQ(messages.Ids(), std::vector<int>{63448});
+        EXPECT_EQ(messages.Ids(), std::vector<int> { 63448 });
         EXPECT_TRUE(g_ElementList.IsEmpty());
     }
     {
@@ -263,7 +266,7 @@ TEST_F(SignDataTest, AFailedSaveKeepsTheFileOnDisk)
     EXPECT_EQ(ReadFileBytes(Path("keep.labz")), before);
     EXPECT_FALSE(m_doc.Save());
     EXPECT_EQ(ReadFileBytes(Path("keep.labz")), before);
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 2);  // the label and its thumbnail
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 2); // the label and its thumbnail
 }
 
 TEST_F(SignDataTest, SaveDialogProposalFolderAndFormat)
@@ -284,15 +287,23 @@ TEST_F(SignDataTest, SaveDialogProposalFolderAndFormat)
     });
     ASSERT_TRUE(m_doc.DoSave(QString()));
     EXPECT_EQ(proposed, CQuorvane::GetDataFolder(1) + QStringLiteral("Two.labz"));
+    EXPECT_EQ(m_doc.GetTitle(), QStringLiteral("label"));
     EXPECT_EQ(g_LastTemplatePath, folder + QLatin1Char('/'));
     EXPECT_TRUE(g_SaveOldFormat);
     EXPECT_EQ(Hex(ReadFileBytes(folder + QStringLiteral("/label.lab")).mid(4, 4)), "9f 01 00 00");
     EXPECT_EQ(m_doc.GetPathName(), folder + QStringLiteral("/label.lab"));
 
     // Cancel writes nothing and keeps the format choice.
-    SetLabelSaveDialog([](const QString&, LabelSaveChoice&) { return false; });
+    SetLabelSaveDialog([&](const QString& p, LabelSaveChoice&) {
+        proposed = p;
+        return false;
+    });
     EXPECT_FALSE(m_doc.DoSave(QString()));
+    EXPECT_EQ(proposed, folder + QStringLiteral("/label.labz"));
     EXPECT_TRUE(g_SaveOldFormat);
+    m_doc.OnNewDocument();
+    EXPECT_FALSE(m_doc.DoSave(QString()));
+    EXPECT_EQ(proposed, CQuorvane::GetDataFolder(1) + QStringLiteral("Untitled.labz"));
     QDir(samples).removeRecursively();
 }
 
@@ -301,7 +312,7 @@ TEST_F(SignDataTest, ThumbnailsArePngOfTheLabelAsPrinted)
     struct Case {
         int width, height;
         QSize size;
-    } cases[] = {{1000, 800, {333, 266}}, {500, 1000, {166, 333}}};
+    } cases[] = { { 1000, 800, { 333, 266 } }, { 500, 1000, { 166, 333 } } };
     for (const Case& c : cases) {
         tagPAPERINFO stock = CPaper::BuiltInStock();
         stock.width = c.width;
@@ -323,8 +334,8 @@ TEST_F(SignDataTest, ThumbnailsArePngOfTheLabelAsPrinted)
         const QImage image = reader.read();
         EXPECT_EQ(image.size(), c.size);
         const int w = image.width(), h = image.height();
-        EXPECT_EQ(qGray(image.pixel(w / 4, h / 4)), 0);            // the filled box
-        EXPECT_EQ(qGray(image.pixel(3 * w / 4, 3 * h / 4)), 255);  // does not print
+        EXPECT_EQ(qGray(image.pixel(w / 4, h / 4)), 0); // the filled box
+        EXPECT_EQ(qGray(image.pixel(3 * w / 4, 3 * h / 4)), 255); // does not print
     }
 }
 
