@@ -339,6 +339,26 @@ TEST_F(SignDataTest, ThumbnailsArePngOfTheLabelAsPrinted)
     }
 }
 
+TEST_F(SignDataTest, ThumbnailOutlineFollowsTheStockShape)
+{
+    struct Case {
+        int type, radius;
+        bool cornerInked;
+    } cases[] = { { 0, 0, true }, { 0, 100, false }, { 1, 0, false } };
+    for (const Case& c : cases) {
+        tagPAPERINFO stock = CPaper::BuiltInStock();
+        stock.type = c.type;
+        stock.cornerRadius = c.radius;
+        g_Paper.Add(stock);
+        g_Paper.Select(stock.name);
+        CSignData::WriteThumbnail(Path("shape.labz"));
+        QImage image;
+        ASSERT_TRUE(image.load(Path("shape.cmp")));
+        EXPECT_EQ(qGray(image.pixel(0, 0)) < 250, c.cornerInked) << c.type << " " << c.radius;
+        EXPECT_LT(qGray(image.pixel(image.width() / 2, 0)), 250); // the top edge is drawn
+    }
+}
+
 TEST_F(SignDataTest, BatchQuantityAndUnusedVariables)
 {
     auto* box = static_cast<CBox*>(g_ElementList.CreateElement(QStringLiteral("CBox")));
