@@ -1,7 +1,466 @@
 #include "model/SignData.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <memory>
+
+#include "app/core/Preferences.h"
+#include "app/core/Quorvane.h"
+#include "database/DatabaseLink.h"
+#include "design/core/DesignWnd.h"
+#include "model/ElementList.h"
+#include "model/Helpers.h"
+#include "model/Paper.h"
+#include "model/Region.h"
+#include "model/UndoCtrl.h"
+#include "platform/Archive.h"
+#include "platform/Bitmap.h"
+#include "platform/DC.h"
+#include "platform/LocalPath.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgressDialog.h"
+#include "platform/StringTable.h"
+#include "platform/View.h"
+#include "platform/WaitCursor.h"
+#include "printing/Printer.h"
+#include "variables/DataTree.h"
+#include "variables/VariableList.h"
+
+QV_IMPLEMENT_SERIAL(CSignData, CObject)
+
 unsigned g_FileVersion = kCurrentFileVersion;
-int g_LoadState = 0;
+CLoadState g_LoadState;
 bool g_SaveOldFormat = false;
 QString g_LabelFolder;
 CProgressDialog* g_ProgressDlg = nullptr;
+QString g_LastTemplatePath;
+
+namespace
+{
+constexpr quint32 kFileMark = 9999;
+
+// The read ends here after its own message was shown.
+struct VersionRefused {
+};
+
+LabelSaveDialog& SaveDialog()
+{
+    static LabelSaveDialog dialog;
+    return dialog;
+}
+
+// The progress dialog of one read or write; it is gone, and g_ProgressDlg
+// with it, however the read or write ends.
+class ProgressScope
+{
+public:
+    ProgressScope(int captionId, int count)
+        : m_dialog(captionId)
+    {
+        // The range is a 16-bit pair; a count from a damaged file must not wrap it.
+        m_dialog.SetRange(0, std::clamp(count, 0, 0x7FFF - 4) + 4);
+        m_dialog.SetStep(1);
+        g_ProgressDlg = &m_dialog;
+    }
+    ~ProgressScope() { g_ProgressDlg = nullptr; }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+private:
+    CProgressDialog m_dialog;
+};
+
+// The folder of a local file path in its stored form, with a trailing backslash.
+QString StoredFolderOf(const QString& localPath)
+{
+    return ToStoredPath(QFileInfo(localPath).absolutePath()) + QLatin1Char('\\');
+}
+
+// The automatic regions are never stored, and rebuilt on every entry into print mode.
+void DeleteAutomaticRegions()
+{
+    std::vector<CElement*> doomed;
+    for (const auto& e : g_ElementList)
+        if (auto* region = DynamicDowncast<CRegion>(e.get()); region && region->GetLayer() == 1)
+            doomed.push_back(region);
+    for (CElement* e : doomed)
+        g_ElementList.DeleteElement(e);
+}
+
+}
+
+void SetLabelSaveDialog(LabelSaveDialog dialog)
+{
+    SaveDialog() = std::move(dialog);
+}
+
+CSignData::CSignData() = default;
+
+void CSignData::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        DeleteAutomaticRegions();
+        ar.WriteUInt32(kFileMark);
+        if (g_SaveOldFormat) {
+            ar.WriteUInt32(kOldFileVersion);
+        } else {
+            g_FileVersion = kCurrentFileVersion;
+            ar.WriteUInt32(kCurrentFileVersion);
+        }
+        const int count = g_VariableList.GetSerializeCount() + g_ElementList.GetSerializeCount();
+        ar.WriteInt32(count);
+        ar.WriteString(m_propertyText1);
+        ar.WriteString(m_propertyText2);
+        ar.WriteString(m_propertyText3);
+        ar.WriteInt32(m_extraNumber1a);
+        ar.WriteInt32(m_extraNumber1b);
+        ar.WriteString(m_extraText1);
+        ar.WriteInt32(m_extraNumber2a);
+        ar.WriteInt32(m_extraNumber2b);
+        ar.WriteString(m_extraText2);
+        ProgressScope progress(63031, count);
+        g_Paper.Serialize(ar);
+        g_VariableList.DeleteUnusedVariables();
+        g_VariableList.DeleteInternalVariables();
+        g_VariableList.Serialize(ar);
+        g_ElementList.Serialize(ar);
+        g_DatabaseLink.Serialize(ar);
+        g_Printer.Serialize(ar);
+        return;
+    }
+
+    g_FileVersion = ar.ReadUInt32();
+    g_FileVersion = ar.ReadUInt32();
+    if (g_FileVersion / 10 > 60) {
+        AppMessageBox(63055, MB_OK | MB_ICONERROR);
+        throw VersionRefused {};
+    }
+    const int count = ar.ReadInt32();
+    m_propertyText1 = ar.ReadString();
+    m_propertyText2 = ar.ReadString();
+    m_propertyText3 = ar.ReadString();
+    m_extraNumber1a = ar.ReadInt32();
+    m_extraNumber1b = ar.ReadInt32();
+    m_extraText1 = ar.ReadString();
+    m_extraNumber2a = ar.ReadInt32();
+    m_extraNumber2b = ar.ReadInt32();
+    m_extraText2 = ar.ReadString();
+    ProgressScope progress(63030, count);
+    g_Paper.Serialize(ar);
+    g_VariableList.Serialize(ar);
+    g_ElementList.Serialize(ar);
+    if (g_ElementList.HasIncNumberInput())
+        g_VariableList.AddInternalVariable(QStringLiteral("BATCHQTY"));
+    if (g_LoadState == 6) {
+        if (AppMessageBox(63448, MB_YESNO | MB_ICONWARNING) == IDNO)
+            g_LoadState = CLoadState::kAbandoned;
+    } else if (g_LoadState == 7) {
+        AppMessageBox(63457, MB_OK | MB_ICONWARNING);
+    }
+    if (g_LoadState == CLoadState::kAbandoned)
+        return;
+    g_DatabaseLink.Serialize(ar);
+    g_Printer.Serialize(ar);
+    g_DataTree.Rebuild();
+    if (CQuorvane::m_printMode)
+        g_ElementList.RebuildBarcodes();
+    else
+        g_ElementList.RenderForPrinter(g_DesignWnd);
+}
+
+void CSignData::DeleteContents()
+{
+    m_propertyText1.clear();
+    m_propertyText2.clear();
+    m_propertyText3.clear();
+    m_extraNumber1a = 0;
+    m_extraNumber1b = 1;
+    m_extraText1 = LoadResString(63213);
+    m_extraNumber2a = 0;
+    m_extraNumber2b = 1;
+    m_extraText2 = LoadResString(63216);
+    g_VariableList.RemoveCombinationScripts();
+    g_ElementList.DeleteAll();
+    g_ElementListSpare.DeleteAll();
+    g_VariableList.DeleteAll();
+    g_DatabaseLink.Close();
+    g_DataTree.RemoveAll();
+    g_UndoCtrl.Clear();
+}
+
+bool CSignData::OnNewDocument()
+{
+    DeleteContents();
+    SetPathName(QString());
+    m_modified = false;
+    return true;
+}
+
+bool CSignData::OnOpenDocument(const QString& path)
+{
+    g_LoadState.Reset();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        AppMessageBoxText(
+            FormatResString(63961, { QDir::toNativeSeparators(path), file.errorString() }), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    const CPaper::Snapshot stock = g_Paper.TakeSnapshot();
+    DeleteContents();
+    m_modified = true;
+    bool ok = true;
+    if (!bytes.isEmpty()) {
+        g_LabelFolder = StoredFolderOf(path);
+        CWaitCursor wait;
+        CArchive ar(bytes);
+        try {
+            Serialize(ar);
+        } catch (const VersionRefused&) {
+            ok = false;
+        } catch (const CArchiveException&) {
+            AppMessageBoxText(FormatResString(63960, { QDir::toNativeSeparators(path) }), MB_OK | MB_ICONERROR);
+            ok = false;
+        }
+    }
+    if (ok && g_LoadState == CLoadState::kAbandoned)
+        ok = false;
+    if (!ok) {
+        // Nothing of a read that did not complete stays in memory.
+        DeleteContents();
+        g_Paper.RestoreSnapshot(stock);
+        SetPathName(QString());
+        m_modified = false;
+        return false;
+    }
+    m_modified = false;
+    SetPathName(path);
+    switch (int(g_LoadState)) {
+    case 1:
+        g_ElementList.DropDatabaseInputs();
+        g_DataTree.Rebuild();
+        m_modified = true;
+        break;
+    case 2:
+    case 3:
+        m_modified = true;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void CSignData::SetPathName(const QString& path)
+{
+    m_path = path;
+    m_title = path.isEmpty() ? LoadResString(63025) : QFileInfo(path).completeBaseName();
+}
+
+bool CSignData::WriteFile(const QString& path)
+{
+    CWaitCursor wait;
+    g_LabelFolder = StoredFolderOf(path);
+    CArchive ar;
+    QString error;
+    try {
+        Serialize(ar);
+    } catch (const CArchiveException& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    // The label goes to a temporary file beside the old one and replaces it
+    // only when complete, so a failed save never costs the label on disk.
+    if (error.isEmpty() && WriteFileAtomically(path, ar.Buffer(), &error))
+        return true;
+    AppMessageBoxText(FormatResString(63962, { QDir::toNativeSeparators(path), error }), MB_OK | MB_ICONERROR);
+    return false;
+}
+
+bool CSignData::DoSave(const QString& pathIn, bool replace)
+{
+    QString path = pathIn;
+    if (path.isEmpty()) {
+        const QString samples = CQuorvane::GetDataFolder(1) + QStringLiteral("Samples");
+        QString proposed = m_path;
+        if (!proposed.isEmpty() && QDir::cleanPath(proposed).startsWith(QDir::cleanPath(samples)))
+            proposed.clear();
+        if (replace && proposed.isEmpty()) {
+            QString title = m_title;
+            const qsizetype cut = title.indexOf(QRegularExpression(QStringLiteral("[ #%;/\\\\]")));
+            if (cut >= 0)
+                title.truncate(cut);
+            proposed = CQuorvane::GetDataFolder(1) + title;
+        }
+        if (!proposed.isEmpty()) {
+            const QFileInfo info(proposed);
+            QString name = info.fileName();
+            const qsizetype dot = name.indexOf(QLatin1Char('.'));
+            if (dot >= 0)
+                name.truncate(dot);
+            proposed = info.path() + QLatin1Char('/') + name + QStringLiteral(".labz");
+        }
+        LabelSaveChoice choice;
+        if (!SaveDialog() || !SaveDialog()(proposed, choice) || choice.path.isEmpty())
+            return false;
+        g_SaveOldFormat = choice.fileType == 3;
+        path = choice.path;
+        // The folder the label went to, not a cut at the first match of its
+        // title somewhere in the path.
+        g_LastTemplatePath = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    }
+    if (!WriteFile(path))
+        return false;
+    m_modified = false;
+    if (replace)
+        SetPathName(path);
+    WriteThumbnail(path);
+    return true;
+}
+
+void CSignData::WriteThumbnail(const QString& labelPath)
+{
+    const int w = g_Paper.GetOrientedWidth();
+    const int h = g_Paper.GetOrientedHeight();
+    if (w <= 0 || h <= 0 || labelPath.isEmpty())
+        return;
+    const double ratio = double(h) / double(w);
+    int bw = 1000;
+    int bh = int(std::trunc(ratio * 1000 + 0.5));
+    if (bh > 1000) {
+        bh = 1000;
+        bw = int(std::trunc(1000 / ratio + 0.5));
+    }
+    CBitmap bitmap;
+    if (!bitmap.Create(std::max(bw, 1), std::max(bh, 1), 24))
+        return;
+    {
+        QPainter painter(&bitmap.Image());
+        painter.setWindow(0, 0, w, h);
+        painter.setViewport(0, 0, bitmap.Width(), bitmap.Height());
+        const CRect label(0, 0, w, h);
+        painter.fillRect(label.ToQRect(), Qt::white);
+
+        const tagPAPERINFO& stock = g_Paper.m_current;
+        if (!stock.backgroundImage.isEmpty()) {
+            CBitmap background;
+            if (background.Load(MapStoredPath(stock.backgroundImage)) == CBitmap::kLoadOk) {
+                if (g_Printer.GetOrientation() == 2)
+                    background.Rotate(9000);
+                background.Paint(painter, label);
+            }
+        }
+
+        QPen outline(Qt::black, 1);
+        outline.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(outline);
+        painter.setBrush(Qt::NoBrush);
+        // Inside the label rectangle, as an inside-frame pen keeps it.
+        const QRectF frame(0.5, 0.5, w - 1, h - 1);
+        if (stock.type == 0)
+            painter.drawRoundedRect(frame, stock.cornerRadius, stock.cornerRadius);
+        else if (stock.type == 1)
+            painter.drawEllipse(frame);
+
+        const bool wasPrintAppearance = g_ElementList.GetPrintAppearance();
+        g_ElementList.SetPrintAppearance(g_DesignWnd, true);
+        CDC dc(&painter);
+        g_ElementList.DrawRegions(dc, label, 1);
+        g_ElementList.DrawElements(dc, label);
+        g_ElementList.DrawRegions(dc, label, 0);
+        g_ElementList.SetPrintAppearance(g_DesignWnd, wasPrintAppearance);
+    }
+    bitmap.Resize(bitmap.Width() / 3, bitmap.Height() / 3);
+    bitmap.SaveThumbnail(ReplaceFileExtension(labelPath, QStringLiteral(".cmp")));
+}
+
+void CSignData::BuildVariableRegions()
+{
+    for (const auto& e : g_ElementList)
+        if (e->IsSelected())
+            e->SetSelectState(g_DesignWnd, 0);
+    DeleteAutomaticRegions();
+    if (!g_OptimiseOnSave)
+        return;
+    const int labelWidth = g_Paper.GetOrientedWidth();
+    const int labelHeight = g_Paper.GetOrientedHeight();
+    const int count = g_ElementList.GetCount();
+    for (int i = 0; i < count; ++i) {
+        CElement* e = g_ElementList.GetAt(i);
+        if (e->m_sourceKind == kSourceFixed || (e->m_firstLabelOnly && e->m_sourceKind != kSourceIncNumber))
+            continue;
+        CRect r = e->m_bounds;
+        r.InflateRect(5, 5, 5, 5);
+        CRect s = r;
+        switch (e->GetRotation()) {
+        case 0:
+            s.left = r.right - 5;
+            for (;;) {
+                s.right += 5;
+                if (g_ElementList.HitsFixedElement(s, e) || s.right >= labelWidth) {
+                    s.right -= 5;
+                    break;
+                }
+            }
+            break;
+        case 90:
+            s.top = r.bottom - 5;
+            for (;;) {
+                s.bottom += 5;
+                if (g_ElementList.HitsFixedElement(s, e) || s.bottom >= labelHeight) {
+                    s.bottom -= 5;
+                    break;
+                }
+            }
+            break;
+        case 180:
+            s.right = r.left + 5;
+            for (;;) {
+                s.left -= 5;
+                if (g_ElementList.HitsFixedElement(s, e) || s.left <= 0) {
+                    s.left += 5;
+                    break;
+                }
+            }
+            break;
+        case 270:
+            s.bottom = r.top + 5;
+            for (;;) {
+                s.top -= 5;
+                if (g_ElementList.HitsFixedElement(s, e) || s.top <= 0) {
+                    s.top += 5;
+                    break;
+                }
+            }
+            break;
+        default:
+            break;
+        }
+        auto* region = static_cast<CRegion*>(g_ElementList.CreateElement(QStringLiteral("CRegion")));
+        if (!region)
+            continue;
+        const CRect u = CRect::Union(r, s);
+        region->SetRect(1, u.left, u.top, u.right, u.bottom);
+    }
+    for (const auto& a : g_ElementList) {
+        auto* automatic = DynamicDowncast<CRegion>(a.get());
+        if (!automatic || automatic->GetLayer() != 1)
+            continue;
+        for (const auto& b : g_ElementList) {
+            const auto* placed = DynamicDowncast<CRegion>(b.get());
+            if (!placed || placed->GetLayer() != 0 || !automatic->GetRect().Meets(placed->GetRect()))
+                continue;
+            const CRect u = CRect::Union(automatic->GetRect(), placed->GetRect());
+            automatic->SetRect(1, u.left, u.top, u.right, u.bottom);
+        }
+    }
+    if (g_DesignWnd)
+        g_DesignWnd->InvalidateDeviceRect(CRect(-0x3FFFFFFF, -0x3FFFFFFF, 0x3FFFFFFF, 0x3FFFFFFF), true);
+}

@@ -54,10 +54,11 @@ void ResetLabelState()
     g_DataTree.RemoveAll();
     g_DatabaseLink.Close();
     g_Printer.SetOrientation(1);
+    g_Paper.RemoveAll();
     g_Paper.m_current = tagPAPERINFO();
     g_GuideCtrl = CGuideCtrl();
     g_FileVersion = kCurrentFileVersion;
-    g_LoadState = 0;
+    g_LoadState.Reset();
     g_ProgressDlg = nullptr;
     ResetGeneralPreferences();
 }

@@ -1,0 +1,420 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include "app/core/Preferences.h"
+#include "app/core/Quorvane.h"
+#include "model/Box.h"
+#include "model/ElementList.h"
+#include "model/Line.h"
+#include "model/Paper.h"
+#include "model/Region.h"
+#include "model/SignData.h"
+#include "model/Text.h"
+#include "platform/Archive.h"
+#include "printing/Printer.h"
+#include "tests/common/TestSupport.h"
+#include "variables/VariableList.h"
+
+namespace
+{
+// An element that raises a load state while it is read, or fails while it is
+// written: it stands for the parts that do so.
+class CLoadStateProbe : public CElement
+{
+    QV_DECLARE_SERIAL(CLoadStateProbe)
+public:
+    CElement* Clone() const override { return new CLoadStateProbe(*this); }
+    void Serialize(CArchive& ar) override
+    {
+        CElement::Serialize(ar);
+        if (ar.IsStoring()) {
+            if (m_failOnWrite)
+                CArchive::Fail(CArchiveException::BadValue, QStringLiteral("disk full"));
+            ar.WriteInt32(m_raise);
+        } else {
+            m_raise = ar.ReadInt32();
+            g_LoadState = m_raise;
+        }
+    }
+    int m_raise = 0;
+    bool m_failOnWrite = false;
+};
+QV_IMPLEMENT_SERIAL(CLoadStateProbe, CElement)
+
+class SignDataTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetLabelState();
+        RegisterClass(CLoadStateProbe::Class());
+        g_SaveOldFormat = false;
+        tagPAPERINFO stock = CPaper::BuiltInStock();
+        g_Paper.Add(stock);
+        g_Paper.Select(stock.name);
+        m_doc.OnNewDocument();
+        SetLabelSaveDialog(nullptr);
+    }
+    void TearDown() override
+    {
+        SetLabelSaveDialog(nullptr);
+        g_SaveOldFormat = false;
+        CQuorvane::m_printMode = false;
+        ResetLabelState();
+    }
+    QString Path(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }
+
+    // A label with a box, a line, a reverse region and an automatic region.
+    void BuildLabel()
+    {
+        m_doc.m_propertyText1 = QStringLiteral("Crates");
+        m_doc.m_propertyText3 = QStringLiteral("Größe 3");
+        auto* box = static_cast<CBox*>(g_ElementList.CreateElement(QStringLiteral("CBox")));
+        box->SetRect(nullptr, CRect(100, 100, 600, 400));
+        box->m_lineWidth = 8;
+        auto* line = static_cast<CLine*>(g_ElementList.CreateElement(QStringLiteral("CLine")));
+        line->m_start = QPoint(50, 700);
+        line->m_end = QPoint(950, 700);
+        line->RecalcBounds(nullptr);
+        auto* region = static_cast<CRegion*>(g_ElementList.CreateElement(QStringLiteral("CRegion")));
+        region->SetRect(0, 700, 100, 900, 300);
+        auto* automatic = static_cast<CRegion*>(g_ElementList.CreateElement(QStringLiteral("CRegion")));
+        automatic->SetRect(1, 0, 0, 50, 50);
+    }
+    CLoadStateProbe* AddProbe(int raise)
+    {
+        auto* probe = new CLoadStateProbe;
+        probe->m_raise = raise;
+        g_ElementList.AddElement(probe);
+        return probe;
+    }
+
+    QTemporaryDir m_dir;
+    CSignData m_doc;
+};
+}
+
+TEST_F(SignDataTest, SavedReadAndSavedAgainGivesTheSameBytes)
+{
+    BuildLabel();
+    ASSERT_TRUE(m_doc.DoSave(Path("first.labz")));
+    const QByteArray first = ReadFileBytes(Path("first.labz"));
+    // The header: mark, version, progress count, the document's fields.
+    EXPECT_EQ(Hex(first.left(12)), "0f 27 00 00 5a 02 00 00 03 00 00 00");
+    EXPECT_EQ(g_ElementList.GetCount(), 3); // the automatic region is never stored
+
+    ASSERT_TRUE(m_doc.OnOpenDocument(Path("first.labz")));
+    EXPECT_EQ(g_ElementList.GetCount(), 3);
+    EXPECT_EQ(m_doc.m_propertyText3, QStringLiteral("Größe 3"));
+    EXPECT_FALSE(m_doc.IsModified());
+    EXPECT_EQ(m_doc.GetTitle(), QStringLiteral("first"));
+    ASSERT_TRUE(m_doc.Save());
+    EXPECT_EQ(ReadFileBytes(Path("first.labz")), first);
+
+    // The older format differs only in the version.
+    g_SaveOldFormat = true;
+    ASSERT_TRUE(m_doc.DoSave(Path("old.lab"), false));
+    QByteArray old = ReadFileBytes(Path("old.lab"));
+    EXPECT_EQ(Hex(old.mid(4, 4)), "9f 01 00 00");
+    old.replace(4, 4, first.mid(4, 4));
+    EXPECT_EQ(old, first);
+    ASSERT_TRUE(m_doc.OnOpenDocument(Path("old.lab")));
+    EXPECT_EQ(g_FileVersion, 415u);
+    EXPECT_EQ(g_ElementList.GetCount(), 3);
+}
+
+TEST_F(SignDataTest, VersionsFromSixHundredTenAreRefused)
+{
+    BuildLabel();
+    ASSERT_TRUE(m_doc.DoSave(Path("a.labz")));
+    QByteArray bytes = ReadFileBytes(Path("a.labz"));
+    struct Case {
+        quint32 mark, version;
+        bool opens;
+    } cases[] = { { 9999, 609, true }, { 1234, 602, true }, { 9999, 610, false }, { 9999, 0xFFFFFFFF, false } };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[i] = char((c.mark >> (8 * i)) & 0xFF);
+            bytes[4 + i] = char((c.version >> (8 * i)) & 0xFF);
+        }
+        QFile f(Path("v.labz"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        MessageRecorder messages;
+        EXPECT_EQ(m_doc.OnOpenDocument(Path("v.labz")), c.opens) << c.version;
+        if (c.opens) {
+            EXPECT_TRUE(messages.Empty());
+            EXPECT_EQ(g_ElementList.GetCount(), 3);
+        } else {
+            EXPECT_EQ(messages.Ids(), std::vector<int> { 63055 });
+            EXPECT_TRUE(g_ElementList.IsEmpty());
+            EXPECT_TRUE(m_doc.GetPathName().isEmpty());
+        }
+    }
+}
+
+TEST_F(SignDataTest, EmptyTruncatedAndCorruptedFiles)
+{
+    BuildLabel();
+    ASSERT_TRUE(m_doc.DoSave(Path("good.labz")));
+    const QByteArray good = ReadFileBytes(Path("good.labz"));
+
+    QFile(Path("empty.labz")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(m_doc.OnOpenDocument(Path("empty.labz")));
+    EXPECT_TRUE(g_ElementList.IsEmpty());
+
+    // A stock that the reader already took in must not survive a read that fails.
+    QByteArray renamed = good;
+    const qsizetype at = renamed.indexOf("100 x 80");
+    renamed.replace(at, 8, "999 x 80");
+    QByteArray corrupted = renamed;
+    corrupted.replace(corrupted.indexOf("CBox"), 4, "CBax");
+    QByteArray hugeCount = renamed;
+    const qsizetype list = hugeCount.indexOf("\xff\xff\x01\x00", 0);
+    ASSERT_GT(list, 0);
+    hugeCount[list - 2] = char(0xFF);
+    hugeCount[list - 1] = char(0x7F);
+    const QByteArray cases[] = { renamed.left(renamed.size() / 2), corrupted, renamed.left(7), hugeCount };
+    for (const QByteArray& bytes : cases) {
+        ASSERT_TRUE(m_doc.OnOpenDocument(Path("good.labz")));
+        QFile f(Path("bad.labz"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        MessageRecorder messages;
+        EXPECT_FALSE(m_doc.OnOpenDocument(Path("bad.labz")));
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("bad.labz")));
+        EXPECT_TRUE(g_ElementList.IsEmpty());
+        EXPECT_TRUE(m_doc.GetPathName().isEmpty());
+        EXPECT_EQ(g_Paper.m_current.name, QStringLiteral("100 x 80"));
+        tagPAPERINFO info;
+        EXPECT_FALSE(g_Paper.GetInfo(QStringLiteral("999 x 80"), info));
+    }
+
+    // A file that cannot be opened leaves the label as it was.
+    ASSERT_TRUE(m_doc.OnOpenDocument(Path("good.labz")));
+    MessageRecorder messages;
+    EXPECT_FALSE(m_doc.OnOpenDocument(Path("missing.labz")));
+    EXPECT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(g_ElementList.GetCount(), 3);
+    EXPECT_EQ(m_doc.GetPathName(), Path("good.labz"));
+}
+
+TEST_F(SignDataTest, AnAbandonedReadStaysAbandoned)
+{
+    AddProbe(4);
+    AddProbe(3);
+    ASSERT_TRUE(m_doc.DoSave(Path("abandon.labz")));
+    EXPECT_FALSE(m_doc.OnOpenDocument(Path("abandon.labz")));
+    EXPECT_EQ(int(g_LoadState), 4);
+    EXPECT_TRUE(g_ElementList.IsEmpty());
+    EXPECT_TRUE(m_doc.GetPathName().isEmpty());
+
+    // The next new label saves whole.
+    m_doc.OnNewDocument();
+    BuildLabel();
+    ASSERT_TRUE(m_doc.DoSave(Path("after.labz")));
+    ASSERT_TRUE(m_doc.OnOpenDocument(Path("after.labz")));
+    EXPECT_EQ(g_ElementList.GetCount(), 3);
+}
+
+TEST_F(SignDataTest, MissingFontQuestionAndLocatedFiles)
+{
+    AddProbe(6);
+    ASSERT_TRUE(m_doc.DoSave(Path("font.labz")));
+    {
+        MessageRecorder messages;
+        messages.Answer(IDNO);
+        EXPECT_FALSE(m_doc.OnOpenDocument(Path("font.labz")));
+        EXPECT_EQ(messages.Ids(), std::vector<int> { 63448 });
+        EXPECT_TRUE(g_ElementList.IsEmpty());
+    }
+    {
+        MessageRecorder messages;
+        messages.Answer(IDYES);
+        EXPECT_TRUE(m_doc.OnOpenDocument(Path("font.labz")));
+        EXPECT_EQ(g_ElementList.GetCount(), 1);
+        EXPECT_FALSE(m_doc.IsModified());
+    }
+    m_doc.OnNewDocument();
+    AddProbe(3);
+    ASSERT_TRUE(m_doc.DoSave(Path("located.labz")));
+    EXPECT_TRUE(m_doc.OnOpenDocument(Path("located.labz")));
+    EXPECT_TRUE(m_doc.IsModified());
+}
+
+TEST_F(SignDataTest, AFailedSaveKeepsTheFileOnDisk)
+{
+    BuildLabel();
+    ASSERT_TRUE(m_doc.DoSave(Path("keep.labz")));
+    const QByteArray before = ReadFileBytes(Path("keep.labz"));
+    AddProbe(0)->m_failOnWrite = true;
+    SetLabelSaveDialog([&](const QString&, LabelSaveChoice& choice) {
+        choice.path = Path("keep.labz");
+        return true;
+    });
+    MessageRecorder messages;
+    EXPECT_FALSE(m_doc.DoSave(QString()));
+    EXPECT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(ReadFileBytes(Path("keep.labz")), before);
+    EXPECT_FALSE(m_doc.Save());
+    EXPECT_EQ(ReadFileBytes(Path("keep.labz")), before);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 2); // the label and its thumbnail
+}
+
+TEST_F(SignDataTest, SaveDialogProposalFolderAndFormat)
+{
+    const QString samples = CQuorvane::GetDataFolder(1) + QStringLiteral("Samples");
+    QDir().mkpath(samples);
+    BuildLabel();
+    ASSERT_TRUE(m_doc.DoSave(samples + QStringLiteral("/Two words.labz")));
+    QString proposed;
+    // The chosen file's title also appears higher up in the path.
+    const QString folder = Path("label/deeper");
+    QDir().mkpath(folder);
+    SetLabelSaveDialog([&](const QString& p, LabelSaveChoice& choice) {
+        proposed = p;
+        choice.fileType = 3;
+        choice.path = folder + QStringLiteral("/label.lab");
+        return true;
+    });
+    ASSERT_TRUE(m_doc.DoSave(QString()));
+    EXPECT_EQ(proposed, CQuorvane::GetDataFolder(1) + QStringLiteral("Two.labz"));
+    EXPECT_EQ(m_doc.GetTitle(), QStringLiteral("label"));
+    EXPECT_EQ(g_LastTemplatePath, folder + QLatin1Char('/'));
+    EXPECT_TRUE(g_SaveOldFormat);
+    EXPECT_EQ(Hex(ReadFileBytes(folder + QStringLiteral("/label.lab")).mid(4, 4)), "9f 01 00 00");
+    EXPECT_EQ(m_doc.GetPathName(), folder + QStringLiteral("/label.lab"));
+
+    // Cancel writes nothing and keeps the format choice.
+    SetLabelSaveDialog([&](const QString& p, LabelSaveChoice&) {
+        proposed = p;
+        return false;
+    });
+    EXPECT_FALSE(m_doc.DoSave(QString()));
+    EXPECT_EQ(proposed, folder + QStringLiteral("/label.labz"));
+    EXPECT_TRUE(g_SaveOldFormat);
+    m_doc.OnNewDocument();
+    EXPECT_FALSE(m_doc.DoSave(QString()));
+    EXPECT_EQ(proposed, CQuorvane::GetDataFolder(1) + QStringLiteral("Untitled.labz"));
+    QDir(samples).removeRecursively();
+}
+
+TEST_F(SignDataTest, ThumbnailsArePngOfTheLabelAsPrinted)
+{
+    struct Case {
+        int width, height;
+        QSize size;
+    } cases[] = { { 1000, 800, { 333, 266 } }, { 500, 1000, { 166, 333 } } };
+    for (const Case& c : cases) {
+        tagPAPERINFO stock = CPaper::BuiltInStock();
+        stock.width = c.width;
+        stock.height = c.height;
+        g_Paper.Add(stock);
+        g_Paper.Select(stock.name);
+        m_doc.OnNewDocument();
+        auto* box = static_cast<CBox*>(g_ElementList.CreateElement(QStringLiteral("CBox")));
+        box->SetRect(nullptr, CRect(0, 0, c.width / 2, c.height / 2));
+        box->m_fill = true;
+        auto* hidden = static_cast<CBox*>(g_ElementList.CreateElement(QStringLiteral("CBox")));
+        hidden->SetRect(nullptr, CRect(c.width / 2, c.height / 2, c.width, c.height));
+        hidden->m_fill = true;
+        hidden->SetNoPrint(true);
+        ASSERT_TRUE(m_doc.DoSave(Path("thumb.labz")));
+        QImageReader reader(Path("thumb.cmp"));
+        reader.setDecideFormatFromContent(true);
+        EXPECT_EQ(reader.format(), QByteArray("png"));
+        const QImage image = reader.read();
+        EXPECT_EQ(image.size(), c.size);
+        const int w = image.width(), h = image.height();
+        EXPECT_EQ(qGray(image.pixel(w / 4, h / 4)), 0); // the filled box
+        EXPECT_EQ(qGray(image.pixel(3 * w / 4, 3 * h / 4)), 255); // does not print
+    }
+}
+
+TEST_F(SignDataTest, ThumbnailOutlineFollowsTheStockShape)
+{
+    struct Case {
+        int type, radius;
+        bool cornerInked;
+    } cases[] = { { 0, 0, true }, { 0, 100, false }, { 1, 0, false } };
+    for (const Case& c : cases) {
+        tagPAPERINFO stock = CPaper::BuiltInStock();
+        stock.type = c.type;
+        stock.cornerRadius = c.radius;
+        g_Paper.Add(stock);
+        g_Paper.Select(stock.name);
+        CSignData::WriteThumbnail(Path("shape.labz"));
+        QImage image;
+        ASSERT_TRUE(image.load(Path("shape.cmp")));
+        EXPECT_EQ(qGray(image.pixel(0, 0)) < 250, c.cornerInked) << c.type << " " << c.radius;
+        EXPECT_LT(qGray(image.pixel(image.width() / 2, 0)), 250); // the top edge is drawn
+    }
+}
+
+TEST_F(SignDataTest, BatchQuantityAndUnusedVariables)
+{
+    auto* box = static_cast<CBox*>(g_ElementList.CreateElement(QStringLiteral("CBox")));
+    box->SetRect(nullptr, CRect(0, 0, 10, 10));
+    box->SetDataSource(kSourceIncNumber, QStringLiteral("Counter"));
+    g_VariableList.AddInternalVariable(QStringLiteral("BATCHQTY"));
+    ASSERT_TRUE(m_doc.DoSave(Path("batch.labz")));
+    EXPECT_EQ(g_VariableList.GetCount(), 0);
+    g_VariableList.DeleteAll();
+    ASSERT_TRUE(m_doc.OnOpenDocument(Path("batch.labz")));
+    ASSERT_EQ(g_VariableList.GetCount(), 1);
+    EXPECT_EQ((*g_VariableList.begin())->GetType(), 16);
+}
+
+TEST_F(SignDataTest, AutomaticRegionsGrowToTheRightAndMerge)
+{
+    auto* variable = static_cast<CBox*>(g_ElementList.CreateElement(QStringLiteral("CBox")));
+    variable->SetRect(nullptr, CRect(100, 100, 200, 150));
+    variable->SetDataSource(kSourceKeyboard, QString());
+    variable->SetBounds(CRect(100, 100, 200, 150));
+    auto* blocker = static_cast<CText*>(g_ElementList.CreateElement(QStringLiteral("CText")));
+    blocker->SetBounds(CRect(400, 90, 500, 160));
+    auto* reverse = static_cast<CRegion*>(g_ElementList.CreateElement(QStringLiteral("CRegion")));
+    reverse->SetRect(0, 150, 140, 180, 170);
+    auto* stale = static_cast<CRegion*>(g_ElementList.CreateElement(QStringLiteral("CRegion")));
+    stale->SetRect(1, 0, 0, 60, 60);
+
+    g_OptimiseOnSave = 0;
+    m_doc.BuildVariableRegions();
+    EXPECT_EQ(g_ElementList.GetCount(), 3);
+
+    g_OptimiseOnSave = 1;
+    m_doc.BuildVariableRegions();
+    ASSERT_EQ(g_ElementList.GetCount(), 4);
+    auto* automatic = DynamicDowncast<CRegion>(g_ElementList.GetAt(3));
+    ASSERT_TRUE(automatic);
+    EXPECT_EQ(automatic->GetLayer(), 1);
+    EXPECT_EQ(automatic->GetRect(), CRect(95, 95, 400, 170));
+
+    // Without a blocker it stops short of the label's right edge.
+    g_ElementList.DeleteElement(blocker);
+    m_doc.BuildVariableRegions();
+    ASSERT_EQ(g_ElementList.GetCount(), 3);
+    EXPECT_EQ(static_cast<CRegion*>(g_ElementList.GetAt(2))->GetRect(), CRect(95, 95, 995, 170));
+}
+
+TEST(LoadStateTest, AnAbortIsNeverOverwritten)
+{
+    CLoadState state;
+    state = 6;
+    state = 3;
+    EXPECT_EQ(int(state), 3);
+    state = 4;
+    state = 1;
+    state = 0;
+    EXPECT_EQ(int(state), 4);
+    state.Reset();
+    EXPECT_EQ(int(state), 0);
+}
