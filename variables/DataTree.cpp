@@ -94,6 +94,8 @@ CDataNode* CDataTree::AddElement(CElement* element, bool link)
             AppMessageBox(63000, MB_OK);
             return nullptr;
         }
+        if (link)
+            LinkDependantsOf(node);
     }
     if (link)
         LinkNode(node);
@@ -113,6 +115,8 @@ CDataNode* CDataTree::AddVariable(CVariable* variable, bool link)
             AppMessageBox(63000, MB_OK);
             return nullptr;
         }
+        if (link)
+            LinkDependantsOf(node);
     }
     if (link)
         LinkNode(node);
@@ -150,6 +154,27 @@ void CDataTree::LinkNode(CDataNode* node)
             AppMessageBox(63000, MB_OK);
         }
     }
+}
+
+// A node that comes back (an undone deletion or change) finds the nodes that
+// name it as a source linked to it again, so that they go on taking its value.
+void CDataTree::LinkDependantsOf(CDataNode* node)
+{
+    std::vector<CDataNode*> waiting;
+    std::vector<int> kinds;
+    QStringList names;
+    for (const auto& [key, n] : m_nodes) {
+        if (n.get() == node)
+            continue;
+        n->GetInputSources(kinds, names);
+        for (size_t i = 0; i < kinds.size() && i < size_t(names.size()); ++i)
+            if (kinds[i] > kSourceDatabase && FindSource(kinds[i], names[qsizetype(i)]) == node) {
+                waiting.push_back(n.get());
+                break;
+            }
+    }
+    for (CDataNode* n : waiting)
+        LinkNode(n);
 }
 
 void CDataTree::RefuseLink(CDataNode* node)

@@ -79,6 +79,7 @@ private:
     // A link that would close a circle: an element loses its source, a variable
     // the input; the operator is told which.
     void RefuseLink(CDataNode* node);
+    void LinkDependantsOf(CDataNode* node);
 
     std::map<QString, std::unique_ptr<CDataNode>> m_nodes;
     bool m_rebuilding = false;
