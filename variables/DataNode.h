@@ -7,6 +7,8 @@
 
 class CElement;
 class CVariable;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 // One data-sourced element or one variable in the dependency graph, with the
 // nodes it takes its data from and the nodes that take their data from it. The
@@ -39,6 +41,11 @@ public:
     bool HasAncestor(const CDataNode* node) const;
     int GetInputSources(std::vector<int>& kinds, QStringList& names) const;
     bool IsInputEnabled() const;
+
+    // Inserts the node as the last child of the parent (or at the top level),
+    // with its dependants under it; the item carries the node's kind for its
+    // picture. (Built with the widgets.)
+    QTreeWidgetItem* InsertIntoTree(QTreeWidget* tree, QTreeWidgetItem* parent) const;
 
     void Highlight(bool on);
     void Refresh();

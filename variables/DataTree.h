@@ -12,6 +12,7 @@
 class CElement;
 class CObject;
 class CVariable;
+class QTreeWidget;
 
 // The dependency graph from data keys to the nodes of data-sourced elements and
 // of variables. A changed value is pushed through it at once, depth first;
@@ -64,6 +65,9 @@ public:
 
     // Showing.
     std::vector<CDataNode*> GetRoots() const;
+    // Every node without sources at the top level, its dependants under it.
+    // (Built with the widgets.)
+    void FillTreeCtrl(QTreeWidget* tree) const;
     void HighlightDependants(const CObject* object, bool on);
     void RefreshDependants(const CObject* object);
 

@@ -8,6 +8,8 @@
 #include "platform/Object.h"
 #include "variables/Variable.h"
 
+class QComboBox;
+
 // The label's variables in insertion order, owned by the list: removing a
 // variable from the list deletes it. Variables are known by (type code, name),
 // names compared ignoring case; lookups answer the first match.
@@ -46,6 +48,10 @@ public:
     // field; without one: whether any variable has a database input.
     bool UsesDatabaseField(const QString* fieldName = nullptr) const;
     int GetSerializeCount() const;
+    // Fills the box with the names of the variables of that type, in list
+    // order, and selects the first that begins with the name, else the first;
+    // answers the count. (Built with the widgets.)
+    int FillCombo(QComboBox* combo, int type, const QString& name) const;
 
     // The print passes, in list order.
     void BeginPrint();
