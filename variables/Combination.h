@@ -7,5 +7,6 @@ class CCombination : public CMacroScript {
     QV_DECLARE_SERIAL(CCombination)
 public:
     int GetType() const override { return 15; }
+    QString GetTypeName() const override { return QStringLiteral("Combination"); }
     void Serialize(CArchive& ar) override;
 };

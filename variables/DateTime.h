@@ -7,5 +7,6 @@ class CDateTime : public CVariable {
     QV_DECLARE_SERIAL(CDateTime)
 public:
     int GetType() const override { return 10; }
+    QString GetTypeName() const override { return QStringLiteral("Date/Time Stamp"); }
     void Serialize(CArchive& ar) override;
 };

@@ -7,5 +7,6 @@ class CIncNumber : public CVariable {
     QV_DECLARE_SERIAL(CIncNumber)
 public:
     int GetType() const override { return 9; }
+    QString GetTypeName() const override { return QStringLiteral("Incrementing Number"); }
     void Serialize(CArchive& ar) override;
 };

@@ -7,5 +7,6 @@ class CMacroScript : public CVariable {
     QV_DECLARE_SERIAL(CMacroScript)
 public:
     int GetType() const override { return 12; }
+    QString GetTypeName() const override { return QStringLiteral("Macro Script"); }
     void Serialize(CArchive& ar) override;
 };

@@ -7,5 +7,6 @@ class COptionList : public CVariable {
     QV_DECLARE_SERIAL(COptionList)
 public:
     int GetType() const override { return 8; }
+    QString GetTypeName() const override { return QStringLiteral("Option List"); }
     void Serialize(CArchive& ar) override;
 };
