@@ -1,6 +1,8 @@
 #include "platform/Spooler.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QThread>
 
@@ -206,9 +208,13 @@ bool Printer::StartDoc(const QString& documentName, const QString& outputFile, c
     m_buffer.clear();
     m_file.reset();
     if (!outputFile.isEmpty()) {
-        auto file = std::make_unique<QSaveFile>(outputFile);
-        // A device or a pipe named as output cannot be replaced by renaming.
-        file->setDirectWriteFallback(true);
+        // A device or a pipe cannot be replaced by renaming: it is written in place.
+        const QFileInfo target(outputFile);
+        std::unique_ptr<QFileDevice> file;
+        if (target.exists() && !target.isFile())
+            file = std::make_unique<QFile>(outputFile);
+        else
+            file = std::make_unique<QSaveFile>(outputFile);
         errno = 0;
         if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             SetLastError(errno ? errno : EIO, file->errorString());
@@ -256,7 +262,12 @@ bool Printer::EndDoc()
     m_docOpen = false;
     if (m_file) {
         errno = 0;
-        const bool ok = m_file->commit();
+        bool ok = true;
+        if (auto* save = qobject_cast<QSaveFile*>(m_file.get()))
+            ok = save->commit();
+        else
+            m_file->close();
+        ok = ok && m_file->error() == QFileDevice::NoError;
         if (!ok)
             SetLastError(errno ? errno : EIO, m_file->errorString());
         m_file.reset();

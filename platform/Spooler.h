@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class QSaveFile;
+class QFileDevice;
 
 // The print spooler: installed printers are the destinations of the CUPS
 // scheduler (the one that CUPS_SERVER or the client configuration names); a
@@ -55,7 +55,8 @@ public:
     const DriverInfo& Info() const { return m_info; }
 
     // Starts a raw document. With an output file the bytes go to that file,
-    // which replaces an older one only when the document ends well.
+    // which replaces an older one only when the document ends well (a device
+    // or a pipe is written in place).
     bool StartDoc(const QString& documentName, const QString& outputFile, const QString& dataType);
     // Takes the bytes of the open document; the count taken goes to written.
     bool Write(const char* data, qint64 size, qint64* written);
@@ -73,7 +74,7 @@ private:
     bool m_docOpen = false;
     QString m_documentName;
     QByteArray m_buffer;
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<QFileDevice> m_file;
 };
 
 }
