@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/Quorvane.h"
 #include "printing/Printer.h"
+#include "printing/ui/ModelList.h"
 #include "printing/ui/PrinterSelect.h"
 #include "tests/common/TestSupport.h"
 #include "tests/printing/CupsTestServer.h"
@@ -92,4 +95,28 @@ TEST_F(PrinterSelect, SelectDriverTakesTheChoiceOnlyOnOk)
     EXPECT_EQ(printer.GetPrinterName(), QStringLiteral("Gamma"));
     CPrinterBase::SetSelectDriverDialog(nullptr);
     CPrinterBase::SetOutputFileDialog(nullptr);
+}
+
+TEST(ModelList, ListsModelsInMapOrderAndSelectsTheCurrentOne)
+{
+    UseNoSpooler();
+    ASSERT_TRUE(CQuorvane::InstallDataFiles());
+    CPrinterBase printer;
+    ASSERT_GE(printer.LoadPrinterDefinitions(QString(), false), 3);
+    QListWidget list;
+    QComboBox combo;
+    FillModelList(printer, &list);
+    FillModelCombo(printer, &combo);
+    ASSERT_EQ(list.count(), int(printer.GetModels().size()));
+    EXPECT_EQ(combo.count(), list.count());
+    EXPECT_EQ(list.currentItem(), nullptr) << "no current model";
+    EXPECT_EQ(combo.currentIndex(), -1);
+
+    const QString second = printer.GetModels()[1].first;
+    printer.SelectModel(second);
+    FillModelList(printer, &list);
+    FillModelCombo(printer, &combo);
+    EXPECT_EQ(list.currentRow(), 1);
+    EXPECT_EQ(combo.currentText(), second);
+    EXPECT_EQ(list.item(0)->text(), printer.GetModels()[0].first);
 }
