@@ -13,6 +13,7 @@
 #include "platform/Profile.h"
 #include "platform/StringTable.h"
 
+#include <algorithm>
 #include <cerrno>
 
 QV_IMPLEMENT_SERIAL(CPrinterBase, CObject)
@@ -279,6 +280,8 @@ void CPrinterBase::ReportSystemError(int code)
 qint32* CPrinterBase::GetPDF417Defaults(qint32* record) const
 {
     const int dpi = g_Printer.GetDpiX();
+    if (dpi <= 0)
+        return record;
     const int module = int(dpi * 0.01299 + 0.5);
     record[0] = 1;
     record[2] = 0;
@@ -293,6 +296,8 @@ qint32* CPrinterBase::GetPDF417Defaults(qint32* record) const
 qint32* CPrinterBase::GetDataMatrixDefaults(qint32* record) const
 {
     const int dpi = g_Printer.GetDpiX();
+    if (dpi <= 0)
+        return record;
     const int module = int(dpi * 0.02 + 0.5);
     record[0] = 26;
     record[1] = 5;

@@ -96,7 +96,8 @@ public:
 
     bool QueryFeature(int, int) const { return false; }
     // Default parameters of the PDF417 record (11 words) and the Data Matrix
-    // record (5 words) for the current model's resolution; require a model.
+    // record (5 words) for the current model's resolution; without a model
+    // the record is left as it is.
     qint32* GetPDF417Defaults(qint32* record) const;
     qint32* GetDataMatrixDefaults(qint32* record) const;
     void StartUpdateCheck(QWidget*) {}
