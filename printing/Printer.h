@@ -2,56 +2,176 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/Geometry.h"
 #include "platform/Object.h"
+#include "platform/Spooler.h"
+#include "printing/PrinterData.h"
 #include "printing/PrinterFont.h"
+#include "printing/PrinterSettings.h"
 
-#include <vector>
+class QWidget;
 
-// One printer model of the printer definition file.
-struct tagPRINTERDATA {
-    QString name;
-    int resolution = 0;   // dots per inch
-    int fontSet = 0;      // 0 = 203 dpi, 1 = 300 dpi, 2 = 600 dpi column of the font size tables
-    int maxPrintWidth = 0;  // 0.1 mm
-    int maxPrintLength = 0; // 0.1 mm
-    int fontFlags[9] = {};    // non-zero: the model has that built-in printer font
-    bool alignment = false;   // the printable area is not centred on the label
-    int symbologyFlags[33] = {}; // non-zero: the model prints that symbology
-};
-
-// The printer object: the current printer model, its settings, the label
-// orientation and the open job.
+// The printer object without its printer language: the installed printer (a
+// spooler queue) and its open handle, the printer models of "Printers.def"
+// with the current one, the printer fonts, the 16 settings and the open raw job.
+// Lengths handed to and from it are dots of the current model.
 class CPrinterBase : public CObject {
     QV_DECLARE_SERIAL(CPrinterBase)
 public:
+    CPrinterBase();
+    ~CPrinterBase() override;
+    CPrinterBase(const CPrinterBase&) = delete;
+    CPrinterBase& operator=(const CPrinterBase&) = delete;
+
     void Serialize(CArchive& ar) override;
 
+    virtual int GetPrinterKind() const { return -1; }
+    // The open printer, opening it when needed; none when that fails.
+    Spooler::Printer* GetHandle();
+    QString GetPrinterName() const { return m_printerName; }
+    QString GetModelName() const { return m_model ? m_model->name : QString(); }
     int GetDpiX() const { return m_model ? m_model->resolution : 0; }
     int GetDpiY() const { return GetDpiX(); }
-    int GetOrientation() const { return m_orientation; }
-    void SetOrientation(int orientation) { m_orientation = orientation; }
-    QPoint GetPrintOrigin() const { return {0, 0}; }
-    int GetLabelCount() const { return m_labelCount; }
-    void GetPrintableRect(CRect& rect) const;
     int GetFontSetIndex() const { return m_model ? m_model->fontSet : 0; }
+    int GetMaxPrintWidth() const { return m_model ? m_model->maxPrintWidth : 0; }
+    virtual bool IsMediaLeftAligned() const { return m_model ? m_model->alignment : true; }
+    int GetOrientation() const { return m_orientation; }
+    bool SetOrientation(int orientation)
+    {
+        m_orientation = orientation;
+        return true;
+    }
+    void GetPrintableRect(CRect& rect) const;
+    QPoint GetPrintOrigin() const { return {0, 0}; }
+    virtual bool IsPrintInverted() const { return false; }
+    virtual bool IsMirrored() const { return false; }
+    // Both require a current model.
+    int IsSymbologySupported(int id) const { return m_model->symbologyFlags[id]; }
+    int IsFontAvailable(int index) const { return m_model->fontFlags[index]; }
+    tagPRINTERSETTINGS& GetSettings() { return m_settings; }
+    const tagPRINTERSETTINGS& GetSettings() const { return m_settings; }
+    // The current model, or the model of exactly that name (none when absent).
+    const tagPRINTERDATA* FindModel() const { return m_model; }
+    const tagPRINTERDATA* FindModel(const QString& name) const;
     const tagPRINTERDATA* GetModel() const { return m_model; }
-    void SetModel(const tagPRINTERDATA* model) { m_model = model; }
+    // Makes a model current that the caller keeps alive (a model of the map,
+    // or one of the caller's own).
+    void SetModel(const tagPRINTERDATA* model) { m_model = const_cast<tagPRINTERDATA*>(model); }
+    const PrinterModelMap& GetModels() const { return m_models; }
+    QString GetUpdateCheckResult() const { return m_updateCheckResult; }
     const std::vector<tagPRINTERFONT>& GetPrinterFonts() const { return m_printerFonts; }
 
+    // Makes sure an installed printer is named.
+    virtual bool ChoosePrinter();
+    bool IsPrinterInstalled(const QString& name) const;
+    bool SetPrinterName(const QString& name);
+    bool MatchInstalledPrinter(const QString& modelName, QString& printerName);
+    // The printer choice dialog over parent; OK names the chosen printer.
+    virtual bool SelectDriver(QWidget* parent = nullptr);
+    virtual bool SelectModel(const QString& name);
+    bool OpenPrinter();
+    bool ClosePrinter();
+    bool AskOutputFile(QString& path);
+
+    bool IsJobOpen() const { return m_jobOpen != 0; }
+    int GetLabelCount() const { return m_labelCount; }
+    // The document of the next raw job: its name and the output file (empty:
+    // the printer itself); the data type is always "RAW".
+    void SetJobDocument(const QString& documentName, const QString& outputFile);
+    bool StartDocPrinter();
+    bool EndDocPrinter();
+    // Writes the text (in the printer's single-byte code page), with CR LF
+    // when asked, in one write to the open document.
+    bool WriteString(const QString& text, bool addLineEnd);
+    bool WriteBytes(const char* data, qint64 size);
+    bool WriteBytes(const QByteArray& bytes) { return WriteBytes(bytes.constData(), bytes.size()); }
+    // Shows the spooler's text for the error, closes the printer and the job.
+    void ReportSystemError(int code);
+
+    bool QueryFeature(int, int) const { return false; }
+    // Default parameters of the PDF417 record (11 words) and the Data Matrix
+    // record (5 words) for the current model's resolution; without a model
+    // the record is left as it is.
+    qint32* GetPDF417Defaults(qint32* record) const;
+    qint32* GetDataMatrixDefaults(qint32* record) const;
+    void StartUpdateCheck(QWidget*) {}
+    virtual QString GetDocumentName() const { return QString(); }
+    int LoadPrinterDefinitions(const QString& path, bool countOnly);
+
+    // The installed printers, the spooler's last one first.
+    static QStringList EnumInstalledPrinters();
+    // Reads and drops the settings block of another printer family from an
+    // older label file and returns the orientation stored behind it.
+    static int ReadForeignPrinterBlock(int kind, CArchive& ar);
+
+    // The dialogs the printer object shows: the printer choice and the output
+    // file. The widget library installs them; without them both answer Cancel.
+    using SelectDriverDialog = std::function<bool(QWidget* parent, QString& chosen)>;
+    using OutputFileDialog = std::function<bool(QString& path)>;
+    static void SetSelectDriverDialog(SelectDriverDialog dialog);
+    static void SetOutputFileDialog(OutputFileDialog dialog);
+
 protected:
-    const tagPRINTERDATA* m_model = nullptr;
-    int m_orientation = 1;
-    int m_labelCount = 0;
+    QString m_printerName;
+    std::unique_ptr<Spooler::Printer> m_handle;
+    tagPRINTERDATA* m_model = nullptr;
+    PrinterModelMap m_models;
+    tagPRINTERSETTINGS m_settings;
     std::vector<tagPRINTERFONT> m_printerFonts;
+    QString m_docName;
+    QString m_outputFile;
+    QString m_dataType = QStringLiteral("RAW");
+    int m_jobOpen = 0;
+    int m_labelCount = 0;
+    int m_orientation = 1;
+    bool m_toFile = false;
+    QString m_updateCheckResult;
 };
 
-// The ZPL printer.
+// The ZPL printer: the one printer class of the program.
 class CPrinter : public CPrinterBase {
     QV_DECLARE_SERIAL(CPrinter)
 public:
+    CPrinter() = default;
+
+    int GetPrinterKind() const override { return 2; }
+    QString GetDocumentName() const override { return QStringLiteral("Quorvane ZPL"); }
+    bool IsMediaLeftAligned() const override { return m_model && m_model->alignment; }
+    bool IsPrintInverted() const override { return m_settings.printDirection == 1; }
+    bool IsMirrored() const override { return m_settings.mirrorImage != 0; }
+    // Every model serves as the template for the chosen queue: the first one is taken.
+    bool SelectModel(const QString& name) override;
+    bool ConfigurePrinter(const QString& printerName, const tagPRINTERSETTINGS& settings);
+    bool SettingsDiffer(const tagPRINTERSETTINGS& settings) const { return !(settings == m_settings); }
+    void SetIssueMode(int choice, int cutInterval);
+
+    // The "PrinterSettings" profile section, read at start-up and written at exit.
+    bool LoadSettings();
+    void SaveSettings();
+    // The "Printers.def" of a printer maker folder under the data folder's
+    // "Printers"; empty when it has none.
+    QString SetCompany(const QString& company);
+    QString GetCompany() const { return m_company; }
+
+    // The printer part of the label file.
     void Serialize(CArchive& ar) override;
+    // The set-up format that begins every job.
+    bool WriteSetup();
+    // Tenths of a millimetre to dots of the current model.
+    QPoint ToDots(int x, int y) const;
+
+    bool m_batch = false;
+    int m_skipSetup = 0;
+
+private:
+    void LimitSpeeds(bool all);
+    QString m_company;
 };
 
 extern CPrinter g_Printer;

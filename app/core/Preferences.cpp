@@ -7,6 +7,7 @@ unsigned g_VariableOutline = 255;
 int g_UndoLevels = 50;
 int g_OptimiseOnSave = 0;
 int g_StoreRelativePaths = 0;
+int g_StorePrinterSettings = 1;
 
 namespace {
 const QString kSection = QStringLiteral("GeneralPreferences");
@@ -19,6 +20,7 @@ void ResetGeneralPreferences()
     g_UndoLevels = 50;
     g_OptimiseOnSave = 0;
     g_StoreRelativePaths = 0;
+    g_StorePrinterSettings = 1;
 }
 
 void LoadGeneralPreferences()
@@ -28,6 +30,7 @@ void LoadGeneralPreferences()
     g_UndoLevels = Profile::GetInt(kSection, QStringLiteral("UndoLevels"), 50);
     g_OptimiseOnSave = Profile::GetInt(kSection, QStringLiteral("OptimiseOnSave"), 0);
     g_StoreRelativePaths = Profile::GetInt(kSection, QStringLiteral("StoreRelativePaths"), 0);
+    g_StorePrinterSettings = Profile::GetInt(kSection, QStringLiteral("StorePrinterSettings"), 1);
 }
 
 void SaveGeneralPreferences()
@@ -37,4 +40,5 @@ void SaveGeneralPreferences()
     Profile::WriteInt(kSection, QStringLiteral("UndoLevels"), g_UndoLevels);
     Profile::WriteInt(kSection, QStringLiteral("OptimiseOnSave"), g_OptimiseOnSave);
     Profile::WriteInt(kSection, QStringLiteral("StoreRelativePaths"), g_StoreRelativePaths);
+    Profile::WriteInt(kSection, QStringLiteral("StorePrinterSettings"), g_StorePrinterSettings);
 }

@@ -6,6 +6,7 @@ extern unsigned g_VariableOutline; // "GeneralPreferences" "VariableOutline": co
 extern int g_UndoLevels;       // "GeneralPreferences" "UndoLevels": records the undo history keeps
 extern int g_OptimiseOnSave;   // "GeneralPreferences" "OptimiseOnSave"
 extern int g_StoreRelativePaths; // "GeneralPreferences" "StoreRelativePaths"
+extern int g_StorePrinterSettings; // "GeneralPreferences" "StorePrinterSettings": label files carry the printer settings
 
 // Reads and writes the "GeneralPreferences" section.
 void LoadGeneralPreferences();

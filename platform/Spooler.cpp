@@ -1,0 +1,361 @@
+#include "platform/Spooler.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+namespace Spooler {
+
+namespace {
+
+thread_local int t_lastError = 0;
+thread_local QString t_lastText;
+int g_deliveryTimeout = 20000;
+
+void SetCupsError()
+{
+    const int code = int(cupsLastError());
+    SetLastError(code >= 0x400 ? code : int(IPP_STATUS_ERROR_INTERNAL), QString::fromUtf8(cupsLastErrorString()));
+}
+
+// One connection to the scheduler per operation, with bounded waits, so that a
+// scheduler that does not answer never holds the program.
+struct Connection {
+    http_t* http = nullptr;
+    Connection()
+    {
+        http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+        if (!http)
+            SetLastError(int(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE),
+                         QStringLiteral("The print spooler cannot be reached (%1).").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        else
+            httpSetTimeout(http, 15.0, nullptr, nullptr);
+    }
+    ~Connection()
+    {
+        if (http)
+            httpClose(http);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+};
+
+QByteArray PrinterUri(const QString& name)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     name.toUtf8().constData());
+    return QByteArray(uri);
+}
+
+ipp_t* Request(ipp_op_t op, const QString& printer)
+{
+    ipp_t* request = ippNewRequest(op);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(printer).constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return request;
+}
+
+void AskFor(ipp_t* request, std::initializer_list<const char*> names)
+{
+    std::vector<const char*> list(names);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(list.size()), nullptr,
+                  list.data());
+}
+
+bool Failed() { return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE; }
+
+int UpperInteger(ipp_attribute_t* attr)
+{
+    if (!attr)
+        return 0;
+    if (ippGetValueTag(attr) == IPP_TAG_RANGE) {
+        int upper = 0;
+        ippGetRange(attr, 0, &upper);
+        return upper;
+    }
+    return ippGetValueTag(attr) == IPP_TAG_INTEGER ? ippGetInteger(attr, 0) : 0;
+}
+
+QString AttributeText(ipp_t* response, const char* name)
+{
+    ipp_attribute_t* attr = ippFindAttribute(response, name, IPP_TAG_ZERO);
+    if (!attr)
+        return QString();
+    QStringList values;
+    for (int i = 0; i < ippGetCount(attr); ++i)
+        if (const char* v = ippGetString(attr, i, nullptr))
+            values << QString::fromUtf8(v);
+    return values.join(QLatin1Char(','));
+}
+
+void CancelJob(http_t* http, const QString& printer, int jobId)
+{
+    cupsCancelJob2(http, printer.toUtf8().constData(), jobId, 0);
+}
+
+} // namespace
+
+void SetLastError(int code, const QString& text)
+{
+    t_lastError = code;
+    t_lastText = text;
+}
+
+int LastError() { return t_lastError; }
+
+QString ErrorText(int code)
+{
+    if (code == 0)
+        return QString();
+    if (code == t_lastError && !t_lastText.isEmpty())
+        return t_lastText;
+    if (code >= 0x400)
+        return QString::fromUtf8(ippErrorString(ipp_status_t(code)));
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+void SetDeliveryTimeout(int milliseconds) { g_deliveryTimeout = milliseconds; }
+int DeliveryTimeout() { return g_deliveryTimeout; }
+
+QStringList EnumPrinters()
+{
+    QStringList names;
+    Connection c;
+    if (!c.http)
+        return names;
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    AskFor(request, {"printer-name"});
+    ipp_t* response = cupsDoRequest(c.http, request, "/");
+    if (Failed()) {
+        // A scheduler without printers answers "not found": that is an empty list.
+        if (cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
+            SetCupsError();
+    } else {
+        for (ipp_attribute_t* attr = ippFindAttribute(response, "printer-name", IPP_TAG_NAME); attr;
+             attr = ippFindNextAttribute(response, "printer-name", IPP_TAG_NAME))
+            names << QString::fromUtf8(ippGetString(attr, 0, nullptr));
+    }
+    ippDelete(response);
+    return names;
+}
+
+Printer::Printer(const QString& name) : m_name(name) {}
+
+Printer::~Printer() = default;
+
+std::unique_ptr<Printer> Printer::Open(const QString& name)
+{
+    if (name.isEmpty()) {
+        SetLastError(int(IPP_STATUS_ERROR_NOT_FOUND), QStringLiteral("No printer is named."));
+        return nullptr;
+    }
+    Connection c;
+    if (!c.http)
+        return nullptr;
+    ipp_t* request = Request(IPP_OP_GET_PRINTER_ATTRIBUTES, name);
+    AskFor(request, {"printer-name", "printer-resolution-default", "media-size-supported"});
+    ipp_t* response = cupsDoRequest(c.http, request, "/");
+    if (Failed()) {
+        SetCupsError();
+        ippDelete(response);
+        return nullptr;
+    }
+    std::unique_ptr<Printer> printer(new Printer(name));
+    if (ipp_attribute_t* res = ippFindAttribute(response, "printer-resolution-default", IPP_TAG_RESOLUTION)) {
+        int y = 0;
+        ipp_res_t units = IPP_RES_PER_INCH;
+        const int x = ippGetResolution(res, 0, &y, &units);
+        printer->m_info.resolution = units == IPP_RES_PER_CM ? int(x * 2.54 + 0.5) : x;
+    }
+    // Media sizes are hundredths of a millimetre; without a resolution of the
+    // queue's own they cannot become dots and the model's extents stand.
+    if (printer->m_info.resolution > 0) {
+        if (ipp_attribute_t* media = ippFindAttribute(response, "media-size-supported", IPP_TAG_BEGIN_COLLECTION)) {
+            int maxX = 0, maxY = 0;
+            for (int i = 0; i < ippGetCount(media); ++i) {
+                ipp_t* size = ippGetCollection(media, i);
+                maxX = std::max(maxX, UpperInteger(ippFindAttribute(size, "x-dimension", IPP_TAG_ZERO)));
+                maxY = std::max(maxY, UpperInteger(ippFindAttribute(size, "y-dimension", IPP_TAG_ZERO)));
+            }
+            printer->m_info.maxXExtent = int(qint64(maxX) * printer->m_info.resolution / 2540);
+            printer->m_info.maxYExtent = int(qint64(maxY) * printer->m_info.resolution / 2540);
+        }
+    }
+    ippDelete(response);
+    return printer;
+}
+
+bool Printer::StartDoc(const QString& documentName, const QString& outputFile, const QString& dataType)
+{
+    if (m_docOpen) {
+        SetLastError(EBUSY, QStringLiteral("A document is already open on this printer."));
+        return false;
+    }
+    if (dataType.compare(QLatin1String("RAW"), Qt::CaseInsensitive) != 0) {
+        SetLastError(EINVAL, QStringLiteral("Only raw documents are supported."));
+        return false;
+    }
+    m_documentName = documentName;
+    m_buffer.clear();
+    m_file.reset();
+    if (!outputFile.isEmpty()) {
+        // A device or a pipe cannot be replaced by renaming: it is written in place.
+        const QFileInfo target(outputFile);
+        std::unique_ptr<QFileDevice> file;
+        if (target.exists() && !target.isFile())
+            file = std::make_unique<QFile>(outputFile);
+        else
+            file = std::make_unique<QSaveFile>(outputFile);
+        errno = 0;
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            SetLastError(errno ? errno : EIO, file->errorString());
+            return false;
+        }
+        m_file = std::move(file);
+    }
+    m_docOpen = true;
+    return true;
+}
+
+bool Printer::Write(const char* data, qint64 size, qint64* written)
+{
+    if (written)
+        *written = 0;
+    if (!m_docOpen) {
+        SetLastError(EBADF, QStringLiteral("No document is open on this printer."));
+        return false;
+    }
+    if (m_file) {
+        errno = 0;
+        const qint64 n = m_file->write(data, size);
+        if (written)
+            *written = std::max<qint64>(n, 0);
+        if (n < 0) {
+            SetLastError(errno ? errno : EIO, m_file->errorString());
+            return false;
+        }
+        if (n < size)
+            SetLastError(errno ? errno : ENOSPC, m_file->errorString());
+        return true;
+    }
+    m_buffer.append(data, size);
+    if (written)
+        *written = size;
+    return true;
+}
+
+bool Printer::EndDoc()
+{
+    if (!m_docOpen) {
+        SetLastError(EBADF, QStringLiteral("No document is open on this printer."));
+        return false;
+    }
+    m_docOpen = false;
+    if (m_file) {
+        errno = 0;
+        bool ok = true;
+        if (auto* save = qobject_cast<QSaveFile*>(m_file.get()))
+            ok = save->commit();
+        else
+            m_file->close();
+        ok = ok && m_file->error() == QFileDevice::NoError;
+        if (!ok)
+            SetLastError(errno ? errno : EIO, m_file->errorString());
+        m_file.reset();
+        return ok;
+    }
+    const bool ok = SubmitJob();
+    m_buffer.clear();
+    return ok;
+}
+
+bool Printer::SubmitJob()
+{
+    Connection c;
+    if (!c.http)
+        return false;
+    const QByteArray name = m_name.toUtf8();
+    const QByteArray title = m_documentName.toUtf8();
+    const int jobId = cupsCreateJob(c.http, name.constData(), title.constData(), 0, nullptr);
+    if (jobId == 0) {
+        SetCupsError();
+        return false;
+    }
+    if (cupsStartDocument(c.http, name.constData(), jobId, title.constData(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE
+        || cupsWriteRequestData(c.http, m_buffer.constData(), size_t(m_buffer.size())) != HTTP_STATUS_CONTINUE
+        || cupsFinishDocument(c.http, name.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        SetCupsError();
+        const int code = t_lastError;
+        const QString text = t_lastText;
+        CancelJob(c.http, m_name, jobId);
+        SetLastError(code, text);
+        return false;
+    }
+
+    // The scheduler has the job; it counts as printed once the printer has
+    // taken every byte. A printer that cannot be reached keeps the job waiting:
+    // it is cancelled when the time is up, so that it does not print later
+    // after the operator was told it failed.
+    QElapsedTimer timer;
+    timer.start();
+    QString printerMessage;
+    for (;;) {
+        ipp_t* request = Request(IPP_OP_GET_JOB_ATTRIBUTES, m_name);
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+        AskFor(request, {"job-state", "job-state-reasons", "job-printer-state-message"});
+        ipp_t* response = cupsDoRequest(c.http, request, "/");
+        if (Failed()) {
+            SetCupsError();
+            ippDelete(response);
+            return false;
+        }
+        ipp_attribute_t* stateAttr = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+        const int state = stateAttr ? ippGetInteger(stateAttr, 0) : int(IPP_JSTATE_PENDING);
+        const QString message = AttributeText(response, "job-printer-state-message");
+        const QString reasons = AttributeText(response, "job-state-reasons");
+        ippDelete(response);
+        if (!message.isEmpty())
+            printerMessage = message;
+        if (state == IPP_JSTATE_COMPLETED)
+            return true;
+        if (state >= IPP_JSTATE_STOPPED) {
+            SetLastError(int(IPP_STATUS_ERROR_DEVICE),
+                         printerMessage.isEmpty() ? QStringLiteral("The print job ended without printing (%1).").arg(reasons)
+                                                  : printerMessage);
+            if (state == IPP_JSTATE_STOPPED)
+                CancelJob(c.http, m_name, jobId);
+            return false;
+        }
+        if (state == IPP_JSTATE_PROCESSING) {
+            ipp_t* printerRequest = Request(IPP_OP_GET_PRINTER_ATTRIBUTES, m_name);
+            AskFor(printerRequest, {"printer-state-reasons"});
+            ipp_t* printerResponse = cupsDoRequest(c.http, printerRequest, "/");
+            const QString printerReasons = AttributeText(printerResponse, "printer-state-reasons");
+            ippDelete(printerResponse);
+            // The device backends announce this once the last byte has gone out.
+            if (printerReasons.contains(QLatin1String("cups-waiting-for-job-completed")))
+                return true;
+        }
+        if (timer.elapsed() >= g_deliveryTimeout) {
+            CancelJob(c.http, m_name, jobId);
+            SetLastError(int(IPP_STATUS_ERROR_DEVICE),
+                         printerMessage.isEmpty() ? QStringLiteral("The printer did not take the print job.") : printerMessage);
+            return false;
+        }
+        QThread::msleep(100);
+    }
+}
+
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QFileDevice;
+
+// The print spooler: installed printers are the destinations of the CUPS
+// scheduler (the one that CUPS_SERVER or the client configuration names); a
+// raw job is a CUPS job of format raw that carries the written bytes
+// unchanged; a job to a file is a plain file.
+//
+// Errors are numbered like the system's: a CUPS status code (0x400 and up) or
+// an errno value for files. The last one is kept per thread together with the
+// text the scheduler gave for it.
+namespace Spooler {
+
+// Names of the installed printers in the scheduler's order; empty when none
+// are installed or the scheduler cannot be reached (SpoolerLastError tells).
+QStringList EnumPrinters();
+
+int LastError();
+// The text for an error number: the scheduler's own text when it is the last
+// error, else the standard text for the number; empty when there is none.
+QString ErrorText(int code);
+void SetLastError(int code, const QString& text = QString());
+
+// How long ending a document waits for the printer to take the job before it
+// gives up, cancels the job and reports the printer's state (milliseconds).
+void SetDeliveryTimeout(int milliseconds);
+int DeliveryTimeout();
+
+// What the queue itself says of the printer; 0 for a value it does not report.
+struct DriverInfo {
+    int resolution = 0;  // dots per inch
+    int maxXExtent = 0;  // dots
+    int maxYExtent = 0;  // dots
+};
+
+// An open printer: the counterpart of a spooler handle.
+class Printer {
+public:
+    ~Printer();
+    Printer(const Printer&) = delete;
+    Printer& operator=(const Printer&) = delete;
+
+    // Opens the installed printer of that name; none (and LastError set) when
+    // the scheduler does not know it or cannot be reached.
+    static std::unique_ptr<Printer> Open(const QString& name);
+
+    const QString& Name() const { return m_name; }
+    const DriverInfo& Info() const { return m_info; }
+
+    // Starts a raw document. With an output file the bytes go to that file,
+    // which replaces an older one only when the document ends well (a device
+    // or a pipe is written in place).
+    bool StartDoc(const QString& documentName, const QString& outputFile, const QString& dataType);
+    // Takes the bytes of the open document; the count taken goes to written.
+    bool Write(const char* data, qint64 size, qint64* written);
+    // Ends the open document: the file is completed, or the job is handed to
+    // the scheduler and followed until the printer has taken its bytes.
+    bool EndDoc();
+    bool IsDocOpen() const { return m_docOpen; }
+
+private:
+    explicit Printer(const QString& name);
+    bool SubmitJob();
+
+    QString m_name;
+    DriverInfo m_info;
+    bool m_docOpen = false;
+    QString m_documentName;
+    QByteArray m_buffer;
+    std::unique_ptr<QFileDevice> m_file;
+};
+
+}

@@ -1,0 +1,89 @@
+#include "printing/ui/PrinterSelect.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/StringTable.h"
+#include "printing/Printer.h"
+
+CPrinterSelect::CPrinterSelect(QWidget* parent)
+    : QDialog(parent), m_list(new QListWidget(this)),
+      m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
+{
+    setWindowTitle(tr("Select Printer"));
+    m_list->setObjectName(QStringLiteral("printerList"));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->viewport()->installEventFilter(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_list);
+    layout->addWidget(m_buttons);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    OnInitDialog();
+}
+
+void CPrinterSelect::OnInitDialog()
+{
+    for (const QString& name : CPrinterBase::EnumInstalledPrinters())
+        m_list->addItem(name);
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
+}
+
+bool CPrinterSelect::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            // A click below the rows leaves no printer chosen.
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!m_list->itemAt(mouse->position().toPoint()))
+                m_list->clearSelection();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            OnClickList();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// Only a click decides: a selection moved with the keyboard alone does not.
+void CPrinterSelect::OnClickList()
+{
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    QPushButton* ok = m_buttons->button(QDialogButtonBox::Ok);
+    if (selected.isEmpty()) {
+        ok->setEnabled(false);
+        return;
+    }
+    m_printerName = selected.first()->text();
+    ok->setEnabled(true);
+}
+
+void InstallPrinterDialogs()
+{
+    CPrinterBase::SetSelectDriverDialog([](QWidget* parent, QString& chosen) {
+        CPrinterSelect dialog(parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        chosen = dialog.m_printerName;
+        return true;
+    });
+    CPrinterBase::SetOutputFileDialog([](QString& path) {
+        QFileDialog dialog(nullptr, LoadResString(63074), LoadResString(63072));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(LoadResString(63071));
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+        // The filter text holds "description|pattern" pairs.
+        const QStringList parts = LoadResString(63073).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        QStringList filters;
+        for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+            filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
+        dialog.setNameFilters(filters);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        path = dialog.selectedFiles().first();
+        return true;
+    });
+}

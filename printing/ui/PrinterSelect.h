@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QDialogButtonBox;
+class QListWidget;
+
+// The choice of one installed printer (a spooler queue) for the printer object.
+class CPrinterSelect : public QDialog {
+    Q_OBJECT
+public:
+    explicit CPrinterSelect(QWidget* parent = nullptr);
+
+    // The name of the printer chosen last; empty until a row is clicked.
+    QString m_printerName;
+
+    QListWidget* List() const { return m_list; }
+    QDialogButtonBox* Buttons() const { return m_buttons; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OnInitDialog();
+    void OnClickList();
+
+    QListWidget* m_list;
+    QDialogButtonBox* m_buttons;
+};
+
+// Lets the printer object show the printer choice and the output-file dialog.
+void InstallPrinterDialogs();

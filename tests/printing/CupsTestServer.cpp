@@ -1,0 +1,271 @@
+#include "tests/printing/CupsTestServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cups/cups.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/Spooler.h"
+
+namespace {
+
+int BindLoopback(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(quint16(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int BoundPort(int fd)
+{
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    return ntohs(addr.sin_port);
+}
+
+bool WriteText(const QString& path, const QString& text)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) == text.toUtf8().size();
+}
+
+QString SocketBackend()
+{
+    for (const char* p : {"/usr/lib/cups/backend/socket", "/usr/lib/cups/backend-available/socket"})
+        if (QFileInfo::exists(QString::fromLatin1(p)))
+            return QString::fromLatin1(p);
+    return QString();
+}
+
+} // namespace
+
+int UnusedPort()
+{
+    const int fd = BindLoopback(0);
+    const int port = fd < 0 ? 0 : BoundPort(fd);
+    if (fd >= 0)
+        ::close(fd);
+    return port;
+}
+
+RawListener::RawListener() = default;
+
+RawListener::~RawListener() { Stop(); }
+
+bool RawListener::Start()
+{
+    m_fd = BindLoopback(0);
+    if (m_fd < 0 || ::listen(m_fd, 8) != 0)
+        return false;
+    m_port = BoundPort(m_fd);
+    m_thread = std::thread([this] { Run(); });
+    return true;
+}
+
+void RawListener::Stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+void RawListener::Run()
+{
+    while (!m_stop) {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        const int client = ::accept(m_fd, nullptr, nullptr);
+        if (client < 0)
+            continue;
+        QByteArray data;
+        char buffer[4096];
+        while (!m_stop) {
+            pollfd c{client, POLLIN, 0};
+            if (::poll(&c, 1, 100) <= 0)
+                continue;
+            const ssize_t n = ::read(client, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            data.append(buffer, n);
+        }
+        ::close(client);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_received.push_back(data);
+    }
+}
+
+std::vector<QByteArray> RawListener::Received(size_t connections, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_received.size() >= connections || timer.elapsed() > timeoutMs)
+                return m_received;
+        }
+        QThread::msleep(20);
+    }
+}
+
+CupsTestServer::~CupsTestServer() { Stop(); }
+
+bool CupsTestServer::Installed()
+{
+    return QFileInfo::exists(QStringLiteral("/usr/sbin/cupsd")) && !SocketBackend().isEmpty();
+}
+
+bool CupsTestServer::Start(const std::vector<Queue>& queues)
+{
+    const QString cupsd = QStringLiteral("/usr/sbin/cupsd");
+    const QString socketBackend = SocketBackend();
+    if (!QFileInfo::exists(cupsd) || socketBackend.isEmpty()) {
+        m_error = QStringLiteral("cupsd or its socket backend is not installed");
+        return false;
+    }
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    const QString root = m_dir.path();
+    for (const char* sub : {"conf", "spool", "spool/tmp", "cache", "state", "log", "bin", "bin/backend"})
+        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+    for (const char* sub : {"daemon", "filter", "cgi-bin", "notifier", "monitor", "driver"}) {
+        const QString target = QStringLiteral("/usr/lib/cups/") + QLatin1String(sub);
+        if (QFileInfo::exists(target))
+            QFile::link(target, root + QStringLiteral("/bin/") + QLatin1String(sub));
+    }
+    QFile::link(socketBackend, root + QStringLiteral("/bin/backend/socket"));
+    // The backends run as the spooler's own user and read the queued files.
+    for (const QString& d : {root, root + QStringLiteral("/spool"), root + QStringLiteral("/bin"),
+                             root + QStringLiteral("/bin/backend"), root + QStringLiteral("/conf")})
+        QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                     | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                     | QFileDevice::ExeOther);
+
+    const int port = UnusedPort();
+    m_server = QStringLiteral("127.0.0.1:%1").arg(port);
+    const QString conf = QStringLiteral(
+        "Listen 127.0.0.1:%1\n"
+        "LogLevel info\n"
+        "Browsing No\n"
+        "DefaultAuthType None\n"
+        "WebInterface No\n"
+        "JobRetryInterval 1\n"
+        "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+        "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n").arg(port);
+    const QString files = QStringLiteral(
+        "ServerRoot %1/conf\nServerBin %1/bin\nRequestRoot %1/spool\nTempDir %1/spool/tmp\n"
+        "CacheDir %1/cache\nStateDir %1/state\nDataDir /usr/share/cups\n"
+        "ErrorLog %1/log/error_log\nAccessLog %1/log/access_log\nPageLog %1/log/page_log\n"
+        "Printcap %1/printcap\nUser lp\nGroup lp\nSystemGroup root\n").arg(root);
+    QString printers;
+    for (const Queue& q : queues)
+        printers += QStringLiteral("<Printer %1>\nInfo Test label printer\nDeviceURI socket://127.0.0.1:%2\n"
+                                   "State Idle\nAccepting Yes\nShared No\nErrorPolicy abort-job\n</Printer>\n")
+                        .arg(q.name)
+                        .arg(q.port);
+    if (!WriteText(root + QStringLiteral("/conf/cupsd.conf"), conf)
+        || !WriteText(root + QStringLiteral("/conf/cups-files.conf"), files)
+        || !WriteText(root + QStringLiteral("/conf/printers.conf"), printers)) {
+        m_error = QStringLiteral("cannot write the configuration");
+        return false;
+    }
+    m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
+    m_cupsd.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/conf/cupsd.conf"),
+                          QStringLiteral("-s"), root + QStringLiteral("/conf/cups-files.conf")});
+    if (!m_cupsd.waitForStarted(5000)) {
+        m_error = QStringLiteral("cupsd did not start: ") + m_cupsd.errorString();
+        return false;
+    }
+    qputenv("CUPS_SERVER", m_server.toUtf8());
+    cupsSetServer(m_server.toUtf8().constData());
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 15000) {
+        if (m_cupsd.state() != QProcess::Running) {
+            m_error = QStringLiteral("cupsd ended: ") + QString::fromLocal8Bit(m_cupsd.readAll());
+            return false;
+        }
+        Spooler::SetLastError(0);
+        const QStringList names = Spooler::EnumPrinters();
+        if (Spooler::LastError() == 0 && names.size() == qsizetype(queues.size()))
+            return true;
+        QThread::msleep(50);
+    }
+    QFile log(root + QStringLiteral("/log/error_log"));
+    log.open(QIODevice::ReadOnly);
+    m_error = QStringLiteral("cupsd does not answer: ") + QString::fromLocal8Bit(log.readAll().right(2000));
+    return false;
+}
+
+void CupsTestServer::Stop()
+{
+    if (m_cupsd.state() != QProcess::NotRunning) {
+        m_cupsd.terminate();
+        if (!m_cupsd.waitForFinished(5000)) {
+            m_cupsd.kill();
+            m_cupsd.waitForFinished(2000);
+        }
+    }
+    cupsSetServer(nullptr);
+    qunsetenv("CUPS_SERVER");
+}
+
+bool CupsTestServer::DeleteQueue(const QString& name)
+{
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+    if (!http)
+        return false;
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     name.toUtf8().constData());
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_DELETE_PRINTER);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippDelete(cupsDoRequest(http, request, "/admin/"));
+    const bool ok = cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
+    httpClose(http);
+    return ok;
+}
+
+int CupsTestServer::ActiveJobs(const QString& name)
+{
+    cups_job_t* jobs = nullptr;
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+    if (!http)
+        return -1;
+    const int count = cupsGetJobs2(http, &jobs, name.toUtf8().constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+    cupsFreeJobs(count, jobs);
+    httpClose(http);
+    return count;
+}
+
+void UseNoSpooler()
+{
+    cupsSetServer(QStringLiteral("127.0.0.1:%1").arg(UnusedPort()).toUtf8().constData());
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A network label printer as seen from the spooler: a TCP listener on
+// loopback that keeps the bytes of every connection until its peer ends it.
+class RawListener {
+public:
+    RawListener();
+    ~RawListener();
+    bool Start();
+    void Stop();
+    int Port() const { return m_port; }
+    // Waits (bounded) until the given number of connections has ended.
+    std::vector<QByteArray> Received(size_t connections, int timeoutMs = 10000);
+
+private:
+    void Run();
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<QByteArray> m_received;
+};
+
+// A private CUPS scheduler on loopback, started from a temporary
+// configuration, with raw queues whose devices are socket://127.0.0.1:PORT.
+// The spooler calls of this thread go to it while it runs.
+class CupsTestServer {
+public:
+    struct Queue {
+        QString name;
+        int port;
+    };
+    ~CupsTestServer();
+    // False with Error() set when the scheduler does not start.
+    bool Start(const std::vector<Queue>& queues);
+    // The scheduler and its socket backend are installed on this machine.
+    static bool Installed();
+    void Stop();
+    QString Error() const { return m_error; }
+    // Removes a queue while the scheduler runs.
+    bool DeleteQueue(const QString& name);
+    // Jobs the scheduler still holds for the queue (pending or processing).
+    int ActiveJobs(const QString& name);
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_cupsd;
+    QString m_error;
+    QString m_server;
+};
+
+// A port on loopback where nothing listens.
+int UnusedPort();
+
+// Points this thread's spooler calls at a loopback port where no scheduler
+// runs, so that a test never reaches a scheduler of the machine.
+void UseNoSpooler();

@@ -1,0 +1,211 @@
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/core/Quorvane.h"
+#include "model/Paper.h"
+#include "platform/Ansi.h"
+#include "platform/Spooler.h"
+#include "printing/Printer.h"
+#include "tests/common/TestSupport.h"
+#include "tests/printing/CupsTestServer.h"
+
+namespace {
+
+// A private scheduler with a raw queue attached the way a network label
+// printer is (LabelQueue, to a listener that keeps what arrives), two queues
+// whose printer is switched off, and one named after the fallback prefix.
+class CupsPrinting : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetLabelState();
+        if (!CupsTestServer::Installed())
+            GTEST_SKIP() << "the CUPS scheduler is not installed";
+        ASSERT_TRUE(m_listener.Start());
+        const int off = UnusedPort();
+        ASSERT_TRUE(m_server.Start({{QStringLiteral("LabelQueue"), m_listener.Port()},
+                                    {QStringLiteral("Office-XT-4-Copy"), off},
+                                    {QStringLiteral("Dead"), off},
+                                    {QStringLiteral("ZPL-Spare"), off}}))
+            << m_server.Error().toStdString();
+        ASSERT_TRUE(CQuorvane::InstallDataFiles());
+        ASSERT_GT(m_printer.LoadPrinterDefinitions(QString(), false), 0);
+        m_printer.SelectModel(QString());
+    }
+    void TearDown() override
+    {
+        Spooler::SetDeliveryTimeout(20000);
+        m_server.Stop();
+        m_listener.Stop();
+    }
+
+    // Sends one document through the open printer.
+    bool Print(const QByteArray& bytes, const QString& outputFile = QString())
+    {
+        m_printer.SetJobDocument(QStringLiteral("Test label"), outputFile);
+        return m_printer.StartDocPrinter() && m_printer.WriteBytes(bytes) && m_printer.EndDocPrinter();
+    }
+
+    RawListener m_listener;
+    CupsTestServer m_server;
+    CPrinter m_printer;
+};
+
+} // namespace
+
+TEST_F(CupsPrinting, RawJobArrivesUnchanged)
+{
+    ASSERT_TRUE(m_printer.SetPrinterName(QStringLiteral("LabelQueue")));
+    ASSERT_TRUE(m_printer.OpenPrinter());
+    // A raw queue tells no resolution: the model's own stands.
+    EXPECT_EQ(m_printer.GetDpiX(), 203);
+    EXPECT_EQ(m_printer.GetModelName(), QStringLiteral("LabelQueue"));
+    EXPECT_EQ(m_printer.GetMaxPrintWidth(), 832);
+
+    QByteArray job = ToAnsi(QStringLiteral("^XA^FO50,50^A0N,30,30^FDK\u00e4se 5\u20ac^FS^XZ"));
+    for (int i = 0; i < 256; ++i)
+        job.append(char(i));
+    m_printer.SetJobDocument(QStringLiteral("Test label"), QString());
+    ASSERT_TRUE(m_printer.StartDocPrinter());
+    ASSERT_TRUE(m_printer.WriteString(QStringLiteral("^XA"), true));
+    ASSERT_TRUE(m_printer.WriteBytes(job));
+    ASSERT_TRUE(m_printer.EndDocPrinter());
+    const auto received = m_listener.Received(1);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(Hex(received[0]), Hex(QByteArray("^XA\r\n") + job));
+}
+
+TEST_F(CupsPrinting, SetupBlockBytesAsTheyReachThePrinter)
+{
+    // The model's speeds with the codes "2", "3", "4" at the first places.
+    ASSERT_TRUE(m_printer.SetPrinterName(QStringLiteral("LabelQueue")));
+    ASSERT_TRUE(m_printer.OpenPrinter());
+    tagPRINTERSETTINGS& s = m_printer.GetSettings();
+    s = tagPRINTERSETTINGS();
+    s.printMethod = 0;
+    s.printSpeed = 1;
+    g_Paper.m_current.gapType = 0;
+    m_printer.SetJobDocument(QStringLiteral("Set-up"), QString());
+    ASSERT_TRUE(m_printer.StartDocPrinter());
+    ASSERT_TRUE(m_printer.WriteSetup());
+    ASSERT_TRUE(m_printer.EndDocPrinter());
+
+    // Continuous stock, turned printing, relative density, backfeed by percentage,
+    // and the applicator mode of an old file that has no letter.
+    s.backfeedMode = 3;
+    s.backfeedAdjust = 75;
+    s.tearOffAdjust = -5;
+    s.densityAbsolute = 0;
+    s.printDensity = 8;
+    s.printDirection = 1;
+    s.mirrorImage = 1;
+    s.issueMode = 5;
+    s.printOffsetY = 25;
+    s.slewSpeed = 2;
+    g_Paper.m_current.gapType = 2;
+    g_Paper.m_current.height = 800;
+    ASSERT_TRUE(m_printer.StartDocPrinter());
+    ASSERT_TRUE(m_printer.WriteSetup());
+    ASSERT_TRUE(m_printer.EndDocPrinter());
+
+    const auto received = m_listener.Received(2);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0], QByteArray("^XA\r\n^SZ2\r\n^JMA\r\n^PMN\r\n^JZY\r\n^MTD\r\n^PMN\r\n^MNW\r\n^PR3,2,2\r\n"
+                                      "^MMT\r\n~JSN\r\n~TA000\r\n~SD15^MD0\r\n^PON\r\n^LT0\r\n^LH0,0\r\n^MCY\r\n"
+                                      "^JUS\r\n^LRN\r\n^CI0\r\n^XZ\r\n"));
+    EXPECT_EQ(received[1], QByteArray("^XA\r\n^SZ2\r\n^JMA\r\n^PMN\r\n^JZY\r\n^MTD\r\n^PMY\r\n^MNN\r\n^PR3,4,2\r\n"
+                                      "^MM\r\n~JS75\r\n~TA-05\r\n^MD08\r\n^POI\r\n^LL639\r\n^LT20\r\n^LH0,0\r\n^MCY\r\n"
+                                      "^JUS\r\n^LRN\r\n^CI0\r\n^XZ\r\n"));
+}
+
+TEST_F(CupsPrinting, StoppedPrinterGivesTheSpoolerErrorWithoutHanging)
+{
+    MessageRecorder messages;
+    Spooler::SetDeliveryTimeout(2500);
+    ASSERT_TRUE(m_printer.SetPrinterName(QStringLiteral("Dead")));
+    ASSERT_TRUE(m_printer.OpenPrinter());
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(Print("^XA^XZ\r\n"));
+    EXPECT_LT(timer.elapsed(), 15000);
+    m_printer.ReportSystemError(Spooler::LastError());
+    ASSERT_EQ(messages.Ids(), std::vector<int>{63198});
+    const QString text = messages.Messages()[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The printer reported an error:\n"))) << text.toStdString();
+    EXPECT_GT(text.size(), 32);
+    EXPECT_FALSE(m_printer.IsJobOpen());
+    EXPECT_FALSE(m_printer.ClosePrinter()) << "the report closes the printer";
+    EXPECT_EQ(m_server.ActiveJobs(QStringLiteral("Dead")), 0) << "the failed job does not print later";
+}
+
+TEST_F(CupsPrinting, MissingQueueGivesTheSpoolerError)
+{
+    MessageRecorder messages;
+    EXPECT_EQ(Spooler::Printer::Open(QStringLiteral("NoSuchQueue")), nullptr);
+    EXPECT_EQ(Spooler::LastError(), 0x0406);
+    EXPECT_FALSE(Spooler::ErrorText(Spooler::LastError()).isEmpty());
+
+    ASSERT_TRUE(m_printer.SetPrinterName(QStringLiteral("LabelQueue")));
+    ASSERT_TRUE(m_printer.OpenPrinter());
+    ASSERT_TRUE(m_server.DeleteQueue(QStringLiteral("LabelQueue")));
+    EXPECT_FALSE(Print("^XA^XZ\r\n"));
+    m_printer.ReportSystemError(Spooler::LastError());
+    EXPECT_EQ(messages.Ids(), std::vector<int>{63198});
+    EXPECT_TRUE(m_listener.Received(1, 300).empty());
+}
+
+TEST_F(CupsPrinting, InstalledPrintersAndModelMatching)
+{
+    EXPECT_EQ(CPrinterBase::EnumInstalledPrinters(),
+              QStringList({"ZPL-Spare", "Office-XT-4-Copy", "LabelQueue", "Dead"}))
+        << "the scheduler's last printer comes first";
+    EXPECT_TRUE(m_printer.IsPrinterInstalled(QStringLiteral("labelqueue")));
+    EXPECT_FALSE(m_printer.SetPrinterName(QStringLiteral("Gone")));
+    EXPECT_EQ(m_printer.GetPrinterName(), QStringLiteral("Gone"));
+
+    struct Case {
+        const char* model;
+        const char* printer;
+    };
+    for (const Case c : {Case{"XT4", "Office-XT-4-Copy"}, Case{"XT4ABC", "Office-XT-4-Copy"},
+                         Case{"Label Queue 2", "ZPL-Spare"}, Case{"K7", "ZPL-Spare"}, Case{"labelq", "LabelQueue"}}) {
+        QString found = QStringLiteral("unchanged");
+        EXPECT_TRUE(m_printer.MatchInstalledPrinter(QString::fromLatin1(c.model), found)) << c.model;
+        EXPECT_EQ(found, QString::fromLatin1(c.printer)) << c.model;
+    }
+
+    // A stored queue that is gone: the current model finds its printer.
+    m_printer.SetPrinterName(QStringLiteral("Gone"));
+    tagPRINTERDATA model = *m_printer.GetModel();
+    model.name = QStringLiteral("XT4");
+    m_printer.SetModel(&model);
+    ASSERT_TRUE(m_printer.OpenPrinter());
+    EXPECT_EQ(m_printer.GetPrinterName(), QStringLiteral("Office-XT-4-Copy"));
+    EXPECT_EQ(model.name, QStringLiteral("Office-XT-4-Copy"));
+}
+
+TEST_F(CupsPrinting, PrintingToAFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.prn"));
+    ASSERT_TRUE(m_printer.SetPrinterName(QStringLiteral("LabelQueue")));
+    ASSERT_TRUE(m_printer.OpenPrinter());
+    ASSERT_TRUE(Print("old", path));
+    const QByteArray bytes("^XA\r\n\x00\xff^XZ\r\n", 12);
+    m_printer.SetJobDocument(QStringLiteral("Test label"), path);
+    ASSERT_TRUE(m_printer.StartDocPrinter());
+    ASSERT_TRUE(m_printer.WriteBytes(bytes));
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("old")) << "the old file stays until the document ends";
+    ASSERT_TRUE(m_printer.EndDocPrinter());
+    EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(bytes));
+    EXPECT_TRUE(m_listener.Received(1, 300).empty()) << "nothing went to the printer";
+
+    // A device that takes no bytes: the write reports it.
+    m_printer.SetJobDocument(QStringLiteral("Test label"), QStringLiteral("/dev/full"));
+    ASSERT_TRUE(m_printer.StartDocPrinter());
+    EXPECT_FALSE(m_printer.WriteString(QStringLiteral("^XA"), true));
+    EXPECT_NE(Spooler::LastError(), 0);
+}
