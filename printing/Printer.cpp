@@ -386,7 +386,10 @@ void CPrinter::SetIssueMode(int choice, int cutInterval)
 void CPrinter::LimitSpeeds(bool all)
 {
     // An index outside the model's speed lists would break the set-up block.
-    const int last = m_model ? int(m_model->speedNames.size()) - 1 : 0;
+    // Without a model there is no list to hold them to, and nothing is written.
+    if (!m_model)
+        return;
+    const int last = int(m_model->speedNames.size()) - 1;
     auto limit = [last](int& v) { v = std::clamp(v, 0, std::max(last, 0)); };
     limit(m_settings.printSpeed);
     if (all) {

@@ -114,7 +114,7 @@ TEST_F(SignDataTest, SavedReadAndSavedAgainGivesTheSameBytes)
     EXPECT_FALSE(m_doc.IsModified());
     EXPECT_EQ(m_doc.GetTitle(), QStringLiteral("first"));
     ASSERT_TRUE(m_doc.Save());
-    EXPECT_EQ(ReadFileBytes(Path("first.labz")), first);
+    EXPECT_EQ(Hex(ReadFileBytes(Path("first.labz"))), Hex(first));
 
     // The older format differs only in the version.
     g_SaveOldFormat = true;
