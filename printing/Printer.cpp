@@ -1,11 +1,23 @@
 #include "printing/Printer.h"
 
+#include "app/core/Quorvane.h"
+
 #include "platform/Archive.h"
 
 QV_IMPLEMENT_SERIAL(CPrinterBase, CObject)
 QV_IMPLEMENT_SERIAL(CPrinter, CPrinterBase)
 
 CPrinter g_Printer;
+
+CPrinterBase::CPrinterBase() : m_printerFonts(BuiltinPrinterFonts()) {}
+
+int CPrinterBase::LoadFonts()
+{
+    m_printerFonts = BuiltinPrinterFonts();
+    m_extraFonts.clear();
+    ReadFontList(CQuorvane::GetDataFolder(1) + QStringLiteral("Fonts.def"), GetDpiX(), m_printerFonts, m_extraFonts);
+    return CountInstalledBuiltinFaces();
+}
 
 void CPrinterBase::Serialize(CArchive&) {}
 

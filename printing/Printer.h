@@ -26,6 +26,8 @@ struct tagPRINTERDATA {
 class CPrinterBase : public CObject {
     QV_DECLARE_SERIAL(CPrinterBase)
 public:
+    // The printer fonts start as the nine built-in ones.
+    CPrinterBase();
     void Serialize(CArchive& ar) override;
 
     int GetDpiX() const { return m_model ? m_model->resolution : 0; }
@@ -39,12 +41,17 @@ public:
     const tagPRINTERDATA* GetModel() const { return m_model; }
     void SetModel(const tagPRINTERDATA* model) { m_model = model; }
     const std::vector<tagPRINTERFONT>& GetPrinterFonts() const { return m_printerFonts; }
+    const std::vector<tagEXTRAFONT>& GetExtraFonts() const { return m_extraFonts; }
+    // The built-in fonts, then the installed fonts of "Fonts.def" in the data
+    // folder; answers how many built-in screen faces are installed (9: all).
+    int LoadFonts();
 
 protected:
     const tagPRINTERDATA* m_model = nullptr;
     int m_orientation = 1;
     int m_labelCount = 0;
     std::vector<tagPRINTERFONT> m_printerFonts;
+    std::vector<tagEXTRAFONT> m_extraFonts;
 };
 
 // The ZPL printer.
