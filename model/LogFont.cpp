@@ -78,17 +78,25 @@ quint32 GlyphFor(const QRawFont& raw, int code)
 
 int CurrentFontSet() { return g_Printer.GetFontSetIndex(); }
 
-// Whether the current model offers the font at this index of the array;
-// fonts of the font list file have no flag of their own and are offered.
-bool Available(size_t index)
+} // namespace
+
+bool IsPrinterFontAvailable(size_t index)
 {
+    // Fonts of the font list file have no flag of their own.
     const tagPRINTERDATA* model = g_Printer.GetModel();
     if (!model || index >= 9)
         return true;
     return model->fontFlags[index] != 0;
 }
 
-} // namespace
+bool IsFontInstalledProc(const QString& face, LOGFONT& found)
+{
+    if (!QFontDatabase::families().contains(face, Qt::CaseSensitive) || !QFontDatabase::isScalable(face))
+        return false;
+    found.lfFaceName = face;
+    found.lfCharSet = 1;
+    return true;
+}
 
 const FontMetricsEntry* CFontMetricsCache::Lookup(const QString& key) const
 {
@@ -190,11 +198,11 @@ void CLogFont::SetPrinterFont(const QString& name, int size, int widthIndex)
     m_printerFont = nullptr;
     const std::vector<tagPRINTERFONT>& fonts = g_Printer.GetPrinterFonts();
     for (size_t i = 0; i < fonts.size() && !m_printerFont; ++i)
-        if (Available(i) && fonts[i].name == name)
+        if (IsPrinterFontAvailable(i) && fonts[i].name == name)
             m_printerFont = &fonts[i];
     if (!m_printerFont) {
         for (size_t i = 0; i < fonts.size() && !m_printerFont; ++i)
-            if (Available(i) && fonts[i].name == kDefaultPrinterFont)
+            if (IsPrinterFontAvailable(i) && fonts[i].name == kDefaultPrinterFont)
                 m_printerFont = &fonts[i];
         if (m_printerFont) {
             size = 120;

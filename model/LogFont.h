@@ -140,3 +140,11 @@ private:
 
 // The character code a text character stands for in the font's tables.
 int FontCharCode(QChar c);
+
+// Whether the current printer model offers the printer font at this index of
+// the printer object's font array (fonts of the font list file always are).
+bool IsPrinterFontAvailable(size_t index);
+
+// Finds an installed scalable face of exactly this name; on success the
+// description takes its face with the default character set.
+bool IsFontInstalledProc(const QString& face, LOGFONT& found);
