@@ -1,3 +1,6 @@
+#include <QImage>
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include "model/LogFont.h"
@@ -255,4 +258,38 @@ TEST_F(LogFontTest, OcrWidthFactorAppliesAtTheFirstFontSet)
     font.SetPrinterFont(QStringLiteral("E : OCR-B"), 0, -1);
     // Same 10 point height in both sets; only the factor 1.18 differs.
     EXPECT_EQ(set0, int(font.m_widths['0'] * 1.18 + 0.5));
+}
+
+TEST_F(LogFontTest, IngredientFaceHasBoldCapitalsAndRegularSmallLetters)
+{
+    // Dark pixels of a text drawn in a face: bold strokes darken more of them.
+    auto ink = [](const char* face, int weight, const QString& text) {
+        LOGFONT lf = Windows(QString::fromLatin1(face), -100, weight);
+        CLogFont font;
+        font.SetLogFont(&lf);
+        QImage image(800, 200, QImage::Format_Grayscale8);
+        image.fill(255);
+        QPainter painter(&image);
+        painter.setFont(font.MakeQFont());
+        painter.drawText(10, 150, text);
+        painter.end();
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        return dark;
+    };
+    const QString capitals = QStringLiteral("MILK EGG");
+    const QString small = QStringLiteral("milk egg");
+    EXPECT_EQ(ink("Quorvane Ingred EV", 400, capitals), ink("Liberation Sans", 700, capitals));
+    EXPECT_GT(ink("Quorvane Ingred EV", 400, capitals), ink("Liberation Sans", 400, capitals) * 11 / 10);
+    EXPECT_EQ(ink("Quorvane Ingred EV", 400, small), ink("Liberation Sans", 400, small));
+
+    LOGFONT lf = Windows(QStringLiteral("Quorvane Ingred EV"), -1000);
+    CLogFont ingred;
+    ingred.SetLogFont(&lf);
+    lf.lfFaceName = QStringLiteral("Liberation Sans");
+    CLogFont regular;
+    regular.SetLogFont(&lf);
+    EXPECT_EQ(ingred.m_widths['m'], regular.m_widths['m']);
 }
