@@ -8,7 +8,8 @@
 
 CAllergenList g_AllergenList;
 
-namespace {
+namespace
+{
 
 // The list an entry's stars select: both ends contained, first only suffix,
 // last only prefix, none exact.
@@ -83,9 +84,15 @@ bool Unmask(const std::set<QString>& items, const char* format, bool upper, QStr
 
 } // namespace
 
-QString CAllergenList::GetFilePath() { return CQuorvane::GetDataFolder(1) + QStringLiteral("Allergens.def"); }
+QString CAllergenList::GetFilePath()
+{
+    return CQuorvane::GetDataFolder(1) + QStringLiteral("Allergens.def");
+}
 
-void CAllergenList::Load() { Load(GetFilePath()); }
+void CAllergenList::Load()
+{
+    Load(GetFilePath());
+}
 
 void CAllergenList::Load(const QString& path)
 {
@@ -116,7 +123,10 @@ void CAllergenList::Load(const QString& path)
     }
 }
 
-void CAllergenList::Save() { Save(GetFilePath()); }
+void CAllergenList::Save()
+{
+    Save(GetFilePath());
+}
 
 void CAllergenList::Save(const QString& path)
 {
@@ -203,12 +213,15 @@ bool CAllergenList::RemoveException(const QString& text)
     return true;
 }
 
-bool CAllergenList::IsException(const QString& text) const { return m_exceptions.count(text) != 0; }
+bool CAllergenList::IsException(const QString& text) const
+{
+    return m_exceptions.count(text) != 0;
+}
 
 bool CAllergenList::HasWordRules() const
 {
-    return !m_exactWords.isEmpty() || !m_prefixWords.isEmpty() || !m_suffixWords.isEmpty() ||
-           !m_containedWords.isEmpty();
+    return !m_exactWords.isEmpty() || !m_prefixWords.isEmpty() || !m_suffixWords.isEmpty()
+        || !m_containedWords.isEmpty();
 }
 
 void CAllergenList::RemoveAll()
@@ -286,10 +299,22 @@ int CAllergenList::MatchWord(const QString& word, int& start, int& length)
     return -1;
 }
 
-bool CAllergenList::MaskPhrases(QString& text) const { return Mask(m_phrases, "$mw%d$", text); }
+bool CAllergenList::MaskPhrases(QString& text) const
+{
+    return Mask(m_phrases, "$mw%d$", text);
+}
 
-bool CAllergenList::MaskExceptions(QString& text) const { return Mask(m_exceptions, "$e%d$", text); }
+bool CAllergenList::MaskExceptions(QString& text) const
+{
+    return Mask(m_exceptions, "$e%d$", text);
+}
 
-bool CAllergenList::UnmaskPhrases(QString& text) const { return Unmask(m_phrases, "$mw%d$", true, text); }
+bool CAllergenList::UnmaskPhrases(QString& text) const
+{
+    return Unmask(m_phrases, "$mw%d$", true, text);
+}
 
-bool CAllergenList::UnmaskExceptions(QString& text) const { return Unmask(m_exceptions, "$e%d$", false, text); }
+bool CAllergenList::UnmaskExceptions(QString& text) const
+{
+    return Unmask(m_exceptions, "$e%d$", false, text);
+}

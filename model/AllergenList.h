@@ -10,7 +10,8 @@ class QListWidget;
 // The one allergen list of all labels: single words and phrases that mark an
 // allergen, and exceptions that must not be marked although a rule would catch
 // them. It lives in "Allergens.def" in the data folder.
-class CAllergenList {
+class CAllergenList
+{
 public:
     // File.
     void Load();
@@ -41,7 +42,7 @@ public:
 
     // Fields in the order of the design.
     QStringList m_headerComments;
-    QStringList m_entries;        // as entered, upper case, latest first
+    QStringList m_entries; // as entered, upper case, latest first
     QStringList m_foundWords;
     QStringList m_exactWords;
     QStringList m_prefixWords;

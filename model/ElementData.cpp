@@ -12,7 +12,8 @@
 #include "printing/Printer.h"
 #include "variables/VariableList.h"
 
-namespace {
+namespace
+{
 
 bool IsLineBreak(QChar c)
 {
@@ -22,7 +23,14 @@ bool IsLineBreak(QChar c)
 bool IsTitleDelimiter(QChar c)
 {
     switch (c.unicode()) {
-    case '\t': case '\n': case '\f': case '\r': case ' ': case ',': case '.': case 0xA0:
+    case '\t':
+    case '\n':
+    case '\f':
+    case '\r':
+    case ' ':
+    case ',':
+    case '.':
+    case 0xA0:
         return true;
     default:
         return false;
@@ -32,8 +40,19 @@ bool IsTitleDelimiter(QChar c)
 bool IsAllergenDelimiter(QChar c)
 {
     switch (c.unicode()) {
-    case '\t': case '\n': case '\f': case '\r': case ' ': case '(': case ')': case ',': case '.':
-    case '[': case ']': case '^': case 0xA0:
+    case '\t':
+    case '\n':
+    case '\f':
+    case '\r':
+    case ' ':
+    case '(':
+    case ')':
+    case ',':
+    case '.':
+    case '[':
+    case ']':
+    case '^':
+    case 0xA0:
         return true;
     default:
         return false;
@@ -44,7 +63,16 @@ bool IsAllergenDelimiter(QChar c)
 bool IsLeftOutOfKey(QChar c)
 {
     switch (c.unicode()) {
-    case '"': case '\'': case '(': case ')': case '-': case '[': case ']': case '`': case '{': case '}':
+    case '"':
+    case '\'':
+    case '(':
+    case ')':
+    case '-':
+    case '[':
+    case ']':
+    case '`':
+    case '{':
+    case '}':
         return true;
     default:
         return false;
@@ -194,8 +222,8 @@ void CElement::FilterData(QString& value) const
         ApplyTextTransform(text);
     if ((m_lengthRule == 1 || m_lengthRule == 2) && m_cutSide != 0 && m_length >= 0 && text.size() > m_length)
         text = m_cutSide == 1 ? text.right(m_length) : text.left(m_length);
-    if ((m_lengthRule == 1 || m_lengthRule == 3) && m_padSide != 0 && m_length >= 0 && text.size() < m_length &&
-        !m_padChar.isNull()) {
+    if ((m_lengthRule == 1 || m_lengthRule == 3) && m_padSide != 0 && m_length >= 0 && text.size() < m_length
+        && !m_padChar.isNull()) {
         const QString pad(m_length - text.size(), m_padChar);
         text = m_padSide == 1 ? pad + text : text + pad;
     }
@@ -245,7 +273,7 @@ bool CElement::PrepareLabel()
         return true;
     const QString v = GetBareValue();
     int id = 0;
-    QStringList args{m_name};
+    QStringList args { m_name };
     if (v.isEmpty() && m_required) {
         id = 63102;
     } else if ((m_lengthRule == 1 || m_lengthRule == 2) && m_length >= 0 && v.size() > m_length) {

@@ -21,12 +21,16 @@ int g_DefaultFontSize = 120;
 bool g_HandleOverhang = true;
 bool g_HandleUnderhang = true;
 
-namespace {
+namespace
+{
 
 const QString kDefaultPrinterFont = QStringLiteral("0 : CG Triumvirate");
 constexpr int kMeasureHeight = 1000;
 
-int Trunc(double v) { return int(v); }
+int Trunc(double v)
+{
+    return int(v);
+}
 
 // The Qt font of a description, before its size is set.
 QFont BaseQFont(const LOGFONT& lf)
@@ -76,7 +80,10 @@ quint32 GlyphFor(const QRawFont& raw, int code)
     return glyphs.isEmpty() ? 0 : glyphs.first();
 }
 
-int CurrentFontSet() { return g_Printer.GetFontSetIndex(); }
+int CurrentFontSet()
+{
+    return g_Printer.GetFontSetIndex();
+}
 
 } // namespace
 
@@ -104,7 +111,10 @@ const FontMetricsEntry* CFontMetricsCache::Lookup(const QString& key) const
     return it == m_entries.end() ? nullptr : &it->second;
 }
 
-void CFontMetricsCache::Store(const QString& key, const FontMetricsEntry& entry) { m_entries[key] = entry; }
+void CFontMetricsCache::Store(const QString& key, const FontMetricsEntry& entry)
+{
+    m_entries[key] = entry;
+}
 
 QString MetricsCacheKey(const LOGFONT& lf)
 {
@@ -141,7 +151,7 @@ int RegisterProgramFonts(const QString& folder)
 {
     const QString dir = folder.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/fonts") : folder;
     int count = 0;
-    const QStringList files = QDir(dir).entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files);
+    const QStringList files = QDir(dir).entryList({ QStringLiteral("*.ttf"), QStringLiteral("*.otf") }, QDir::Files);
     for (const QString& name : files)
         if (QFontDatabase::addApplicationFont(QDir(dir).filePath(name)) >= 0)
             ++count;
@@ -152,20 +162,26 @@ int RegisterProgramFonts(const QString& folder)
     return count;
 }
 
-int FontCharCode(QChar c) { return static_cast<unsigned char>(AnsiByte(c)); }
+int FontCharCode(QChar c)
+{
+    return static_cast<unsigned char>(AnsiByte(c));
+}
 
-CLogFont::CLogFont() { SetPrinterFont(g_DefaultFontName, g_DefaultFontSize, -1); }
+CLogFont::CLogFont()
+{
+    SetPrinterFont(g_DefaultFontName, g_DefaultFontSize, -1);
+}
 
 CLogFont::CLogFont(const CLogFont& other)
-    : CObject(),
-      m_printerFont(other.m_printerFont),
-      m_size(other.m_size),
-      m_widthIndex(other.m_widthIndex),
-      m_logFont(other.m_logFont),
-      m_textMetric(other.m_textMetric),
-      m_sizeList(other.m_sizeList),
-      m_widths(other.m_widths),
-      m_abc(other.m_abc)
+    : CObject()
+    , m_printerFont(other.m_printerFont)
+    , m_size(other.m_size)
+    , m_widthIndex(other.m_widthIndex)
+    , m_logFont(other.m_logFont)
+    , m_textMetric(other.m_textMetric)
+    , m_sizeList(other.m_sizeList)
+    , m_widths(other.m_widths)
+    , m_abc(other.m_abc)
 {
 }
 
@@ -488,7 +504,7 @@ void CLogFont::ComputeMetrics()
             raw.setPixelSize(m_logFont.lfHeight < 0 ? kMeasureHeight : kMeasureHeight / CellPerEm(raw1000));
             for (int code = 0; code < 256; ++code) {
                 const quint32 glyph = GlyphFor(raw, code);
-                const QList<QPointF> adv = raw.advancesForGlyphIndexes(QList<quint32>{glyph});
+                const QList<QPointF> adv = raw.advancesForGlyphIndexes(QList<quint32> { glyph });
                 const double advance = adv.isEmpty() ? 0 : adv.first().x();
                 fresh.widths[size_t(code)] = qRound(advance);
                 if (wantAbc) {
@@ -551,9 +567,9 @@ void CLogFont::Serialize(CArchive& ar)
             ar.WriteInt32(m_logFont.lfEscapement);
             ar.WriteInt32(m_logFont.lfOrientation);
             ar.WriteInt32(m_logFont.lfWeight);
-            for (unsigned char b : {m_logFont.lfItalic, m_logFont.lfUnderline, m_logFont.lfStrikeOut, m_logFont.lfCharSet,
-                                    m_logFont.lfOutPrecision, m_logFont.lfClipPrecision, m_logFont.lfQuality,
-                                    m_logFont.lfPitchAndFamily})
+            for (unsigned char b : { m_logFont.lfItalic, m_logFont.lfUnderline, m_logFont.lfStrikeOut,
+                     m_logFont.lfCharSet, m_logFont.lfOutPrecision, m_logFont.lfClipPrecision, m_logFont.lfQuality,
+                     m_logFont.lfPitchAndFamily })
                 ar.WriteByte(b);
             ar.WriteString(m_logFont.lfFaceName);
         }

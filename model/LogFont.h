@@ -36,13 +36,14 @@ struct ABC {
 struct FontMetricsEntry {
     QString face;
     int height = 0;
-    std::array<int, 256> widths{};
-    std::array<ABC, 256> abc{};
+    std::array<int, 256> widths {};
+    std::array<ABC, 256> abc {};
     bool hasAbc = false;
 };
 
 // Process-wide cache of measured widths, keyed by MetricsCacheKey.
-class CFontMetricsCache {
+class CFontMetricsCache
+{
 public:
     const FontMetricsEntry* Lookup(const QString& key) const;
     void Store(const QString& key, const FontMetricsEntry& entry);
@@ -61,10 +62,10 @@ extern CFontMetricsCache g_FontMetricsCache;
 QString MetricsCacheKey(const LOGFONT& lf);
 
 // Text preferences the fonts use ("TextPreferences"), read by LoadFontPreferences.
-extern QString g_DefaultFontName;  // "FontName"
-extern int g_DefaultFontSize;      // "FontSize", tenths of a point
-extern bool g_HandleOverhang;      // "HandleOverhang"
-extern bool g_HandleUnderhang;     // "HandleUnderhang"
+extern QString g_DefaultFontName; // "FontName"
+extern int g_DefaultFontSize; // "FontSize", tenths of a point
+extern bool g_HandleOverhang; // "HandleOverhang"
+extern bool g_HandleUnderhang; // "HandleUnderhang"
 void LoadFontPreferences();
 void ResetFontPreferences();
 
@@ -76,7 +77,8 @@ int RegisterProgramFonts(const QString& folder = QString());
 // A font: a system font description or a font resident in the printer, with
 // everything needed to lay text out without a device: its metrics, the width
 // of each character code and, for bitmap printer fonts, the heights it prints.
-class CLogFont : public CObject {
+class CLogFont : public CObject
+{
     QV_DECLARE_SERIAL(CLogFont)
 public:
     // The default font of the text preferences; needs the printer fonts.
@@ -131,8 +133,8 @@ public:
     LOGFONT m_logFont;
     TEXTMETRIC m_textMetric;
     std::vector<int> m_sizeList;
-    std::array<int, 256> m_widths{};
-    std::array<ABC, 256> m_abc{};
+    std::array<int, 256> m_widths {};
+    std::array<ABC, 256> m_abc {};
 
 private:
     double PrinterPoints(int size) const;

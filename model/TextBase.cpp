@@ -7,13 +7,14 @@
 
 #include "model/Helpers.h"
 #include "model/LogFont.h"
-#include "platform/Archive.h"
 #include "model/SignData.h"
+#include "platform/Archive.h"
 #include "platform/ProgressDialog.h"
 
 QV_IMPLEMENT_SERIAL(CTextBase, CObject)
 
-namespace {
+namespace
+{
 
 QColor ColorOf(unsigned colorRef)
 {
@@ -51,22 +52,28 @@ QGlyphRun MakeGlyphRun(const QRawFont& raw, const QString& text, const std::vect
 
 } // namespace
 
-CTextBase::CTextBase() : m_ownsFont(true), m_font(NewFont(nullptr)) {}
+CTextBase::CTextBase()
+    : m_ownsFont(true)
+    , m_font(NewFont(nullptr))
+{
+}
 
 CTextBase::CTextBase(const CLogFont* font, const QString& text)
-    : m_ownsFont(false), m_font(const_cast<CLogFont*>(font)), m_text(text)
+    : m_ownsFont(false)
+    , m_font(const_cast<CLogFont*>(font))
+    , m_text(text)
 {
     RecomputeWidths();
 }
 
 CTextBase::CTextBase(const CTextBase& other)
-    : CObject(),
-      m_ownsFont(other.m_ownsFont),
-      m_font(other.m_ownsFont ? (other.m_font ? NewFont(other.m_font) : nullptr) : other.m_font),
-      m_text(other.m_text),
-      m_x(other.m_x),
-      m_y(other.m_y),
-      m_color(other.m_color)
+    : CObject()
+    , m_ownsFont(other.m_ownsFont)
+    , m_font(other.m_ownsFont ? (other.m_font ? NewFont(other.m_font) : nullptr) : other.m_font)
+    , m_text(other.m_text)
+    , m_x(other.m_x)
+    , m_y(other.m_y)
+    , m_color(other.m_color)
 {
     RecomputeWidths();
 }
@@ -86,7 +93,10 @@ CTextBase& CTextBase::operator=(const CTextBase& other)
     return *this;
 }
 
-CTextBase::~CTextBase() { ReleaseOwnFont(); }
+CTextBase::~CTextBase()
+{
+    ReleaseOwnFont();
+}
 
 void CTextBase::ReleaseOwnFont()
 {
@@ -195,8 +205,8 @@ int CTextBase::GetLeadingUnderhang(int count) const
 
 bool CTextBase::DrawsStretched(bool plain) const
 {
-    return !plain && m_font && m_font->IsBitmapFont() && m_font->m_size != m_font->m_widthIndex &&
-           m_font->GetWidthRatio() != 1.0;
+    return !plain && m_font && m_font->IsBitmapFont() && m_font->m_size != m_font->m_widthIndex
+        && m_font->GetWidthRatio() != 1.0;
 }
 
 void CTextBase::Draw(CDC& dc, const CRect&, bool plain) const

@@ -16,7 +16,8 @@ class CLogFont;
 // character cell, its colour and a font that it owns or borrows. It keeps each
 // character's width in label units so that it draws and measures alike on any
 // device.
-class CTextBase : public CObject {
+class CTextBase : public CObject
+{
     QV_DECLARE_SERIAL(CTextBase)
 public:
     // Owns a new default font.
@@ -62,7 +63,7 @@ public:
     int m_x = 0;
     int m_y = 0;
     std::vector<int> m_advances; // empty for an empty text
-    unsigned m_color = 0;        // 0x00BBGGRR
+    unsigned m_color = 0; // 0x00BBGGRR
 
 private:
     void ReleaseOwnFont();

@@ -16,23 +16,23 @@ inline constexpr int kFontSizes = 25;
 // One printer-resident font: the nine built into every ZPL printer, then the
 // fonts of the printer font list file.
 struct tagPRINTERFONT {
-    QString name;            // display name, shown in font lists and used to find the font
+    QString name; // display name, shown in font lists and used to find the font
     int resident = 1;
     bool scalable = false;
-    bool fontFile = false;   // from the printer font list file (may need a "^CW" assignment)
-    bool listed = true;      // offered in font pickers
-    std::array<std::array<QString, kFontSizes>, kFontSets> sizeTexts{}; // point sizes, empty after the last
-    std::array<QString, kFontSizes> zplNames{};  // the name after "^A" per size index
-    std::array<int, kFontSizes> sizeNumbers{};   // magnification multipliers (1 to 10 for bitmap fonts)
-    double scaleFactor = 1.0;                    // height factor between nominal size and height
-    std::array<double, kFontSets> widthFactors{1.0, 1.0, 1.0};
+    bool fontFile = false; // from the printer font list file (may need a "^CW" assignment)
+    bool listed = true; // offered in font pickers
+    std::array<std::array<QString, kFontSizes>, kFontSets> sizeTexts {}; // point sizes, empty after the last
+    std::array<QString, kFontSizes> zplNames {}; // the name after "^A" per size index
+    std::array<int, kFontSizes> sizeNumbers {}; // magnification multipliers (1 to 10 for bitmap fonts)
+    double scaleFactor = 1.0; // height factor between nominal size and height
+    std::array<double, kFontSets> widthFactors { 1.0, 1.0, 1.0 };
     double horzOffsetFactor = 0.0;
     double ascentRatio = 0.0;
-    std::array<int, kFontSets> minSizes{};
-    std::array<int, kFontSets> maxSizes{};
-    std::array<int, kFontSets> cellWidth{};      // dots of magnification 1
-    std::array<int, kFontSets> cellHeight{};
-    LOGFONT screenFont;                          // the face that shows the font on screen
+    std::array<int, kFontSets> minSizes {};
+    std::array<int, kFontSets> maxSizes {};
+    std::array<int, kFontSets> cellWidth {}; // dots of magnification 1
+    std::array<int, kFontSets> cellHeight {};
+    LOGFONT screenFont; // the face that shows the font on screen
 
     // The size text of an index in a font set; empty outside the table.
     QString SizeText(int fontSet, int index) const;
@@ -40,16 +40,16 @@ struct tagPRINTERFONT {
 
 // One line of the printer font list file "Fonts.def".
 struct tagEXTRAFONT {
-    QString name;         // column 1: face name of the screen font
-    QString displayName;  // column 8, or the name
+    QString name; // column 1: face name of the screen font
+    QString displayName; // column 8, or the name
     bool scalable = false;
-    QString pointSize;    // column 3
-    QString fileName;     // column 4: printer-side font file
-    QString zplName;      // column 5
-    QString extension;    // column 6
+    QString pointSize; // column 3
+    QString fileName; // column 4: printer-side font file
+    QString zplName; // column 5
+    QString extension; // column 6
     double scaleFactor = 1.0;
     int weight = 400;
-    int flags = 0;        // column 10: italic, underline, strike-out and character-set bytes
+    int flags = 0; // column 10: italic, underline, strike-out and character-set bytes
 };
 
 // The nine printer fonts every ZPL printer holds, in font-list order.
@@ -62,8 +62,8 @@ bool IsFontFamilyInstalled(const QString& face);
 // a printer font when its screen face is installed. The resolution (dots per
 // inch of the current model) gives the cell height of bitmap list fonts.
 // A file that cannot be opened adds nothing.
-void ReadFontList(const QString& path, int resolution, std::vector<tagPRINTERFONT>& fonts,
-                  std::vector<tagEXTRAFONT>& extraFonts);
+void ReadFontList(
+    const QString& path, int resolution, std::vector<tagPRINTERFONT>& fonts, std::vector<tagEXTRAFONT>& extraFonts);
 
 // How many of the built-in fonts' screen faces are installed (C and D share one
 // face, which counts twice); fewer than nine means the program lacks its fonts.

@@ -8,12 +8,14 @@
 #include "model/LogFont.h"
 #include "printing/Printer.h"
 
-namespace FontPicker {
+namespace FontPicker
+{
 
-namespace {
+namespace
+{
 
-const int kStandardSizes[] = {4,  5,  6,  7,  8,  9,  10, 11,  12,  14,  16,  18, 20,
-                              22, 24, 26, 28, 36, 48, 72, 108, 144, 192, 288, 432};
+const int kStandardSizes[]
+    = { 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72, 108, 144, 192, 288, 432 };
 
 QListWidgetItem* FindItem(QListWidget* list, const QString& text)
 {

@@ -10,18 +10,19 @@ class QListWidget;
 // Qt::UserRole + 1 (0 a scalable system face, 1 a printer font).
 struct FontPickerControls {
     QListWidget* list = nullptr;
-    QComboBox* sizeBox = nullptr;      // editable
-    QComboBox* heightCombo = nullptr;  // magnifications of a bitmap printer font
+    QComboBox* sizeBox = nullptr; // editable
+    QComboBox* heightCombo = nullptr; // magnifications of a bitmap printer font
     QComboBox* widthCombo = nullptr;
-    QComboBox* styleCombo = nullptr;   // regular, italic, bold, bold italic
+    QComboBox* styleCombo = nullptr; // regular, italic, bold, bold italic
     QCheckBox* underline = nullptr;
     QCheckBox* strikeOut = nullptr;
 };
 
 // The operations with which property pages and the symbol picker fill a
 // font picker from a font and read it back.
-namespace FontPicker {
-inline constexpr int kItemDataRole = 0x0100;  // Qt::UserRole
+namespace FontPicker
+{
+inline constexpr int kItemDataRole = 0x0100; // Qt::UserRole
 inline constexpr int kImageRole = 0x0101;
 
 // Lists the system's faces (windows) or the printer fonts the current model

@@ -11,13 +11,18 @@
 
 #include "model/AllergenList.h"
 
-namespace {
+namespace
+{
 
-int SelectedCount(const QListWidget* list) { return int(list->selectedItems().size()); }
+int SelectedCount(const QListWidget* list)
+{
+    return int(list->selectedItems().size());
+}
 
 } // namespace
 
-ManageAllergenDlg::ManageAllergenDlg(QWidget* parent) : QDialog(parent)
+ManageAllergenDlg::ManageAllergenDlg(QWidget* parent)
+    : QDialog(parent)
 {
     setWindowTitle(tr("Allergens"));
     m_allergenList = new QListWidget(this);
@@ -34,7 +39,7 @@ ManageAllergenDlg::ManageAllergenDlg(QWidget* parent) : QDialog(parent)
     m_exceptionMessage = new QLabel(this);
     m_unused->hide();
 
-    for (QListWidget* list : {m_allergenList, m_exceptionList})
+    for (QListWidget* list : { m_allergenList, m_exceptionList })
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_replaceAllergen->setEnabled(false);
     m_removeAllergen->setEnabled(false);

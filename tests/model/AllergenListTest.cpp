@@ -8,9 +8,11 @@
 #include "model/Element.h"
 #include "tests/common/TestSupport.h"
 
-namespace {
+namespace
+{
 
-class AllergenListTest : public ::testing::Test {
+class AllergenListTest : public ::testing::Test
+{
 protected:
     void SetUp() override { g_AllergenList.RemoveAll(); }
     void TearDown() override { g_AllergenList.RemoveAll(); }
@@ -46,15 +48,17 @@ protected:
 
 TEST_F(AllergenListTest, EntryFormsAndWordMatching)
 {
-    Add({"peanut*", "*nut", "egg", "oats"});
-    EXPECT_EQ(g_AllergenList.m_entries, QStringList({"OATS", "EGG", "*NUT", "PEANUT*"}));
-    EXPECT_EQ(g_AllergenList.m_prefixWords, QStringList{"PEANUT"});
-    EXPECT_EQ(g_AllergenList.m_suffixWords, QStringList{"NUT"});
+    Add({ "peanut*", "*nut", "egg", "oats" });
+    EXPECT_EQ(g_AllergenList.m_entries, QStringList({ "OATS", "EGG", "*NUT", "PEANUT*" }));
+    EXPECT_EQ(g_AllergenList.m_prefixWords, QStringList { "PEANUT" });
+    EXPECT_EQ(g_AllergenList.m_suffixWords, QStringList { "NUT" });
 
-    struct Case { const char* word; bool matches; } cases[] = {
-        {"PEANUTS", true}, {"PEANUTBUTTER", true}, {"PEANUT", true},
-        {"WALNUT", true}, {"WALNUTS", true}, {"NUT", false}, {"NUTNUT", false},
-        {"EGG", true}, {"EGGS", true}, {"OATS", true}, {"OATSS", true}, {"OAT", false}, {"BREAD", false}};
+    struct Case {
+        const char* word;
+        bool matches;
+    } cases[] = { { "PEANUTS", true }, { "PEANUTBUTTER", true }, { "PEANUT", true }, { "WALNUT", true },
+        { "WALNUTS", true }, { "NUT", false }, { "NUTNUT", false }, { "EGG", true }, { "EGGS", true }, { "OATS", true },
+        { "OATSS", true }, { "OAT", false }, { "BREAD", false } };
     for (const Case& c : cases)
         EXPECT_EQ(Matches(c.word), c.matches) << c.word;
     EXPECT_TRUE(g_AllergenList.m_foundWords.contains(QStringLiteral("EGG")));
@@ -62,15 +66,15 @@ TEST_F(AllergenListTest, EntryFormsAndWordMatching)
 
 TEST_F(AllergenListTest, PluralEntryDoesNotMatchItsSingular)
 {
-    Add({"eggs"});
+    Add({ "eggs" });
     EXPECT_TRUE(Matches("EGGS"));
     EXPECT_FALSE(Matches("EGG"));
 }
 
 TEST_F(AllergenListTest, ContainedEntryMatchesWordsThatHoldIt)
 {
-    Add({"*soy*"});
-    EXPECT_EQ(g_AllergenList.m_containedWords, QStringList{"SOY"});
+    Add({ "*soy*" });
+    EXPECT_EQ(g_AllergenList.m_containedWords, QStringList { "SOY" });
     EXPECT_TRUE(Matches("SOY"));
     EXPECT_TRUE(Matches("SOYBEAN"));
     EXPECT_TRUE(Matches("HYDROSOYLATE"));
@@ -80,13 +84,13 @@ TEST_F(AllergenListTest, ContainedEntryMatchesWordsThatHoldIt)
 
 TEST_F(AllergenListTest, MarkingKeepsTheTextApartFromCase)
 {
-    Add({"sesame seed", "milk", "nut*"});
+    Add({ "sesame seed", "milk", "nut*" });
     ASSERT_EQ(g_AllergenList.m_phrases.size(), 1u);
     EXPECT_EQ(Mark(QStringLiteral("toasted sesame seed oil")), QStringLiteral("toasted SESAME SEED oil"));
     // No blank slips in after a phrase that ends inside a word.
     EXPECT_EQ(Mark(QStringLiteral("sesame seeds")), QStringLiteral("SESAME SEEDs"));
     EXPECT_EQ(Mark(QStringLiteral("Sugar, Skimmed MILK powder (milk), nuts. ")),
-              QStringLiteral("sugar, skimmed MILK powder (MILK), NUTS. "));
+        QStringLiteral("sugar, skimmed MILK powder (MILK), NUTS. "));
     // Characters left out of the key keep their place and go to small letters.
     EXPECT_EQ(Mark(QStringLiteral("nut-oil")), QStringLiteral("NUT-OIL"));
     EXPECT_EQ(Mark(QStringLiteral("milk-fat")), QStringLiteral("milk-fat"));
@@ -95,27 +99,27 @@ TEST_F(AllergenListTest, MarkingKeepsTheTextApartFromCase)
 
 TEST_F(AllergenListTest, ExceptionsAreNotMarked)
 {
-    Add({"nut*"});
+    Add({ "nut*" });
     ASSERT_TRUE(g_AllergenList.AddException(QStringLiteral("nutmeg")));
     EXPECT_EQ(Mark(QStringLiteral("nutmeg and nuts")), QStringLiteral("nutmeg and NUTS"));
 }
 
 TEST_F(AllergenListTest, WithoutWordRulesTheTextIsOnlyLowered)
 {
-    Add({"sesame seed"});
+    Add({ "sesame seed" });
     EXPECT_EQ(Mark(QStringLiteral("Sesame Seed OIL")), QStringLiteral("sesame seed oil"));
 }
 
 TEST_F(AllergenListTest, OverlongWordIsNoAllergen)
 {
-    Add({"nut*"});
+    Add({ "nut*" });
     const QString longWord = QStringLiteral("nut") + QString(300, QLatin1Char('a'));
     EXPECT_EQ(Mark(longWord), longWord);
 }
 
 TEST_F(AllergenListTest, RefusalsAndRemovals)
 {
-    Add({"milk", "sesame seed"});
+    Add({ "milk", "sesame seed" });
     ASSERT_TRUE(g_AllergenList.AddException(QStringLiteral("cocoa butter")));
     EXPECT_FALSE(g_AllergenList.AddAllergen(QStringLiteral("Milk")));
     EXPECT_FALSE(g_AllergenList.AddAllergen(QStringLiteral("COCOA BUTTER")));
@@ -144,8 +148,8 @@ TEST_F(AllergenListTest, FileRoundTripKeepsCommentsAndReversesEntries)
                 "[EXCEPTION]\r\nkeep Me\r\n");
     }
     g_AllergenList.Load(path);
-    EXPECT_EQ(g_AllergenList.m_headerComments, QStringList{"// Our allergens"});
-    EXPECT_EQ(g_AllergenList.m_entries, QStringList({"C", "B", "A"}));
+    EXPECT_EQ(g_AllergenList.m_headerComments, QStringList { "// Our allergens" });
+    EXPECT_EQ(g_AllergenList.m_entries, QStringList({ "C", "B", "A" }));
     EXPECT_TRUE(g_AllergenList.IsException(QStringLiteral("keep Me")));
 
     // Unchanged lists are not written.
@@ -155,14 +159,14 @@ TEST_F(AllergenListTest, FileRoundTripKeepsCommentsAndReversesEntries)
     ASSERT_TRUE(g_AllergenList.AddException(QStringLiteral("new")));
     g_AllergenList.Save(path);
     EXPECT_EQ(ReadFileBytes(path),
-              QByteArray("// Our allergens\r\n[ALLERGEN]\r\nC\r\nB\r\nA\r\n[EXCEPTION]\r\nNEW\r\nkeep Me\r\n"));
+        QByteArray("// Our allergens\r\n[ALLERGEN]\r\nC\r\nB\r\nA\r\n[EXCEPTION]\r\nNEW\r\nkeep Me\r\n"));
 
     ASSERT_TRUE(g_AllergenList.RemoveException(QStringLiteral("NEW")));
     g_AllergenList.Save(path);
     g_AllergenList.RemoveAll();
     g_AllergenList.Load(path);
     EXPECT_FALSE(g_AllergenList.IsException(QStringLiteral("NEW")));
-    EXPECT_EQ(g_AllergenList.m_entries, QStringList({"A", "B", "C"}));
+    EXPECT_EQ(g_AllergenList.m_entries, QStringList({ "A", "B", "C" }));
 }
 
 TEST_F(AllergenListTest, MissingFileGivesEmptyLists)
@@ -178,5 +182,5 @@ TEST_F(AllergenListTest, ShippedListMarksTheCommonAllergens)
     g_AllergenList.Load();
     EXPECT_GE(g_AllergenList.m_entries.size(), 14);
     EXPECT_EQ(Mark(QStringLiteral("Wheat flour, cocoa butter, eggs, sesame seed, hazelnuts, buttermilk")),
-              QStringLiteral("WHEAT flour, cocoa butter, EGGS, SESAME SEED, HAZELNUTS, BUTTERMILK"));
+        QStringLiteral("WHEAT flour, cocoa butter, EGGS, SESAME SEED, HAZELNUTS, BUTTERMILK"));
 }

@@ -6,10 +6,12 @@
 #include "tests/common/TestSupport.h"
 #include "variables/VariableList.h"
 
-namespace {
+namespace
+{
 
 // An element whose value is whatever the test puts there.
-class ValueElement : public CElement {
+class ValueElement : public CElement
+{
 public:
     QString GetValue() const override { return m_value; }
     QString GetDesignValue() const override { return m_design; }
@@ -17,7 +19,8 @@ public:
     QString m_design;
 };
 
-class ElementDataTest : public ::testing::Test {
+class ElementDataTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -41,14 +44,19 @@ protected:
 
 TEST_F(ElementDataTest, CharacterFilters)
 {
-    struct Case { int filter; const char* allowed; QString in; QString out; } cases[] = {
-        {2, "", QStringLiteral("12a\n34"), QStringLiteral("12\n34")},
-        {4, "ABC", QStringLiteral("CAB-1"), QStringLiteral("CAB")},
-        {5, "", QStringLiteral("1.234,5 EUR"), QStringLiteral("1.234,5")},
-        {1, "", QStringLiteral("Ab 1-c"), QStringLiteral("Ab c")},
-        {3, "", QStringLiteral("Ab 1-c\r"), QStringLiteral("Ab 1c\r")},
-        {9, "", QStringLiteral("x\vy\fz"), QStringLiteral("\v\f")},
-        {0, "", QStringLiteral("any-thing"), QStringLiteral("any-thing")},
+    struct Case {
+        int filter;
+        const char* allowed;
+        QString in;
+        QString out;
+    } cases[] = {
+        { 2, "", QStringLiteral("12a\n34"), QStringLiteral("12\n34") },
+        { 4, "ABC", QStringLiteral("CAB-1"), QStringLiteral("CAB") },
+        { 5, "", QStringLiteral("1.234,5 EUR"), QStringLiteral("1.234,5") },
+        { 1, "", QStringLiteral("Ab 1-c"), QStringLiteral("Ab c") },
+        { 3, "", QStringLiteral("Ab 1-c\r"), QStringLiteral("Ab 1c\r") },
+        { 9, "", QStringLiteral("x\vy\fz"), QStringLiteral("\v\f") },
+        { 0, "", QStringLiteral("any-thing"), QStringLiteral("any-thing") },
     };
     for (const Case& c : cases) {
         m_element.m_charFilter = c.filter;
@@ -62,7 +70,10 @@ TEST_F(ElementDataTest, CutPadPrefixAndTheChecksThatFollow)
     MessageRecorder messages;
     m_element.m_lengthRule = 2;
     m_element.m_length = 3;
-    struct Case { int cut; QString out; } cuts[] = {{1, QStringLiteral("CDE")}, {2, QStringLiteral("ABC")}, {0, QStringLiteral("ABCDE")}};
+    struct Case {
+        int cut;
+        QString out;
+    } cuts[] = { { 1, QStringLiteral("CDE") }, { 2, QStringLiteral("ABC") }, { 0, QStringLiteral("ABCDE") } };
     for (const Case& c : cuts) {
         m_element.m_cutSide = c.cut;
         EXPECT_EQ(Filter(QStringLiteral("ABCDE")), c.out);
@@ -70,7 +81,8 @@ TEST_F(ElementDataTest, CutPadPrefixAndTheChecksThatFollow)
     m_element.m_value = QStringLiteral("ABCDE");
     EXPECT_FALSE(m_element.PrepareLabel());
     ASSERT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(messages.Messages()[0].text, QStringLiteral("The value of the element 'Weight' is longer than 3 characters."));
+    EXPECT_EQ(
+        messages.Messages()[0].text, QStringLiteral("The value of the element 'Weight' is longer than 3 characters."));
 
     messages.Clear();
     m_element.m_lengthRule = 1;
@@ -85,7 +97,8 @@ TEST_F(ElementDataTest, CutPadPrefixAndTheChecksThatFollow)
     m_element.m_value = QStringLiteral("42");
     EXPECT_FALSE(m_element.PrepareLabel());
     ASSERT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(messages.Messages()[0].text, QStringLiteral("The value of the element 'Weight' is shorter than 5 characters."));
+    EXPECT_EQ(
+        messages.Messages()[0].text, QStringLiteral("The value of the element 'Weight' is shorter than 5 characters."));
 
     m_element.m_lengthRule = 0;
     m_element.m_prefix = QStringLiteral("No. ");
@@ -100,7 +113,8 @@ TEST_F(ElementDataTest, RequiredValue)
     m_element.m_required = true;
     EXPECT_FALSE(m_element.PrepareLabel());
     ASSERT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(messages.Messages()[0].text, QStringLiteral("The element 'Weight' must have a value before the label is printed."));
+    EXPECT_EQ(messages.Messages()[0].text,
+        QStringLiteral("The element 'Weight' must have a value before the label is printed."));
     m_element.m_value = QStringLiteral("1");
     EXPECT_TRUE(m_element.PrepareLabel());
 }
@@ -121,12 +135,16 @@ TEST_F(ElementDataTest, FixedDataIsNeverFilteredOrChecked)
 
 TEST_F(ElementDataTest, TextTransforms)
 {
-    struct Case { int transform; QString in; QString out; } cases[] = {
-        {1, QStringLiteral("Mixed case"), QStringLiteral("MIXED CASE")},
-        {2, QStringLiteral("Mixed CASE"), QStringLiteral("mixed case")},
-        {3, QStringLiteral("fresh UHT milk, semi-skimmed"), QStringLiteral("Fresh UHT Milk, Semi-skimmed")},
-        {4, QStringLiteral("HELLO. WORLD\nAGAIN"), QStringLiteral("Hello. World\nAgain")},
-        {4, QStringLiteral("1. item"), QStringLiteral("1. Item")},
+    struct Case {
+        int transform;
+        QString in;
+        QString out;
+    } cases[] = {
+        { 1, QStringLiteral("Mixed case"), QStringLiteral("MIXED CASE") },
+        { 2, QStringLiteral("Mixed CASE"), QStringLiteral("mixed case") },
+        { 3, QStringLiteral("fresh UHT milk, semi-skimmed"), QStringLiteral("Fresh UHT Milk, Semi-skimmed") },
+        { 4, QStringLiteral("HELLO. WORLD\nAGAIN"), QStringLiteral("Hello. World\nAgain") },
+        { 4, QStringLiteral("1. item"), QStringLiteral("1. Item") },
     };
     for (const Case& c : cases) {
         m_element.m_textTransform = c.transform;
@@ -138,12 +156,15 @@ TEST_F(ElementDataTest, BareValueStripsOnlyWhatIsThere)
 {
     m_element.m_prefix = QStringLiteral("pics/");
     m_element.m_suffix = QStringLiteral(".png");
-    struct Case { QString value; QString bare; } cases[] = {
-        {QStringLiteral("pics/logo.png"), QStringLiteral("logo")},
-        {QStringLiteral("logo"), QStringLiteral("logo")},     // a keyboard picture never got them
-        {QStringLiteral("x"), QStringLiteral("x")},           // shorter than the prefix
-        {QString(), QString()},
-        {QStringLiteral("pics/a"), QStringLiteral("a")},
+    struct Case {
+        QString value;
+        QString bare;
+    } cases[] = {
+        { QStringLiteral("pics/logo.png"), QStringLiteral("logo") },
+        { QStringLiteral("logo"), QStringLiteral("logo") }, // a keyboard picture never got them
+        { QStringLiteral("x"), QStringLiteral("x") }, // shorter than the prefix
+        { QString(), QString() },
+        { QStringLiteral("pics/a"), QStringLiteral("a") },
     };
     for (const Case& c : cases) {
         m_element.m_value = c.value;

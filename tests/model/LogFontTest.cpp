@@ -8,10 +8,12 @@
 #include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
 
-namespace {
+namespace
+{
 
 // A printer model with every built-in font, at the 203 dpi font set.
-class LogFontTest : public ::testing::Test {
+class LogFontTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -71,8 +73,12 @@ TEST_F(LogFontTest, BitmapSizeListSnapsToNearestTieToLarger)
     EXPECT_EQ(font.m_logFont.lfHeight, 23);
     EXPECT_EQ(font.m_widthIndex, 1);
 
-    struct Case { int height; int index; int snapped; } cases[] = {
-        {5, 0, 11}, {11, 0, 11}, {16, 0, 11}, {17, 1, 23}, {18, 1, 23}, {112, 9, 113}, {500, 9, 113}};
+    struct Case {
+        int height;
+        int index;
+        int snapped;
+    } cases[] = { { 5, 0, 11 }, { 11, 0, 11 }, { 16, 0, 11 }, { 17, 1, 23 }, { 18, 1, 23 }, { 112, 9, 113 },
+        { 500, 9, 113 } };
     for (const Case& c : cases) {
         int out = 0;
         EXPECT_EQ(font.SnapHeight(c.height, &out), c.index) << c.height;
@@ -108,7 +114,10 @@ TEST_F(LogFontTest, FormatPointSizeRoundsToHalfPoints)
 TEST_F(LogFontTest, RotationValues)
 {
     CLogFont font;
-    struct Case { int degrees; int stored; } cases[] = {{90, 2700}, {180, 1800}, {270, 900}, {0, 0}, {360, 0}, {720, 0}, {-90, 900}};
+    struct Case {
+        int degrees;
+        int stored;
+    } cases[] = { { 90, 2700 }, { 180, 1800 }, { 270, 900 }, { 0, 0 }, { 360, 0 }, { 720, 0 }, { -90, 900 } };
     for (const Case& c : cases) {
         font.SetRotation(c.degrees);
         EXPECT_EQ(font.m_logFont.lfEscapement, c.stored) << c.degrees;
@@ -125,7 +134,8 @@ TEST_F(LogFontTest, PrinterFontRecordRoundTrip)
     font.SetRotation(270);
     CArchive out;
     font.Serialize(out);
-    EXPECT_EQ(Hex(out.Buffer()), QStringLiteral("00 00 00 00 09 45 20 3a 20 4f 43 52 2d 42 02 00 00 00 04 00 00 00 0e 01 00 00"));
+    EXPECT_EQ(Hex(out.Buffer()),
+        QStringLiteral("00 00 00 00 09 45 20 3a 20 4f 43 52 2d 42 02 00 00 00 04 00 00 00 0e 01 00 00"));
 
     CArchive in(out.Buffer());
     CLogFont back;
@@ -146,8 +156,9 @@ TEST_F(LogFontTest, WindowsFontRecordRoundTrip)
     EXPECT_FALSE(font.IsPrinterFont());
     CArchive out;
     font.Serialize(out);
-    EXPECT_EQ(Hex(out.Buffer()), QStringLiteral("01 00 00 00 cd ff ff ff 00 00 00 00 00 00 00 00 00 00 00 00 bc 02 00 00 "
-                                                "01 00 00 00 04 00 00 22 05 41 72 69 61 6c"));
+    EXPECT_EQ(Hex(out.Buffer()),
+        QStringLiteral("01 00 00 00 cd ff ff ff 00 00 00 00 00 00 00 00 00 00 00 00 bc 02 00 00 "
+                       "01 00 00 00 04 00 00 22 05 41 72 69 61 6c"));
     CArchive in(out.Buffer());
     CLogFont back;
     back.Serialize(in);

@@ -9,9 +9,11 @@
 #include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
 
-namespace {
+namespace
+{
 
-class TextBaseTest : public ::testing::Test {
+class TextBaseTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -139,9 +141,10 @@ TEST_F(TextBaseTest, OwningRecordRoundTrip)
     run.m_color = 0x123456;
     CArchive out;
     run.Serialize(out);
-    EXPECT_EQ(Hex(out.Buffer()), QStringLiteral("01 00 00 00 02 31 32 00 00 00 00 00 00 00 00 "
-                                                "00 00 00 00 09 45 20 3a 20 4f 43 52 2d 42 01 00 00 00 01 00 00 00 00 00 00 00 "
-                                                "56 34 12 00"));
+    EXPECT_EQ(Hex(out.Buffer()),
+        QStringLiteral("01 00 00 00 02 31 32 00 00 00 00 00 00 00 00 "
+                       "00 00 00 00 09 45 20 3a 20 4f 43 52 2d 42 01 00 00 00 01 00 00 00 00 00 00 00 "
+                       "56 34 12 00"));
     CTextBase back;
     CArchive in(out.Buffer());
     back.Serialize(in);

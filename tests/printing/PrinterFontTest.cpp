@@ -8,7 +8,8 @@
 #include "printing/Printer.h"
 #include "printing/PrinterFont.h"
 
-namespace {
+namespace
+{
 
 QString WriteFontList(const QTemporaryDir& dir, const QByteArray& content)
 {
@@ -25,8 +26,8 @@ TEST(PrinterFont, BuiltinTableHasTheNineFontsInOrder)
 {
     const auto& fonts = BuiltinPrinterFonts();
     ASSERT_EQ(fonts.size(), 9u);
-    const char* names[] = {"A :   5 x 9", "B :  7 x 11", "C : 10 x 18", "D : 10 x 18", "E : OCR-B",
-                           "F : 13 x 26", "G : 40 x 60", "H : OCR-A", "0 : CG Triumvirate"};
+    const char* names[] = { "A :   5 x 9", "B :  7 x 11", "C : 10 x 18", "D : 10 x 18", "E : OCR-B", "F : 13 x 26",
+        "G : 40 x 60", "H : OCR-A", "0 : CG Triumvirate" };
     for (size_t i = 0; i < 9; ++i) {
         EXPECT_EQ(fonts[i].name, QString::fromLatin1(names[i]));
         EXPECT_FALSE(fonts[i].fontFile);
@@ -60,8 +61,8 @@ TEST(PrinterFont, BuiltinTableHasTheNineFontsInOrder)
     EXPECT_EQ(zero.SizeText(1, 24), QStringLiteral("432"));
     EXPECT_EQ(zero.zplNames[0], QStringLiteral("0"));
     EXPECT_TRUE(zero.zplNames[1].isEmpty());
-    EXPECT_EQ(zero.minSizes, (std::array<int, 3>{5, 3, 2}));
-    EXPECT_EQ(zero.maxSizes, (std::array<int, 3>{450, 300, 150}));
+    EXPECT_EQ(zero.minSizes, (std::array<int, 3> { 5, 3, 2 }));
+    EXPECT_EQ(zero.maxSizes, (std::array<int, 3> { 450, 300, 150 }));
     EXPECT_EQ(zero.screenFont.lfWeight, 700);
     EXPECT_EQ(zero.screenFont.lfPitchAndFamily, 34);
 }
@@ -75,8 +76,8 @@ TEST(PrinterFont, FontListLines)
 {
     QTemporaryDir dir;
     const QString path = WriteFontList(dir,
-        "MyFont,0,8,E:MYFONT,Q\r\n"                          // not installed: extra font only
-        "Liberation Sans,0,8,E:LIBS.FNT,Q\r\n"               // bitmap list font
+        "MyFont,0,8,E:MYFONT,Q\r\n" // not installed: extra font only
+        "Liberation Sans,0,8,E:LIBS.FNT,Q\r\n" // bitmap list font
         "Liberation Serif,1,,E:SERIF.TTF,T,,,Serif Print,700,16777217\r\n"
         "too,few,commas,here\r\n"
         "Liberation Mono,1,,E:MONO.TTF,M,.TTF,0.8\r\n");
@@ -146,16 +147,19 @@ TEST(PrinterFont, PrinterLoadsBuiltinAndShippedListFonts)
 TEST(PrinterFont, SizeIndexAndSizeCombos)
 {
     const tagPRINTERFONT& a = BuiltinPrinterFonts()[0];
-    struct Case { int value; int index; } cases[] = {{0, 0}, {1, 0}, {2, 1}, {5, 4}, {10, 9}, {99, 9}};
+    struct Case {
+        int value;
+        int index;
+    } cases[] = { { 0, 0 }, { 1, 0 }, { 2, 1 }, { 5, 4 }, { 10, 9 }, { 99, 9 } };
     for (const Case& c : cases)
         EXPECT_EQ(GetFontSizeIndex(a, c.value), c.index) << c.value;
 
     bool enabled = false;
     const QStringList items = FontSizeComboItems(&a, 0, &enabled);
     EXPECT_TRUE(enabled);
-    EXPECT_EQ(items, QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
-    EXPECT_EQ(FontSizeComboItems(&BuiltinPrinterFonts()[8], 0, &enabled), QStringList{"1"});
+    EXPECT_EQ(items, QStringList({ "1", "2", "3", "4", "5", "6", "7", "8", "9", "10" }));
+    EXPECT_EQ(FontSizeComboItems(&BuiltinPrinterFonts()[8], 0, &enabled), QStringList { "1" });
     EXPECT_FALSE(enabled);
-    EXPECT_EQ(FontSizeComboItems(nullptr, 0, &enabled), QStringList{"1"});
+    EXPECT_EQ(FontSizeComboItems(nullptr, 0, &enabled), QStringList { "1" });
     EXPECT_FALSE(enabled);
 }

@@ -8,9 +8,11 @@
 #include "model/ui/FontPicker.h"
 #include "printing/Printer.h"
 
-namespace {
+namespace
+{
 
-class FontPickerTest : public ::testing::Test {
+class FontPickerTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -20,8 +22,8 @@ protected:
         m_model.fontFlags[6] = 0; // no "G : 40 x 60"
         g_Printer.SetModel(&m_model);
         m_sizeBox.setEditable(true);
-        m_style.addItems({"Regular", "Italic", "Bold", "Bold Italic"});
-        m_controls = {&m_list, &m_sizeBox, &m_height, &m_width, &m_style, &m_underline, &m_strike};
+        m_style.addItems({ "Regular", "Italic", "Bold", "Bold Italic" });
+        m_controls = { &m_list, &m_sizeBox, &m_height, &m_width, &m_style, &m_underline, &m_strike };
     }
     void TearDown() override { g_Printer.SetModel(nullptr); }
 

@@ -8,9 +8,11 @@
 #include "model/AllergenList.h"
 #include "model/ui/ManageAllergenDlg.h"
 
-namespace {
+namespace
+{
 
-class ManageAllergenDlgTest : public ::testing::Test {
+class ManageAllergenDlgTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -35,8 +37,8 @@ protected:
 TEST_F(ManageAllergenDlgTest, OpensWithBothLists)
 {
     ManageAllergenDlg dlg;
-    EXPECT_EQ(Items(dlg.m_allergenList), QStringList({"EGG", "MILK"}));
-    EXPECT_EQ(Items(dlg.m_exceptionList), QStringList{"COCOA BUTTER"});
+    EXPECT_EQ(Items(dlg.m_allergenList), QStringList({ "EGG", "MILK" }));
+    EXPECT_EQ(Items(dlg.m_exceptionList), QStringList { "COCOA BUTTER" });
 }
 
 TEST_F(ManageAllergenDlgTest, AddingRefusalsShowInTheMessageLines)
@@ -47,19 +49,21 @@ TEST_F(ManageAllergenDlgTest, AddingRefusalsShowInTheMessageLines)
     EXPECT_EQ(dlg.m_allergenMessage->text(), QStringLiteral("An allergen cannot be an empty string."));
     dlg.m_allergenEdit->setText(QStringLiteral("cocoa butter"));
     dlg.OnAddAllergen();
-    EXPECT_EQ(dlg.m_allergenMessage->text(), QStringLiteral("An allergen or an  exception with same text aleady exists."));
+    EXPECT_EQ(
+        dlg.m_allergenMessage->text(), QStringLiteral("An allergen or an  exception with same text aleady exists."));
 
     dlg.m_allergenEdit->setText(QStringLiteral("sesame*"));
     dlg.OnAddAllergen();
     EXPECT_TRUE(dlg.m_allergenMessage->text().isEmpty());
     EXPECT_EQ(dlg.m_allergenList->item(0)->text(), QStringLiteral("SESAME*"));
     EXPECT_TRUE(dlg.m_allergenList->item(0)->isSelected());
-    EXPECT_EQ(g_AllergenList.m_prefixWords, QStringList{"SESAME"});
+    EXPECT_EQ(g_AllergenList.m_prefixWords, QStringList { "SESAME" });
     EXPECT_TRUE(g_AllergenList.m_allergensChanged);
 
     dlg.m_exceptionEdit->setText(QStringLiteral("milk"));
     dlg.OnAddException();
-    EXPECT_EQ(dlg.m_exceptionMessage->text(), QStringLiteral("An exception or an allergen  with same text aleady exists."));
+    EXPECT_EQ(
+        dlg.m_exceptionMessage->text(), QStringLiteral("An exception or an allergen  with same text aleady exists."));
     dlg.m_exceptionEdit->setText(QStringLiteral("nut*"));
     dlg.OnExceptionEditChanged();
     EXPECT_EQ(dlg.m_exceptionMessage->text(), QStringLiteral("An exception cannot end with '*'"));
@@ -68,7 +72,7 @@ TEST_F(ManageAllergenDlgTest, AddingRefusalsShowInTheMessageLines)
     dlg.OnExceptionEditChanged();
     EXPECT_TRUE(dlg.m_addException->isEnabled());
     dlg.OnAddException();
-    EXPECT_EQ(Items(dlg.m_exceptionList), QStringList({"COCOA BUTTER", "NUTMEG"}));
+    EXPECT_EQ(Items(dlg.m_exceptionList), QStringList({ "COCOA BUTTER", "NUTMEG" }));
 }
 
 TEST_F(ManageAllergenDlgTest, TypingAnExistingEntrySelectsIt)
@@ -97,8 +101,8 @@ TEST_F(ManageAllergenDlgTest, ReplaceAndRemove)
     EXPECT_EQ(dlg.m_allergenEdit->text(), QStringLiteral("MILK"));
     dlg.m_allergenEdit->setText(QStringLiteral("whey"));
     dlg.OnReplaceAllergen();
-    EXPECT_EQ(Items(dlg.m_allergenList), QStringList({"WHEY", "EGG"}));
-    EXPECT_EQ(g_AllergenList.m_exactWords, QStringList({"WHEY", "EGG"}));
+    EXPECT_EQ(Items(dlg.m_allergenList), QStringList({ "WHEY", "EGG" }));
+    EXPECT_EQ(g_AllergenList.m_exactWords, QStringList({ "WHEY", "EGG" }));
 
     dlg.m_allergenList->selectAll();
     EXPECT_TRUE(dlg.m_allergenEdit->text().isEmpty());
