@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "model/LogFont.h"
 #include "model/SerialClasses.h"
 #include "platform/StringTable.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     RegisterSerialClasses();
+    RegisterProgramFonts();
     std::printf("Quorvane: the main window is not built yet.\n");
     return 0;
 }

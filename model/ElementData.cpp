@@ -2,16 +2,320 @@
 // and the checks before each label.
 #include "model/Element.h"
 
-QString CElement::GetSourceValue(int) const { return QString(); }
+#include <set>
 
-void CElement::FilterData(QString&) const {}
+#include "database/DatabaseLink.h"
+#include "model/AllergenList.h"
+#include "model/ElementList.h"
+#include "model/Helpers.h"
+#include "platform/MessageBox.h"
+#include "printing/Printer.h"
+#include "variables/VariableList.h"
 
-void CElement::ApplyTextTransform(QString&) const {}
+namespace
+{
 
-QString CElement::GetBareValue() const { return GetValue(); }
+bool IsLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\v') || c == QLatin1Char('\f') || c == QLatin1Char('\r');
+}
 
-bool CElement::PrepareLabel() { return true; }
+bool IsTitleDelimiter(QChar c)
+{
+    switch (c.unicode()) {
+    case '\t':
+    case '\n':
+    case '\f':
+    case '\r':
+    case ' ':
+    case ',':
+    case '.':
+    case 0xA0:
+        return true;
+    default:
+        return false;
+    }
+}
 
-int CElement::GetEntryOrder() const { return m_sourceKind == kSourceFixed ? 0 : m_entryOrder; }
+bool IsAllergenDelimiter(QChar c)
+{
+    switch (c.unicode()) {
+    case '\t':
+    case '\n':
+    case '\f':
+    case '\r':
+    case ' ':
+    case '(':
+    case ')':
+    case ',':
+    case '.':
+    case '[':
+    case ']':
+    case '^':
+    case 0xA0:
+        return true;
+    default:
+        return false;
+    }
+}
 
-bool CElement::AcceptsInputNow() const { return true; }
+// Characters a word may carry that the allergen key leaves out.
+bool IsLeftOutOfKey(QChar c)
+{
+    switch (c.unicode()) {
+    case '"':
+    case '\'':
+    case '(':
+    case ')':
+    case '-':
+    case '[':
+    case ']':
+    case '`':
+    case '{':
+    case '}':
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr int kMaxAllergenKey = 249;
+
+void TitleCase(QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (IsTitleDelimiter(text[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        bool allUpper = true;
+        while (end < text.size() && !IsTitleDelimiter(text[end])) {
+            if (!text[end].isUpper())
+                allUpper = false;
+            ++end;
+        }
+        if (!allUpper) {
+            text[i] = text[i].toUpper();
+            for (qsizetype k = i + 1; k < end; ++k)
+                text[k] = text[k].toLower();
+        }
+        i = end;
+    }
+}
+
+void SentenceCase(QString& text)
+{
+    text = text.toLower();
+    bool capitalNext = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (capitalNext && c.isLetter()) {
+            text[i] = c.toUpper();
+            capitalNext = false;
+        } else if (c == QLatin1Char('.') || c == QLatin1Char('\n')) {
+            capitalNext = true;
+        }
+    }
+}
+
+// Ingredient text: allergen words in capitals, everything else in small letters.
+void MarkAllergens(QString& text)
+{
+    text = text.toLower();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    while (text.contains(QStringLiteral("  ")))
+        text.replace(QStringLiteral("  "), QStringLiteral(" "));
+
+    CAllergenList& list = g_AllergenList;
+    if (!list.HasWordRules())
+        return;
+    const bool phrases = list.MaskPhrases(text);
+    const bool exceptions = list.MaskExceptions(text);
+
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (IsAllergenDelimiter(text[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && !IsAllergenDelimiter(text[end]))
+            ++end;
+        QString key;
+        std::vector<int> keyPos(size_t(end - i), -1);
+        for (qsizetype k = i; k < end; ++k) {
+            if (IsLeftOutOfKey(text[k]))
+                continue;
+            keyPos[size_t(k - i)] = int(key.size());
+            key += text[k].toUpper();
+        }
+        int start = 0;
+        int length = 0;
+        // A word too long for a key is no allergen.
+        const int rule = key.isEmpty() || key.size() > kMaxAllergenKey ? -1 : list.MatchWord(key, start, length);
+        for (qsizetype k = i; k < end; ++k) {
+            const int p = keyPos[size_t(k - i)];
+            const bool marked = rule >= 0 && p >= 0 && p >= start && p < start + length;
+            text[k] = marked ? text[k].toUpper() : text[k].toLower();
+        }
+        i = end;
+    }
+    if (phrases)
+        list.UnmaskPhrases(text);
+    if (exceptions)
+        list.UnmaskExceptions(text);
+}
+
+bool PassesFilter(int filter, QChar c, const QString& allowed)
+{
+    if (IsLineBreak(c))
+        return true;
+    switch (filter) {
+    case 1:
+        return c.isLetter() || c == QLatin1Char(' ');
+    case 2:
+        return c.isDigit();
+    case 3:
+        return c.isLetter() || c.isDigit() || c == QLatin1Char(' ');
+    case 4:
+        return allowed.contains(c);
+    case 5:
+        return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(',');
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString CElement::GetSourceValue(int flag) const
+{
+    switch (m_sourceKind) {
+    case kSourceKeyboard:
+        if (g_DatabaseLink.m_mode == 1 && g_DatabaseLink.GetRecordCount() > 0 && flag == 0)
+            return g_DatabaseLink.GetFieldText(m_name);
+        return m_designValueAsDefault ? GetDesignValue() : QString();
+    case kSourceDatabase:
+        return g_DatabaseLink.GetFieldText(m_sourceName);
+    default:
+        return QString();
+    }
+}
+
+void CElement::FilterData(QString& value) const
+{
+    if (m_sourceKind == kSourceFixed)
+        return;
+    QString text;
+    if (m_charFilter == 0) {
+        text = value;
+    } else {
+        for (QChar c : value)
+            if (PassesFilter(m_charFilter, c, m_allowedChars))
+                text += c;
+    }
+    if (m_textTransform != 0)
+        ApplyTextTransform(text);
+    if ((m_lengthRule == 1 || m_lengthRule == 2) && m_cutSide != 0 && m_length >= 0 && text.size() > m_length)
+        text = m_cutSide == 1 ? text.right(m_length) : text.left(m_length);
+    if ((m_lengthRule == 1 || m_lengthRule == 3) && m_padSide != 0 && m_length >= 0 && text.size() < m_length
+        && !m_padChar.isNull()) {
+        const QString pad(m_length - text.size(), m_padChar);
+        text = m_padSide == 1 ? pad + text : text + pad;
+    }
+    value = text;
+    if (!value.isEmpty())
+        value = m_prefix + value + m_suffix;
+}
+
+void CElement::ApplyTextTransform(QString& text) const
+{
+    switch (m_textTransform) {
+    case 1:
+        text = text.toUpper();
+        break;
+    case 2:
+        text = text.toLower();
+        break;
+    case 3:
+        TitleCase(text);
+        break;
+    case 4:
+        SentenceCase(text);
+        break;
+    case 5:
+        MarkAllergens(text);
+        break;
+    default:
+        break;
+    }
+}
+
+QString CElement::GetBareValue() const
+{
+    // Only what is really there is taken off: a value that never got the
+    // prefix or suffix (a keyboard picture, an empty value) keeps its ends.
+    QString value = GetValue();
+    if (!m_prefix.isEmpty() && value.startsWith(m_prefix))
+        value.remove(0, m_prefix.size());
+    if (!m_suffix.isEmpty() && value.endsWith(m_suffix))
+        value.chop(m_suffix.size());
+    return value;
+}
+
+bool CElement::PrepareLabel()
+{
+    if (m_sourceKind == kSourceFixed)
+        return true;
+    const QString v = GetBareValue();
+    int id = 0;
+    QStringList args { m_name };
+    if (v.isEmpty() && m_required) {
+        id = 63102;
+    } else if ((m_lengthRule == 1 || m_lengthRule == 2) && m_length >= 0 && v.size() > m_length) {
+        id = 63103;
+        args << QString::number(m_length);
+    } else if ((m_lengthRule == 1 || m_lengthRule == 3) && m_length >= 0 && v.size() < m_length) {
+        id = 63104;
+        args << QString::number(m_length);
+    }
+    if (id == 0)
+        return true;
+    AppMessageBoxText(FormatResString(id, args), MB_OK);
+    return false;
+}
+
+int CElement::GetEntryOrder() const
+{
+    // Links between elements cannot form a cycle in a label the program made;
+    // a file that holds one still ends here.
+    std::set<const CElement*> seen;
+    const CElement* element = this;
+    while (element && seen.insert(element).second) {
+        switch (element->m_sourceKind) {
+        case kSourceFixed:
+            return 0;
+        case kSourceKeyboard:
+        case kSourceDatabase:
+            return element->m_entryOrder;
+        case kSourceElement:
+            element = g_ElementList.FindByName(element->m_sourceName);
+            break;
+        default: {
+            const int type = element->m_sourceKind == kSourceInternal ? 16 : element->m_sourceKind + 5;
+            const CVariable* variable = g_VariableList.FindVariable(type, element->m_sourceName);
+            return variable ? variable->m_entryOrder : 0;
+        }
+        }
+    }
+    return 0;
+}
+
+bool CElement::AcceptsInputNow() const
+{
+    return g_Printer.GetLabelCount() <= 0 || !m_firstLabelOnly || m_sourceKind == kSourceIncNumber;
+}

@@ -1,7 +1,604 @@
 #include "model/LogFont.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontDatabase>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/Ansi.h"
 #include "platform/Archive.h"
+#include "platform/Profile.h"
+#include "printing/Printer.h"
 
 QV_IMPLEMENT_SERIAL(CLogFont, CObject)
 
-void CLogFont::Serialize(CArchive&) {}
+CFontMetricsCache g_FontMetricsCache;
+
+QString g_DefaultFontName = QStringLiteral("0 : CG Triumvirate");
+int g_DefaultFontSize = 120;
+bool g_HandleOverhang = true;
+bool g_HandleUnderhang = true;
+
+namespace
+{
+
+const QString kDefaultPrinterFont = QStringLiteral("0 : CG Triumvirate");
+constexpr int kMeasureHeight = 1000;
+
+int Trunc(double v)
+{
+    return int(v);
+}
+
+// The Qt font of a description, before its size is set.
+QFont BaseQFont(const LOGFONT& lf)
+{
+    QFont font(lf.lfFaceName);
+    font.setWeight(QFont::Weight(lf.lfWeight <= 0 ? 400 : qBound(1, lf.lfWeight, 1000)));
+    font.setItalic(lf.lfItalic != 0);
+    font.setUnderline(lf.lfUnderline != 0);
+    font.setStrikeOut(lf.lfStrikeOut != 0);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferOutline));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setPixelSize(kMeasureHeight);
+    return font;
+}
+
+// The face at an em size of 1000 pixels.
+QRawFont RawAtEm1000(const LOGFONT& lf)
+{
+    QRawFont raw = QRawFont::fromFont(BaseQFont(lf));
+    if (raw.isValid())
+        raw.setPixelSize(kMeasureHeight);
+    return raw;
+}
+
+// Cell height (ascent plus descent) per em.
+double CellPerEm(const QRawFont& raw)
+{
+    if (!raw.isValid())
+        return 1.0;
+    const double cell = raw.ascent() + raw.descent();
+    return cell > 0 ? cell / raw.pixelSize() : 1.0;
+}
+
+// The em size of a height: a positive height is a cell height, a negative one
+// the character height.
+double EmForHeight(const QRawFont& raw1000, int height)
+{
+    if (height < 0)
+        return -height;
+    return height / CellPerEm(raw1000);
+}
+
+quint32 GlyphFor(const QRawFont& raw, int code)
+{
+    const QString s = FromAnsi(QByteArray(1, char(code)));
+    const QList<quint32> glyphs = raw.glyphIndexesForString(s);
+    return glyphs.isEmpty() ? 0 : glyphs.first();
+}
+
+int CurrentFontSet()
+{
+    return g_Printer.GetFontSetIndex();
+}
+
+} // namespace
+
+bool IsPrinterFontAvailable(size_t index)
+{
+    // Fonts of the font list file have no flag of their own.
+    const tagPRINTERDATA* model = g_Printer.GetModel();
+    if (!model || index >= 9)
+        return true;
+    return model->fontFlags[index] != 0;
+}
+
+bool IsFontInstalledProc(const QString& face, LOGFONT& found)
+{
+    if (!QFontDatabase::families().contains(face, Qt::CaseSensitive) || !QFontDatabase::isScalable(face))
+        return false;
+    found.lfFaceName = face;
+    found.lfCharSet = 1;
+    return true;
+}
+
+const FontMetricsEntry* CFontMetricsCache::Lookup(const QString& key) const
+{
+    auto it = m_entries.find(key);
+    return it == m_entries.end() ? nullptr : &it->second;
+}
+
+void CFontMetricsCache::Store(const QString& key, const FontMetricsEntry& entry)
+{
+    m_entries[key] = entry;
+}
+
+QString MetricsCacheKey(const LOGFONT& lf)
+{
+    QString key = lf.lfFaceName + QLatin1Char('_') + QString::number(lf.lfHeight);
+    if (lf.lfWeight != 0 && lf.lfWeight != 400)
+        key += QStringLiteral("_w") + QString::number(lf.lfWeight);
+    if (lf.lfItalic)
+        key += QStringLiteral("_i");
+    if (lf.lfCharSet)
+        key += QStringLiteral("_c") + QString::number(lf.lfCharSet);
+    if (lf.lfWidth)
+        key += QStringLiteral("_x") + QString::number(lf.lfWidth);
+    return key;
+}
+
+void LoadFontPreferences()
+{
+    const QString section = QStringLiteral("TextPreferences");
+    g_DefaultFontName = Profile::GetString(section, QStringLiteral("FontName"), kDefaultPrinterFont);
+    g_DefaultFontSize = Profile::GetInt(section, QStringLiteral("FontSize"), 120);
+    g_HandleOverhang = Profile::GetInt(section, QStringLiteral("HandleOverhang"), 1) != 0;
+    g_HandleUnderhang = Profile::GetInt(section, QStringLiteral("HandleUnderhang"), 1) != 0;
+}
+
+void ResetFontPreferences()
+{
+    g_DefaultFontName = kDefaultPrinterFont;
+    g_DefaultFontSize = 120;
+    g_HandleOverhang = true;
+    g_HandleUnderhang = true;
+}
+
+int RegisterProgramFonts(const QString& folder)
+{
+    const QString dir = folder.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/fonts") : folder;
+    int count = 0;
+    const QStringList files = QDir(dir).entryList({ QStringLiteral("*.ttf"), QStringLiteral("*.otf") }, QDir::Files);
+    for (const QString& name : files)
+        if (QFontDatabase::addApplicationFont(QDir(dir).filePath(name)) >= 0)
+            ++count;
+    // Labels name the common Windows faces; these free faces have their metrics.
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+    return count;
+}
+
+int FontCharCode(QChar c)
+{
+    return static_cast<unsigned char>(AnsiByte(c));
+}
+
+CLogFont::CLogFont()
+{
+    SetPrinterFont(g_DefaultFontName, g_DefaultFontSize, -1);
+}
+
+CLogFont::CLogFont(const CLogFont& other)
+    : CObject()
+    , m_printerFont(other.m_printerFont)
+    , m_size(other.m_size)
+    , m_widthIndex(other.m_widthIndex)
+    , m_logFont(other.m_logFont)
+    , m_textMetric(other.m_textMetric)
+    , m_sizeList(other.m_sizeList)
+    , m_widths(other.m_widths)
+    , m_abc(other.m_abc)
+{
+}
+
+CLogFont& CLogFont::operator=(const CLogFont& other)
+{
+    if (this == &other)
+        return *this;
+    m_printerFont = other.m_printerFont;
+    m_size = other.m_size;
+    m_widthIndex = other.m_widthIndex;
+    m_logFont = other.m_logFont;
+    m_textMetric = other.m_textMetric;
+    m_sizeList = other.m_sizeList;
+    m_widths = other.m_widths;
+    m_abc = other.m_abc;
+    return *this;
+}
+
+double CLogFont::PrinterPoints(int size) const
+{
+    if (!m_printerFont)
+        return size / 10.0;
+    if (m_printerFont->scalable)
+        return size / 10.0;
+    return m_printerFont->SizeText(CurrentFontSet(), size).toDouble();
+}
+
+void CLogFont::SetPrinterFont(const QString& name, int size, int widthIndex)
+{
+    m_printerFont = nullptr;
+    const std::vector<tagPRINTERFONT>& fonts = g_Printer.GetPrinterFonts();
+    for (size_t i = 0; i < fonts.size() && !m_printerFont; ++i)
+        if (IsPrinterFontAvailable(i) && fonts[i].name == name)
+            m_printerFont = &fonts[i];
+    if (!m_printerFont) {
+        for (size_t i = 0; i < fonts.size() && !m_printerFont; ++i)
+            if (IsPrinterFontAvailable(i) && fonts[i].name == kDefaultPrinterFont)
+                m_printerFont = &fonts[i];
+        if (m_printerFont) {
+            size = 120;
+            widthIndex = -1;
+        }
+    }
+    if (!m_printerFont && !fonts.empty()) {
+        m_printerFont = &fonts.front();
+        size = 0;
+        widthIndex = 0;
+    }
+    if (!m_printerFont)
+        return;
+    if (!m_printerFont->scalable) {
+        // A bitmap size must name a size of the current font set: anything else
+        // takes the nearest one there is.
+        const int set = CurrentFontSet();
+        int last = 0;
+        for (int i = 0; i < kFontSizes; ++i)
+            if (!m_printerFont->SizeText(set, i).isEmpty())
+                last = i;
+        size = qBound(0, size, last);
+        if (widthIndex > last)
+            widthIndex = last;
+    }
+    m_size = size;
+    m_logFont = m_printerFont->screenFont;
+    m_logFont.lfHeight = PointsToHeight(PrinterPoints(size));
+    m_widthIndex = widthIndex == -1 ? size : widthIndex;
+    ComputeMetrics();
+    BuildSizeList();
+}
+
+void CLogFont::SetLogFont(const LOGFONT* lf)
+{
+    if (!lf)
+        return;
+    m_logFont = *lf;
+    m_printerFont = nullptr;
+    ComputeMetrics();
+    BuildSizeList();
+}
+
+void CLogFont::SetWindowsFont(const LOGFONT& lf, double points)
+{
+    m_logFont = lf;
+    m_printerFont = nullptr;
+    ComputeMetrics();
+    BuildSizeList();
+    int height = 0;
+    m_size = SnapHeight(PointsToHeight(points), &height);
+    m_logFont.lfHeight = height;
+    ComputeMetrics();
+}
+
+int CLogFont::SetHeight(int height, bool both)
+{
+    int snapped = 0;
+    const int result = SnapHeight(height, &snapped);
+    m_size = result;
+    if (both && IsBitmapFont())
+        m_widthIndex = result;
+    m_logFont.lfHeight = snapped;
+    ComputeMetrics();
+    return m_logFont.lfHeight;
+}
+
+void CLogFont::SetLinePitch(int pitch)
+{
+    const int line = m_textMetric.tmHeight + m_textMetric.tmExternalLeading;
+    if (line <= 0)
+        return;
+    SetHeight(int(double(m_textMetric.tmHeight) / line * pitch + 0.5), true);
+}
+
+void CLogFont::SetRotation(int degrees)
+{
+    const int d = ((degrees % 360) + 360) % 360;
+    const int value = d == 0 ? 0 : 3600 - 10 * d;
+    m_logFont.lfEscapement = value;
+    m_logFont.lfOrientation = value;
+    ComputeMetrics();
+}
+
+int CLogFont::GetRotation() const
+{
+    return m_logFont.lfOrientation > 0 ? 360 - m_logFont.lfOrientation / 10 : 0;
+}
+
+int CLogFont::SetWidthMagnification(int magnification)
+{
+    if (!IsBitmapFont())
+        return 1;
+    m_widthIndex = GetFontSizeIndex(*m_printerFont, magnification);
+    ComputeMetrics();
+    return m_printerFont->sizeNumbers[size_t(m_widthIndex)];
+}
+
+int CLogFont::PointsToHeight(double points) const
+{
+    const double tenths = points / 72.0 * 254.0;
+    if (m_printerFont && !m_printerFont->fontFile)
+        return Trunc(m_printerFont->scaleFactor * tenths + 0.5);
+    const int h = Trunc(GetCellRatio() * tenths + 0.5);
+    if (m_printerFont)
+        return Trunc(h * m_printerFont->scaleFactor + 0.5);
+    return h;
+}
+
+double CLogFont::HeightToPoints(int height) const
+{
+    if (height == 0)
+        height = m_logFont.lfHeight;
+    if (m_printerFont && !m_printerFont->fontFile)
+        return height / m_printerFont->scaleFactor * 72.0 / 254.0;
+    double points = height / GetCellRatio() * 72.0 / 254.0;
+    if (m_printerFont && m_printerFont->scaleFactor != 0)
+        points /= m_printerFont->scaleFactor;
+    return points;
+}
+
+int CLogFont::SnapHeight(int height, int* outHeight) const
+{
+    int out = height;
+    int result = 0;
+    if (!m_sizeList.empty()) {
+        const int n = int(m_sizeList.size());
+        if (n == 1 || height <= m_sizeList.front()) {
+            result = 0;
+        } else if (height >= m_sizeList.back()) {
+            result = n - 1;
+        } else {
+            for (int i = 0; i + 1 < n; ++i) {
+                const int lower = m_sizeList[size_t(i)];
+                const int upper = m_sizeList[size_t(i) + 1];
+                if (lower <= height && height < upper) {
+                    result = height - lower < upper - height ? i : i + 1;
+                    break;
+                }
+            }
+        }
+        out = m_sizeList[size_t(result)];
+    } else {
+        double smallest = 1;
+        double largest = 1000;
+        if (m_printerFont && m_printerFont->scalable) {
+            const int set = CurrentFontSet();
+            smallest = m_printerFont->minSizes[size_t(set)];
+            largest = m_printerFont->maxSizes[size_t(set)];
+        }
+        if (HeightToPoints(height) < smallest)
+            height = PointsToHeight(smallest);
+        else if (HeightToPoints(height) > largest)
+            height = PointsToHeight(largest);
+        int tenths = Trunc((HeightToPoints(height) + 0.25) * 10);
+        tenths = tenths / 5 * 5;
+        out = PointsToHeight(tenths / 10.0);
+        result = tenths;
+    }
+    if (outHeight)
+        *outHeight = out;
+    return result;
+}
+
+QString CLogFont::FormatPointSize(int height) const
+{
+    const int tenths = Trunc((HeightToPoints(height) + 0.25) * 10) / 5 * 5;
+    if (tenths % 10 == 0)
+        return QString::number(tenths / 10);
+    return QString::number(tenths / 10.0, 'f', 1);
+}
+
+int CLogFont::GetCharWidths(const QString& text, std::vector<int>& widths) const
+{
+    widths.resize(size_t(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i)
+        widths[size_t(i)] = (m_widths[size_t(FontCharCode(text[i]))] + 5) / 10;
+    return int(text.size());
+}
+
+int CLogFont::GetTextWidth(const QString& text) const
+{
+    if (text.isEmpty())
+        return 0;
+    long long sum = 0;
+    for (QChar c : text)
+        sum += m_widths[size_t(FontCharCode(c))];
+    const ABC& first = m_abc[size_t(FontCharCode(text.front()))];
+    const ABC& last = m_abc[size_t(FontCharCode(text.back()))];
+    if (g_HandleUnderhang && first.abcA < 0)
+        sum += -first.abcA;
+    if (g_HandleOverhang && last.abcC < 0)
+        sum += -last.abcC;
+    return Trunc(double(sum) * 1.025 + 0.5);
+}
+
+int CLogFont::GetLeadingUnderhang(const QString& text) const
+{
+    if (text.isEmpty())
+        return 0;
+    const int a = m_abc[size_t(FontCharCode(text.front()))].abcA;
+    return a < 0 ? -a : 0;
+}
+
+double CLogFont::GetWidthRatio() const
+{
+    if (!IsBitmapFont())
+        return 1.0;
+    const int h = m_printerFont->sizeNumbers[size_t(qBound(0, m_size, kFontSizes - 1))];
+    const int w = m_printerFont->sizeNumbers[size_t(qBound(0, m_widthIndex, kFontSizes - 1))];
+    return h > 0 && w > 0 ? double(w) / h : 1.0;
+}
+
+double CLogFont::GetCellRatio() const
+{
+    if (m_printerFont && !m_printerFont->fontFile)
+        return 1.0;
+    return CellPerEm(RawAtEm1000(m_logFont));
+}
+
+double CLogFont::GetAscentRatio() const
+{
+    if (m_printerFont && !m_printerFont->fontFile)
+        return 1.0;
+    const QRawFont raw = RawAtEm1000(m_logFont);
+    const double cell = raw.isValid() ? raw.ascent() + raw.descent() : 0;
+    return cell > 0 ? raw.ascent() / cell : 1.0;
+}
+
+int CLogFont::GetPrinterFontCellSize(int which) const
+{
+    if (!m_printerFont)
+        return 0;
+    const size_t set = size_t(CurrentFontSet());
+    return which == 0 ? m_printerFont->cellWidth[set] : m_printerFont->cellHeight[set];
+}
+
+QRawFont CLogFont::MakeRawFont() const
+{
+    QRawFont raw = RawAtEm1000(m_logFont);
+    if (raw.isValid() && m_logFont.lfHeight != 0)
+        raw.setPixelSize(EmForHeight(raw, m_logFont.lfHeight));
+    return raw;
+}
+
+QFont CLogFont::MakeQFont() const
+{
+    QFont font = BaseQFont(m_logFont);
+    const QRawFont raw = RawAtEm1000(m_logFont);
+    font.setPixelSize(qMax(1, int(EmForHeight(raw, m_logFont.lfHeight) + 0.5)));
+    return font;
+}
+
+void CLogFont::ComputeMetrics()
+{
+    const QRawFont raw1000 = RawAtEm1000(m_logFont);
+    m_textMetric = TEXTMETRIC();
+    m_textMetric.tmWeight = m_logFont.lfWeight;
+    if (raw1000.isValid() && m_logFont.lfHeight != 0) {
+        QRawFont raw = raw1000;
+        const double em = EmForHeight(raw1000, m_logFont.lfHeight);
+        raw.setPixelSize(em);
+        m_textMetric.tmAscent = qRound(raw.ascent());
+        m_textMetric.tmDescent = qRound(raw.descent());
+        m_textMetric.tmHeight = m_textMetric.tmAscent + m_textMetric.tmDescent;
+        m_textMetric.tmInternalLeading = qMax(0, m_textMetric.tmHeight - qRound(em));
+        m_textMetric.tmExternalLeading = qMax(0, qRound(raw.leading()));
+        m_textMetric.tmAveCharWidth = qRound(raw.averageCharWidth());
+        m_textMetric.tmMaxCharWidth = qRound(raw.maxCharWidth());
+    }
+
+    const bool wantAbc = g_HandleOverhang || g_HandleUnderhang;
+    const QString key = MetricsCacheKey(m_logFont);
+    const FontMetricsEntry* entry = g_FontMetricsCache.Lookup(key);
+    if (!entry || (wantAbc && !entry->hasAbc)) {
+        // Measure at a cell of 1000 pixels (an em of 1000 for a negative
+        // height), so that the figures do not depend on the screen.
+        FontMetricsEntry fresh;
+        fresh.face = m_logFont.lfFaceName;
+        fresh.height = m_logFont.lfHeight;
+        if (raw1000.isValid()) {
+            QRawFont raw = raw1000;
+            raw.setPixelSize(m_logFont.lfHeight < 0 ? kMeasureHeight : kMeasureHeight / CellPerEm(raw1000));
+            for (int code = 0; code < 256; ++code) {
+                const quint32 glyph = GlyphFor(raw, code);
+                const QList<QPointF> adv = raw.advancesForGlyphIndexes(QList<quint32> { glyph });
+                const double advance = adv.isEmpty() ? 0 : adv.first().x();
+                fresh.widths[size_t(code)] = qRound(advance);
+                if (wantAbc) {
+                    const QRectF box = raw.boundingRect(glyph);
+                    ABC& abc = fresh.abc[size_t(code)];
+                    abc.abcA = qRound(box.left());
+                    abc.abcB = qRound(box.width());
+                    abc.abcC = qRound(advance) - abc.abcA - abc.abcB;
+                }
+            }
+        }
+        fresh.hasAbc = wantAbc;
+        g_FontMetricsCache.Store(key, fresh);
+        entry = g_FontMetricsCache.Lookup(key);
+    }
+
+    const double height = std::abs(m_logFont.lfHeight);
+    auto scale = [height](int raw) { return Trunc(height * raw / kMeasureHeight * 10 + 0.5); };
+    const double widthFactor = m_printerFont ? m_printerFont->widthFactors[size_t(CurrentFontSet())] : 1.0;
+    for (size_t i = 0; i < 256; ++i) {
+        int w = scale(entry->widths[i]);
+        if (m_printerFont)
+            w = Trunc(w * widthFactor + 0.5);
+        m_widths[i] = w;
+        ABC abc = entry->abc[i];
+        if (g_HandleUnderhang)
+            abc.abcA = scale(abc.abcA);
+        if (g_HandleOverhang)
+            abc.abcC = scale(abc.abcC);
+        m_abc[i] = abc;
+    }
+}
+
+void CLogFont::BuildSizeList()
+{
+    m_sizeList.clear();
+    if (!IsBitmapFont())
+        return;
+    const int set = CurrentFontSet();
+    for (int i = 0; i < kFontSizes; ++i) {
+        const QString text = m_printerFont->SizeText(set, i);
+        if (!text.isEmpty())
+            m_sizeList.push_back(PointsToHeight(text.toDouble()));
+    }
+}
+
+void CLogFont::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        if (m_printerFont) {
+            ar.WriteInt32(0);
+            ar.WriteString(m_printerFont->name);
+            ar.WriteInt32(m_size);
+            ar.WriteInt32(m_widthIndex);
+            ar.WriteInt32(GetRotation());
+        } else {
+            ar.WriteInt32(1);
+            ar.WriteInt32(m_logFont.lfHeight);
+            ar.WriteInt32(m_logFont.lfWidth);
+            ar.WriteInt32(m_logFont.lfEscapement);
+            ar.WriteInt32(m_logFont.lfOrientation);
+            ar.WriteInt32(m_logFont.lfWeight);
+            for (unsigned char b : { m_logFont.lfItalic, m_logFont.lfUnderline, m_logFont.lfStrikeOut,
+                     m_logFont.lfCharSet, m_logFont.lfOutPrecision, m_logFont.lfClipPrecision, m_logFont.lfQuality,
+                     m_logFont.lfPitchAndFamily })
+                ar.WriteByte(b);
+            ar.WriteString(m_logFont.lfFaceName);
+        }
+        return;
+    }
+    const int kind = ar.ReadInt32();
+    if (kind != 0) {
+        LOGFONT lf;
+        lf.lfHeight = ar.ReadInt32();
+        lf.lfWidth = ar.ReadInt32();
+        lf.lfEscapement = ar.ReadInt32();
+        lf.lfOrientation = ar.ReadInt32();
+        lf.lfWeight = ar.ReadInt32();
+        lf.lfItalic = ar.ReadByte();
+        lf.lfUnderline = ar.ReadByte();
+        lf.lfStrikeOut = ar.ReadByte();
+        lf.lfCharSet = ar.ReadByte();
+        lf.lfOutPrecision = ar.ReadByte();
+        lf.lfClipPrecision = ar.ReadByte();
+        lf.lfQuality = ar.ReadByte();
+        lf.lfPitchAndFamily = ar.ReadByte();
+        lf.lfFaceName = ar.ReadString();
+        SetLogFont(&lf);
+        return;
+    }
+    const QString name = ar.ReadString();
+    const int size = ar.ReadInt32();
+    const int widthIndex = ar.ReadInt32();
+    const int degrees = ar.ReadInt32();
+    SetPrinterFont(name, size, widthIndex);
+    SetRotation(degrees);
+}

@@ -51,7 +51,16 @@ const QString kSettingsSection = QStringLiteral("PrinterSettings");
 
 // ---------------------------------------------------------------- CPrinterBase
 
-CPrinterBase::CPrinterBase() = default;
+// The printer fonts start as the nine built-in ones.
+CPrinterBase::CPrinterBase() : m_printerFonts(BuiltinPrinterFonts()) {}
+
+int CPrinterBase::LoadFonts()
+{
+    m_printerFonts = BuiltinPrinterFonts();
+    m_extraFonts.clear();
+    ReadFontList(CQuorvane::GetDataFolder(1) + QStringLiteral("Fonts.def"), GetDpiX(), m_printerFonts, m_extraFonts);
+    return CountInstalledBuiltinFaces();
+}
 
 CPrinterBase::~CPrinterBase() { ClosePrinter(); }
 

@@ -66,6 +66,10 @@ public:
     const PrinterModelMap& GetModels() const { return m_models; }
     QString GetUpdateCheckResult() const { return m_updateCheckResult; }
     const std::vector<tagPRINTERFONT>& GetPrinterFonts() const { return m_printerFonts; }
+    const std::vector<tagEXTRAFONT>& GetExtraFonts() const { return m_extraFonts; }
+    // The built-in fonts, then the installed fonts of "Fonts.def" in the data
+    // folder; answers how many built-in screen faces are installed (9: all).
+    int LoadFonts();
 
     // Makes sure an installed printer is named.
     virtual bool ChoosePrinter();
@@ -132,6 +136,7 @@ protected:
     int m_orientation = 1;
     bool m_toFile = false;
     QString m_updateCheckResult;
+    std::vector<tagEXTRAFONT> m_extraFonts;
 };
 
 // The ZPL printer: the one printer class of the program.

@@ -1,8 +1,10 @@
 #include <QApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "model/LogFont.h"
 #include "model/SerialClasses.h"
 #include "platform/StringTable.h"
 
@@ -21,5 +23,7 @@ int main(int argc, char** argv)
         return 1;
     }
     RegisterSerialClasses();
+    // The program's fonts are built beside the resource file.
+    RegisterProgramFonts(QFileInfo(QStringLiteral(QUORVANE_TEST_RCC)).absolutePath() + QStringLiteral("/fonts"));
     return RUN_ALL_TESTS();
 }

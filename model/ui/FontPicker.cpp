@@ -1,0 +1,219 @@
+#include "model/ui/FontPicker.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QListWidget>
+
+#include "model/LogFont.h"
+#include "printing/Printer.h"
+
+namespace FontPicker
+{
+
+namespace
+{
+
+const int kStandardSizes[]
+    = { 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72, 108, 144, 192, 288, 432 };
+
+QListWidgetItem* FindItem(QListWidget* list, const QString& text)
+{
+    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+void SelectItem(QListWidget* list, QListWidgetItem* item)
+{
+    if (!item && list->count() > 0)
+        item = list->item(0);
+    if (item)
+        list->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+}
+
+void FillCombo(QComboBox* combo, const QStringList& items, bool enabled)
+{
+    if (!combo)
+        return;
+    combo->clear();
+    combo->addItems(items);
+    combo->setEnabled(enabled);
+}
+
+} // namespace
+
+void AddFontFaces(QListWidget* list)
+{
+    for (const QString& family : QFontDatabase::families()) {
+        if (family.startsWith(QLatin1Char('@')) || !QFontDatabase::isScalable(family) || FindItem(list, family))
+            continue;
+        // Character set in bits 16 to 23, pitch and family in bits 8 to 15 and
+        // again in the low byte.
+        const int pitch = QFontDatabase::isFixedPitch(family) ? 1 : 2;
+        auto* item = new QListWidgetItem(family);
+        item->setData(kItemDataRole, pitch * 256 + pitch);
+        item->setData(kImageRole, 0);
+        list->insertItem(0, item);
+    }
+    list->sortItems();
+}
+
+void FillControls(CLogFont& font, bool windows, const FontPickerControls& c)
+{
+    if (windows) {
+        if (c.list) {
+            c.list->clear();
+            AddFontFaces(c.list);
+            if (font.IsPrinterFont()) {
+                font.m_printerFont = nullptr;
+                SelectItem(c.list, nullptr);
+                SelectFromList(font, c.list, nullptr);
+            } else {
+                SelectItem(c.list, FindItem(c.list, font.m_logFont.lfFaceName));
+            }
+        }
+        if (c.sizeBox) {
+            FillSizeList(font, c);
+            ShowSize(font, c);
+        }
+        if (c.styleCombo)
+            c.styleCombo->setCurrentIndex((font.m_logFont.lfItalic ? 1 : 0) + (font.m_logFont.lfWeight >= 700 ? 2 : 0));
+        if (c.underline)
+            c.underline->setChecked(font.m_logFont.lfUnderline != 0);
+        if (c.strikeOut)
+            c.strikeOut->setChecked(font.m_logFont.lfStrikeOut != 0);
+        return;
+    }
+
+    const std::vector<tagPRINTERFONT>& fonts = g_Printer.GetPrinterFonts();
+    const tagPRINTERFONT* firstScalable = nullptr;
+    if (c.list)
+        c.list->clear();
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        if (!IsPrinterFontAvailable(i) || !fonts[i].listed)
+            continue;
+        if (c.list) {
+            auto* item = new QListWidgetItem(fonts[i].name);
+            item->setData(kImageRole, 1);
+            c.list->insertItem(0, item);
+        }
+        if (!firstScalable && fonts[i].scalable)
+            firstScalable = &fonts[i];
+    }
+    if (c.list)
+        c.list->sortItems();
+    if (!font.IsPrinterFont() && !fonts.empty()) {
+        font.m_printerFont = firstScalable ? firstScalable : &fonts.front();
+        font.ComputeMetrics();
+        font.BuildSizeList();
+        font.SetHeight(font.m_logFont.lfHeight, true);
+    }
+    if (c.list)
+        SelectItem(c.list, font.m_printerFont ? FindItem(c.list, font.m_printerFont->name) : nullptr);
+    if (c.sizeBox) {
+        FillSizeList(font, c);
+        ShowSize(font, c);
+    }
+}
+
+void SelectFromList(CLogFont& font, QListWidget* list, QComboBox* sizeBox)
+{
+    QListWidgetItem* item = list ? list->currentItem() : nullptr;
+    if (!item)
+        return;
+    if (font.IsPrinterFont()) {
+        const QString name = item->text();
+        font.SetPrinterFont(name, 0, -1);
+        if (sizeBox) {
+            bool ok = false;
+            const double points = sizeBox->currentText().trimmed().toDouble(&ok);
+            if (ok && points > 0) {
+                int scratch = 0;
+                const int size = font.SnapHeight(font.PointsToHeight(points), &scratch);
+                font.SetPrinterFont(name, size, -1);
+            }
+        }
+        return;
+    }
+    const int data = item->data(kItemDataRole).toInt();
+    font.m_logFont.lfFaceName = item->text();
+    font.m_logFont.lfCharSet = static_cast<unsigned char>((data >> 16) & 0xFF);
+    font.m_logFont.lfPitchAndFamily = static_cast<unsigned char>((data >> 8) & 0xFF);
+    font.ComputeMetrics();
+    font.BuildSizeList();
+}
+
+void ApplyFaceSelection(CLogFont& font, const FontPickerControls& c)
+{
+    SelectFromList(font, c.list, c.sizeBox);
+    if (c.sizeBox) {
+        FillSizeList(font, c);
+        ShowSize(font, c);
+    }
+}
+
+void FillSizeList(const CLogFont& font, const FontPickerControls& c)
+{
+    if (c.sizeBox) {
+        const QString text = c.sizeBox->currentText();
+        c.sizeBox->clear();
+        if (font.IsBitmapFont()) {
+            for (int height : font.m_sizeList)
+                c.sizeBox->addItem(font.FormatPointSize(height));
+        } else {
+            for (int size : kStandardSizes)
+                c.sizeBox->addItem(QString::number(size));
+        }
+        c.sizeBox->setEditText(text);
+    }
+    bool enabled = false;
+    const QStringList items = FontSizeComboItems(font.m_printerFont, g_Printer.GetFontSetIndex(), &enabled);
+    FillCombo(c.heightCombo, items, enabled);
+    FillCombo(c.widthCombo, items, enabled);
+}
+
+void ShowSize(const CLogFont& font, const FontPickerControls& c)
+{
+    if (!font.IsBitmapFont()) {
+        if (c.sizeBox)
+            c.sizeBox->setEditText(font.FormatPointSize(font.m_logFont.lfHeight));
+        if (c.heightCombo)
+            c.heightCombo->setCurrentIndex(0);
+        if (c.widthCombo)
+            c.widthCombo->setCurrentIndex(0);
+        return;
+    }
+    if (c.sizeBox)
+        c.sizeBox->setCurrentIndex(font.m_size);
+    if (c.heightCombo)
+        c.heightCombo->setCurrentIndex(font.m_size);
+    if (c.widthCombo)
+        c.widthCombo->setCurrentIndex(font.m_widthIndex);
+}
+
+void ReadControls(CLogFont& font, int mode, const FontPickerControls& c)
+{
+    // The face first, so that the size typed is converted with the face it
+    // will be shown in.
+    SelectFromList(font, c.list, c.sizeBox);
+    if (mode == 1) {
+        if (c.sizeBox) {
+            bool ok = false;
+            const double points = c.sizeBox->currentText().trimmed().toDouble(&ok);
+            if (ok && points > 0)
+                font.SetHeight(font.PointsToHeight(points), true);
+        }
+        if (c.styleCombo) {
+            const int style = c.styleCombo->currentIndex();
+            font.m_logFont.lfWeight = style >= 2 ? 700 : 0;
+            font.m_logFont.lfItalic = (style == 1 || style == 3) ? 1 : 0;
+        }
+        if (c.underline)
+            font.m_logFont.lfUnderline = c.underline->isChecked() ? 1 : 0;
+        if (c.strikeOut)
+            font.m_logFont.lfStrikeOut = c.strikeOut->isChecked() ? 1 : 0;
+        font.ComputeMetrics();
+    }
+}
+
+} // namespace FontPicker
