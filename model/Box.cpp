@@ -11,6 +11,7 @@
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
+#include "printing/Printer.h"
 
 QV_IMPLEMENT_SERIAL(CBox, CElement)
 
@@ -255,3 +256,5 @@ void CBox::SetRect(CView* view, const CRect& rect)
     if (view)
         InvalidateBounds(view, true);
 }
+
+bool CBox::Print(int pass, int option) { return g_Printer.PrintBox(*this, pass, option); }

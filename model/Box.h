@@ -25,6 +25,7 @@ public:
     void EndCreate(CView* view) override;
     void RecalcBounds(CView* view) override;
     void Draw(CDC& dc, const CRect& clip) override;
+    bool Print(int pass, int option) override;
     void ApplyTrackRect(CView* view) override;
     void Rotate(CView* view) override;
     void RotateAbout(CView* view, int x, int y) override;

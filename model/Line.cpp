@@ -13,6 +13,7 @@
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
+#include "printing/Printer.h"
 
 QV_IMPLEMENT_SERIAL(CLine, CElement)
 
@@ -182,3 +183,5 @@ bool CLine::HasHandle(int handle) const
         return handle == 3 || handle == 7;
     return handle == 1 || handle == 5;
 }
+
+bool CLine::Print(int pass, int option) { return g_Printer.PrintLine(*this, pass, option); }

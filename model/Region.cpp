@@ -7,6 +7,7 @@
 #include "model/ElementList.h"
 #include "model/Helpers.h"
 #include "platform/Archive.h"
+#include "printing/Printer.h"
 
 QV_IMPLEMENT_SERIAL(CRegion, CElement)
 
@@ -161,3 +162,5 @@ void CRegion::RotateAbout(CView* view, int x, int y)
     RotatePoint(m_origin, x, y, g_RotationAngle);
     Rotate(view);
 }
+
+bool CRegion::Print(int pass, int option) { return g_Printer.PrintRegion(*this, pass, option); }

@@ -22,6 +22,7 @@ public:
     void TrackCreate(CView* view, int x, int y, bool constrain) override;
     void RecalcBounds(CView* view) override;
     void Draw(CDC& dc, const CRect& clip) override;
+    bool Print(int pass, int option) override;
     void ApplyTrackRect(CView* view) override;
     void Rotate(CView* view) override;
     void RotateAbout(CView* view, int x, int y) override;

@@ -16,6 +16,10 @@
 #include "printing/PrinterSettings.h"
 
 class QWidget;
+class CBox;
+class CLine;
+class CRegion;
+class CSignData;
 
 // The printer object without its printer language: the installed printer (a
 // spooler queue) and its open handle, the printer models of "Printers.def"
@@ -170,13 +174,47 @@ public:
     bool WriteSetup();
     // Tenths of a millimetre to dots of the current model.
     QPoint ToDots(int x, int y) const;
+    // A position on the label to dots on the media: after the stock's left
+    // margin and the offset of the column the next label takes.
+    QPoint ToLabelDots(int x, int y) const;
+
+    // The label job: each job is recorded by the print log; on one-column
+    // stock each label is a spooler document of its own, unless the job goes
+    // to a file or is a batch, which are one document each.
+    bool StartJob(const CSignData* document, const QString& outputFile);
+    bool PrintLabel(const CSignData* document, int quantity, const QString& outputFile);
+    bool WriteQuantity(int quantity, bool force);
+    bool EndJob();
+    bool BeginBatch();
+    bool EndBatch();
+    // A row of labels across the stock is part-filled and waits for more.
+    bool IsRowOpen() const;
+    bool IsToFile() const { return m_toFile; }
+
+    // Element output: each answers false only when writing to the job failed.
+    bool PrintBox(const CBox& box, int pass, int option);
+    bool PrintLine(const CLine& line, int pass, int option);
+    bool PrintRegion(const CRegion& region, int pass, int option);
+    // The "^FH" indicator for a field: a character the text does not hold.
+    static QChar FindFreeEscapeChar(const QString& text);
+    // Field data in the printer's character set, with every byte that could
+    // end the field or start a command written as the indicator and two hex
+    // digits.
+    static QByteArray EscapeFieldData(const QString& text, QChar escape);
 
     bool m_batch = false;
     int m_skipSetup = 0;
 
 private:
     void LimitSpeeds(bool all);
+    bool OpenJob(const CSignData* document, const QString& outputFile);
+    bool FailJob();
+    bool WriteLine(const QByteArray& line) { return WriteBytes(line + "\r\n"); }
     QString m_company;
 };
 
 extern CPrinter g_Printer;
+
+// "Performance" "ZPLMemoryMode": on one-column stock the fixed part of a label
+// is stored on the printer once per job.
+extern int g_ZPLMemoryMode;

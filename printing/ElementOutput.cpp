@@ -1,0 +1,153 @@
+#include "printing/Printer.h"
+
+#include "model/Box.h"
+#include "model/Line.h"
+#include "model/Paper.h"
+#include "model/Region.h"
+#include "platform/Ansi.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Windows code-page bytes from 0x80 up, as the printer's character set holds them.
+constexpr unsigned char kPrinterCharset[128] = {
+    0xB0, 0x20, 0x2C, 0x9F, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, //
+    0x20, 0x20, 0x20, 0x20, 0x20, 0xFA, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, //
+    0x20, 0xAD, 0xBD, 0x9C, 0xCF, 0xBE, 0xDD, 0xF5, 0xF9, 0xB8, 0x20, 0xAE, 0x20, 0x20, 0xA9, 0xEE, //
+    0xF8, 0xF1, 0xFD, 0xFC, 0xEF, 0xE6, 0xF4, 0xFA, 0xF7, 0xFB, 0xF8, 0xAF, 0xAC, 0xAB, 0xF3, 0xA8, //
+    0xB7, 0xB5, 0xB6, 0xC7, 0x8E, 0x8F, 0x92, 0x80, 0xD4, 0x90, 0xD2, 0xD3, 0xDE, 0xD6, 0xD7, 0xD8, //
+    0xD1, 0xA5, 0xE3, 0xE0, 0xE2, 0xE5, 0x99, 0x9E, 0x9D, 0x87, 0x85, 0x86, 0x9A, 0x89, 0x84, 0xE1, //
+    0x85, 0xA0, 0x83, 0xC6, 0x84, 0x86, 0x91, 0x87, 0x8A, 0x82, 0x88, 0x89, 0x8D, 0xA1, 0x8C, 0x8B, //
+    0xD0, 0xA4, 0x95, 0xA2, 0x93, 0xE4, 0x94, 0xF6, 0x9B, 0x97, 0xA3, 0x96, 0x81, 0xEC, 0xE7, 0x98, //
+};
+
+int Nearest(double v) { return int(v + 0.5); }
+
+bool TurnedLabel() { return g_Printer.GetOrientation() == 2; }
+
+int LabelWidth() { return g_Paper.m_current.width; }
+
+QByteArray FieldOrigin(QPoint dots)
+{
+    return "^FO" + QByteArray::number(dots.x()) + ',' + QByteArray::number(dots.y());
+}
+
+QByteArray Numbers(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (const int v : values) {
+        if (!out.isEmpty())
+            out += ',';
+        out += QByteArray::number(v);
+    }
+    return out;
+}
+
+} // namespace
+
+QChar CPrinter::FindFreeEscapeChar(const QString& text)
+{
+    if (!text.contains(QLatin1Char('_')))
+        return QLatin1Char('_');
+    // '^' and '~' begin commands: as the indicator they would let data do so too.
+    for (ushort c = '#'; c <= 127; ++c)
+        if (c != '^' && c != '~' && !text.contains(QChar(c)))
+            return QChar(c);
+    return QLatin1Char('_');
+}
+
+QByteArray CPrinter::EscapeFieldData(const QString& text, QChar escape)
+{
+    const QByteArray bytes = ToAnsi(text);
+    const char indicator = char(escape.unicode());
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (const char raw : bytes) {
+        auto byte = static_cast<unsigned char>(raw);
+        if (byte >= 0x80)
+            byte = kPrinterCharset[byte - 0x80];
+        // Under "^FH" the indicator and two hex digits stand for any byte:
+        // command prefixes, control bytes and the indicator itself go that
+        // way, so that data can neither end the field nor begin a command.
+        if (byte == '^' || byte == '~' || byte < 0x20 || byte == static_cast<unsigned char>(indicator)) {
+            out += indicator;
+            out += QByteArray::number(byte, 16).toUpper().rightJustified(2, '0');
+        } else {
+            out += char(byte);
+        }
+    }
+    return out;
+}
+
+bool CPrinter::PrintBox(const CBox& box, int pass, int)
+{
+    if (pass != 1)
+        return true;
+    static constexpr int kCorners[4][2] = {{0, 2}, {3, 1}, {2, 0}, {1, 3}};
+    const int rotation = box.GetRotation();
+    QPoint topLeft, bottomRight;
+    if (rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270) {
+        topLeft = box.Corner(kCorners[rotation / 90][0]);
+        bottomRight = box.Corner(kCorners[rotation / 90][1]);
+    }
+    int left = topLeft.x(), top = topLeft.y(), right = bottomRight.x(), bottom = bottomRight.y();
+    if (TurnedLabel()) {
+        const int w = LabelWidth();
+        const int l = left, t = top, r = right, b = bottom;
+        left = w - b;
+        top = l;
+        right = w - t;
+        bottom = r;
+    }
+    const QPoint p1 = ToLabelDots(left, top);
+    const QPoint p2 = ToLabelDots(right, bottom);
+    const int width = p2.x() - p1.x();
+    const int height = p2.y() - p1.y();
+    const int thickness = box.IsFilled() ? std::min(width, height) / 2 + 1 : ToDots(box.GetLineWidth(), 0).x();
+    return WriteLine(FieldOrigin(p1) + "^GB" + Numbers({width, height, thickness}) + ",B^FS");
+}
+
+bool CPrinter::PrintLine(const CLine& line, int pass, int)
+{
+    if (pass != 1)
+        return true;
+    const int rotation = line.GetRotation();
+    QPoint start;
+    if (rotation == 0 || rotation == 90)
+        start = line.m_start;
+    else if (rotation == 180 || rotation == 270)
+        start = line.m_end;
+    const double dx = line.m_end.x() - line.m_start.x();
+    const double dy = line.m_end.y() - line.m_start.y();
+    const double length = std::sqrt(dx * dx + dy * dy);
+    const int thickness = line.m_thickness;
+    int w = thickness, h = Nearest(length);
+    if (rotation == 0 || rotation == 180)
+        std::swap(w, h);
+    if (TurnedLabel()) {
+        start = QPoint(LabelWidth() - h - start.y(), start.x());
+        std::swap(w, h);
+    }
+    const double dpi = GetDpiX();
+    auto dots = [dpi](int tenths) { return Nearest(tenths / 254.0 * dpi); };
+    return WriteLine(FieldOrigin(ToLabelDots(start.x(), start.y())) + "^GB"
+                     + Numbers({dots(w), dots(h), dots(thickness)}) + ",B^FS");
+}
+
+bool CPrinter::PrintRegion(const CRegion& region, int pass, int)
+{
+    if (pass != 2 || region.GetLayer() != 0)
+        return true;
+    const CRect& r = region.GetRect();
+    QPoint origin(r.left, r.top);
+    QPoint size(r.right - r.left, r.bottom - r.top);
+    if (TurnedLabel()) {
+        origin = QPoint(LabelWidth() - r.bottom, r.left);
+        size = QPoint(size.y(), size.x());
+    }
+    const QPoint sizeDots = ToDots(size.x(), size.y());
+    return WriteLine(FieldOrigin(ToLabelDots(origin.x(), origin.y())) + "^FR^FV^GB"
+                     + Numbers({sizeDots.x(), sizeDots.y(), std::min(sizeDots.x(), sizeDots.y()) / 2 + 1}) + "^FS");
+}

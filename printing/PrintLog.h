@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+class CSignData;
+
+// The record of every print job: who printed which label when, how many label
+// runs with what quantity, and on which printer. The records live in the
+// table "PrintLog" of an SQLite database "PrintLog.mdb" in the data folder;
+// whether jobs are logged, and for how long, an administrator sets in the
+// shared profile ("Print Logging" of "Admin.ini"), which the program only reads.
+class CPrintLog {
+public:
+    CPrintLog();
+    ~CPrintLog();
+    CPrintLog(const CPrintLog&) = delete;
+    CPrintLog& operator=(const CPrintLog&) = delete;
+
+    void LoadSettings();
+    void BeginJob(const CSignData* document, bool toFile);
+    void AddQuantity(int quantity);
+    // Writes the current job's record and, in mode 2, deletes the records
+    // older than the duration.
+    void Append();
+    bool Open();
+    void Close();
+    bool IsOpen() const { return m_open; }
+
+    int GetMode() const { return m_mode; }
+    int GetDuration() const { return m_duration; }
+    const QString& GetUser() const { return m_user; }
+    const QDateTime& GetTime() const { return m_time; }
+    const QString& GetTemplate() const { return m_template; }
+    int GetQuantity() const { return m_quantity; }
+    int GetCopies() const { return m_copies; }
+    const QString& GetPrinter() const { return m_printer; }
+
+    static QString FilePath();
+    // The name of the logged-in operator; the login installs it, and without
+    // it the user is empty.
+    using UserNameSource = std::function<QString()>;
+    static void SetUserNameSource(UserNameSource source);
+
+private:
+    bool Fail(const QString& what, const class QSqlError& error);
+
+    int m_mode = 0;
+    int m_duration = 7;
+    QString m_user;
+    QDateTime m_time;
+    QString m_template;
+    int m_quantity = 0;
+    int m_copies = 0;
+    QString m_printer;
+    bool m_open = false;
+    QString m_connection;
+};
+
+extern CPrintLog g_PrintLog;
