@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "app/core/Quorvane.h"
+#include "model/Box.h"
+#include "model/ElementList.h"
+#include "model/Line.h"
+#include "model/Paper.h"
+#include "model/Region.h"
+#include "model/SignData.h"
+#include "platform/Profile.h"
+#include "printing/PrintLog.h"
+#include "printing/Printer.h"
+#include "tests/common/TestSupport.h"
+#include "tests/printing/CupsTestServer.h"
+
+// The process-wide printer on a private scheduler whose raw queue "LabelQueue"
+// sends to a listener, with the model of the shipped definitions (203 dpi),
+// a 100 mm by 80 mm gap stock with a 1 mm left margin, settings whose set-up
+// block is kSetup, print logging off and a new document.
+class PrintJobTest : public ::testing::Test {
+protected:
+    static constexpr const char* kSetup =
+        "^XA\r\n^SZ2\r\n^JMA\r\n^PMN\r\n^JZY\r\n^MTD\r\n^PMN\r\n^MNW\r\n^PR3,2,2\r\n^MMT\r\n~JSN\r\n~TA000\r\n"
+        "~SD15^MD0\r\n^PON\r\n^LT0\r\n^LH0,0\r\n^MCY\r\n^JUS\r\n^LRN\r\n^CI0\r\n^XZ\r\n";
+
+    void SetUp() override
+    {
+        ResetLabelState();
+        if (!CupsTestServer::Installed())
+            GTEST_SKIP() << "the CUPS scheduler is not installed";
+        ASSERT_TRUE(m_listener.Start());
+        ASSERT_TRUE(m_server.Start({{QStringLiteral("LabelQueue"), m_listener.Port()}})) << m_server.Error().toStdString();
+        ASSERT_TRUE(CQuorvane::InstallDataFiles());
+        ASSERT_GT(g_Printer.LoadPrinterDefinitions(QString(), false), 0);
+        g_Printer.SelectModel(QString());
+        ASSERT_TRUE(g_Printer.SetPrinterName(QStringLiteral("LabelQueue")));
+        ASSERT_TRUE(g_Printer.OpenPrinter());
+        ASSERT_EQ(g_Printer.GetDpiX(), 203);
+        tagPRINTERSETTINGS settings;
+        settings.printMethod = 0;
+        settings.printSpeed = 1;
+        g_Printer.GetSettings() = settings;
+        g_Printer.m_batch = false;
+        g_Printer.m_skipSetup = 0;
+        g_ZPLMemoryMode = 1;
+        tagPAPERINFO& stock = g_Paper.m_current;
+        stock.width = 1000;
+        stock.height = 800;
+        stock.leftMargin = 10;
+        Profile::RemoveAdminSection(QStringLiteral("Print Logging"));
+        g_PrintLog.Close();
+        g_PrintLog.LoadSettings();
+        QFile::remove(CPrintLog::FilePath());
+        m_doc.OnNewDocument();
+        ASSERT_TRUE(m_dir.isValid());
+    }
+
+    void TearDown() override
+    {
+        if (g_Printer.IsJobOpen()) {
+            MessageRecorder quiet;
+            g_Printer.EndJob();
+        }
+        g_Printer.m_batch = false;
+        g_Printer.m_skipSetup = 0;
+        g_Printer.SetOrientation(1);
+        g_Printer.ClosePrinter();
+        g_PrintLog.Close();
+        Profile::RemoveAdminSection(QStringLiteral("Print Logging"));
+        g_ElementList.DeleteAll();
+        m_server.Stop();
+        m_listener.Stop();
+    }
+
+    // A box of the fixed part: 20 mm by 10 mm, 0.5 mm outline.
+    static CBox* AddBox(int x, int y, int w = 200, int h = 100)
+    {
+        auto* box = new CBox;
+        box->m_lineWidth = 5;
+        box->m_fill = false;
+        box->SetRect(nullptr, CRect(x, y, x + w, y + h));
+        g_ElementList.AddElement(box);
+        return box;
+    }
+    // A reversing region: printed with the variable part.
+    static CRegion* AddRegion(int left, int top, int right, int bottom)
+    {
+        auto* region = new CRegion;
+        region->SetRect(0, left, top, right, bottom);
+        g_ElementList.AddElement(region);
+        return region;
+    }
+
+    // What the printer received, one entry per spooler document.
+    std::vector<QByteArray> Received(size_t documents, int timeoutMs = 10000)
+    {
+        return m_listener.Received(documents, timeoutMs);
+    }
+
+    // Bytes written by a writer into a document to a file.
+    QByteArray Capture(const std::function<bool()>& writer)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("capture.zpl"));
+        g_Printer.SetJobDocument(QStringLiteral("Capture"), path);
+        if (!g_Printer.StartDocPrinter())
+            return "start failed";
+        const bool ok = writer();
+        g_Printer.EndDocPrinter();
+        return ok ? ReadFileBytes(path) : QByteArray("write failed");
+    }
+
+    RawListener m_listener;
+    CupsTestServer m_server;
+    CSignData m_doc;
+    QTemporaryDir m_dir;
+};
