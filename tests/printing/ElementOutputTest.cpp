@@ -1,0 +1,140 @@
+#include "tests/printing/PrintJobFixture.h"
+
+namespace {
+
+struct EscapeCase {
+    const char16_t* text;
+    char16_t escape;
+    QByteArray expected;
+};
+
+// A line, its rotation and its two ends in tenths, thickness 0.5 mm.
+CLine* MakeLine(int rotation, QPoint start, QPoint end)
+{
+    auto* line = new CLine;
+    line->m_rotation = rotation;
+    line->m_start = start;
+    line->m_end = end;
+    line->m_thickness = 5;
+    return line;
+}
+
+} // namespace
+
+TEST(FieldEscaping, FreeEscapeCharacter)
+{
+    QString allButCarets = QStringLiteral("_");
+    for (ushort c = '#'; c <= 127; ++c)
+        if (c != '^' && c != '~')
+            allButCarets += QChar(c);
+    QString upToBracket = QStringLiteral("_");
+    for (ushort c = '#'; c <= ']'; ++c)
+        upToBracket += QChar(c);
+    const std::pair<QString, QChar> cases[] = {
+        {QStringLiteral("Lot 12"), QLatin1Char('_')},
+        {QStringLiteral("a_b^c"), QLatin1Char('#')},
+        {QStringLiteral("#_"), QLatin1Char('$')},
+        // The command prefixes are never the indicator.
+        {upToBracket, QLatin1Char('`')},
+        {allButCarets, QLatin1Char('_')},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(CPrinter::FindFreeEscapeChar(text), expected) << text.toStdString();
+}
+
+TEST(FieldEscaping, DataNeverEndsTheFieldOrStartsACommand)
+{
+    const EscapeCase cases[] = {
+        {u"plain 123", u'_', "plain 123"},
+        {u"a^b~c", u'#', "a#5Eb#7Ec"},
+        {u"^FS^XA~JR", u'_', "_5EFS_5EXA_7EJR"},
+        // The indicator in the data (when every candidate occurs) stands for itself.
+        {u"1_2", u'_', "1_5F2"},
+        // Every byte below 0x20.
+        {u"a\tb\r\nc\x01\x1f", u'_', "a_09b_0D_0Ac_01_1F"},
+        // Windows characters from 0x80 up in the printer's character set.
+        {u"Gr\u00f6\u00dfe 5 \u20ac", u'_', "Gr\x94\xE1" "e 5 \xB0"},
+        {u"\u00c4\u00e9\u00ff\u00a0", u'_', "\x8E\x82\x98 "},
+        // A low quotation mark becomes a comma, which is then the indicator's byte.
+        {u"x\u201ay", u',', "x,2Cy"},
+    };
+    for (const EscapeCase& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(Hex(CPrinter::EscapeFieldData(text, QChar(c.escape))), Hex(c.expected)) << text.toStdString();
+    }
+}
+
+TEST_F(PrintJobTest, BoxFields)
+{
+    g_Paper.m_current.leftMargin = 0;
+    CBox box;
+    box.m_lineWidth = 5;
+    box.SetRect(nullptr, CRect(0, 0, 200, 100));
+    EXPECT_EQ(Capture([&] { return g_Printer.PrintBox(box, 1, 0); }), "^FO0,0^GB160,80,4,B^FS\r\n");
+    EXPECT_EQ(Capture([&] { return g_Printer.PrintBox(box, 2, 0); }), "") << "boxes are fixed";
+    box.m_fill = true;
+    EXPECT_EQ(Capture([&] { return g_Printer.PrintBox(box, 1, 0); }), "^FO0,0^GB160,80,41,B^FS\r\n");
+    box.m_fill = false;
+
+    // Turned by 90 degrees about its first corner: points 4 and 2 span it.
+    box.m_rotation = 90;
+    box.SetRect(nullptr, CRect(300, 100, 500, 200));
+    EXPECT_EQ(Capture([&] { return g_Printer.PrintBox(box, 1, 0); }), "^FO160,80^GB80,160,4,B^FS\r\n");
+    box.m_rotation = 45;
+    EXPECT_EQ(Capture([&] { return g_Printer.PrintBox(box, 1, 0); }), "^FO0,0^GB0,0,4,B^FS\r\n");
+
+    box.m_rotation = 0;
+    box.SetRect(nullptr, CRect(-10, 0, 190, 100));
+    EXPECT_EQ(Capture([&] { return g_Printer.PrintBox(box, 1, 0); }), "^FO-7,0^GB159,80,4,B^FS\r\n");
+}
+
+TEST_F(PrintJobTest, LineFields)
+{
+    g_Paper.m_current.leftMargin = 0;
+    std::unique_ptr<CLine> across(MakeLine(0, {100, 100}, {300, 100}));
+    EXPECT_EQ(Capture([&] { return g_Printer.PrintLine(*across, 1, 0); }), "^FO80,80^GB160,4,4,B^FS\r\n");
+    EXPECT_EQ(Capture([&] { return g_Printer.PrintLine(*across, 2, 0); }), "");
+    // A line of rotation 90 is a box one thickness wide and one length high.
+    std::unique_ptr<CLine> down(MakeLine(90, {100, 100}, {100, 300}));
+    EXPECT_EQ(Capture([&] { return g_Printer.PrintLine(*down, 1, 0); }), "^FO80,80^GB4,160,4,B^FS\r\n");
+    // Rotations 180 and 270 start at the second end.
+    std::unique_ptr<CLine> back(MakeLine(180, {300, 100}, {100, 100}));
+    EXPECT_EQ(Capture([&] { return g_Printer.PrintLine(*back, 1, 0); }), "^FO80,80^GB160,4,4,B^FS\r\n");
+    std::unique_ptr<CLine> up(MakeLine(270, {100, 300}, {100, 100}));
+    EXPECT_EQ(Capture([&] { return g_Printer.PrintLine(*up, 1, 0); }), "^FO80,80^GB4,160,4,B^FS\r\n");
+}
+
+TEST_F(PrintJobTest, RegionFieldsOnlyForPlacedRegionsInTheVariablePart)
+{
+    CRegion region;
+    region.SetRect(0, 200, 300, 400, 400);
+    EXPECT_EQ(Capture([&] { return g_Printer.PrintRegion(region, 1, 0); }), "");
+    EXPECT_EQ(Capture([&] { return g_Printer.PrintRegion(region, 2, 0); }), "^FO168,240^FR^FV^GB160,80,41^FS\r\n");
+    region.SetLayer(1);
+    EXPECT_EQ(Capture([&] { return g_Printer.PrintRegion(region, 2, 0); }), "");
+}
+
+TEST_F(PrintJobTest, TurnedLabelAndThreeHundredDots)
+{
+    g_Paper.m_current.leftMargin = 0;
+    CBox box;
+    box.m_lineWidth = 5;
+    box.SetRect(nullptr, CRect(100, 100, 300, 200));
+    std::unique_ptr<CLine> line(MakeLine(0, {100, 100}, {300, 100}));
+    CRegion region;
+    region.SetRect(0, 200, 300, 400, 400);
+
+    // The label printed turned: (x, y) becomes (W - y, x) with W = 1000.
+    g_Printer.SetOrientation(2);
+    EXPECT_EQ(Capture([&] { return g_Printer.PrintBox(box, 1, 0); }), "^FO639,80^GB80,160,4,B^FS\r\n");
+    EXPECT_EQ(Capture([&] { return g_Printer.PrintLine(*line, 1, 0); }), "^FO715,80^GB4,160,4,B^FS\r\n");
+    EXPECT_EQ(Capture([&] { return g_Printer.PrintRegion(region, 2, 0); }), "^FO480,160^FR^FV^GB80,160,41^FS\r\n");
+    g_Printer.SetOrientation(1);
+
+    tagPRINTERDATA model = *g_Printer.GetModel();
+    model.resolution = 300;
+    const tagPRINTERDATA* shipped = g_Printer.GetModel();
+    g_Printer.SetModel(&model);
+    EXPECT_EQ(Capture([&] { return g_Printer.PrintBox(box, 1, 0); }), "^FO118,118^GB236,118,6,B^FS\r\n");
+    g_Printer.SetModel(shipped);
+}
