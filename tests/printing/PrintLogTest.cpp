@@ -1,0 +1,204 @@
+#include <QDateTime>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <gtest/gtest.h>
+
+#include "app/core/Quorvane.h"
+#include "model/SignData.h"
+#include "platform/Profile.h"
+#include "printing/PrintLog.h"
+#include "printing/Printer.h"
+#include "tests/common/TestSupport.h"
+#include "tests/printing/CupsTestServer.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("Print Logging");
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// A connection of the test's own to the log database file.
+class LogFile {
+public:
+    LogFile()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("logcheck"));
+        db.setDatabaseName(CPrintLog::FilePath());
+        m_ok = db.open();
+    }
+    ~LogFile() { QSqlDatabase::removeDatabase(QStringLiteral("logcheck")); }
+    bool Ok() const { return m_ok; }
+    QSqlDatabase Db() const { return QSqlDatabase::database(QStringLiteral("logcheck"), false); }
+    std::vector<QStringList> Rows(const QString& sql) const
+    {
+        std::vector<QStringList> rows;
+        QSqlQuery q(Db());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << q.value(i).toString();
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    bool Exec(const QString& sql) const
+    {
+        QSqlQuery q(Db());
+        return q.exec(sql);
+    }
+
+private:
+    bool m_ok = false;
+};
+
+class PrintLog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseNoSpooler();
+        ResetLabelState();
+        Profile::RemoveAdminSection(kSection);
+        ASSERT_TRUE(CQuorvane::InstallDataFiles());
+        ASSERT_GT(g_Printer.LoadPrinterDefinitions(QString(), false), 0);
+        g_Printer.SelectModel(QString());
+        m_log.Close();
+        QFile::remove(CPrintLog::FilePath());
+        m_doc.OnNewDocument();
+    }
+    void TearDown() override
+    {
+        m_log.Close();
+        CPrintLog::SetUserNameSource(nullptr);
+        Profile::RemoveAdminSection(kSection);
+        QFile::remove(CPrintLog::FilePath());
+    }
+    void Settings(int mode, int duration)
+    {
+        Profile::WriteAdminInt(kSection, QStringLiteral("mode"), mode);
+        Profile::WriteAdminInt(kSection, QStringLiteral("duration"), duration);
+        m_log.LoadSettings();
+    }
+    void LogJob(bool toFile, std::initializer_list<int> quantities)
+    {
+        m_log.BeginJob(&m_doc, toFile);
+        for (const int q : quantities)
+            m_log.AddQuantity(q);
+        m_log.Append();
+    }
+
+    CPrintLog m_log;
+    CSignData m_doc;
+};
+
+} // namespace
+
+TEST_F(PrintLog, SettingsAreClampedAndDefaultToOff)
+{
+    m_log.LoadSettings();
+    EXPECT_EQ(m_log.GetMode(), 0);
+    EXPECT_EQ(m_log.GetDuration(), 7);
+    const int cases[][4] = {{5, 0, 2, 1}, {-1, 1500, 0, 999}, {1, 30, 1, 30}, {2, -4, 2, 1}};
+    for (const auto& c : cases) {
+        Settings(c[0], c[1]);
+        EXPECT_EQ(m_log.GetMode(), c[2]) << c[0];
+        EXPECT_EQ(m_log.GetDuration(), c[3]) << c[1];
+    }
+}
+
+TEST_F(PrintLog, OffWritesNothing)
+{
+    m_log.LoadSettings();
+    LogJob(false, {3});
+    EXPECT_EQ(m_log.GetQuantity(), 0);
+    EXPECT_FALSE(QFile::exists(CPrintLog::FilePath()));
+}
+
+TEST_F(PrintLog, FirstJobCreatesTheDatabaseWithOneRecord)
+{
+    MessageRecorder messages;
+    Settings(1, 7);
+    CPrintLog::SetUserNameSource([] { return QStringLiteral("Mira"); });
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    LogJob(false, {5, 5, 2});
+    EXPECT_TRUE(messages.Empty());
+    LogJob(true, {4});
+
+    LogFile file;
+    ASSERT_TRUE(file.Ok());
+    const auto columns = file.Rows(QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info('PrintLog')"));
+    const std::vector<QStringList> expectedColumns = {
+        {"User", "VARCHAR(255)", "0"}, {"Time", "DATETIME", "0"},  {"Template", "VARCHAR(255)", "0"},
+        {"Quantity", "SMALLINT", "0"}, {"Copies", "SMALLINT", "0"}, {"Printer", "VARCHAR(255)", "0"},
+    };
+    EXPECT_EQ(columns, expectedColumns);
+
+    const auto rows = file.Rows(QStringLiteral("SELECT * FROM \"PrintLog\" ORDER BY rowid"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0], QStringLiteral("Mira"));
+    const QDateTime time = QDateTime::fromString(rows[0][1], kTimeFormat);
+    EXPECT_TRUE(time.isValid()) << rows[0][1].toStdString();
+    EXPECT_GE(time, before);
+    EXPECT_LE(time, QDateTime::currentDateTime());
+    EXPECT_EQ(rows[0].mid(2), (QStringList{m_doc.GetTitle(), "3", "2", g_Printer.GetModelName()}));
+    EXPECT_FALSE(g_Printer.GetModelName().isEmpty());
+    EXPECT_EQ(rows[1].mid(3), (QStringList{"1", "4", "File"}));
+}
+
+TEST_F(PrintLog, ModeTwoPurgesOldRecordsModeOneKeepsThem)
+{
+    for (const int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        m_log.Close();
+        QFile::remove(CPrintLog::FilePath());
+        Settings(mode, 7);
+        LogJob(false, {1});
+        {
+            LogFile file;
+            ASSERT_TRUE(file.Ok());
+            const QDateTime now = QDateTime::currentDateTime();
+            for (const int days : {10, 8, 6}) {
+                const QString time = now.addDays(-days).toString(kTimeFormat);
+                ASSERT_TRUE(file.Exec(QStringLiteral("INSERT INTO \"PrintLog\" (\"Template\", \"Time\") VALUES ('%1 days', '%2')")
+                                          .arg(days)
+                                          .arg(time)));
+            }
+            // A time that is no date is never purged.
+            ASSERT_TRUE(file.Exec(QStringLiteral("INSERT INTO \"PrintLog\" (\"Template\", \"Time\") VALUES ('no date', 'soon')")));
+        }
+        LogJob(false, {1});
+        LogFile file;
+        const auto rows = file.Rows(QStringLiteral("SELECT \"Template\" FROM \"PrintLog\" ORDER BY rowid"));
+        std::vector<QStringList> expected = {{m_doc.GetTitle()}, {"10 days"}, {"8 days"}, {"6 days"}, {"no date"}, {m_doc.GetTitle()}};
+        if (mode == 2)
+            expected.erase(expected.begin() + 1, expected.begin() + 3);
+        EXPECT_EQ(rows, expected);
+    }
+}
+
+TEST_F(PrintLog, UnusableFileIsReportedAndLeftAlone)
+{
+    Settings(1, 7);
+    const QByteArray foreign("Standard Jet DB\0\0\0\0", 19);
+    for (const bool sqlite : {true, false}) {
+        SCOPED_TRACE(sqlite ? "database without the table" : "not a database");
+        MessageRecorder messages;
+        m_log.Close();
+        QFile::remove(CPrintLog::FilePath());
+        if (sqlite) {
+            LogFile file;
+            ASSERT_TRUE(file.Exec(QStringLiteral("CREATE TABLE Other (x INTEGER)")));
+        } else {
+            QFile f(CPrintLog::FilePath());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(foreign);
+        }
+        const QByteArray before = ReadFileBytes(CPrintLog::FilePath());
+        LogJob(false, {1});
+        EXPECT_EQ(messages.Messages().size(), 1u);
+        EXPECT_FALSE(m_log.IsOpen());
+        EXPECT_EQ(ReadFileBytes(CPrintLog::FilePath()), before);
+    }
+}
