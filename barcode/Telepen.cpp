@@ -42,9 +42,8 @@ void CTelepen::EncodePattern()
     m_pattern.clear();
     for (const QChar c : m_encoded) {
         // Seven data bits with even parity, least significant first: a one is
-        // a narrow bar and a narrow space; a pair of zeros a wide bar and a
-        // narrow space; a zero, ones and a zero a wide bar, the ones as narrow
-        // space and bar pairs less one, and a wide space.
+        // a narrow bar and a narrow space, a pair of zeros a wide bar and a
+        // narrow space; zeros around ones take the forms of the published table.
         int code = c.unicode() & 0x7F;
         int ones = 0;
         for (int b = 0; b < 7; ++b)
@@ -65,10 +64,15 @@ void CTelepen::EncodePattern()
             int next = bit + 1;
             while (next < 8 && ((code >> next) & 1))
                 ++next;
-            AppendPattern(kWideBar);
-            for (int k = bit + 2; k < next; ++k)
-                AppendPattern({kNarrowSpace, kNarrowBar});
-            AppendPattern(kWideSpace);
+            const int between = next - bit - 1;
+            if (between == 1) {
+                AppendPattern({kWideBar, kWideSpace});
+            } else {
+                AppendPattern({kNarrowBar, kWideSpace});
+                for (int k = 2; k < between; ++k)
+                    AppendPattern({kNarrowBar, kNarrowSpace});
+                AppendPattern({kNarrowBar, kWideSpace});
+            }
             bit = next + 1;
         }
     }
