@@ -1,5 +1,6 @@
 #include "barcode/BarcodeStyle.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <new>
@@ -150,7 +151,7 @@ void CBarcodeStyleList::LoadUserStyles()
     // read would lose the operator's remaining styles.
     auto incomplete = [&](const QString& reason) {
         m_fileComplete = false;
-        AppMessageBoxText(FormatResString(63168, {ToStoredPath(path), reason}), MB_OK | MB_ICONWARNING);
+        AppMessageBoxText(FormatResString(63168, {QDir::toNativeSeparators(path), reason}), MB_OK | MB_ICONWARNING);
     };
     try {
         CArchive ar(bytes);
@@ -199,7 +200,7 @@ void CBarcodeStyleList::SaveUserStyles()
     const QString path = CQuorvane::GetDataFilePath(QStringLiteral(".cbs"));
     QString error;
     if (!WriteFileAtomically(path, ar.Buffer(), &error))
-        AppMessageBoxText(FormatResString(63169, {ToStoredPath(path), error}), MB_OK | MB_ICONERROR);
+        AppMessageBoxText(FormatResString(63169, {QDir::toNativeSeparators(path), error}), MB_OK | MB_ICONERROR);
 }
 
 void CBarcodeStyleList::SerializeStyle(CArchive& ar, tagBARCODESTYLE* style)
