@@ -249,6 +249,24 @@ TEST_F(BarcodeElementTest, EmptyInputDrawsNothingButIsNotAFault)
     EXPECT_EQ(b.m_designValue, "CODE39");
 }
 
+TEST_F(BarcodeElementTest, LeavingPrintModeRestoresTheDesignValue)
+{
+    CCode39 b;
+    b.m_sourceKind = kSourceKeyboard;
+    b.SetInputValue("OTHER", kSourceKeyboard, "", 1);
+    EXPECT_EQ(b.m_encoded, "*OTHERP*");
+    b.LeavePrintMode();
+    EXPECT_EQ(b.m_data, "CODE39");
+    EXPECT_EQ(b.m_encoded, "*CODE39W*");
+    EXPECT_EQ(b.GetTextRun(0).GetText(), "*CODE39W*");
+
+    // A fixed barcode keeps what it holds.
+    CCode39 fixed;
+    fixed.m_data = "FIXED";
+    fixed.LeavePrintMode();
+    EXPECT_EQ(fixed.m_data, "FIXED");
+}
+
 TEST_F(BarcodeElementTest, DrawPaintsTheSymbolAndItsText)
 {
     CCode39 b;

@@ -94,3 +94,20 @@ TEST_F(BarcodeStyleDlgTest, NewStyleNeedsAFreeName)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BarcodeStyleDlgTest, WidthOutsideTheListIsKept)
+{
+    SetResolution(600);
+    tagBARCODESTYLE style = *g_BarcodeStyleList.Find("ITF-14 120%", kStyleTwoWidth);
+    CBarcodeStyleDlg dlg;
+    dlg.SetStyle(&style);
+    EXPECT_EQ(dlg.m_xDimension->currentIndex(), -1);
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(style.xDimension, 0.0481889f);
+    EXPECT_EQ(style.ratio, 250);
+}
+
+} // namespace
