@@ -127,8 +127,8 @@ void CBarcode::CalcModuleWidths()
         return;
     }
     const int r = GetPrinterDpiOrFallback();
-    // The X dimension is rounded to whole dots with the product taken in
-    // single precision, as the widths stored in older labels were computed.
+    // The product is taken in single precision, as printed labels have always
+    // had it: 0.015 inch at 300 dpi is then exactly 4.5 and rounds to 5 dots.
     const float product = m_style->xDimension * float(r);
     const int dots = int(double(product) + 0.5);
     const int xs = int(dots * (1.0 / r) * 100000);
@@ -219,7 +219,10 @@ double CBarcode::SnapToDots(double thousandths)
     return std::max(d, n * d);
 }
 
-int CBarcode::SnapModuleWidth(int hundredThousandths) { return int(SnapToDots(hundredThousandths / 100.0) * 100 + 0.5); }
+int CBarcode::SnapModuleWidth(int hundredThousandths)
+{
+    return int(SnapToDots(hundredThousandths / 100.0) * 100 + 0.5);
+}
 
 // --- Building ---
 
@@ -312,7 +315,9 @@ void CBarcode::LayoutHumanReadable()
     const CRect& b = m_barRect;
     const bool below = m_textPosition == 0, above = m_textPosition == 1;
     int px = 0, py = 0;
-    auto pick = [&](int a0, int a1, int a2) { return m_textAlign == 0 ? a0 : m_textAlign == 1 ? a1 : m_textAlign == 2 ? a2 : 0; };
+    auto pick = [&](int a0, int a1, int a2) {
+        return m_textAlign == 0 ? a0 : m_textAlign == 1 ? a1 : m_textAlign == 2 ? a2 : 0;
+    };
     switch (m_rotation) {
     case 90:
         px = below ? b.left - g : above ? b.right + g + h : 0;
@@ -374,7 +379,10 @@ int CBarcode::DecodeEscapes(QString& text)
 {
     if (!text.contains(QLatin1Char('%')))
         return int(text.size());
-    auto isHex = [](QChar c) { return c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')); };
+    auto isHex = [](QChar c) {
+        const QChar l = c.toLower();
+        return c.isDigit() || (l >= QLatin1Char('a') && l <= QLatin1Char('f'));
+    };
     QString out;
     const int n = int(text.size());
     for (int i = 0; i < n; ++i) {
@@ -425,9 +433,8 @@ void CBarcode::BeginCreate(CView* view, int x, int y)
     InvalidateBounds(view, false);
 }
 
-void CBarcode::RecalcBounds(CView* view)
+void CBarcode::RecalcBounds(CView*)
 {
-    (void)view;
     CRect bounds = CRect::Union(m_barRect, m_textRect);
     if (m_frameBox)
         bounds = CRect::Union(bounds, m_frameBox->m_bounds);
@@ -476,11 +483,9 @@ void CBarcode::DrawPreview(CDC& dc, const CRect& target)
     dc.Painter()->drawImage(QRect(target.left + (tw - w) / 2, target.top + (th - h) / 2, w, h), canvas);
 }
 
-bool CBarcode::Print(int pass, int option)
+bool CBarcode::Print(int, int)
 {
     // The printer's barcode writer takes the element from here once it exists.
-    (void)pass;
-    (void)option;
     return true;
 }
 
@@ -497,7 +502,7 @@ bool CBarcode::PrepareLabel()
     return true;
 }
 
-void CBarcode::ApplyTrackRect(CView* view)
+void CBarcode::ApplyTrackRect(CView*)
 {
     const CRect& k = m_track;
     const CRect& s = m_trackStart;
@@ -533,7 +538,6 @@ void CBarcode::ApplyTrackRect(CView* view)
     } else {
         OffsetAll(dx, dy);
     }
-    (void)view;
 }
 
 void CBarcode::Rotate(CView* view)
@@ -565,11 +569,8 @@ bool CBarcode::HasHandle(int handle) const
     return handle == 3 || handle == 7;
 }
 
-void CBarcode::SetInputValue(const QString& value, int sourceKind, const QString& sourceName, int flag)
+void CBarcode::SetInputValue(const QString& value, int, const QString&, int)
 {
-    (void)sourceKind;
-    (void)sourceName;
-    (void)flag;
     if (m_sourceKind != kSourceIncNumber && !AcceptsInputNow())
         return;
     InvalidateBounds(g_DesignWnd, true);

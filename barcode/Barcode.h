@@ -73,8 +73,8 @@ public:
     virtual void EncodePattern() {}
     virtual void DrawPreview(CDC& dc, const CRect& target);
     virtual void BuildFrame() {}
-    virtual void AdjustPrintOrigin(QPoint* origin) { (void)origin; }
-    virtual void RenderPrintBitmap(CSymbolBitmap& bitmap) { (void)bitmap; }
+    virtual void AdjustPrintOrigin(QPoint*) {}
+    virtual void RenderPrintBitmap(CSymbolBitmap&) {}
 
     // Shared operations of the symbology classes.
     void CalcModuleWidths();
