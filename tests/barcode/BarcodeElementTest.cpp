@@ -5,7 +5,14 @@
 #include <memory>
 
 #include "app/core/Preferences.h"
+#include "barcode/Codabar.h"
 #include "barcode/Code39.h"
+#include "barcode/Code93.h"
+#include "barcode/Interleaved2of5.h"
+#include "barcode/Msi.h"
+#include "barcode/Plessey.h"
+#include "barcode/Telepen.h"
+#include "barcode/TelepenNumeric.h"
 #include "barcode/ITF14.h"
 #include "model/ElementList.h"
 #include "platform/Archive.h"
@@ -415,6 +422,34 @@ TEST_F(BarcodeElementTest, LabelFileRecord)
     CArchive shortRecord(out.Buffer().left(out.Buffer().size() - 3));
     CCode39 partial;
     EXPECT_THROW(partial.Serialize(shortRecord), CArchiveException);
+}
+
+TEST_F(BarcodeElementTest, EverySymbologyIsStoredUnderItsClassName)
+{
+    const CRuntimeClass* classes[] = {CCode39::Class(),  CCode93::Class(), CCodabar::Class(),
+                                      CInterleaved2of5::Class(), CITF14::Class(), CMsi::Class(),
+                                      CPlessey::Class(), CTelepen::Class(), CTelepenNumeric::Class()};
+    for (const CRuntimeClass* cls : classes) {
+        const char* name = cls->m_className;
+        SCOPED_TRACE(name);
+        std::unique_ptr<CObject> made(cls->CreateObject());
+        auto* b = dynamic_cast<CBarcode*>(made.get());
+        ASSERT_NE(b, nullptr);
+        b->m_barOrigin = QPoint(7, 9);
+        b->Rebuild();
+        CArchive out;
+        out.WriteObject(b);
+        EXPECT_TRUE(out.Buffer().contains(name));
+        CArchive in(out.Buffer());
+        std::unique_ptr<CObject> read = in.ReadObject();
+        auto* r = dynamic_cast<CBarcode*>(read.get());
+        ASSERT_NE(r, nullptr);
+        EXPECT_STREQ(r->GetRuntimeClass()->m_className, name);
+        EXPECT_EQ(r->GetSymbologyRow(), b->GetSymbologyRow());
+        EXPECT_EQ(r->m_encoded, b->m_encoded);
+        EXPECT_EQ(r->m_barRect, b->m_barRect);
+        EXPECT_FALSE(r->IsInvalid());
+    }
 }
 
 TEST_F(BarcodeElementTest, NewPrinterModelRendersAgain)

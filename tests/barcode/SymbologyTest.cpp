@@ -387,6 +387,12 @@ TEST_F(SymbologyTest, UnencodableDataShowsThePlaceholder)
     EXPECT_EQ(qGray(img.pixel(1, 1)), 0);
     EXPECT_EQ(qGray(img.pixel(img.width() / 2, 1)), 0);
     EXPECT_EQ(qGray(img.pixel(0, 0)), 255);
+    // The message sits centred below the middle line, inside the frame.
+    int ink = 0;
+    for (int y = img.height() / 2; y < img.height() - 3; ++y)
+        for (int x = 3; x < img.width() - 3; ++x)
+            ink += qGray(img.pixel(x, y)) == 0;
+    EXPECT_GT(ink, 30);
     EXPECT_TRUE(b->GetTextRun(0).GetText().isEmpty());
     EXPECT_TRUE(b->m_textRect.IsRectEmpty());
     EXPECT_EQ(b->m_data, "abc");
