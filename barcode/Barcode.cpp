@@ -1,10 +1,680 @@
 #include "barcode/Barcode.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/Preferences.h"
+#include "design/core/DesignWnd.h"
+#include "design/core/GuideCtrl.h"
+#include "model/Helpers.h"
 #include "platform/Archive.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+#include "platform/StringTable.h"
+#include "printing/Printer.h"
+#include "variables/DataTree.h"
 
 QV_IMPLEMENT_SERIAL(CBarcode, CElement)
+
+namespace {
+
+// The resolution the designer draws at before any printer model is chosen.
+constexpr int kFallbackDpi = 203;
+constexpr int kNoPrintGreyLevel = 0xC0;
+
+} // namespace
+
+CBarcode::CBarcode() : m_quietZones(4, 0), m_moduleWidths(8, 0) {}
+
+CBarcode::CBarcode(const CBarcode& other) : CElement(other) { CopyFrom(other); }
+
+CBarcode& CBarcode::operator=(const CBarcode& other)
+{
+    if (this != &other) {
+        CElement::operator=(other);
+        CopyFrom(other);
+    }
+    return *this;
+}
+
+CBarcode::~CBarcode() = default;
+
+void CBarcode::CopyFrom(const CBarcode& o)
+{
+    m_symbology = o.m_symbology;
+    m_data = o.m_data;
+    m_encoded = o.m_encoded;
+    m_dataPart = o.m_dataPart;
+    m_checkChars = o.m_checkChars;
+    m_designValue = o.m_designValue;
+    m_quietZones = o.m_quietZones;
+    m_quietZones.resize(4, 0);
+    m_moduleWidths = o.m_moduleWidths;
+    m_moduleWidths.resize(8, 0);
+    m_pattern = o.m_pattern;
+    m_barHeight = o.m_barHeight;
+    m_barOrigin = o.m_barOrigin;
+    m_barRect = o.m_barRect;
+    m_bitmap = o.m_bitmap;
+    m_humanReadable = o.m_humanReadable;
+    m_textRuns = o.m_textRuns;
+    m_textRect = o.m_textRect;
+    m_textAlign = o.m_textAlign;
+    m_textPosition = o.m_textPosition;
+    m_style = o.m_style;
+    m_styleName = o.m_styleName;
+    m_checkDigit = o.m_checkDigit;
+    m_showText = o.m_showText;
+    m_addOnDigits = o.m_addOnDigits;
+    m_frameBox.reset(o.m_frameBox ? static_cast<CBox*>(o.m_frameBox->Clone()) : nullptr);
+    m_invalid = o.m_invalid;
+}
+
+const tagSYMBOLOGYINFO* CBarcode::GetSymbology() const
+{
+    if (m_symbology)
+        return m_symbology;
+    const int row = GetSymbologyRow();
+    return row >= 0 && row < kSymbologyCount ? &g_SymbologyTable[row] : nullptr;
+}
+
+void CBarcode::InitSymbology(int id, const QString& sampleData)
+{
+    m_symbology = &g_SymbologyTable[id];
+    const QString section = QStringLiteral("BarcodePreferences");
+    if (Profile::GetInt(section, QStringLiteral("Type"), -1) == id) {
+        m_styleName = Profile::GetString(section, QStringLiteral("Style"));
+        m_barHeight = Profile::GetInt(section, QStringLiteral("Height"), -1);
+        m_checkDigit = Profile::GetInt(section, QStringLiteral("CalcChecksum"), -1) != 0;
+        m_showText = Profile::GetInt(section, QStringLiteral("ShowHuman"), -1) != 0;
+    } else {
+        m_styleName = m_symbology->defaultStyle ? QString::fromLatin1(m_symbology->defaultStyle) : QString();
+        m_barHeight = m_symbology->defaultHeight;
+        m_checkDigit = m_symbology->checkDigitOptional ? true : m_symbology->checkDigitFixed != 0;
+        m_showText = true;
+    }
+    m_data = sampleData;
+    m_designValue = sampleData;
+    m_style = g_BarcodeStyleList.Find(m_styleName, m_symbology->styleKind);
+    m_textAlign = m_symbology->defaultAlign;
+}
+
+void CBarcode::AppendPattern(std::initializer_list<quint8> entries)
+{
+    m_pattern.insert(m_pattern.end(), entries.begin(), entries.end());
+}
+
+// --- Module widths and geometry ---
+
+int CBarcode::GetPrinterDpi() { return g_Printer.GetDpiX(); }
+
+int CBarcode::GetPrinterDpiOrFallback()
+{
+    const int r = GetPrinterDpi();
+    return r > 0 ? r : kFallbackDpi;
+}
+
+void CBarcode::CalcModuleWidths()
+{
+    m_moduleWidths.resize(8);
+    if (!m_style) {
+        static const quint16 kFixed[8] = {4, 8, 12, 16, 5, 9, 13, 17};
+        std::copy(kFixed, kFixed + 8, m_moduleWidths.begin());
+        return;
+    }
+    const int r = GetPrinterDpiOrFallback();
+    // The product is taken in single precision, as printed labels have always
+    // had it: 0.015 inch at 300 dpi is then exactly 4.5 and rounds to 5 dots.
+    const float product = m_style->xDimension * float(r);
+    const int dots = int(double(product) + 0.5);
+    const int xs = int(dots * (1.0 / r) * 100000);
+    const int n = int((qint64(r) * xs + 49999) / 100000);
+    const int ar = int(m_style->adjustment * 100000);
+    const int j = int((qint64(r) * ar + 49999) / 100000);
+    const int kind = m_style->kind;
+    if (kind == kStyleModule || kind == kStyleEanUpc) {
+        for (int i = 0; i < 4; ++i) {
+            m_moduleWidths[size_t(i)] = quint16((i + 1) * n);
+            m_moduleWidths[size_t(i + 4)] = quint16((i + 1) * n + j);
+        }
+        return;
+    }
+    const int w = (m_style->ratio * n + 50) / 100;
+    m_moduleWidths = {quint16(n), 0, quint16(w), quint16(2 * w), quint16(n + j), 0, quint16(w + j), 0};
+}
+
+void CBarcode::Rebuild()
+{
+    InvalidateBounds(g_DesignWnd, true);
+    CalcModuleWidths();
+    Build();
+    RecalcRects(g_DesignWnd);
+    InvalidateBounds(g_DesignWnd, false);
+}
+
+int CBarcode::GetTotalHeightDots() const
+{
+    return int((double(m_barHeight) * GetPrinterDpiOrFallback() + 0.5) / 254) + m_quietZones[2] + m_quietZones[3];
+}
+
+int CBarcode::GetTotalWidthDots()
+{
+    CalcModuleWidths();
+    int w = m_quietZones[0] + m_quietZones[1];
+    for (quint8 e : m_pattern)
+        w += m_moduleWidths[e & 7];
+    return w;
+}
+
+void CBarcode::CalcBitmapRect()
+{
+    const int r = GetPrinterDpiOrFallback();
+    const int w = int(m_bitmap.Width() * 254.0 / r + 0.5);
+    const int h = int(m_bitmap.Height() * 254.0 / r + 0.5);
+    m_barRect = CRect(m_barOrigin.x(), m_barOrigin.y(), m_barOrigin.x() + w, m_barOrigin.y() + h);
+    switch (m_rotation) {
+    case 90:
+        m_barRect.OffsetRect(-w, 0);
+        break;
+    case 180:
+        m_barRect.OffsetRect(-w, -h);
+        break;
+    case 270:
+        m_barRect.OffsetRect(0, -h);
+        break;
+    default:
+        break;
+    }
+}
+
+quint8 CBarcode::BarOrSpaceGrey() const { return m_noPrint ? kNoPrintGreyLevel : 0; }
+
+int CBarcode::PaintPatternRun(CSymbolBitmap& bitmap, int barHeight, int x, int y, int first, int count,
+                              int parity) const
+{
+    for (int i = first; i < first + count && i < int(m_pattern.size()); ++i) {
+        const int width = m_moduleWidths[m_pattern[size_t(i)] & 7];
+        if (parity == 0)
+            bitmap.FillRect(x, y, width, barHeight, BarOrSpaceGrey());
+        x += width;
+        parity ^= 1;
+    }
+    return x;
+}
+
+void CBarcode::RotateAddOnAndBitmap()
+{
+    if (m_rotation != 0)
+        m_bitmap.Rotate(m_rotation);
+}
+
+double CBarcode::SnapToDots(double thousandths)
+{
+    const double d = 1000.0 / GetPrinterDpiOrFallback();
+    const int n = int(thousandths / d + 0.5);
+    return std::max(d, n * d);
+}
+
+int CBarcode::SnapModuleWidth(int hundredThousandths)
+{
+    return int(SnapToDots(hundredThousandths / 100.0) * 100 + 0.5);
+}
+
+// --- Building ---
+
+void CBarcode::Build()
+{
+    if (ValidateAndFormat()) {
+        m_invalid = false;
+        EncodePattern();
+        RenderBars();
+        LayoutHumanReadable();
+    } else {
+        m_invalid = true;
+        RenderInvalidData();
+    }
+    BuildFrame();
+}
+
+void CBarcode::RenderBars()
+{
+    m_bitmap.Free();
+    CalcModuleWidths();
+    int width = m_quietZones[0] + m_quietZones[1];
+    for (quint8 e : m_pattern)
+        width += m_moduleWidths[e & 7];
+    m_bitmap.Create(width, GetTotalHeightDots(), 8);
+    const int hb = int((double(m_barHeight) * GetPrinterDpiOrFallback() + 0.5) / 254);
+    PaintPatternRun(m_bitmap, hb, m_quietZones[0], m_quietZones[2], 0, int(m_pattern.size()), 0);
+    RotateAddOnAndBitmap();
+    CalcBitmapRect();
+}
+
+void CBarcode::RenderInvalidData()
+{
+    const int r = GetPrinterDpiOrFallback();
+    const int h = GetTotalHeightDots();
+    const int w = (3 * r) / 2;
+    m_bitmap.Free();
+    m_bitmap.Create(w, h, 1);
+    if (m_bitmap.IsAllocated()) {
+        QPainter p(&m_bitmap.Image());
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(1, 1, w - 3, h - 3);
+        QFont font(QStringLiteral("BRN OCRB"));
+        font.setPixelSize(std::max(1, 10 * r / 72));
+        p.setFont(font);
+        const QString text = LoadResString(63165);
+        const QFontMetricsF fm(font);
+        p.drawText(QPointF(w / 2.0 - fm.horizontalAdvance(text) / 2.0, h / 2.0 + fm.ascent()), text);
+    }
+    for (auto& run : m_textRuns)
+        run.SetText(QString());
+    m_textRect = CRect();
+    RotateAddOnAndBitmap();
+    CalcBitmapRect();
+}
+
+void CBarcode::ScaleHumanReadableFont(double points)
+{
+    for (auto& run : m_textRuns)
+        run.SetPointSize(points);
+    const tagSYMBOLOGYINFO* row = GetSymbology();
+    if (!row || !row->defaultStyle || !m_style)
+        return;
+    const tagBARCODESTYLE* d = g_BarcodeStyleList.Find(QString::fromLatin1(row->defaultStyle), row->styleKind);
+    if (!d || d == m_style)
+        return;
+    const double c = double(m_style->ratio) * m_style->xDimension;
+    const double b = double(d->ratio) * d->xDimension;
+    if (c < b)
+        for (auto& run : m_textRuns)
+            run.SetPointSize(run.GetPointSize() * (c / b) * 0.75);
+}
+
+void CBarcode::LayoutHumanReadable()
+{
+    CBarcodeTextRun& run = m_textRuns[0];
+    run.SetText(QString());
+    m_textRect = CRect();
+    const tagSYMBOLOGYINFO* row = GetSymbology();
+    if (!row || !row->textSupported || !m_showText)
+        return;
+    run.SetText(m_humanReadable);
+    run.SetRotation(m_rotation);
+    ScaleHumanReadableFont(row->id == kSymGS1_128 ? 10.0 : 9.5);
+
+    const int h = run.GetHeight();
+    const int w = (run.GetWidth() + 5) / 10;
+    const int g = int(h * 0.1 + 0.5);
+    const CRect& b = m_barRect;
+    const bool below = m_textPosition == 0, above = m_textPosition == 1;
+    int px = 0, py = 0;
+    auto pick = [&](int a0, int a1, int a2) {
+        return m_textAlign == 0 ? a0 : m_textAlign == 1 ? a1 : m_textAlign == 2 ? a2 : 0;
+    };
+    switch (m_rotation) {
+    case 90:
+        px = below ? b.left - g : above ? b.right + g + h : 0;
+        py = pick(b.top, b.top + (b.Height() - w) / 2, b.bottom - w);
+        m_textRect = CRect(px - h, py, px, py + w);
+        break;
+    case 180:
+        py = below ? b.top - g : above ? b.bottom + g + h : 0;
+        px = pick(b.right, b.right - (b.Width() - w) / 2, b.left + w);
+        m_textRect = CRect(px - w, py - h, px, py);
+        break;
+    case 270:
+        px = below ? b.right + g : above ? b.left - g - h : 0;
+        py = pick(b.bottom, b.bottom - (b.Height() - w) / 2, b.top + w);
+        m_textRect = CRect(px, py - w, px + h, py);
+        break;
+    default:
+        py = below ? b.bottom + g : above ? b.top - g - h : 0;
+        px = pick(b.left, b.left + (b.Width() - w) / 2, b.right - w);
+        m_textRect = CRect(px, py, px + w, py + h);
+        break;
+    }
+    run.m_x = px;
+    run.m_y = py;
+
+    // Text beyond the origin's sides pushes the bars inward, so that the bar
+    // origin stays the element's outer corner.
+    const QPoint o = m_barOrigin;
+    const CRect& t = m_textRect;
+    int dx = 0, dy = 0;
+    switch (m_rotation) {
+    case 90:
+        dx = std::min(0, o.x() - t.right);
+        dy = std::max(0, o.y() - t.top);
+        break;
+    case 180:
+        dx = std::min(0, o.x() - t.right);
+        dy = std::min(0, o.y() - t.bottom);
+        break;
+    case 270:
+        dx = std::max(0, o.x() - t.left);
+        dy = std::min(0, o.y() - t.bottom);
+        break;
+    default:
+        dx = std::max(0, o.x() - t.left);
+        dy = std::max(0, o.y() - t.top);
+        break;
+    }
+    if (dx != 0 || dy != 0) {
+        m_barRect.OffsetRect(dx, dy);
+        run.Offset(dx, dy);
+        m_textRect.OffsetRect(dx, dy);
+    }
+}
+
+// --- Escapes ---
+
+int CBarcode::DecodeEscapes(QString& text)
+{
+    if (!text.contains(QLatin1Char('%')))
+        return int(text.size());
+    auto isHex = [](QChar c) {
+        const QChar l = c.toLower();
+        return c.isDigit() || (l >= QLatin1Char('a') && l <= QLatin1Char('f'));
+    };
+    QString out;
+    const int n = int(text.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('%') || i + 1 >= n) {
+            out += c;
+            continue;
+        }
+        const QChar k = text[i + 1];
+        if (k == QLatin1Char('%')) {
+            out += QLatin1Char('%');
+            ++i;
+        } else if ((k == QLatin1Char('D') || k == QLatin1Char('d')) && i + 4 < n && text[i + 2].isDigit() &&
+                   text[i + 3].isDigit() && text[i + 4].isDigit()) {
+            out += QChar(text.mid(i + 2, 3).toInt() % 256);
+            i += 4;
+        } else if ((k == QLatin1Char('H') || k == QLatin1Char('h')) && i + 3 < n && isHex(text[i + 2]) &&
+                   isHex(text[i + 3])) {
+            out += QChar(text.mid(i + 2, 2).toInt(nullptr, 16));
+            i += 3;
+        } else {
+            out += c;
+        }
+    }
+    text = out;
+    return int(text.size());
+}
+
+// --- Element operations ---
+
+void CBarcode::OffsetAll(int dx, int dy)
+{
+    m_barRect.OffsetRect(dx, dy);
+    for (auto& run : m_textRuns)
+        run.Offset(dx, dy);
+    m_textRect.OffsetRect(dx, dy);
+    if (m_frameBox)
+        m_frameBox->m_bounds.OffsetRect(dx, dy);
+}
+
+void CBarcode::BeginCreate(CView* view, int x, int y)
+{
+    const QPoint snapped = g_GuideCtrl.SnapToGrid(x, y);
+    const QPoint delta = snapped - m_barOrigin;
+    m_barOrigin = snapped;
+    OffsetAll(delta.x(), delta.y());
+    RecalcRects(view);
+    InvalidateBounds(view, false);
+}
+
+void CBarcode::RecalcBounds(CView*)
+{
+    CRect bounds = CRect::Union(m_barRect, m_textRect);
+    if (m_frameBox)
+        bounds = CRect::Union(bounds, m_frameBox->m_bounds);
+    m_bounds = bounds;
+}
+
+void CBarcode::Draw(CDC& dc, const CRect& clip)
+{
+    if (!IsVisibleIn(dc, clip))
+        return;
+    if (!IsTracking(dc) && !m_data.isEmpty() && m_bitmap.IsAllocated()) {
+        QPainter* p = dc.Painter();
+        p->drawImage(QRect(m_barRect.left, m_barRect.top, m_barRect.Width(), m_barRect.Height()), m_bitmap.Image());
+        const QColor colour = m_noPrint ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::black);
+        for (const auto& run : m_textRuns)
+            run.Draw(*p, colour);
+        if (m_frameBox)
+            m_frameBox->Draw(dc, clip);
+    }
+    DrawSelectionMarks(dc);
+}
+
+void CBarcode::DrawPreview(CDC& dc, const CRect& target)
+{
+    RecalcBounds(nullptr);
+    const int bw = m_bounds.Width(), bh = m_bounds.Height();
+    if (bw <= 0 || bh <= 0 || target.Width() <= 0 || target.Height() <= 0)
+        return;
+    QImage canvas(bw, bh, QImage::Format_Mono);
+    canvas.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    canvas.fill(1);
+    {
+        QPainter p(&canvas);
+        if (m_bitmap.IsAllocated())
+            p.drawImage(QRect(m_barRect.left, m_barRect.top, m_barRect.Width(), m_barRect.Height()), m_bitmap.Image());
+        for (const auto& run : m_textRuns)
+            run.Draw(p, Qt::black);
+    }
+    const int tw = target.Width(), th = target.Height();
+    const double k = double(bh) / bw;
+    int h = int(tw * k + 0.5), w = tw;
+    if (th < h) {
+        h = th;
+        w = int(th / k + 0.5);
+    }
+    dc.Painter()->drawImage(QRect(target.left + (tw - w) / 2, target.top + (th - h) / 2, w, h), canvas);
+}
+
+bool CBarcode::Print(int, int)
+{
+    // The printer's barcode writer takes the element from here once it exists.
+    return true;
+}
+
+bool CBarcode::PrepareLabel()
+{
+    if (!CElement::PrepareLabel())
+        return false;
+    // The placeholder is a picture of the fault, not a symbol: printing it
+    // would put an unreadable mark on the label.
+    if (m_invalid && !m_data.isEmpty() && !m_noPrint) {
+        AppMessageBoxText(FormatResString(63167, {m_name, m_data}), MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    return true;
+}
+
+void CBarcode::ApplyTrackRect(CView*)
+{
+    const CRect& k = m_track;
+    const CRect& s = m_trackStart;
+    if (k == s)
+        return;
+    int dx = 0, dy = 0, growth = 0;
+    switch (m_rotation) {
+    case 90:
+        dx = k.right - s.right;
+        dy = k.top - s.top;
+        growth = k.Width() - s.Width();
+        break;
+    case 180:
+        dx = k.right - s.right;
+        dy = k.bottom - s.bottom;
+        growth = k.Height() - s.Height();
+        break;
+    case 270:
+        dx = k.left - s.left;
+        dy = k.bottom - s.bottom;
+        growth = k.Width() - s.Width();
+        break;
+    default:
+        dx = k.left - s.left;
+        dy = k.top - s.top;
+        growth = k.Height() - s.Height();
+        break;
+    }
+    m_barOrigin += QPoint(dx, dy);
+    if (growth != 0) {
+        m_barHeight = std::max(10, m_barHeight + growth);
+        Build();
+    } else {
+        OffsetAll(dx, dy);
+    }
+}
+
+void CBarcode::Rotate(CView* view)
+{
+    InvalidateBounds(view, true);
+    m_rotation = (m_rotation + g_RotationAngle) % 360;
+    Build();
+    RecalcRects(view);
+    InvalidateBounds(view, false);
+}
+
+void CBarcode::RotateAbout(CView* view, int x, int y)
+{
+    InvalidateBounds(view, true);
+    m_rotation = (m_rotation + g_RotationAngle) % 360;
+    RotatePoint(m_barOrigin, x, y, g_RotationAngle);
+    Build();
+    RecalcRects(view);
+    InvalidateBounds(view, false);
+}
+
+bool CBarcode::HasHandle(int handle) const
+{
+    const tagSYMBOLOGYINFO* row = GetSymbology();
+    if (!row || !row->heightAdjustable)
+        return false;
+    if (m_rotation == 0 || m_rotation == 180)
+        return handle == 1 || handle == 5;
+    return handle == 3 || handle == 7;
+}
+
+void CBarcode::SetInputValue(const QString& value, int, const QString&, int)
+{
+    if (m_sourceKind != kSourceIncNumber && !AcceptsInputNow())
+        return;
+    InvalidateBounds(g_DesignWnd, true);
+    if (value.isEmpty()) {
+        m_data.clear();
+        return;
+    }
+    m_data = value;
+    FilterData(m_data);
+    Build();
+    RecalcRects(g_DesignWnd);
+    InvalidateBounds(g_DesignWnd, false);
+}
+
+void CBarcode::EnterPrintMode()
+{
+    if (m_sourceKind == kSourceKeyboard || m_sourceKind == kSourceDatabase) {
+        const QString value = GetSourceValue(0);
+        SetInputValue(value, m_sourceKind, m_sourceName, 1);
+        g_DataTree.PropagateElement(this);
+    }
+    CElement::EnterPrintMode();
+}
+
+void CBarcode::LeavePrintMode()
+{
+    if (m_sourceKind != kSourceFixed) {
+        InvalidateBounds(g_DesignWnd, true);
+        m_data = m_designValue;
+        FilterData(m_data);
+        Build();
+        RecalcRects(g_DesignWnd);
+        InvalidateBounds(g_DesignWnd, false);
+    }
+    CElement::LeavePrintMode();
+}
+
+void CBarcode::RenderForPrinter(CView* view)
+{
+    InvalidateBounds(view, true);
+    CalcModuleWidths();
+    Build();
+    RecalcRects(view);
+    InvalidateBounds(view, false);
+}
+
+void CBarcode::ApplyProperties()
+{
+    InvalidateBounds(g_DesignWnd, true);
+    m_data = m_designValue;
+    FilterData(m_data);
+    Build();
+    RecalcRects(g_DesignWnd);
+    InvalidateBounds(g_DesignWnd, false);
+}
+
+// --- Label file ---
 
 void CBarcode::Serialize(CArchive& ar)
 {
     CElement::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar.WriteString(m_data);
+        ar.WriteString(m_designValue);
+        ar.WriteInt32(m_barHeight);
+        ar.WriteInt32(m_barOrigin.x());
+        ar.WriteInt32(m_barOrigin.y());
+        ar.WriteInt32(m_checkDigit ? 1 : 0);
+        ar.WriteInt32(m_showText ? 1 : 0);
+        ar.WriteString(m_styleName);
+        ar.WriteCount(quint32(m_quietZones.size()));
+        for (quint16 q : m_quietZones)
+            ar.WriteUInt16(q);
+        for (auto& run : m_textRuns)
+            run.Serialize(ar);
+        ar.WriteInt32(m_textAlign);
+        ar.WriteInt32(m_textPosition);
+        ar.WriteInt32(m_addOnDigits);
+        g_BarcodeStyleList.SerializeStyle(ar, m_style);
+        return;
+    }
+    m_data = ar.ReadString();
+    m_designValue = ar.ReadString();
+    m_barHeight = ar.ReadInt32();
+    const int x = ar.ReadInt32();
+    const int y = ar.ReadInt32();
+    m_barOrigin = QPoint(x, y);
+    m_checkDigit = ar.ReadInt32() != 0;
+    m_showText = ar.ReadInt32() != 0;
+    m_styleName = ar.ReadString();
+    const quint32 zones = ar.ReadCount(2);
+    m_quietZones.assign(zones, 0);
+    for (quint32 i = 0; i < zones; ++i)
+        m_quietZones[i] = ar.ReadUInt16();
+    m_quietZones.resize(4, 0);
+    for (auto& run : m_textRuns)
+        run.Serialize(ar);
+    m_textAlign = ar.ReadInt32();
+    m_textPosition = ar.ReadInt32();
+    const int addOn = ar.ReadInt32();
+    m_addOnDigits = addOn > 0 ? addOn : 0;
+    g_BarcodeStyleList.SerializeStyle(ar, nullptr);
+    const tagSYMBOLOGYINFO* row = GetSymbology();
+    m_style = row ? g_BarcodeStyleList.Find(m_styleName, row->styleKind) : nullptr;
+    CalcModuleWidths();
+    Build();
 }

@@ -1,14 +1,40 @@
 #pragma once
 
+#include <QPoint>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "barcode/BarcodeStyle.h"
+#include "barcode/BarcodeTextRun.h"
+#include "barcode/SymbolBitmap.h"
+#include "barcode/SymbologyTable.h"
+#include "model/Box.h"
 #include "model/Element.h"
 
+// Module-width indexes of a pattern entry: bars 0-3, spaces 4-7.
+enum ModuleIndex : quint8 {
+    kNarrowBar = 0,
+    kWideBar = 2,
+    kDoubleWideBar = 3,
+    kNarrowSpace = 4,
+    kWideSpace = 6,
+};
+
 // The base of every barcode element: symbology, style, bars and human-readable
-// text. Each symbology class derives from it.
+// text. A symbology class supplies its validation and check characters
+// (ValidateAndFormat) and its module pattern (EncodePattern); the base turns
+// the pattern into a bitmap at printer resolution, one pixel per dot, so that
+// the designer shows exactly the bar widths the printer produces.
 class CBarcode : public CElement {
     QV_DECLARE_SERIAL(CBarcode)
 public:
-    CBarcode() = default;
-    CBarcode(const CBarcode&) = default;
+    CBarcode();
+    CBarcode(const CBarcode& other);
+    CBarcode& operator=(const CBarcode& other);
+    ~CBarcode() override;
 
     CElement* Clone() const override { return new CBarcode(*this); }
     void Serialize(CArchive& ar) override;
@@ -17,16 +43,123 @@ public:
     int GetContextMenuId() const override { return 189; }
     int GetSerializeCount() const override { return 5; }
 
+    void BeginCreate(CView* view, int x, int y) override;
+    void RecalcBounds(CView* view) override;
+    void Draw(CDC& dc, const CRect& clip) override;
+    bool Print(int pass, int option) override;
+    void ApplyTrackRect(CView* view) override;
+    void Rotate(CView* view) override;
+    void RotateAbout(CView* view, int x, int y) override;
+    bool HasHandle(int handle) const override;
+    void SetInputValue(const QString& value, int sourceKind, const QString& sourceName, int flag) override;
+    void EnterPrintMode() override;
+    bool PrepareLabel() override;
+    void LeavePrintMode() override;
+    void RenderForPrinter(CView* view) override;
+    void ApplyProperties() override;
+    QString GetValue() const override { return m_data; }
+    QString GetDesignValue() const override { return m_designValue; }
+
     // The index of the element's row in the symbology table, -1 for none.
-    virtual int GetSymbologyRow() const { return -1; }
-    // Module widths at the current printer model's resolution.
-    virtual void RecalcModuleWidths() {}
-    // Builds the bars and the human-readable text from the current data.
-    virtual void Build() {}
+    virtual int GetSymbologyRow() const { return m_symbology ? m_symbology->id : -1; }
+    const tagSYMBOLOGYINFO* GetSymbology() const;
+
+    // The barcode's own operations.
+    virtual void Build();
+    virtual void RenderBars();
+    virtual void RenderInvalidData();
+    virtual void LayoutHumanReadable();
+    virtual bool ValidateAndFormat() { return false; }
+    virtual void EncodePattern() {}
+    virtual void DrawPreview(CDC& dc, const CRect& target);
+    virtual void BuildFrame() {}
+    virtual void AdjustPrintOrigin(QPoint*) {}
+    virtual void RenderPrintBitmap(CSymbolBitmap&) {}
+
+    // Shared operations of the symbology classes.
+    void CalcModuleWidths();
+    // The element list's entry after a new printer model or a label load.
+    void RecalcModuleWidths() { CalcModuleWidths(); }
+    void Rebuild();
+    static int GetPrinterDpi();
+    int GetTotalHeightDots() const;
+    int GetTotalWidthDots();
+    void CalcBitmapRect();
+    void ScaleHumanReadableFont(double points);
+    int PaintPatternRun(CSymbolBitmap& bitmap, int barHeight, int x, int y, int first, int count, int parity) const;
+    void RotateAddOnAndBitmap();
+    static double SnapToDots(double thousandths);
+    static int SnapModuleWidth(int hundredThousandths);
+    static int DecodeEscapes(QString& text);
+
     bool UsesStyle(const QString& styleName) const
     {
         return m_styleName.compare(styleName, Qt::CaseInsensitive) == 0;
     }
+    // Whether the last build could not encode the data and shows the placeholder.
+    bool IsInvalid() const { return m_invalid; }
+    const QImage& GetSymbolImage() const { return m_bitmap.Image(); }
+    const CBarcodeTextRun& GetTextRun(int i) const { return m_textRuns[size_t(i)]; }
 
+    const tagSYMBOLOGYINFO* m_symbology = nullptr;
+    QString m_data;
+    QString m_encoded;
+    QString m_dataPart;
+    QString m_checkChars;
+    QString m_designValue;
+    std::vector<quint16> m_quietZones;
+    std::vector<quint16> m_moduleWidths;
+    std::vector<quint8> m_pattern;
+    int m_barHeight = 0;
+    QPoint m_barOrigin{0, 0};
+    CRect m_barRect;
+    CSymbolBitmap m_bitmap;
+    QString m_humanReadable;
+    std::array<CBarcodeTextRun, 4> m_textRuns;
+    CRect m_textRect;
+    int m_textAlign = 0;
+    int m_textPosition = 0;
+    tagBARCODESTYLE* m_style = nullptr;
     QString m_styleName;
+    bool m_checkDigit = false;
+    bool m_showText = false;
+    // Digit count of the EAN/UPC supplement (0 none, 2 or 5).
+    int m_addOnDigits = 0;
+    std::unique_ptr<CBox> m_frameBox;
+
+protected:
+    // The resolution to render at: the printer model's, or a common one
+    // before any model is chosen, so that the designer still shows the symbol.
+    static int GetPrinterDpiOrFallback();
+    // Steps of every symbology constructor: row, preferences or row defaults,
+    // sample data, style and text alignment; the caller then builds.
+    void InitSymbology(int id, const QString& sampleData);
+    void CalcAndBuild()
+    {
+        CalcModuleWidths();
+        Build();
+    }
+    // Appends one entry per bar or space, alternating from a bar.
+    void AppendPattern(std::initializer_list<quint8> entries);
+    void AppendPattern(quint8 entry) { m_pattern.push_back(entry); }
+    // Appends a narrow or wide element; bar or space by its position.
+    void AppendTwoWidth(bool wide)
+    {
+        const bool bar = m_pattern.size() % 2 == 0;
+        m_pattern.push_back(bar ? (wide ? kWideBar : kNarrowBar) : (wide ? kWideSpace : kNarrowSpace));
+    }
+    // Appends count elements from the bits of a table entry, most significant
+    // first, a set bit being wide.
+    void AppendTwoWidthBits(unsigned bits, int count)
+    {
+        for (int i = count - 1; i >= 0; --i)
+            AppendTwoWidth((bits >> i) & 1);
+    }
+
+private:
+    void CopyFrom(const CBarcode& other);
+    void OffsetAll(int dx, int dy);
+    quint8 BarOrSpaceGrey() const;
+
+    bool m_invalid = false;
 };

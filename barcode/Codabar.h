@@ -5,10 +5,11 @@
 class CCodabar : public CBarcode {
     QV_DECLARE_SERIAL(CCodabar)
 public:
-    CCodabar() = default;
+    CCodabar();
     CCodabar(const CCodabar&) = default;
 
     CElement* Clone() const override { return new CCodabar(*this); }
     void Serialize(CArchive& ar) override;
-    int GetSymbologyRow() const override { return 14; }
+    bool ValidateAndFormat() override;
+    void EncodePattern() override;
 };

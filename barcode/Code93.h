@@ -5,10 +5,11 @@
 class CCode93 : public CBarcode {
     QV_DECLARE_SERIAL(CCode93)
 public:
-    CCode93() = default;
+    CCode93();
     CCode93(const CCode93&) = default;
 
     CElement* Clone() const override { return new CCode93(*this); }
     void Serialize(CArchive& ar) override;
-    int GetSymbologyRow() const override { return 2; }
+    bool ValidateAndFormat() override;
+    void EncodePattern() override;
 };

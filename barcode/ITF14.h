@@ -5,10 +5,11 @@
 class CITF14 : public CInterleaved2of5 {
     QV_DECLARE_SERIAL(CITF14)
 public:
-    CITF14() = default;
+    CITF14();
     CITF14(const CITF14&) = default;
 
     CElement* Clone() const override { return new CITF14(*this); }
     void Serialize(CArchive& ar) override;
-    int GetSymbologyRow() const override { return 29; }
+    bool ValidateAndFormat() override;
+    void RenderBars() override;
 };

@@ -5,10 +5,11 @@
 class CMsi : public CBarcode {
     QV_DECLARE_SERIAL(CMsi)
 public:
-    CMsi() = default;
+    CMsi();
     CMsi(const CMsi&) = default;
 
     CElement* Clone() const override { return new CMsi(*this); }
     void Serialize(CArchive& ar) override;
-    int GetSymbologyRow() const override { return 20; }
+    bool ValidateAndFormat() override;
+    void EncodePattern() override;
 };

@@ -5,10 +5,11 @@
 class CPlessey : public CBarcode {
     QV_DECLARE_SERIAL(CPlessey)
 public:
-    CPlessey() = default;
+    CPlessey();
     CPlessey(const CPlessey&) = default;
 
     CElement* Clone() const override { return new CPlessey(*this); }
     void Serialize(CArchive& ar) override;
-    int GetSymbologyRow() const override { return 19; }
+    bool ValidateAndFormat() override;
+    void EncodePattern() override;
 };

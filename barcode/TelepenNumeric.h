@@ -5,10 +5,10 @@
 class CTelepenNumeric : public CTelepen {
     QV_DECLARE_SERIAL(CTelepenNumeric)
 public:
-    CTelepenNumeric() = default;
+    CTelepenNumeric();
     CTelepenNumeric(const CTelepenNumeric&) = default;
 
     CElement* Clone() const override { return new CTelepenNumeric(*this); }
     void Serialize(CArchive& ar) override;
-    int GetSymbologyRow() const override { return 22; }
+    bool ValidateAndFormat() override;
 };

@@ -1,0 +1,116 @@
+#include "barcode/ui/BarcodeStyleDlg.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QLocale>
+
+#include <cmath>
+
+#include "barcode/Barcode.h"
+#include "barcode/BarcodeStyle.h"
+#include "model/Helpers.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+constexpr int kXDimensionEntries = 20;
+
+int Resolution()
+{
+    const int r = CBarcode::GetPrinterDpi();
+    return r > 0 ? r : 203;
+}
+
+} // namespace
+
+CBarcodeStyleDlg::CBarcodeStyleDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(tr("Barcode Style"));
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("1050"));
+    m_description = new QLineEdit(this);
+    m_description->setObjectName(QStringLiteral("1200"));
+    m_xDimension = new QComboBox(this);
+    m_xDimension->setObjectName(QStringLiteral("1126"));
+    m_ratio = new QLineEdit(this);
+    m_ratio->setObjectName(QStringLiteral("1375"));
+
+    auto* form = new QFormLayout(this);
+    form->addRow(tr("&Name:"), m_name);
+    form->addRow(tr("&Description:"), m_description);
+    form->addRow(tr("&X dimension (mil):"), m_xDimension);
+    form->addRow(tr("&Ratio:"), m_ratio);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CBarcodeStyleDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CBarcodeStyleDlg::reject);
+}
+
+void CBarcodeStyleDlg::SetStyle(tagBARCODESTYLE* style)
+{
+    m_style = style;
+    const int r = Resolution();
+    m_xDimension->clear();
+    for (int i = 1; i <= kXDimensionEntries; ++i)
+        m_xDimension->addItem(QString::number(i * 1000.0 / r, 'f', 2));
+    m_name->setText(style->name);
+    m_description->setText(style->description);
+    m_xDimension->setCurrentIndex(int(style->xDimension * r + 0.5) - 1);
+    if (style->kind == kStyleTwoWidth) {
+        m_ratio->setText(QString::number(style->ratio / 100.0, 'f', 2));
+        m_ratio->setEnabled(true);
+    } else {
+        m_ratio->setEnabled(false);
+    }
+    m_nameEditable = style->name.isEmpty();
+    m_name->setEnabled(m_nameEditable);
+}
+
+int CBarcodeStyleDlg::RatioFromText(const QString& text)
+{
+    bool ok = false;
+    double value = text.trimmed().toDouble(&ok);
+    if (!ok)
+        value = QLocale().toDouble(text.trimmed(), &ok);
+    if (!ok || !(value > 0))
+        return -1;
+    // The text has two decimals; truncating value x 100 would turn 2.55 into 254.
+    return int(std::lround(value * 100));
+}
+
+void CBarcodeStyleDlg::accept()
+{
+    if (!m_style) {
+        QDialog::reject();
+        return;
+    }
+    QString name = m_style->name;
+    if (m_nameEditable) {
+        name = m_name->text().trimmed();
+        const tagBARCODESTYLE* taken = g_BarcodeStyleList.Find(name, m_style->kind);
+        if (name.isEmpty() || (taken && taken->name == name)) {
+            AppMessageBox(63158, MB_OK);
+            return;
+        }
+    }
+    int ratio = m_style->ratio;
+    if (m_style->kind == kStyleTwoWidth) {
+        ratio = RatioFromText(m_ratio->text());
+        if (ratio < 0) {
+            AppMessageBox(63163, MB_OK);
+            return;
+        }
+    }
+    m_style->name = name;
+    m_style->description = m_description->text();
+    // With no entry selected (a width outside the list at this resolution)
+    // the style keeps its X dimension.
+    if (m_xDimension->currentIndex() >= 0)
+        m_style->xDimension = float(m_xDimension->currentText().toDouble() / 1000.0);
+    m_style->ratio = ratio;
+    m_style->adjustment = 0.0f;
+    m_style->userDefined = 1;
+    QDialog::accept();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include "barcode/Barcode.h"
+#include "printing/Printer.h"
+
+// A 203 dpi printer model, the built-in styles alone and no barcode preferences.
+class BarcodeTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    void SetResolution(int dpi) { m_model.resolution = dpi; }
+
+    tagPRINTERDATA m_model;
+};
+
+// The symbol as a row of modules ('1' dark, '0' light), one character per dot
+// of the element's module widths.
+QString Modules(const CBarcode& barcode);
+// The pattern with one module per narrow element: a style of one dot, ratio given.
+QString ModulesAtOneDot(CBarcode& barcode, int ratio, int kind = kStyleTwoWidth);
+// What the independent reader finds in the image; empty when it finds nothing.
+// The symbology it reports goes to type (a zbar symbol type name).
+QString DecodeWithZbar(const QImage& image, QString* type = nullptr);
+// The modules of the independent encoder's symbol, first row.
+QString ZintModules(int symbology, const QByteArray& data, int option2 = 0);
