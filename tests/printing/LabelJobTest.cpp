@@ -117,20 +117,23 @@ TEST_F(PrintJobTest, CutIntervalMarksEveryOtherRowWithAndWithoutFixedElements)
     }
 }
 
-TEST_F(PrintJobTest, PartRowClosedWithCutIntervalOne)
+TEST_F(PrintJobTest, PartRowClosedWithCutIntervalOneOnContinuousStock)
 {
     ThreeAcross();
     tagPRINTERSETTINGS& s = g_Printer.GetSettings();
     s.issueMode = 4;
     s.pauseAfterCut = 1;
     s.cutInterval = 1;
+    s.printOffsetX = 25;
+    // Continuous stock: the label length is the set-up block's, not the label's.
+    g_Paper.m_current.gapType = 2;
     AddRegion(50, 100, 150, 150);
     g_Printer.m_skipSetup = 1;
     ASSERT_TRUE(g_Printer.PrintLabel(&m_doc, 1, QString()));
     ASSERT_TRUE(g_Printer.EndJob());
     const auto documents = Received(1);
     ASSERT_EQ(documents.size(), 1u);
-    EXPECT_EQ(documents[0], "^XA\r\n^MMA\r\n^PW767\r\n^LL639\r\n^LS0\r\n^FT0,0^AAN,9,5^FD    ^FS\r\n" + kRegion3[0]
+    EXPECT_EQ(documents[0], "^XA\r\n^MMA\r\n^PW767\r\n^LS20\r\n^FT0,0^AAN,9,5^FD    ^FS\r\n" + kRegion3[0]
                                 + "^PQ1,1,1,N\r\n^XZ\r\n");
 }
 
