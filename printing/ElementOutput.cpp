@@ -2,6 +2,7 @@
 
 #include "model/Box.h"
 #include "model/Line.h"
+#include "model/LogFont.h"
 #include "model/Paper.h"
 #include "model/Region.h"
 #include "platform/Ansi.h"
@@ -150,4 +151,72 @@ bool CPrinter::PrintRegion(const CRegion& region, int pass, int)
     const QPoint sizeDots = ToDots(size.x(), size.y());
     return WriteLine(FieldOrigin(ToLabelDots(origin.x(), origin.y())) + "^FR^FV^GB"
                      + Numbers({sizeDots.x(), sizeDots.y(), std::min(sizeDots.x(), sizeDots.y()) / 2 + 1}) + "^FS");
+}
+
+bool CPrinter::WritePrinterFontText(const CLogFont& font, const std::vector<TextLine>& lines, const QString& escapeBasis)
+{
+    const tagPRINTERFONT* record = font.m_printerFont;
+    if (!record)
+        return true;
+    if (record->fontFile) {
+        if (const tagEXTRAFONT* extra = FindExtraFont(record->name))
+            if (!WriteLine("^CW" + ToAnsi(extra->zplName) + ',' + ToAnsi(extra->fileName) + ToAnsi(extra->extension)))
+                return false;
+    }
+    const int rotation = font.m_logFont.lfOrientation > 0 ? 360 - font.m_logFont.lfOrientation / 10 : 0;
+    const QChar escape = FindFreeEscapeChar(escapeBasis);
+    const double ascent = record->fontFile && record->scalable ? font.GetAscentRatio() : record->ascentRatio;
+    const int h = font.m_logFont.lfHeight;
+    // From the top-left of the line to the start of its baseline.
+    const int down = Nearest(h * ascent);
+    const int along = Nearest(h * record->horzOffsetFactor);
+
+    int height = 0, width = 0;
+    QByteArray name;
+    if (record->scalable) {
+        height = ToDots(0, Nearest(h / record->scaleFactor)).y();
+        width = Nearest(height * 0.8);
+        name = ToAnsi(record->zplNames[0]);
+    } else {
+        const int size = std::clamp(font.m_size, 0, kFontSizes - 1);
+        height = font.GetPrinterFontCellSize(1) * (size + 1);
+        width = font.GetPrinterFontCellSize(0) * (font.m_widthIndex + 1);
+        name = ToAnsi(record->zplNames[size_t(size)]);
+    }
+
+    for (const TextLine& line : lines) {
+        if (line.text.isEmpty())
+            continue;
+        int x = line.position.x(), y = line.position.y();
+        switch (rotation) {
+        case 0:
+            x += along, y += down;
+            break;
+        case 90:
+            x -= down, y += along;
+            break;
+        case 180:
+            x -= along, y -= down;
+            break;
+        case 270:
+            x += down, y -= along;
+            break;
+        default:
+            break;
+        }
+        int turned = rotation;
+        if (TurnedLabel()) {
+            const int oldX = x;
+            x = LabelWidth() - y;
+            y = oldX;
+            turned = (turned + 90) % 360;
+        }
+        const QPoint at = ToLabelDots(x, y);
+        const QByteArray field = "^FT" + Numbers({at.x(), at.y()}) + "^A" + name
+                                 + ZplLetter("NRIB", turned / 90).toLatin1() + ',' + Numbers({height, width}) + "^FH"
+                                 + char(escape.unicode()) + "^FD" + EscapeFieldData(line.text, escape) + "^FS";
+        if (!WriteLine(field))
+            return false;
+    }
+    return true;
 }

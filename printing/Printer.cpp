@@ -94,6 +94,14 @@ const tagPRINTERDATA* CPrinterBase::FindModel(const QString& name) const
     return nullptr;
 }
 
+const tagEXTRAFONT* CPrinterBase::FindExtraFont(const QString& name) const
+{
+    for (const tagEXTRAFONT& font : m_extraFonts)
+        if (font.name == name)
+            return &font;
+    return nullptr;
+}
+
 QStringList CPrinterBase::EnumInstalledPrinters()
 {
     QStringList names = Spooler::EnumPrinters();

@@ -17,6 +17,7 @@
 
 class QWidget;
 class CBox;
+class CLogFont;
 class CLine;
 class CRegion;
 class CSignData;
@@ -71,6 +72,8 @@ public:
     QString GetUpdateCheckResult() const { return m_updateCheckResult; }
     const std::vector<tagPRINTERFONT>& GetPrinterFonts() const { return m_printerFonts; }
     const std::vector<tagEXTRAFONT>& GetExtraFonts() const { return m_extraFonts; }
+    // The first line of the printer font list of exactly this name.
+    const tagEXTRAFONT* FindExtraFont(const QString& name) const;
     // The built-in fonts, then the installed fonts of "Fonts.def" in the data
     // folder; answers how many built-in screen faces are installed (9: all).
     int LoadFonts();
@@ -195,6 +198,16 @@ public:
     bool PrintBox(const CBox& box, int pass, int option);
     bool PrintLine(const CLine& line, int pass, int option);
     bool PrintRegion(const CRegion& region, int pass, int option);
+    // One line of a text in a printer-resident font: its text and the top-left
+    // corner of its line in tenths of a millimetre.
+    struct TextLine {
+        QString text;
+        QPoint position;
+    };
+    // The fields of a text's lines in a printer-resident font; the escape
+    // character is chosen so that it is free in escapeBasis (the text with its
+    // prefix and suffix).
+    bool WritePrinterFontText(const CLogFont& font, const std::vector<TextLine>& lines, const QString& escapeBasis);
     // The "^FH" indicator for a field: a character the text does not hold.
     static QChar FindFreeEscapeChar(const QString& text);
     // Field data in the printer's character set, with every byte that could

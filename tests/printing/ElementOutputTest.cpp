@@ -138,3 +138,61 @@ TEST_F(PrintJobTest, TurnedLabelAndThreeHundredDots)
     EXPECT_EQ(Capture([&] { return g_Printer.PrintBox(box, 1, 0); }), "^FO118,118^GB236,118,6,B^FS\r\n");
     g_Printer.SetModel(shipped);
 }
+
+TEST_F(PrintJobTest, TextFieldsInPrinterFonts)
+{
+    CLogFont scalable;
+    scalable.SetPrinterFont(QStringLiteral("0 : CG Triumvirate"), 120, -1);
+    ASSERT_TRUE(scalable.m_printerFont && scalable.m_printerFont->scalable);
+    scalable.m_logFont.lfHeight = 60;
+    CLogFont bitmap;
+    bitmap.SetPrinterFont(QStringLiteral("A :   5 x 9"), 2, 1);
+    ASSERT_TRUE(bitmap.IsBitmapFont());
+    bitmap.m_logFont.lfHeight = 60;
+
+    const std::vector<CPrinter::TextLine> lines = {
+        {QStringLiteral("Gr\u00f6\u00dfe 5 \u20ac"), {100, 100}}, {QString(), {100, 170}}, {QStringLiteral("a^b"), {100, 240}}};
+    auto fields = [&](const CLogFont& font, const QString& basis = QString()) {
+        return Capture([&] { return g_Printer.WritePrinterFontText(font, lines, basis); });
+    };
+    auto field = [&](const CLogFont& font, int index, const QString& basis = QString()) {
+        return fields(font, basis).split('\n').value(index).chopped(1);
+    };
+    // The baseline lies the ascent (0.8 of the 6 mm height) below the line's top.
+    EXPECT_EQ(Hex(fields(scalable)), Hex("^FT88,118^A0N,40,32^FH_^FDGr\x94\xE1" "e 5 \xB0^FS\r\n"
+                                         "^FT88,230^A0N,40,32^FH_^FDa_5Eb^FS\r\n"));
+    // Cell height 9 times the size index + 1, width 5 times the magnification index + 1.
+    EXPECT_EQ(Hex(fields(bitmap)), Hex("^FT88,118^AAN,27,10^FH_^FDGr\x94\xE1" "e 5 \xB0^FS\r\n"
+                                       "^FT88,230^AAN,27,10^FH_^FDa_5Eb^FS\r\n"));
+    // The indicator is free in the text with its prefix and suffix.
+    EXPECT_EQ(field(scalable, 1, QStringLiteral("_a^b")), "^FT88,230^A0N,40,32^FH#^FDa#5Eb^FS");
+
+    scalable.SetRotation(90);
+    scalable.m_logFont.lfHeight = 60;
+    EXPECT_EQ(field(scalable, 0), "^FT50,80^A0R,40,32^FH_^FDGr\x94\xE1" "e 5 \xB0^FS");
+
+    // On a turned label a text of rotation 270 prints upright.
+    scalable.SetRotation(270);
+    scalable.m_logFont.lfHeight = 60;
+    g_Printer.SetOrientation(2);
+    EXPECT_EQ(field(scalable, 0), "^FT727,118^A0N,40,32^FH_^FDGr\x94\xE1" "e 5 \xB0^FS");
+}
+
+TEST_F(PrintJobTest, ListFontIsAssignedBeforeItsFields)
+{
+    const QString list = CQuorvane::GetDataFolder(1) + QStringLiteral("Fonts.def");
+    {
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("brnzbra,0,10,E:MYFONT,X,.FNT\r\n");
+    }
+    g_Printer.LoadFonts();
+    QFile::remove(list);
+    CLogFont font;
+    font.SetPrinterFont(QStringLiteral("brnzbra"), 0, 0);
+    ASSERT_TRUE(font.m_printerFont && font.m_printerFont->fontFile);
+    const std::vector<CPrinter::TextLine> lines = {{QStringLiteral("Lot"), {0, 0}}};
+    const QByteArray out = Capture([&] { return g_Printer.WritePrinterFontText(font, lines, QStringLiteral("Lot")); });
+    g_Printer.LoadFonts();
+    EXPECT_EQ(out, "^CWX,E:MYFONT.FNT\r\n^FT8,0^AXN,28,0^FH_^FDLot^FS\r\n");
+}

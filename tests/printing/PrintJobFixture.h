@@ -12,6 +12,7 @@
 #include "model/Box.h"
 #include "model/ElementList.h"
 #include "model/Line.h"
+#include "model/LogFont.h"
 #include "model/Paper.h"
 #include "model/Region.h"
 #include "model/SignData.h"
