@@ -9,6 +9,7 @@ endfunction()
 function(quorvane_add_ui_folder folder)
   if(EXISTS ${folder}/ui)
     file(GLOB _src CONFIGURE_DEPENDS ${folder}/ui/*.cpp ${folder}/ui/*.h)
-    target_sources(quorvane_ui PRIVATE ${_src})
+    # The core folders are added before the widget library exists.
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL target_sources quorvane_ui PRIVATE ${_src})
   endif()
 endfunction()
