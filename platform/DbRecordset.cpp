@@ -242,7 +242,6 @@ bool CDbRecordset::SetSort(const QString& sort)
         return false;
     }
     const QString old = m_sort;
-    const int bookmark = Bookmark();
     m_sort = sort.trimmed();
     for (const QString& part : m_sort.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         QString name = part.trimmed();
@@ -258,10 +257,7 @@ bool CDbRecordset::SetSort(const QString& sort)
         }
     }
     ApplySort();
-    if (bookmark >= 0)
-        SetBookmark(bookmark);
-    else
-        m_cur = m_order.empty() ? -1 : 0;
+    m_cur = m_order.empty() ? -1 : 0;
     return true;
 }
 

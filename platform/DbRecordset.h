@@ -49,7 +49,8 @@ public:
     bool SetBookmark(int bookmark);
 
     // Field names, each followed by ASC or DESC, separated by commas; names may
-    // be bracketed. An empty text restores the statement's own order.
+    // be bracketed. An empty text restores the statement's own order. The
+    // first record of the new order becomes current.
     bool SetSort(const QString& sort);
     QString Sort() const { return m_sort; }
 

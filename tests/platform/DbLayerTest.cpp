@@ -1,0 +1,186 @@
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "platform/DbConnection.h"
+#include "platform/DbRecordset.h"
+#include "platform/DbSql.h"
+
+namespace {
+QString SqliteOdbcDriver()
+{
+    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc"}) {
+        const QString path = QString::fromLatin1(dir) + QStringLiteral("/libsqlite3odbc.so");
+        if (QFile::exists(path))
+            return path;
+    }
+    return QString();
+}
+
+// A real SQLite file with a keyed table, a table without key and a view.
+QString MakeSqliteFile(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/parts.db");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char* sql : {
+                 "CREATE TABLE Parts (Article VARCHAR(20) PRIMARY KEY, Name VARCHAR(40), Qty SMALLINT, Price DOUBLE, "
+                 "Made DATETIME, Notes TEXT, Stock INTEGER)",
+                 "CREATE TABLE Log (Line INTEGER, Text VARCHAR(80))",
+                 "CREATE VIEW Cheap AS SELECT Article, Price FROM Parts WHERE Price < 5",
+                 "INSERT INTO Parts VALUES ('B-2', 'Bolt', 12, 2.5, '2024-03-01 10:30:00', NULL, 100)",
+                 "INSERT INTO Parts VALUES ('A-1', 'Anchor', 3, 100.0, '2024-02-01 00:00:00', 'it''s heavy', 5)",
+                 "INSERT INTO Parts VALUES ('C-3', 'Clip', 250, 0.75, NULL, '', 7)",
+             })
+            EXPECT_TRUE(q.exec(QString::fromLatin1(sql))) << sql;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    return path;
+}
+
+struct Catalog {
+    QStringList tables;
+    QList<QList<QPair<QString, int>>> columns;
+    QStringList keys;
+};
+
+Catalog ReadCatalog(CDbConnection& c)
+{
+    Catalog out;
+    QList<DbTableInfo> tables;
+    EXPECT_TRUE(c.GetTables(tables));
+    for (const auto& t : tables) {
+        out.tables << t.name + QLatin1Char(':') + t.type;
+        QList<DbColumn> cols;
+        EXPECT_TRUE(c.GetColumns(t.name, cols));
+        QList<QPair<QString, int>> list;
+        for (const auto& col : cols)
+            list.append({col.name, col.type});
+        out.columns << list;
+        out.keys << c.GetPrimaryKey(t.name).join(QLatin1Char(','));
+    }
+    return out;
+}
+}
+
+TEST(DbLayer, SqliteFileAndOdbcListTheSameCatalog)
+{
+    QTemporaryDir dir;
+    const QString file = MakeSqliteFile(dir.path());
+    CDbConnection direct;
+    ASSERT_TRUE(direct.OpenFile(file, true));
+    EXPECT_EQ(direct.GetBackend(), CDbConnection::kSqlite);
+    const Catalog a = ReadCatalog(direct);
+    EXPECT_EQ(a.tables, QStringList({"Cheap:VIEW", "Log:TABLE", "Parts:TABLE"}));
+    EXPECT_EQ(a.keys, QStringList({"", "", "Article"}));
+    const QList<QPair<QString, int>> parts = {{"Article", kDbVarWChar}, {"Name", kDbVarWChar}, {"Qty", kDbSmallInt},
+                                              {"Price", kDbDouble},     {"Made", kDbDbTimeStamp}, {"Notes", kDbLongVarWChar},
+                                              {"Stock", kDbInteger}};
+    EXPECT_EQ(a.columns[2], parts);
+
+    const QString driver = SqliteOdbcDriver();
+    ASSERT_FALSE(driver.isEmpty()) << "the SQLite ODBC driver is not installed";
+    CDbConnection odbc;
+    ASSERT_TRUE(odbc.OpenConnectionString(QStringLiteral("Driver=%1;Database=%2;").arg(driver, file), true))
+        << odbc.LastError().description.toStdString();
+    EXPECT_EQ(odbc.GetBackend(), CDbConnection::kOdbc);
+    const Catalog b = ReadCatalog(odbc);
+    EXPECT_EQ(b.tables, a.tables);
+    EXPECT_EQ(b.keys, a.keys);
+    EXPECT_EQ(b.columns, a.columns);
+}
+
+TEST(DbLayer, BrokenSourcesFailWithTheirErrors)
+{
+    QTemporaryDir dir;
+    CDbConnection c;
+    EXPECT_FALSE(c.OpenFile(dir.path() + QStringLiteral("/missing.db"), true));
+    EXPECT_EQ(c.LastError().code, kDbErrFailed);
+    EXPECT_FALSE(c.IsOpen());
+
+    QFile junk(dir.path() + QStringLiteral("/junk.mdb"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("this is not a database at all, only text");
+    junk.close();
+    EXPECT_FALSE(c.OpenFile(junk.fileName(), true));
+    EXPECT_FALSE(c.IsOpen());
+
+    EXPECT_FALSE(c.OpenConnectionString(QStringLiteral("Provider=SQLOLEDB;Server=x;"), true));
+    EXPECT_EQ(c.LastError().code, kDbErrNoProvider);
+    EXPECT_FALSE(c.OpenConnectionString(QStringLiteral("Driver={No Such Driver};Database=x"), true));
+    EXPECT_FALSE(c.IsOpen());
+}
+
+TEST(DbLayer, RecordsetMovesSortsAndKeepsBookmarks)
+{
+    QTemporaryDir dir;
+    CDbConnection c;
+    ASSERT_TRUE(c.OpenFile(MakeSqliteFile(dir.path()), true));
+    CDbRecordset rs;
+    ASSERT_TRUE(rs.Open(c, QStringLiteral("SELECT * FROM [Parts] WHERE [Name] <> \"Clip\" OR [Made] = #2024-02-01#")));
+    EXPECT_EQ(rs.RecordCount(), 2);
+    ASSERT_TRUE(rs.SetSort(QStringLiteral("[Article] ASC")));
+    QVariant v;
+    ASSERT_TRUE(rs.Value(QStringLiteral("name"), v));
+    EXPECT_EQ(v.toString(), QStringLiteral("Anchor"));
+    EXPECT_EQ(rs.AbsolutePosition(), 1);
+    const int anchor = rs.Bookmark();
+    ASSERT_TRUE(rs.MoveNext());
+    ASSERT_TRUE(rs.SetSort(QStringLiteral("Price DESC")));
+    EXPECT_EQ(rs.Bookmark(), anchor) << "a bookmark stays with its record through a sort";
+    ASSERT_TRUE(rs.MoveNext());
+    EXPECT_EQ(rs.AbsolutePosition(), 2);
+    ASSERT_TRUE(rs.Value(QStringLiteral("Qty"), v));
+    EXPECT_EQ(v.typeId(), QMetaType::Short);
+    EXPECT_EQ(v.toInt(), 12);
+    ASSERT_TRUE(rs.MoveNext());
+    EXPECT_TRUE(rs.IsEOF());
+    EXPECT_FALSE(rs.Value(0, v));
+    EXPECT_EQ(rs.LastError().code, kDbErrBofEof);
+    ASSERT_TRUE(rs.SetBookmark(anchor));
+    ASSERT_TRUE(rs.Value(QStringLiteral("Made"), v));
+    EXPECT_EQ(v.toDateTime(), QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
+    EXPECT_FALSE(rs.SetSort(QStringLiteral("[Nope] ASC")));
+    EXPECT_EQ(rs.LastError().code, kDbErrNotFound);
+
+    rs.SetCommandText(QStringLiteral("SELECT * FROM [Parts] WHERE [Notes] = \"it's heavy\""));
+    ASSERT_TRUE(rs.Requery());
+    EXPECT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(rs.Sort(), QStringLiteral("Price DESC"));
+
+    CDbRecordset bad;
+    EXPECT_FALSE(bad.Open(c, QStringLiteral("SELECT * FROM [Nothing]")));
+    EXPECT_EQ(bad.LastError().code, kDbErrNoTable);
+}
+
+TEST(DbLayer, JetSyntaxBecomesEachDialect)
+{
+    struct Case {
+        const char* jet;
+        const char* sqlite;
+        const char* odbc;
+    } cases[] = {
+        {"SELECT * FROM [My Table] WHERE [Name] = \"O'Hara\"", "SELECT * FROM \"My Table\" WHERE \"Name\" = 'O''Hara'",
+         "SELECT * FROM `My Table` WHERE `Name` = 'O''Hara'"},
+        {"[d] > #2024-05-06# AND [t] < #2024-05-06 13:14:15#", "\"d\" > '2024-05-06' AND \"t\" < '2024-05-06 13:14:15'",
+         "`d` > {d '2024-05-06'} AND `t` < {ts '2024-05-06 13:14:15'}"},
+        {"[Key] <> NULL", "\"Key\" IS NOT NULL", "`Key` IS NOT NULL"},
+        {"[a] <> 3 AND [b] LIKE \"x%\"", "\"a\" <> 3 AND \"b\" LIKE 'x%'", "`a` <> 3 AND `b` LIKE 'x%'"},
+        {"[x\"] = \"a\"\"b\"", "\"x\"\"\" = 'a\"b'", "`x\"` = 'a\"b'"},
+        {"[n] = 1 # 2", "\"n\" = 1 # 2", "`n` = 1 # 2"},
+    };
+    DbDialect sqlite;
+    DbDialect odbc{QLatin1Char('`'), QLatin1Char('`'), true};
+    for (const auto& c : cases) {
+        EXPECT_EQ(TranslateJetSql(QString::fromLatin1(c.jet), sqlite), QString::fromLatin1(c.sqlite)) << c.jet;
+        EXPECT_EQ(TranslateJetSql(QString::fromLatin1(c.jet), odbc), QString::fromLatin1(c.odbc)) << c.jet;
+    }
+}
