@@ -977,7 +977,9 @@ void CDatabaseLink::Serialize(CArchive& ar)
         delimiter = char(ar.ReadByte());
         charSet = ar.ReadInt32();
         header = ar.ReadUInt32() != 0;
-        const quint32 n = ar.ReadCount(2);
+        const quint32 n = ar.ReadUInt32();
+        if (qint64(n) * 2 > ar.BytesLeft())
+            CArchive::Fail(CArchiveException::BadValue, QStringLiteral("text-source column count %1").arg(n));
         for (quint32 i = 0; i < n; ++i) {
             tagFIELDSCHEMA f;
             f.name = ar.ReadString();
