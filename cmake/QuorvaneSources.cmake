@@ -9,7 +9,9 @@ endfunction()
 function(quorvane_add_ui_folder folder)
   if(EXISTS ${folder}/ui)
     file(GLOB _src CONFIGURE_DEPENDS ${folder}/ui/*.cpp ${folder}/ui/*.h)
-    # The core folders are added before the widget library exists.
-    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL target_sources quorvane_ui PRIVATE ${_src})
+    # The core folders are added before the widget library exists: add the
+    # sources once the top level is done, with the file list fixed now.
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL target_sources quorvane_ui PRIVATE [[${_src}]])")
   endif()
 endfunction()
