@@ -184,3 +184,105 @@ TEST(DbLayer, JetSyntaxBecomesEachDialect)
         EXPECT_EQ(TranslateJetSql(QString::fromLatin1(c.jet), odbc), QString::fromLatin1(c.odbc)) << c.jet;
     }
 }
+
+#include "tests/platform/JetFixture.h"
+
+TEST(DbLayer, AccessFileIsReadWithItsTablesTypesAndKey)
+{
+    using namespace jetfixture;
+    Table parts{QStringLiteral("Parts"),
+                {{QStringLiteral("Article"), kText, 20},
+                 {QStringLiteral("Name"), kText, 40},
+                 {QStringLiteral("Qty"), kShort},
+                 {QStringLiteral("Stock"), kLong},
+                 {QStringLiteral("Price"), kDouble},
+                 {QStringLiteral("Made"), kDateTime}},
+                {QStringLiteral("Article")},
+                {{QStringLiteral("B-2"), QStringLiteral("Bolt"), 12, 100, 2.5, QDateTime(QDate(2024, 3, 1), QTime(10, 30))},
+                 {QStringLiteral("A-1"), QStringLiteral("Änker"), 3, 5, 100.0, QVariant()},
+                 {QStringLiteral("C-3"), QVariant(), 250, -7, 0.75, QDateTime(QDate(2023, 12, 31), QTime(0, 0))}}};
+    Table log{QStringLiteral("Log"), {{QStringLiteral("Line"), kLong}, {QStringLiteral("Text"), kText, 80}}, {}, {{1, QStringLiteral("x")}}};
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/stock.mdb");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(BuildJet4File({parts, log}));
+    f.close();
+
+    CDbConnection c;
+    ASSERT_TRUE(c.OpenFile(path, true)) << c.LastError().description.toStdString();
+    EXPECT_EQ(c.GetBackend(), CDbConnection::kAccess);
+    QList<DbTableInfo> tables;
+    ASSERT_TRUE(c.GetTables(tables));
+    ASSERT_EQ(tables.size(), 2);
+    EXPECT_EQ(tables[0].name, QStringLiteral("Log"));
+    EXPECT_EQ(tables[1].name, QStringLiteral("Parts"));
+    EXPECT_EQ(c.GetPrimaryKey(QStringLiteral("Parts")), QStringList({"Article"}));
+    EXPECT_TRUE(c.GetPrimaryKey(QStringLiteral("Log")).isEmpty());
+    QList<DbColumn> cols;
+    ASSERT_TRUE(c.GetColumns(QStringLiteral("Parts"), cols));
+    QList<QPair<QString, int>> got;
+    for (const auto& col : cols)
+        got.append({col.name, col.type});
+    const QList<QPair<QString, int>> expected = {{"Article", kDbVarWChar}, {"Name", kDbVarWChar}, {"Qty", kDbSmallInt},
+                                                 {"Stock", kDbInteger},    {"Price", kDbDouble},  {"Made", kDbDate}};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(cols[1].size, 40);
+
+    CDbRecordset rs;
+    ASSERT_TRUE(rs.Open(c, QStringLiteral("SELECT * FROM [Parts] WHERE [Made] < #2024-01-01# OR [Made] IS NULL")));
+    ASSERT_TRUE(rs.SetSort(QStringLiteral("[Article] ASC")));
+    ASSERT_EQ(rs.RecordCount(), 2);
+    QVariant v;
+    ASSERT_TRUE(rs.Value(QStringLiteral("Name"), v));
+    EXPECT_EQ(v.toString(), QStringLiteral("Änker"));
+    ASSERT_TRUE(rs.MoveNext());
+    ASSERT_TRUE(rs.Value(QStringLiteral("Stock"), v));
+    EXPECT_EQ(v, QVariant(-7));
+    ASSERT_TRUE(rs.Value(QStringLiteral("Name"), v));
+    EXPECT_TRUE(v.isNull());
+    ASSERT_TRUE(rs.Value(QStringLiteral("Made"), v));
+    EXPECT_EQ(v.toDateTime(), QDateTime(QDate(2023, 12, 31), QTime(0, 0)));
+    ASSERT_TRUE(rs.Value(QStringLiteral("Price"), v));
+    EXPECT_DOUBLE_EQ(v.toDouble(), 0.75);
+
+    // A user's own Access file is never written.
+    CDbConnection writable;
+    ASSERT_TRUE(writable.OpenFile(path, false));
+    EXPECT_FALSE(writable.Execute(QStringLiteral("DELETE FROM [Parts]")));
+    EXPECT_EQ(writable.LastError().code, kDbErrReadOnly);
+}
+
+TEST(DbLayer, OwnAccessDatabaseBecomesSqliteOnTheFirstWrite)
+{
+    using namespace jetfixture;
+    Table store{QStringLiteral("label"), {{QStringLiteral("Text1"), kText, 255}, {QStringLiteral("CopyQty"), kText, 10}}, {}, {{QStringLiteral("a"), QStringLiteral("2")}}};
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/label.mdb");
+    const QByteArray original = BuildJet4File({store});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(original);
+    f.close();
+
+    CDbConnection c;
+    ASSERT_TRUE(c.OpenFile(path, false, true));
+    EXPECT_EQ(c.GetBackend(), CDbConnection::kAccess);
+    ASSERT_TRUE(c.Execute(QStringLiteral("INSERT INTO [label] VALUES (\"b\", \"3\")"))) << c.LastError().description.toStdString();
+    EXPECT_EQ(c.GetBackend(), CDbConnection::kSqlite);
+    QFile bak(path + QStringLiteral(".bak"));
+    ASSERT_TRUE(bak.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bak.readAll(), original);
+    c.Close();
+
+    CDbConnection again;
+    ASSERT_TRUE(again.OpenFile(path, true, true));
+    EXPECT_EQ(again.GetBackend(), CDbConnection::kSqlite);
+    CDbRecordset rs;
+    ASSERT_TRUE(rs.Open(again, QStringLiteral("SELECT * FROM [label] ORDER BY [Text1]")));
+    ASSERT_EQ(rs.RecordCount(), 2);
+    ASSERT_TRUE(rs.MoveLast());
+    QVariant v;
+    ASSERT_TRUE(rs.Value(QStringLiteral("CopyQty"), v));
+    EXPECT_EQ(v.toString(), QStringLiteral("3"));
+}
