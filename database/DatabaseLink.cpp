@@ -267,7 +267,7 @@ bool CDatabaseLink::WarnProviderMissing(const QString& provider)
     if (ProviderWarning())
         ProviderWarning()(provider);
     else
-        AppMessageBoxText(FormatResString(63470, {provider}), MB_OK | MB_ICONWARNING);
+        ShowMessage({63470, FormatResString(63470, {provider}), MB_OK | MB_ICONWARNING, 63470});
     return false;
 }
 
@@ -1037,9 +1037,10 @@ void CDatabaseLink::Serialize(CArchive& ar)
         }
     }
     if (!ok) {
-        const QString message = FormatResString(mode == 0 ? 63063 : 63064, {target});
+        const int id = mode == 0 ? 63063 : 63064;
+        const QString message = LoadResString(id).replace(QLatin1String("%1"), target);
         Close();
-        const int answer = AppMessageBoxText(message, MB_YESNO | MB_ICONWARNING);
+        const int answer = ShowMessage({id, message, MB_YESNO | MB_ICONWARNING, id});
         if (answer == IDNO) {
             g_LoadState = 4;
             return;

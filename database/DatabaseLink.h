@@ -52,7 +52,11 @@ public:
 
     // Connection.
     void SetKind(int code);
-    const tagDATASOURCEKIND& GetKind() const { return g_DataSourceKinds[m_sourceKind]; }
+    // The row of the current kind; a code set out of range reads as Access.
+    const tagDATASOURCEKIND& GetKind() const
+    {
+        return g_DataSourceKinds[m_sourceKind >= 0 && m_sourceKind < kDataSourceKindCount ? m_sourceKind : 0];
+    }
     QStringList GetKindDescriptions() const;
     bool Connect(const QString& path, bool readOnly);
     bool OpenTable(const QString& name);

@@ -152,7 +152,9 @@ bool LoadAccessDatabase(const QString& localPath, QSqlDatabase& target, DbError&
                     continue;
                 }
                 const QString text = QString::fromUtf8(buffers[c].data(), lengths[c]);
-                q.bindValue(int(c), DbCoerceValue(text, type == kDbDate ? kDbDbTimeStamp : type));
+                // Dates stay in SQLite's own text form, so that they compare
+                // with the date literals of a translated statement.
+                q.bindValue(int(c), type == kDbDate ? QVariant(text) : DbCoerceValue(text, type));
             }
             if (!q.exec()) {
                 error = {kDbErrFailed, q.lastError().text()};

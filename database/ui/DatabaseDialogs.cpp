@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -118,4 +119,11 @@ void InstallDatabaseDialogs()
         password = dlg.Password();
         return true;
     });
+}
+
+void FillKindList(const CDatabaseLink& link, QListWidget* list)
+{
+    list->clear();
+    list->addItems(link.GetKindDescriptions());
+    list->setCurrentRow(link.GetKind().code);
 }

@@ -58,3 +58,9 @@ private:
 // Puts these dialogs in place of the headless message boxes of the database
 // link and the shared error reporter.
 void InstallDatabaseDialogs();
+
+class QListWidget;
+class CDatabaseLink;
+// Fills a list with the descriptions of the data-source kinds, in table
+// order, and selects the link's kind.
+void FillKindList(const CDatabaseLink& link, QListWidget* list);

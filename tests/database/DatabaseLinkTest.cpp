@@ -191,6 +191,21 @@ TEST_F(DatabaseLinkTest, FailedConnectionsWarnAndLeaveTheLinkClosed)
     }
 }
 
+TEST_F(DatabaseLinkTest, WithoutBackEndsNothingConnectsAndNothingIsShown)
+{
+    const QString file = MakeStore(m_dir.path() + QStringLiteral("/c.mdb"));
+    MessageRecorder messages;
+    CDatabaseLink link;
+    EXPECT_TRUE(link.m_jet);
+    link.m_jet = false;
+    for (int kind : {0, 7, 13}) {
+        link.SetKind(kind);
+        EXPECT_FALSE(link.Connect(kind == 13 ? QStringLiteral("Driver=%1;Database=%2;").arg(SqliteOdbcDriver(), file) : file, true));
+        EXPECT_FALSE(link.IsConnected());
+    }
+    EXPECT_TRUE(messages.Empty());
+}
+
 TEST_F(DatabaseLinkTest, ConnectionStringPasswordIsAskedKeptForTheSessionAndNeverStored)
 {
     EXPECT_EQ(CDatabaseLink::StripConnectionPassword(QStringLiteral("DSN=a;UID=me;PWD=s3cr;et;")),
@@ -373,6 +388,7 @@ TEST_F(DatabaseLinkTest, ReadingMissingOrBrokenSourcesSetsTheLoadState)
         EXPECT_FALSE(g_DatabaseLink.IsConnected());
         EXPECT_EQ(g_DatabaseLink.m_mode, -1);
         ASSERT_FALSE(messages.Messages().empty());
+        EXPECT_EQ(messages.Messages().back().stringId, 63063);
         EXPECT_TRUE(messages.Messages().back().text.contains(file));
     }
     {
@@ -387,6 +403,7 @@ TEST_F(DatabaseLinkTest, ReadingMissingOrBrokenSourcesSetsTheLoadState)
         g_DatabaseLink.Serialize(in);
         EXPECT_EQ(g_LoadState, 4);
         EXPECT_FALSE(g_DatabaseLink.IsConnected());
+        EXPECT_EQ(messages.Ids().back(), 63064);
     }
     {
         // Old numbering: version 100 files carry Excel as 9 and text as 16.

@@ -246,6 +246,12 @@ TEST(DbLayer, AccessFileIsReadWithItsTablesTypesAndKey)
     ASSERT_TRUE(rs.Value(QStringLiteral("Price"), v));
     EXPECT_DOUBLE_EQ(v.toDouble(), 0.75);
 
+    CDbRecordset later;
+    ASSERT_TRUE(later.Open(c, QStringLiteral("SELECT [Article] FROM [Parts] WHERE [Made] > #2024-03-01 10:00:00#")));
+    ASSERT_EQ(later.RecordCount(), 1);
+    ASSERT_TRUE(later.Value(0, v));
+    EXPECT_EQ(v.toString(), QStringLiteral("B-2"));
+
     // A user's own Access file is never written.
     CDbConnection writable;
     ASSERT_TRUE(writable.OpenFile(path, false));

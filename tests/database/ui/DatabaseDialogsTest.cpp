@@ -33,3 +33,19 @@ TEST(DatabaseDialogs, PasswordIsNeverEchoed)
     dlg.PasswordEdit()->setText(QStringLiteral("abc"));
     EXPECT_EQ(dlg.Password(), QStringLiteral("abc"));
 }
+
+#include <QListWidget>
+
+#include "database/DatabaseLink.h"
+
+TEST(DatabaseDialogs, KindListSelectsTheLinksKind)
+{
+    CDatabaseLink link;
+    link.SetKind(12);
+    QListWidget list;
+    list.addItem(QStringLiteral("stale"));
+    FillKindList(link, &list);
+    ASSERT_EQ(list.count(), 14);
+    EXPECT_EQ(list.item(2)->text(), QStringLiteral("dBASE IV   (*.dbf)"));
+    EXPECT_EQ(list.currentRow(), 12);
+}
