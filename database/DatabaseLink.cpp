@@ -318,6 +318,8 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
         }
     } else if (m_sourceKind == kSourceKindAccess) {
         ok = connection->OpenFile(MapStoredPath(m_fileName), readOnly, m_mode == 1);
+    } else if (m_sourceKind >= 1 && m_sourceKind <= 3) {
+        ok = connection->OpenTableFile(CDbConnection::kFormatDbase, MapStoredPath(m_fileName));
     }
     if (!ok) {
         // The kinds read through a provider of their own fail alike: a file

@@ -151,9 +151,12 @@ bool LoadAccessDatabase(const QString& localPath, QSqlDatabase& target, DbError&
                     q.bindValue(int(c), QVariant());
                     continue;
                 }
-                const QString text = QString::fromUtf8(buffers[c].data(), lengths[c]);
-                // Dates stay in SQLite's own text form, so that they compare
-                // with the date literals of a translated statement.
+                QString text = QString::fromUtf8(buffers[c].data(), lengths[c]);
+                // Dates stay in SQLite's own text form, a midnight as the date
+                // alone, so that they compare with the date literals of a
+                // translated statement.
+                if (type == kDbDate && text.endsWith(QLatin1String(" 00:00:00")))
+                    text.chop(9);
                 q.bindValue(int(c), type == kDbDate ? QVariant(text) : DbCoerceValue(text, type));
             }
             if (!q.exec()) {

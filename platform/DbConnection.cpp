@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "platform/DbAccessReader.h"
+#include "platform/DbDbaseReader.h"
 
 namespace {
 QAtomicInt g_connectionSerial;
@@ -179,6 +180,35 @@ bool CDbConnection::LoadAccess(const QString& localPath)
     }
     m_backend = kAccess;
     m_dialect = DbDialect();
+    return true;
+}
+
+bool CDbConnection::OpenTableFile(FileFormat format, const QString& localPath)
+{
+    Close();
+    m_error = DbError();
+    if (!QFileInfo(localPath).isFile()) {
+        m_error = {kDbErrFailed, QStringLiteral("Could not find file '%1'.").arg(localPath)};
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    bool loaded = db.open();
+    if (loaded && format == kFormatDbase)
+        loaded = LoadDbaseFile(localPath, db, m_error);
+    if (!loaded) {
+        if (!m_error.IsSet())
+            m_error = MapSqlError(db.lastError(), kSqlite);
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        return false;
+    }
+    m_backend = kLoaded;
+    m_readOnly = true;
+    m_convertOnWrite = false;
+    m_dialect = DbDialect();
+    m_path = localPath;
     return true;
 }
 
@@ -360,6 +390,10 @@ bool CDbConnection::PrepareWrite()
     }
     if (m_readOnly) {
         m_error = {kDbErrReadOnly, QStringLiteral("The data source is open for reading only.")};
+        return false;
+    }
+    if (m_backend == kLoaded) {
+        m_error = {kDbErrReadOnly, QStringLiteral("The data file is read here, never written.")};
         return false;
     }
     if (m_backend == kAccess) {

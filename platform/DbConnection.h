@@ -15,7 +15,8 @@
 // unixODBC. Nothing here throws: each call answers false and keeps the error.
 class CDbConnection {
 public:
-    enum Backend { kNone, kSqlite, kAccess, kOdbc };
+    enum Backend { kNone, kSqlite, kAccess, kOdbc, kLoaded };
+    enum FileFormat { kFormatDbase };
 
     CDbConnection();
     ~CDbConnection();
@@ -27,6 +28,9 @@ public:
     // under its name becomes an SQLite file on the first write (the original
     // kept beside it with ".bak" appended).
     bool OpenFile(const QString& localPath, bool readOnly, bool convertOnWrite = false);
+    // A data file of another format, loaded whole into an in-memory database
+    // that is read only.
+    bool OpenTableFile(FileFormat format, const QString& localPath);
     // A new, empty SQLite database file; an existing file is not touched.
     bool CreateFile(const QString& localPath);
     // An ODBC connection string ("Driver=...;Database=..." or "DSN=...").

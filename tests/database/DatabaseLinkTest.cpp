@@ -449,3 +449,24 @@ TEST_F(DatabaseLinkTest, ReadingMissingOrBrokenSourcesSetsTheLoadState)
         EXPECT_THROW(g_DatabaseLink.Serialize(in), CArchiveException);
     }
 }
+
+#include <shapefil.h>
+
+TEST_F(DatabaseLinkTest, DbaseKindsReadTheFileAsATableOfItsFolder)
+{
+    const QString path = m_dir.path() + QStringLiteral("/stock.dbf");
+    DBFHandle h = DBFCreate(QFile::encodeName(path).constData());
+    ASSERT_NE(h, nullptr);
+    DBFAddNativeFieldType(h, "NAME", 'C', 12, 0);
+    DBFWriteStringAttribute(h, 0, 0, "Bolt");
+    DBFClose(h);
+    MessageRecorder messages;
+    for (int kind : {1, 2, 3}) {
+        CDatabaseLink link;
+        link.SetKind(kind);
+        ASSERT_TRUE(link.Connect(path, true)) << kind;
+        ASSERT_TRUE(link.OpenTable(QStringLiteral("stock")));
+        EXPECT_EQ(link.GetFieldText(QStringLiteral("name")), QStringLiteral("Bolt"));
+    }
+    EXPECT_TRUE(messages.Empty());
+}

@@ -246,6 +246,10 @@ TEST(DbLayer, AccessFileIsReadWithItsTablesTypesAndKey)
     ASSERT_TRUE(rs.Value(QStringLiteral("Price"), v));
     EXPECT_DOUBLE_EQ(v.toDouble(), 0.75);
 
+    CDbRecordset midnight;
+    ASSERT_TRUE(midnight.Open(c, QStringLiteral("SELECT [Article] FROM [Parts] WHERE [Made] = #2023-12-31#")));
+    EXPECT_EQ(midnight.RecordCount(), 1);
+
     CDbRecordset later;
     ASSERT_TRUE(later.Open(c, QStringLiteral("SELECT [Article] FROM [Parts] WHERE [Made] > #2024-03-01 10:00:00#")));
     ASSERT_EQ(later.RecordCount(), 1);
@@ -291,4 +295,63 @@ TEST(DbLayer, OwnAccessDatabaseBecomesSqliteOnTheFirstWrite)
     QVariant v;
     ASSERT_TRUE(rs.Value(QStringLiteral("CopyQty"), v));
     EXPECT_EQ(v.toString(), QStringLiteral("3"));
+}
+
+#include <shapefil.h>
+
+#include <cstdio>
+
+TEST(DbLayer, DbaseFileIsOneTableNamedAfterTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/parts.dbf");
+    {
+        DBFHandle h = DBFCreate(QFile::encodeName(path).constData());
+        ASSERT_NE(h, nullptr);
+        DBFAddNativeFieldType(h, "ARTICLE", 'C', 10, 0);
+        DBFAddNativeFieldType(h, "PRICE", 'N', 8, 2);
+        DBFAddNativeFieldType(h, "MADE", 'D', 8, 0);
+        DBFAddNativeFieldType(h, "OK", 'L', 1, 0);
+        const char* articles[] = {"B-2", "\xc4nker", "C-3"};
+        for (int r = 0; r < 3; ++r) {
+            DBFWriteStringAttribute(h, r, 0, articles[r]);
+            DBFWriteDoubleAttribute(h, r, 1, 1.25 * (r + 1));
+            char date[9];
+            std::snprintf(date, sizeof date, "%s", r == 1 ? "20240229" : "20231231");
+            DBFWriteAttributeDirectly(h, r, 2, date);
+            DBFWriteLogicalAttribute(h, r, 3, r == 0 ? 'T' : 'F');
+        }
+        DBFMarkRecordDeleted(h, 2, 1);
+        DBFClose(h);
+    }
+    CDbConnection c;
+    ASSERT_TRUE(c.OpenTableFile(CDbConnection::kFormatDbase, path)) << c.LastError().description.toStdString();
+    QList<DbTableInfo> tables;
+    ASSERT_TRUE(c.GetTables(tables));
+    ASSERT_EQ(tables.size(), 1);
+    EXPECT_EQ(tables[0].name, QStringLiteral("parts"));
+    QList<DbColumn> cols;
+    ASSERT_TRUE(c.GetColumns(QStringLiteral("PARTS"), cols));
+    QList<QPair<QString, int>> got;
+    for (const auto& col : cols)
+        got.append({col.name, col.type});
+    const QList<QPair<QString, int>> expected = {{"ARTICLE", kDbVarWChar}, {"PRICE", kDbDouble}, {"MADE", kDbDate}, {"OK", kDbBoolean}};
+    EXPECT_EQ(got, expected);
+
+    CDbRecordset rs;
+    ASSERT_TRUE(rs.Open(c, QStringLiteral("SELECT * FROM [parts] WHERE [MADE] = #2024-02-29#")));
+    ASSERT_EQ(rs.RecordCount(), 1);
+    QVariant v;
+    ASSERT_TRUE(rs.Value(QStringLiteral("ARTICLE"), v));
+    EXPECT_EQ(v.toString(), QStringLiteral("Änker"));
+    ASSERT_TRUE(rs.Value(QStringLiteral("PRICE"), v));
+    EXPECT_DOUBLE_EQ(v.toDouble(), 2.5);
+    ASSERT_TRUE(rs.Open(c, QStringLiteral("SELECT * FROM [parts]")));
+    EXPECT_EQ(rs.RecordCount(), 2) << "a deleted record is left out";
+    ASSERT_TRUE(rs.Value(QStringLiteral("ARTICLE"), v));
+    EXPECT_EQ(v.toString(), QStringLiteral("B-2"));
+    ASSERT_TRUE(rs.Value(QStringLiteral("OK"), v));
+    EXPECT_EQ(v, QVariant(true));
+    EXPECT_FALSE(c.Execute(QStringLiteral("DELETE FROM [parts]")));
+    EXPECT_EQ(c.LastError().code, kDbErrReadOnly);
 }
