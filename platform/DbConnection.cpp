@@ -14,6 +14,7 @@
 
 #include "platform/DbAccessReader.h"
 #include "platform/DbDbaseReader.h"
+#include "platform/DbXlsxReader.h"
 
 namespace {
 QAtomicInt g_connectionSerial;
@@ -183,7 +184,7 @@ bool CDbConnection::LoadAccess(const QString& localPath)
     return true;
 }
 
-bool CDbConnection::OpenTableFile(FileFormat format, const QString& localPath)
+bool CDbConnection::OpenTableFile(FileFormat format, const QString& localPath, bool header)
 {
     Close();
     m_error = DbError();
@@ -196,6 +197,8 @@ bool CDbConnection::OpenTableFile(FileFormat format, const QString& localPath)
     bool loaded = db.open();
     if (loaded && format == kFormatDbase)
         loaded = LoadDbaseFile(localPath, db, m_error);
+    else if (loaded && format == kFormatXlsx)
+        loaded = LoadXlsxFile(localPath, header, db, m_error);
     if (!loaded) {
         if (!m_error.IsSet())
             m_error = MapSqlError(db.lastError(), kSqlite);

@@ -16,7 +16,7 @@
 class CDbConnection {
 public:
     enum Backend { kNone, kSqlite, kAccess, kOdbc, kLoaded };
-    enum FileFormat { kFormatDbase };
+    enum FileFormat { kFormatDbase, kFormatXlsx };
 
     CDbConnection();
     ~CDbConnection();
@@ -29,8 +29,8 @@ public:
     // kept beside it with ".bak" appended).
     bool OpenFile(const QString& localPath, bool readOnly, bool convertOnWrite = false);
     // A data file of another format, loaded whole into an in-memory database
-    // that is read only.
-    bool OpenTableFile(FileFormat format, const QString& localPath);
+    // that is read only. header: a workbook's first rows name the columns.
+    bool OpenTableFile(FileFormat format, const QString& localPath, bool header = true);
     // A new, empty SQLite database file; an existing file is not touched.
     bool CreateFile(const QString& localPath);
     // An ODBC connection string ("Driver=...;Database=..." or "DSN=...").

@@ -1,4 +1,6 @@
+#include <QDate>
 #include <QDir>
+#include <QLocale>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -469,4 +471,102 @@ TEST_F(DatabaseLinkTest, DbaseKindsReadTheFileAsATableOfItsFolder)
         EXPECT_EQ(link.GetFieldText(QStringLiteral("name")), QStringLiteral("Bolt"));
     }
     EXPECT_TRUE(messages.Empty());
+}
+
+#include <zip.h>
+
+namespace {
+// A workbook as a spreadsheet program writes it: shared strings, a date style
+// and cells given by reference, one sheet with a gap row and one empty sheet.
+void WriteWorkbook(const QString& path)
+{
+    const std::pair<const char*, const char*> parts[] = {
+        {"[Content_Types].xml", "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+        {"xl/workbook.xml",
+         "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+         "<sheet name=\"Parts\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Blank\" sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+         "<Relationship Id=\"rId2\" Type=\"worksheet\" Target=\"/xl/worksheets/sheet2.xml\"/></Relationships>"},
+        {"xl/sharedStrings.xml",
+         "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+         "<si><t>Article</t></si><si><t>Qty</t></si><si><t>Made</t></si><si><t>Note</t></si>"
+         "<si><t>B-2</t></si><si><r><t>A</t></r><r><t>-1</t></r></si><si><t>C-3</t></si><si><t>x &amp; y</t></si></sst>"},
+        {"xl/styles.xml",
+         "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+         "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/></numFmts>"
+         "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/></cellXfs></styleSheet>"},
+        {"xl/worksheets/sheet1.xml",
+         "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+         "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c><c r=\"C2\" t=\"s\"><v>1</v></c><c r=\"D2\" t=\"s\"><v>2</v></c><c r=\"E2\" t=\"s\"><v>3</v></c></row>"
+         "<row r=\"3\"><c r=\"B3\" t=\"s\"><v>4</v></c><c r=\"C3\"><v>12</v></c><c r=\"D3\" s=\"1\"><v>45352.5</v></c><c r=\"E3\" t=\"s\"><v>7</v></c></row>"
+         "<row r=\"4\"><c r=\"B4\" t=\"s\"><v>5</v></c><c r=\"C4\"><v>3</v></c><c r=\"D4\" s=\"1\"><v>45292</v></c><c r=\"E4\"><v>7</v></c></row>"
+         "<row r=\"6\"><c r=\"B6\" t=\"inlineStr\"><is><t>C-3</t></is></c><c r=\"C6\"><v>2.5</v></c></row>"
+         "</sheetData></worksheet>"},
+        {"xl/worksheets/sheet2.xml",
+         "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData/></worksheet>"},
+    };
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, text] : parts) {
+        zip_source_t* src = zip_source_buffer(z, text, strlen(text), 0);
+        ASSERT_GE(zip_file_add(z, name, src, ZIP_FL_OVERWRITE), 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+}
+
+TEST_F(DatabaseLinkTest, ExcelWorkbooksReadTheirSheetsAsTables)
+{
+    const QString path = m_dir.path() + QStringLiteral("/parts.xlsx");
+    WriteWorkbook(path);
+    MessageRecorder messages;
+    CDatabaseLink link;
+    link.SetKind(7);
+    ASSERT_TRUE(link.Connect(path, true));
+    QStringList tables;
+    ASSERT_TRUE(link.GetTableNames(tables));
+    EXPECT_EQ(tables, QStringList({"Parts$"}));
+    ASSERT_TRUE(link.OpenTable(QStringLiteral("Parts$")));
+    QList<DbColumn> columns;
+    ASSERT_TRUE(link.GetColumns(columns));
+    QStringList described;
+    for (const auto& c : columns)
+        described << c.name + QLatin1Char(':') + link.GetTypeName(c.type);
+    EXPECT_EQ(described, QStringList({"Article:Text", "Qty:Double", "Made:Date", "Note:Text"}));
+    EXPECT_EQ(link.OpenRecordset(), 4) << "the gap row is a row of the sheet";
+    link.m_keyField = QStringLiteral("Article");
+    link.CloseRecordset();
+    EXPECT_EQ(link.OpenRecordset(), 3) << "with a key field only rows that have a key";
+    ASSERT_TRUE(link.FindRecordByKey(QStringLiteral("A-1")));
+    EXPECT_EQ(link.GetFieldText(QStringLiteral("Note")), QStringLiteral("7"));
+    EXPECT_EQ(link.GetFieldText(QStringLiteral("Made")), QLocale::system().toString(QDate(2024, 1, 1), QLocale::ShortFormat));
+    ASSERT_TRUE(link.FindRecordByKey(QStringLiteral("B-2")));
+    EXPECT_EQ(link.GetFieldText(QStringLiteral("Note")), QStringLiteral("x & y"));
+    EXPECT_TRUE(messages.Empty());
+
+    CDatabaseLink noHeader;
+    noHeader.SetKind(7);
+    noHeader.m_excelHeader = false;
+    ASSERT_TRUE(noHeader.Connect(path, true));
+    ASSERT_TRUE(noHeader.OpenTable(QStringLiteral("Parts$")));
+    ASSERT_TRUE(noHeader.GetColumns(columns));
+    ASSERT_EQ(columns.size(), 4);
+    EXPECT_EQ(columns[1].name, QStringLiteral("F2"));
+    EXPECT_EQ(noHeader.GetTypeName(columns[1].type), QStringLiteral("Text")) << "the names row mixes text into numbers";
+    EXPECT_EQ(noHeader.OpenRecordset(), 5);
+
+    // The older binary workbooks are not read here: the provider warning.
+    CDatabaseLink xls;
+    xls.SetKind(7);
+    QFile old(m_dir.path() + QStringLiteral("/old.xls"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("\xd0\xcf\x11\xe0");
+    old.close();
+    EXPECT_FALSE(xls.Connect(old.fileName(), true));
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].stringId, 63470);
 }
