@@ -320,6 +320,8 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
         ok = connection->OpenFile(MapStoredPath(m_fileName), readOnly, m_mode == 1);
     } else if (m_sourceKind >= 1 && m_sourceKind <= 3) {
         ok = connection->OpenTableFile(CDbConnection::kFormatDbase, MapStoredPath(m_fileName));
+    } else if (m_sourceKind >= 4 && m_sourceKind <= 6) {
+        ok = connection->OpenTableFile(CDbConnection::kFormatParadox, MapStoredPath(m_fileName));
     } else if (m_sourceKind == kSourceKindExcel && provider == kAceProvider) {
         ok = connection->OpenTableFile(CDbConnection::kFormatXlsx, MapStoredPath(m_fileName), m_excelHeader);
     }

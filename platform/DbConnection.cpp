@@ -14,6 +14,7 @@
 
 #include "platform/DbAccessReader.h"
 #include "platform/DbDbaseReader.h"
+#include "platform/DbParadoxReader.h"
 #include "platform/DbXlsxReader.h"
 
 namespace {
@@ -197,6 +198,8 @@ bool CDbConnection::OpenTableFile(FileFormat format, const QString& localPath, b
     bool loaded = db.open();
     if (loaded && format == kFormatDbase)
         loaded = LoadDbaseFile(localPath, db, m_error);
+    else if (loaded && format == kFormatParadox)
+        loaded = LoadParadoxFile(localPath, db, m_error);
     else if (loaded && format == kFormatXlsx)
         loaded = LoadXlsxFile(localPath, header, db, m_error);
     if (!loaded) {

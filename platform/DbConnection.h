@@ -16,7 +16,7 @@
 class CDbConnection {
 public:
     enum Backend { kNone, kSqlite, kAccess, kOdbc, kLoaded };
-    enum FileFormat { kFormatDbase, kFormatXlsx };
+    enum FileFormat { kFormatDbase, kFormatParadox, kFormatXlsx };
 
     CDbConnection();
     ~CDbConnection();
