@@ -1024,6 +1024,7 @@ void CDatabaseLink::Serialize(CArchive& ar)
         QString located = m_fileName;
         const int answer = FileSearch() ? FileSearch()(located) : IDCANCEL + 1;
         if (answer != IDOK) {
+            Close();
             g_LoadState = 4;
             return;
         }

@@ -158,7 +158,7 @@ bool CDbConnection::OpenFile(const QString& localPath, bool readOnly, bool conve
         m_path = localPath;
         return true;
     }
-    if (!IsSqliteFile(localPath) && info.size() > 0) {
+    if (!IsSqliteFile(localPath)) {
         m_error = {kDbErrFailed, QStringLiteral("Unrecognized database format '%1'.").arg(localPath)};
         return false;
     }

@@ -364,6 +364,7 @@ TEST_F(DatabaseLinkTest, ReadingMissingOrBrokenSourcesSetsTheLoadState)
         g_DatabaseLink.Serialize(in);
         EXPECT_EQ(g_LoadState, 4);
         EXPECT_FALSE(g_DatabaseLink.IsConnected());
+        EXPECT_EQ(g_DatabaseLink.m_mode, -1);
     }
     {
         // Located elsewhere: connected and marked modified.

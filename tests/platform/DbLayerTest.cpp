@@ -112,6 +112,13 @@ TEST(DbLayer, BrokenSourcesFailWithTheirErrors)
     junk.close();
     EXPECT_FALSE(c.OpenFile(junk.fileName(), true));
     EXPECT_FALSE(c.IsOpen());
+    QFile empty(dir.path() + QStringLiteral("/empty.mdb"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    EXPECT_FALSE(c.OpenFile(empty.fileName(), false));
+    EXPECT_TRUE(c.CreateFile(dir.path() + QStringLiteral("/new.db")));
+    EXPECT_TRUE(c.Execute(QStringLiteral("CREATE TABLE [t] ([a] VARCHAR(10))")));
+    EXPECT_FALSE(c.CreateFile(dir.path() + QStringLiteral("/new.db"))) << "an existing file is never replaced";
 
     EXPECT_FALSE(c.OpenConnectionString(QStringLiteral("Provider=SQLOLEDB;Server=x;"), true));
     EXPECT_EQ(c.LastError().code, kDbErrNoProvider);
