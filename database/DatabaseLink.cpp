@@ -408,7 +408,9 @@ bool CDatabaseLink::GetColumns(QList<DbColumn>& columns)
     return m_catalog && !m_table.isEmpty() && m_catalog->GetColumns(m_table, columns);
 }
 
-bool CDatabaseLink::TableHasColumn(const QString& name)
+bool CDatabaseLink::TableHasColumn(const QString& name) const { return const_cast<CDatabaseLink*>(this)->HasColumn(name); }
+
+bool CDatabaseLink::HasColumn(const QString& name)
 {
     QList<DbColumn> columns;
     if (m_recordset) {
@@ -651,7 +653,9 @@ bool CDatabaseLink::GotoBookmark(int bookmark)
     return true;
 }
 
-int CDatabaseLink::GetRecordCount()
+int CDatabaseLink::GetRecordCount() const { return const_cast<CDatabaseLink*>(this)->RecordCount(); }
+
+int CDatabaseLink::RecordCount()
 {
     if (!m_recordset) {
         Report(kNoRecordset);
@@ -682,7 +686,9 @@ bool CDatabaseLink::EnsureRecordset(bool& opened, bool& empty)
     return true;
 }
 
-QString CDatabaseLink::GetFieldText(const QString& field)
+QString CDatabaseLink::GetFieldText(const QString& field) const { return const_cast<CDatabaseLink*>(this)->FieldText(field); }
+
+QString CDatabaseLink::FieldText(const QString& field)
 {
     bool opened = false;
     bool empty = false;

@@ -91,16 +91,18 @@ public:
     bool MoveTo(int position);
     int GetBookmark();
     bool GotoBookmark(int bookmark);
-    int GetRecordCount();
+    // Record reads keep the signatures the model's callers use; the link
+    // objects they reach are never const, so the reads may open a recordset.
+    int GetRecordCount() const;
     int GetPosition();
-    QString GetFieldText(const QString& field);
+    QString GetFieldText(const QString& field) const;
     QString GetFieldTextByIndex(int index);
     int GetFieldType(const QString& field);
     QString GetTypeName(int type) const;
     bool IsTextField(const QString& field) { return GetTypeName(GetFieldType(field)).compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0; }
     bool FindRecord(const QString& field, const QString& value);
     bool FindRecordByKey(const QString& value);
-    bool TableHasColumn(const QString& name);
+    bool TableHasColumn(const QString& name) const;
 
     // A kind-13 connection string without its password: every "PWD" or
     // "Password" item keeps its name with an empty value, so that connecting
@@ -134,6 +136,9 @@ public:
     QString m_textDriverWarningText;
 
 private:
+    int RecordCount();
+    QString FieldText(const QString& field);
+    bool HasColumn(const QString& name);
     void Report(const DbError& error);
     void ReleaseConnection();
     // Opens a temporary recordset for a read when none is open; answers
