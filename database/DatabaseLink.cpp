@@ -322,8 +322,9 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
         ok = connection->OpenTableFile(CDbConnection::kFormatDbase, MapStoredPath(m_fileName));
     } else if (m_sourceKind >= 4 && m_sourceKind <= 6) {
         ok = connection->OpenTableFile(CDbConnection::kFormatParadox, MapStoredPath(m_fileName));
-    } else if (m_sourceKind == kSourceKindExcel && provider == kAceProvider) {
-        ok = connection->OpenTableFile(CDbConnection::kFormatXlsx, MapStoredPath(m_fileName), m_excelHeader);
+    } else if (m_sourceKind == kSourceKindExcel) {
+        ok = connection->OpenTableFile(provider == kAceProvider ? CDbConnection::kFormatXlsx : CDbConnection::kFormatXls,
+                                       MapStoredPath(m_fileName), m_excelHeader);
     }
     if (!ok) {
         // The kinds read through a provider of their own fail alike: a file

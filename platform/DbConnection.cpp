@@ -15,7 +15,7 @@
 #include "platform/DbAccessReader.h"
 #include "platform/DbDbaseReader.h"
 #include "platform/DbParadoxReader.h"
-#include "platform/DbXlsxReader.h"
+#include "platform/DbExcelReader.h"
 
 namespace {
 QAtomicInt g_connectionSerial;
@@ -200,6 +200,8 @@ bool CDbConnection::OpenTableFile(FileFormat format, const QString& localPath, b
         loaded = LoadDbaseFile(localPath, db, m_error);
     else if (loaded && format == kFormatParadox)
         loaded = LoadParadoxFile(localPath, db, m_error);
+    else if (loaded && format == kFormatXls)
+        loaded = LoadXlsFile(localPath, header, db, m_error);
     else if (loaded && format == kFormatXlsx)
         loaded = LoadXlsxFile(localPath, header, db, m_error);
     if (!loaded) {

@@ -16,7 +16,7 @@
 class CDbConnection {
 public:
     enum Backend { kNone, kSqlite, kAccess, kOdbc, kLoaded };
-    enum FileFormat { kFormatDbase, kFormatParadox, kFormatXlsx };
+    enum FileFormat { kFormatDbase, kFormatParadox, kFormatXls, kFormatXlsx };
 
     CDbConnection();
     ~CDbConnection();

@@ -571,3 +571,34 @@ TEST_F(DatabaseLinkTest, ExcelWorkbooksReadTheirSheetsAsTables)
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].stringId, 63470);
 }
+
+#include "tests/database/XlsFixture.h"
+
+TEST_F(DatabaseLinkTest, BinaryExcelWorkbooksReadLikeTheNewerOnes)
+{
+    using namespace xlsfixture;
+    SheetDef sheet{QStringLiteral("Stock"),
+                   {{0, 0, QStringLiteral("Article")}, {0, 1, QStringLiteral("Qty")}, {0, 2, QStringLiteral("Made")},
+                    {1, 0, QStringLiteral("B-2")}, {1, 1, 12.0}, {1, 2, QDate(2024, 3, 1)},
+                    {2, 0, QStringLiteral("A-1")}, {2, 1, 2.5}, {2, 2, QDate(2024, 1, 1)}}};
+    const QString path = m_dir.path() + QStringLiteral("/stock.xls");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(BuildXlsFile({sheet}));
+    f.close();
+    MessageRecorder messages;
+    CDatabaseLink link;
+    link.SetKind(7);
+    ASSERT_TRUE(link.Connect(path, true));
+    ASSERT_TRUE(link.OpenTable(QStringLiteral("stock$")));
+    QList<DbColumn> columns;
+    ASSERT_TRUE(link.GetColumns(columns));
+    QStringList described;
+    for (const auto& c : columns)
+        described << c.name + QLatin1Char(':') + link.GetTypeName(c.type);
+    EXPECT_EQ(described, QStringList({"Article:Text", "Qty:Double", "Made:Date"}));
+    link.m_keyField = QStringLiteral("Article");
+    EXPECT_EQ(link.OpenRecordset(QStringLiteral("[Made] < #2024-02-01#")), 1);
+    EXPECT_EQ(link.GetFieldText(QStringLiteral("Qty")), QStringLiteral("2.5"));
+    EXPECT_TRUE(messages.Empty());
+}

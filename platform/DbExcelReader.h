@@ -12,3 +12,5 @@
 // all numbers reads as Double, all dates as Date, all truth values as
 // Boolean; any other column reads as text.
 bool LoadXlsxFile(const QString& localPath, bool header, QSqlDatabase& target, DbError& error);
+// The same for the older binary workbooks (.xls).
+bool LoadXlsFile(const QString& localPath, bool header, QSqlDatabase& target, DbError& error);

@@ -1,4 +1,4 @@
-#include "platform/DbXlsxReader.h"
+#include "platform/DbExcelReader.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include <freexl.h>
 #include <zip.h>
 
 namespace {
@@ -207,54 +208,19 @@ std::map<int, std::map<int, Cell>> ReadSheet(const QByteArray& xml, const QStrin
     return rows;
 }
 
-QString Target(const QString& target)
-{
-    QString t = target;
-    if (t.startsWith(QLatin1Char('/')))
-        return t.mid(1);
-    return QStringLiteral("xl/") + t;
-}
-}
+struct Sheet {
+    QString name;
+    std::map<int, std::map<int, Cell>> rows;
+};
 
-bool LoadXlsxFile(const QString& localPath, bool header, QSqlDatabase& target, DbError& error)
+// Each sheet becomes a table of the columns its cells span.
+bool StoreSheets(const std::vector<Sheet>& sheets, bool header, QSqlDatabase& target, DbError& error)
 {
-    CZipFile zip(localPath);
-    const QByteArray workbook = zip.IsOpen() ? zip.Read(QStringLiteral("xl/workbook.xml")) : QByteArray();
-    if (workbook.isEmpty()) {
-        error = {kDbErrFailed, QStringLiteral("The file '%1' is not an Excel workbook that can be read.").arg(localPath)};
-        return false;
-    }
-    QHash<QString, QString> relations;
-    {
-        QXmlStreamReader r(zip.Read(QStringLiteral("xl/_rels/workbook.xml.rels")));
-        while (!r.atEnd()) {
-            r.readNext();
-            if (r.isStartElement() && r.name() == QLatin1String("Relationship"))
-                relations.insert(r.attributes().value(QLatin1String("Id")).toString(),
-                                 Target(r.attributes().value(QLatin1String("Target")).toString()));
-        }
-    }
-    QList<QPair<QString, QString>> sheets;
-    {
-        QXmlStreamReader r(workbook);
-        while (!r.atEnd()) {
-            r.readNext();
-            if (r.isStartElement() && r.name() == QLatin1String("sheet")) {
-                QString id;
-                for (const auto& a : r.attributes())
-                    if (a.name() == QLatin1String("id"))
-                        id = a.value().toString();
-                sheets.append({r.attributes().value(QLatin1String("name")).toString(), relations.value(id)});
-            }
-        }
-    }
-    const QStringList strings = SharedStrings(zip.Read(QStringLiteral("xl/sharedStrings.xml")));
-    const std::vector<bool> dateStyles = DateStyles(zip.Read(QStringLiteral("xl/styles.xml")));
-
     target.transaction();
     QSqlQuery q(target);
-    for (const auto& [sheetName, part] : sheets) {
-        const auto rows = ReadSheet(zip.Read(part), strings, dateStyles);
+    for (const Sheet& sheet : sheets) {
+        const auto& rows = sheet.rows;
+        const QString& sheetName = sheet.name;
         int firstColumn = INT_MAX;
         int lastColumn = -1;
         for (const auto& [row, cells] : rows)
@@ -355,4 +321,111 @@ bool LoadXlsxFile(const QString& localPath, bool header, QSqlDatabase& target, D
     }
     target.commit();
     return true;
+}
+
+QString Target(const QString& target)
+{
+    QString t = target;
+    if (t.startsWith(QLatin1Char('/')))
+        return t.mid(1);
+    return QStringLiteral("xl/") + t;
+}
+}
+
+bool LoadXlsxFile(const QString& localPath, bool header, QSqlDatabase& target, DbError& error)
+{
+    CZipFile zip(localPath);
+    const QByteArray workbook = zip.IsOpen() ? zip.Read(QStringLiteral("xl/workbook.xml")) : QByteArray();
+    if (workbook.isEmpty()) {
+        error = {kDbErrFailed, QStringLiteral("The file '%1' is not an Excel workbook that can be read.").arg(localPath)};
+        return false;
+    }
+    QHash<QString, QString> relations;
+    {
+        QXmlStreamReader r(zip.Read(QStringLiteral("xl/_rels/workbook.xml.rels")));
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.isStartElement() && r.name() == QLatin1String("Relationship"))
+                relations.insert(r.attributes().value(QLatin1String("Id")).toString(),
+                                 Target(r.attributes().value(QLatin1String("Target")).toString()));
+        }
+    }
+    QList<QPair<QString, QString>> sheets;
+    {
+        QXmlStreamReader r(workbook);
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.isStartElement() && r.name() == QLatin1String("sheet")) {
+                QString id;
+                for (const auto& a : r.attributes())
+                    if (a.name() == QLatin1String("id"))
+                        id = a.value().toString();
+                sheets.append({r.attributes().value(QLatin1String("name")).toString(), relations.value(id)});
+            }
+        }
+    }
+    const QStringList strings = SharedStrings(zip.Read(QStringLiteral("xl/sharedStrings.xml")));
+    const std::vector<bool> dateStyles = DateStyles(zip.Read(QStringLiteral("xl/styles.xml")));
+
+    std::vector<Sheet> read;
+    for (const auto& [sheetName, part] : sheets)
+        read.push_back({sheetName, ReadSheet(zip.Read(part), strings, dateStyles)});
+    return StoreSheets(read, header, target, error);
+}
+
+bool LoadXlsFile(const QString& localPath, bool header, QSqlDatabase& target, DbError& error)
+{
+    const void* handle = nullptr;
+    const int opened = freexl_open(QFile::encodeName(localPath).constData(), &handle);
+    // The handle is released even when opening failed.
+    std::unique_ptr<const void, int (*)(const void*)> guard(handle, freexl_close);
+    unsigned int sheetCount = 0;
+    if (opened != FREEXL_OK || freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK) {
+        error = {kDbErrFailed, QStringLiteral("The file '%1' is not an Excel workbook that can be read.").arg(localPath)};
+        return false;
+    }
+    std::vector<Sheet> sheets;
+    for (unsigned int s = 0; s < sheetCount; ++s) {
+        const char* name = nullptr;
+        unsigned int rowCount = 0;
+        unsigned short columnCount = 0;
+        if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(s), &name) != FREEXL_OK
+            || freexl_select_active_worksheet(handle, static_cast<unsigned short>(s)) != FREEXL_OK
+            || freexl_worksheet_dimensions(handle, &rowCount, &columnCount) != FREEXL_OK)
+            continue;
+        Sheet sheet{QString::fromUtf8(name ? name : ""), {}};
+        for (unsigned int r = 0; r < rowCount; ++r) {
+            for (unsigned short c = 0; c < columnCount; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
+                    continue;
+                Cell cell;
+                switch (v.type) {
+                case FREEXL_CELL_INT:
+                    cell = {Cell::Number, double(v.value.int_value)};
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    cell = {Cell::Number, v.value.double_value};
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                    cell = {Cell::Text, QString::fromUtf8(v.value.text_value)};
+                    break;
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                    cell = {Cell::Date, QString::fromUtf8(v.value.text_value)};
+                    break;
+                case FREEXL_CELL_TIME:
+                    cell = {Cell::Date, QStringLiteral("1899-12-30 ") + QString::fromUtf8(v.value.text_value)};
+                    break;
+                default:
+                    break;
+                }
+                if (cell.kind != Cell::Empty)
+                    sheet.rows[int(r)][int(c)] = cell;
+            }
+        }
+        sheets.push_back(std::move(sheet));
+    }
+    return StoreSheets(sheets, header, target, error);
 }
