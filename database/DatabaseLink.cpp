@@ -210,6 +210,7 @@ void CDatabaseLink::Report(const DbError& error)
     CComError com;
     com.code = error.code;
     com.description = error.description;
+    com.messageText = DbErrorText(error.code);
     ReportComError(com);
 }
 

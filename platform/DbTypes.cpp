@@ -198,3 +198,20 @@ int DbTypeFromMetaType(int metaType)
     default: return kDbVarWChar;
     }
 }
+
+QString DbErrorText(unsigned code)
+{
+    switch (code) {
+    case kDbErrFailed: return QStringLiteral("Unspecified error");
+    case kDbErrNoTable: return QStringLiteral("The table or view does not exist.");
+    case kDbErrSyntax: return QStringLiteral("Syntax error in the SQL statement.");
+    case kDbErrNoValue: return QStringLiteral("No value given for one or more required parameters.");
+    case kDbErrReadOnly: return QStringLiteral("The data source cannot be updated: it is open for reading only.");
+    case kDbErrNoProvider: return QStringLiteral("Provider cannot be found. It may not be properly installed.");
+    case kDbErrNotFound: return QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal.");
+    case kDbErrBofEof: return QStringLiteral("Either BOF or EOF is True, or the current record has been deleted.");
+    case kDbErrClosed: return QStringLiteral("Operation is not allowed when the object is closed.");
+    case kDbErrPassword: return QStringLiteral("Authentication failed.");
+    default: return QString();
+    }
+}

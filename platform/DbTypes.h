@@ -76,3 +76,5 @@ QVariant DbCoerceValue(const QVariant& value, int type);
 int DbTypeFromOdbc(int sqlType);
 // The type code that a value of the given Qt type stands for.
 int DbTypeFromMetaType(int metaType);
+// The system's text for one of the layer's error codes; empty for others.
+QString DbErrorText(unsigned code);

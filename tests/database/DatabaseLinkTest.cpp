@@ -183,7 +183,8 @@ TEST_F(DatabaseLinkTest, FailedConnectionsWarnAndLeaveTheLinkClosed)
         EXPECT_FALSE(link.Connect(QStringLiteral("Provider=SQLOLEDB;Data Source=server;"), true));
         EXPECT_FALSE(link.IsConnected());
         ASSERT_EQ(messages.Messages().size(), 1u);
-        EXPECT_TRUE(messages.Messages()[0].text.startsWith(QStringLiteral("Desc: Provider cannot be found")));
+        EXPECT_EQ(messages.Messages()[0].text, QStringLiteral("Desc: Provider cannot be found: SQLOLEDB. Error: Provider cannot be "
+                                                              "found. It may not be properly installed."));
     }
     {
         MessageRecorder messages;
@@ -560,7 +561,7 @@ TEST_F(DatabaseLinkTest, ExcelWorkbooksReadTheirSheetsAsTables)
     EXPECT_EQ(noHeader.GetTypeName(columns[1].type), QStringLiteral("Text")) << "the names row mixes text into numbers";
     EXPECT_EQ(noHeader.OpenRecordset(), 5);
 
-    // The older binary workbooks are not read here: the provider warning.
+    // A damaged workbook fails like a missing provider: the provider warning.
     CDatabaseLink xls;
     xls.SetKind(7);
     QFile old(m_dir.path() + QStringLiteral("/old.xls"));
