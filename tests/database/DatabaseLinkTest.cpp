@@ -247,18 +247,20 @@ TEST_F(DatabaseLinkTest, ConnectionStringPasswordIsAskedKeptForTheSessionAndNeve
     CDatabaseLink::ForgetPasswords();
     g_DatabaseLink.Close();
     g_DatabaseLink.SetKind(13);
-    ASSERT_TRUE(g_DatabaseLink.Connect(QString::fromLatin1(bytes.mid(bytes.indexOf("Driver"), bytes.indexOf("PWD=;") + 5 - bytes.indexOf("Driver"))), true));
+    const QString stored = CDatabaseLink::StripConnectionPassword(withPassword);
+    EXPECT_TRUE(bytes.contains(stored.toLatin1()));
+    ASSERT_TRUE(g_DatabaseLink.Connect(stored, true));
     EXPECT_EQ(asked, 1);
     g_DatabaseLink.Close();
     g_DatabaseLink.SetKind(13);
-    ASSERT_TRUE(g_DatabaseLink.Connect(CDatabaseLink::StripConnectionPassword(withPassword), true));
+    ASSERT_TRUE(g_DatabaseLink.Connect(stored, true));
     EXPECT_EQ(asked, 1);
     // Refused at the prompt: not connected.
     CDatabaseLink::ForgetPasswords();
     g_DatabaseLink.Close();
     g_DatabaseLink.SetKind(13);
     CDatabaseLink::SetPasswordPrompt([](const QString&, QString&) { return false; });
-    EXPECT_FALSE(g_DatabaseLink.Connect(CDatabaseLink::StripConnectionPassword(withPassword), true));
+    EXPECT_FALSE(g_DatabaseLink.Connect(stored, true));
     EXPECT_FALSE(g_DatabaseLink.IsConnected());
 }
 
