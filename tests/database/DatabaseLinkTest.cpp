@@ -605,3 +605,22 @@ TEST_F(DatabaseLinkTest, BinaryExcelWorkbooksReadLikeTheNewerOnes)
     EXPECT_EQ(link.GetFieldText(QStringLiteral("Qty")), QStringLiteral("2.5"));
     EXPECT_TRUE(messages.Empty());
 }
+
+TEST_F(DatabaseLinkTest, KindsWithoutAReaderAnswerWithTheProviderWarning)
+{
+    const QString path = m_dir.path() + QStringLiteral("/data.wk1");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Article,Qty\nB-2,12\n");
+    f.close();
+    for (int kind : {8, 9, 10, 11, 12}) {
+        MessageRecorder messages;
+        CDatabaseLink link;
+        link.SetKind(kind);
+        EXPECT_FALSE(link.Connect(path, true)) << kind;
+        EXPECT_FALSE(link.IsConnected());
+        ASSERT_EQ(messages.Messages().size(), 1u) << kind;
+        EXPECT_EQ(messages.Messages()[0].stringId, 63470);
+        EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("Microsoft.Jet.OLEDB.4.0")));
+    }
+}
