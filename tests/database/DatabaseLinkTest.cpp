@@ -371,7 +371,7 @@ TEST_F(DatabaseLinkTest, ReadingMissingOrBrokenSourcesSetsTheLoadState)
     }
     {
         // Located elsewhere: connected and marked modified.
-        g_LoadState = 0;
+        g_LoadState.Reset();
         CDatabaseLink::SetFileSearch([&](QString& path) {
             path = file;
             return IDOK;
@@ -385,7 +385,7 @@ TEST_F(DatabaseLinkTest, ReadingMissingOrBrokenSourcesSetsTheLoadState)
     }
     {
         // A query without records asks whether to go on; Yes opens without the data.
-        g_LoadState = 0;
+        g_LoadState.Reset();
         MessageRecorder messages;
         messages.Answer(IDYES);
         CArchive in(part(0, 0, file, QStringLiteral("[Price] > 1000")));
@@ -399,7 +399,7 @@ TEST_F(DatabaseLinkTest, ReadingMissingOrBrokenSourcesSetsTheLoadState)
     }
     {
         // The store's table is gone; No stops the opening.
-        g_LoadState = 0;
+        g_LoadState.Reset();
         MessageRecorder messages;
         messages.Answer(IDOK);
         messages.Answer(IDNO);
