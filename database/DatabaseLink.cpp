@@ -1,18 +1,1067 @@
 #include "database/DatabaseLink.h"
 
+#include <QHash>
+#include <QLocale>
+
+#include "app/core/Preferences.h"
+#include "model/Helpers.h"
+#include "model/SignData.h"
 #include "platform/Archive.h"
+#include "platform/DbConnection.h"
+#include "platform/DbRecordset.h"
+#include "platform/LocalPath.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgressDialog.h"
+#include "platform/StringTable.h"
+#include "platform/WaitCursor.h"
 
 QV_IMPLEMENT_SERIAL(CDatabaseLink, CObject)
 
 CDatabaseLink g_DatabaseLink;
 
-void CDatabaseLink::Serialize(CArchive&) {}
+const tagDATASOURCEKIND g_DataSourceKinds[kDataSourceKindCount] = {
+    {0, "Access      (*.mdb;*.accdb)", false, "*.mdb;*.accdb", ""},
+    {1, "dBASE III   (*.dbf)", true, "*.dbf", "dBASE III"},
+    {2, "dBASE IV   (*.dbf)", true, "*.dbf", "dBASE IV"},
+    {3, "dBASE 5     (*.dbf)", true, "*.dbf", "dBASE 5.0"},
+    {4, "Paradox 3.x (*.db)", true, "*.db", "Paradox 3.x"},
+    {5, "Paradox 4.x (*.db)", true, "*.db", "Paradox 4.x"},
+    {6, "Paradox 5.x (*.db)", true, "*.db", "Paradox 5.x"},
+    {7, "Excel       (*.xls;*.xlsx;*.xlsm)", false, "*.xls;*.xlsx;*.xlsm", "Excel 8.0"},
+    {8, "Lotus WKS   (*.wks)", false, "*.wks", "Lotus WK1"},
+    {9, "Lotus WK1   (*.wk1)", false, "*.wk1", "Lotus WK1"},
+    {10, "Lotus WK3   (*.wk3)", false, "*.wk3", "Lotus WK3"},
+    {11, "Lotus WK4   (*.wk4)", false, "*.wk4", "Lotus WK4"},
+    {12, "Text File   (*.txt;*.csv)", true, "*.txt;*.csv", "Text"},
+    {13, "OLE DB", false, "", ""},
+};
 
-QString CDatabaseLink::GetFieldText(const QString&) const { return QString(); }
+QString tagDATASOURCEKIND::FileDialogFilter() const
+{
+    if (code == kSourceKindOleDb)
+        return QString();
+    return QString::fromLatin1(description) + QLatin1Char('\0') + QString::fromLatin1(pattern) + QLatin1Char('\0')
+           + QLatin1Char('\0');
+}
+
+namespace {
+const QString kJetProvider = QStringLiteral("Microsoft.Jet.OLEDB.4.0");
+const QString kAceProvider = QStringLiteral("Microsoft.ACE.OLEDB.12.0");
+
+std::function<void(const QString&)>& ProviderWarning()
+{
+    static std::function<void(const QString&)> dialog;
+    return dialog;
+}
+std::function<bool(const QString&, QString&)>& PasswordPrompt()
+{
+    static std::function<bool(const QString&, QString&)> prompt;
+    return prompt;
+}
+std::function<int(QString&)>& FileSearch()
+{
+    static std::function<int(QString&)> dialog;
+    return dialog;
+}
+// Passwords given for connection strings in this session, by the string
+// without its password. They are never written anywhere.
+QHash<QString, QString>& SessionPasswords()
+{
+    static QHash<QString, QString> passwords;
+    return passwords;
+}
+
+bool IsPasswordKey(const QString& key)
+{
+    const QString k = key.trimmed().toLower();
+    return k == QLatin1String("pwd") || k.endsWith(QLatin1String("password"));
+}
+
+// The items of a connection string with their exact text, so that a string
+// can be rebuilt with one value changed.
+struct ConnectionItem {
+    QString key;
+    QString value;
+};
+QList<ConnectionItem> SplitItems(const QString& text)
+{
+    QList<ConnectionItem> items;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const qsizetype eq = text.indexOf(QLatin1Char('='), i);
+        const qsizetype semi0 = text.indexOf(QLatin1Char(';'), i);
+        if (eq < 0 || (semi0 >= 0 && semi0 < eq)) {
+            const qsizetype end = semi0 < 0 ? n : semi0;
+            if (!text.mid(i, end - i).trimmed().isEmpty())
+                items.append({text.mid(i, end - i), QString()});
+            i = end + 1;
+            continue;
+        }
+        const QString key = text.mid(i, eq - i);
+        qsizetype j = eq + 1;
+        qsizetype start = j;
+        while (j < n && text[j].isSpace())
+            ++j;
+        qsizetype end;
+        if (j < n && (text[j] == QLatin1Char('{') || text[j] == QLatin1Char('"'))) {
+            const QChar close = text[j] == QLatin1Char('{') ? QLatin1Char('}') : QLatin1Char('"');
+            const qsizetype c = text.indexOf(close, j + 1);
+            end = c < 0 ? n : c + 1;
+            const qsizetype semi = text.indexOf(QLatin1Char(';'), end);
+            end = semi < 0 ? n : semi;
+        } else {
+            const qsizetype semi = text.indexOf(QLatin1Char(';'), j);
+            end = semi < 0 ? n : semi;
+        }
+        items.append({key, text.mid(start, end - start)});
+        i = end + 1;
+    }
+    return items;
+}
+
+QString JoinItems(const QList<ConnectionItem>& items, bool trailingSemicolon)
+{
+    QStringList parts;
+    for (const auto& item : items)
+        parts << (item.value.isNull() ? item.key : item.key + QLatin1Char('=') + item.value);
+    QString out = parts.join(QLatin1Char(';'));
+    if (trailingSemicolon)
+        out += QLatin1Char(';');
+    return out;
+}
+
+QString BracedValue(const QString& value)
+{
+    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{')) && !value.contains(QLatin1Char('}'))
+        && value.trimmed() == value)
+        return value;
+    QString v = value;
+    v.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + v + QLatin1Char('}');
+}
+
+QString Unbrace(const QString& value)
+{
+    QString v = value.trimmed();
+    if (v.startsWith(QLatin1Char('{')) && v.endsWith(QLatin1Char('}')))
+        return v.mid(1, v.size() - 2).replace(QStringLiteral("}}"), QStringLiteral("}"));
+    if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+        return v.mid(1, v.size() - 2);
+    return v;
+}
+}
+
+QString CDatabaseLink::StripConnectionPassword(const QString& connection, QString* password)
+{
+    QList<ConnectionItem> items = SplitItems(connection);
+    bool changed = false;
+    for (auto& item : items) {
+        if (item.value.isNull() || !IsPasswordKey(item.key))
+            continue;
+        const QString value = Unbrace(item.value);
+        if (!value.isEmpty()) {
+            if (password)
+                *password = value;
+            item.value = QString(QLatin1String(""));
+            changed = true;
+        }
+    }
+    if (!changed)
+        return connection;
+    return JoinItems(items, connection.trimmed().endsWith(QLatin1Char(';')));
+}
+
+void CDatabaseLink::ForgetPasswords() { SessionPasswords().clear(); }
+
+void CDatabaseLink::SetProviderWarning(std::function<void(const QString&)> dialog) { ProviderWarning() = std::move(dialog); }
+void CDatabaseLink::SetPasswordPrompt(std::function<bool(const QString&, QString&)> prompt) { PasswordPrompt() = std::move(prompt); }
+void CDatabaseLink::SetFileSearch(std::function<int(QString&)> dialog) { FileSearch() = std::move(dialog); }
+
+CDatabaseLink::CDatabaseLink() : m_jet(DbBackendsAvailable()) {}
+
+CDatabaseLink::~CDatabaseLink() { Close(); }
+
+CDatabaseLink& CDatabaseLink::operator=(const CDatabaseLink& other)
+{
+    if (this == &other)
+        return *this;
+    m_jet = other.m_jet;
+    m_sourceKind = other.m_sourceKind;
+    m_sql = other.m_sql;
+    m_fileName = other.m_fileName;
+    m_keyField = other.m_keyField;
+    m_delimiter = other.m_delimiter;
+    m_charSet = other.m_charSet;
+    m_header = other.m_header;
+    m_fieldSchema.append(other.m_fieldSchema);
+    m_firstFieldCopies = other.m_firstFieldCopies;
+    m_excelHeader = other.m_excelHeader;
+    m_storeCopyQty = other.m_storeCopyQty;
+    std::copy(std::begin(other.m_syntax), std::end(other.m_syntax), std::begin(m_syntax));
+    m_mode = 0;
+    if (other.IsConnected() && Connect(other.m_fileName, true) && !other.m_table.isEmpty())
+        OpenTable(other.m_table);
+    return *this;
+}
+
+void CDatabaseLink::Report(const DbError& error)
+{
+    CComError com;
+    com.code = error.code;
+    com.description = error.description;
+    com.messageText = DbErrorText(error.code);
+    ReportComError(com);
+}
+
+QStringList CDatabaseLink::GetKindDescriptions() const
+{
+    CWaitCursor wait;
+    QStringList list;
+    for (const auto& row : g_DataSourceKinds)
+        list << QString::fromLatin1(row.description);
+    return list;
+}
+
+void CDatabaseLink::SetKind(int code)
+{
+    if (code < 0 || code >= kDataSourceKindCount)
+        return;
+    if (code != m_sourceKind)
+        Close();
+    m_sourceKind = code;
+}
+
+QString CDatabaseLink::BuildConnectionString(const QString& path, QString* provider) const
+{
+    const tagDATASOURCEKIND& kind = GetKind();
+    if (kind.code == kSourceKindOleDb) {
+        if (provider)
+            provider->clear();
+        return path;
+    }
+    const QString source = kind.folderBased ? GetFileFolder(path, false) : path;
+    const QString ext = GetFileExtension(path).toLower();
+    QString prov;
+    QString text;
+    if (kind.code == kSourceKindAccess) {
+        prov = ext == QLatin1String(".accdb") ? kAceProvider : kJetProvider;
+        text = QStringLiteral("Provider=%1;Data Source=%2;").arg(prov, source);
+    } else if (kind.code == kSourceKindExcel) {
+        const bool ace = ext == QLatin1String(".xlsx") || ext == QLatin1String(".xlsm");
+        prov = ace ? kAceProvider : kJetProvider;
+        const QString hdr = m_excelHeader ? QStringLiteral("YES") : QStringLiteral("NO");
+        const QString props = (ace ? QStringLiteral("Excel 12.0;HDR=%1;IMEX=1") : QStringLiteral("Excel 8.0;HDR=%1;IMEX=1")).arg(hdr);
+        text = QStringLiteral("Provider=%1;Data Source=%2;Extended Properties=\"%3\"").arg(prov, source, props);
+    } else {
+        prov = kJetProvider;
+        text = QStringLiteral("Provider=%1;Data Source=%2;Extended Properties=%3;")
+                   .arg(prov, source, QString::fromLatin1(kind.isamName));
+    }
+    if (provider)
+        *provider = prov;
+    return text;
+}
+
+bool CDatabaseLink::WarnProviderMissing(const QString& provider)
+{
+    if (ProviderWarning())
+        ProviderWarning()(provider);
+    else
+        ShowMessage({63470, FormatResString(63470, {provider}), MB_OK | MB_ICONWARNING, 63470});
+    return false;
+}
+
+bool CDatabaseLink::Connect(const QString& path, bool readOnly)
+{
+    if (!m_jet)
+        return false;
+    QString given = path;
+    if (m_sourceKind == kSourceKindOleDb) {
+        // The password of a connection string lives for the session only.
+        QString password;
+        given = StripConnectionPassword(path, &password);
+        if (!password.isEmpty())
+            SessionPasswords().insert(given, password);
+    }
+    if (IsConnected() && m_fileName == given)
+        return true;
+    if (IsConnected())
+        Close();
+    m_fileName = given;
+
+    QString provider;
+    BuildConnectionString(m_fileName, &provider);
+    CWaitCursor wait;
+    auto connection = std::make_unique<CDbConnection>();
+    bool ok = false;
+    if (m_sourceKind == kSourceKindOleDb) {
+        QList<ConnectionItem> items = SplitItems(m_fileName);
+        bool asked = false;
+        for (auto& item : items) {
+            if (item.value.isNull() || !IsPasswordKey(item.key) || !Unbrace(item.value).isEmpty())
+                continue;
+            QString password = SessionPasswords().value(m_fileName);
+            if (password.isEmpty()) {
+                if (asked || !PasswordPrompt() || !PasswordPrompt()(m_fileName, password) || password.isEmpty())
+                    return false;
+                asked = true;
+                SessionPasswords().insert(m_fileName, password);
+            }
+            item.value = BracedValue(password);
+        }
+        ok = connection->OpenConnectionString(JoinItems(items, false), readOnly);
+        if (!ok) {
+            if (connection->LastError().code == kDbErrPassword)
+                SessionPasswords().remove(m_fileName);
+            Report(connection->LastError());
+            return false;
+        }
+    } else if (m_sourceKind == kSourceKindAccess) {
+        ok = connection->OpenFile(MapStoredPath(m_fileName), readOnly, m_mode == 1);
+    } else if (m_sourceKind >= 1 && m_sourceKind <= 3) {
+        ok = connection->OpenTableFile(CDbConnection::kFormatDbase, MapStoredPath(m_fileName));
+    } else if (m_sourceKind >= 4 && m_sourceKind <= 6) {
+        ok = connection->OpenTableFile(CDbConnection::kFormatParadox, MapStoredPath(m_fileName));
+    } else if (m_sourceKind == kSourceKindExcel) {
+        ok = connection->OpenTableFile(provider == kAceProvider ? CDbConnection::kFormatXlsx : CDbConnection::kFormatXls,
+                                       MapStoredPath(m_fileName), m_excelHeader);
+    }
+    if (!ok) {
+        // The kinds read through a provider of their own fail alike: a file
+        // that cannot be opened and a kind that is not served here.
+        WarnProviderMissing(provider);
+        return false;
+    }
+    m_catalog = std::move(connection);
+    return true;
+}
+
+bool CDatabaseLink::OpenTable(const QString& name)
+{
+    if (!m_catalog) {
+        Report({kDbErrClosed, QStringLiteral("Operation is not allowed when the object is closed.")});
+        return false;
+    }
+    const QString table = m_catalog->FindTable(name);
+    m_table.clear();
+    if (table.isEmpty()) {
+        Report({kDbErrNotFound,
+                QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
+                               "ordinal: %1.")
+                    .arg(name)});
+        return false;
+    }
+    m_table = table;
+    return true;
+}
+
+void CDatabaseLink::ReleaseConnection()
+{
+    if (m_recordset) {
+        m_recordset->Close();
+        m_recordset.reset();
+    }
+    m_table.clear();
+    if (m_catalog) {
+        m_catalog->Close();
+        m_catalog.reset();
+    }
+}
 
 void CDatabaseLink::Close()
 {
+    ReleaseConnection();
     m_mode = -1;
     m_fileName.clear();
-    m_fields.clear();
+    m_sql.clear();
+    m_keyField.clear();
+    m_fieldSchema.clear();
+    m_activeFilter = nullptr;
+}
+
+bool CDatabaseLink::Reconnect()
+{
+    const QString table = m_table;
+    ReleaseConnection();
+    if (!Connect(m_fileName, m_mode != 1))
+        return false;
+    return table.isEmpty() ? true : OpenTable(table);
+}
+
+bool CDatabaseLink::GetTableNames(QStringList& names)
+{
+    names.clear();
+    QList<DbTableInfo> tables;
+    if (!m_catalog || !m_catalog->GetTables(tables)) {
+        Report(m_catalog ? m_catalog->LastError() : DbError{kDbErrClosed, QStringLiteral("Operation is not allowed when the object is closed.")});
+        return false;
+    }
+    for (const auto& t : tables)
+        if (t.type.compare(QLatin1String("TABLE"), Qt::CaseInsensitive) == 0
+            || t.type.compare(QLatin1String("VIEW"), Qt::CaseInsensitive) == 0)
+            names << t.name;
+    return true;
+}
+
+bool CDatabaseLink::GetColumns(QList<DbColumn>& columns)
+{
+    columns.clear();
+    return m_catalog && !m_table.isEmpty() && m_catalog->GetColumns(m_table, columns);
+}
+
+bool CDatabaseLink::TableHasColumn(const QString& name) const { return const_cast<CDatabaseLink*>(this)->HasColumn(name); }
+
+bool CDatabaseLink::HasColumn(const QString& name)
+{
+    QList<DbColumn> columns;
+    if (m_recordset) {
+        if (m_recordset->FieldIndex(name) >= 0)
+            return true;
+    }
+    if (!GetColumns(columns))
+        return false;
+    for (const auto& c : columns)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// --- Records, fields and queries -------------------------------------------
+
+QString CDatabaseLink::QuoteName(const QString& text) const { return QChar::fromLatin1(m_syntax[0]) + text + QChar::fromLatin1(m_syntax[1]); }
+QString CDatabaseLink::QuoteText(const QString& text) const { return QChar::fromLatin1(m_syntax[2]) + text + QChar::fromLatin1(m_syntax[3]); }
+QString CDatabaseLink::QuoteDate(const QString& text) const { return QChar::fromLatin1(m_syntax[4]) + text + QChar::fromLatin1(m_syntax[5]); }
+
+QString CDatabaseLink::GetKeyFieldName()
+{
+    if (!m_keyField.isEmpty())
+        return m_keyField;
+    if (!m_catalog || m_table.isEmpty())
+        return QString();
+    const QStringList key = m_catalog->GetPrimaryKey(m_table);
+    return key.isEmpty() ? QString() : key.first();
+}
+
+QString CDatabaseLink::BuildSelect(const QString& table)
+{
+    if (m_sourceKind == kSourceKindExcel) {
+        const QString key = GetKeyFieldName();
+        if (!key.isEmpty())
+            return QStringLiteral("SELECT * FROM %1 WHERE %2 <> NULL").arg(QuoteName(table), QuoteName(key));
+    }
+    return QStringLiteral("SELECT * FROM %1").arg(QuoteName(table));
+}
+
+void CDatabaseLink::SplitQuery(const QString& text, QString& select, QString& sort)
+{
+    select.clear();
+    sort.clear();
+    const QString upper = text.toUpper();
+    const qsizetype s = upper.indexOf(QLatin1String("SELECT"));
+    const qsizetype w = upper.indexOf(QLatin1String("WHERE"));
+    const qsizetype o = upper.indexOf(QLatin1String("ORDER BY"));
+    const qsizetype l = text.size();
+    if (!m_table.isEmpty()) {
+        if (s >= 0) {
+            qsizetype end = l;
+            for (qsizetype k : {w, o})
+                if (k > s && k < end)
+                    end = k;
+            select = end < l ? text.mid(s, std::max<qsizetype>(0, end - 1 - s)) : text.mid(s);
+        } else {
+            select = QStringLiteral("SELECT * FROM %1").arg(QuoteName(m_table));
+        }
+        if (w >= 0) {
+            const qsizetype end = o > w ? o - 1 : l;
+            select += QLatin1Char(' ') + text.mid(w, end - w);
+        } else if (s < 0 && o != 0) {
+            const qsizetype end = o > 0 ? o - 1 : l;
+            select += QStringLiteral(" WHERE ") + text.left(end);
+        }
+        if (o >= 0)
+            sort = text.mid(o + 8);
+        return;
+    }
+    if (o < 0) {
+        select = text;
+        return;
+    }
+    sort = text.mid(o + 9);
+    while (sort.endsWith(QLatin1Char(' ')))
+        sort.chop(1);
+    while (sort.endsWith(QLatin1Char(';')))
+        sort.chop(1);
+    select = text.left(std::max<qsizetype>(0, o - 1));
+}
+
+int CDatabaseLink::OpenRecordset(const QString& query)
+{
+    if (!m_catalog) {
+        Report({kDbErrClosed, QStringLiteral("Operation is not allowed when the object is closed.")});
+        return 0;
+    }
+    QString select;
+    QString sort;
+    if (!query.isEmpty())
+        SplitQuery(query, select, sort);
+    else if (!m_sql.isEmpty())
+        SplitQuery(m_sql, select, sort);
+    else if (m_table.isEmpty()) {
+        Report({kDbErrNotFound, QStringLiteral("The link has no table to read.")});
+        m_recordset.reset();
+        return 0;
+    } else
+        select = BuildSelect(m_table);
+    if (sort.trimmed().isEmpty() && m_recordset)
+        sort = m_recordset->Sort();
+    if (sort.trimmed().isEmpty()) {
+        m_keyField = GetKeyFieldName();
+        if (!m_keyField.isEmpty())
+            sort = QuoteName(m_keyField) + QStringLiteral(" ASC");
+    }
+    CWaitCursor wait;
+    if (!m_recordset) {
+        auto rs = std::make_unique<CDbRecordset>();
+        if (!rs->Open(*m_catalog, select)) {
+            Report(rs->LastError());
+            return 0;
+        }
+        m_recordset = std::move(rs);
+    } else {
+        m_recordset->SetCommandText(select);
+        if (!m_recordset->Requery()) {
+            Report(m_recordset->LastError());
+            m_recordset.reset();
+            return 0;
+        }
+        if (m_recordset->RecordCount() == 0 && m_sql.isEmpty() && !m_table.isEmpty()) {
+            m_recordset->SetCommandText(BuildSelect(m_table));
+            if (!m_recordset->Requery()) {
+                Report(m_recordset->LastError());
+                m_recordset.reset();
+            }
+            return 0;
+        }
+    }
+    if (!m_recordset->SetSort(sort.trimmed())) {
+        Report(m_recordset->LastError());
+        m_recordset.reset();
+        return 0;
+    }
+    return m_recordset->RecordCount();
+}
+
+void CDatabaseLink::CloseRecordset()
+{
+    if (m_recordset) {
+        m_recordset->Close();
+        m_recordset.reset();
+    }
+    m_activeFilter = nullptr;
+}
+
+QString CDatabaseLink::GetQueryText(bool withSort)
+{
+    if (!m_recordset) {
+        Report({kDbErrClosed, QStringLiteral("Operation is not allowed when the object is closed.")});
+        return QString();
+    }
+    QString text = m_recordset->CommandText();
+    if (withSort && !m_recordset->Sort().isEmpty())
+        text += QStringLiteral(" ORDER BY ") + m_recordset->Sort();
+    return text;
+}
+
+bool CDatabaseLink::SortByField(const QString& field)
+{
+    CWaitCursor wait;
+    if (!m_recordset) {
+        Report({kDbErrClosed, QStringLiteral("Operation is not allowed when the object is closed.")});
+        return false;
+    }
+    if (!m_recordset->SetSort(QuoteName(field) + QStringLiteral(" ASC"))) {
+        Report(m_recordset->LastError());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+const DbError kNoRecordset{kDbErrClosed, QStringLiteral("Operation is not allowed when the object is closed.")};
+}
+
+bool CDatabaseLink::MoveFirst()
+{
+    if (!m_recordset || !m_recordset->MoveFirst()) {
+        Report(m_recordset ? m_recordset->LastError() : kNoRecordset);
+        return false;
+    }
+    return true;
+}
+
+bool CDatabaseLink::MoveLast()
+{
+    if (!m_recordset || !m_recordset->MoveLast()) {
+        Report(m_recordset ? m_recordset->LastError() : kNoRecordset);
+        return false;
+    }
+    return true;
+}
+
+bool CDatabaseLink::MoveNext()
+{
+    if (!m_recordset || !m_recordset->MoveNext()) {
+        Report(m_recordset ? m_recordset->LastError() : kNoRecordset);
+        return false;
+    }
+    if (m_recordset->IsEOF()) {
+        m_recordset->MoveLast();
+        return false;
+    }
+    return true;
+}
+
+bool CDatabaseLink::MovePrevious()
+{
+    if (!m_recordset || !m_recordset->MovePrevious()) {
+        Report(m_recordset ? m_recordset->LastError() : kNoRecordset);
+        return false;
+    }
+    if (m_recordset->IsBOF()) {
+        m_recordset->MoveFirst();
+        return false;
+    }
+    return true;
+}
+
+bool CDatabaseLink::MoveTo(int position)
+{
+    if (!m_recordset || !m_recordset->SetAbsolutePosition(position)) {
+        Report(m_recordset ? m_recordset->LastError() : kNoRecordset);
+        return false;
+    }
+    return true;
+}
+
+int CDatabaseLink::GetBookmark() { return m_recordset ? m_recordset->Bookmark() : -1; }
+
+bool CDatabaseLink::GotoBookmark(int bookmark)
+{
+    if (!m_recordset || !m_recordset->SetBookmark(bookmark)) {
+        Report(m_recordset ? m_recordset->LastError() : kNoRecordset);
+        return false;
+    }
+    return true;
+}
+
+int CDatabaseLink::GetRecordCount() const { return const_cast<CDatabaseLink*>(this)->RecordCount(); }
+
+int CDatabaseLink::RecordCount()
+{
+    if (!m_recordset) {
+        Report(kNoRecordset);
+        return 0;
+    }
+    return m_recordset->RecordCount();
+}
+
+int CDatabaseLink::GetPosition()
+{
+    if (!m_recordset)
+        return -1;
+    const int pos = m_recordset->AbsolutePosition();
+    return pos > 0 ? pos : -1;
+}
+
+bool CDatabaseLink::EnsureRecordset(bool& opened, bool& empty)
+{
+    opened = false;
+    empty = false;
+    if (m_recordset)
+        return true;
+    if (OpenRecordset() == 0) {
+        empty = true;
+        return false;
+    }
+    opened = true;
+    return true;
+}
+
+QString CDatabaseLink::GetFieldText(const QString& field) const { return const_cast<CDatabaseLink*>(this)->FieldText(field); }
+
+QString CDatabaseLink::FieldText(const QString& field)
+{
+    bool opened = false;
+    bool empty = false;
+    if (!EnsureRecordset(opened, empty))
+        return QString();
+    QVariant value;
+    QString text;
+    const int index = m_recordset->FieldIndex(field);
+    if (m_recordset->Value(field, value))
+        text = VariantToText(value, m_recordset->FieldType(index));
+    else
+        Report(m_recordset->LastError());
+    if (opened)
+        CloseRecordset();
+    return text;
+}
+
+QString CDatabaseLink::GetFieldTextByIndex(int index)
+{
+    bool opened = false;
+    bool empty = false;
+    if (!EnsureRecordset(opened, empty))
+        return QString();
+    QVariant value;
+    QString text;
+    if (m_recordset->Value(index, value))
+        text = VariantToText(value, m_recordset->FieldType(index));
+    else
+        Report(m_recordset->LastError());
+    if (opened)
+        CloseRecordset();
+    return text;
+}
+
+int CDatabaseLink::GetFieldType(const QString& field)
+{
+    if (m_sourceKind != kSourceKindText && m_sql.isEmpty()) {
+        QList<DbColumn> columns;
+        if (!m_catalog || m_table.isEmpty() || !m_catalog->GetColumns(m_table, columns)) {
+            Report(m_catalog ? m_catalog->LastError() : kNoRecordset);
+            return -1;
+        }
+        for (const auto& c : columns)
+            if (c.name.compare(field, Qt::CaseInsensitive) == 0)
+                return c.type;
+        Report({kDbErrNotFound, QStringLiteral("Item cannot be found in the collection corresponding to the "
+                                               "requested name or ordinal: %1.").arg(field)});
+        return -1;
+    }
+    if (!m_recordset)
+        return -1;
+    const int index = m_recordset->FieldIndex(field);
+    return index < 0 ? -1 : m_recordset->FieldType(index);
+}
+
+QString CDatabaseLink::GetTypeName(int type) const
+{
+    const bool text = m_sourceKind == kSourceKindText;
+    switch (type) {
+    case 2: case 18: return QStringLiteral("Short");
+    case 3: case 19: return QStringLiteral("Long");
+    case 4: return QStringLiteral("Single");
+    case 5: return QStringLiteral("Double");
+    case 6: return QStringLiteral("Currency");
+    case 7: case 133: return text ? QStringLiteral("DateTime") : QStringLiteral("Date");
+    case 134: return text ? QStringLiteral("DateTime") : QStringLiteral("Time");
+    case 135: return QStringLiteral("DateTime");
+    case 11: return text ? QStringLiteral("Bit") : QStringLiteral("Boolean");
+    case 16: case 17: return QStringLiteral("Byte");
+    case 201: case 203: return QStringLiteral("Memo");
+    case 8: case 129: case 130: case 200: case 202: return QStringLiteral("Text");
+    case 14: case 131: case 139: return text ? QStringLiteral("Text") : QStringLiteral("Decimal");
+    case 20: case 21: return text ? QStringLiteral("Text") : QStringLiteral("Big Integer");
+    case 72: return text ? QStringLiteral("Text") : QStringLiteral("GUID");
+    case 128: case 204: case 205: return text ? QStringLiteral("Text") : QStringLiteral("Binary");
+    default: return text ? QStringLiteral("Text") : QStringLiteral("Unknown");
+    }
+}
+
+bool CDatabaseLink::FindRecord(const QString& field, const QString& value)
+{
+    if (!m_recordset || m_recordset->RecordCount() == 0)
+        return false;
+    const int index = m_recordset->FieldIndex(field);
+    auto matches = [&]() {
+        QVariant v;
+        return m_recordset->Value(index, v) && VariantToText(v, m_recordset->FieldType(index)).compare(value, Qt::CaseInsensitive) == 0;
+    };
+    if (index < 0) {
+        Report({kDbErrNotFound, QStringLiteral("Item cannot be found in the collection corresponding to the "
+                                               "requested name or ordinal: %1.").arg(field)});
+        return false;
+    }
+    if (matches())
+        return true;
+    const int start = m_recordset->Bookmark();
+    m_recordset->MoveFirst();
+    while (!m_recordset->IsEOF()) {
+        if (matches())
+            return true;
+        m_recordset->MoveNext();
+    }
+    if (start >= 0)
+        m_recordset->SetBookmark(start);
+    else
+        m_recordset->MoveLast();
+    return false;
+}
+
+bool CDatabaseLink::FindRecordByKey(const QString& value)
+{
+    if (!m_recordset || m_recordset->RecordCount() == 0)
+        return false;
+    m_keyField = GetKeyFieldName();
+    if (m_keyField.isEmpty())
+        return false;
+    return FindRecord(m_keyField, value);
+}
+
+QString VariantToText(const QVariant& value, int type)
+{
+    if (!value.isValid() || value.isNull())
+        return QString(QLatin1String(""));
+    const QLocale locale = QLocale::system();
+    switch (type) {
+    case kDbSmallInt:
+    case kDbInteger:
+    case kDbUnsignedTinyInt:
+    case kDbTinyInt:
+        return QString::number(value.toLongLong());
+    case kDbSingle:
+    case kDbDouble:
+    case kDbCurrency: {
+        QString text = locale.toString(value.toDouble(), 'f', 6);
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        const QString decimal = locale.decimalPoint();
+        if (!decimal.isEmpty() && text.endsWith(decimal.at(0)))
+            text.chop(1);
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        return text;
+    }
+    case kDbDate:
+    case kDbDbDate:
+    case kDbDbTime:
+    case kDbDbTimeStamp: {
+        if (value.typeId() == QMetaType::QDate)
+            return locale.toString(value.toDate(), QLocale::ShortFormat);
+        if (value.typeId() == QMetaType::QTime)
+            return locale.toString(value.toTime(), QLocale::LongFormat);
+        const QDateTime dt = value.toDateTime();
+        if (!dt.isValid()) {
+            const QString invalid = LoadResString(55296);
+            return invalid.isEmpty() ? QStringLiteral("Invalid DateTime") : invalid;
+        }
+        if (dt.time() == QTime(0, 0))
+            return locale.toString(dt.date(), QLocale::ShortFormat);
+        if (dt.date() == QDate(1899, 12, 30))
+            return locale.toString(dt.time(), QLocale::LongFormat);
+        return locale.toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+               + locale.toString(dt.time(), QLocale::LongFormat);
+    }
+    case kDbBoolean:
+        return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case kDbDecimal:
+    case kDbNumeric:
+    case kDbBigInt:
+    case 21:
+    case kDbBinary:
+    case kDbVarBinary:
+    case kDbLongVarBinary:
+        return QStringLiteral("VT_UNSUPPORTED");
+    default:
+        return value.toString();
+    }
+}
+
+// --- The data-source part of the label file --------------------------------
+
+namespace {
+// The path relative to the label, taken as if the label file were a folder:
+// a file beside the label gives "..\" and its name. Empty when the two share
+// no root (another drive).
+QString RelativeToLabel(const QString& labelFolder, const QString& path)
+{
+    auto parts = [](const QString& p) {
+        QString t = p;
+        t.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        return t.split(QLatin1Char('\\'), Qt::KeepEmptyParts);
+    };
+    QStringList from = parts(labelFolder);
+    while (!from.isEmpty() && from.last().isEmpty())
+        from.removeLast();
+    const QStringList to = parts(path);
+    if (from.isEmpty() || to.isEmpty() || from.first().compare(to.first(), Qt::CaseInsensitive) != 0)
+        return QString();
+    qsizetype common = 0;
+    while (common < from.size() && common < to.size() - 1
+           && from[common].compare(to[common], Qt::CaseInsensitive) == 0)
+        ++common;
+    QString out = QStringLiteral("..\\");
+    for (qsizetype i = common; i < from.size(); ++i)
+        out += QStringLiteral("..\\");
+    out += to.mid(common).join(QLatin1Char('\\'));
+    return out;
+}
+
+QString ResolveStoredPath(const QString& path)
+{
+    if (path.startsWith(QLatin1String(".\\")))
+        return g_LabelFolder + path.mid(2);
+    if (path.startsWith(QLatin1String("..\\")))
+        return g_LabelFolder + path.mid(3);
+    return path;
+}
+
+int MapOldKindCode(int code, unsigned version)
+{
+    if (version >= 110)
+        return code;
+    if (code >= 8 && code <= 11)
+        return kSourceKindExcel;
+    if (code >= 12)
+        return code - 4;
+    return code;
+}
+}
+
+void CDatabaseLink::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteUInt32(IsConnected() ? 1 : 0);
+        if (IsConnected()) {
+            ar.WriteUInt32(quint32(m_mode));
+            ar.WriteUInt32(quint32(m_sourceKind));
+            QString path = m_fileName;
+            if (m_sourceKind == kSourceKindOleDb) {
+                // A password never reaches the label file; this session keeps it.
+                QString password;
+                path = StripConnectionPassword(m_fileName, &password);
+                if (!password.isEmpty())
+                    SessionPasswords().insert(path, password);
+            } else if (g_StoreRelativePaths) {
+                const QString relative = RelativeToLabel(g_LabelFolder, m_fileName);
+                if (!relative.isEmpty())
+                    path = relative;
+            }
+            ar.WriteString(path);
+            ar.WriteString(m_table);
+            ar.WriteString(m_sql);
+            ar.WriteString(QString()); // no named view matches in this build's view list
+            ar.WriteString(m_keyField);
+            if (m_sourceKind == kSourceKindText) {
+                ar.WriteByte(quint8(m_delimiter));
+                ar.WriteUInt32(quint32(m_charSet));
+                ar.WriteUInt32(m_header ? 1 : 0);
+                ar.WriteUInt32(quint32(m_fieldSchema.size()));
+                for (const auto& f : m_fieldSchema) {
+                    ar.WriteString(f.name);
+                    ar.WriteString(f.type);
+                }
+            }
+            ar.WriteUInt32(m_firstFieldCopies ? 1 : 0);
+            ar.WriteUInt32(m_excelHeader ? 1 : 0);
+            ar.WriteUInt32(m_storeCopyQty ? 1 : 0);
+            for (char c : m_syntax)
+                ar.WriteByte(quint8(c));
+        }
+        if (g_ProgressDlg)
+            g_ProgressDlg->StepIt();
+        return;
+    }
+
+    if (ar.ReadUInt32() == 0) {
+        if (g_ProgressDlg)
+            g_ProgressDlg->StepIt();
+        return;
+    }
+    const int mode = ar.ReadInt32();
+    const int storedKind = ar.ReadInt32();
+    QString path = ResolveStoredPath(ar.ReadString());
+    const QString table = ar.ReadString();
+    QString sql;
+    if (g_FileVersion >= 110) {
+        sql = ar.ReadString();
+        ar.ReadString(); // the view's name: the view list keeps its own statements
+    }
+    const QString keyField = ar.ReadString();
+    const int kind = MapOldKindCode(storedKind, g_FileVersion);
+    if (kind < 0 || kind >= kDataSourceKindCount)
+        CArchive::Fail(CArchiveException::BadValue, QStringLiteral("data-source kind %1").arg(storedKind));
+    QList<tagFIELDSCHEMA> schema;
+    char delimiter = m_delimiter;
+    int charSet = m_charSet;
+    bool header = m_header;
+    if (kind == kSourceKindText) {
+        delimiter = char(ar.ReadByte());
+        charSet = ar.ReadInt32();
+        header = ar.ReadUInt32() != 0;
+        const quint32 n = ar.ReadUInt32();
+        if (qint64(n) * 2 > ar.BytesLeft())
+            CArchive::Fail(CArchiveException::BadValue, QStringLiteral("text-source column count %1").arg(n));
+        for (quint32 i = 0; i < n; ++i) {
+            tagFIELDSCHEMA f;
+            f.name = ar.ReadString();
+            f.type = ar.ReadString();
+            schema.append(f);
+        }
+    }
+    const bool firstFieldCopies = ar.ReadUInt32() != 0;
+    bool excelHeader = m_excelHeader;
+    bool storeCopyQty = m_storeCopyQty;
+    if (g_FileVersion >= 110) {
+        excelHeader = ar.ReadUInt32() != 0;
+        storeCopyQty = ar.ReadUInt32() != 0;
+    }
+    char syntax[7];
+    for (char& c : syntax)
+        c = char(ar.ReadByte());
+
+    // The whole part is read: only now does the link take it over.
+    Close();
+    m_mode = mode;
+    m_sourceKind = kind;
+    m_fileName = path;
+    m_sql = sql;
+    m_keyField = keyField;
+    m_delimiter = delimiter;
+    m_charSet = charSet;
+    m_header = header;
+    m_fieldSchema = schema;
+    m_firstFieldCopies = firstFieldCopies;
+    m_excelHeader = excelHeader;
+    m_storeCopyQty = storeCopyQty;
+    std::copy(std::begin(syntax), std::end(syntax), std::begin(m_syntax));
+
+    if (kind != kSourceKindOleDb && !FileExists(m_fileName)) {
+        QString located = m_fileName;
+        const int answer = FileSearch() ? FileSearch()(located) : IDCANCEL + 1;
+        if (answer != IDOK) {
+            Close();
+            g_LoadState = 4;
+            return;
+        }
+        m_fileName = located;
+        g_LoadState = 3;
+    }
+
+    bool ok = false;
+    const QString target = m_fileName;
+    if (Connect(target, mode != 1)) {
+        m_mode = mode;
+        if (m_sql.isEmpty())
+            ok = OpenTable(table);
+        else {
+            m_table = m_catalog->FindTable(table);
+            ok = OpenRecordset() > 0;
+        }
+    }
+    if (!ok) {
+        const int id = mode == 0 ? 63063 : 63064;
+        const QString message = LoadResString(id).replace(QLatin1String("%1"), target);
+        Close();
+        const int answer = ShowMessage({id, message, MB_YESNO | MB_ICONWARNING, id});
+        if (answer == IDNO) {
+            g_LoadState = 4;
+            return;
+        }
+        g_LoadState = mode == 0 ? 1 : 2;
+    }
+    if (g_ProgressDlg)
+        g_ProgressDlg->StepIt();
 }

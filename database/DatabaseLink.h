@@ -1,28 +1,156 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
+#include "platform/DbTypes.h"
 #include "platform/Object.h"
 
-// The label's link to its data source: an outside database, the element store,
-// or none.
+class CDbConnection;
+class CDbRecordset;
+struct tagRECORDFILTER;
+
+// One row of the constant table of data-source kinds.
+struct tagDATASOURCEKIND {
+    int code;
+    const char* description;
+    bool folderBased;
+    const char* pattern;
+    const char* isamName;
+    QString FileDialogFilter() const; // description and pattern as one filter entry
+};
+inline constexpr int kDataSourceKindCount = 14;
+extern const tagDATASOURCEKIND g_DataSourceKinds[kDataSourceKindCount];
+inline constexpr int kSourceKindAccess = 0;
+inline constexpr int kSourceKindExcel = 7;
+inline constexpr int kSourceKindText = 12;
+inline constexpr int kSourceKindOleDb = 13;
+
+// One column of a delimited text source: its name and type word.
+struct tagFIELDSCHEMA {
+    QString name;
+    QString type;
+    bool operator==(const tagFIELDSCHEMA&) const = default;
+};
+
+// The label's link to its data: an outside data source or the element store
+// beside the label. It is connected exactly while its catalog (the open
+// connection) exists.
 class CDatabaseLink : public CObject {
     QV_DECLARE_SERIAL(CDatabaseLink)
 public:
+    CDatabaseLink();
+    ~CDatabaseLink() override;
+    CDatabaseLink(const CDatabaseLink&) = delete;
+    CDatabaseLink& operator=(const CDatabaseLink& other);
+
     void Serialize(CArchive& ar) override;
 
-    int GetRecordCount() const { return 0; }
-    QString GetFieldText(const QString& field) const;
-    bool TableHasColumn(const QString& name) const { return m_fields.contains(name, Qt::CaseInsensitive); }
+    // Connection.
+    void SetKind(int code);
+    // The row of the current kind; a code set out of range reads as Access.
+    const tagDATASOURCEKIND& GetKind() const
+    {
+        return g_DataSourceKinds[m_sourceKind >= 0 && m_sourceKind < kDataSourceKindCount ? m_sourceKind : 0];
+    }
+    QStringList GetKindDescriptions() const;
+    bool Connect(const QString& path, bool readOnly);
+    bool OpenTable(const QString& name);
     void Close();
+    bool Reconnect();
+    bool IsConnected() const { return m_catalog != nullptr; }
+    // The connection string that a kind other than OLE DB gives for a path,
+    // and the provider it names.
+    QString BuildConnectionString(const QString& path, QString* provider) const;
+    bool WarnProviderMissing(const QString& provider);
+    QString GetCurrentTable() const { return m_table; }
+    CDbConnection* GetCatalog() const { return m_catalog.get(); }
+    bool GetTableNames(QStringList& names);
+    bool GetColumns(QList<DbColumn>& columns);
 
-    int m_mode = -1;       // -1 no data source, 0 an outside data source, 1 the element store
-    int m_sourceKind = 0;  // row of the data-source kind table
-    QString m_fileName;
-    QStringList m_fields;  // columns of the current table
+    // Records, fields and queries.
+    int OpenRecordset(const QString& query = QString());
+    void CloseRecordset();
+    bool HasRecordset() const { return m_recordset != nullptr; }
+    void SplitQuery(const QString& text, QString& select, QString& sort);
+    QString BuildSelect(const QString& table);
+    QString GetKeyFieldName();
+    QString GetQueryText(bool withSort);
+    QString QuoteName(const QString& text) const;
+    QString QuoteText(const QString& text) const;
+    QString QuoteDate(const QString& text) const;
+    bool SortByField(const QString& field);
+    bool MoveFirst();
+    bool MoveLast();
+    bool MoveNext();
+    bool MovePrevious();
+    bool MoveTo(int position);
+    int GetBookmark();
+    bool GotoBookmark(int bookmark);
+    // Record reads keep the signatures the model's callers use; the link
+    // objects they reach are never const, so the reads may open a recordset.
+    int GetRecordCount() const;
+    int GetPosition();
+    QString GetFieldText(const QString& field) const;
+    QString GetFieldTextByIndex(int index);
+    int GetFieldType(const QString& field);
+    QString GetTypeName(int type) const;
+    bool IsTextField(const QString& field) { return GetTypeName(GetFieldType(field)).compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0; }
+    bool FindRecord(const QString& field, const QString& value);
+    bool FindRecordByKey(const QString& value);
+    bool TableHasColumn(const QString& name) const;
+
+    // A kind-13 connection string without its password: every "PWD" or
+    // "Password" item keeps its name with an empty value, so that connecting
+    // knows to ask. The password found, if any, goes to *password.
+    static QString StripConnectionPassword(const QString& connection, QString* password = nullptr);
+    // Forgets the passwords given during this session.
+    static void ForgetPasswords();
+
+    // Seams to the program's dialogs; without them the link asks through the
+    // message seam, or not at all where no answer can be given headless.
+    static void SetProviderWarning(std::function<void(const QString& provider)> dialog);
+    static void SetPasswordPrompt(std::function<bool(const QString& connection, QString& password)> prompt);
+    static void SetFileSearch(std::function<int(QString& path)> dialog);
+
+    bool m_jet = false;      // the layer's back ends are present
+    int m_mode = -1;         // -1 no data source, 0 an outside data source, 1 the element store
+    int m_sourceKind = 0;    // code of the row of the kinds table
+    QString m_sql;           // query; empty reads the current table
+    QString m_fileName;      // data file path, or the connection string of kind 13
+    QString m_keyField;
+    char m_delimiter = ',';
+    int m_charSet = 0;
+    bool m_header = false;
+    QList<tagFIELDSCHEMA> m_fieldSchema;
+    bool m_firstFieldCopies = false;
+    bool m_excelHeader = true;
+    bool m_storeCopyQty = false;
+    char m_syntax[7] = {'[', ']', '"', '"', '#', '#', '%'};
+    const tagRECORDFILTER* m_activeFilter = nullptr;
     bool m_textDriverWarning = false;
     QString m_textDriverWarningText;
+
+private:
+    int RecordCount();
+    QString FieldText(const QString& field);
+    bool HasColumn(const QString& name);
+    void Report(const DbError& error);
+    void ReleaseConnection();
+    // Opens a temporary recordset for a read when none is open; answers
+    // whether it did (the caller closes it again).
+    bool EnsureRecordset(bool& opened, bool& empty);
+
+    std::unique_ptr<CDbConnection> m_catalog;
+    QString m_table;
+    std::unique_ptr<CDbRecordset> m_recordset;
 };
 
 extern CDatabaseLink g_DatabaseLink;
+
+// The text of a value as the record operations show it, by its type code.
+QString VariantToText(const QVariant& value, int type);

@@ -1,5 +1,9 @@
 #include "model/ElementList.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "barcode/RoyalMail.h"
@@ -166,7 +170,22 @@ TEST_F(ElementListTest, EveryElementClassCanBeDuplicated)
 
 TEST_F(ElementListTest, DatabaseInputsFollowTheTable)
 {
-    g_DatabaseLink.m_fields = {QStringLiteral("Code"), QStringLiteral("Name")};
+    // A real data source whose table has no column "Price".
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("items.db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("itemsfixture"));
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Items (Code TEXT PRIMARY KEY, Name TEXT)")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("itemsfixture"));
+    MessageRecorder messages;
+    g_DatabaseLink.SetKind(0);
+    ASSERT_TRUE(g_DatabaseLink.Connect(file, true));
+    ASSERT_TRUE(g_DatabaseLink.OpenTable(QStringLiteral("Items")));
     Add(CRect(), "A")->SetDataSource(kSourceDatabase, QStringLiteral("code"));
     Add(CRect(), "B")->SetDataSource(kSourceDatabase, QStringLiteral("Price"));
     const QString field = QStringLiteral("PRICE");

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include "platform/DbSql.h"
+#include "platform/DbTypes.h"
+
+// One open connection to a data source, with its catalog: tables and views,
+// their columns with types, and primary keys. SQLite files open directly; an
+// Access file is read whole through mdbtools into an in-memory SQLite database
+// that everything else queries; an ODBC connection string opens through
+// unixODBC. Nothing here throws: each call answers false and keeps the error.
+class CDbConnection {
+public:
+    enum Backend { kNone, kSqlite, kAccess, kOdbc, kLoaded };
+    enum FileFormat { kFormatDbase, kFormatParadox, kFormatXls, kFormatXlsx };
+
+    CDbConnection();
+    ~CDbConnection();
+    CDbConnection(const CDbConnection&) = delete;
+    CDbConnection& operator=(const CDbConnection&) = delete;
+
+    // A database file, told apart by its first bytes. convertOnWrite: the file
+    // is one of the program's own databases, so that an old Access file found
+    // under its name becomes an SQLite file on the first write (the original
+    // kept beside it with ".bak" appended).
+    bool OpenFile(const QString& localPath, bool readOnly, bool convertOnWrite = false);
+    // A data file of another format, loaded whole into an in-memory database
+    // that is read only. header: a workbook's first rows name the columns.
+    bool OpenTableFile(FileFormat format, const QString& localPath, bool header = true);
+    // A new, empty SQLite database file; an existing file is not touched.
+    bool CreateFile(const QString& localPath);
+    // An ODBC connection string ("Driver=...;Database=..." or "DSN=...").
+    bool OpenOdbc(const QString& connectionString, bool readOnly);
+    // A connection string of any kind: one naming an ODBC driver or data source,
+    // or one whose Data Source is an Access file. Anything else has no provider here.
+    bool OpenConnectionString(const QString& connectionString, bool readOnly);
+    void Close();
+
+    bool IsOpen() const { return m_backend != kNone; }
+    Backend GetBackend() const { return m_backend; }
+    bool IsReadOnly() const { return m_readOnly; }
+    QSqlDatabase Database() const;
+    const DbDialect& Dialect() const { return m_dialect; }
+    const DbError& LastError() const { return m_error; }
+    void SetError(unsigned code, const QString& description) { m_error = {code, description}; }
+
+    bool GetTables(QList<DbTableInfo>& tables);
+    // The table or view of that name as the catalog spells it (names compare
+    // ignoring case); empty, with the error set, when there is none.
+    QString FindTable(const QString& name);
+    bool GetColumns(const QString& table, QList<DbColumn>& columns);
+    // The columns of the table's primary key, in key order; empty without one.
+    QStringList GetPrimaryKey(const QString& table);
+
+    // The program's SQL (Jet syntax characters) in this back end's dialect.
+    QString Translate(const QString& jetSql) const { return TranslateJetSql(jetSql, m_dialect); }
+    // Runs a statement that changes data or tables.
+    bool Execute(const QString& jetSql);
+    // Makes the source writable before a change: refuses on a read-only
+    // connection and converts an Access file of the program's own.
+    bool PrepareWrite();
+
+    // Maps an error of the SQL driver onto the layer's codes.
+    static DbError MapSqlError(const class QSqlError& error, Backend backend);
+
+private:
+    bool OpenSqlite(const QString& localPath, bool readOnly);
+    bool LoadAccess(const QString& localPath);
+    bool ConvertToSqlite();
+
+    QString m_name; // the Qt SQL connection name, unique per object
+    Backend m_backend = kNone;
+    bool m_readOnly = true;
+    bool m_convertOnWrite = false;
+    QString m_path;
+    DbDialect m_dialect;
+    DbError m_error;
+};
+
+// Whether the Qt SQL drivers that the layer's back ends need are present.
+bool DbBackendsAvailable();

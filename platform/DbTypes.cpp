@@ -1,0 +1,217 @@
+#include "platform/DbTypes.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+int DbTypeFromDeclared(const QString& declared, int* size)
+{
+    const QString t = declared.trimmed().toUpper();
+    static const QRegularExpression lengthRe(QStringLiteral("\\(\\s*(\\d+)"));
+    const auto m = lengthRe.match(t);
+    if (size)
+        *size = m.hasMatch() ? m.captured(1).toInt() : 0;
+    QString base = t.section(QLatin1Char('('), 0, 0).trimmed();
+    if (base.isEmpty())
+        return kDbVarWChar;
+    struct Row {
+        const char* word;
+        int type;
+    };
+    static const Row exact[] = {
+        {"SMALLINT", kDbSmallInt}, {"SHORT", kDbSmallInt}, {"INT2", kDbSmallInt},
+        {"INTEGER", kDbInteger}, {"INT", kDbInteger}, {"LONG", kDbInteger}, {"INT4", kDbInteger},
+        {"MEDIUMINT", kDbInteger}, {"COUNTER", kDbInteger}, {"AUTOINCREMENT", kDbInteger},
+        {"SINGLE", kDbSingle}, {"REAL", kDbSingle}, {"FLOAT4", kDbSingle},
+        {"DOUBLE", kDbDouble}, {"FLOAT", kDbDouble}, {"DOUBLE PRECISION", kDbDouble}, {"FLOAT8", kDbDouble},
+        {"CURRENCY", kDbCurrency}, {"MONEY", kDbCurrency},
+        {"DATETIME", kDbDbTimeStamp}, {"TIMESTAMP", kDbDbTimeStamp}, {"DATE", kDbDbDate}, {"TIME", kDbDbTime},
+        {"JETDATE", kDbDate},
+        {"BIT", kDbBoolean}, {"BOOLEAN", kDbBoolean}, {"BOOL", kDbBoolean}, {"YESNO", kDbBoolean},
+        {"TINYINT", kDbUnsignedTinyInt}, {"BYTE", kDbUnsignedTinyInt},
+        {"BIGINT", kDbBigInt}, {"INT8", kDbBigInt},
+        {"DECIMAL", kDbNumeric}, {"NUMERIC", kDbNumeric},
+        {"GUID", kDbGuid}, {"UNIQUEIDENTIFIER", kDbGuid},
+        {"MEMO", kDbLongVarWChar}, {"TEXT", kDbLongVarWChar}, {"LONGTEXT", kDbLongVarWChar}, {"CLOB", kDbLongVarWChar},
+        {"BLOB", kDbLongVarBinary}, {"IMAGE", kDbLongVarBinary}, {"OLEOBJECT", kDbLongVarBinary}, {"LONGBINARY", kDbLongVarBinary},
+        {"BINARY", kDbBinary}, {"VARBINARY", kDbVarBinary},
+        {"CHAR", kDbWChar}, {"NCHAR", kDbWChar}, {"CHARACTER", kDbWChar},
+        {"VARCHAR", kDbVarWChar}, {"NVARCHAR", kDbVarWChar}, {"VARYING CHARACTER", kDbVarWChar},
+    };
+    for (const Row& r : exact)
+        if (base == QLatin1String(r.word))
+            return r.type;
+    // SQLite's own affinity rules for names it does not know.
+    if (base.contains(QLatin1String("INT")))
+        return kDbInteger;
+    if (base.contains(QLatin1String("CHAR")) || base.contains(QLatin1String("CLOB")))
+        return kDbVarWChar;
+    if (base.contains(QLatin1String("TEXT")))
+        return kDbLongVarWChar;
+    if (base.contains(QLatin1String("BLOB")))
+        return kDbLongVarBinary;
+    if (base.contains(QLatin1String("REAL")) || base.contains(QLatin1String("FLOA")) || base.contains(QLatin1String("DOUB")))
+        return kDbDouble;
+    return kDbVarWChar;
+}
+
+QString DbDeclaredType(int type, int size)
+{
+    switch (type) {
+    case kDbSmallInt: return QStringLiteral("SMALLINT");
+    case kDbInteger: return QStringLiteral("INTEGER");
+    case kDbSingle: return QStringLiteral("SINGLE");
+    case kDbDouble: return QStringLiteral("DOUBLE");
+    case kDbCurrency: return QStringLiteral("CURRENCY");
+    case kDbDate: return QStringLiteral("JETDATE");
+    case kDbDbDate: return QStringLiteral("DATE");
+    case kDbDbTime: return QStringLiteral("TIME");
+    case kDbDbTimeStamp: return QStringLiteral("DATETIME");
+    case kDbBoolean: return QStringLiteral("BIT");
+    case kDbTinyInt:
+    case kDbUnsignedTinyInt: return QStringLiteral("BYTE");
+    case kDbBigInt: return QStringLiteral("BIGINT");
+    case kDbDecimal:
+    case kDbNumeric: return QStringLiteral("NUMERIC");
+    case kDbGuid: return QStringLiteral("GUID");
+    case kDbLongVarChar:
+    case kDbLongVarWChar: return QStringLiteral("MEMO");
+    case kDbBinary:
+    case kDbVarBinary: return QStringLiteral("VARBINARY");
+    case kDbLongVarBinary: return QStringLiteral("BLOB");
+    default:
+        return size > 0 ? QStringLiteral("VARCHAR(%1)").arg(size) : QStringLiteral("VARCHAR(255)");
+    }
+}
+
+QVariant DbCoerceValue(const QVariant& value, int type)
+{
+    if (value.isNull() || !value.isValid())
+        return QVariant();
+    bool ok = false;
+    switch (type) {
+    case kDbSmallInt: {
+        const qlonglong v = value.toLongLong(&ok);
+        return ok ? QVariant::fromValue<qint16>(qint16(v)) : value;
+    }
+    case kDbInteger: {
+        const qlonglong v = value.toLongLong(&ok);
+        return ok ? QVariant(int(v)) : value;
+    }
+    case kDbSingle: {
+        const double v = value.toDouble(&ok);
+        return ok ? QVariant(float(v)) : value;
+    }
+    case kDbDouble:
+    case kDbCurrency: {
+        const double v = value.toDouble(&ok);
+        return ok ? QVariant(v) : value;
+    }
+    case kDbUnsignedTinyInt:
+    case kDbTinyInt: {
+        const qlonglong v = value.toLongLong(&ok);
+        return ok ? QVariant::fromValue<quint8>(quint8(v)) : value;
+    }
+    case kDbBigInt: {
+        const qlonglong v = value.toLongLong(&ok);
+        return ok ? QVariant(v) : value;
+    }
+    case kDbBoolean:
+        if (value.typeId() == QMetaType::QString) {
+            const QString s = value.toString().trimmed().toLower();
+            return QVariant(s == QLatin1String("true") || s == QLatin1String("yes") || s.toLongLong() != 0);
+        }
+        return QVariant(value.toLongLong() != 0);
+    case kDbDate:
+    case kDbDbDate:
+    case kDbDbTime:
+    case kDbDbTimeStamp: {
+        if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate
+            || value.typeId() == QMetaType::QTime)
+            return value;
+        const QString s = value.toString();
+        QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+        if (!dt.isValid())
+            dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!dt.isValid()) {
+            const QDate d = QDate::fromString(s, Qt::ISODate);
+            if (d.isValid())
+                return QVariant(d);
+            const QTime t = QTime::fromString(s, Qt::ISODate);
+            if (t.isValid())
+                return QVariant(t);
+            return value;
+        }
+        return QVariant(dt);
+    }
+    default:
+        return value;
+    }
+}
+
+// ODBC SQL type codes as the driver reports them, onto the layer's types.
+int DbTypeFromOdbc(int sqlType)
+{
+    switch (sqlType) {
+    case 5: return kDbSmallInt;          // SQL_SMALLINT
+    case 4: return kDbInteger;           // SQL_INTEGER
+    case 7: return kDbSingle;            // SQL_REAL
+    case 6:                              // SQL_FLOAT
+    case 8: return kDbDouble;            // SQL_DOUBLE
+    case -7: return kDbBoolean;          // SQL_BIT
+    case -6: return kDbUnsignedTinyInt;  // SQL_TINYINT
+    case -5: return kDbBigInt;           // SQL_BIGINT
+    case 2:                              // SQL_NUMERIC
+    case 3: return kDbNumeric;           // SQL_DECIMAL
+    case 9:                              // SQL_DATETIME
+    case 11:                             // SQL_TIMESTAMP
+    case 93: return kDbDbTimeStamp;      // SQL_TYPE_TIMESTAMP
+    case 91: return kDbDbDate;           // SQL_TYPE_DATE
+    case 10:                             // SQL_TIME
+    case 92: return kDbDbTime;           // SQL_TYPE_TIME
+    case -1:                             // SQL_LONGVARCHAR
+    case -10: return kDbLongVarWChar;    // SQL_WLONGVARCHAR
+    case -2: return kDbBinary;           // SQL_BINARY
+    case -3: return kDbVarBinary;        // SQL_VARBINARY
+    case -4: return kDbLongVarBinary;    // SQL_LONGVARBINARY
+    case -11: return kDbGuid;            // SQL_GUID
+    case 1:                              // SQL_CHAR
+    case -8: return kDbWChar;            // SQL_WCHAR
+    default: return kDbVarWChar;         // SQL_VARCHAR, SQL_WVARCHAR and the rest
+    }
+}
+
+int DbTypeFromMetaType(int metaType)
+{
+    switch (metaType) {
+    case QMetaType::Short: return kDbSmallInt;
+    case QMetaType::Int: return kDbInteger;
+    case QMetaType::Float: return kDbSingle;
+    case QMetaType::Double: return kDbDouble;
+    case QMetaType::Bool: return kDbBoolean;
+    case QMetaType::UChar: return kDbUnsignedTinyInt;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return kDbBigInt;
+    case QMetaType::QDate: return kDbDbDate;
+    case QMetaType::QTime: return kDbDbTime;
+    case QMetaType::QDateTime: return kDbDbTimeStamp;
+    case QMetaType::QByteArray: return kDbLongVarBinary;
+    default: return kDbVarWChar;
+    }
+}
+
+QString DbErrorText(unsigned code)
+{
+    switch (code) {
+    case kDbErrFailed: return QStringLiteral("Unspecified error");
+    case kDbErrNoTable: return QStringLiteral("The table or view does not exist.");
+    case kDbErrSyntax: return QStringLiteral("Syntax error in the SQL statement.");
+    case kDbErrNoValue: return QStringLiteral("No value given for one or more required parameters.");
+    case kDbErrReadOnly: return QStringLiteral("The data source cannot be updated: it is open for reading only.");
+    case kDbErrNoProvider: return QStringLiteral("Provider cannot be found. It may not be properly installed.");
+    case kDbErrNotFound: return QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal.");
+    case kDbErrBofEof: return QStringLiteral("Either BOF or EOF is True, or the current record has been deleted.");
+    case kDbErrClosed: return QStringLiteral("Operation is not allowed when the object is closed.");
+    case kDbErrPassword: return QStringLiteral("Authentication failed.");
+    default: return QString();
+    }
+}

@@ -1,0 +1,435 @@
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "platform/DbConnection.h"
+#include "platform/DbRecordset.h"
+#include "platform/DbSql.h"
+
+namespace {
+QString SqliteOdbcDriver()
+{
+    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc"}) {
+        const QString path = QString::fromLatin1(dir) + QStringLiteral("/libsqlite3odbc.so");
+        if (QFile::exists(path))
+            return path;
+    }
+    return QString();
+}
+
+// A real SQLite file with a keyed table, a table without key and a view.
+QString MakeSqliteFile(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/parts.db");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char* sql : {
+                 "CREATE TABLE Parts (Article VARCHAR(20) PRIMARY KEY, Name VARCHAR(40), Qty SMALLINT, Price DOUBLE, "
+                 "Made DATETIME, Notes TEXT, Stock INTEGER)",
+                 "CREATE TABLE Log (Line INTEGER, Text VARCHAR(80))",
+                 "CREATE VIEW Cheap AS SELECT Article, Price FROM Parts WHERE Price < 5",
+                 "INSERT INTO Parts VALUES ('B-2', 'Bolt', 12, 2.5, '2024-03-01 10:30:00', NULL, 100)",
+                 "INSERT INTO Parts VALUES ('A-1', 'Anchor', 3, 100.0, '2024-02-01 00:00:00', 'it''s heavy', 5)",
+                 "INSERT INTO Parts VALUES ('C-3', 'Clip', 250, 0.75, NULL, '', 7)",
+             })
+            EXPECT_TRUE(q.exec(QString::fromLatin1(sql))) << sql;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    return path;
+}
+
+struct Catalog {
+    QStringList tables;
+    QList<QList<QPair<QString, int>>> columns;
+    QStringList keys;
+};
+
+Catalog ReadCatalog(CDbConnection& c)
+{
+    Catalog out;
+    QList<DbTableInfo> tables;
+    EXPECT_TRUE(c.GetTables(tables));
+    for (const auto& t : tables) {
+        out.tables << t.name + QLatin1Char(':') + t.type;
+        QList<DbColumn> cols;
+        EXPECT_TRUE(c.GetColumns(t.name, cols));
+        QList<QPair<QString, int>> list;
+        for (const auto& col : cols)
+            list.append({col.name, col.type});
+        out.columns << list;
+        out.keys << c.GetPrimaryKey(t.name).join(QLatin1Char(','));
+    }
+    return out;
+}
+}
+
+TEST(DbLayer, SqliteFileAndOdbcListTheSameCatalog)
+{
+    QTemporaryDir dir;
+    const QString file = MakeSqliteFile(dir.path());
+    CDbConnection direct;
+    ASSERT_TRUE(direct.OpenFile(file, true));
+    EXPECT_EQ(direct.GetBackend(), CDbConnection::kSqlite);
+    const Catalog a = ReadCatalog(direct);
+    EXPECT_EQ(a.tables, QStringList({"Cheap:VIEW", "Log:TABLE", "Parts:TABLE"}));
+    EXPECT_EQ(a.keys, QStringList({"", "", "Article"}));
+    const QList<QPair<QString, int>> parts = {{"Article", kDbVarWChar}, {"Name", kDbVarWChar}, {"Qty", kDbSmallInt},
+                                              {"Price", kDbDouble},     {"Made", kDbDbTimeStamp}, {"Notes", kDbLongVarWChar},
+                                              {"Stock", kDbInteger}};
+    EXPECT_EQ(a.columns[2], parts);
+
+    const QString driver = SqliteOdbcDriver();
+    ASSERT_FALSE(driver.isEmpty()) << "the SQLite ODBC driver is not installed";
+    CDbConnection odbc;
+    ASSERT_TRUE(odbc.OpenConnectionString(QStringLiteral("Driver=%1;Database=%2;").arg(driver, file), true))
+        << odbc.LastError().description.toStdString();
+    EXPECT_EQ(odbc.GetBackend(), CDbConnection::kOdbc);
+    const Catalog b = ReadCatalog(odbc);
+    EXPECT_EQ(b.tables, a.tables);
+    EXPECT_EQ(b.keys, a.keys);
+    EXPECT_EQ(b.columns, a.columns);
+}
+
+TEST(DbLayer, BrokenSourcesFailWithTheirErrors)
+{
+    QTemporaryDir dir;
+    CDbConnection c;
+    EXPECT_FALSE(c.OpenFile(dir.path() + QStringLiteral("/missing.db"), true));
+    EXPECT_EQ(c.LastError().code, kDbErrFailed);
+    EXPECT_FALSE(c.IsOpen());
+
+    QFile junk(dir.path() + QStringLiteral("/junk.mdb"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("this is not a database at all, only text");
+    junk.close();
+    EXPECT_FALSE(c.OpenFile(junk.fileName(), true));
+    EXPECT_FALSE(c.IsOpen());
+    QFile empty(dir.path() + QStringLiteral("/empty.mdb"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    EXPECT_FALSE(c.OpenFile(empty.fileName(), false));
+    EXPECT_TRUE(c.CreateFile(dir.path() + QStringLiteral("/new.db")));
+    EXPECT_TRUE(c.Execute(QStringLiteral("CREATE TABLE [t] ([a] VARCHAR(10))")));
+    EXPECT_FALSE(c.CreateFile(dir.path() + QStringLiteral("/new.db"))) << "an existing file is never replaced";
+
+    EXPECT_FALSE(c.OpenConnectionString(QStringLiteral("Provider=SQLOLEDB;Server=x;"), true));
+    EXPECT_EQ(c.LastError().code, kDbErrNoProvider);
+    EXPECT_FALSE(c.OpenConnectionString(QStringLiteral("Driver={No Such Driver};Database=x"), true));
+    EXPECT_FALSE(c.IsOpen());
+}
+
+TEST(DbLayer, RecordsetMovesSortsAndKeepsBookmarks)
+{
+    QTemporaryDir dir;
+    CDbConnection c;
+    ASSERT_TRUE(c.OpenFile(MakeSqliteFile(dir.path()), true));
+    CDbRecordset rs;
+    ASSERT_TRUE(rs.Open(c, QStringLiteral("SELECT * FROM [Parts] WHERE [Name] <> \"Clip\" OR [Made] = #2024-02-01#")));
+    EXPECT_EQ(rs.RecordCount(), 2);
+    ASSERT_TRUE(rs.SetSort(QStringLiteral("[Article] ASC")));
+    QVariant v;
+    ASSERT_TRUE(rs.Value(QStringLiteral("name"), v));
+    EXPECT_EQ(v.toString(), QStringLiteral("Anchor"));
+    EXPECT_EQ(rs.AbsolutePosition(), 1);
+    const int anchor = rs.Bookmark();
+    ASSERT_TRUE(rs.MoveNext());
+    ASSERT_TRUE(rs.SetSort(QStringLiteral("Price DESC")));
+    EXPECT_EQ(rs.Bookmark(), anchor) << "a bookmark stays with its record through a sort";
+    ASSERT_TRUE(rs.MoveNext());
+    EXPECT_EQ(rs.AbsolutePosition(), 2);
+    ASSERT_TRUE(rs.Value(QStringLiteral("Qty"), v));
+    EXPECT_EQ(v.typeId(), QMetaType::Short);
+    EXPECT_EQ(v.toInt(), 12);
+    ASSERT_TRUE(rs.MoveNext());
+    EXPECT_TRUE(rs.IsEOF());
+    EXPECT_FALSE(rs.Value(0, v));
+    EXPECT_EQ(rs.LastError().code, kDbErrBofEof);
+    ASSERT_TRUE(rs.SetBookmark(anchor));
+    ASSERT_TRUE(rs.Value(QStringLiteral("Made"), v));
+    EXPECT_EQ(v.toDateTime(), QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
+    EXPECT_FALSE(rs.SetSort(QStringLiteral("[Nope] ASC")));
+    EXPECT_EQ(rs.LastError().code, kDbErrNotFound);
+
+    rs.SetCommandText(QStringLiteral("SELECT * FROM [Parts] WHERE [Notes] = \"it's heavy\""));
+    ASSERT_TRUE(rs.Requery());
+    EXPECT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(rs.Sort(), QStringLiteral("Price DESC"));
+
+    CDbRecordset bad;
+    EXPECT_FALSE(bad.Open(c, QStringLiteral("SELECT * FROM [Nothing]")));
+    EXPECT_EQ(bad.LastError().code, kDbErrNoTable);
+}
+
+TEST(DbLayer, JetSyntaxBecomesEachDialect)
+{
+    struct Case {
+        const char* jet;
+        const char* sqlite;
+        const char* odbc;
+    } cases[] = {
+        {"SELECT * FROM [My Table] WHERE [Name] = \"O'Hara\"", "SELECT * FROM \"My Table\" WHERE \"Name\" = 'O''Hara'",
+         "SELECT * FROM `My Table` WHERE `Name` = 'O''Hara'"},
+        {"[d] > #2024-05-06# AND [t] < #2024-05-06 13:14:15#", "\"d\" > '2024-05-06' AND \"t\" < '2024-05-06 13:14:15'",
+         "`d` > {d '2024-05-06'} AND `t` < {ts '2024-05-06 13:14:15'}"},
+        {"[Key] <> NULL", "\"Key\" IS NOT NULL", "`Key` IS NOT NULL"},
+        {"[a] <> 3 AND [b] LIKE \"x%\"", "\"a\" <> 3 AND \"b\" LIKE 'x%'", "`a` <> 3 AND `b` LIKE 'x%'"},
+        {"[x\"] = \"a\"\"b\"", "\"x\"\"\" = 'a\"b'", "`x\"` = 'a\"b'"},
+        {"[n] = 1 # 2", "\"n\" = 1 # 2", "`n` = 1 # 2"},
+    };
+    DbDialect sqlite;
+    DbDialect odbc{QLatin1Char('`'), QLatin1Char('`'), true};
+    for (const auto& c : cases) {
+        EXPECT_EQ(TranslateJetSql(QString::fromLatin1(c.jet), sqlite), QString::fromLatin1(c.sqlite)) << c.jet;
+        EXPECT_EQ(TranslateJetSql(QString::fromLatin1(c.jet), odbc), QString::fromLatin1(c.odbc)) << c.jet;
+    }
+}
+
+#include "tests/platform/JetFixture.h"
+
+TEST(DbLayer, AccessFileIsReadWithItsTablesTypesAndKey)
+{
+    using namespace jetfixture;
+    Table parts{QStringLiteral("Parts"),
+                {{QStringLiteral("Article"), kText, 20},
+                 {QStringLiteral("Name"), kText, 40},
+                 {QStringLiteral("Qty"), kShort},
+                 {QStringLiteral("Stock"), kLong},
+                 {QStringLiteral("Price"), kDouble},
+                 {QStringLiteral("Made"), kDateTime}},
+                {QStringLiteral("Article")},
+                {{QStringLiteral("B-2"), QStringLiteral("Bolt"), 12, 100, 2.5, QDateTime(QDate(2024, 3, 1), QTime(10, 30))},
+                 {QStringLiteral("A-1"), QStringLiteral("Änker"), 3, 5, 100.0, QVariant()},
+                 {QStringLiteral("C-3"), QVariant(), 250, -7, 0.75, QDateTime(QDate(2023, 12, 31), QTime(0, 0))}}};
+    Table log{QStringLiteral("Log"), {{QStringLiteral("Line"), kLong}, {QStringLiteral("Text"), kText, 80}}, {}, {{1, QStringLiteral("x")}}};
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/stock.mdb");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(BuildJet4File({parts, log}));
+    f.close();
+
+    CDbConnection c;
+    ASSERT_TRUE(c.OpenFile(path, true)) << c.LastError().description.toStdString();
+    EXPECT_EQ(c.GetBackend(), CDbConnection::kAccess);
+    QList<DbTableInfo> tables;
+    ASSERT_TRUE(c.GetTables(tables));
+    ASSERT_EQ(tables.size(), 2);
+    EXPECT_EQ(tables[0].name, QStringLiteral("Log"));
+    EXPECT_EQ(tables[1].name, QStringLiteral("Parts"));
+    EXPECT_EQ(c.GetPrimaryKey(QStringLiteral("Parts")), QStringList({"Article"}));
+    EXPECT_TRUE(c.GetPrimaryKey(QStringLiteral("Log")).isEmpty());
+    QList<DbColumn> cols;
+    ASSERT_TRUE(c.GetColumns(QStringLiteral("Parts"), cols));
+    QList<QPair<QString, int>> got;
+    for (const auto& col : cols)
+        got.append({col.name, col.type});
+    const QList<QPair<QString, int>> expected = {{"Article", kDbVarWChar}, {"Name", kDbVarWChar}, {"Qty", kDbSmallInt},
+                                                 {"Stock", kDbInteger},    {"Price", kDbDouble},  {"Made", kDbDate}};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(cols[1].size, 40);
+
+    CDbRecordset rs;
+    ASSERT_TRUE(rs.Open(c, QStringLiteral("SELECT * FROM [Parts] WHERE [Made] < #2024-01-01# OR [Made] IS NULL")));
+    ASSERT_TRUE(rs.SetSort(QStringLiteral("[Article] ASC")));
+    ASSERT_EQ(rs.RecordCount(), 2);
+    QVariant v;
+    ASSERT_TRUE(rs.Value(QStringLiteral("Name"), v));
+    EXPECT_EQ(v.toString(), QStringLiteral("Änker"));
+    ASSERT_TRUE(rs.MoveNext());
+    ASSERT_TRUE(rs.Value(QStringLiteral("Stock"), v));
+    EXPECT_EQ(v, QVariant(-7));
+    ASSERT_TRUE(rs.Value(QStringLiteral("Name"), v));
+    EXPECT_TRUE(v.isNull());
+    ASSERT_TRUE(rs.Value(QStringLiteral("Made"), v));
+    EXPECT_EQ(v.toDateTime(), QDateTime(QDate(2023, 12, 31), QTime(0, 0)));
+    ASSERT_TRUE(rs.Value(QStringLiteral("Price"), v));
+    EXPECT_DOUBLE_EQ(v.toDouble(), 0.75);
+
+    CDbRecordset midnight;
+    ASSERT_TRUE(midnight.Open(c, QStringLiteral("SELECT [Article] FROM [Parts] WHERE [Made] = #2023-12-31#")));
+    EXPECT_EQ(midnight.RecordCount(), 1);
+
+    CDbRecordset later;
+    ASSERT_TRUE(later.Open(c, QStringLiteral("SELECT [Article] FROM [Parts] WHERE [Made] > #2024-03-01 10:00:00#")));
+    ASSERT_EQ(later.RecordCount(), 1);
+    ASSERT_TRUE(later.Value(0, v));
+    EXPECT_EQ(v.toString(), QStringLiteral("B-2"));
+
+    // A user's own Access file is never written.
+    CDbConnection writable;
+    ASSERT_TRUE(writable.OpenFile(path, false));
+    EXPECT_FALSE(writable.Execute(QStringLiteral("DELETE FROM [Parts]")));
+    EXPECT_EQ(writable.LastError().code, kDbErrReadOnly);
+}
+
+TEST(DbLayer, OwnAccessDatabaseBecomesSqliteOnTheFirstWrite)
+{
+    using namespace jetfixture;
+    Table store{QStringLiteral("label"), {{QStringLiteral("Text1"), kText, 255}, {QStringLiteral("CopyQty"), kText, 10}}, {}, {{QStringLiteral("a"), QStringLiteral("2")}}};
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/label.mdb");
+    const QByteArray original = BuildJet4File({store});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(original);
+    f.close();
+
+    CDbConnection c;
+    ASSERT_TRUE(c.OpenFile(path, false, true));
+    EXPECT_EQ(c.GetBackend(), CDbConnection::kAccess);
+    ASSERT_TRUE(c.Execute(QStringLiteral("INSERT INTO [label] VALUES (\"b\", \"3\")"))) << c.LastError().description.toStdString();
+    EXPECT_EQ(c.GetBackend(), CDbConnection::kSqlite);
+    QFile bak(path + QStringLiteral(".bak"));
+    ASSERT_TRUE(bak.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bak.readAll(), original);
+    c.Close();
+
+    CDbConnection again;
+    ASSERT_TRUE(again.OpenFile(path, true, true));
+    EXPECT_EQ(again.GetBackend(), CDbConnection::kSqlite);
+    CDbRecordset rs;
+    ASSERT_TRUE(rs.Open(again, QStringLiteral("SELECT * FROM [label] ORDER BY [Text1]")));
+    ASSERT_EQ(rs.RecordCount(), 2);
+    ASSERT_TRUE(rs.MoveLast());
+    QVariant v;
+    ASSERT_TRUE(rs.Value(QStringLiteral("CopyQty"), v));
+    EXPECT_EQ(v.toString(), QStringLiteral("3"));
+}
+
+#include <shapefil.h>
+
+#include <cstdio>
+
+TEST(DbLayer, DbaseFileIsOneTableNamedAfterTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/parts.dbf");
+    {
+        DBFHandle h = DBFCreate(QFile::encodeName(path).constData());
+        ASSERT_NE(h, nullptr);
+        DBFAddNativeFieldType(h, "ARTICLE", 'C', 10, 0);
+        DBFAddNativeFieldType(h, "PRICE", 'N', 8, 2);
+        DBFAddNativeFieldType(h, "MADE", 'D', 8, 0);
+        DBFAddNativeFieldType(h, "OK", 'L', 1, 0);
+        const char* articles[] = {"B-2", "\xc4nker", "C-3"};
+        for (int r = 0; r < 3; ++r) {
+            DBFWriteStringAttribute(h, r, 0, articles[r]);
+            DBFWriteDoubleAttribute(h, r, 1, 1.25 * (r + 1));
+            char date[9];
+            std::snprintf(date, sizeof date, "%s", r == 1 ? "20240229" : "20231231");
+            DBFWriteAttributeDirectly(h, r, 2, date);
+            DBFWriteLogicalAttribute(h, r, 3, r == 0 ? 'T' : 'F');
+        }
+        DBFMarkRecordDeleted(h, 2, 1);
+        DBFClose(h);
+    }
+    CDbConnection c;
+    ASSERT_TRUE(c.OpenTableFile(CDbConnection::kFormatDbase, path)) << c.LastError().description.toStdString();
+    QList<DbTableInfo> tables;
+    ASSERT_TRUE(c.GetTables(tables));
+    ASSERT_EQ(tables.size(), 1);
+    EXPECT_EQ(tables[0].name, QStringLiteral("parts"));
+    QList<DbColumn> cols;
+    ASSERT_TRUE(c.GetColumns(QStringLiteral("PARTS"), cols));
+    QList<QPair<QString, int>> got;
+    for (const auto& col : cols)
+        got.append({col.name, col.type});
+    const QList<QPair<QString, int>> expected = {{"ARTICLE", kDbVarWChar}, {"PRICE", kDbDouble}, {"MADE", kDbDate}, {"OK", kDbBoolean}};
+    EXPECT_EQ(got, expected);
+
+    CDbRecordset rs;
+    ASSERT_TRUE(rs.Open(c, QStringLiteral("SELECT * FROM [parts] WHERE [MADE] = #2024-02-29#")));
+    ASSERT_EQ(rs.RecordCount(), 1);
+    QVariant v;
+    ASSERT_TRUE(rs.Value(QStringLiteral("ARTICLE"), v));
+    EXPECT_EQ(v.toString(), QStringLiteral("Änker"));
+    ASSERT_TRUE(rs.Value(QStringLiteral("PRICE"), v));
+    EXPECT_DOUBLE_EQ(v.toDouble(), 2.5);
+    ASSERT_TRUE(rs.Open(c, QStringLiteral("SELECT * FROM [parts]")));
+    EXPECT_EQ(rs.RecordCount(), 2) << "a deleted record is left out";
+    ASSERT_TRUE(rs.Value(QStringLiteral("ARTICLE"), v));
+    EXPECT_EQ(v.toString(), QStringLiteral("B-2"));
+    ASSERT_TRUE(rs.Value(QStringLiteral("OK"), v));
+    EXPECT_EQ(v, QVariant(true));
+    EXPECT_FALSE(c.Execute(QStringLiteral("DELETE FROM [parts]")));
+    EXPECT_EQ(c.LastError().code, kDbErrReadOnly);
+}
+
+extern "C" {
+#include <paradox.h>
+}
+
+TEST(DbLayer, ParadoxTableIsReadWithItsKey)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/stock.db");
+    {
+        PX_boot();
+        pxdoc_t* doc = PX_new();
+        // The document takes the field list over and frees it with its own allocator.
+        auto* fields = static_cast<pxfield_t*>(doc->malloc(doc, 4 * sizeof(pxfield_t), "fields"));
+        const struct {
+            const char* name;
+            char type;
+            int length;
+        } defs[] = {{"Article", pxfAlpha, 10}, {"Qty", pxfShort, 2}, {"Price", pxfNumber, 8}, {"Made", pxfDate, 4}};
+        for (int i = 0; i < 4; ++i) {
+            fields[i].px_fname = static_cast<char*>(doc->malloc(doc, strlen(defs[i].name) + 1, "name"));
+            strcpy(fields[i].px_fname, defs[i].name);
+            fields[i].px_ftype = defs[i].type;
+            fields[i].px_flen = defs[i].length;
+            fields[i].px_fdc = 0;
+        }
+        ASSERT_EQ(PX_create_file(doc, fields, 4, QFile::encodeName(path).constData(), pxfFileTypIndexDB), 0);
+        doc->px_head->px_primarykeyfields = 1;
+        struct Row {
+            const char* article;
+            int qty;
+            double price;
+            QDate made;
+        } rows[] = {{"A-1", 3, 100.0, QDate(2024, 1, 1)}, {"B-2", 12, 2.5, QDate()}};
+        for (const Row& r : rows) {
+            pxval_t v[4] = {};
+            pxval_t* ptr[4] = {&v[0], &v[1], &v[2], &v[3]};
+            v[0].value.str.val = const_cast<char*>(r.article);
+            v[0].value.str.len = int(strlen(r.article));
+            v[1].value.lval = r.qty;
+            v[2].value.dval = r.price;
+            v[3].isnull = !r.made.isValid();
+            if (r.made.isValid())
+                v[3].value.lval = PX_GregorianToSdn(r.made.year(), r.made.month(), r.made.day()) - 1721425;
+            ASSERT_GE(PX_insert_record(doc, ptr), 0);
+        }
+        PX_close(doc);
+        PX_delete(doc);
+        PX_shutdown();
+    }
+    CDbConnection c;
+    ASSERT_TRUE(c.OpenTableFile(CDbConnection::kFormatParadox, path)) << c.LastError().description.toStdString();
+    QList<DbColumn> cols;
+    ASSERT_TRUE(c.GetColumns(QStringLiteral("stock"), cols));
+    QList<QPair<QString, int>> got;
+    for (const auto& col : cols)
+        got.append({col.name, col.type});
+    const QList<QPair<QString, int>> expected = {{"Article", kDbVarWChar}, {"Qty", kDbSmallInt}, {"Price", kDbDouble}, {"Made", kDbDate}};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(c.GetPrimaryKey(QStringLiteral("stock")), QStringList({"Article"}));
+    CDbRecordset rs;
+    ASSERT_TRUE(rs.Open(c, QStringLiteral("SELECT * FROM [stock] WHERE [Made] = #2024-01-01#")));
+    ASSERT_EQ(rs.RecordCount(), 1);
+    QVariant v;
+    ASSERT_TRUE(rs.Value(QStringLiteral("Article"), v));
+    EXPECT_EQ(v.toString(), QStringLiteral("A-1"));
+    ASSERT_TRUE(rs.Open(c, QStringLiteral("SELECT * FROM [stock] WHERE [Made] IS NULL")));
+    ASSERT_EQ(rs.RecordCount(), 1);
+    ASSERT_TRUE(rs.Value(QStringLiteral("Qty"), v));
+    EXPECT_EQ(v.toInt(), 12);
+}

@@ -1,0 +1,279 @@
+#pragma once
+
+// Writes small Access (Jet 4) database files for tests: no free tool here can
+// make one, so the fixture lays out the pages itself. It covers what a label's
+// data source holds: one data page per table, long and short integers,
+// doubles, dates and texts, and a primary key.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstring>
+
+namespace jetfixture {
+
+enum ColumnType : quint8 { kShort = 0x03, kLong = 0x04, kDouble = 0x07, kDateTime = 0x08, kText = 0x0a, kOle = 0x0b };
+
+struct Column {
+    QString name;
+    ColumnType type;
+    int chars = 0; // text columns: the declared length
+};
+
+struct Table {
+    QString name;
+    QList<Column> columns;
+    QStringList primaryKey;
+    QList<QVariantList> rows; // QVariant() is NULL
+};
+
+constexpr int kPage = 4096;
+
+inline void Put16(QByteArray& b, int at, int v)
+{
+    b[at] = char(v & 0xff);
+    b[at + 1] = char((v >> 8) & 0xff);
+}
+inline void Put32(QByteArray& b, int at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xff);
+}
+inline QByteArray Ucs2(const QString& s)
+{
+    QByteArray out;
+    for (QChar c : s) {
+        out.append(char(c.unicode() & 0xff));
+        out.append(char(c.unicode() >> 8));
+    }
+    return out;
+}
+inline void Rc4(const unsigned char* key, int keyLength, unsigned char* data, int length)
+{
+    unsigned char s[256];
+    for (int i = 0; i < 256; ++i)
+        s[i] = static_cast<unsigned char>(i);
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + s[i] + key[i % keyLength]) & 255;
+        std::swap(s[i], s[j]);
+    }
+    for (int n = 0, i = 0, j = 0; n < length; ++n) {
+        i = (i + 1) & 255;
+        j = (j + s[i]) & 255;
+        std::swap(s[i], s[j]);
+        data[n] ^= s[(s[i] + s[j]) & 255];
+    }
+}
+inline bool IsFixed(ColumnType t) { return t != kText && t != kOle; }
+inline int FixedSize(ColumnType t)
+{
+    switch (t) {
+    case kShort: return 2;
+    case kLong: return 4;
+    default: return 8;
+    }
+}
+
+// A data page holding the given rows, newest row lowest in the page.
+inline QByteArray DataPage(quint32 tdefPage, const QList<QByteArray>& rows)
+{
+    QByteArray page(kPage, '\0');
+    page[0] = 0x01;
+    page[1] = 0x01;
+    Put32(page, 4, tdefPage);
+    Put16(page, 12, int(rows.size()));
+    int end = kPage;
+    for (int i = 0; i < rows.size(); ++i) {
+        const int start = end - int(rows[i].size());
+        std::memcpy(page.data() + start, rows[i].constData(), size_t(rows[i].size()));
+        Put16(page, 14 + 2 * i, start);
+        end = start;
+    }
+    Put16(page, 2, end - (14 + 2 * int(rows.size())));
+    return page;
+}
+
+inline QByteArray EncodeRow(const Table& t, const QVariantList& values)
+{
+    const int n = int(t.columns.size());
+    QByteArray fixed;
+    QByteArray var;
+    QList<int> varOffsets;
+    QByteArray nullMask((n + 7) / 8, '\0');
+    for (int c = 0; c < n; ++c) {
+        const Column& col = t.columns[c];
+        const QVariant v = c < values.size() ? values[c] : QVariant();
+        const bool isNull = v.isNull() || !v.isValid();
+        if (!isNull)
+            nullMask[c / 8] = char(nullMask[c / 8] | (1 << (c % 8)));
+        if (IsFixed(col.type)) {
+            QByteArray bytes(FixedSize(col.type), '\0');
+            if (!isNull) {
+                if (col.type == kShort)
+                    Put16(bytes, 0, v.toInt());
+                else if (col.type == kLong)
+                    Put32(bytes, 0, quint32(v.toInt()));
+                else {
+                    double d = v.toDouble();
+                    if (col.type == kDateTime) {
+                        const QDateTime dt = v.toDateTime();
+                        const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+                        d = double(epoch.secsTo(dt)) / 86400.0;
+                    }
+                    std::memcpy(bytes.data(), &d, 8);
+                }
+            }
+            fixed += bytes;
+        } else {
+            varOffsets << int(var.size());
+            if (!isNull && col.type == kText)
+                var += Ucs2(v.toString());
+        }
+    }
+    QByteArray row(2, '\0');
+    Put16(row, 0, n);
+    row += fixed;
+    const int varStart = int(row.size());
+    row += var;
+    const int varEnd = int(row.size());
+    QByteArray table;
+    // From the end of the variable data: the end offset, then each column's
+    // start offset from the last to the first, then their count.
+    QByteArray entry(2, '\0');
+    Put16(entry, 0, varEnd);
+    table += entry;
+    for (int i = int(varOffsets.size()) - 1; i >= 0; --i) {
+        Put16(entry, 0, varStart + varOffsets[i]);
+        table += entry;
+    }
+    Put16(entry, 0, int(varOffsets.size()));
+    table += entry;
+    row += table;
+    row += nullMask;
+    return row;
+}
+
+inline QByteArray TableDefPage(const Table& t, bool system, quint32 usageRow, quint32 freeRow)
+{
+    QByteArray page(kPage, '\0');
+    page[0] = 0x02;
+    page[1] = 0x01;
+    const bool keyed = !t.primaryKey.isEmpty();
+    const int n = int(t.columns.size());
+    int varCount = 0;
+    for (const Column& c : t.columns)
+        varCount += IsFixed(c.type) ? 0 : 1;
+    Put32(page, 16, quint32(t.rows.size()));
+    page[40] = char(system ? 0x53 : 0x4e);
+    Put16(page, 41, n);
+    Put16(page, 43, varCount);
+    Put16(page, 45, n);
+    Put32(page, 47, keyed ? 1 : 0);
+    Put32(page, 51, keyed ? 1 : 0);
+    Put32(page, 55, usageRow);
+    Put32(page, 59, freeRow);
+    int pos = 63;
+    if (keyed) {
+        Put32(page, pos + 4, quint32(t.rows.size()));
+        pos += 12;
+    }
+    int fixedOffset = 0;
+    int varNum = 0;
+    for (int c = 0; c < n; ++c) {
+        const Column& col = t.columns[c];
+        page[pos] = char(col.type);
+        Put16(page, pos + 5, c);
+        Put16(page, pos + 7, IsFixed(col.type) ? 0 : varNum);
+        Put16(page, pos + 9, c);
+        Put16(page, pos + 11, 0x0409);
+        page[pos + 15] = char((IsFixed(col.type) ? 0x01 : 0x00) | 0x02);
+        Put16(page, pos + 21, IsFixed(col.type) ? fixedOffset : 0);
+        Put16(page, pos + 23, col.type == kText ? col.chars * 2 : (IsFixed(col.type) ? FixedSize(col.type) : 0));
+        if (IsFixed(col.type))
+            fixedOffset += FixedSize(col.type);
+        else
+            ++varNum;
+        pos += 25;
+    }
+    for (const Column& col : t.columns) {
+        const QByteArray name = Ucs2(col.name);
+        Put16(page, pos, int(name.size()));
+        std::memcpy(page.data() + pos + 2, name.constData(), size_t(name.size()));
+        pos += 2 + int(name.size());
+    }
+    if (keyed) {
+        // The real index: its key columns, then unused slots.
+        int slot = pos + 4;
+        for (int k = 0; k < 10; ++k, slot += 3) {
+            int colNum = 0xFFFF;
+            if (k < t.primaryKey.size())
+                for (int c = 0; c < n; ++c)
+                    if (t.columns[c].name == t.primaryKey[k])
+                        colNum = c;
+            Put16(page, slot, colNum);
+            page[slot + 2] = char(colNum == 0xFFFF ? 0 : 1);
+        }
+        page[pos + 42] = 0x01;
+        pos += 52;
+        // The logical index: number 0 on real index 0, primary key.
+        Put32(page, pos + 4, 0);
+        Put32(page, pos + 8, 0);
+        page[pos + 23] = 0x01;
+        pos += 28;
+        const QByteArray name = Ucs2(QStringLiteral("PrimaryKey"));
+        Put16(page, pos, int(name.size()));
+        std::memcpy(page.data() + pos + 2, name.constData(), size_t(name.size()));
+        pos += 2 + int(name.size());
+    }
+    Put32(page, 8, quint32(pos - 8));
+    return page;
+}
+
+// The whole file: header, a page of usage maps, then per table (the object
+// list first) its definition page and its data page.
+inline QByteArray BuildJet4File(const QList<Table>& userTables)
+{
+    Table objects{QStringLiteral("MSysObjects"),
+                  {{QStringLiteral("Id"), kLong},
+                   {QStringLiteral("Name"), kText, 128},
+                   {QStringLiteral("Type"), kShort},
+                   {QStringLiteral("Flags"), kLong},
+                   {QStringLiteral("LvProp"), kOle}},
+                  {},
+                  {}};
+    objects.rows.append(QVariantList{2, QStringLiteral("MSysObjects"), 1, int(0x80000002u), QVariant()});
+    for (int i = 0; i < userTables.size(); ++i)
+        objects.rows.append(QVariantList{4 + 2 * i, userTables[i].name, 1, 0, QVariant()});
+    QList<Table> all{objects};
+    all += userTables;
+
+    QByteArray header(kPage, '\0');
+    header[1] = 0x01;
+    std::memcpy(header.data() + 4, "Standard Jet DB", 15);
+    header[0x14] = 0x01;
+    const unsigned char key[4] = {0xc7, 0xda, 0x39, 0x6b};
+    Rc4(key, 4, reinterpret_cast<unsigned char*>(header.data()) + 0x18, 128);
+
+    QList<QByteArray> mapRows;
+    QByteArray pages;
+    for (int i = 0; i < all.size(); ++i) {
+        const quint32 tdefPage = quint32(2 + 2 * i);
+        QByteArray usage(6, '\0');
+        Put32(usage, 1, tdefPage + 1);
+        usage[5] = 0x01;
+        mapRows << usage << QByteArray(5, '\0');
+        const quint32 usageRow = (1u << 8) | quint32(2 * i);
+        pages += TableDefPage(all[i], i == 0, usageRow, usageRow + 1);
+        QList<QByteArray> rows;
+        for (const QVariantList& r : all[i].rows)
+            rows << EncodeRow(all[i], r);
+        pages += DataPage(tdefPage, rows);
+    }
+    return header + DataPage(0, mapRows) + pages;
+}
+
+}
