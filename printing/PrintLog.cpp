@@ -1,15 +1,16 @@
 #include "printing/PrintLog.h"
 
 #include <QFile>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
 
 #include "app/core/Quorvane.h"
+#include "database/DatabaseLink.h"
 #include "model/Helpers.h"
 #include "model/SignData.h"
+#include "platform/DbConnection.h"
 #include "platform/Profile.h"
 #include "platform/WaitCursor.h"
 #include "printing/Printer.h"
@@ -20,8 +21,6 @@ namespace {
 
 const QString kSection = QStringLiteral("Print Logging");
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-// Errors of the log database carry the generic failure code of the data layer.
-constexpr unsigned kDatabaseFailure = 0x80004005u;
 
 CPrintLog::UserNameSource& UserNameHook()
 {
@@ -71,65 +70,56 @@ void CPrintLog::AddQuantity(int quantity)
     m_copies = quantity;
 }
 
-bool CPrintLog::Fail(const QString& what, const QSqlError& error)
+bool CPrintLog::Fail(const DbError& error)
 {
     CComError com;
-    com.code = kDatabaseFailure;
-    com.description = error.text().trimmed().isEmpty() ? what : what + QStringLiteral(": ") + error.text().trimmed();
+    com.code = error.code;
+    com.description = error.description;
+    com.messageText = DbErrorText(error.code);
     ReportComError(com);
     return false;
 }
 
+bool CPrintLog::IsOpen() const { return m_db && m_db->IsOpen(); }
+
 bool CPrintLog::Open()
 {
-    if (m_open)
+    // Without the database back ends the job goes unlogged, silently.
+    if (!g_DatabaseLink.m_jet)
+        return false;
+    if (IsOpen())
         return true;
     CWaitCursor wait;
     const QString path = FilePath();
     const bool exists = QFile::exists(path);
-    static int s_connections = 0;
-    m_connection = QStringLiteral("PrintLog%1").arg(++s_connections);
+    m_db = std::make_unique<CDbConnection>();
     bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            Fail(path, db.lastError());
-        } else {
-            QSqlQuery query(db);
-            if (exists) {
-                // Reading the table proves the file is a log database.
-                ok = query.exec(QStringLiteral("SELECT \"User\", \"Time\", \"Template\", \"Quantity\", \"Copies\", "
-                                               "\"Printer\" FROM \"PrintLog\" LIMIT 0"));
-            } else {
-                ok = query.exec(QStringLiteral("CREATE TABLE \"PrintLog\" (\"User\" VARCHAR(255) NULL, "
-                                               "\"Time\" DATETIME NULL, \"Template\" VARCHAR(255) NULL, "
-                                               "\"Quantity\" SMALLINT NULL, \"Copies\" SMALLINT NULL, "
-                                               "\"Printer\" VARCHAR(255) NULL)"));
-            }
-            if (!ok)
-                Fail(path, query.lastError());
-        }
+    if (exists) {
+        // An old Access log is read as it is and becomes an SQLite file on the
+        // first record written.
+        ok = m_db->OpenFile(path, false, true) && !m_db->FindTable(QStringLiteral("PrintLog")).isEmpty();
+    } else {
+        ok = m_db->CreateFile(path)
+             && m_db->Execute(QStringLiteral("CREATE TABLE [PrintLog] ([User] VARCHAR(255) NULL, [Time] DATETIME NULL, "
+                                             "[Template] VARCHAR(255) NULL, [Quantity] SMALLINT NULL, "
+                                             "[Copies] SMALLINT NULL, [Printer] VARCHAR(255) NULL)"));
     }
     if (!ok) {
+        Fail(m_db->LastError());
         Close();
         // A database this call created and could not finish is not left behind.
         if (!exists)
             QFile::remove(path);
         return false;
     }
-    m_open = true;
     return true;
 }
 
 void CPrintLog::Close()
 {
-    m_open = false;
-    if (m_connection.isEmpty())
-        return;
-    QSqlDatabase::database(m_connection, false).close();
-    QSqlDatabase::removeDatabase(m_connection);
-    m_connection.clear();
+    if (m_db)
+        m_db->Close();
+    m_db.reset();
 }
 
 void CPrintLog::Append()
@@ -137,9 +127,13 @@ void CPrintLog::Append()
     if (m_mode == 0 || !Open())
         return;
     CWaitCursor wait;
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral("INSERT INTO \"PrintLog\" (\"User\", \"Time\", \"Template\", \"Quantity\", "
-                                 "\"Copies\", \"Printer\") VALUES (?, ?, ?, ?, ?, ?)"));
+    if (!m_db->PrepareWrite()) {
+        Fail(m_db->LastError());
+        return;
+    }
+    QSqlQuery query(m_db->Database());
+    query.prepare(m_db->Translate(QStringLiteral("INSERT INTO [PrintLog] ([User], [Time], [Template], [Quantity], "
+                                                 "[Copies], [Printer]) VALUES (?, ?, ?, ?, ?, ?)")));
     query.addBindValue(m_user);
     query.addBindValue(m_time.toString(kTimeFormat));
     query.addBindValue(m_template);
@@ -147,15 +141,16 @@ void CPrintLog::Append()
     query.addBindValue(m_copies);
     query.addBindValue(m_printer);
     if (!query.exec()) {
-        Fail(FilePath(), query.lastError());
+        Fail(CDbConnection::MapSqlError(query.lastError(), m_db->GetBackend()));
         return;
     }
     if (m_mode != 2)
         return;
-    // A time that is no date is never taken for an old one.
+    // Written records make the log an SQLite file; a time that is no date is
+    // never taken for an old one.
     const QDateTime cutoff = NowInWholeSeconds().addDays(-m_duration);
     query.prepare(QStringLiteral("DELETE FROM \"PrintLog\" WHERE datetime(\"Time\") < datetime(?)"));
     query.addBindValue(cutoff.toString(kTimeFormat));
     if (!query.exec())
-        Fail(FilePath(), query.lastError());
+        Fail(CDbConnection::MapSqlError(query.lastError(), m_db->GetBackend()));
 }

@@ -4,8 +4,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class CDbConnection;
 class CSignData;
+struct DbError;
 
 // The record of every print job: who printed which label when, how many label
 // runs with what quantity, and on which printer. The records live in the
@@ -27,7 +30,7 @@ public:
     void Append();
     bool Open();
     void Close();
-    bool IsOpen() const { return m_open; }
+    bool IsOpen() const;
 
     int GetMode() const { return m_mode; }
     int GetDuration() const { return m_duration; }
@@ -45,7 +48,8 @@ public:
     static void SetUserNameSource(UserNameSource source);
 
 private:
-    bool Fail(const QString& what, const class QSqlError& error);
+    // Reports a database error and answers false.
+    static bool Fail(const DbError& error);
 
     int m_mode = 0;
     int m_duration = 7;
@@ -55,8 +59,7 @@ private:
     int m_quantity = 0;
     int m_copies = 0;
     QString m_printer;
-    bool m_open = false;
-    QString m_connection;
+    std::unique_ptr<CDbConnection> m_db; // the open log database
 };
 
 extern CPrintLog g_PrintLog;

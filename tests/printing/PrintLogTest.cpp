@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/Quorvane.h"
+#include "database/DatabaseLink.h"
 #include "model/SignData.h"
 #include "platform/Profile.h"
 #include "printing/PrintLog.h"
@@ -108,12 +109,22 @@ TEST_F(PrintLog, SettingsAreClampedAndDefaultToOff)
     }
 }
 
-TEST_F(PrintLog, OffWritesNothing)
+TEST_F(PrintLog, OffOrWithoutDatabaseBackEndsWritesNothing)
 {
+    MessageRecorder messages;
     m_log.LoadSettings();
     LogJob(false, {3});
     EXPECT_EQ(m_log.GetQuantity(), 0);
     EXPECT_FALSE(QFile::exists(CPrintLog::FilePath()));
+
+    Settings(1, 7);
+    const bool backEnds = g_DatabaseLink.m_jet;
+    g_DatabaseLink.m_jet = false;
+    LogJob(false, {3});
+    g_DatabaseLink.m_jet = backEnds;
+    EXPECT_EQ(m_log.GetQuantity(), 1);
+    EXPECT_FALSE(QFile::exists(CPrintLog::FilePath()));
+    EXPECT_TRUE(messages.Empty());
 }
 
 TEST_F(PrintLog, FirstJobCreatesTheDatabaseWithOneRecord)
