@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // Windows code-page bytes from 0x80 up, as the printer's character set holds them.
 constexpr unsigned char kPrinterCharset[128] = {
@@ -24,11 +25,20 @@ constexpr unsigned char kPrinterCharset[128] = {
     0xD0, 0xA4, 0x95, 0xA2, 0x93, 0xE4, 0x94, 0xF6, 0x9B, 0x97, 0xA3, 0x96, 0x81, 0xEC, 0xE7, 0x98, //
 };
 
-int Nearest(double v) { return int(v + 0.5); }
+int Nearest(double v)
+{
+    return int(v + 0.5);
+}
 
-bool TurnedLabel() { return g_Printer.GetOrientation() == 2; }
+bool TurnedLabel()
+{
+    return g_Printer.GetOrientation() == 2;
+}
 
-int LabelWidth() { return g_Paper.m_current.width; }
+int LabelWidth()
+{
+    return g_Paper.m_current.width;
+}
 
 QByteArray FieldOrigin(QPoint dots)
 {
@@ -86,7 +96,7 @@ bool CPrinter::PrintBox(const CBox& box, int pass, int)
 {
     if (pass != 1)
         return true;
-    static constexpr int kCorners[4][2] = {{0, 2}, {3, 1}, {2, 0}, {1, 3}};
+    static constexpr int kCorners[4][2] = { { 0, 2 }, { 3, 1 }, { 2, 0 }, { 1, 3 } };
     const int rotation = box.GetRotation();
     QPoint topLeft, bottomRight;
     if (rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270) {
@@ -107,7 +117,7 @@ bool CPrinter::PrintBox(const CBox& box, int pass, int)
     const int width = p2.x() - p1.x();
     const int height = p2.y() - p1.y();
     const int thickness = box.IsFilled() ? std::min(width, height) / 2 + 1 : ToDots(box.GetLineWidth(), 0).x();
-    return WriteLine(FieldOrigin(p1) + "^GB" + Numbers({width, height, thickness}) + ",B^FS");
+    return WriteLine(FieldOrigin(p1) + "^GB" + Numbers({ width, height, thickness }) + ",B^FS");
 }
 
 bool CPrinter::PrintLine(const CLine& line, int pass, int)
@@ -134,7 +144,7 @@ bool CPrinter::PrintLine(const CLine& line, int pass, int)
     const double dpi = GetDpiX();
     auto dots = [dpi](int tenths) { return Nearest(tenths / 254.0 * dpi); };
     return WriteLine(FieldOrigin(ToLabelDots(start.x(), start.y())) + "^GB"
-                     + Numbers({dots(w), dots(h), dots(thickness)}) + ",B^FS");
+        + Numbers({ dots(w), dots(h), dots(thickness) }) + ",B^FS");
 }
 
 bool CPrinter::PrintRegion(const CRegion& region, int pass, int)
@@ -150,10 +160,11 @@ bool CPrinter::PrintRegion(const CRegion& region, int pass, int)
     }
     const QPoint sizeDots = ToDots(size.x(), size.y());
     return WriteLine(FieldOrigin(ToLabelDots(origin.x(), origin.y())) + "^FR^FV^GB"
-                     + Numbers({sizeDots.x(), sizeDots.y(), std::min(sizeDots.x(), sizeDots.y()) / 2 + 1}) + "^FS");
+        + Numbers({ sizeDots.x(), sizeDots.y(), std::min(sizeDots.x(), sizeDots.y()) / 2 + 1 }) + "^FS");
 }
 
-bool CPrinter::WritePrinterFontText(const CLogFont& font, const std::vector<TextLine>& lines, const QString& escapeBasis)
+bool CPrinter::WritePrinterFontText(
+    const CLogFont& font, const std::vector<TextLine>& lines, const QString& escapeBasis)
 {
     const tagPRINTERFONT* record = font.m_printerFont;
     if (!record)
@@ -212,9 +223,9 @@ bool CPrinter::WritePrinterFontText(const CLogFont& font, const std::vector<Text
             turned = (turned + 90) % 360;
         }
         const QPoint at = ToLabelDots(x, y);
-        const QByteArray field = "^FT" + Numbers({at.x(), at.y()}) + "^A" + name
-                                 + ZplLetter("NRIB", turned / 90).toLatin1() + ',' + Numbers({height, width}) + "^FH"
-                                 + char(escape.unicode()) + "^FD" + EscapeFieldData(line.text, escape) + "^FS";
+        const QByteArray field = "^FT" + Numbers({ at.x(), at.y() }) + "^A" + name
+            + ZplLetter("NRIB", turned / 90).toLatin1() + ',' + Numbers({ height, width }) + "^FH"
+            + char(escape.unicode()) + "^FD" + EscapeFieldData(line.text, escape) + "^FS";
         if (!WriteLine(field))
             return false;
     }

@@ -9,11 +9,18 @@
 
 int g_ZPLMemoryMode = 1;
 
-namespace {
+namespace
+{
 
-int Columns() { return std::max(g_Paper.m_current.columns, 1); }
+int Columns()
+{
+    return std::max(g_Paper.m_current.columns, 1);
+}
 
-QByteArray Line(const char* format, int value) { return QByteArray(format) + QByteArray::number(value); }
+QByteArray Line(const char* format, int value)
+{
+    return QByteArray(format) + QByteArray::number(value);
+}
 
 } // namespace
 
@@ -170,4 +177,7 @@ bool CPrinter::EndBatch()
     return ended;
 }
 
-bool CPrinter::IsRowOpen() const { return m_jobOpen && !m_batch && m_labelCount % Columns() != 0; }
+bool CPrinter::IsRowOpen() const
+{
+    return m_jobOpen && !m_batch && m_labelCount % Columns() != 0;
+}

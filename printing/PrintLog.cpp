@@ -17,7 +17,8 @@
 
 CPrintLog g_PrintLog;
 
-namespace {
+namespace
+{
 
 const QString kSection = QStringLiteral("Print Logging");
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
@@ -37,13 +38,25 @@ QDateTime NowInWholeSeconds()
 
 } // namespace
 
-CPrintLog::CPrintLog() : m_time(QDateTime::fromSecsSinceEpoch(0)) {}
+CPrintLog::CPrintLog()
+    : m_time(QDateTime::fromSecsSinceEpoch(0))
+{
+}
 
-CPrintLog::~CPrintLog() { Close(); }
+CPrintLog::~CPrintLog()
+{
+    Close();
+}
 
-QString CPrintLog::FilePath() { return CQuorvane::GetDataFolder(1) + QStringLiteral("PrintLog.mdb"); }
+QString CPrintLog::FilePath()
+{
+    return CQuorvane::GetDataFolder(1) + QStringLiteral("PrintLog.mdb");
+}
 
-void CPrintLog::SetUserNameSource(UserNameSource source) { UserNameHook() = std::move(source); }
+void CPrintLog::SetUserNameSource(UserNameSource source)
+{
+    UserNameHook() = std::move(source);
+}
 
 void CPrintLog::LoadSettings()
 {
@@ -80,7 +93,10 @@ bool CPrintLog::Fail(const DbError& error)
     return false;
 }
 
-bool CPrintLog::IsOpen() const { return m_db && m_db->IsOpen(); }
+bool CPrintLog::IsOpen() const
+{
+    return m_db && m_db->IsOpen();
+}
 
 bool CPrintLog::Open()
 {
@@ -100,9 +116,9 @@ bool CPrintLog::Open()
         ok = m_db->OpenFile(path, false, true) && !m_db->FindTable(QStringLiteral("PrintLog")).isEmpty();
     } else {
         ok = m_db->CreateFile(path)
-             && m_db->Execute(QStringLiteral("CREATE TABLE [PrintLog] ([User] VARCHAR(255) NULL, [Time] DATETIME NULL, "
-                                             "[Template] VARCHAR(255) NULL, [Quantity] SMALLINT NULL, "
-                                             "[Copies] SMALLINT NULL, [Printer] VARCHAR(255) NULL)"));
+            && m_db->Execute(QStringLiteral("CREATE TABLE [PrintLog] ([User] VARCHAR(255) NULL, [Time] DATETIME NULL, "
+                                            "[Template] VARCHAR(255) NULL, [Quantity] SMALLINT NULL, "
+                                            "[Copies] SMALLINT NULL, [Printer] VARCHAR(255) NULL)"));
     }
     if (!ok) {
         Fail(m_db->LastError());

@@ -15,7 +15,8 @@ struct DbError;
 // table "PrintLog" of an SQLite database "PrintLog.mdb" in the data folder;
 // whether jobs are logged, and for how long, an administrator sets in the
 // shared profile ("Print Logging" of "Admin.ini"), which the program only reads.
-class CPrintLog {
+class CPrintLog
+{
 public:
     CPrintLog();
     ~CPrintLog();

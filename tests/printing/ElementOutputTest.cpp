@@ -1,6 +1,7 @@
 #include "tests/printing/PrintJobFixture.h"
 
-namespace {
+namespace
+{
 
 struct EscapeCase {
     const char16_t* text;
@@ -31,12 +32,12 @@ TEST(FieldEscaping, FreeEscapeCharacter)
     for (ushort c = '#'; c <= ']'; ++c)
         upToBracket += QChar(c);
     const std::pair<QString, QChar> cases[] = {
-        {QStringLiteral("Lot 12"), QLatin1Char('_')},
-        {QStringLiteral("a_b^c"), QLatin1Char('#')},
-        {QStringLiteral("#_"), QLatin1Char('$')},
+        { QStringLiteral("Lot 12"), QLatin1Char('_') },
+        { QStringLiteral("a_b^c"), QLatin1Char('#') },
+        { QStringLiteral("#_"), QLatin1Char('$') },
         // The command prefixes are never the indicator.
-        {upToBracket, QLatin1Char('`')},
-        {allButCarets, QLatin1Char('_')},
+        { upToBracket, QLatin1Char('`') },
+        { allButCarets, QLatin1Char('_') },
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(CPrinter::FindFreeEscapeChar(text), expected) << text.toStdString();
@@ -45,18 +46,20 @@ TEST(FieldEscaping, FreeEscapeCharacter)
 TEST(FieldEscaping, DataNeverEndsTheFieldOrStartsACommand)
 {
     const EscapeCase cases[] = {
-        {u"plain 123", u'_', "plain 123"},
-        {u"a^b~c", u'#', "a#5Eb#7Ec"},
-        {u"^FS^XA~JR", u'_', "_5EFS_5EXA_7EJR"},
+        { u"plain 123", u'_', "plain 123" },
+        { u"a^b~c", u'#', "a#5Eb#7Ec" },
+        { u"^FS^XA~JR", u'_', "_5EFS_5EXA_7EJR" },
         // The indicator in the data (when every candidate occurs) stands for itself.
-        {u"1_2", u'_', "1_5F2"},
+        { u"1_2", u'_', "1_5F2" },
         // Every byte below 0x20.
-        {u"a\tb\r\nc\x01\x1f", u'_', "a_09b_0D_0Ac_01_1F"},
+        { u"a\tb\r\nc\x01\x1f", u'_', "a_09b_0D_0Ac_01_1F" },
         // Windows characters from 0x80 up in the printer's character set.
-        {u"Gr\u00f6\u00dfe 5 \u20ac", u'_', "Gr\x94\xE1" "e 5 \xB0"},
-        {u"\u00c4\u00e9\u00ff\u00a0", u'_', "\x8E\x82\x98 "},
+        { u"Gr\u00f6\u00dfe 5 \u20ac", u'_',
+            "Gr\x94\xE1"
+            "e 5 \xB0" },
+        { u"\u00c4\u00e9\u00ff\u00a0", u'_', "\x8E\x82\x98 " },
         // A low quotation mark becomes a comma, which is then the indicator's byte.
-        {u"x\u201ay", u',', "x,2Cy"},
+        { u"x\u201ay", u',', "x,2Cy" },
     };
     for (const EscapeCase& c : cases) {
         const QString text = QString::fromUtf16(c.text);
@@ -91,16 +94,16 @@ TEST_F(PrintJobTest, BoxFields)
 TEST_F(PrintJobTest, LineFields)
 {
     g_Paper.m_current.leftMargin = 0;
-    std::unique_ptr<CLine> across(MakeLine(0, {100, 100}, {300, 100}));
+    std::unique_ptr<CLine> across(MakeLine(0, { 100, 100 }, { 300, 100 }));
     EXPECT_EQ(Capture([&] { return g_Printer.PrintLine(*across, 1, 0); }), "^FO80,80^GB160,4,4,B^FS\r\n");
     EXPECT_EQ(Capture([&] { return g_Printer.PrintLine(*across, 2, 0); }), "");
     // A line of rotation 90 is a box one thickness wide and one length high.
-    std::unique_ptr<CLine> down(MakeLine(90, {100, 100}, {100, 300}));
+    std::unique_ptr<CLine> down(MakeLine(90, { 100, 100 }, { 100, 300 }));
     EXPECT_EQ(Capture([&] { return g_Printer.PrintLine(*down, 1, 0); }), "^FO80,80^GB4,160,4,B^FS\r\n");
     // Rotations 180 and 270 start at the second end.
-    std::unique_ptr<CLine> back(MakeLine(180, {300, 100}, {100, 100}));
+    std::unique_ptr<CLine> back(MakeLine(180, { 300, 100 }, { 100, 100 }));
     EXPECT_EQ(Capture([&] { return g_Printer.PrintLine(*back, 1, 0); }), "^FO80,80^GB160,4,4,B^FS\r\n");
-    std::unique_ptr<CLine> up(MakeLine(270, {100, 300}, {100, 100}));
+    std::unique_ptr<CLine> up(MakeLine(270, { 100, 300 }, { 100, 100 }));
     EXPECT_EQ(Capture([&] { return g_Printer.PrintLine(*up, 1, 0); }), "^FO80,80^GB4,160,4,B^FS\r\n");
 }
 
@@ -120,7 +123,7 @@ TEST_F(PrintJobTest, TurnedLabelAndThreeHundredDots)
     CBox box;
     box.m_lineWidth = 5;
     box.SetRect(nullptr, CRect(100, 100, 300, 200));
-    std::unique_ptr<CLine> line(MakeLine(0, {100, 100}, {300, 100}));
+    std::unique_ptr<CLine> line(MakeLine(0, { 100, 100 }, { 300, 100 }));
     CRegion region;
     region.SetRect(0, 200, 300, 400, 400);
 
@@ -150,8 +153,8 @@ TEST_F(PrintJobTest, TextFieldsInPrinterFonts)
     ASSERT_TRUE(bitmap.IsBitmapFont());
     bitmap.m_logFont.lfHeight = 60;
 
-    const std::vector<CPrinter::TextLine> lines = {
-        {QStringLiteral("Gr\u00f6\u00dfe 5 \u20ac"), {100, 100}}, {QString(), {100, 170}}, {QStringLiteral("a^b"), {100, 240}}};
+    const std::vector<CPrinter::TextLine> lines = { { QStringLiteral("Gr\u00f6\u00dfe 5 \u20ac"), { 100, 100 } },
+        { QString(), { 100, 170 } }, { QStringLiteral("a^b"), { 100, 240 } } };
     auto fields = [&](const CLogFont& font, const QString& basis = QString()) {
         return Capture([&] { return g_Printer.WritePrinterFontText(font, lines, basis); });
     };
@@ -159,23 +162,31 @@ TEST_F(PrintJobTest, TextFieldsInPrinterFonts)
         return fields(font, basis).split('\n').value(index).chopped(1);
     };
     // The baseline lies the ascent (0.8 of the 6 mm height) below the line's top.
-    EXPECT_EQ(Hex(fields(scalable)), Hex("^FT88,118^A0N,40,32^FH_^FDGr\x94\xE1" "e 5 \xB0^FS\r\n"
-                                         "^FT88,230^A0N,40,32^FH_^FDa_5Eb^FS\r\n"));
+    EXPECT_EQ(Hex(fields(scalable)),
+        Hex("^FT88,118^A0N,40,32^FH_^FDGr\x94\xE1"
+            "e 5 \xB0^FS\r\n"
+            "^FT88,230^A0N,40,32^FH_^FDa_5Eb^FS\r\n"));
     // Cell height 9 times the size index + 1, width 5 times the magnification index + 1.
-    EXPECT_EQ(Hex(fields(bitmap)), Hex("^FT88,118^AAN,27,10^FH_^FDGr\x94\xE1" "e 5 \xB0^FS\r\n"
-                                       "^FT88,230^AAN,27,10^FH_^FDa_5Eb^FS\r\n"));
+    EXPECT_EQ(Hex(fields(bitmap)),
+        Hex("^FT88,118^AAN,27,10^FH_^FDGr\x94\xE1"
+            "e 5 \xB0^FS\r\n"
+            "^FT88,230^AAN,27,10^FH_^FDa_5Eb^FS\r\n"));
     // The indicator is free in the text with its prefix and suffix.
     EXPECT_EQ(field(scalable, 1, QStringLiteral("_a^b")), "^FT88,230^A0N,40,32^FH#^FDa#5Eb^FS");
 
     scalable.SetRotation(90);
     scalable.m_logFont.lfHeight = 60;
-    EXPECT_EQ(field(scalable, 0), "^FT50,80^A0R,40,32^FH_^FDGr\x94\xE1" "e 5 \xB0^FS");
+    EXPECT_EQ(field(scalable, 0),
+        "^FT50,80^A0R,40,32^FH_^FDGr\x94\xE1"
+        "e 5 \xB0^FS");
 
     // On a turned label a text of rotation 270 prints upright.
     scalable.SetRotation(270);
     scalable.m_logFont.lfHeight = 60;
     g_Printer.SetOrientation(2);
-    EXPECT_EQ(field(scalable, 0), "^FT727,118^A0N,40,32^FH_^FDGr\x94\xE1" "e 5 \xB0^FS");
+    EXPECT_EQ(field(scalable, 0),
+        "^FT727,118^A0N,40,32^FH_^FDGr\x94\xE1"
+        "e 5 \xB0^FS");
 }
 
 TEST_F(PrintJobTest, ListFontIsAssignedBeforeItsFields)
@@ -191,7 +202,7 @@ TEST_F(PrintJobTest, ListFontIsAssignedBeforeItsFields)
     CLogFont font;
     font.SetPrinterFont(QStringLiteral("brnzbra"), 0, 0);
     ASSERT_TRUE(font.m_printerFont && font.m_printerFont->fontFile);
-    const std::vector<CPrinter::TextLine> lines = {{QStringLiteral("Lot"), {0, 0}}};
+    const std::vector<CPrinter::TextLine> lines = { { QStringLiteral("Lot"), { 0, 0 } } };
     const QByteArray out = Capture([&] { return g_Printer.WritePrinterFontText(font, lines, QStringLiteral("Lot")); });
     g_Printer.LoadFonts();
     EXPECT_EQ(out, "^CWX,E:MYFONT.FNT\r\n^FT8,0^AXN,28,0^FH_^FDLot^FS\r\n");

@@ -3,7 +3,8 @@
 
 #include "tests/printing/PrintJobFixture.h"
 
-namespace {
+namespace
+{
 
 const QByteArray kHeader1 = "^XA\r\n^MMT\r\n^PW815\r\n^LL639\r\n^LS0\r\n";
 const QByteArray kBox1 = "^FO88,80^GB160,80,4,B^FS\r\n";
@@ -20,8 +21,8 @@ void ThreeAcross()
 
 const QByteArray kHeader3 = "^XA\r\n^MMT\r\n^PW767\r\n^LL639\r\n^LS0\r\n";
 const QByteArray kBoxes3 = "^FO8,0^GB80,40,4,B^FS\r\n^FO264,0^GB80,40,4,B^FS\r\n^FO519,0^GB80,40,4,B^FS\r\n";
-const QByteArray kRegion3[3] = {"^FO48,80^FR^FV^GB80,40,21^FS\r\n", "^FO304,80^FR^FV^GB80,40,21^FS\r\n",
-                                "^FO559,80^FR^FV^GB80,40,21^FS\r\n"};
+const QByteArray kRegion3[3]
+    = { "^FO48,80^FR^FV^GB80,40,21^FS\r\n", "^FO304,80^FR^FV^GB80,40,21^FS\r\n", "^FO559,80^FR^FV^GB80,40,21^FS\r\n" };
 
 } // namespace
 
@@ -37,8 +38,9 @@ TEST_F(PrintJobTest, OneColumnInMemoryModeStoresTheFixedPartOnce)
 
     const auto documents = Received(2);
     ASSERT_EQ(documents.size(), 2u);
-    EXPECT_EQ(documents[0], kSetup + kHeader1 + kBox1 + "^ISR:OVLABEL.GRF,N\r\n^XZ\r\n^XA\r\n^ILR:OVLABEL.GRF^FS\r\n"
-                                + kRegion1 + "^PQ3,0,1,N\r\n^XZ\r\n");
+    EXPECT_EQ(documents[0],
+        kSetup + kHeader1 + kBox1 + "^ISR:OVLABEL.GRF,N\r\n^XZ\r\n^XA\r\n^ILR:OVLABEL.GRF^FS\r\n" + kRegion1
+            + "^PQ3,0,1,N\r\n^XZ\r\n");
     EXPECT_EQ(documents[1], kHeader1 + "^ILR:OVLABEL.GRF^FS\r\n" + kRegion1 + "^PQ3,0,1,N\r\n^XZ\r\n");
 }
 
@@ -62,8 +64,11 @@ TEST_F(PrintJobTest, OneColumnWithoutMemoryModeOrFixedElements)
     const auto documents = Received(2);
     ASSERT_EQ(documents.size(), 2u);
     EXPECT_EQ(documents[0], kHeader1 + kBox1 + kRegion1 + "^PQ1,0,1,N\r\n^XZ\r\n");
-    EXPECT_EQ(documents[1], kSetup + kHeader1 + "^FT0,0^AAN,9,5^FD    ^FS\r\n^ISR:OVLABEL.GRF,N\r\n^XZ\r\n^XA\r\n"
-                                     "^ILR:OVLABEL.GRF^FS\r\n" + kRegion1 + "^PQ1,0,1,N\r\n^XZ\r\n");
+    EXPECT_EQ(documents[1],
+        kSetup + kHeader1
+            + "^FT0,0^AAN,9,5^FD    ^FS\r\n^ISR:OVLABEL.GRF,N\r\n^XZ\r\n^XA\r\n"
+              "^ILR:OVLABEL.GRF^FS\r\n"
+            + kRegion1 + "^PQ1,0,1,N\r\n^XZ\r\n");
 }
 
 TEST_F(PrintJobTest, ThreeColumnsFillRowsAndEndJobClosesAPartRow)
@@ -85,8 +90,7 @@ TEST_F(PrintJobTest, ThreeColumnsFillRowsAndEndJobClosesAPartRow)
 
     const auto documents = Received(2);
     ASSERT_EQ(documents.size(), 2u);
-    EXPECT_EQ(documents[0],
-              kSetup + kHeader3 + kBoxes3 + kRegion3[0] + kRegion3[1] + kRegion3[2] + "^PQ1\r\n^XZ\r\n");
+    EXPECT_EQ(documents[0], kSetup + kHeader3 + kBoxes3 + kRegion3[0] + kRegion3[1] + kRegion3[2] + "^PQ1\r\n^XZ\r\n");
     EXPECT_EQ(documents[1], kHeader3 + kBoxes3 + kRegion3[0] + kRegion3[1] + "^PQ1\r\n^XZ\r\n");
 }
 
@@ -96,7 +100,7 @@ TEST_F(PrintJobTest, CutIntervalMarksEveryOtherRowWithAndWithoutFixedElements)
     tagPRINTERSETTINGS& s = g_Printer.GetSettings();
     s.issueMode = 3;
     s.cutInterval = 2;
-    for (const bool fixed : {true, false}) {
+    for (const bool fixed : { true, false }) {
         SCOPED_TRACE(fixed ? "fixed elements" : "no fixed elements");
         g_ElementList.DeleteAll();
         if (fixed)
@@ -112,8 +116,9 @@ TEST_F(PrintJobTest, CutIntervalMarksEveryOtherRowWithAndWithoutFixedElements)
         const QByteArray row = header + fixedPart + kRegion3[0] + kRegion3[1] + kRegion3[2];
         // Rows 1 and 3 without a cut, row 2 with one, and the third row,
         // closed by the end of the job, holds one label.
-        EXPECT_EQ(ReadFileBytes(path), row + "^PQ1\r\n^XZ\r\n" + row + "^PQ1,1,1,Y\r\n^XZ\r\n" + header + fixedPart
-                                           + kRegion3[0] + "^PQ1\r\n^XZ\r\n");
+        EXPECT_EQ(ReadFileBytes(path),
+            row + "^PQ1\r\n^XZ\r\n" + row + "^PQ1,1,1,Y\r\n^XZ\r\n" + header + fixedPart + kRegion3[0]
+                + "^PQ1\r\n^XZ\r\n");
     }
 }
 
@@ -133,8 +138,8 @@ TEST_F(PrintJobTest, PartRowClosedWithCutIntervalOneOnContinuousStock)
     ASSERT_TRUE(g_Printer.EndJob());
     const auto documents = Received(1);
     ASSERT_EQ(documents.size(), 1u);
-    EXPECT_EQ(documents[0], "^XA\r\n^MMA\r\n^PW767\r\n^LS20\r\n^FT0,0^AAN,9,5^FD    ^FS\r\n" + kRegion3[0]
-                                + "^PQ1,1,1,N\r\n^XZ\r\n");
+    EXPECT_EQ(documents[0],
+        "^XA\r\n^MMA\r\n^PW767\r\n^LS20\r\n^FT0,0^AAN,9,5^FD    ^FS\r\n" + kRegion3[0] + "^PQ1,1,1,N\r\n^XZ\r\n");
 }
 
 TEST_F(PrintJobTest, BatchIsOneDocument)
@@ -151,9 +156,9 @@ TEST_F(PrintJobTest, BatchIsOneDocument)
 
     const auto documents = Received(1);
     ASSERT_EQ(documents.size(), 1u);
-    EXPECT_EQ(documents[0], kSetup + kHeader1 + kBox1 + "^ISR:OVLABEL.GRF,N\r\n^XZ\r\n^XA\r\n^ILR:OVLABEL.GRF^FS\r\n"
-                                + kRegion1 + "^PQ2,0,1,N\r\n^XZ\r\n" + kHeader1 + "^ILR:OVLABEL.GRF^FS\r\n" + kRegion1
-                                + "^PQ5,0,1,N\r\n^XZ\r\n");
+    EXPECT_EQ(documents[0],
+        kSetup + kHeader1 + kBox1 + "^ISR:OVLABEL.GRF,N\r\n^XZ\r\n^XA\r\n^ILR:OVLABEL.GRF^FS\r\n" + kRegion1
+            + "^PQ2,0,1,N\r\n^XZ\r\n" + kHeader1 + "^ILR:OVLABEL.GRF^FS\r\n" + kRegion1 + "^PQ5,0,1,N\r\n^XZ\r\n");
 }
 
 TEST_F(PrintJobTest, JobToAFileIsOneDocumentCompletedByEndJobAndLogged)
@@ -165,16 +170,16 @@ TEST_F(PrintJobTest, JobToAFileIsOneDocumentCompletedByEndJobAndLogged)
     g_Printer.m_skipSetup = 1;
     ASSERT_TRUE(g_Printer.StartJob(&m_doc, path));
     EXPECT_TRUE(g_Printer.IsToFile());
-    for (const int quantity : {5, 5, 2})
+    for (const int quantity : { 5, 5, 2 })
         ASSERT_TRUE(g_Printer.PrintLabel(&m_doc, quantity, path));
     // The file appears whole, when the job ends.
     EXPECT_FALSE(QFile::exists(path));
     ASSERT_TRUE(g_Printer.EndJob());
 
     const QByteArray label = "^ILR:OVLABEL.GRF^FS\r\n" + kRegion1;
-    EXPECT_EQ(ReadFileBytes(path), kHeader1 + "^FT0,0^AAN,9,5^FD    ^FS\r\n^ISR:OVLABEL.GRF,N\r\n^XZ\r\n^XA\r\n" + label
-                                       + "^PQ5,0,1,N\r\n^XZ\r\n" + kHeader1 + label + "^PQ5,0,1,N\r\n^XZ\r\n" + kHeader1
-                                       + label + "^PQ2,0,1,N\r\n^XZ\r\n");
+    EXPECT_EQ(ReadFileBytes(path),
+        kHeader1 + "^FT0,0^AAN,9,5^FD    ^FS\r\n^ISR:OVLABEL.GRF,N\r\n^XZ\r\n^XA\r\n" + label + "^PQ5,0,1,N\r\n^XZ\r\n"
+            + kHeader1 + label + "^PQ5,0,1,N\r\n^XZ\r\n" + kHeader1 + label + "^PQ2,0,1,N\r\n^XZ\r\n");
     EXPECT_TRUE(Received(1, 300).empty()) << "nothing goes to the printer";
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("jobcheck"));
@@ -200,14 +205,14 @@ TEST_F(PrintJobTest, FailedWriteReportsOnceAndClosesTheJob)
         GTEST_SKIP() << "no /dev/full";
     MessageRecorder messages;
     AddRegion(200, 300, 400, 400);
-    for (const int skipSetup : {0, 1}) {
+    for (const int skipSetup : { 0, 1 }) {
         // With the set-up block skipped the first failing write is the
         // label header.
         SCOPED_TRACE(skipSetup);
         messages.Clear();
         g_Printer.m_skipSetup = skipSetup;
         EXPECT_FALSE(g_Printer.PrintLabel(&m_doc, 1, QStringLiteral("/dev/full")));
-        EXPECT_EQ(messages.Ids(), std::vector<int>{63198});
+        EXPECT_EQ(messages.Ids(), std::vector<int> { 63198 });
         EXPECT_FALSE(g_Printer.IsJobOpen());
         EXPECT_FALSE(g_Printer.ClosePrinter()) << "the report closes the printer";
     }
@@ -243,7 +248,10 @@ TEST_F(PrintJobTest, DotsOfTenths)
         QPoint dots;
     };
     const Case cases[] = {
-        {203, -10, 0, {-7, 0}}, {203, 15, 15, {12, 12}}, {300, 1000, 0, {1181, 0}}, {203, 1020, 800, {815, 639}},
+        { 203, -10, 0, { -7, 0 } },
+        { 203, 15, 15, { 12, 12 } },
+        { 300, 1000, 0, { 1181, 0 } },
+        { 203, 1020, 800, { 815, 639 } },
     };
     const tagPRINTERDATA* shipped = g_Printer.GetModel();
     for (const Case& c : cases) {
@@ -261,7 +269,7 @@ TEST_F(PrintJobTest, LabelDotsFollowMarginAndColumn)
     ThreeAcross();
     const QString path = m_dir.filePath(QStringLiteral("columns.zpl"));
     // Labels placed so far: 0, then 1, 2 and (a new row) 3.
-    const int expectedX[] = {88, 344, 599, 88};
+    const int expectedX[] = { 88, 344, 599, 88 };
     for (int placed = 0; placed < 4; ++placed) {
         SCOPED_TRACE(placed);
         EXPECT_EQ(g_Printer.ToLabelDots(100, 100), QPoint(expectedX[placed], 80));

@@ -26,11 +26,12 @@
 // sends to a listener, with the model of the shipped definitions (203 dpi),
 // a 100 mm by 80 mm gap stock with a 1 mm left margin, settings whose set-up
 // block is kSetup, print logging off and a new document.
-class PrintJobTest : public ::testing::Test {
+class PrintJobTest : public ::testing::Test
+{
 protected:
-    static constexpr const char* kSetup =
-        "^XA\r\n^SZ2\r\n^JMA\r\n^PMN\r\n^JZY\r\n^MTD\r\n^PMN\r\n^MNW\r\n^PR3,2,2\r\n^MMT\r\n~JSN\r\n~TA000\r\n"
-        "~SD15^MD0\r\n^PON\r\n^LT0\r\n^LH0,0\r\n^MCY\r\n^JUS\r\n^LRN\r\n^CI0\r\n^XZ\r\n";
+    static constexpr const char* kSetup
+        = "^XA\r\n^SZ2\r\n^JMA\r\n^PMN\r\n^JZY\r\n^MTD\r\n^PMN\r\n^MNW\r\n^PR3,2,2\r\n^MMT\r\n~JSN\r\n~TA000\r\n"
+          "~SD15^MD0\r\n^PON\r\n^LT0\r\n^LH0,0\r\n^MCY\r\n^JUS\r\n^LRN\r\n^CI0\r\n^XZ\r\n";
 
     void SetUp() override
     {
@@ -38,7 +39,8 @@ protected:
         if (!CupsTestServer::Installed())
             GTEST_SKIP() << "the CUPS scheduler is not installed";
         ASSERT_TRUE(m_listener.Start());
-        ASSERT_TRUE(m_server.Start({{QStringLiteral("LabelQueue"), m_listener.Port()}})) << m_server.Error().toStdString();
+        ASSERT_TRUE(m_server.Start({ { QStringLiteral("LabelQueue"), m_listener.Port() } }))
+            << m_server.Error().toStdString();
         ASSERT_TRUE(CQuorvane::InstallDataFiles());
         ASSERT_GT(g_Printer.LoadPrinterDefinitions(QString(), false), 0);
         g_Printer.SelectModel(QString());

@@ -15,13 +15,15 @@
 #include "tests/common/TestSupport.h"
 #include "tests/printing/CupsTestServer.h"
 
-namespace {
+namespace
+{
 
 const QString kSection = QStringLiteral("Print Logging");
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // A connection of the test's own to the log database file.
-class LogFile {
+class LogFile
+{
 public:
     LogFile()
     {
@@ -55,7 +57,8 @@ private:
     bool m_ok = false;
 };
 
-class PrintLog : public ::testing::Test {
+class PrintLog : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -101,7 +104,7 @@ TEST_F(PrintLog, SettingsAreClampedAndDefaultToOff)
     m_log.LoadSettings();
     EXPECT_EQ(m_log.GetMode(), 0);
     EXPECT_EQ(m_log.GetDuration(), 7);
-    const int cases[][4] = {{5, 0, 2, 1}, {-1, 1500, 0, 999}, {1, 30, 1, 30}, {2, -4, 2, 1}};
+    const int cases[][4] = { { 5, 0, 2, 1 }, { -1, 1500, 0, 999 }, { 1, 30, 1, 30 }, { 2, -4, 2, 1 } };
     for (const auto& c : cases) {
         Settings(c[0], c[1]);
         EXPECT_EQ(m_log.GetMode(), c[2]) << c[0];
@@ -113,14 +116,14 @@ TEST_F(PrintLog, OffOrWithoutDatabaseBackEndsWritesNothing)
 {
     MessageRecorder messages;
     m_log.LoadSettings();
-    LogJob(false, {3});
+    LogJob(false, { 3 });
     EXPECT_EQ(m_log.GetQuantity(), 0);
     EXPECT_FALSE(QFile::exists(CPrintLog::FilePath()));
 
     Settings(1, 7);
     const bool backEnds = g_DatabaseLink.m_jet;
     g_DatabaseLink.m_jet = false;
-    LogJob(false, {3});
+    LogJob(false, { 3 });
     g_DatabaseLink.m_jet = backEnds;
     EXPECT_EQ(m_log.GetQuantity(), 1);
     EXPECT_FALSE(QFile::exists(CPrintLog::FilePath()));
@@ -133,16 +136,20 @@ TEST_F(PrintLog, FirstJobCreatesTheDatabaseWithOneRecord)
     Settings(1, 7);
     CPrintLog::SetUserNameSource([] { return QStringLiteral("Mira"); });
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    LogJob(false, {5, 5, 2});
+    LogJob(false, { 5, 5, 2 });
     EXPECT_TRUE(messages.Empty());
-    LogJob(true, {4});
+    LogJob(true, { 4 });
 
     LogFile file;
     ASSERT_TRUE(file.Ok());
     const auto columns = file.Rows(QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info('PrintLog')"));
     const std::vector<QStringList> expectedColumns = {
-        {"User", "VARCHAR(255)", "0"}, {"Time", "DATETIME", "0"},  {"Template", "VARCHAR(255)", "0"},
-        {"Quantity", "SMALLINT", "0"}, {"Copies", "SMALLINT", "0"}, {"Printer", "VARCHAR(255)", "0"},
+        { "User", "VARCHAR(255)", "0" },
+        { "Time", "DATETIME", "0" },
+        { "Template", "VARCHAR(255)", "0" },
+        { "Quantity", "SMALLINT", "0" },
+        { "Copies", "SMALLINT", "0" },
+        { "Printer", "VARCHAR(255)", "0" },
     };
     EXPECT_EQ(columns, expectedColumns);
 
@@ -153,36 +160,39 @@ TEST_F(PrintLog, FirstJobCreatesTheDatabaseWithOneRecord)
     EXPECT_TRUE(time.isValid()) << rows[0][1].toStdString();
     EXPECT_GE(time, before);
     EXPECT_LE(time, QDateTime::currentDateTime());
-    EXPECT_EQ(rows[0].mid(2), (QStringList{m_doc.GetTitle(), "3", "2", g_Printer.GetModelName()}));
+    EXPECT_EQ(rows[0].mid(2), (QStringList { m_doc.GetTitle(), "3", "2", g_Printer.GetModelName() }));
     EXPECT_FALSE(g_Printer.GetModelName().isEmpty());
-    EXPECT_EQ(rows[1].mid(3), (QStringList{"1", "4", "File"}));
+    EXPECT_EQ(rows[1].mid(3), (QStringList { "1", "4", "File" }));
 }
 
 TEST_F(PrintLog, ModeTwoPurgesOldRecordsModeOneKeepsThem)
 {
-    for (const int mode : {1, 2}) {
+    for (const int mode : { 1, 2 }) {
         SCOPED_TRACE(mode);
         m_log.Close();
         QFile::remove(CPrintLog::FilePath());
         Settings(mode, 7);
-        LogJob(false, {1});
+        LogJob(false, { 1 });
         {
             LogFile file;
             ASSERT_TRUE(file.Ok());
             const QDateTime now = QDateTime::currentDateTime();
-            for (const int days : {10, 8, 6}) {
+            for (const int days : { 10, 8, 6 }) {
                 const QString time = now.addDays(-days).toString(kTimeFormat);
-                ASSERT_TRUE(file.Exec(QStringLiteral("INSERT INTO \"PrintLog\" (\"Template\", \"Time\") VALUES ('%1 days', '%2')")
-                                          .arg(days)
-                                          .arg(time)));
+                ASSERT_TRUE(file.Exec(
+                    QStringLiteral("INSERT INTO \"PrintLog\" (\"Template\", \"Time\") VALUES ('%1 days', '%2')")
+                        .arg(days)
+                        .arg(time)));
             }
             // A time that is no date is never purged.
-            ASSERT_TRUE(file.Exec(QStringLiteral("INSERT INTO \"PrintLog\" (\"Template\", \"Time\") VALUES ('no date', 'soon')")));
+            ASSERT_TRUE(file.Exec(
+                QStringLiteral("INSERT INTO \"PrintLog\" (\"Template\", \"Time\") VALUES ('no date', 'soon')")));
         }
-        LogJob(false, {1});
+        LogJob(false, { 1 });
         LogFile file;
         const auto rows = file.Rows(QStringLiteral("SELECT \"Template\" FROM \"PrintLog\" ORDER BY rowid"));
-        std::vector<QStringList> expected = {{m_doc.GetTitle()}, {"10 days"}, {"8 days"}, {"6 days"}, {"no date"}, {m_doc.GetTitle()}};
+        std::vector<QStringList> expected
+            = { { m_doc.GetTitle() }, { "10 days" }, { "8 days" }, { "6 days" }, { "no date" }, { m_doc.GetTitle() } };
         if (mode == 2)
             expected.erase(expected.begin() + 1, expected.begin() + 3);
         EXPECT_EQ(rows, expected);
@@ -193,7 +203,7 @@ TEST_F(PrintLog, UnusableFileIsReportedAndLeftAlone)
 {
     Settings(1, 7);
     const QByteArray foreign("Standard Jet DB\0\0\0\0", 19);
-    for (const bool sqlite : {true, false}) {
+    for (const bool sqlite : { true, false }) {
         SCOPED_TRACE(sqlite ? "database without the table" : "not a database");
         MessageRecorder messages;
         m_log.Close();
@@ -207,7 +217,7 @@ TEST_F(PrintLog, UnusableFileIsReportedAndLeftAlone)
             f.write(foreign);
         }
         const QByteArray before = ReadFileBytes(CPrintLog::FilePath());
-        LogJob(false, {1});
+        LogJob(false, { 1 });
         EXPECT_EQ(messages.Messages().size(), 1u);
         EXPECT_FALSE(m_log.IsOpen());
         EXPECT_EQ(ReadFileBytes(CPrintLog::FilePath()), before);
