@@ -1,20 +1,17 @@
 #include <QApplication>
-#include <QDir>
 
-#include <cstdio>
-
+#include "app/Application.h"
 #include "model/SerialClasses.h"
-#include "platform/StringTable.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvane"));
-    if (!LoadResourceModule(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quorvane.rcc")))) {
-        std::fprintf(stderr, "Unable to load resources.\n");
-        return 1;
-    }
+    InstallMessageBoxHandler();
     RegisterSerialClasses();
-    std::printf("Quorvane: the main window is not built yet.\n");
-    return 0;
+    CQuorvaneApp quorvane;
+    if (!quorvane.InitInstance(QApplication::arguments().mid(1)))
+        return quorvane.ExitInstance();
+    QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
+    app.exec();
+    return quorvane.ExitInstance();
 }
