@@ -176,36 +176,41 @@ void CDesignView::CommonTail()
 
 void CDesignView::UpdateScrollBars()
 {
-    const QSize client = ClientSize();
-    const CRect c(m_leftRuler, m_topRuler, client.width(), client.height());
-    const QPoint o = ViewportOrg();
-    const QSize margin = LogicalToDeviceSize(g_CanvasMargin);
-    const QSize shadow = LogicalToDeviceSize(g_CanvasShadow);
-    const QPoint corner = LogicalToDevice({g_Paper.GetOrientedWidth(), g_Paper.GetOrientedHeight()});
-    const int left = std::min(c.left, o.x() - margin.width());
-    const int top = std::min(c.top, o.y() - margin.height());
-    const int right = std::max(c.right, corner.x() + shadow.width());
-    const int bottom = std::max(c.bottom, corner.y() + shadow.height());
-    m_horzRange = (right - left) - c.Width();
-    m_vertRange = (bottom - top) - c.Height();
-    m_horzPos = m_horzRange > 0 ? std::min(c.left - left, m_horzRange) : 0;
-    m_vertPos = m_vertRange > 0 ? std::min(c.top - top, m_vertRange) : 0;
+    // Showing or hiding a bar changes the client area, and with it the ranges:
+    // they are figured again until the bars stay as they are.
+    for (int pass = 0; pass < 3; ++pass) {
+        const QSize client = ClientSize();
+        const CRect c(m_leftRuler, m_topRuler, client.width(), client.height());
+        const QPoint o = ViewportOrg();
+        const QSize margin = LogicalToDeviceSize(g_CanvasMargin);
+        const QSize shadow = LogicalToDeviceSize(g_CanvasShadow);
+        const QPoint corner = LogicalToDevice({g_Paper.GetOrientedWidth(), g_Paper.GetOrientedHeight()});
+        const int left = std::min(c.left, o.x() - margin.width());
+        const int top = std::min(c.top, o.y() - margin.height());
+        const int right = std::max(c.right, corner.x() + shadow.width());
+        const int bottom = std::max(c.bottom, corner.y() + shadow.height());
+        m_horzRange = (right - left) - c.Width();
+        m_vertRange = (bottom - top) - c.Height();
+        m_horzPos = m_horzRange > 0 ? std::min(c.left - left, m_horzRange) : 0;
+        m_vertPos = m_vertRange > 0 ? std::min(c.top - top, m_vertRange) : 0;
 
-    // Showing or hiding a bar resizes the client area; that must not fit again.
-    m_settingBars = true;
-    const auto apply = [](QScrollBar* bar, int range, int pos) {
-        if (range <= 0)
-            return;
-        bar->setRange(0, range);
-        bar->setSingleStep(std::max(range / 20, 1));
-        bar->setPageStep(std::max(range / 5, 1));
-        bar->setValue(pos);
-    };
-    apply(horizontalScrollBar(), m_horzRange, m_horzPos);
-    apply(verticalScrollBar(), m_vertRange, m_vertPos);
-    setHorizontalScrollBarPolicy(m_horzRange > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(m_vertRange > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    m_settingBars = false;
+        m_settingBars = true;
+        const auto apply = [](QScrollBar* bar, int range, int pos) {
+            if (range <= 0)
+                return;
+            bar->setRange(0, range);
+            bar->setSingleStep(std::max(range / 20, 1));
+            bar->setPageStep(std::max(range / 5, 1));
+            bar->setValue(pos);
+        };
+        apply(horizontalScrollBar(), m_horzRange, m_horzPos);
+        apply(verticalScrollBar(), m_vertRange, m_vertPos);
+        setHorizontalScrollBarPolicy(m_horzRange > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(m_vertRange > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        m_settingBars = false;
+        if (ClientSize() == client)
+            break;
+    }
 }
 
 void CDesignView::scrollContentsBy(int dx, int dy)
