@@ -131,6 +131,7 @@ bool CQuorvane::WriteProfileLong(const QString& section, const QString& key, lon
 
 bool CQuorvane::LoadSettings(const CCommandLine& commandLine)
 {
+    StartupComplete = 0;
     if (commandLine.m_nShellCommand != CCommandLine::FilePrint) {
         RunStartupStep(QStringLiteral("CUserList::Load"));
         if (!RunStartupStep(QStringLiteral("CUserList::Login")))
