@@ -240,3 +240,26 @@ TEST_F(DesignViewTest, ShadowFollowsTheSetting)
     const QImage image = Grab();
     EXPECT_EQ(PixelAt(image, 1000 + 9, 400), 0xFFFFFFu);
 }
+
+TEST_F(DesignViewTest, BackgroundPictureIsFittedToTheLabel)
+{
+    // A red picture twice as wide as high on a 100 x 80 label: full width,
+    // 50 mm high, centred from 15 to 65 mm down.
+    QTemporaryDir dir;
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(QColor(255, 0, 0));
+    const QString path = dir.filePath(QStringLiteral("back.png"));
+    ASSERT_TRUE(picture.save(path));
+    tagPAPERINFO stock = g_Paper.m_current;
+    stock.name = QStringLiteral("with picture");
+    stock.backgroundImage = path;
+    g_Paper.Add(stock);
+    g_Paper.Select(stock.name);
+    m_view.OnInitialUpdate();
+    m_view.ZoomActualSize();
+    const QImage image = Grab();
+    EXPECT_EQ(PixelAt(image, 500, 400), 0xFF0000u);
+    EXPECT_EQ(PixelAt(image, 500, 180), 0xFF0000u);
+    EXPECT_EQ(PixelAt(image, 200, 100), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(image, 500, 700), 0xFFFFFFu);
+}
