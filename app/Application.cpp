@@ -97,9 +97,13 @@ void InstallDocumentDialogs()
     });
 }
 
-CQuorvaneApp::CQuorvaneApp() = default;
+CQuorvaneApp::CQuorvaneApp() { theApp.m_document = &m_document; }
 
-CQuorvaneApp::~CQuorvaneApp() = default;
+CQuorvaneApp::~CQuorvaneApp()
+{
+    if (theApp.m_document == &m_document)
+        theApp.m_document = nullptr;
+}
 
 QString CQuorvaneApp::DefaultResourcePath()
 {
@@ -166,8 +170,13 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     m_frame->RestorePlacement();
     m_frame->show();
     m_frame->FitRightPane();
+    // The first command: the print pane for a print run, else the welcome
+    // dialog for a plain start when the operator wants it.
+    const bool welcome = Profile::GetInt(QStringLiteral("Settings"), QStringLiteral("WelcomeDialog"), 1) != 0;
     if (CQuorvane::m_printMode)
-        m_frame->SetPrintMode(true);
+        m_frame->SendCommand(32847);
+    else if (welcome && commandLine.m_nShellCommand == CCommandLine::FileNew)
+        m_frame->SendCommand(32946);
     return true;
 }
 

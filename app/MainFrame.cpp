@@ -134,7 +134,10 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent) : QMainWindow(paren
         m_alignBar->setVisible(!m_alignBar->isVisible());
         Command(32805)->setChecked(m_alignBar->isVisible());
     });
-    SetCommandHandler(32847, [this] { SetPrintMode(!m_printMode); });
+    SetCommandHandler(32847, [this] {
+        if (!m_printMode)
+            SetPrintMode(true);
+    });
     SetCommandHandler(32809, [this] { SetPrintMode(false); });
     SetCommandHandler(57665, [this] { close(); });
     SetCommandHandler(32889, [] {
@@ -159,7 +162,7 @@ QAction* CMainFrame::MakeAction(int id)
     action->setData(id);
     // A command is enabled once something carries it out.
     action->setEnabled(false);
-    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    connect(action, &QAction::triggered, this, [this, id] { SendCommand(id); });
     m_actions[id] = action;
     return action;
 }
@@ -195,11 +198,13 @@ void CMainFrame::SetCommandHandler(int id, std::function<void()> handler)
     m_handlers[id] = std::move(handler);
 }
 
-void CMainFrame::OnCommand(int id)
+bool CMainFrame::SendCommand(int id)
 {
     auto it = m_handlers.find(id);
-    if (it != m_handlers.end() && it->second)
-        it->second();
+    if (it == m_handlers.end() || !it->second)
+        return false;
+    it->second();
+    return true;
 }
 
 int CMainFrame::TemplateFor(const CElement* element)

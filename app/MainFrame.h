@@ -61,6 +61,9 @@ public:
 
     // The command handlers the application installs (new, open, ...).
     void SetCommandHandler(int id, std::function<void()> handler);
+    // Carries out a command as its menu item or button would; false when
+    // nothing handles it.
+    bool SendCommand(int id);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,7 +79,6 @@ private:
     QAction* MakeAction(int id);
     void ReplaceRightPane(QWidget* pane);
     QWidget* CreatePane(int templateId, CElement* element);
-    void OnCommand(int id);
 
     CSignData* m_document;
     int m_rightTemplate = 416;

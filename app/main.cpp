@@ -11,7 +11,6 @@ int main(int argc, char* argv[])
     CQuorvaneApp quorvane;
     if (!quorvane.InitInstance(QApplication::arguments().mid(1)))
         return quorvane.ExitInstance();
-    QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
     app.exec();
     return quorvane.ExitInstance();
 }

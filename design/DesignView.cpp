@@ -37,6 +37,9 @@ CDesignView::CDesignView(QWidget* parent) : QAbstractScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
+    // Dragging the thumb moves the label only when the thumb is let go.
+    horizontalScrollBar()->setTracking(false);
+    verticalScrollBar()->setTracking(false);
 }
 
 CDesignView::~CDesignView()
@@ -240,6 +243,22 @@ void CDesignView::resizeEvent(QResizeEvent* event)
 void CDesignView::InvalidateDeviceRect(const CRect& rect, bool)
 {
     viewport()->update(QRect(rect.left, rect.top, rect.Width(), rect.Height()));
+}
+
+int CDesignView::HelpHitTest(QPoint devicePoint) const
+{
+    if (m_firstUpdate)
+        return 0;
+    const QPoint p = DeviceToLogical(devicePoint);
+    const CElement* element = g_ElementList.HitTest(p.x(), p.y());
+    switch (element ? element->GetKind() : kKindNone) {
+    case kKindLine: return 131181;
+    case kKindBox: return 131182;
+    case kKindText: return 131184;
+    case kKindPicture: return 131185;
+    case kKindBarcode: return 131262;
+    default: return 98425;
+    }
 }
 
 bool CDesignView::DeselectAll()

@@ -35,6 +35,9 @@ public:
     void ZoomOutAt(int x, int y);
     void UpdateScrollBars();
 
+    // The help context of the element under a client point (98425 for none
+    // or another kind); 0 before the canvas has its mapping.
+    int HelpHitTest(QPoint devicePoint) const;
     bool DeselectAll();
     void OnLabelLoaded();
 

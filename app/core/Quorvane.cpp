@@ -262,6 +262,15 @@ QString CQuorvane::GetDataFilePath(const QString& extension)
     return GetDataFolder(1) + QStringLiteral("Quorvane") + extension;
 }
 
+QString BuildDataFilePath(const QString& extension) { return CQuorvane::GetDataFilePath(extension); }
+
+QString GetLabelFileTitle()
+{
+    if (!theApp.m_document || theApp.m_document->GetPathName().isEmpty())
+        return QString();
+    return QFileInfo(theApp.m_document->GetPathName()).completeBaseName();
+}
+
 QString CQuorvane::GetProgramFolder() { return QCoreApplication::applicationDirPath(); }
 
 bool CQuorvane::InstallDataFiles()

@@ -5,6 +5,7 @@
 #include "platform/LogFontRecord.h"
 
 class CCommandLine;
+class CSignData;
 
 // The application object's state that lives without a window: the OEM
 // customisation, the folders, the print-mode flag, and the steps of start-up
@@ -49,9 +50,17 @@ public:
     int OEMPrinters = 0;
 
     static bool m_printMode;
+    // The open label's document, while the program has one.
+    CSignData* m_document = nullptr;
 };
 
 extern CQuorvane theApp;
+
+// The program's data file with that extension, figured without the
+// application object (the serial-number store saves through it).
+QString BuildDataFilePath(const QString& extension);
+// The open label's file name without folder and extension; empty without one.
+QString GetLabelFileTitle();
 
 // Last-used folders where dialogs start, and the sample labels' folder.
 extern QString g_LastImagePath;

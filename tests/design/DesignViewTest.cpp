@@ -263,3 +263,14 @@ TEST_F(DesignViewTest, BackgroundPictureIsFittedToTheLabel)
     EXPECT_EQ(PixelAt(image, 200, 100), 0xFFFFFFu);
     EXPECT_EQ(PixelAt(image, 500, 700), 0xFFFFFFu);
 }
+
+TEST_F(DesignViewTest, HelpContextOfTheElementUnderThePoint)
+{
+    BuildLabel();
+    m_view.ZoomActualSize();
+    EXPECT_EQ(m_view.HelpHitTest(m_view.LogicalToDevice({350, 250})), 131182);
+    EXPECT_EQ(m_view.HelpHitTest(m_view.LogicalToDevice({500, 650})), 131181);
+    EXPECT_EQ(m_view.HelpHitTest(m_view.LogicalToDevice({800, 250})), 98425);
+    CDesignView fresh;
+    EXPECT_EQ(fresh.HelpHitTest({10, 10}), 0);
+}
