@@ -137,6 +137,7 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     });
 
     Profile::SetProgramName(QStringLiteral("Quorvane"));
+    m_recent.ReadList();
     CCommandLine commandLine;
     commandLine.ParseCommandLine(arguments);
     theApp.ReadOemFile();
@@ -190,8 +191,15 @@ CMainFrame* CQuorvaneApp::EnsureFrame()
                 OnFileNew();
         });
         m_frame->SetCommandHandler(57601, [this] { OnFileOpen(); });
-        m_frame->SetCommandHandler(57603, [this] { m_document.Save(); });
-        m_frame->SetCommandHandler(57604, [this] { m_document.DoSave(QString()); });
+        m_frame->SetCommandHandler(57603, [this] {
+            if (m_document.Save())
+                AddToRecentFileList(m_document.GetPathName());
+        });
+        m_frame->SetCommandHandler(57604, [this] {
+            if (m_document.DoSave(QString()))
+                AddToRecentFileList(m_document.GetPathName());
+        });
+        RefreshRecentMenu();
     }
     return m_frame.get();
 }
@@ -222,8 +230,35 @@ bool CQuorvaneApp::OpenLabel(const QString& path)
     CWaitCursor wait;
     if (!m_document.OnOpenDocument(QFileInfo(path).absoluteFilePath()))
         return false;
+    AddToRecentFileList(path);
     AfterOpen();
     return true;
+}
+
+void CQuorvaneApp::AddToRecentFileList(const QString& path)
+{
+    m_recent.Add(path);
+    RefreshRecentMenu();
+}
+
+void CQuorvaneApp::RefreshRecentMenu()
+{
+    if (!m_frame)
+        return;
+    m_frame->SetRecentFiles(m_recent.Files());
+    for (int i = 0; i < m_recent.Files().size(); ++i)
+        m_frame->SetCommandHandler(57616 + i, [this, i] { OnOpenRecentFile(i); });
+}
+
+bool CQuorvaneApp::OnOpenRecentFile(int index)
+{
+    if (index < 0 || index >= m_recent.Files().size() || !m_frame || !m_frame->SaveModified())
+        return false;
+    if (OpenLabel(m_recent.Files()[index]))
+        return true;
+    m_recent.Remove(index);
+    RefreshRecentMenu();
+    return false;
 }
 
 void CQuorvaneApp::OnFileOpen()
@@ -263,6 +298,8 @@ bool CQuorvaneApp::DoShellCommand(CCommandLine& info)
 
 int CQuorvaneApp::ExitInstance()
 {
+    if (theApp.StartupComplete)
+        m_recent.WriteList();
     theApp.SaveSettings();
     m_frame.reset();
     m_instance.reset();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/core/CommandLine.h"
+#include "app/core/RecentFileList.h"
 #include "model/SignData.h"
 
 class CMainFrame;
@@ -37,6 +38,9 @@ public:
     bool OpenLabel(const QString& path);
     // The label open dialog, then the chosen label.
     void OnFileOpen();
+    // One of the recent labels; one that does not open leaves the list.
+    bool OnOpenRecentFile(int index);
+    const CRecentFileList& RecentFiles() const { return m_recent; }
 
     CMainFrame* GetMainFrame() const { return m_frame.get(); }
     CSignData& GetDocument() { return m_document; }
@@ -47,7 +51,11 @@ private:
     CMainFrame* EnsureFrame();
     void AfterOpen();
 
+    void AddToRecentFileList(const QString& path);
+    void RefreshRecentMenu();
+
     CSignData m_document;
+    CRecentFileList m_recent;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CSingleInstance> m_instance;
     bool m_loadedResources = false;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -75,9 +76,10 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent) : QMainWindow(paren
     setAcceptDrops(true);
 
     QMenu* file = menuBar()->addMenu(LoadResString(59000));
+    m_fileMenu = file;
     for (int id : {57600, 57601, 57603, 57604})
         file->addAction(MakeAction(id));
-    file->addSeparator();
+    m_exitSeparator = file->addSeparator();
     file->addAction(MakeAction(57665));
     QMenu* view = menuBar()->addMenu(LoadResString(59001));
     for (int id : {32783, 32782, 0, 32796, 32805, 0, 32847})
@@ -196,6 +198,18 @@ void CMainFrame::SetCommandHandler(int id, std::function<void()> handler)
 {
     MakeAction(id)->setEnabled(bool(handler));
     m_handlers[id] = std::move(handler);
+}
+
+void CMainFrame::SetRecentFiles(const QStringList& paths)
+{
+    for (int i = 0; i < 16; ++i)
+        if (QAction* action = Command(57616 + i))
+            m_fileMenu->removeAction(action);
+    for (int i = 0; i < paths.size() && i < 16; ++i) {
+        QAction* action = MakeAction(57616 + i);
+        action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(paths[i])));
+        m_fileMenu->insertAction(m_exitSeparator, action);
+    }
 }
 
 bool CMainFrame::SendCommand(int id)

@@ -12,6 +12,7 @@ class CSignData;
 class QSplitter;
 class QToolBar;
 class QAction;
+class QMenu;
 
 // Makes the widget of a right-pane template (416 settings, 434 print pane,
 // the element forms by their numbers) for the element, or none when it cannot.
@@ -61,6 +62,8 @@ public:
 
     // The command handlers the application installs (new, open, ...).
     void SetCommandHandler(int id, std::function<void()> handler);
+    // The recent labels as File menu commands 57616 onwards.
+    void SetRecentFiles(const QStringList& paths);
     // Carries out a command as its menu item or button would; false when
     // nothing handles it.
     bool SendCommand(int id);
@@ -94,6 +97,8 @@ private:
     bool m_clientReady = false;
     bool m_printMode = false;
     CElement* m_shownElement = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QAction* m_exitSeparator = nullptr;
     std::map<int, QAction*> m_actions;
     std::map<int, std::function<void()>> m_handlers;
 };

@@ -192,3 +192,31 @@ TEST(ProgramTest, SecondProgramHandsOverAndEnds)
         first.waitForFinished(5000);
     }
 }
+
+TEST_F(ApplicationTest, RecentLabelsAreKeptAndOneThatIsGoneLeavesTheList)
+{
+    const QString path = SaveLabel();
+    Profile::WriteString("Recent File List", "File1", m_dir.filePath(QStringLiteral("gone.labz")));
+    {
+        CQuorvaneApp app;
+        ASSERT_TRUE(app.InitInstance({path}, kResources));
+        EXPECT_EQ(app.RecentFiles().Files(), (QStringList{path, m_dir.filePath(QStringLiteral("gone.labz"))}));
+        EXPECT_EQ(app.GetMainFrame()->Command(57617)->text(), QStringLiteral("&2 ") + m_dir.filePath("gone.labz"));
+        MessageRecorder messages;
+        EXPECT_FALSE(app.OnOpenRecentFile(1));
+        EXPECT_EQ(app.RecentFiles().Files(), QStringList{path});
+        EXPECT_TRUE(app.OnOpenRecentFile(0));
+        app.ExitInstance();
+    }
+    EXPECT_EQ(Profile::GetString("Recent File List", "File1"), path);
+    EXPECT_FALSE(Profile::HasKey("Recent File List", "File2"));
+
+    CRecentFileList list;
+    for (int i = 0; i < 12; ++i)
+        list.Add(QStringLiteral("/labels/%1.labz").arg(i));
+    list.Add(QStringLiteral("/labels/5.labz"));
+    ASSERT_EQ(list.Files().size(), CRecentFileList::kSize);
+    EXPECT_EQ(list.Files().front(), "/labels/5.labz");
+    EXPECT_EQ(list.Files()[1], "/labels/11.labz");
+    EXPECT_EQ(list.Files().back(), "/labels/3.labz");
+}
