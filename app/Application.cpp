@@ -192,12 +192,16 @@ CMainFrame* CQuorvaneApp::EnsureFrame()
         });
         m_frame->SetCommandHandler(57601, [this] { OnFileOpen(); });
         m_frame->SetCommandHandler(57603, [this] {
-            if (m_document.Save())
+            if (m_document.Save()) {
                 AddToRecentFileList(m_document.GetPathName());
+                UpdateTitle();
+            }
         });
         m_frame->SetCommandHandler(57604, [this] {
-            if (m_document.DoSave(QString()))
+            if (m_document.DoSave(QString())) {
                 AddToRecentFileList(m_document.GetPathName());
+                UpdateTitle();
+            }
         });
         RefreshRecentMenu();
     }
@@ -211,7 +215,15 @@ bool CQuorvaneApp::OnFileNew()
     if (!m_document.OnNewDocument())
         return false;
     frame->GetDesignView()->OnInitialUpdate();
+    UpdateTitle();
     return true;
+}
+
+void CQuorvaneApp::UpdateTitle()
+{
+    const QString path = m_document.GetPathName();
+    const QString name = path.isEmpty() ? LoadResString(59003) : QFileInfo(path).fileName();
+    m_frame->setWindowTitle(name + QStringLiteral(" - ") + LoadResString(57344));
 }
 
 void CQuorvaneApp::AfterOpen()
@@ -222,6 +234,7 @@ void CQuorvaneApp::AfterOpen()
         m_frame->GetDesignView()->OnLabelLoaded();
         m_document.SetModifiedFlag(false);
     }
+    UpdateTitle();
 }
 
 bool CQuorvaneApp::OpenLabel(const QString& path)
