@@ -274,3 +274,18 @@ TEST_F(DesignViewTest, HelpContextOfTheElementUnderThePoint)
     CDesignView fresh;
     EXPECT_EQ(fresh.HelpHitTest({10, 10}), 0);
 }
+
+TEST_F(DesignViewTest, RulersMoveTheLabelOnlyAtTheNextZoom)
+{
+    m_view.ZoomActualSize();
+    const QPoint before = m_view.ViewportOrg();
+    m_view.SetRulerThickness(20, 16);
+    m_view.viewport()->update();
+    EXPECT_EQ(m_view.ViewportOrg(), before);
+    m_view.ZoomActualSize();
+    EXPECT_EQ(m_view.ViewportOrg(), before + QPoint(20, 16));
+    // The fit leaves the rulers' room out of the client area.
+    m_view.ZoomToFit();
+    const QSize client = m_view.ClientSize();
+    EXPECT_EQ(m_view.GetZoom(), FitZoom(client - QSize(20, 16), 1054, 854));
+}
