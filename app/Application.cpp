@@ -78,6 +78,10 @@ void InstallMessageBoxHandler()
 
 void InstallDocumentDialogs()
 {
+    // Without a screen nobody can answer a file dialog: a save that needs a
+    // name is cancelled and a missing file stays missing.
+    if (Headless())
+        return;
     SetLabelSaveDialog([](const QString& proposed, LabelSaveChoice& choice) {
         const QStringList filters = {LoadResString(59010), LoadResString(59011), LoadResString(59012),
                                      LoadResString(59013)};
@@ -316,6 +320,8 @@ int CQuorvaneApp::ExitInstance()
     theApp.SaveSettings();
     m_frame.reset();
     m_instance.reset();
+    SetLabelSaveDialog(nullptr);
+    SetMissingFileSearch(nullptr);
     if (m_loadedResources)
         UnloadResourceModule();
     m_loadedResources = false;

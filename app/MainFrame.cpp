@@ -140,7 +140,13 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent) : QMainWindow(paren
         if (!m_printMode)
             SetPrintMode(true);
     });
-    SetCommandHandler(32809, [this] { SetPrintMode(false); });
+    // A print run ends when its print pane closes.
+    SetCommandHandler(32809, [this] {
+        if (CQuorvane::m_printMode)
+            close();
+        else
+            SetPrintMode(false);
+    });
     SetCommandHandler(57665, [this] { close(); });
     SetCommandHandler(32889, [] {
         QDesktopServices::openUrl(QUrl(theApp.WebURL.isEmpty() ? QString::fromLatin1(kHomePage) : theApp.WebURL));

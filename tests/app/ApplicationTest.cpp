@@ -105,6 +105,9 @@ TEST_F(ApplicationTest, PrintRunOpensThePrintPaneOrEnds)
         EXPECT_TRUE(CQuorvane::m_printMode);
         EXPECT_TRUE(app.GetMainFrame()->IsPrintMode());
         EXPECT_EQ(app.GetMainFrame()->GetRightTemplate(), 434);
+        // Closing the print pane ends the run.
+        EXPECT_TRUE(app.GetMainFrame()->SendCommand(32809));
+        EXPECT_FALSE(app.GetMainFrame()->isVisible());
         app.ExitInstance();
     }
     CQuorvane::m_printMode = false;
