@@ -164,11 +164,15 @@ bool CQuorvane::LoadSettings(const CCommandLine& commandLine)
         g_Shadow = Profile::GetInt(QStringLiteral("GeneralPreferences"), QStringLiteral("Shadow"), 0);
         return true;
     });
-    // A store that does not read stays empty; start-up goes on.
-    for (const char* step : {"CSerialNumStore::Load", "CScriptStore::Load", "CFilterList::Load g_FilterList",
-                             "CFilterList::Load g_FilterList2", "CViewList::Load",
-                             "CBarcodeStyleList::LoadUserStyles", "CAllergenList::Load"})
-        RunStartupStep(QString::fromLatin1(step));
+    // A store that does not read stays empty; start-up goes on. Steps with
+    // no call yet are wired when their subsystem joins the program.
+    RunStartupStep(QStringLiteral("CSerialNumStore::Load"));
+    RunStartupStep(QStringLiteral("CScriptStore::Load"));
+    RunStartupStep(QStringLiteral("CFilterList::Load g_FilterList"));
+    RunStartupStep(QStringLiteral("CFilterList::Load g_FilterList2"));
+    RunStartupStep(QStringLiteral("CViewList::Load"));
+    RunStartupStep(QStringLiteral("CBarcodeStyleList::LoadUserStyles"));
+    RunStartupStep(QStringLiteral("CAllergenList::Load"));
     RunStartupStep(QStringLiteral("CPrintLog::LoadSettings"));
     StartupComplete = 1;
     return true;
@@ -200,9 +204,13 @@ void CQuorvane::SaveSettings()
         Profile::WriteString(section, QStringLiteral("LastSDCard"), g_LastSDCardPath);
         return true;
     });
-    for (const char* step : {"CSerialNumStore::Save", "CScriptStore::Save", "CFilterList::Save", "CViewList::Save",
-                             "CBarcodeStyleList::SaveUserStyles", "CPrinter::SaveSettings", "CAllergenList::Save"})
-        RunStartupStep(QString::fromLatin1(step));
+    RunStartupStep(QStringLiteral("CSerialNumStore::Save"));
+    RunStartupStep(QStringLiteral("CScriptStore::Save"));
+    RunStartupStep(QStringLiteral("CFilterList::Save"));
+    RunStartupStep(QStringLiteral("CViewList::Save"));
+    RunStartupStep(QStringLiteral("CBarcodeStyleList::SaveUserStyles"));
+    RunStartupStep(QStringLiteral("CPrinter::SaveSettings"));
+    RunStartupStep(QStringLiteral("CAllergenList::Save"));
     RunStartupStep(QStringLiteral("FirstRun"), [] {
         Profile::WriteInt(QStringLiteral("Settings"), QStringLiteral("FirstRun"), 0);
         return true;
