@@ -20,7 +20,8 @@
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
 
-namespace {
+namespace
+{
 bool Headless()
 {
     const QString platform = QGuiApplication::platformName();
@@ -39,11 +40,20 @@ void InstallMessageBoxHandler()
         box.setWindowTitle(LoadResString(57344));
         box.setText(request.text);
         switch (request.type & MB_ICONMASK) {
-        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-        case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-        default: break;
+        case MB_ICONERROR:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MB_ICONQUESTION:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MB_ICONWARNING:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MB_ICONINFORMATION:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            break;
         }
         struct Button {
             QMessageBox::StandardButton button;
@@ -51,16 +61,25 @@ void InstallMessageBoxHandler()
         };
         std::vector<Button> buttons;
         switch (request.type & MB_TYPEMASK) {
-        case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        case MB_OKCANCEL:
+            buttons = { { QMessageBox::Ok, IDOK }, { QMessageBox::Cancel, IDCANCEL } };
+            break;
         case MB_ABORTRETRYIGNORE:
-            buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+            buttons = { { QMessageBox::Abort, IDABORT }, { QMessageBox::Retry, IDRETRY },
+                { QMessageBox::Ignore, IDIGNORE } };
             break;
         case MB_YESNOCANCEL:
-            buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+            buttons = { { QMessageBox::Yes, IDYES }, { QMessageBox::No, IDNO }, { QMessageBox::Cancel, IDCANCEL } };
             break;
-        case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-        case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
-        default: buttons = {{QMessageBox::Ok, IDOK}}; break;
+        case MB_YESNO:
+            buttons = { { QMessageBox::Yes, IDYES }, { QMessageBox::No, IDNO } };
+            break;
+        case MB_RETRYCANCEL:
+            buttons = { { QMessageBox::Retry, IDRETRY }, { QMessageBox::Cancel, IDCANCEL } };
+            break;
+        default:
+            buttons = { { QMessageBox::Ok, IDOK } };
+            break;
         }
         QMessageBox::StandardButtons all;
         for (const Button& b : buttons)
@@ -83,11 +102,11 @@ void InstallDocumentDialogs()
     if (Headless())
         return;
     SetLabelSaveDialog([](const QString& proposed, LabelSaveChoice& choice) {
-        const QStringList filters = {LoadResString(59010), LoadResString(59011), LoadResString(59012),
-                                     LoadResString(59013)};
+        const QStringList filters
+            = { LoadResString(59010), LoadResString(59011), LoadResString(59012), LoadResString(59013) };
         QString selected = filters[0];
-        const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), proposed,
-                                                          filters.join(QStringLiteral(";;")), &selected);
+        const QString path = QFileDialog::getSaveFileName(
+            QApplication::activeWindow(), QString(), proposed, filters.join(QStringLiteral(";;")), &selected);
         if (path.isEmpty())
             return false;
         choice.path = path;
@@ -97,11 +116,14 @@ void InstallDocumentDialogs()
         return true;
     });
     SetMissingFileSearch([](const QString& missing) {
-        return QFileDialog::getOpenFileName(QApplication::activeWindow(), FormatResString(59014, {missing}));
+        return QFileDialog::getOpenFileName(QApplication::activeWindow(), FormatResString(59014, { missing }));
     });
 }
 
-CQuorvaneApp::CQuorvaneApp() { theApp.m_document = &m_document; }
+CQuorvaneApp::CQuorvaneApp()
+{
+    theApp.m_document = &m_document;
+}
 
 CQuorvaneApp::~CQuorvaneApp()
 {
@@ -282,7 +304,8 @@ void CQuorvaneApp::OnFileOpen()
 {
     if (!m_frame || !m_frame->SaveModified())
         return;
-    const QString path = QFileDialog::getOpenFileName(m_frame.get(), QString(), g_LastTemplatePath, LoadResString(59010));
+    const QString path
+        = QFileDialog::getOpenFileName(m_frame.get(), QString(), g_LastTemplatePath, LoadResString(59010));
     if (path.isEmpty())
         return;
     if (OpenLabel(path))

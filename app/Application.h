@@ -16,7 +16,8 @@ class CSingleInstance;
 // The window side of the application object: the resource file, the single
 // instance, the document with its frame and canvas, the start action of the
 // command line, and the exit.
-class CQuorvaneApp : public QObject {
+class CQuorvaneApp : public QObject
+{
     Q_OBJECT
 public:
     CQuorvaneApp();

@@ -34,20 +34,20 @@
 int g_MainBarWasVisible = 1;
 int g_ToolsBarWasVisible = 1;
 
-namespace {
+namespace
+{
 RightPaneFactory& Factory()
 {
     static RightPaneFactory factory;
     return factory;
 }
 
-const std::vector<int> kMainButtons = {57600, 57601, 57603, 0,     32911, 32912, 0,     32847, 0,     32933,
-                                       0,     57635, 57634, 57637, 0,     57643, 57644, 0,     32783, 32782,
-                                       32780, 32781, 0,     32842, 0,     32877, 0,     32784, 32785, 32795,
-                                       0,     32801, 32800, 0,     32942, 0,     57667};
-const std::vector<int> kToolsButtons = {32775, 0, 32776, 32777, 32789, 435, 32848, 32799, 32930, 0, 32922, 461};
-const std::vector<int> kAlignButtons = {32818, 32819, 32820, 32821, 0,     32824, 32823, 0,     32813, 32814, 0,
-                                        32825, 32826, 32827, 0,     32828, 32829, 0,     32854, 32855};
+const std::vector<int> kMainButtons
+    = { 57600, 57601, 57603, 0, 32911, 32912, 0, 32847, 0, 32933, 0, 57635, 57634, 57637, 0, 57643, 57644, 0, 32783,
+          32782, 32780, 32781, 0, 32842, 0, 32877, 0, 32784, 32785, 32795, 0, 32801, 32800, 0, 32942, 0, 57667 };
+const std::vector<int> kToolsButtons = { 32775, 0, 32776, 32777, 32789, 435, 32848, 32799, 32930, 0, 32922, 461 };
+const std::vector<int> kAlignButtons = { 32818, 32819, 32820, 32821, 0, 32824, 32823, 0, 32813, 32814, 0, 32825, 32826,
+    32827, 0, 32828, 32829, 0, 32854, 32855 };
 // The home page of the product, when the OEM file names none.
 const char kHomePage[] = "https://www.brennicor.com";
 // The templates whose forms carry the two-page tab control.
@@ -60,16 +60,21 @@ bool HasTabControl(const CElement* element)
         return false;
     const auto* barcode = dynamic_cast<const CBarcode*>(element);
     const int symbology = barcode ? barcode->GetSymbologyRow() : -1;
-    for (int own : {24, 27, 28, 30, 31, 32})
+    for (int own : { 24, 27, 28, 30, 31, 32 })
         if (symbology == own)
             return false;
     return true;
 }
 }
 
-void SetRightPaneFactory(RightPaneFactory factory) { Factory() = std::move(factory); }
+void SetRightPaneFactory(RightPaneFactory factory)
+{
+    Factory() = std::move(factory);
+}
 
-CMainFrame::CMainFrame(CSignData* document, QWidget* parent) : QMainWindow(parent), m_document(document)
+CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
+    : QMainWindow(parent)
+    , m_document(document)
 {
     setObjectName(QStringLiteral("QuorvaneWndClass"));
     setWindowTitle(LoadResString(57344));
@@ -77,15 +82,15 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent) : QMainWindow(paren
 
     QMenu* file = menuBar()->addMenu(LoadResString(59000));
     m_fileMenu = file;
-    for (int id : {57600, 57601, 57603, 57604})
+    for (int id : { 57600, 57601, 57603, 57604 })
         file->addAction(MakeAction(id));
     m_exitSeparator = file->addSeparator();
     file->addAction(MakeAction(57665));
     QMenu* view = menuBar()->addMenu(LoadResString(59001));
-    for (int id : {32783, 32782, 0, 32796, 32805, 0, 32847})
+    for (int id : { 32783, 32782, 0, 32796, 32805, 0, 32847 })
         id ? (void)view->addAction(MakeAction(id)) : (void)view->addSeparator();
     QMenu* help = menuBar()->addMenu(LoadResString(59002));
-    for (int id : {32889, 473, 32940})
+    for (int id : { 32889, 473, 32940 })
         help->addAction(MakeAction(id));
 
     m_mainBar = MakeToolBar(QStringLiteral("main"), kMainButtons);
@@ -97,7 +102,7 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent) : QMainWindow(paren
     m_toolsBar->setOrientation(Qt::Vertical);
     Command(32775)->setCheckable(true);
     Command(32775)->setChecked(true);
-    for (int id : {32796, 32805})
+    for (int id : { 32796, 32805 })
         Command(id)->setCheckable(true);
     Command(32796)->setChecked(true);
     Command(32805)->setChecked(true);
@@ -151,8 +156,10 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent) : QMainWindow(paren
     SetCommandHandler(32889, [] {
         QDesktopServices::openUrl(QUrl(theApp.WebURL.isEmpty() ? QString::fromLatin1(kHomePage) : theApp.WebURL));
     });
-    SetCommandHandler(473, [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePage) + QStringLiteral("/video-tutorials"))); });
-    SetCommandHandler(32940, [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePage) + QStringLiteral("/editions"))); });
+    SetCommandHandler(473,
+        [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePage) + QStringLiteral("/video-tutorials"))); });
+    SetCommandHandler(
+        32940, [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePage) + QStringLiteral("/editions"))); });
     if (!theApp.WebMenuText.isEmpty())
         Command(32889)->setText(theApp.WebMenuText);
 }
@@ -232,26 +239,41 @@ int CMainFrame::TemplateFor(const CElement* element)
     if (!element)
         return 416;
     switch (element->GetKind()) {
-    case kKindLine: return 328;
-    case kKindBox: return 329;
-    case kKindText: return 330;
-    case kKindPicture: return 337;
-    case kKindSymbol: return 376;
-    case kKindArcText: return 462;
-    case kKindRegion: return 339;
+    case kKindLine:
+        return 328;
+    case kKindBox:
+        return 329;
+    case kKindText:
+        return 330;
+    case kKindPicture:
+        return 337;
+    case kKindSymbol:
+        return 376;
+    case kKindArcText:
+        return 462;
+    case kKindRegion:
+        return 339;
     case kKindBarcode: {
         const auto* barcode = dynamic_cast<const CBarcode*>(element);
         switch (barcode ? barcode->GetSymbologyRow() : -1) {
-        case 24: return 441;
-        case 27: return 442;
-        case 28: return 451;
-        case 30: return 463;
-        case 31: return 465;
-        case 32: return 536;
-        default: return 335;
+        case 24:
+            return 441;
+        case 27:
+            return 442;
+        case 28:
+            return 451;
+        case 30:
+            return 463;
+        case 31:
+            return 465;
+        case 32:
+            return 536;
+        default:
+            return 335;
         }
     }
-    default: return 416;
+    default:
+        return 416;
     }
 }
 
@@ -364,7 +386,7 @@ void CMainFrame::FitRightPane()
     if (m_printMode || client.height() < pane.height())
         right += scrollBar;
     const int left = std::max(client.width() - right - gap, 0);
-    m_splitter->setSizes({left, std::max(right, 0)});
+    m_splitter->setSizes({ left, std::max(right, 0) });
 }
 
 void CMainFrame::ShowCursorPosition(int x, int y)
@@ -375,15 +397,21 @@ void CMainFrame::ShowCursorPosition(int x, int y)
         m_positionPane->setText(QString::asprintf("%.1f,%.1f", x / 10.0, y / 10.0));
 }
 
-void CMainFrame::ShowZoom(int percent) { m_zoomPane->setText(QString::asprintf("%d%%", percent)); }
+void CMainFrame::ShowZoom(int percent)
+{
+    m_zoomPane->setText(QString::asprintf("%d%%", percent));
+}
 
-void CMainFrame::UncheckSelectTool() { Command(32775)->setChecked(false); }
+void CMainFrame::UncheckSelectTool()
+{
+    Command(32775)->setChecked(false);
+}
 
 void CMainFrame::RestorePlacement()
 {
     const QString section = QStringLiteral("Frame");
     int values[5];
-    const char* keys[] = {"Status", "Top", "Left", "Bottom", "Right"};
+    const char* keys[] = { "Status", "Top", "Left", "Bottom", "Right" };
     for (int i = 0; i < 5; ++i) {
         values[i] = Profile::GetInt(section, QLatin1String(keys[i]), -1);
         if (values[i] == -1)
@@ -420,10 +448,13 @@ bool CMainFrame::SaveModified()
     if (!m_document || !m_document->IsModified())
         return true;
     const QString title = m_document->GetTitle().isEmpty() ? LoadResString(59003) : m_document->GetTitle();
-    switch (AppMessageBoxText(FormatResString(61711, {title}), MB_YESNOCANCEL | MB_ICONWARNING)) {
-    case IDYES: return m_document->Save();
-    case IDNO: return true;
-    default: return false;
+    switch (AppMessageBoxText(FormatResString(61711, { title }), MB_YESNOCANCEL | MB_ICONWARNING)) {
+    case IDYES:
+        return m_document->Save();
+    case IDNO:
+        return true;
+    default:
+        return false;
     }
 }
 

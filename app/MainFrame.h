@@ -24,7 +24,8 @@ void SetRightPaneFactory(RightPaneFactory factory);
 // The main window: three toolbars, the status bar, and a splitter with the
 // design canvas on the left and the pane of the selected element's kind, the
 // settings pane or the print pane on the right.
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow
+{
     Q_OBJECT
 public:
     explicit CMainFrame(CSignData* document, QWidget* parent = nullptr);

@@ -6,11 +6,16 @@
 
 #include "platform/Profile.h"
 
-namespace {
+namespace
+{
 const QByteArray kActivate = "activate\n";
 }
 
-CSingleInstance::CSingleInstance(const QString& name, QObject* parent) : QObject(parent), m_name(name) {}
+CSingleInstance::CSingleInstance(const QString& name, QObject* parent)
+    : QObject(parent)
+    , m_name(name)
+{
+}
 
 CSingleInstance::~CSingleInstance() = default;
 

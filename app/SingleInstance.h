@@ -7,7 +7,8 @@ class QLocalServer;
 
 // One program at a time per user and profile: the first start listens on a
 // local socket; a later start finds it there, asks it to come forward and ends.
-class CSingleInstance : public QObject {
+class CSingleInstance : public QObject
+{
     Q_OBJECT
 public:
     explicit CSingleInstance(const QString& name = DefaultName(), QObject* parent = nullptr);

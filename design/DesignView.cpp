@@ -23,11 +23,16 @@
 double g_PixelsPerMmX = 0;
 double g_PixelsPerMmY = 0;
 
-namespace {
-int Round(double value) { return int(std::trunc(value + 0.5)); }
+namespace
+{
+int Round(double value)
+{
+    return int(std::trunc(value + 0.5));
+}
 }
 
-CDesignView::CDesignView(QWidget* parent) : QAbstractScrollArea(parent)
+CDesignView::CDesignView(QWidget* parent)
+    : QAbstractScrollArea(parent)
 {
     viewport()->setAutoFillBackground(true);
     QPalette pal = viewport()->palette();
@@ -48,7 +53,10 @@ CDesignView::~CDesignView()
         g_DesignWnd = nullptr;
 }
 
-QSize CDesignView::ClientSize() const { return viewport()->size(); }
+QSize CDesignView::ClientSize() const
+{
+    return viewport()->size();
+}
 
 void CDesignView::SetRulerThickness(int left, int top)
 {
@@ -68,7 +76,7 @@ void CDesignView::OnInitialUpdate()
         // A screen that does not tell its size is taken as 96 dots per inch.
         g_PixelsPerMmX = mm.width() > 0 ? px.width() / mm.width() : 96 / 25.4;
         g_PixelsPerMmY = mm.height() > 0 ? px.height() / mm.height() : 96 / 25.4;
-        SetMapping({0, 0}, {1000, 1000}, {0, 0}, {Round(100 * g_PixelsPerMmX), Round(100 * g_PixelsPerMmY)});
+        SetMapping({ 0, 0 }, { 1000, 1000 }, { 0, 0 }, { Round(100 * g_PixelsPerMmX), Round(100 * g_PixelsPerMmY) });
         m_frame = qobject_cast<CMainFrame*>(window());
         m_firstUpdate = false;
     }
@@ -104,13 +112,14 @@ void CDesignView::LoadBackground()
 
 void CDesignView::SetExtents()
 {
-    SetMapping(WindowOrg(), {1000, 1000}, ViewportOrg(), {Round(m_zoom * g_PixelsPerMmX), Round(m_zoom * g_PixelsPerMmY)});
+    SetMapping(
+        WindowOrg(), { 1000, 1000 }, ViewportOrg(), { Round(m_zoom * g_PixelsPerMmX), Round(m_zoom * g_PixelsPerMmY) });
 }
 
 void CDesignView::PlaceOrigin()
 {
     const QSize margin = LogicalToDeviceSize(g_CanvasMargin);
-    SetMapping({0, 0}, WindowExt(), {m_leftRuler + margin.width(), m_topRuler + margin.height()}, ViewportExt());
+    SetMapping({ 0, 0 }, WindowExt(), { m_leftRuler + margin.width(), m_topRuler + margin.height() }, ViewportExt());
 }
 
 void CDesignView::ZoomActualSize()
@@ -148,7 +157,8 @@ void CDesignView::ZoomInAt(int x, int y)
     m_zoom = std::min(2 * m_zoom, 1000);
     SetExtents();
     const QSize client = ClientSize();
-    const QPoint centre((client.width() - m_leftRuler) / 2 - m_leftRuler, (client.height() - m_topRuler) / 2 - m_topRuler);
+    const QPoint centre(
+        (client.width() - m_leftRuler) / 2 - m_leftRuler, (client.height() - m_topRuler) / 2 - m_topRuler);
     const QPoint c = DeviceToLogical(centre);
     const QSize shift = LogicalToDeviceSize(QSize(c.x() - x, c.y() - y));
     SetMapping(WindowOrg(), WindowExt(), ViewportOrg() + QPoint(shift.width(), shift.height()), ViewportExt());
@@ -161,7 +171,8 @@ void CDesignView::ZoomOutAt(int x, int y)
     m_zoom = m_zoom < 22 ? 10 : m_zoom / 2;
     SetExtents();
     const QSize client = ClientSize();
-    const QPoint centre((client.width() - m_leftRuler) / 2 - m_leftRuler, (client.height() - m_topRuler) / 2 - m_topRuler);
+    const QPoint centre(
+        (client.width() - m_leftRuler) / 2 - m_leftRuler, (client.height() - m_topRuler) / 2 - m_topRuler);
     const QPoint c = DeviceToLogical(centre);
     const QSize shift = LogicalToDeviceSize(QSize(c.x() - x, c.y() - y));
     SetMapping(WindowOrg(), WindowExt(), ViewportOrg() + QPoint(shift.width(), shift.height()), ViewportExt());
@@ -187,7 +198,7 @@ void CDesignView::UpdateScrollBars()
         const QPoint o = ViewportOrg();
         const QSize margin = LogicalToDeviceSize(g_CanvasMargin);
         const QSize shadow = LogicalToDeviceSize(g_CanvasShadow);
-        const QPoint corner = LogicalToDevice({g_Paper.GetOrientedWidth(), g_Paper.GetOrientedHeight()});
+        const QPoint corner = LogicalToDevice({ g_Paper.GetOrientedWidth(), g_Paper.GetOrientedHeight() });
         const int left = std::min(c.left, o.x() - margin.width());
         const int top = std::min(c.top, o.y() - margin.height());
         const int right = std::max(c.right, corner.x() + shadow.width());
@@ -252,12 +263,18 @@ int CDesignView::HelpHitTest(QPoint devicePoint) const
     const QPoint p = DeviceToLogical(devicePoint);
     const CElement* element = g_ElementList.HitTest(p.x(), p.y());
     switch (element ? element->GetKind() : kKindNone) {
-    case kKindLine: return 131181;
-    case kKindBox: return 131182;
-    case kKindText: return 131184;
-    case kKindPicture: return 131185;
-    case kKindBarcode: return 131262;
-    default: return 98425;
+    case kKindLine:
+        return 131181;
+    case kKindBox:
+        return 131182;
+    case kKindText:
+        return 131184;
+    case kKindPicture:
+        return 131185;
+    case kKindBarcode:
+        return 131262;
+    default:
+        return 98425;
     }
 }
 
@@ -288,8 +305,8 @@ void CDesignView::paintEvent(QPaintEvent* event)
     // The painter works in label units: device = logical * extent ratio + origin.
     const double sx = double(ViewportExt().width()) / WindowExt().width();
     const double sy = double(ViewportExt().height()) / WindowExt().height();
-    painter.setTransform(QTransform(sx, 0, 0, sy, ViewportOrg().x() - WindowOrg().x() * sx,
-                                    ViewportOrg().y() - WindowOrg().y() * sy));
+    painter.setTransform(
+        QTransform(sx, 0, 0, sy, ViewportOrg().x() - WindowOrg().x() * sx, ViewportOrg().y() - WindowOrg().y() * sy));
     const QRect r = event->rect();
     const QPoint tl = DeviceToLogical(r.topLeft()), br = DeviceToLogical(r.bottomRight() + QPoint(1, 1));
     CDC dc(&painter);

@@ -16,7 +16,8 @@ extern double g_PixelsPerMmY;
 // The design canvas: the label drawn in tenths of a millimetre at a zoom
 // percentage, with its shadow, face, background picture, printable area and
 // elements, and scroll bars for the part that does not fit.
-class CDesignView : public QAbstractScrollArea, public CView {
+class CDesignView : public QAbstractScrollArea, public CView
+{
     Q_OBJECT
 public:
     enum ZoomMode { kZoomFit = 0, kZoomActual = 1, kZoomTool = 2 };

@@ -2,7 +2,8 @@
 
 #include <QTabBar>
 
-CTab::CTab(QWidget* parent) : QTabWidget(parent)
+CTab::CTab(QWidget* parent)
+    : QTabWidget(parent)
 {
     QFont bold = font();
     bold.setBold(true);
@@ -28,6 +29,12 @@ void CTab::SetPages(QWidget* first, const QString& firstCaption, QWidget* second
     first->setEnabled(true);
 }
 
-QRect CTab::PageArea() const { return currentWidget() ? currentWidget()->geometry() : contentsRect(); }
+QRect CTab::PageArea() const
+{
+    return currentWidget() ? currentWidget()->geometry() : contentsRect();
+}
 
-void CTab::Reselect() { emit Reselected(currentIndex()); }
+void CTab::Reselect()
+{
+    emit Reselected(currentIndex());
+}

@@ -5,7 +5,8 @@
 // The tab strip of the tabbed property forms: two captioned tabs whose pages
 // the form owns, the page area, the active index, and word to the form before
 // and after the active tab changes.
-class CTab : public QTabWidget {
+class CTab : public QTabWidget
+{
     Q_OBJECT
 public:
     explicit CTab(QWidget* parent = nullptr);

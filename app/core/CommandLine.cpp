@@ -1,13 +1,17 @@
 #include "app/core/CommandLine.h"
 
-namespace {
-bool Is(const QString& param, const char* word) { return param.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
+namespace
+{
+bool Is(const QString& param, const char* word)
+{
+    return param.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
 }
 
 bool CCommandLine::IsKnownFlag(const QString& word)
 {
-    for (const char* flag : {"p", "pt", "dde", "embedding", "automation", "register", "regserver", "unregister",
-                             "unregserver", "nosplash"})
+    for (const char* flag : { "p", "pt", "dde", "embedding", "automation", "register", "regserver", "unregister",
+             "unregserver", "nosplash" })
         if (Is(word, flag))
             return true;
     return false;

@@ -5,7 +5,8 @@
 
 // What the command line asks of the program: the shell command, the label
 // file and whether the splash screen may show.
-class CCommandLine {
+class CCommandLine
+{
 public:
     enum ShellCommand {
         FileNew,

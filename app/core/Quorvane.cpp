@@ -31,13 +31,15 @@ QString g_LastSDCardPath;
 QString g_SamplesFolder;
 int g_Shadow = 0;
 
-namespace {
+namespace
+{
 // The number at the start of the text as the C library's atoi reads it: blanks,
 // a sign, digits; anything else gives 0.
 int AtoI(const QString& text)
 {
     int i = 0;
-    while (i < text.size() && (text[i] == QLatin1Char(' ') || (text[i] >= QLatin1Char('\t') && text[i] <= QLatin1Char('\r'))))
+    while (i < text.size()
+        && (text[i] == QLatin1Char(' ') || (text[i] >= QLatin1Char('\t') && text[i] <= QLatin1Char('\r'))))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
@@ -64,7 +66,10 @@ void CQuorvane::ResetOemFields()
     OEMPrinters = 0;
 }
 
-void CQuorvane::ReadOemFile() { ReadOemFile(QDir(GetProgramFolder()).filePath(QStringLiteral("OEM.ovk"))); }
+void CQuorvane::ReadOemFile()
+{
+    ReadOemFile(QDir(GetProgramFolder()).filePath(QStringLiteral("OEM.ovk")));
+}
 
 void CQuorvane::ReadOemFile(const QString& path)
 {
@@ -157,7 +162,8 @@ bool CQuorvane::LoadSettings(const CCommandLine& commandLine)
     g_SaveOldFormat = false;
     g_SamplesFolder = GetDataFolder(1) + QStringLiteral("Samples");
     RunStartupStep(QStringLiteral("CPaper::LoadAndSelect"), [this] {
-        g_Paper.LoadAndSelect(Profile::GetString(QStringLiteral("paper"), QStringLiteral("LastPaper"), DefaultPaperName()));
+        g_Paper.LoadAndSelect(
+            Profile::GetString(QStringLiteral("paper"), QStringLiteral("LastPaper"), DefaultPaperName()));
         return true;
     });
     RunStartupStep(QStringLiteral("Shadow"), [] {
@@ -217,13 +223,14 @@ void CQuorvane::SaveSettings()
     });
 }
 
-namespace {
-const char* const kIntKeys[] = {"lfItalic", "lfUnderline", "lfStrikeOut", "lfCharSet", "lfOutPrecision",
-                                "lfClipPrecision", "lfQuality", "lfPitchAndFamily"};
+namespace
+{
+const char* const kIntKeys[] = { "lfItalic", "lfUnderline", "lfStrikeOut", "lfCharSet", "lfOutPrecision",
+    "lfClipPrecision", "lfQuality", "lfPitchAndFamily" };
 unsigned char* ByteMembers(LOGFONT& f, int i)
 {
-    unsigned char* members[] = {&f.lfItalic, &f.lfUnderline, &f.lfStrikeOut, &f.lfCharSet, &f.lfOutPrecision,
-                                &f.lfClipPrecision, &f.lfQuality, &f.lfPitchAndFamily};
+    unsigned char* members[] = { &f.lfItalic, &f.lfUnderline, &f.lfStrikeOut, &f.lfCharSet, &f.lfOutPrecision,
+        &f.lfClipPrecision, &f.lfQuality, &f.lfPitchAndFamily };
     return members[i];
 }
 }
@@ -231,8 +238,8 @@ unsigned char* ByteMembers(LOGFONT& f, int i)
 LOGFONT ReadProfileLogFont(const QString& section, const LOGFONT& defaultFont)
 {
     LOGFONT f = defaultFont;
-    int* longs[] = {&f.lfHeight, &f.lfWidth, &f.lfEscapement, &f.lfOrientation, &f.lfWeight};
-    const char* longKeys[] = {"lfHeight", "lfWidth", "lfEscapement", "lfOrientation", "lfWeight"};
+    int* longs[] = { &f.lfHeight, &f.lfWidth, &f.lfEscapement, &f.lfOrientation, &f.lfWeight };
+    const char* longKeys[] = { "lfHeight", "lfWidth", "lfEscapement", "lfOrientation", "lfWeight" };
     for (int i = 0; i < 5; ++i)
         *longs[i] = int(CQuorvane::GetProfileLong(section, QLatin1String(longKeys[i]), *longs[i]));
     for (int i = 0; i < 8; ++i)
@@ -244,8 +251,8 @@ LOGFONT ReadProfileLogFont(const QString& section, const LOGFONT& defaultFont)
 bool WriteProfileLogFont(const QString& section, const LOGFONT& font)
 {
     LOGFONT f = font;
-    const int longs[] = {f.lfHeight, f.lfWidth, f.lfEscapement, f.lfOrientation, f.lfWeight};
-    const char* longKeys[] = {"lfHeight", "lfWidth", "lfEscapement", "lfOrientation", "lfWeight"};
+    const int longs[] = { f.lfHeight, f.lfWidth, f.lfEscapement, f.lfOrientation, f.lfWeight };
+    const char* longKeys[] = { "lfHeight", "lfWidth", "lfEscapement", "lfOrientation", "lfWeight" };
     for (int i = 0; i < 5; ++i)
         if (!CQuorvane::WriteProfileLong(section, QLatin1String(longKeys[i]), longs[i]))
             return false;
@@ -259,7 +266,8 @@ QString CQuorvane::GetDataFolder(int flag)
 {
     QString folder = qEnvironmentVariable("QUORVANE_DATA");
     if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quorvane ZPL");
+        folder
+            = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quorvane ZPL");
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     return flag == 1 ? folder + QLatin1Char('/') : folder;
@@ -270,7 +278,10 @@ QString CQuorvane::GetDataFilePath(const QString& extension)
     return GetDataFolder(1) + QStringLiteral("Quorvane") + extension;
 }
 
-QString BuildDataFilePath(const QString& extension) { return CQuorvane::GetDataFilePath(extension); }
+QString BuildDataFilePath(const QString& extension)
+{
+    return CQuorvane::GetDataFilePath(extension);
+}
 
 QString GetLabelFileTitle()
 {
@@ -279,7 +290,10 @@ QString GetLabelFileTitle()
     return QFileInfo(theApp.m_document->GetPathName()).completeBaseName();
 }
 
-QString CQuorvane::GetProgramFolder() { return QCoreApplication::applicationDirPath(); }
+QString CQuorvane::GetProgramFolder()
+{
+    return QCoreApplication::applicationDirPath();
+}
 
 bool CQuorvane::InstallDataFiles()
 {

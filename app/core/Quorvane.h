@@ -10,7 +10,8 @@ class CSignData;
 // The application object's state that lives without a window: the OEM
 // customisation, the folders, the print-mode flag, and the steps of start-up
 // that load the settings and shared stores and of exit that write them back.
-class CQuorvane {
+class CQuorvane
+{
 public:
     // The data folder: the folder named by QUORVANE_DATA, else "Quorvane ZPL"
     // under the user's data folder; with flag 1 it ends with a separator.

@@ -4,9 +4,13 @@
 
 #include "platform/Profile.h"
 
-namespace {
+namespace
+{
 const QString kSection = QStringLiteral("Recent File List");
-QString Key(int i) { return QStringLiteral("File%1").arg(i + 1); }
+QString Key(int i)
+{
+    return QStringLiteral("File%1").arg(i + 1);
+}
 }
 
 void CRecentFileList::ReadList()

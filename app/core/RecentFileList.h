@@ -5,7 +5,8 @@
 
 // The labels opened or saved last, newest first, kept in the profile section
 // "Recent File List" under "File1" to "File9" and written back at exit.
-class CRecentFileList {
+class CRecentFileList
+{
 public:
     static constexpr int kSize = 9;
 

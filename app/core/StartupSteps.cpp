@@ -2,7 +2,8 @@
 
 #include <map>
 
-namespace {
+namespace
+{
 std::map<QString, StartupStep>& Replacements()
 {
     static std::map<QString, StartupStep> steps;
@@ -33,6 +34,12 @@ void SetStartupStep(const QString& name, StartupStep step)
         Replacements().erase(name);
 }
 
-void ClearStartupSteps() { Replacements().clear(); }
+void ClearStartupSteps()
+{
+    Replacements().clear();
+}
 
-void SetStartupObserver(std::function<void(const QString&)> observer) { Observer() = std::move(observer); }
+void SetStartupObserver(std::function<void(const QString&)> observer)
+{
+    Observer() = std::move(observer);
+}

@@ -1,12 +1,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,12 @@
 #include "platform/Profile.h"
 #include "tests/common/TestSupport.h"
 
-namespace {
+namespace
+{
 const QString kResources = QStringLiteral(QUORVANE_TEST_RCC);
 
-class ApplicationTest : public ::testing::Test {
+class ApplicationTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -68,7 +70,7 @@ TEST_F(ApplicationTest, LabelNamedOnTheCommandLineOpensInTheMainWindow)
     const QString path = SaveLabel();
     MessageRecorder messages;
     CQuorvaneApp app;
-    ASSERT_TRUE(app.InitInstance({path}, kResources));
+    ASSERT_TRUE(app.InitInstance({ path }, kResources));
     ASSERT_NE(app.GetMainFrame(), nullptr);
     EXPECT_TRUE(app.GetMainFrame()->isVisible());
     EXPECT_EQ(g_ElementList.GetCount(), 2);
@@ -89,7 +91,7 @@ TEST_F(ApplicationTest, LabelThatDoesNotOpenGivesABlankLabel)
 {
     MessageRecorder messages;
     CQuorvaneApp app;
-    ASSERT_TRUE(app.InitInstance({m_dir.filePath(QStringLiteral("missing.labz"))}, kResources));
+    ASSERT_TRUE(app.InitInstance({ m_dir.filePath(QStringLiteral("missing.labz")) }, kResources));
     EXPECT_NE(app.GetMainFrame(), nullptr);
     EXPECT_TRUE(app.GetDocument().GetPathName().isEmpty());
     EXPECT_EQ(g_ElementList.GetCount(), 0);
@@ -101,7 +103,7 @@ TEST_F(ApplicationTest, PrintRunOpensThePrintPaneOrEnds)
     const QString path = SaveLabel();
     {
         CQuorvaneApp app;
-        ASSERT_TRUE(app.InitInstance({"-p", path}, kResources));
+        ASSERT_TRUE(app.InitInstance({ "-p", path }, kResources));
         EXPECT_TRUE(CQuorvane::m_printMode);
         EXPECT_TRUE(app.GetMainFrame()->IsPrintMode());
         EXPECT_EQ(app.GetMainFrame()->GetRightTemplate(), 434);
@@ -113,7 +115,7 @@ TEST_F(ApplicationTest, PrintRunOpensThePrintPaneOrEnds)
     CQuorvane::m_printMode = false;
     MessageRecorder messages;
     CQuorvaneApp app;
-    EXPECT_FALSE(app.InitInstance({"/p", m_dir.filePath(QStringLiteral("missing.labz"))}, kResources));
+    EXPECT_FALSE(app.InitInstance({ "/p", m_dir.filePath(QStringLiteral("missing.labz")) }, kResources));
     EXPECT_FALSE(CQuorvane::m_printMode);
     EXPECT_NE(app.ExitStatus(), 0);
     app.ExitInstance();
@@ -125,7 +127,7 @@ TEST_F(ApplicationTest, FailingPrinterSettingsEndStartupAndWriteNothing)
     MessageRecorder messages;
     CQuorvaneApp app;
     EXPECT_FALSE(app.InitInstance({}, kResources));
-    EXPECT_EQ(messages.Ids(), std::vector<int>{63297});
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 63297 });
     EXPECT_EQ(app.GetMainFrame(), nullptr);
     EXPECT_NE(app.ExitInstance(), 0);
     EXPECT_TRUE(ProfileKeys().isEmpty());
@@ -140,7 +142,7 @@ TEST_F(ApplicationTest, SecondStartBringsTheFirstForwardAndEnds)
     // The second start names a label: it is not opened.
     const QString path = SaveLabel();
     CQuorvaneApp second;
-    EXPECT_FALSE(second.InitInstance({"/p", path}, kResources));
+    EXPECT_FALSE(second.InitInstance({ "/p", path }, kResources));
     EXPECT_EQ(second.ExitStatus(), 0);
     EXPECT_EQ(second.GetMainFrame(), nullptr);
     EXPECT_FALSE(CQuorvane::m_printMode);
@@ -186,7 +188,7 @@ TEST(ProgramTest, SecondProgramHandsOverAndEnds)
     ASSERT_TRUE(listening) << first.readAllStandardError().constData();
 
     QProcess second;
-    second.start(bin, {"/p", "/nonexistent/label.labz"});
+    second.start(bin, { "/p", "/nonexistent/label.labz" });
     ASSERT_TRUE(second.waitForFinished(20000));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
@@ -203,12 +205,12 @@ TEST_F(ApplicationTest, RecentLabelsAreKeptAndOneThatIsGoneLeavesTheList)
     Profile::WriteString("Recent File List", "File1", m_dir.filePath(QStringLiteral("gone.labz")));
     {
         CQuorvaneApp app;
-        ASSERT_TRUE(app.InitInstance({path}, kResources));
-        EXPECT_EQ(app.RecentFiles().Files(), (QStringList{path, m_dir.filePath(QStringLiteral("gone.labz"))}));
+        ASSERT_TRUE(app.InitInstance({ path }, kResources));
+        EXPECT_EQ(app.RecentFiles().Files(), (QStringList { path, m_dir.filePath(QStringLiteral("gone.labz")) }));
         EXPECT_EQ(app.GetMainFrame()->Command(57617)->text(), QStringLiteral("&2 ") + m_dir.filePath("gone.labz"));
         MessageRecorder messages;
         EXPECT_FALSE(app.OnOpenRecentFile(1));
-        EXPECT_EQ(app.RecentFiles().Files(), QStringList{path});
+        EXPECT_EQ(app.RecentFiles().Files(), QStringList { path });
         EXPECT_TRUE(app.OnOpenRecentFile(0));
         app.ExitInstance();
     }

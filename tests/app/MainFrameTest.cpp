@@ -23,7 +23,8 @@
 #include "platform/Profile.h"
 #include "tests/common/TestSupport.h"
 
-namespace {
+namespace
+{
 std::vector<int> ButtonIds(QToolBar* bar)
 {
     std::vector<int> ids;
@@ -32,7 +33,8 @@ std::vector<int> ButtonIds(QToolBar* bar)
     return ids;
 }
 
-class MainFrameTest : public ::testing::Test {
+class MainFrameTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -74,11 +76,11 @@ TEST_F(MainFrameTest, ToolbarsStatusBarAndBothPanes)
 {
     EXPECT_EQ(m_frame->objectName(), "QuorvaneWndClass");
     EXPECT_EQ(ButtonIds(m_frame->MainToolBar()),
-              (std::vector<int>{57600, 57601, 57603, 0,     32911, 32912, 0,     32847, 0,     32933, 0,     57635, 57634,
-                                57637, 0,     57643, 57644, 0,     32783, 32782, 32780, 32781, 0,     32842, 0,     32877,
-                                0,     32784, 32785, 32795, 0,     32801, 32800, 0,     32942, 0,     57667}));
+        (std::vector<int> { 57600, 57601, 57603, 0, 32911, 32912, 0, 32847, 0, 32933, 0, 57635, 57634, 57637, 0, 57643,
+            57644, 0, 32783, 32782, 32780, 32781, 0, 32842, 0, 32877, 0, 32784, 32785, 32795, 0, 32801, 32800, 0, 32942,
+            0, 57667 }));
     EXPECT_EQ(ButtonIds(m_frame->ToolsToolBar()),
-              (std::vector<int>{32775, 0, 32776, 32777, 32789, 435, 32848, 32799, 32930, 0, 32922, 461}));
+        (std::vector<int> { 32775, 0, 32776, 32777, 32789, 435, 32848, 32799, 32930, 0, 32922, 461 }));
     EXPECT_EQ(ButtonIds(m_frame->AlignToolBar()).size(), 20u);
     EXPECT_EQ(m_frame->toolBarArea(m_frame->MainToolBar()), Qt::TopToolBarArea);
     EXPECT_EQ(m_frame->toolBarArea(m_frame->ToolsToolBar()), Qt::LeftToolBarArea);
@@ -150,10 +152,9 @@ TEST_F(MainFrameTest, RightPaneFollowsTheSelectedElement)
 TEST_F(MainFrameTest, TemplatesByKind)
 {
     EXPECT_EQ(CMainFrame::TemplateFor(nullptr), 416);
-    const std::pair<const char*, int> cases[] = {{"CLine", 328},    {"CBox", 329},      {"CText", 330},
-                                                 {"CImage", 337},   {"CRegion", 339},   {"CPDF417", 441},
-                                                 {"CDataMatrix", 442}, {"CQRCode", 536}, {"CCode39", 335},
-                                                 {"CSymbol", 376},  {"CArcText", 462}};
+    const std::pair<const char*, int> cases[] = { { "CLine", 328 }, { "CBox", 329 }, { "CText", 330 },
+        { "CImage", 337 }, { "CRegion", 339 }, { "CPDF417", 441 }, { "CDataMatrix", 442 }, { "CQRCode", 536 },
+        { "CCode39", 335 }, { "CSymbol", 376 }, { "CArcText", 462 } };
     for (const auto& [name, id] : cases) {
         SCOPED_TRACE(name);
         CElement* element = g_ElementList.CreateElement(QString::fromLatin1(name));
@@ -240,7 +241,7 @@ TEST_F(MainFrameTest, ClosingAModifiedLabelAsksAndCanBeCancelled)
     m_doc.SetModifiedFlag(true);
     messages.Answer(IDCANCEL);
     EXPECT_FALSE(m_frame->close());
-    EXPECT_EQ(messages.Ids(), std::vector<int>{0});
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 0 });
     EXPECT_TRUE(messages.Messages()[0].text.startsWith("Save changes to"));
     messages.Answer(IDNO);
     EXPECT_TRUE(m_frame->close());

@@ -6,7 +6,8 @@
 #include "app/core/Quorvane.h"
 #include "tests/common/TestSupport.h"
 
-namespace {
+namespace
+{
 CQuorvane ReadOem(const QByteArray& content)
 {
     QTemporaryDir dir;

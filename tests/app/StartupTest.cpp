@@ -12,8 +12,10 @@
 #include "platform/Profile.h"
 #include "tests/common/TestSupport.h"
 
-namespace {
-class StartupTest : public ::testing::Test {
+namespace
+{
+class StartupTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -101,7 +103,7 @@ TEST_F(StartupTest, StepsRunInOrderAndExitWritesBackInOrder)
 
 TEST_F(StartupTest, PrintRunSkipsTheLogin)
 {
-    ASSERT_TRUE(m_app.LoadSettings(Line({"/p", "/srv/labels/a.labz"})));
+    ASSERT_TRUE(m_app.LoadSettings(Line({ "/p", "/srv/labels/a.labz" })));
     EXPECT_EQ(m_steps, kLoadOrder.mid(2));
 }
 
@@ -119,7 +121,7 @@ TEST_F(StartupTest, PrinterSettingsThatFailEndStartupAndWriteNothing)
     MessageRecorder messages;
     SetStartupStep(QStringLiteral("CPrinter::LoadSettings"), [] { return false; });
     EXPECT_FALSE(m_app.LoadSettings(Line({})));
-    EXPECT_EQ(messages.Ids(), std::vector<int>{63297});
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 63297 });
     EXPECT_EQ(messages.Messages()[0].type, unsigned(MB_OK | MB_ICONERROR));
     EXPECT_EQ(m_steps, kLoadOrder.mid(0, 3));
     EXPECT_EQ(m_app.StartupComplete, 0);
@@ -127,8 +129,8 @@ TEST_F(StartupTest, PrinterSettingsThatFailEndStartupAndWriteNothing)
     m_steps.clear();
     m_app.SaveSettings();
     EXPECT_TRUE(m_steps.isEmpty());
-    EXPECT_FALSE(QFile::exists(Profile::FilePath(QStringLiteral("Quorvane"))) &&
-                 QSettings(Profile::FilePath(QStringLiteral("Quorvane")), QSettings::IniFormat).allKeys().size() > 0);
+    EXPECT_FALSE(QFile::exists(Profile::FilePath(QStringLiteral("Quorvane")))
+        && QSettings(Profile::FilePath(QStringLiteral("Quorvane")), QSettings::IniFormat).allKeys().size() > 0);
 }
 
 TEST_F(StartupTest, DefaultStockByUnitAndOemFile)

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "app/core/Quorvane.h"
-#include "tests/common/TestSupport.h"
 #include "design/DesignView.h"
 #include "design/core/DesignWnd.h"
 #include "model/Box.h"
@@ -15,9 +14,12 @@
 #include "model/Line.h"
 #include "model/Paper.h"
 #include "model/SignData.h"
+#include "tests/common/TestSupport.h"
 
-namespace {
-class DesignViewTest : public ::testing::Test {
+namespace
+{
+class DesignViewTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -44,18 +46,18 @@ protected:
     // The client size that gives exactly that room.
     static QSize ClientForRoom(int mmX, int mmY)
     {
-        return {int(std::ceil(mmX * g_PixelsPerMmX)) + 1, int(std::ceil(mmY * g_PixelsPerMmY)) + 1};
+        return { int(std::ceil(mmX * g_PixelsPerMmX)) + 1, int(std::ceil(mmY * g_PixelsPerMmY)) + 1 };
     }
     static int FitZoom(QSize client, int needX, int needY)
     {
         const double z = std::min(std::trunc(double(RoomX(client.width())) / needX * 100),
-                                  std::trunc(double(RoomY(client.height())) / needY * 100));
+            std::trunc(double(RoomY(client.height())) / needY * 100));
         return int(std::clamp(z, 10.0, 1000.0));
     }
     QImage Grab() { return m_view.viewport()->grab().toImage(); }
     QRgb PixelAt(const QImage& image, int x, int y)
     {
-        const QPoint d = m_view.LogicalToDevice({x, y});
+        const QPoint d = m_view.LogicalToDevice({ x, y });
         return image.pixel(d) & 0xFFFFFF;
     }
     void BuildLabel()
@@ -89,10 +91,12 @@ TEST_F(DesignViewTest, FitOfAnEmptyLabelCountsShadowAndMargin)
     const QSize client = m_view.ClientSize();
     EXPECT_EQ(m_view.GetZoom(), FitZoom(client, 1000 + 18 + 36, 800 + 18 + 36));
     const int zoom = m_view.GetZoom();
-    EXPECT_EQ(m_view.ViewportExt(), QSize(int(std::trunc(zoom * g_PixelsPerMmX + 0.5)), int(std::trunc(zoom * g_PixelsPerMmY + 0.5))));
+    EXPECT_EQ(m_view.ViewportExt(),
+        QSize(int(std::trunc(zoom * g_PixelsPerMmX + 0.5)), int(std::trunc(zoom * g_PixelsPerMmY + 0.5))));
     // Logical (0, 0) sits one canvas margin inside the client area.
-    EXPECT_EQ(m_view.ViewportOrg(), QPoint(m_view.LogicalToDeviceSize(g_CanvasMargin).width(),
-                                           m_view.LogicalToDeviceSize(g_CanvasMargin).height()));
+    EXPECT_EQ(m_view.ViewportOrg(),
+        QPoint(
+            m_view.LogicalToDeviceSize(g_CanvasMargin).width(), m_view.LogicalToDeviceSize(g_CanvasMargin).height()));
 }
 
 TEST_F(DesignViewTest, ElementBeyondTheLabelMakesTheFitSmaller)
@@ -104,7 +108,8 @@ TEST_F(DesignViewTest, ElementBeyondTheLabelMakesTheFitSmaller)
     m_view.ZoomToFit();
     EXPECT_LT(m_view.GetZoom(), before);
     EXPECT_EQ(m_view.GetZoom(),
-              FitZoom(m_view.ClientSize(), std::max(1054, box->GetBounds().right + 36), std::max(854, box->GetBounds().bottom + 36)));
+        FitZoom(m_view.ClientSize(), std::max(1054, box->GetBounds().right + 36),
+            std::max(854, box->GetBounds().bottom + 36)));
 }
 
 TEST_F(DesignViewTest, ZoomInAndOutSteps)
@@ -112,12 +117,12 @@ TEST_F(DesignViewTest, ZoomInAndOutSteps)
     m_view.ZoomActualSize();
     EXPECT_EQ(m_view.GetZoom(), 100);
     EXPECT_EQ(m_view.GetZoomMode(), CDesignView::kZoomActual);
-    for (int expected : {200, 400, 800, 1000, 1000}) {
+    for (int expected : { 200, 400, 800, 1000, 1000 }) {
         m_view.ZoomInAt(500, 400);
         EXPECT_EQ(m_view.GetZoom(), expected);
     }
     EXPECT_EQ(m_view.GetZoomMode(), CDesignView::kZoomTool);
-    for (int expected : {500, 250, 125, 62, 31, 15, 10, 10}) {
+    for (int expected : { 500, 250, 125, 62, 31, 15, 10, 10 }) {
         m_view.ZoomOutAt(500, 400);
         EXPECT_EQ(m_view.GetZoom(), expected);
     }
@@ -128,7 +133,7 @@ TEST_F(DesignViewTest, ZoomOutBelowTwentyTwoGoesToTen)
     // A client area with room for 24 by 19 mm fits the 105.4 by 85.4 mm canvas at 22 %.
     struct Case {
         int roomX, roomY, fit, out;
-    } cases[] = {{24, 19, 22, 11}, {23, 19, 21, 10}};
+    } cases[] = { { 24, 19, 22, 11 }, { 23, 19, 21, 10 } };
     for (const Case& c : cases) {
         m_view.resize(ClientForRoom(c.roomX, c.roomY));
         m_view.ZoomToFit();
@@ -145,7 +150,7 @@ TEST_F(DesignViewTest, ZoomInKeepsTheClickedPointAtTheCentre)
     const QSize client = m_view.ClientSize();
     m_view.ZoomInAt(300, 200);
     const QPoint centre(client.width() / 2, client.height() / 2);
-    const QPoint p = m_view.LogicalToDevice({300, 200});
+    const QPoint p = m_view.LogicalToDevice({ 300, 200 });
     EXPECT_LE(std::abs(p.x() - centre.x()), 1);
     EXPECT_LE(std::abs(p.y() - centre.y()), 1);
 }
@@ -174,7 +179,7 @@ TEST_F(DesignViewTest, ScrollRangesAndSteps)
     const QSize client = m_view.ClientSize();
     const QSize margin = m_view.LogicalToDeviceSize(g_CanvasMargin);
     const QSize shadow = m_view.LogicalToDeviceSize(g_CanvasShadow);
-    const QPoint corner = m_view.LogicalToDevice({1000, 800});
+    const QPoint corner = m_view.LogicalToDevice({ 1000, 800 });
     // At 100 % the origin sits one margin in, so the extent starts at 0.
     EXPECT_EQ(m_view.GetHorzRange(), corner.x() + shadow.width() - client.width());
     EXPECT_EQ(m_view.GetVertRange(), corner.y() + shadow.height() - client.height());
@@ -212,7 +217,7 @@ TEST_F(DesignViewTest, SavedLabelIsDrawnAtActualSizeAndAtFit)
     ASSERT_EQ(g_ElementList.GetCount(), 2);
     m_view.OnInitialUpdate();
 
-    for (bool actual : {true, false}) {
+    for (bool actual : { true, false }) {
         SCOPED_TRACE(actual ? "100 %" : "fit");
         if (actual)
             m_view.ZoomActualSize();
@@ -227,7 +232,7 @@ TEST_F(DesignViewTest, SavedLabelIsDrawnAtActualSizeAndAtFit)
         EXPECT_EQ(PixelAt(image, 500, 800 + 9), 0x000000u); // shadow below
         EXPECT_EQ(PixelAt(image, 500, -20), 0xFFFFFFu); // canvas margin above
         // The outline: the label's left edge is black, a pixel to its left is not.
-        const QPoint edge = m_view.LogicalToDevice({0, 500});
+        const QPoint edge = m_view.LogicalToDevice({ 0, 500 });
         EXPECT_EQ(image.pixel(edge) & 0xFFFFFF, 0x000000u);
         EXPECT_EQ(image.pixel(edge - QPoint(2, 0)) & 0xFFFFFF, 0xFFFFFFu);
     }
@@ -268,11 +273,11 @@ TEST_F(DesignViewTest, HelpContextOfTheElementUnderThePoint)
 {
     BuildLabel();
     m_view.ZoomActualSize();
-    EXPECT_EQ(m_view.HelpHitTest(m_view.LogicalToDevice({350, 250})), 131182);
-    EXPECT_EQ(m_view.HelpHitTest(m_view.LogicalToDevice({500, 650})), 131181);
-    EXPECT_EQ(m_view.HelpHitTest(m_view.LogicalToDevice({800, 250})), 98425);
+    EXPECT_EQ(m_view.HelpHitTest(m_view.LogicalToDevice({ 350, 250 })), 131182);
+    EXPECT_EQ(m_view.HelpHitTest(m_view.LogicalToDevice({ 500, 650 })), 131181);
+    EXPECT_EQ(m_view.HelpHitTest(m_view.LogicalToDevice({ 800, 250 })), 98425);
     CDesignView fresh;
-    EXPECT_EQ(fresh.HelpHitTest({10, 10}), 0);
+    EXPECT_EQ(fresh.HelpHitTest({ 10, 10 }), 0);
 }
 
 TEST_F(DesignViewTest, RulersMoveTheLabelOnlyAtTheNextZoom)
