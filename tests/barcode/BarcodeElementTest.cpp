@@ -15,6 +15,7 @@
 #include "barcode/TelepenNumeric.h"
 #include "barcode/ITF14.h"
 #include "model/ElementList.h"
+#include "model/LogFont.h"
 #include "platform/Archive.h"
 #include "tests/barcode/BarcodeTestSupport.h"
 #include "tests/common/TestSupport.h"
@@ -121,7 +122,7 @@ TEST_F(BarcodeElementTest, TextBelowAndAboveKeepsTheOriginTheOuterCorner)
     const int h = below.Height();
     const int g = int(h * 0.1 + 0.5);
     EXPECT_EQ(below.top, bars.bottom + g);
-    EXPECT_EQ(b.GetTextRun(0).GetText(), "*CODE39W*");
+    EXPECT_EQ(b.GetTextRun(0).m_text, "*CODE39W*");
     EXPECT_EQ(below.left, bars.left + (bars.Width() - below.Width()) / 2);
 
     b.m_textPosition = 1;
@@ -160,16 +161,50 @@ TEST_F(BarcodeElementTest, TextAtRotation180InPositionOneStartsBelowTheBars)
     EXPECT_EQ(b.m_textRect.top, b.m_barRect.bottom + g);
 }
 
+TEST_F(BarcodeElementTest, TextFontIsTheFirstPrinterFontsFaceAtNineAndAHalfPoints)
+{
+    const LOGFONT& face = g_Printer.GetPrinterFonts().front().screenFont;
+    CLogFont standard;
+    standard.SetWindowsFont(face, 9.5);
+    CCode39 b;
+    for (int i = 0; i < 4; ++i) {
+        const CTextBase& run = b.GetTextRun(i);
+        ASSERT_TRUE(run.OwnsFont()) << i;
+        EXPECT_FALSE(run.GetFont()->IsPrinterFont()) << i;
+        EXPECT_EQ(run.GetFont()->m_logFont.lfFaceName, face.lfFaceName) << i;
+        EXPECT_EQ(run.GetFont()->m_logFont.lfHeight, standard.m_logFont.lfHeight) << i;
+        EXPECT_EQ(run.m_color, 0u) << i;
+    }
+    EXPECT_NEAR(b.GetTextRun(0).GetFont()->HeightToPoints(), 9.5, 0.25);
+    // The text rectangle is the run's own measure: its font height and its width.
+    EXPECT_EQ(b.m_textRect.Height(), standard.m_logFont.lfHeight);
+    EXPECT_EQ(b.m_textRect.Width(), (b.GetTextRun(0).GetWidth() + 5) / 10);
+    EXPECT_EQ(b.GetTextRun(0).GetWidth(), standard.GetTextWidth("*CODE39W*"));
+
+    // The runs own their fonts: a copy's font is its own.
+    CCode39 copy(b);
+    EXPECT_NE(copy.GetTextRun(0).GetFont(), b.GetTextRun(0).GetFont());
+    EXPECT_EQ(copy.GetTextRun(0).GetFont()->m_logFont.lfHeight, standard.m_logFont.lfHeight);
+}
+
 TEST_F(BarcodeElementTest, SmallerStyleScalesTheText)
 {
+    CLogFont standard;
+    standard.SetWindowsFont(g_Printer.GetPrinterFonts().front().screenFont, 9.5);
+    CLogFont scaled(standard);
+    scaled.SetHeight(scaled.PointsToHeight(standard.HeightToPoints() * 0.5 * 0.75), true);
+    ASSERT_LT(scaled.m_logFont.lfHeight, standard.m_logFont.lfHeight);
+
     CCode39 b;
-    EXPECT_DOUBLE_EQ(b.GetTextRun(0).GetPointSize(), 9.5);
     b.m_style = g_BarcodeStyleList.Find("High density", kStyleTwoWidth);
     b.Rebuild();
-    EXPECT_NEAR(b.GetTextRun(0).GetPointSize(), 9.5 * 0.5 * 0.75, 1e-5);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(b.GetTextRun(i).GetFont()->m_logFont.lfHeight, scaled.m_logFont.lfHeight) << i;
+    EXPECT_NEAR(b.GetTextRun(0).GetFont()->HeightToPoints(), 9.5 * 0.5 * 0.75, 0.25);
+    EXPECT_EQ(b.m_textRect.Height(), scaled.m_logFont.lfHeight);
     b.m_style = g_BarcodeStyleList.Find("Low density", kStyleTwoWidth);
     b.Rebuild();
-    EXPECT_DOUBLE_EQ(b.GetTextRun(0).GetPointSize(), 9.5);
+    EXPECT_EQ(b.GetTextRun(0).GetFont()->m_logFont.lfHeight, standard.m_logFont.lfHeight);
 }
 
 TEST_F(BarcodeElementTest, RotationTurnsTheBitmapAboutTheOrigin)
@@ -265,7 +300,7 @@ TEST_F(BarcodeElementTest, LeavingPrintModeRestoresTheDesignValue)
     b.LeavePrintMode();
     EXPECT_EQ(b.m_data, "CODE39");
     EXPECT_EQ(b.m_encoded, "*CODE39W*");
-    EXPECT_EQ(b.GetTextRun(0).GetText(), "*CODE39W*");
+    EXPECT_EQ(b.GetTextRun(0).m_text, "*CODE39W*");
 
     // A fixed barcode keeps what it holds.
     CCode39 fixed;
@@ -350,7 +385,7 @@ TEST_F(BarcodeElementTest, CopiesTheBuiltState)
     EXPECT_EQ(c->m_style, b.m_style);
     EXPECT_EQ(c->m_barRect, b.m_barRect);
     EXPECT_EQ(c->m_textRect, b.m_textRect);
-    EXPECT_EQ(c->GetTextRun(0).GetText(), b.GetTextRun(0).GetText());
+    EXPECT_EQ(c->GetTextRun(0).m_text, b.GetTextRun(0).m_text);
     EXPECT_EQ(c->GetSymbologyRow(), 0);
     EXPECT_NE(c->GetObjectId(), b.GetObjectId());
 }
@@ -386,11 +421,27 @@ TEST_F(BarcodeElementTest, LabelFileRecord)
     expected.WriteCount(4);
     for (int i = 0; i < 4; ++i)
         expected.WriteUInt16(0);
-    CArchive runs;
-    CBarcodeTextRun run;
-    for (int i = 0; i < 4; ++i)
-        run.Serialize(runs);
-    expected.WriteRaw(runs.Buffer());
+    // Four text runs, each owning its font: the human-readable text where the
+    // layout put it (right-aligned above the bars), then three empty runs.
+    const LOGFONT& lf = b.GetTextRun(0).GetFont()->m_logFont;
+    ASSERT_EQ(lf.lfFaceName, g_Printer.GetPrinterFonts().front().screenFont.lfFaceName);
+    for (int i = 0; i < 4; ++i) {
+        expected.WriteInt32(1);
+        expected.WriteString(i == 0 ? "*AB*" : "");
+        expected.WriteInt32(i == 0 ? b.m_textRect.left : 0);
+        expected.WriteInt32(i == 0 ? b.m_textRect.top : 0);
+        expected.WriteInt32(1);
+        expected.WriteInt32(lf.lfHeight);
+        expected.WriteInt32(0);
+        expected.WriteInt32(0);
+        expected.WriteInt32(0);
+        expected.WriteInt32(lf.lfWeight);
+        for (unsigned char byte : {lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut, lf.lfCharSet, lf.lfOutPrecision,
+                                   lf.lfClipPrecision, lf.lfQuality, lf.lfPitchAndFamily})
+            expected.WriteByte(byte);
+        expected.WriteString(lf.lfFaceName);
+        expected.WriteUInt32(0);
+    }
     expected.WriteInt32(2);
     expected.WriteInt32(1);
     expected.WriteInt32(0);
@@ -417,6 +468,17 @@ TEST_F(BarcodeElementTest, LabelFileRecord)
     EXPECT_EQ(read.m_encoded, "*AB*");
     EXPECT_EQ(read.m_barRect, b.m_barRect);
     EXPECT_EQ(read.GetSymbolImage(), b.GetSymbolImage());
+    for (int i = 0; i < 4; ++i) {
+        const CTextBase& r = read.GetTextRun(i);
+        const CTextBase& w = b.GetTextRun(i);
+        EXPECT_TRUE(r.OwnsFont()) << i;
+        EXPECT_EQ(r.m_text, w.m_text) << i;
+        EXPECT_EQ(QPoint(r.m_x, r.m_y), QPoint(w.m_x, w.m_y)) << i;
+        EXPECT_EQ(r.GetFont()->m_logFont.lfFaceName, w.GetFont()->m_logFont.lfFaceName) << i;
+        EXPECT_EQ(r.GetFont()->m_logFont.lfHeight, w.GetFont()->m_logFont.lfHeight) << i;
+        EXPECT_EQ(r.m_advances, w.m_advances) << i;
+    }
+    EXPECT_EQ(read.m_textRect, b.m_textRect);
 
     // A record that ends early aborts the read.
     CArchive shortRecord(out.Buffer().left(out.Buffer().size() - 3));
