@@ -526,3 +526,137 @@ TEST_F(BarcodeElementTest, NewPrinterModelRendersAgain)
 }
 
 } // namespace
+
+namespace {
+
+// The element drawn on a white page at one pixel per 0.1 mm.
+QImage DrawOnPage(CBarcode& b, QSize size)
+{
+    QImage page(size, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    b.RecalcBounds(nullptr);
+    QPainter p(&page);
+    CDC dc(&p);
+    b.Draw(dc, CRect(0, 0, size.width(), size.height()));
+    return page;
+}
+
+// The bounding box of the dark pixels outside the bars.
+QRect InkOutside(const QImage& page, const CRect& bars)
+{
+    QRect box;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 128 && !bars.ToQRect().contains(x, y))
+                box = box.united(QRect(x, y, 1, 1));
+    return box;
+}
+
+} // namespace
+
+TEST_F(BarcodeElementTest, HumanReadableTextIsDrawnInItsRectangleAtEveryRotation)
+{
+    struct Case {
+        int rotation;
+        int position;
+        int align;
+    } cases[] = {{0, 0, 1}, {0, 1, 0}, {90, 0, 1}, {90, 1, 2}, {180, 0, 1}, {180, 1, 0}, {270, 0, 2}, {270, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rotation << " position " << c.position << " align " << c.align);
+        CCode39 b;
+        b.m_barOrigin = QPoint(700, 700);
+        b.m_rotation = c.rotation;
+        b.m_textPosition = c.position;
+        b.m_textAlign = c.align;
+        b.Rebuild();
+        const QImage page = DrawOnPage(b, QSize(1400, 1400));
+        const CRect& t = b.m_textRect;
+        const CRect& bars = b.m_barRect;
+        ASSERT_FALSE(t.IsRectEmpty());
+        const QRect ink = InkOutside(page, bars);
+        ASSERT_FALSE(ink.isEmpty());
+        // Every glyph lies inside the text rectangle, one pixel of antialiasing spared.
+        EXPECT_TRUE(t.ToQRect().adjusted(-1, -1, 1, 1).contains(ink))
+            << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+        // The text runs along the bars and fills most of its length.
+        const bool across = c.rotation == 90 || c.rotation == 270;
+        const int length = across ? ink.height() : ink.width();
+        const int extent = across ? t.Height() : t.Width();
+        EXPECT_GT(length, extent * 8 / 10);
+        EXPECT_LT(across ? ink.width() : ink.height(), t.Height() + t.Width());
+        // The gap between bars and text is left white on the bars' side.
+        const int g = int((across ? t.Width() : t.Height()) * 0.1 + 0.5);
+        ASSERT_GT(g, 0);
+        const bool textBeyondBottom = c.rotation == 0 ? c.position == 0 : c.rotation == 180 ? c.position == 1 : false;
+        if (textBeyondBottom)
+            EXPECT_EQ(t.top, bars.bottom + g);
+        if (c.rotation == 90)
+            EXPECT_EQ(c.position == 0 ? t.right : t.left, c.position == 0 ? bars.left - g : bars.right + g);
+        if (c.rotation == 270)
+            EXPECT_EQ(c.position == 0 ? t.left : t.right, c.position == 0 ? bars.right + g : bars.left - g);
+    }
+}
+
+TEST_F(BarcodeElementTest, TextOfANonPrintingBarcodeIsGrey)
+{
+    CCode39 b;
+    b.SetNoPrint(true);
+    b.Rebuild();
+    const QImage page = DrawOnPage(b, QSize(b.m_bounds.right + 10, b.m_bounds.bottom + 10));
+    int grey = 0, black = 0;
+    for (int y = b.m_textRect.top; y < b.m_textRect.bottom; ++y)
+        for (int x = b.m_textRect.left; x < b.m_textRect.right; ++x) {
+            const QColor c = page.pixelColor(x, y);
+            grey += c == QColor(0xC0, 0xC0, 0xC0);
+            black += qGray(c.rgb()) < 0x80;
+        }
+    EXPECT_GT(grey, 30);
+    EXPECT_EQ(black, 0);
+}
+
+TEST_F(BarcodeElementTest, MovingTakesTheFrameBoxAlong)
+{
+    CCode39 b;
+    b.m_frameBox = std::make_unique<CBox>();
+    b.m_frameBox->SetRect(nullptr, CRect(-4, -4, 300, 200));
+    b.RecalcBounds(nullptr);
+    b.m_trackStart = b.m_bounds;
+    b.m_track = b.m_bounds;
+    b.m_track.OffsetRect(25, 10);
+    b.ApplyTrackRect(nullptr);
+    EXPECT_EQ(b.m_frameBox->Corner(0), QPoint(21, 6));
+    EXPECT_EQ(b.m_frameBox->Corner(2), QPoint(325, 210));
+    EXPECT_EQ(b.m_frameBox->m_bounds, CRect(21, 6, 325, 210));
+    b.RecalcBounds(nullptr);
+    EXPECT_EQ(b.m_bounds, CRect::Union(CRect::Union(b.m_barRect, b.m_textRect), CRect(21, 6, 325, 210)));
+
+    std::unique_ptr<CElement> copy(b.Clone());
+    auto* c = static_cast<CCode39*>(copy.get());
+    ASSERT_NE(c->m_frameBox.get(), b.m_frameBox.get());
+    EXPECT_EQ(c->m_frameBox->Corner(2), QPoint(325, 210));
+}
+
+TEST_F(BarcodeElementTest, ALabelsOwnTextFaceIsKeptOnReading)
+{
+    CCode39 b;
+    LOGFONT lf = b.GetTextRun(0).GetFont()->m_logFont;
+    lf.lfFaceName = QStringLiteral("DejaVu Serif");
+    lf.lfWeight = 700;
+    for (CTextBase& run : b.m_textRuns)
+        run.SetLogFont(&lf);
+    b.Rebuild();
+    const CRect text = b.m_textRect;
+
+    CArchive out;
+    b.Serialize(out);
+    CArchive in(out.Buffer());
+    CCode39 read;
+    read.Serialize(in);
+    EXPECT_EQ(in.BytesLeft(), 0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(read.GetTextRun(i).GetFont()->m_logFont.lfFaceName, "DejaVu Serif") << i;
+        EXPECT_EQ(read.GetTextRun(i).GetFont()->m_logFont.lfWeight, 700) << i;
+    }
+    EXPECT_EQ(read.GetTextRun(0).m_text, "*CODE39W*");
+    EXPECT_EQ(read.m_textRect, text);
+}
