@@ -1,5 +1,7 @@
 #include "model/Text.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <new>
 
@@ -63,9 +65,14 @@ double LeadingNumber(const QString& text)
     return ok && std::isfinite(v) ? v : 0.0;
 }
 
+// "%.*f" without the user's locale: the decimal point is always '.'.
 QString Fixed(double v, int decimals)
 {
-    return QString::number(v, 'f', decimals);
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc())
+        return QString::number(v, 'f', decimals);
+    return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
 } // namespace
@@ -277,9 +284,15 @@ void CText::FormatNumber(QString& text)
 {
     if (m_numberFormat == 0)
         return;
-    const double v = LeadingNumber(text);
+    // The prefix the data rules put before a value is no part of the number.
+    QString number = text;
+    if (HasDataSource() && !m_prefix.isEmpty() && number.startsWith(m_prefix))
+        number.remove(0, m_prefix.size());
+    const double v = LeadingNumber(number);
     m_rawValue = text;
-    if (m_decimals == 0) {
+    // A stored count outside what a number can show is held to that range.
+    const int d = std::clamp(m_decimals, 0, 99);
+    if (d == 0) {
         const int n = int(std::trunc(v + 0.5));
         switch (m_numberFormat) {
         case 1:
@@ -295,7 +308,6 @@ void CText::FormatNumber(QString& text)
         }
         return;
     }
-    const int d = m_decimals;
     const double p = std::pow(10.0, d);
     const double x = 0.49 / p + v;
     const bool minor = x < 1.0 && m_useMinorUnit;
@@ -585,11 +597,15 @@ void CText::Serialize(CArchive& ar)
     const int count = ar.ReadInt32();
     for (int i = 0; i < count; ++i) {
         if (!InsertLine(-1, QString()))
-            throw CArchiveException(CArchiveException::BadValue, QStringLiteral("text line"));
+            CArchive::Fail(CArchiveException::BadValue, QStringLiteral("text line"));
         m_lines.back()->Serialize(ar);
     }
-    if (m_textTransform != 0)
-        ApplyValue(m_text);
-    Layout(nullptr, false);
     m_designText = ar.ReadString();
+    // The transform is applied again so that allergen emphasis follows the
+    // allergen list in force now. It starts from the design text the shown text
+    // was made from: applying the data rules to their own result would add the
+    // prefix and suffix twice and read a formatted number as none.
+    if (m_textTransform != 0)
+        ApplyValue(m_designText);
+    Layout(nullptr, false);
 }

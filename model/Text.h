@@ -108,6 +108,8 @@ private:
     int GetCell() const;
     // The snapped height nearest to a height.
     int Snap(int height) const;
+    // The smallest snapped height above the given one (itself when none).
+    int NextSnappedHeight(int height) const;
     // Rebuilds the screen font from the font's description.
     void RecreateScreenFont();
     // Lets every run measure itself again on the element's font.

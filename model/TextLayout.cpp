@@ -117,6 +117,22 @@ void CText::Layout(CView* view, bool skipFit)
         InvalidateBounds(view, false);
 }
 
+int CText::NextSnappedHeight(int height) const
+{
+    for (int h : m_font.m_sizeList)
+        if (h > height)
+            return h;
+    if (!m_font.m_sizeList.empty())
+        return height;
+    // Half points are a few label units apart at most.
+    for (int h = height + 1; h <= height + 20; ++h) {
+        const int snapped = Snap(h);
+        if (snapped > height)
+            return snapped;
+    }
+    return height;
+}
+
 void CText::FitFontToBox()
 {
     DeleteLines();
@@ -161,6 +177,19 @@ void CText::FitFontToBox()
         other = cur;
         cur = next;
         prevFits = fits;
+    }
+
+    // The halving stops once half a step snaps back to where it is, which can
+    // be one snapped height short of the largest that fits: step up while the
+    // next one fits too.
+    for (int round = 0; round < kMaxFitRounds; ++round) {
+        const int up = NextSnappedHeight(best);
+        if (up <= best || up > maxHeight)
+            break;
+        m_font.SetHeight(up, true);
+        if (!WrapToBox(m_box))
+            break;
+        best = up;
     }
 
     m_font.SetHeight(best, true);
