@@ -1,5 +1,7 @@
 #include "model/Text.h"
 
+#include <QFontDatabase>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -73,6 +75,24 @@ QString Fixed(double v, int decimals)
     if (result.ec != std::errc())
         return QString::number(v, 'f', decimals);
     return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+// Whether a face is there to draw with: installed under its own name, or one
+// of the common Windows faces that the program maps onto an installed face
+// with the same metrics.
+bool IsFaceInstalled(const QString& face)
+{
+    LOGFONT found;
+    if (IsFontInstalledProc(face, found))
+        return true;
+    // The font system keeps substitutes in lower case.
+    const QStringList substitutes = QFont::substitutes(face);
+    const QStringList families = QFontDatabase::families();
+    for (const QString& substitute : substitutes)
+        for (const QString& family : families)
+            if (family.compare(substitute, Qt::CaseInsensitive) == 0 && IsFontInstalledProc(family, found))
+                return true;
+    return false;
 }
 
 } // namespace
@@ -589,8 +609,7 @@ void CText::Serialize(CArchive& ar)
     }
     m_font.Serialize(ar);
     RecreateScreenFont();
-    LOGFONT installed;
-    if (!IsFontInstalledProc(m_font.m_logFont.lfFaceName, installed))
+    if (!IsFaceInstalled(m_font.m_logFont.lfFaceName))
         g_LoadState = 6;
 
     DeleteLines();

@@ -326,6 +326,18 @@ TEST_F(TextTest, ReadingRaisesTheLoadStateForAMissingFaceAndMarksAllergensAgain)
     EXPECT_EQ(g_LoadState, 6);
     EXPECT_EQ(back.m_designText, QStringLiteral("Milk"));
 
+    // A common Windows face drawn by its metric-compatible stand-in is there.
+    g_LoadState.Reset();
+    CText arial;
+    arial.SetFont(nullptr, Face(QStringLiteral("Arial"), 47));
+    CArchive arialOut;
+    arial.Serialize(arialOut);
+    CText arialBack;
+    CArchive arialIn(arialOut.Buffer());
+    arialBack.Serialize(arialIn);
+    EXPECT_EQ(g_LoadState, 0);
+    EXPECT_EQ(arialBack.m_font.m_logFont.lfFaceName, QStringLiteral("Arial"));
+
     // A truncated record is an archive error.
     CText cut;
     CArchive shortIn(out.Buffer().left(out.Buffer().size() - 3));
