@@ -15,7 +15,8 @@
 // justified and takes the largest font height that lets the whole text fit.
 // It keeps the design text as typed and the shown text as drawn and printed,
 // the latter cut into runs, one per line, that borrow the element's one font.
-class CText : public CElement {
+class CText : public CElement
+{
     QV_DECLARE_SERIAL(CText)
 public:
     CText();
@@ -78,7 +79,7 @@ public:
 
     // Fields in the order of the design, public to the property forms and the
     // printer object that read and set them.
-    QPoint m_origin{0, 0};
+    QPoint m_origin { 0, 0 };
     QString m_text; // shown text, runs joined by LF
     CRect m_textRect;
     std::vector<std::unique_ptr<CTextBase>> m_lines;

@@ -327,7 +327,7 @@ void CText::Draw(CDC& dc, const CRect& clip)
         pen.setCosmetic(true);
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
-        painter->drawPolygon(QPolygon({corners[0], corners[1], corners[2], corners[3]}));
+        painter->drawPolygon(QPolygon({ corners[0], corners[1], corners[2], corners[3] }));
         painter->restore();
     }
     painter->save();
@@ -371,7 +371,7 @@ void CText::TrackCreate(CView* view, int x, int y, bool)
     // The box always spans from the first point to the mouse, whichever side
     // of the first point the mouse is on now.
     m_box = CRect(std::min(m_origin.x(), p.x()), std::min(m_origin.y(), p.y()), std::max(m_origin.x(), p.x()),
-                  std::max(m_origin.y(), p.y()));
+        std::max(m_origin.y(), p.y()));
     RecalcRects(view);
     InvalidateBounds(view, false);
 }
@@ -445,9 +445,8 @@ void CText::ApplyTrackRect(CView* view)
     }
 
     const bool bitmap = m_font.IsBitmapFont();
-    auto sizeValue = [this](int index) {
-        return m_font.m_printerFont->sizeNumbers[size_t(std::clamp(index, 0, kFontSizes - 1))];
-    };
+    auto sizeValue
+        = [this](int index) { return m_font.m_printerFont->sizeNumbers[size_t(std::clamp(index, 0, kFontSizes - 1))]; };
     if (dH != 0 && r.Height() > 0) {
         const int oldHeight = m_font.m_logFont.lfHeight;
         const int oldSize = bitmap ? sizeValue(m_font.m_size) : 0;

@@ -13,7 +13,8 @@
 
 // New texts in Liberation Sans (a Windows face that is really installed), with
 // a printer model that offers every built-in font.
-class TextFixture : public ::testing::Test {
+class TextFixture : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -45,10 +46,7 @@ protected:
         return lf;
     }
 
-    static int Cell(const CText& t)
-    {
-        return t.m_font.m_textMetric.tmHeight + t.m_font.m_textMetric.tmExternalLeading;
-    }
+    static int Cell(const CText& t) { return t.m_font.m_textMetric.tmHeight + t.m_font.m_textMetric.tmExternalLeading; }
 
     static QStringList Lines(const CText& t)
     {

@@ -10,7 +10,8 @@
 namespace
 {
 
-class TextLayoutTest : public TextFixture {
+class TextLayoutTest : public TextFixture
+{
 protected:
     // Width of a text in label units on the element's font.
     static int Width(const CText& t, const QString& text)
@@ -44,14 +45,14 @@ TEST_F(TextLayoutTest, LineHeightInItsThreeModes)
         int value;
         int height;
     } cases[] = {
-        {0, 100, cell},
-        {0, 0, cell},
-        {1, 150, int(std::trunc(cell * 1.5 + 0.5))},
-        {1, 0, int(std::trunc(cell / 100.0 + 0.5))}, // 0 % is taken as 1 %
-        {2, 6, 42},                                  // 254 / 6 = 42.33
-        {2, 8, 32},                                  // 31.75 rounds up
-        {2, 0, 254},                                 // 0 lines per inch is taken as 1
-        {2, -3, 254},
+        { 0, 100, cell },
+        { 0, 0, cell },
+        { 1, 150, int(std::trunc(cell * 1.5 + 0.5)) },
+        { 1, 0, int(std::trunc(cell / 100.0 + 0.5)) }, // 0 % is taken as 1 %
+        { 2, 6, 42 }, // 254 / 6 = 42.33
+        { 2, 8, 32 }, // 31.75 rounds up
+        { 2, 0, 254 }, // 0 lines per inch is taken as 1
+        { 2, -3, 254 },
     };
     for (const Case& c : cases) {
         t.m_lineSpacingMode = c.mode;
@@ -88,9 +89,9 @@ TEST_F(TextLayoutTest, WrapBreaksAtTheLaterOfABlankOrAComma)
         const char* text;
         QStringList lines;
     } cases[] = {
-        {"alpha beta,gamma", {"alpha beta,", "gamma"}}, // the comma stays
-        {"alpha,beta gamma", {"alpha,beta", "gamma"}},  // the blank goes
-        {"alpha beta   gamma", {"alpha beta  ", "gamma"}}, // cut at the last blank only
+        { "alpha beta,gamma", { "alpha beta,", "gamma" } }, // the comma stays
+        { "alpha,beta gamma", { "alpha,beta", "gamma" } }, // the blank goes
+        { "alpha beta   gamma", { "alpha beta  ", "gamma" } }, // cut at the last blank only
     };
     for (const Case& c : cases) {
         CText t;
@@ -114,24 +115,24 @@ TEST_F(TextLayoutTest, WrapBreaksAtTheLaterOfABlankOrAComma)
     EXPECT_FALSE(t.WrapToBox(CRect(0, 0, Width(t, QStringLiteral("one")), 1000)));
     t.m_text = QStringLiteral("one\ntwo");
     EXPECT_TRUE(t.WrapToBox(CRect(0, 0, 1000, 1000)));
-    EXPECT_EQ(Lines(t), QStringList({"one"}));
+    EXPECT_EQ(Lines(t), QStringList({ "one" }));
 }
 
 TEST_F(TextLayoutTest, BoxKeepsOrJoinsLineBreaks)
 {
-    for (bool preserve : {true, false}) {
+    for (bool preserve : { true, false }) {
         CText t;
         t.m_preserveLineBreaks = preserve;
         MakeBoxed(t, CRect(0, 0, 900, 400), QStringLiteral("one\r\ntwo"));
-        EXPECT_EQ(Lines(t), preserve ? QStringList({"one", "two"}) : QStringList({"one two"}));
+        EXPECT_EQ(Lines(t), preserve ? QStringList({ "one", "two" }) : QStringList({ "one two" }));
     }
 }
 
 TEST_F(TextLayoutTest, FittingPicksTheLargestSnappedHeightThatFits)
 {
-    const QString texts[] = {QStringLiteral("Hello world"), QStringLiteral("Fresh farm eggs, free range, size L"),
-                             QStringLiteral("x")};
-    const CRect boxes[] = {CRect(0, 0, 400, 100), CRect(0, 0, 300, 250), CRect(50, 50, 170, 140)};
+    const QString texts[]
+        = { QStringLiteral("Hello world"), QStringLiteral("Fresh farm eggs, free range, size L"), QStringLiteral("x") };
+    const CRect boxes[] = { CRect(0, 0, 400, 100), CRect(0, 0, 300, 250), CRect(50, 50, 170, 140) };
     for (const QString& text : texts)
         for (const CRect& box : boxes) {
             CText t;
@@ -164,7 +165,7 @@ TEST_F(TextLayoutTest, TextTooLongAtTheSmallestHeightIsTrimmed)
     t.m_minHeight = t.m_maxHeight = t.m_font.m_logFont.lfHeight;
     const int width = Width(t, QStringLiteral("WWWWW"));
     MakeBoxed(t, CRect(0, 0, width, 1000), QStringLiteral("WWWWWW"));
-    EXPECT_EQ(Lines(t), QStringList({"WWWWW"}));
+    EXPECT_EQ(Lines(t), QStringList({ "WWWWW" }));
 }
 
 TEST_F(TextLayoutTest, Justification)
@@ -174,7 +175,7 @@ TEST_F(TextLayoutTest, Justification)
     struct Case {
         int horz;
         int vert;
-    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}};
+    } cases[] = { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 0 } };
     for (const Case& c : cases) {
         CText t;
         t.m_horzJustify = c.horz;
@@ -261,7 +262,7 @@ TEST_F(TextLayoutTest, CreatingWithTheMouse)
     EXPECT_TRUE(boxed.HasHandle(1));
     EXPECT_EQ(boxed.m_origin, QPoint(200, 300));
     EXPECT_EQ(boxed.GetBounds(), boxed.m_box);
-    EXPECT_EQ(Lines(boxed), QStringList({LoadResString(63322)}));
+    EXPECT_EQ(Lines(boxed), QStringList({ LoadResString(63322) }));
     EXPECT_GE(boxed.m_textRect.left, boxed.m_box.left);
     EXPECT_LE(boxed.m_textRect.right, boxed.m_box.right);
     EXPECT_LE(boxed.m_textRect.bottom, boxed.m_box.bottom);
@@ -398,4 +399,28 @@ TEST_F(TextLayoutTest, DrawingARotatedBoxedJustifiedText)
     // Turned clockwise, the tops of the letters face the origin's side.
     EXPECT_LE(ink.right() + 1, 500);
     EXPECT_GT(ink.right(), 500 - Cell(t) / 2);
+}
+
+TEST_F(TextLayoutTest, BitmapPrinterFontStretchesSideways)
+{
+    CText t;
+    CLogFont font;
+    font.SetPrinterFont(QStringLiteral("A :   5 x 9"), 1, -1); // magnified twice both ways
+    t.SetFont(nullptr, font);
+    t.m_origin = QPoint(100, 100);
+    t.SetText(nullptr, QStringLiteral("ABC"));
+    EXPECT_FALSE(t.KeepsAspectRatio());
+    EXPECT_TRUE(t.HasHandle(3));
+    const CRect r = t.m_textRect;
+    const int height = t.m_font.m_logFont.lfHeight;
+
+    // A side handle dragged to twice the width doubles the width magnification
+    // only, and the text is laid out twice as wide.
+    t.m_trackStart = r;
+    t.m_track = CRect(r.left, r.top, r.left + 2 * r.Width(), r.bottom);
+    t.ApplyTrackRect(nullptr);
+    EXPECT_EQ(t.m_font.m_sizeList.size(), 10u);
+    EXPECT_EQ(t.m_font.m_widthIndex, 3);
+    EXPECT_EQ(t.m_font.m_logFont.lfHeight, height);
+    EXPECT_NEAR(t.m_textRect.Width(), 2 * r.Width(), 1);
 }

@@ -8,7 +8,9 @@
 namespace
 {
 
-class TextTest : public TextFixture {};
+class TextTest : public TextFixture
+{
+};
 
 struct NumberCase {
     int format;
@@ -30,7 +32,7 @@ QByteArray RecordFor(CText& t, unsigned version)
     ar.WriteInt32(t.m_origin.x());
     ar.WriteInt32(t.m_origin.y());
     ar.WriteString(t.m_text);
-    for (const CRect& r : {t.m_textRect, t.m_box}) {
+    for (const CRect& r : { t.m_textRect, t.m_box }) {
         ar.WriteInt32(r.left);
         ar.WriteInt32(r.top);
         ar.WriteInt32(r.right);
@@ -97,20 +99,20 @@ TEST_F(TextTest, NewTextTakesThePreferences)
 TEST_F(TextTest, NumberFormats)
 {
     const NumberCase cases[] = {
-        {1, 2, true, "0.994", "99c"},     // 0.9989 x 100, truncated
-        {1, 2, true, "0.996", "$1.00"},   // 1.0009 is not below one
-        {1, 2, true, "1.5", "$1.50"},
-        {1, 2, false, "0.57", "$0.57"},
-        {2, 2, true, "0.57", "57c"},
-        {2, 2, true, "12.345 kg", "12.35$"},   // the leading number only
-        {3, 2, true, "0.57", "0.57$"},          // no minor unit in format 3
-        {1, 0, true, "2.5", "$3"},
-        {2, 0, false, "2.49", "2$"},
-        {3, 0, false, "7", "7$"},
-        {4, 3, false, "abc", "0.000"},          // no number reads as 0
-        {1, 1, false, "-1.26", "$-1.3"},
-        {3, 2, false, "1.996", "2.00$"},        // rounding carries into the units
-        {1, 2, false, "1e2", "$100.00"},
+        { 1, 2, true, "0.994", "99c" }, // 0.9989 x 100, truncated
+        { 1, 2, true, "0.996", "$1.00" }, // 1.0009 is not below one
+        { 1, 2, true, "1.5", "$1.50" },
+        { 1, 2, false, "0.57", "$0.57" },
+        { 2, 2, true, "0.57", "57c" },
+        { 2, 2, true, "12.345 kg", "12.35$" }, // the leading number only
+        { 3, 2, true, "0.57", "0.57$" }, // no minor unit in format 3
+        { 1, 0, true, "2.5", "$3" },
+        { 2, 0, false, "2.49", "2$" },
+        { 3, 0, false, "7", "7$" },
+        { 4, 3, false, "abc", "0.000" }, // no number reads as 0
+        { 1, 1, false, "-1.26", "$-1.3" },
+        { 3, 2, false, "1.996", "2.00$" }, // rounding carries into the units
+        { 1, 2, false, "1e2", "$100.00" },
     };
     for (const NumberCase& c : cases) {
         CText t;
@@ -157,12 +159,10 @@ TEST_F(TextTest, CuttingIntoLines)
         const char* value;
         QStringList lines;
     } cases[] = {
-        {false, true, -1, "a\r\nb\n\rc\vd\fe\r\rf", {"a", "b", "c", "d", "e", "", "f"}},
-        {false, true, 1, "first\r\nsecond", {"first"}},
-        {false, true, 2, "1\n2\n3", {"1", "2"}},
-        {false, true, -1, "end\n", {"end", ""}},
-        {true, false, 1, "one\r\ntwo\nthree", {"one two three"}},
-        {true, true, 1, "one\r\ntwo", {"one", "two"}}, // a box does not cut at the line limit
+        { false, true, -1, "a\r\nb\n\rc\vd\fe\r\rf", { "a", "b", "c", "d", "e", "", "f" } },
+        { false, true, 1, "first\r\nsecond", { "first" } }, { false, true, 2, "1\n2\n3", { "1", "2" } },
+        { false, true, -1, "end\n", { "end", "" } }, { true, false, 1, "one\r\ntwo\nthree", { "one two three" } },
+        { true, true, 1, "one\r\ntwo", { "one", "two" } }, // a box does not cut at the line limit
     };
     for (const Case& c : cases) {
         CText t;
@@ -201,17 +201,17 @@ TEST_F(TextTest, EmptySourceValueHidesTheTextAndKeepsItsRuns)
     CText t;
     t.SetDataSource(kSourceKeyboard, QString());
     t.SetInputValue(QStringLiteral("one\ntwo"), kSourceKeyboard, QString(), 1);
-    ASSERT_EQ(Lines(t), QStringList({"one", "two"}));
+    ASSERT_EQ(Lines(t), QStringList({ "one", "two" }));
     const CRect bounds = t.GetBounds();
 
     t.SetInputValue(QString(), kSourceKeyboard, QString(), 1);
     EXPECT_TRUE(t.m_text.isEmpty());
     t.SetStateFlags(kStatePrintAppearance);
-    EXPECT_EQ(Lines(t), QStringList({"one", "two"}));
+    EXPECT_EQ(Lines(t), QStringList({ "one", "two" }));
     EXPECT_TRUE(Ink(t).isEmpty());
 
     t.SetInputValue(QStringLiteral("three"), kSourceKeyboard, QString(), 1);
-    EXPECT_EQ(Lines(t), QStringList({"three"}));
+    EXPECT_EQ(Lines(t), QStringList({ "three" }));
     EXPECT_LT(t.GetBounds().Height(), bounds.Height());
     EXPECT_FALSE(Ink(t).isEmpty());
 
@@ -231,7 +231,7 @@ TEST_F(TextTest, CopyDrawsOnItsOwnFont)
     ASSERT_EQ(c->m_lines.size(), 2u);
     for (const auto& line : c->m_lines)
         EXPECT_EQ(line->GetFont(), &c->m_font);
-    EXPECT_EQ(Lines(*c), QStringList({"a", "b"}));
+    EXPECT_EQ(Lines(*c), QStringList({ "a", "b" }));
     EXPECT_FALSE(Ink(*c).isEmpty());
 }
 
@@ -288,7 +288,7 @@ TEST_F(TextTest, RecordsOfOlderVersions)
     t.m_useMinorUnit = true;
     t.m_fixedSize = true;
 
-    for (unsigned version : {100u, 400u}) {
+    for (unsigned version : { 100u, 400u }) {
         g_FileVersion = version;
         CText back;
         const QByteArray bytes = RecordFor(t, version);
@@ -358,7 +358,7 @@ TEST_F(TextTest, ReadingRaisesTheLoadStateForAMissingFaceAndMarksAllergensAgain)
     price.m_unitSymbol = QStringLiteral("$");
     price.SetText(nullptr, QStringLiteral("2.5"));
     ASSERT_EQ(price.m_text, QStringLiteral("$2.50"));
-    for (CText* t : {&upper, &price}) {
+    for (CText* t : { &upper, &price }) {
         CArchive out2;
         t->Serialize(out2);
         CText read;
@@ -367,4 +367,32 @@ TEST_F(TextTest, ReadingRaisesTheLoadStateForAMissingFaceAndMarksAllergensAgain)
         EXPECT_EQ(read.m_text, t->m_text);
     }
     EXPECT_EQ(g_LoadState, 0);
+}
+
+TEST_F(TextTest, ApplyingPropertiesRemembersTheFont)
+{
+    CText t;
+    CLogFont serif;
+    serif.SetWindowsFont(Face(QStringLiteral("Liberation Serif"), 0), 16.0);
+    t.SetFont(nullptr, serif);
+    t.SetText(nullptr, QStringLiteral("Boxed"));
+    const int height = t.m_font.m_logFont.lfHeight;
+    // Boxed at its own size: the box is the text's extent so far.
+    t.m_fixedSize = true;
+    t.m_fixedBox = true;
+    t.ApplyProperties();
+    EXPECT_EQ(t.m_minHeight, height);
+    EXPECT_EQ(t.m_maxHeight, height);
+    EXPECT_EQ(t.m_font.m_logFont.lfHeight, height);
+    EXPECT_FALSE(t.m_box.IsRectEmpty());
+    EXPECT_EQ(Lines(t), QStringList({ "Boxed" }));
+    ASSERT_EQ(g_LastTextFont.kind, 1);
+    EXPECT_EQ(g_LastTextFont.logFont.lfFaceName, QStringLiteral("Liberation Serif"));
+    CText next;
+    EXPECT_EQ(next.m_font.m_logFont.lfFaceName, QStringLiteral("Liberation Serif"));
+
+    // Ingredient text remembers the preference font rather than its own face.
+    t.m_textTransform = 5;
+    t.ApplyProperties();
+    EXPECT_EQ(g_LastTextFont.logFont, g_TextLogFont);
 }
