@@ -240,13 +240,6 @@ bool CText::KeepsAspectRatio() const
     return !m_font.IsBitmapFont();
 }
 
-bool CText::Print(int pass, int option)
-{
-    // The printer object writes the text's commands; until it offers a writer
-    // for text the element has nothing of its own to add.
-    return CElement::Print(pass, option);
-}
-
 bool CText::GetFont(LOGFONT& font) const
 {
     font = m_font.m_logFont;
