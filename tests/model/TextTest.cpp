@@ -396,3 +396,18 @@ TEST_F(TextTest, ApplyingPropertiesRemembersTheFont)
     t.ApplyProperties();
     EXPECT_EQ(g_LastTextFont.logFont, g_TextLogFont);
 }
+
+TEST_F(TextTest, PrintModeShowsTheSourceValueAndThenTheDesignTextAgain)
+{
+    CText t;
+    t.SetDataSource(kSourceDatabase, QStringLiteral("Name"));
+    t.SetText(nullptr, QStringLiteral("Sample"));
+    ASSERT_EQ(t.m_text, QStringLiteral("Sample"));
+    // No record is open: the field is empty and the text prints nothing.
+    t.EnterPrintMode();
+    EXPECT_TRUE(t.m_text.isEmpty());
+    EXPECT_TRUE(Ink(t).isEmpty());
+    t.LeavePrintMode();
+    EXPECT_EQ(t.m_text, QStringLiteral("Sample"));
+    EXPECT_EQ(Lines(t), QStringList({ "Sample" }));
+}
