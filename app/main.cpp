@@ -1,22 +1,18 @@
 #include <QApplication>
-#include <QDir>
 
-#include <cstdio>
-
+#include "app/Application.h"
 #include "model/LogFont.h"
 #include "model/SerialClasses.h"
-#include "platform/StringTable.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvane"));
-    if (!LoadResourceModule(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quorvane.rcc")))) {
-        std::fprintf(stderr, "Unable to load resources.\n");
-        return 1;
-    }
+    InstallMessageBoxHandler();
     RegisterSerialClasses();
     RegisterProgramFonts();
-    std::printf("Quorvane: the main window is not built yet.\n");
-    return 0;
+    CQuorvaneApp quorvane;
+    if (!quorvane.InitInstance(QApplication::arguments().mid(1)))
+        return quorvane.ExitInstance();
+    app.exec();
+    return quorvane.ExitInstance();
 }

@@ -11,6 +11,7 @@
 #include "design/core/DesignWnd.h"
 #include "design/core/GuideCtrl.h"
 #include "model/Helpers.h"
+#include "model/LogFont.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
@@ -25,10 +26,26 @@ namespace {
 // The resolution the designer draws at before any printer model is chosen.
 constexpr int kFallbackDpi = 203;
 constexpr int kNoPrintGreyLevel = 0xC0;
+constexpr unsigned kNoPrintColorRef = 0xC0C0C0;
+
+// The font of the human-readable text: the screen face of the printer's first
+// font at 9.5 points. Without printer fonts the runs keep their own default.
+void GiveDefaultTextFont(std::array<CTextBase, 4>& runs)
+{
+    const auto& fonts = g_Printer.GetPrinterFonts();
+    if (fonts.empty())
+        return;
+    CLogFont font;
+    font.SetWindowsFont(fonts.front().screenFont, 9.5);
+    for (CTextBase& run : runs) {
+        run.SetFont(&font);
+        run.m_color = 0;
+    }
+}
 
 } // namespace
 
-CBarcode::CBarcode() : m_quietZones(4, 0), m_moduleWidths(8, 0) {}
+CBarcode::CBarcode() : m_quietZones(4, 0), m_moduleWidths(8, 0) { GiveDefaultTextFont(m_textRuns); }
 
 CBarcode::CBarcode(const CBarcode& other) : CElement(other) { CopyFrom(other); }
 
@@ -59,7 +76,8 @@ void CBarcode::CopyFrom(const CBarcode& o)
     m_barHeight = o.m_barHeight;
     m_barOrigin = o.m_barOrigin;
     m_barRect = o.m_barRect;
-    m_bitmap = o.m_bitmap;
+    m_bitmap.Free();
+    m_bitmap.Copy(o.m_bitmap);
     m_humanReadable = o.m_humanReadable;
     m_textRuns = o.m_textRuns;
     m_textRect = o.m_textRect;
@@ -193,13 +211,14 @@ void CBarcode::CalcBitmapRect()
 
 quint8 CBarcode::BarOrSpaceGrey() const { return m_noPrint ? kNoPrintGreyLevel : 0; }
 
-int CBarcode::PaintPatternRun(CSymbolBitmap& bitmap, int barHeight, int x, int y, int first, int count,
-                              int parity) const
+int CBarcode::PaintPatternRun(QPainter& dc, int barHeight, int x, int y, int first, int count, int parity) const
 {
+    const int grey = BarOrSpaceGrey();
+    const QColor ink(grey, grey, grey);
     for (int i = first; i < first + count && i < int(m_pattern.size()); ++i) {
         const int width = m_moduleWidths[m_pattern[size_t(i)] & 7];
-        if (parity == 0)
-            bitmap.FillRect(x, y, width, barHeight, BarOrSpaceGrey());
+        if (parity == 0 && width > 0 && barHeight > 0)
+            dc.fillRect(x, y, width, barHeight, ink);
         x += width;
         parity ^= 1;
     }
@@ -209,7 +228,7 @@ int CBarcode::PaintPatternRun(CSymbolBitmap& bitmap, int barHeight, int x, int y
 void CBarcode::RotateAddOnAndBitmap()
 {
     if (m_rotation != 0)
-        m_bitmap.Rotate(m_rotation);
+        m_bitmap.Rotate(m_rotation * 100);
 }
 
 double CBarcode::SnapToDots(double thousandths)
@@ -247,9 +266,11 @@ void CBarcode::RenderBars()
     int width = m_quietZones[0] + m_quietZones[1];
     for (quint8 e : m_pattern)
         width += m_moduleWidths[e & 7];
-    m_bitmap.Create(width, GetTotalHeightDots(), 8);
-    const int hb = int((double(m_barHeight) * GetPrinterDpiOrFallback() + 0.5) / 254);
-    PaintPatternRun(m_bitmap, hb, m_quietZones[0], m_quietZones[2], 0, int(m_pattern.size()), 0);
+    if (m_bitmap.Create(width, GetTotalHeightDots(), 8)) {
+        QPainter dc(&m_bitmap.Image());
+        const int hb = int((double(m_barHeight) * GetPrinterDpiOrFallback() + 0.5) / 254);
+        PaintPatternRun(dc, hb, m_quietZones[0], m_quietZones[2], 0, int(m_pattern.size()), 0);
+    }
     RotateAddOnAndBitmap();
     CalcBitmapRect();
 }
@@ -260,8 +281,7 @@ void CBarcode::RenderInvalidData()
     const int h = GetTotalHeightDots();
     const int w = (3 * r) / 2;
     m_bitmap.Free();
-    m_bitmap.Create(w, h, 1);
-    if (m_bitmap.IsAllocated()) {
+    if (m_bitmap.Create(w, h, 1)) {
         QPainter p(&m_bitmap.Image());
         p.setPen(QPen(Qt::black, 1));
         p.setBrush(Qt::NoBrush);
@@ -282,7 +302,7 @@ void CBarcode::RenderInvalidData()
 
 void CBarcode::ScaleHumanReadableFont(double points)
 {
-    for (auto& run : m_textRuns)
+    for (CTextBase& run : m_textRuns)
         run.SetPointSize(points);
     const tagSYMBOLOGYINFO* row = GetSymbology();
     if (!row || !row->defaultStyle || !m_style)
@@ -293,13 +313,14 @@ void CBarcode::ScaleHumanReadableFont(double points)
     const double c = double(m_style->ratio) * m_style->xDimension;
     const double b = double(d->ratio) * d->xDimension;
     if (c < b)
-        for (auto& run : m_textRuns)
-            run.SetPointSize(run.GetPointSize() * (c / b) * 0.75);
+        for (CTextBase& run : m_textRuns)
+            if (run.GetFont())
+                run.SetPointSize(run.GetFont()->HeightToPoints() * (c / b) * 0.75);
 }
 
 void CBarcode::LayoutHumanReadable()
 {
-    CBarcodeTextRun& run = m_textRuns[0];
+    CTextBase& run = m_textRuns[0];
     run.SetText(QString());
     m_textRect = CRect();
     const tagSYMBOLOGYINFO* row = GetSymbology();
@@ -309,7 +330,7 @@ void CBarcode::LayoutHumanReadable()
     run.SetRotation(m_rotation);
     ScaleHumanReadableFont(row->id == kSymGS1_128 ? 10.0 : 9.5);
 
-    const int h = run.GetHeight();
+    const int h = run.GetFont() ? run.GetFont()->m_logFont.lfHeight : 0;
     const int w = (run.GetWidth() + 5) / 10;
     const int g = int(h * 0.1 + 0.5);
     const CRect& b = m_barRect;
@@ -368,7 +389,8 @@ void CBarcode::LayoutHumanReadable()
     }
     if (dx != 0 || dy != 0) {
         m_barRect.OffsetRect(dx, dy);
-        run.Offset(dx, dy);
+        run.m_x += dx;
+        run.m_y += dy;
         m_textRect.OffsetRect(dx, dy);
     }
 }
@@ -413,14 +435,25 @@ int CBarcode::DecodeEscapes(QString& text)
 
 // --- Element operations ---
 
-void CBarcode::OffsetAll(int dx, int dy)
+void CBarcode::OffsetAll(CView* view, int dx, int dy)
 {
     m_barRect.OffsetRect(dx, dy);
-    for (auto& run : m_textRuns)
-        run.Offset(dx, dy);
+    for (CTextBase& run : m_textRuns) {
+        run.m_x += dx;
+        run.m_y += dy;
+    }
     m_textRect.OffsetRect(dx, dy);
-    if (m_frameBox)
-        m_frameBox->m_bounds.OffsetRect(dx, dy);
+    if (m_frameBox) {
+        // The box's own rectangle: its first corner and the lengths of its
+        // first and second sides, as SetRect takes them.
+        const QPoint c0 = m_frameBox->Corner(0);
+        const QPoint side1 = m_frameBox->Corner(1) - c0;
+        const QPoint side3 = m_frameBox->Corner(3) - c0;
+        const int w = std::abs(side1.x()) + std::abs(side1.y());
+        const int h = std::abs(side3.x()) + std::abs(side3.y());
+        const QPoint moved = c0 + QPoint(dx, dy);
+        m_frameBox->SetRect(view, CRect(moved.x(), moved.y(), moved.x() + w, moved.y() + h));
+    }
 }
 
 void CBarcode::BeginCreate(CView* view, int x, int y)
@@ -428,7 +461,7 @@ void CBarcode::BeginCreate(CView* view, int x, int y)
     const QPoint snapped = g_GuideCtrl.SnapToGrid(x, y);
     const QPoint delta = snapped - m_barOrigin;
     m_barOrigin = snapped;
-    OffsetAll(delta.x(), delta.y());
+    OffsetAll(view, delta.x(), delta.y());
     RecalcRects(view);
     InvalidateBounds(view, false);
 }
@@ -446,11 +479,13 @@ void CBarcode::Draw(CDC& dc, const CRect& clip)
     if (!IsVisibleIn(dc, clip))
         return;
     if (!IsTracking(dc) && !m_data.isEmpty() && m_bitmap.IsAllocated()) {
-        QPainter* p = dc.Painter();
-        p->drawImage(QRect(m_barRect.left, m_barRect.top, m_barRect.Width(), m_barRect.Height()), m_bitmap.Image());
-        const QColor colour = m_noPrint ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::black);
-        for (const auto& run : m_textRuns)
-            run.Draw(*p, colour);
+        m_bitmap.Paint(*dc.Painter(), m_barRect);
+        for (CTextBase& run : m_textRuns) {
+            if (run.m_text.isEmpty())
+                continue;
+            run.m_color = m_noPrint ? kNoPrintColorRef : 0;
+            run.Draw(dc, clip);
+        }
         if (m_frameBox)
             m_frameBox->Draw(dc, clip);
     }
@@ -468,10 +503,10 @@ void CBarcode::DrawPreview(CDC& dc, const CRect& target)
     canvas.fill(1);
     {
         QPainter p(&canvas);
-        if (m_bitmap.IsAllocated())
-            p.drawImage(QRect(m_barRect.left, m_barRect.top, m_barRect.Width(), m_barRect.Height()), m_bitmap.Image());
-        for (const auto& run : m_textRuns)
-            run.Draw(p, Qt::black);
+        CDC canvasDc(&p);
+        m_bitmap.Paint(p, m_barRect);
+        for (const CTextBase& run : m_textRuns)
+            run.Draw(canvasDc, CRect(), true);
     }
     const int tw = target.Width(), th = target.Height();
     const double k = double(bh) / bw;
@@ -502,7 +537,7 @@ bool CBarcode::PrepareLabel()
     return true;
 }
 
-void CBarcode::ApplyTrackRect(CView*)
+void CBarcode::ApplyTrackRect(CView* view)
 {
     const CRect& k = m_track;
     const CRect& s = m_trackStart;
@@ -536,7 +571,7 @@ void CBarcode::ApplyTrackRect(CView*)
         m_barHeight = std::max(10, m_barHeight + growth);
         Build();
     } else {
-        OffsetAll(dx, dy);
+        OffsetAll(view, dx, dy);
     }
 }
 

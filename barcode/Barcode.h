@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "barcode/BarcodeStyle.h"
-#include "barcode/BarcodeTextRun.h"
-#include "barcode/SymbolBitmap.h"
 #include "barcode/SymbologyTable.h"
 #include "model/Box.h"
 #include "model/Element.h"
+#include "model/TextBase.h"
+#include "platform/Bitmap.h"
+
+class QPainter;
 
 // Module-width indexes of a pattern entry: bars 0-3, spaces 4-7.
 enum ModuleIndex : quint8 {
@@ -74,7 +76,7 @@ public:
     virtual void DrawPreview(CDC& dc, const CRect& target);
     virtual void BuildFrame() {}
     virtual void AdjustPrintOrigin(QPoint*) {}
-    virtual void RenderPrintBitmap(CSymbolBitmap&) {}
+    virtual void RenderPrintBitmap(CBitmap&) {}
 
     // Shared operations of the symbology classes.
     void CalcModuleWidths();
@@ -86,7 +88,7 @@ public:
     int GetTotalWidthDots();
     void CalcBitmapRect();
     void ScaleHumanReadableFont(double points);
-    int PaintPatternRun(CSymbolBitmap& bitmap, int barHeight, int x, int y, int first, int count, int parity) const;
+    int PaintPatternRun(QPainter& dc, int barHeight, int x, int y, int first, int count, int parity) const;
     void RotateAddOnAndBitmap();
     static double SnapToDots(double thousandths);
     static int SnapModuleWidth(int hundredThousandths);
@@ -99,7 +101,7 @@ public:
     // Whether the last build could not encode the data and shows the placeholder.
     bool IsInvalid() const { return m_invalid; }
     const QImage& GetSymbolImage() const { return m_bitmap.Image(); }
-    const CBarcodeTextRun& GetTextRun(int i) const { return m_textRuns[size_t(i)]; }
+    const CTextBase& GetTextRun(int i) const { return m_textRuns[size_t(i)]; }
 
     const tagSYMBOLOGYINFO* m_symbology = nullptr;
     QString m_data;
@@ -113,9 +115,9 @@ public:
     int m_barHeight = 0;
     QPoint m_barOrigin{0, 0};
     CRect m_barRect;
-    CSymbolBitmap m_bitmap;
+    CBitmap m_bitmap;
     QString m_humanReadable;
-    std::array<CBarcodeTextRun, 4> m_textRuns;
+    std::array<CTextBase, 4> m_textRuns;
     CRect m_textRect;
     int m_textAlign = 0;
     int m_textPosition = 0;
@@ -158,7 +160,7 @@ protected:
 
 private:
     void CopyFrom(const CBarcode& other);
-    void OffsetAll(int dx, int dy);
+    void OffsetAll(CView* view, int dx, int dy);
     quint8 BarOrSpaceGrey() const;
 
     bool m_invalid = false;

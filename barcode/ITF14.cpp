@@ -1,5 +1,7 @@
 #include "barcode/ITF14.h"
 
+#include <QPainter>
+
 #include "platform/Archive.h"
 
 QV_IMPLEMENT_SERIAL(CITF14, CInterleaved2of5)
@@ -29,16 +31,19 @@ void CITF14::RenderBars()
     m_quietZones = {quint16(12 * narrow), quint16(12 * narrow), quint16(2 * narrow), quint16(2 * narrow)};
     const int w = GetTotalWidthDots();
     const int h = GetTotalHeightDots();
-    m_bitmap.Create(w, h, 8);
-    const int hb = int((double(m_barHeight) * GetPrinterDpiOrFallback() + 0.5) / 254);
-    PaintPatternRun(m_bitmap, hb, m_quietZones[0], m_quietZones[2], 0, int(m_pattern.size()), 0);
-    // The bearer frame around the whole symbol.
-    const int grey = m_noPrint ? 0xC0 : 0;
-    const int t = m_quietZones[2], u = m_quietZones[3];
-    m_bitmap.FillRect(0, 0, w, t, grey);
-    m_bitmap.FillRect(0, h - u, w, u, grey);
-    m_bitmap.FillRect(0, 0, t, h, grey);
-    m_bitmap.FillRect(w - u, 0, u, h, grey);
+    if (m_bitmap.Create(w, h, 8)) {
+        QPainter dc(&m_bitmap.Image());
+        const int hb = int((double(m_barHeight) * GetPrinterDpiOrFallback() + 0.5) / 254);
+        PaintPatternRun(dc, hb, m_quietZones[0], m_quietZones[2], 0, int(m_pattern.size()), 0);
+        // The bearer frame around the whole symbol.
+        const int grey = m_noPrint ? 0xC0 : 0;
+        const QColor ink(grey, grey, grey);
+        const int t = m_quietZones[2], u = m_quietZones[3];
+        dc.fillRect(0, 0, w, t, ink);
+        dc.fillRect(0, h - u, w, u, ink);
+        dc.fillRect(0, 0, t, h, ink);
+        dc.fillRect(w - u, 0, u, h, ink);
+    }
     RotateAddOnAndBitmap();
     CalcBitmapRect();
 }

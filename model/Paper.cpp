@@ -22,8 +22,8 @@
 QV_IMPLEMENT_SERIAL(CPaper, CObject)
 
 CPaper g_Paper;
-QSize g_CanvasMargin;
-QSize g_CanvasShadow;
+QSize g_CanvasMargin(100, 100);
+QSize g_CanvasShadow(40, 40);
 
 namespace
 {

@@ -192,6 +192,7 @@ void CSignData::DeleteContents()
     g_DatabaseLink.Close();
     g_DataTree.RemoveAll();
     g_UndoCtrl.Clear();
+    g_LastTextFont = LastTextFont();
 }
 
 bool CSignData::OnNewDocument()

@@ -1,10 +1,623 @@
 #include "model/Text.h"
 
+#include <QFontDatabase>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <new>
+
+#include "app/core/Preferences.h"
+#include "design/core/DesignWnd.h"
+#include "model/Helpers.h"
+#include "model/SignData.h"
 #include "platform/Archive.h"
+#include "platform/StringTable.h"
+#include "variables/DataTree.h"
 
 QV_IMPLEMENT_SERIAL(CText, CElement)
+
+namespace
+{
+
+bool IsBreakChar(QChar c)
+{
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\v') || c == QLatin1Char('\f');
+}
+
+// The longest leading part of the text that reads as a decimal number, as the C
+// library reads it (blanks first, a sign, digits with one point, an exponent);
+// 0 when there is none. Read without the user's locale.
+double LeadingNumber(const QString& text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text[i] == QLatin1Char(' ') || (text[i].unicode() >= 9 && text[i].unicode() <= 13)))
+        ++i;
+    const qsizetype start = i;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        ++i;
+    qsizetype digits = 0;
+    while (i < n && text[i].unicode() >= '0' && text[i].unicode() <= '9') {
+        ++i;
+        ++digits;
+    }
+    if (i < n && text[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < n && text[i].unicode() >= '0' && text[i].unicode() <= '9') {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return 0.0;
+    qsizetype end = i;
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
+            ++j;
+        const qsizetype expStart = j;
+        while (j < n && text[j].unicode() >= '0' && text[j].unicode() <= '9')
+            ++j;
+        if (j > expStart)
+            end = j;
+    }
+    bool ok = false;
+    const double v = text.mid(start, end - start).toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+// "%.*f" without the user's locale: the decimal point is always '.'.
+QString Fixed(double v, int decimals)
+{
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc())
+        return QString::number(v, 'f', decimals);
+    return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+// Whether a face is there to draw with: installed under its own name, or one
+// of the common Windows faces that the program maps onto an installed face
+// with the same metrics.
+bool IsFaceInstalled(const QString& face)
+{
+    LOGFONT found;
+    if (IsFontInstalledProc(face, found))
+        return true;
+    // The font system keeps substitutes in lower case.
+    const QStringList substitutes = QFont::substitutes(face);
+    const QStringList families = QFontDatabase::families();
+    for (const QString& substitute : substitutes)
+        for (const QString& family : families)
+            if (family.compare(substitute, Qt::CaseInsensitive) == 0 && IsFontInstalledProc(family, found))
+                return true;
+    return false;
+}
+
+} // namespace
+
+CText::CText()
+    : m_text(LoadResString(63322))
+    , m_designText(m_text)
+{
+    if (g_LastTextFont.kind == 0) {
+        m_font.SetPrinterFont(g_LastTextFont.name, g_LastTextFont.size, -1);
+    } else if (g_LastTextFont.kind == 1) {
+        m_font.SetLogFont(&g_LastTextFont.logFont);
+    } else if (g_TextFontType != 0) {
+        m_font.SetLogFont(&g_TextLogFont);
+    } else {
+        m_font.SetPrinterFont(g_DefaultFontName, g_DefaultFontSize, -1);
+    }
+    RecreateScreenFont();
+    InsertLine(0, QString());
+    m_horzJustify = g_HorzJustify;
+    m_vertJustify = g_VertJustify;
+    m_minHeight = Snap(g_MinPointSize);
+    m_maxHeight = Snap(g_MaxPointSize);
+    m_preserveLineBreaks = g_PreserveLineBreaks != 0;
+}
+
+CText::CText(const CText& other)
+    : CElement(other)
+    , m_origin(other.m_origin)
+    , m_text(other.m_text)
+    , m_textRect(other.m_textRect)
+    , m_font(other.m_font)
+    , m_box(other.m_box)
+    , m_horzJustify(other.m_horzJustify)
+    , m_vertJustify(other.m_vertJustify)
+    , m_fixedBox(other.m_fixedBox)
+    , m_fixedSize(other.m_fixedSize)
+    , m_minHeight(other.m_minHeight)
+    , m_maxHeight(other.m_maxHeight)
+    , m_lineSpacingMode(other.m_lineSpacingMode)
+    , m_lineSpacing(other.m_lineSpacing)
+    , m_preserveLineBreaks(other.m_preserveLineBreaks)
+    , m_maxLines(other.m_maxLines)
+    , m_numberFormat(other.m_numberFormat)
+    , m_decimals(other.m_decimals)
+    , m_unitSymbol(other.m_unitSymbol)
+    , m_minorUnitSymbol(other.m_minorUnitSymbol)
+    , m_useMinorUnit(other.m_useMinorUnit)
+    , m_designText(other.m_designText)
+{
+    RecreateScreenFont();
+    CopyLines(other.m_lines);
+}
+
+CText::~CText()
+{
+    DeleteLines();
+}
+
+// ---- Runs -------------------------------------------------------------------
+
+bool CText::InsertLine(int index, const QString& text)
+{
+    CTextBase* run = new (std::nothrow) CTextBase(&m_font, text);
+    if (!run) {
+        AppMessageBox(63000);
+        return false;
+    }
+    if (index < 0 || index > int(m_lines.size()))
+        index = int(m_lines.size());
+    m_lines.insert(m_lines.begin() + index, std::unique_ptr<CTextBase>(run));
+    return true;
+}
+
+void CText::DeleteLines()
+{
+    m_lines.clear();
+}
+
+bool CText::CopyLines(const std::vector<std::unique_ptr<CTextBase>>& lines)
+{
+    DeleteLines();
+    for (const auto& line : lines) {
+        if (!InsertLine(-1, line->m_text))
+            return false;
+        CTextBase& copy = *m_lines.back();
+        copy.m_x = line->m_x;
+        copy.m_y = line->m_y;
+        copy.m_color = line->m_color;
+    }
+    return true;
+}
+
+void CText::RefontLines()
+{
+    for (auto& line : m_lines)
+        line->SetFont(&m_font);
+}
+
+void CText::RecreateScreenFont()
+{
+    m_screenFont = m_font.MakeQFont();
+}
+
+int CText::GetCell() const
+{
+    return m_font.m_textMetric.tmHeight + m_font.m_textMetric.tmExternalLeading;
+}
+
+int CText::Snap(int height) const
+{
+    int out = height;
+    m_font.SnapHeight(height, &out);
+    return out;
+}
+
+bool CText::IsRotated() const
+{
+    const int orientation = m_font.m_logFont.lfOrientation;
+    return orientation > 0 && orientation / 10 < 360;
+}
+
+// ---- Simple overrides -------------------------------------------------------
+
+bool CText::IsIngredientText() const
+{
+    return m_textTransform == 5
+        || m_font.m_logFont.lfFaceName.compare(QStringLiteral("Quorvane Ingred EV"), Qt::CaseInsensitive) == 0;
+}
+
+bool CText::IsEmpty() const
+{
+    return !m_fixedBox && m_bounds.IsRectEmpty();
+}
+
+bool CText::HasHandle(int handle) const
+{
+    if (handle % 2 == 0)
+        return true;
+    return m_fixedBox || m_font.IsBitmapFont();
+}
+
+bool CText::KeepsAspectRatio() const
+{
+    return !m_font.IsBitmapFont();
+}
+
+bool CText::GetFont(LOGFONT& font) const
+{
+    font = m_font.m_logFont;
+    return true;
+}
+
+bool CText::GetFont(CLogFont& font) const
+{
+    font = m_font;
+    return true;
+}
+
+QString CText::GetValue() const
+{
+    return m_numberFormat != 0 ? m_rawValue : m_text;
+}
+
+QString CText::GetBareValue() const
+{
+    QString value = CElement::GetBareValue();
+    if (m_numberFormat == 0)
+        return value;
+    QString digits;
+    for (QChar c : value)
+        if (c.isDigit() || c == QLatin1Char('.'))
+            digits += c;
+    return digits;
+}
+
+// ---- Values -----------------------------------------------------------------
+
+void CText::SetText(CView* view, const QString& text)
+{
+    m_designText = text;
+    ApplyValue(m_designText);
+    Layout(view, false);
+}
+
+void CText::ApplyValue(const QString& text)
+{
+    m_text = text;
+    if (HasDataSource())
+        FilterData(m_text);
+    else if (m_textTransform != 0)
+        ApplyTextTransform(m_text);
+    FormatNumber(m_text);
+    SplitLines(m_text);
+    QStringList lines;
+    for (const auto& line : m_lines)
+        lines << line->m_text;
+    m_text = lines.join(QLatin1Char('\n'));
+}
+
+void CText::FormatNumber(QString& text)
+{
+    if (m_numberFormat == 0)
+        return;
+    // The prefix the data rules put before a value is no part of the number.
+    QString number = text;
+    if (HasDataSource() && !m_prefix.isEmpty() && number.startsWith(m_prefix))
+        number.remove(0, m_prefix.size());
+    const double v = LeadingNumber(number);
+    m_rawValue = text;
+    // A stored count outside what a number can show is held to that range.
+    const int d = std::clamp(m_decimals, 0, 99);
+    if (d == 0) {
+        const int n = int(std::trunc(v + 0.5));
+        switch (m_numberFormat) {
+        case 1:
+            text = m_unitSymbol + QString::number(n);
+            break;
+        case 2:
+        case 3:
+            text = QString::number(n) + m_unitSymbol;
+            break;
+        default:
+            text = QString::number(n);
+            break;
+        }
+        return;
+    }
+    const double p = std::pow(10.0, d);
+    const double x = 0.49 / p + v;
+    const bool minor = x < 1.0 && m_useMinorUnit;
+    switch (m_numberFormat) {
+    case 1:
+        text = minor ? QString::number(int(std::trunc(x * p))) + m_minorUnitSymbol : m_unitSymbol + Fixed(v, d);
+        break;
+    case 2:
+        text = minor ? QString::number(int(std::trunc(x * p))) + m_minorUnitSymbol : Fixed(v, d) + m_unitSymbol;
+        break;
+    case 3:
+        text = Fixed(v, d) + m_unitSymbol;
+        break;
+    default:
+        text = Fixed(v, d);
+        break;
+    }
+}
+
+void CText::SplitLines(const QString& text)
+{
+    DeleteLines();
+    const bool joinLines = m_fixedBox && !m_preserveLineBreaks;
+    QString joined;
+    qsizetype start = 0;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    for (;;) {
+        if (i < n && !IsBreakChar(text[i])) {
+            ++i;
+            continue;
+        }
+        const QString piece = text.mid(start, i - start);
+        if (joinLines) {
+            if (!joined.isEmpty())
+                joined += QLatin1Char(' ');
+            joined += piece;
+            if (m_lines.empty()) {
+                if (!InsertLine(0, joined))
+                    return;
+            } else {
+                m_lines.front()->SetText(joined);
+            }
+        } else if (!InsertLine(-1, piece)) {
+            return;
+        }
+        if (i >= n)
+            return;
+        if (!m_fixedBox && int(m_lines.size()) == m_maxLines)
+            return;
+        const QChar c = text[i];
+        const bool pair = i + 1 < n
+            && ((c == QLatin1Char('\r') && text[i + 1] == QLatin1Char('\n'))
+                || (c == QLatin1Char('\n') && text[i + 1] == QLatin1Char('\r')));
+        i += pair ? 2 : 1;
+        start = i;
+    }
+}
+
+void CText::SetInputValue(const QString& value, int, const QString&, int fit)
+{
+    if (!AcceptsInputNow())
+        return;
+    InvalidateBounds(g_DesignWnd, true);
+    if (value.isEmpty()) {
+        m_text.clear();
+        return;
+    }
+    ApplyValue(value);
+    if (m_fixedBox && fit == 0) {
+        WrapToWidth();
+        Layout(g_DesignWnd, true);
+    } else {
+        Layout(g_DesignWnd, false);
+    }
+    InvalidateBounds(g_DesignWnd, false);
+}
+
+void CText::EnterPrintMode()
+{
+    if (m_sourceKind == kSourceKeyboard || m_sourceKind == kSourceDatabase) {
+        SetInputValue(GetSourceValue(0), m_sourceKind, m_sourceName, 1);
+        g_DataTree.PropagateElement(this);
+    }
+    CElement::EnterPrintMode();
+}
+
+void CText::LeavePrintMode()
+{
+    if (HasDataSource()) {
+        ApplyValue(m_designText);
+        Layout(g_DesignWnd, false);
+    }
+    CElement::LeavePrintMode();
+}
+
+void CText::Refresh()
+{
+    Layout(g_DesignWnd, false);
+}
+
+// ---- Fonts ------------------------------------------------------------------
+
+void CText::SetFont(CView* view, const CLogFont& font)
+{
+    if (view)
+        InvalidateBounds(view, true);
+    m_font = font;
+    RecreateScreenFont();
+    RefontLines();
+    m_minHeight = Snap(m_minHeight);
+    m_maxHeight = Snap(m_maxHeight);
+    if (view) {
+        Layout(view, false);
+        InvalidateBounds(view, false);
+    }
+}
+
+void CText::SetFont(CView* view, const LOGFONT& font)
+{
+    CLogFont windowsFont(m_font);
+    windowsFont.SetLogFont(&font);
+    SetFont(view, windowsFont);
+}
+
+void CText::RenderForPrinter(CView* view)
+{
+    const int degrees = m_font.GetRotation();
+    if (m_font.IsPrinterFont())
+        m_font.SetPrinterFont(m_font.m_printerFont->name, m_font.m_size, m_font.m_widthIndex);
+    m_font.SetRotation(degrees);
+    if (m_fixedBox) {
+        RefontLines();
+        Layout(view, false);
+        return;
+    }
+    InvalidateBounds(view, true);
+    m_font.BuildSizeList();
+    m_font.SetHeight(m_font.m_logFont.lfHeight, false);
+    RecreateScreenFont();
+    RefontLines();
+    Layout(view, false);
+    RecalcRects(view);
+    InvalidateBounds(view, false);
+}
+
+void CText::ApplyProperties()
+{
+    InvalidateBounds(g_DesignWnd, true);
+    RecreateScreenFont();
+    if (m_fixedSize) {
+        m_minHeight = m_font.m_logFont.lfHeight;
+        m_maxHeight = m_font.m_logFont.lfHeight;
+    } else {
+        m_minHeight = Snap(m_minHeight);
+        m_maxHeight = Snap(m_maxHeight);
+    }
+    if (m_fixedBox && m_box.IsRectEmpty())
+        m_box = m_textRect;
+    ApplyValue(m_designText);
+    RefontLines();
+    Layout(g_DesignWnd, false);
+    InvalidateBounds(g_DesignWnd, false);
+
+    if (m_font.IsPrinterFont()) {
+        g_LastTextFont.kind = 0;
+        g_LastTextFont.name = m_font.m_printerFont->name;
+        g_LastTextFont.size = m_font.m_size;
+    } else {
+        g_LastTextFont.kind = 1;
+        g_LastTextFont.logFont = m_textTransform == 5 ? g_TextLogFont : m_font.m_logFont;
+    }
+}
+
+// ---- Rotation ---------------------------------------------------------------
+
+void CText::Rotate(CView* view)
+{
+    m_font.SetRotation((m_font.GetRotation() + g_RotationAngle) % 360);
+    RecreateScreenFont();
+    RefontLines();
+    Layout(view, false);
+}
+
+void CText::RotateAbout(CView* view, int x, int y)
+{
+    m_font.SetRotation((m_font.GetRotation() + g_RotationAngle) % 360);
+    RotatePoint(m_origin, x, y, g_RotationAngle);
+    RefontLines();
+    if (m_fixedBox) {
+        m_box.OffsetRect(m_origin.x() - m_box.left, m_origin.y() - m_box.top);
+    } else {
+        RecreateScreenFont();
+        SplitLines(m_text);
+    }
+    Layout(view, false);
+}
+
+// ---- Label file -------------------------------------------------------------
+
+namespace
+{
+
+void WriteRect(CArchive& ar, const CRect& r)
+{
+    ar.WriteInt32(r.left);
+    ar.WriteInt32(r.top);
+    ar.WriteInt32(r.right);
+    ar.WriteInt32(r.bottom);
+}
+
+CRect ReadRect(CArchive& ar)
+{
+    CRect r;
+    r.left = ar.ReadInt32();
+    r.top = ar.ReadInt32();
+    r.right = ar.ReadInt32();
+    r.bottom = ar.ReadInt32();
+    return r;
+}
+
+} // namespace
 
 void CText::Serialize(CArchive& ar)
 {
     CElement::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar.WriteInt32(m_origin.x());
+        ar.WriteInt32(m_origin.y());
+        ar.WriteString(m_text);
+        WriteRect(ar, m_textRect);
+        WriteRect(ar, m_box);
+        ar.WriteInt32(m_horzJustify);
+        ar.WriteInt32(m_vertJustify);
+        ar.WriteInt32(m_fixedBox);
+        ar.WriteInt32(m_fixedSize);
+        ar.WriteInt32(m_minHeight);
+        ar.WriteInt32(m_maxHeight);
+        ar.WriteInt32(m_preserveLineBreaks);
+        ar.WriteInt32(m_maxLines);
+        ar.WriteInt32(m_lineSpacingMode);
+        ar.WriteInt32(m_lineSpacing);
+        ar.WriteInt32(m_numberFormat);
+        ar.WriteInt32(m_decimals);
+        ar.WriteString(m_unitSymbol);
+        ar.WriteString(m_minorUnitSymbol);
+        ar.WriteInt32(m_useMinorUnit);
+        m_font.Serialize(ar);
+        ar.WriteInt32(int(m_lines.size()));
+        for (const auto& line : m_lines)
+            line->Serialize(ar);
+        ar.WriteString(m_designText);
+        return;
+    }
+
+    const int x = ar.ReadInt32();
+    const int y = ar.ReadInt32();
+    m_origin = QPoint(x, y);
+    m_text = ar.ReadString();
+    m_textRect = ReadRect(ar);
+    m_box = ReadRect(ar);
+    m_horzJustify = ar.ReadInt32();
+    m_vertJustify = ar.ReadInt32();
+    m_fixedBox = ar.ReadInt32() != 0;
+    if (g_FileVersion >= 410)
+        m_fixedSize = ar.ReadInt32() != 0;
+    m_minHeight = ar.ReadInt32();
+    m_maxHeight = ar.ReadInt32();
+    m_preserveLineBreaks = ar.ReadInt32() != 0;
+    m_maxLines = ar.ReadInt32();
+    m_lineSpacingMode = ar.ReadInt32();
+    m_lineSpacing = ar.ReadInt32();
+    if (g_FileVersion >= 110) {
+        m_numberFormat = ar.ReadInt32();
+        m_decimals = ar.ReadInt32();
+        m_unitSymbol = ar.ReadString();
+        m_minorUnitSymbol = ar.ReadString();
+        m_useMinorUnit = ar.ReadInt32() != 0;
+    }
+    m_font.Serialize(ar);
+    RecreateScreenFont();
+    if (!IsFaceInstalled(m_font.m_logFont.lfFaceName))
+        g_LoadState = 6;
+
+    DeleteLines();
+    const int count = ar.ReadInt32();
+    for (int i = 0; i < count; ++i) {
+        if (!InsertLine(-1, QString()))
+            CArchive::Fail(CArchiveException::BadValue, QStringLiteral("text line"));
+        m_lines.back()->Serialize(ar);
+    }
+    m_designText = ar.ReadString();
+    // The transform is applied again so that allergen emphasis follows the
+    // allergen list in force now. It starts from the design text the shown text
+    // was made from: applying the data rules to their own result would add the
+    // prefix and suffix twice and read a formatted number as none.
+    if (m_textTransform != 0)
+        ApplyValue(m_designText);
+    Layout(nullptr, false);
 }

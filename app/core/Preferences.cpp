@@ -42,3 +42,106 @@ void SaveGeneralPreferences()
     Profile::WriteInt(kSection, QStringLiteral("StoreRelativePaths"), g_StoreRelativePaths);
     Profile::WriteInt(kSection, QStringLiteral("StorePrinterSettings"), g_StorePrinterSettings);
 }
+
+
+namespace {
+const QString kTextSection = QStringLiteral("TextPreferences");
+
+LOGFONT DefaultTextLogFont()
+{
+    LOGFONT lf;
+    lf.lfHeight = 47;
+    lf.lfWeight = 400;
+    lf.lfOutPrecision = 4;
+    lf.lfPitchAndFamily = 34;
+    lf.lfFaceName = QStringLiteral("Arial");
+    return lf;
+}
+
+// The font's fields, one key each, named after the fields.
+void ReadLogFont(LOGFONT& lf)
+{
+    const LOGFONT d = DefaultTextLogFont();
+    auto num = [](const char* key, int def) { return Profile::GetInt(kTextSection, QLatin1String(key), def); };
+    lf.lfHeight = num("lfHeight", d.lfHeight);
+    lf.lfWidth = num("lfWidth", d.lfWidth);
+    lf.lfEscapement = num("lfEscapement", d.lfEscapement);
+    lf.lfOrientation = num("lfOrientation", d.lfOrientation);
+    lf.lfWeight = num("lfWeight", d.lfWeight);
+    lf.lfItalic = (unsigned char)num("lfItalic", d.lfItalic);
+    lf.lfUnderline = (unsigned char)num("lfUnderline", d.lfUnderline);
+    lf.lfStrikeOut = (unsigned char)num("lfStrikeOut", d.lfStrikeOut);
+    lf.lfCharSet = (unsigned char)num("lfCharSet", d.lfCharSet);
+    lf.lfOutPrecision = (unsigned char)num("lfOutPrecision", d.lfOutPrecision);
+    lf.lfClipPrecision = (unsigned char)num("lfClipPrecision", d.lfClipPrecision);
+    lf.lfQuality = (unsigned char)num("lfQuality", d.lfQuality);
+    lf.lfPitchAndFamily = (unsigned char)num("lfPitchAndFamily", d.lfPitchAndFamily);
+    lf.lfFaceName = Profile::GetString(kTextSection, QStringLiteral("lfFaceName"), d.lfFaceName);
+}
+
+void WriteLogFont(const LOGFONT& lf)
+{
+    auto num = [](const char* key, int value) { Profile::WriteInt(kTextSection, QLatin1String(key), value); };
+    num("lfHeight", lf.lfHeight);
+    num("lfWidth", lf.lfWidth);
+    num("lfEscapement", lf.lfEscapement);
+    num("lfOrientation", lf.lfOrientation);
+    num("lfWeight", lf.lfWeight);
+    num("lfItalic", lf.lfItalic);
+    num("lfUnderline", lf.lfUnderline);
+    num("lfStrikeOut", lf.lfStrikeOut);
+    num("lfCharSet", lf.lfCharSet);
+    num("lfOutPrecision", lf.lfOutPrecision);
+    num("lfClipPrecision", lf.lfClipPrecision);
+    num("lfQuality", lf.lfQuality);
+    num("lfPitchAndFamily", lf.lfPitchAndFamily);
+    Profile::WriteString(kTextSection, QStringLiteral("lfFaceName"), lf.lfFaceName);
+}
+} // namespace
+
+int g_TextFontType = 1;
+LOGFONT g_TextLogFont = DefaultTextLogFont();
+int g_MinPointSize = 5;
+int g_MaxPointSize = 568;
+int g_HorzJustify = 0;
+int g_VertJustify = 0;
+int g_PreserveLineBreaks = 1;
+int g_AddDescent = 1;
+LastTextFont g_LastTextFont;
+
+void ResetTextPreferences()
+{
+    g_TextFontType = 1;
+    g_TextLogFont = DefaultTextLogFont();
+    g_MinPointSize = 5;
+    g_MaxPointSize = 568;
+    g_HorzJustify = 0;
+    g_VertJustify = 0;
+    g_PreserveLineBreaks = 1;
+    g_AddDescent = 1;
+    g_LastTextFont = LastTextFont();
+}
+
+void LoadTextPreferences()
+{
+    g_TextFontType = Profile::GetInt(kTextSection, QStringLiteral("FontType"), 1);
+    ReadLogFont(g_TextLogFont);
+    g_MinPointSize = Profile::GetInt(kTextSection, QStringLiteral("MinPointSize"), 5);
+    g_MaxPointSize = Profile::GetInt(kTextSection, QStringLiteral("MaxPointSize"), 568);
+    g_HorzJustify = Profile::GetInt(kTextSection, QStringLiteral("HorzJustify"), 0);
+    g_VertJustify = Profile::GetInt(kTextSection, QStringLiteral("VertJustify"), 0);
+    g_PreserveLineBreaks = Profile::GetInt(kTextSection, QStringLiteral("PreserveLineBreaks"), 1);
+    g_AddDescent = Profile::GetInt(kTextSection, QStringLiteral("AddDescent"), 1);
+}
+
+void SaveTextPreferences()
+{
+    Profile::WriteInt(kTextSection, QStringLiteral("FontType"), g_TextFontType);
+    WriteLogFont(g_TextLogFont);
+    Profile::WriteInt(kTextSection, QStringLiteral("MinPointSize"), g_MinPointSize);
+    Profile::WriteInt(kTextSection, QStringLiteral("MaxPointSize"), g_MaxPointSize);
+    Profile::WriteInt(kTextSection, QStringLiteral("HorzJustify"), g_HorzJustify);
+    Profile::WriteInt(kTextSection, QStringLiteral("VertJustify"), g_VertJustify);
+    Profile::WriteInt(kTextSection, QStringLiteral("PreserveLineBreaks"), g_PreserveLineBreaks);
+    Profile::WriteInt(kTextSection, QStringLiteral("AddDescent"), g_AddDescent);
+}

@@ -1,5 +1,9 @@
 #include "app/core/Quorvane.h"
 
+#include "barcode/BarcodeStyle.h"
+#include "model/AllergenList.h"
+#include "printing/Printer.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -7,15 +11,287 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "app/core/CommandLine.h"
+#include "app/core/Preferences.h"
+#include "app/core/StartupSteps.h"
+#include "design/core/GuideCtrl.h"
+#include "model/Helpers.h"
+#include "model/Paper.h"
+#include "model/SignData.h"
+#include "platform/Ansi.h"
 #include "platform/LocalPath.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+
+#include <algorithm>
+#include <climits>
 
 bool CQuorvane::m_printMode = false;
+
+CQuorvane theApp;
+QString g_LastImagePath;
+QString g_LastDatabasePath;
+QString g_LastSDCardPath;
+QString g_SamplesFolder;
+int g_Shadow = 0;
+
+namespace
+{
+// The number at the start of the text as the C library's atoi reads it: blanks,
+// a sign, digits; anything else gives 0.
+int AtoI(const QString& text)
+{
+    int i = 0;
+    while (i < text.size()
+        && (text[i] == QLatin1Char(' ') || (text[i] >= QLatin1Char('\t') && text[i] <= QLatin1Char('\r'))))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        negative = text[i++] == QLatin1Char('-');
+    long long value = 0;
+    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) {
+        value = value * 10 + (text[i++].unicode() - '0');
+        if (value > 0x80000000LL)
+            break;
+    }
+    value = negative ? -value : value;
+    return int(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+}
+
+void CQuorvane::ResetOemFields()
+{
+    WebMenuText.clear();
+    WebURL.clear();
+    DefaultPaper.clear();
+    ShowExplorer = 1;
+    DefaultToTT = 0;
+    HelpAboutText.clear();
+    OEMPrinters = 0;
+}
+
+void CQuorvane::ReadOemFile()
+{
+    ReadOemFile(QDir(GetProgramFolder()).filePath(QStringLiteral("OEM.ovk")));
+}
+
+void CQuorvane::ReadOemFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // Lines end with CR LF or LF; the text is the Windows code page.
+    QList<QByteArray> lines = file.readAll().split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (int i = 0; i < lines.size(); ++i) {
+        QByteArray raw = lines[i];
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        const QString line = FromAnsi(raw);
+        const auto value = [&line](const char* prefix) { return line.mid(int(qstrlen(prefix))); };
+        if (line.startsWith(QLatin1String("[WebMenuText]="))) {
+            WebMenuText = value("[WebMenuText]=");
+        } else if (line.startsWith(QLatin1String("[WebURL]="))) {
+            WebURL = value("[WebURL]=");
+        } else if (line.startsWith(QLatin1String("[DefaultPaper]="))) {
+            DefaultPaper = value("[DefaultPaper]=");
+        } else if (line.startsWith(QLatin1String("[ShowExplorer]="))) {
+            ShowExplorer = AtoI(value("[ShowExplorer]="));
+        } else if (line.startsWith(QLatin1String("[DefaultToTT]="))) {
+            DefaultToTT = AtoI(value("[DefaultToTT]="));
+        } else if (line.startsWith(QLatin1String("[OEMPrinters]="))) {
+            OEMPrinters = AtoI(value("[OEMPrinters]="));
+        } else if (line.startsWith(QLatin1String("[HelpAboutText]="))) {
+            // The about text takes the rest of the file.
+            QString text = value("[HelpAboutText]=");
+            for (int j = i + 1; j < lines.size(); ++j) {
+                QByteArray more = lines[j];
+                if (more.endsWith('\r'))
+                    more.chop(1);
+                text += QStringLiteral("\r\n") + FromAnsi(more);
+            }
+            HelpAboutText = text;
+            break;
+        }
+    }
+}
+
+QString CQuorvane::DefaultPaperName() const
+{
+    if (!DefaultPaper.isEmpty())
+        return DefaultPaper;
+    return g_GuideCtrl.m_displayUnit == 1 ? QStringLiteral("4\" x 3\"") : QStringLiteral("102 x 74");
+}
+
+long CQuorvane::GetProfileLong(const QString& section, const QString& key, long defaultValue)
+{
+    const QString text = Profile::GetString(section, key);
+    if (text.isEmpty())
+        return defaultValue;
+    return AtoI(text);
+}
+
+bool CQuorvane::WriteProfileLong(const QString& section, const QString& key, long value)
+{
+    Profile::WriteString(section, key, QString::number(value));
+    return Profile::GetString(section, key) == QString::number(value);
+}
+
+bool CQuorvane::LoadSettings(const CCommandLine& commandLine)
+{
+    StartupComplete = 0;
+    if (commandLine.m_nShellCommand != CCommandLine::FilePrint) {
+        RunStartupStep(QStringLiteral("CUserList::Load"));
+        if (!RunStartupStep(QStringLiteral("CUserList::Login")))
+            return false;
+    }
+    if (!RunStartupStep(QStringLiteral("CPrinter::LoadSettings"), [] {
+            if (!g_Printer.LoadSettings())
+                return false;
+            g_Printer.LoadFonts();
+            return true;
+        })) {
+        AppMessageBox(63297, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    RunStartupStep(QStringLiteral("LoadPreferences"), [] {
+        LoadGeneralPreferences();
+        return true;
+    });
+    RunStartupStep(QStringLiteral("CGuideCtrl::LoadSettings"));
+    RunStartupStep(QStringLiteral("paths"), [] {
+        const QString section = QStringLiteral("paths");
+        g_LastTemplatePath = Profile::GetString(section, QStringLiteral("LastTemplate"), GetDataFolder(0));
+        g_LastImagePath = Profile::GetString(section, QStringLiteral("LastImage"), QString());
+        g_LastDatabasePath = Profile::GetString(section, QStringLiteral("LastDatabase"), GetDataFolder(1));
+        g_LastSDCardPath = Profile::GetString(section, QStringLiteral("LastSDCard"), GetDataFolder(1));
+        return true;
+    });
+    g_SaveOldFormat = false;
+    g_SamplesFolder = GetDataFolder(1) + QStringLiteral("Samples");
+    RunStartupStep(QStringLiteral("CPaper::LoadAndSelect"), [this] {
+        g_Paper.LoadAndSelect(
+            Profile::GetString(QStringLiteral("paper"), QStringLiteral("LastPaper"), DefaultPaperName()));
+        return true;
+    });
+    RunStartupStep(QStringLiteral("Shadow"), [] {
+        g_Shadow = Profile::GetInt(QStringLiteral("GeneralPreferences"), QStringLiteral("Shadow"), 0);
+        return true;
+    });
+    // A store that does not read stays empty; start-up goes on. Steps with
+    // no call yet are wired when their subsystem joins the program.
+    RunStartupStep(QStringLiteral("CSerialNumStore::Load"));
+    RunStartupStep(QStringLiteral("CScriptStore::Load"));
+    RunStartupStep(QStringLiteral("CFilterList::Load g_FilterList"));
+    RunStartupStep(QStringLiteral("CFilterList::Load g_FilterList2"));
+    RunStartupStep(QStringLiteral("CViewList::Load"));
+    RunStartupStep(QStringLiteral("CBarcodeStyleList::LoadUserStyles"), [] {
+        g_BarcodeStyleList.LoadUserStyles();
+        return true;
+    });
+    RunStartupStep(QStringLiteral("CAllergenList::Load"), [] {
+        g_AllergenList.Load();
+        return true;
+    });
+    RunStartupStep(QStringLiteral("CPrintLog::LoadSettings"));
+    StartupComplete = 1;
+    return true;
+}
+
+void CQuorvane::SaveSettings()
+{
+    if (!StartupComplete)
+        return;
+    RunStartupStep(QStringLiteral("SavePreferences"), [] {
+        SaveGeneralPreferences();
+        return true;
+    });
+    RunStartupStep(QStringLiteral("CGuideCtrl::SaveSettings"));
+    RunStartupStep(QStringLiteral("LastPaper"), [] {
+        Profile::WriteString(QStringLiteral("paper"), QStringLiteral("LastPaper"), g_Paper.m_current.name);
+        return true;
+    });
+    RunStartupStep(QStringLiteral("CPaper::SaveUserStock"), [] { return g_Paper.SaveUserStock(); });
+    RunStartupStep(QStringLiteral("Shadow"), [] {
+        Profile::WriteInt(QStringLiteral("GeneralPreferences"), QStringLiteral("Shadow"), g_Shadow);
+        return true;
+    });
+    RunStartupStep(QStringLiteral("paths"), [] {
+        const QString section = QStringLiteral("paths");
+        Profile::WriteString(section, QStringLiteral("LastTemplate"), g_LastTemplatePath);
+        Profile::WriteString(section, QStringLiteral("LastImage"), g_LastImagePath);
+        Profile::WriteString(section, QStringLiteral("LastDatabase"), g_LastDatabasePath);
+        Profile::WriteString(section, QStringLiteral("LastSDCard"), g_LastSDCardPath);
+        return true;
+    });
+    RunStartupStep(QStringLiteral("CSerialNumStore::Save"));
+    RunStartupStep(QStringLiteral("CScriptStore::Save"));
+    RunStartupStep(QStringLiteral("CFilterList::Save"));
+    RunStartupStep(QStringLiteral("CViewList::Save"));
+    RunStartupStep(QStringLiteral("CBarcodeStyleList::SaveUserStyles"), [] {
+        g_BarcodeStyleList.SaveUserStyles();
+        return true;
+    });
+    RunStartupStep(QStringLiteral("CPrinter::SaveSettings"), [] {
+        g_Printer.SaveSettings();
+        return true;
+    });
+    RunStartupStep(QStringLiteral("CAllergenList::Save"), [] {
+        g_AllergenList.Save();
+        return true;
+    });
+    RunStartupStep(QStringLiteral("FirstRun"), [] {
+        Profile::WriteInt(QStringLiteral("Settings"), QStringLiteral("FirstRun"), 0);
+        return true;
+    });
+}
+
+namespace
+{
+const char* const kIntKeys[] = { "lfItalic", "lfUnderline", "lfStrikeOut", "lfCharSet", "lfOutPrecision",
+    "lfClipPrecision", "lfQuality", "lfPitchAndFamily" };
+unsigned char* ByteMembers(LOGFONT& f, int i)
+{
+    unsigned char* members[] = { &f.lfItalic, &f.lfUnderline, &f.lfStrikeOut, &f.lfCharSet, &f.lfOutPrecision,
+        &f.lfClipPrecision, &f.lfQuality, &f.lfPitchAndFamily };
+    return members[i];
+}
+}
+
+LOGFONT ReadProfileLogFont(const QString& section, const LOGFONT& defaultFont)
+{
+    LOGFONT f = defaultFont;
+    int* longs[] = { &f.lfHeight, &f.lfWidth, &f.lfEscapement, &f.lfOrientation, &f.lfWeight };
+    const char* longKeys[] = { "lfHeight", "lfWidth", "lfEscapement", "lfOrientation", "lfWeight" };
+    for (int i = 0; i < 5; ++i)
+        *longs[i] = int(CQuorvane::GetProfileLong(section, QLatin1String(longKeys[i]), *longs[i]));
+    for (int i = 0; i < 8; ++i)
+        *ByteMembers(f, i) = (unsigned char)Profile::GetInt(section, QLatin1String(kIntKeys[i]), *ByteMembers(f, i));
+    f.lfFaceName = Profile::GetString(section, QStringLiteral("lfFaceName"), f.lfFaceName).left(31);
+    return f;
+}
+
+bool WriteProfileLogFont(const QString& section, const LOGFONT& font)
+{
+    LOGFONT f = font;
+    const int longs[] = { f.lfHeight, f.lfWidth, f.lfEscapement, f.lfOrientation, f.lfWeight };
+    const char* longKeys[] = { "lfHeight", "lfWidth", "lfEscapement", "lfOrientation", "lfWeight" };
+    for (int i = 0; i < 5; ++i)
+        if (!CQuorvane::WriteProfileLong(section, QLatin1String(longKeys[i]), longs[i]))
+            return false;
+    for (int i = 0; i < 8; ++i)
+        Profile::WriteInt(section, QLatin1String(kIntKeys[i]), *ByteMembers(f, i));
+    Profile::WriteString(section, QStringLiteral("lfFaceName"), f.lfFaceName.left(31));
+    return true;
+}
 
 QString CQuorvane::GetDataFolder(int flag)
 {
     QString folder = qEnvironmentVariable("QUORVANE_DATA");
     if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quorvane ZPL");
+        folder
+            = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quorvane ZPL");
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     return flag == 1 ? folder + QLatin1Char('/') : folder;
@@ -26,7 +302,22 @@ QString CQuorvane::GetDataFilePath(const QString& extension)
     return GetDataFolder(1) + QStringLiteral("Quorvane") + extension;
 }
 
-QString CQuorvane::GetProgramFolder() { return QCoreApplication::applicationDirPath(); }
+QString BuildDataFilePath(const QString& extension)
+{
+    return CQuorvane::GetDataFilePath(extension);
+}
+
+QString GetLabelFileTitle()
+{
+    if (!theApp.m_document || theApp.m_document->GetPathName().isEmpty())
+        return QString();
+    return QFileInfo(theApp.m_document->GetPathName()).completeBaseName();
+}
+
+QString CQuorvane::GetProgramFolder()
+{
+    return QCoreApplication::applicationDirPath();
+}
 
 bool CQuorvane::InstallDataFiles()
 {

@@ -2,9 +2,16 @@
 
 #include <QString>
 
-// The application object's folders and state that the label model uses: the
-// program folder, the data folder with the stores, the print-mode flag.
-class CQuorvane {
+#include "platform/LogFontRecord.h"
+
+class CCommandLine;
+class CSignData;
+
+// The application object's state that lives without a window: the OEM
+// customisation, the folders, the print-mode flag, and the steps of start-up
+// that load the settings and shared stores and of exit that write them back.
+class CQuorvane
+{
 public:
     // The data folder: the folder named by QUORVANE_DATA, else "Quorvane ZPL"
     // under the user's data folder; with flag 1 it ends with a separator.
@@ -17,5 +24,54 @@ public:
     // does not hold yet (stocks, printer models, fonts list, allergens).
     static bool InstallDataFiles();
 
+    // Reads "OEM.ovk" of the program folder (or the given file) into the OEM
+    // fields; a file that does not open leaves the defaults.
+    void ReadOemFile();
+    void ReadOemFile(const QString& path);
+    void ResetOemFields();
+
+    // The start-up steps from the login to the print log: false ends the
+    // program (its message already shown, or none for a cancelled login).
+    bool LoadSettings(const CCommandLine& commandLine);
+    // The exit's write-back; only after a complete start-up.
+    void SaveSettings();
+    // The stock a fresh profile starts with.
+    QString DefaultPaperName() const;
+
+    static long GetProfileLong(const QString& section, const QString& key, long defaultValue);
+    static bool WriteProfileLong(const QString& section, const QString& key, long value);
+
+    int StartupComplete = 0;
+    QString WebMenuText;
+    QString WebURL;
+    QString DefaultPaper;
+    int ShowExplorer = 1;
+    int DefaultToTT = 0;
+    QString HelpAboutText;
+    int OEMPrinters = 0;
+
     static bool m_printMode;
+    // The open label's document, while the program has one.
+    CSignData* m_document = nullptr;
 };
+
+extern CQuorvane theApp;
+
+// The program's data file with that extension, figured without the
+// application object (the serial-number store saves through it).
+QString BuildDataFilePath(const QString& extension);
+// The open label's file name without folder and extension; empty without one.
+QString GetLabelFileTitle();
+
+// Last-used folders where dialogs start, and the sample labels' folder.
+extern QString g_LastImagePath;
+extern QString g_LastDatabasePath;
+extern QString g_LastSDCardPath;
+extern QString g_SamplesFolder;
+// "GeneralPreferences" "Shadow": the canvas draws the label's shadow.
+extern int g_Shadow;
+
+// A font kept in a profile section, one key per member; missing keys take the
+// default's member.
+LOGFONT ReadProfileLogFont(const QString& section, const LOGFONT& defaultFont);
+bool WriteProfileLogFont(const QString& section, const LOGFONT& font);

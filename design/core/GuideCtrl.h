@@ -23,6 +23,7 @@ public:
     std::vector<int> m_horzGuides; // y positions of horizontal guide lines
     std::vector<int> m_vertGuides; // x positions of vertical guide lines
     int m_displayUnit = 0; // 0 millimetres, 1 inches
+    bool m_showMargins = true; // the canvas draws the printable area inside the label
 };
 
 extern CGuideCtrl g_GuideCtrl;

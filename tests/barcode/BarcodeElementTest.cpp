@@ -15,6 +15,7 @@
 #include "barcode/TelepenNumeric.h"
 #include "barcode/ITF14.h"
 #include "model/ElementList.h"
+#include "model/LogFont.h"
 #include "platform/Archive.h"
 #include "tests/barcode/BarcodeTestSupport.h"
 #include "tests/common/TestSupport.h"
@@ -121,7 +122,7 @@ TEST_F(BarcodeElementTest, TextBelowAndAboveKeepsTheOriginTheOuterCorner)
     const int h = below.Height();
     const int g = int(h * 0.1 + 0.5);
     EXPECT_EQ(below.top, bars.bottom + g);
-    EXPECT_EQ(b.GetTextRun(0).GetText(), "*CODE39W*");
+    EXPECT_EQ(b.GetTextRun(0).m_text, "*CODE39W*");
     EXPECT_EQ(below.left, bars.left + (bars.Width() - below.Width()) / 2);
 
     b.m_textPosition = 1;
@@ -160,16 +161,50 @@ TEST_F(BarcodeElementTest, TextAtRotation180InPositionOneStartsBelowTheBars)
     EXPECT_EQ(b.m_textRect.top, b.m_barRect.bottom + g);
 }
 
+TEST_F(BarcodeElementTest, TextFontIsTheFirstPrinterFontsFaceAtNineAndAHalfPoints)
+{
+    const LOGFONT& face = g_Printer.GetPrinterFonts().front().screenFont;
+    CLogFont standard;
+    standard.SetWindowsFont(face, 9.5);
+    CCode39 b;
+    for (int i = 0; i < 4; ++i) {
+        const CTextBase& run = b.GetTextRun(i);
+        ASSERT_TRUE(run.OwnsFont()) << i;
+        EXPECT_FALSE(run.GetFont()->IsPrinterFont()) << i;
+        EXPECT_EQ(run.GetFont()->m_logFont.lfFaceName, face.lfFaceName) << i;
+        EXPECT_EQ(run.GetFont()->m_logFont.lfHeight, standard.m_logFont.lfHeight) << i;
+        EXPECT_EQ(run.m_color, 0u) << i;
+    }
+    EXPECT_NEAR(b.GetTextRun(0).GetFont()->HeightToPoints(), 9.5, 0.25);
+    // The text rectangle is the run's own measure: its font height and its width.
+    EXPECT_EQ(b.m_textRect.Height(), standard.m_logFont.lfHeight);
+    EXPECT_EQ(b.m_textRect.Width(), (b.GetTextRun(0).GetWidth() + 5) / 10);
+    EXPECT_EQ(b.GetTextRun(0).GetWidth(), standard.GetTextWidth("*CODE39W*"));
+
+    // The runs own their fonts: a copy's font is its own.
+    CCode39 copy(b);
+    EXPECT_NE(copy.GetTextRun(0).GetFont(), b.GetTextRun(0).GetFont());
+    EXPECT_EQ(copy.GetTextRun(0).GetFont()->m_logFont.lfHeight, standard.m_logFont.lfHeight);
+}
+
 TEST_F(BarcodeElementTest, SmallerStyleScalesTheText)
 {
+    CLogFont standard;
+    standard.SetWindowsFont(g_Printer.GetPrinterFonts().front().screenFont, 9.5);
+    CLogFont scaled(standard);
+    scaled.SetHeight(scaled.PointsToHeight(standard.HeightToPoints() * 0.5 * 0.75), true);
+    ASSERT_LT(scaled.m_logFont.lfHeight, standard.m_logFont.lfHeight);
+
     CCode39 b;
-    EXPECT_DOUBLE_EQ(b.GetTextRun(0).GetPointSize(), 9.5);
     b.m_style = g_BarcodeStyleList.Find("High density", kStyleTwoWidth);
     b.Rebuild();
-    EXPECT_NEAR(b.GetTextRun(0).GetPointSize(), 9.5 * 0.5 * 0.75, 1e-5);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(b.GetTextRun(i).GetFont()->m_logFont.lfHeight, scaled.m_logFont.lfHeight) << i;
+    EXPECT_NEAR(b.GetTextRun(0).GetFont()->HeightToPoints(), 9.5 * 0.5 * 0.75, 0.25);
+    EXPECT_EQ(b.m_textRect.Height(), scaled.m_logFont.lfHeight);
     b.m_style = g_BarcodeStyleList.Find("Low density", kStyleTwoWidth);
     b.Rebuild();
-    EXPECT_DOUBLE_EQ(b.GetTextRun(0).GetPointSize(), 9.5);
+    EXPECT_EQ(b.GetTextRun(0).GetFont()->m_logFont.lfHeight, standard.m_logFont.lfHeight);
 }
 
 TEST_F(BarcodeElementTest, RotationTurnsTheBitmapAboutTheOrigin)
@@ -265,7 +300,7 @@ TEST_F(BarcodeElementTest, LeavingPrintModeRestoresTheDesignValue)
     b.LeavePrintMode();
     EXPECT_EQ(b.m_data, "CODE39");
     EXPECT_EQ(b.m_encoded, "*CODE39W*");
-    EXPECT_EQ(b.GetTextRun(0).GetText(), "*CODE39W*");
+    EXPECT_EQ(b.GetTextRun(0).m_text, "*CODE39W*");
 
     // A fixed barcode keeps what it holds.
     CCode39 fixed;
@@ -350,7 +385,7 @@ TEST_F(BarcodeElementTest, CopiesTheBuiltState)
     EXPECT_EQ(c->m_style, b.m_style);
     EXPECT_EQ(c->m_barRect, b.m_barRect);
     EXPECT_EQ(c->m_textRect, b.m_textRect);
-    EXPECT_EQ(c->GetTextRun(0).GetText(), b.GetTextRun(0).GetText());
+    EXPECT_EQ(c->GetTextRun(0).m_text, b.GetTextRun(0).m_text);
     EXPECT_EQ(c->GetSymbologyRow(), 0);
     EXPECT_NE(c->GetObjectId(), b.GetObjectId());
 }
@@ -386,11 +421,27 @@ TEST_F(BarcodeElementTest, LabelFileRecord)
     expected.WriteCount(4);
     for (int i = 0; i < 4; ++i)
         expected.WriteUInt16(0);
-    CArchive runs;
-    CBarcodeTextRun run;
-    for (int i = 0; i < 4; ++i)
-        run.Serialize(runs);
-    expected.WriteRaw(runs.Buffer());
+    // Four text runs, each owning its font: the human-readable text where the
+    // layout put it (right-aligned above the bars), then three empty runs.
+    const LOGFONT& lf = b.GetTextRun(0).GetFont()->m_logFont;
+    ASSERT_EQ(lf.lfFaceName, g_Printer.GetPrinterFonts().front().screenFont.lfFaceName);
+    for (int i = 0; i < 4; ++i) {
+        expected.WriteInt32(1);
+        expected.WriteString(i == 0 ? "*AB*" : "");
+        expected.WriteInt32(i == 0 ? b.m_textRect.left : 0);
+        expected.WriteInt32(i == 0 ? b.m_textRect.top : 0);
+        expected.WriteInt32(1);
+        expected.WriteInt32(lf.lfHeight);
+        expected.WriteInt32(0);
+        expected.WriteInt32(0);
+        expected.WriteInt32(0);
+        expected.WriteInt32(lf.lfWeight);
+        for (unsigned char byte : {lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut, lf.lfCharSet, lf.lfOutPrecision,
+                                   lf.lfClipPrecision, lf.lfQuality, lf.lfPitchAndFamily})
+            expected.WriteByte(byte);
+        expected.WriteString(lf.lfFaceName);
+        expected.WriteUInt32(0);
+    }
     expected.WriteInt32(2);
     expected.WriteInt32(1);
     expected.WriteInt32(0);
@@ -417,6 +468,17 @@ TEST_F(BarcodeElementTest, LabelFileRecord)
     EXPECT_EQ(read.m_encoded, "*AB*");
     EXPECT_EQ(read.m_barRect, b.m_barRect);
     EXPECT_EQ(read.GetSymbolImage(), b.GetSymbolImage());
+    for (int i = 0; i < 4; ++i) {
+        const CTextBase& r = read.GetTextRun(i);
+        const CTextBase& w = b.GetTextRun(i);
+        EXPECT_TRUE(r.OwnsFont()) << i;
+        EXPECT_EQ(r.m_text, w.m_text) << i;
+        EXPECT_EQ(QPoint(r.m_x, r.m_y), QPoint(w.m_x, w.m_y)) << i;
+        EXPECT_EQ(r.GetFont()->m_logFont.lfFaceName, w.GetFont()->m_logFont.lfFaceName) << i;
+        EXPECT_EQ(r.GetFont()->m_logFont.lfHeight, w.GetFont()->m_logFont.lfHeight) << i;
+        EXPECT_EQ(r.m_advances, w.m_advances) << i;
+    }
+    EXPECT_EQ(read.m_textRect, b.m_textRect);
 
     // A record that ends early aborts the read.
     CArchive shortRecord(out.Buffer().left(out.Buffer().size() - 3));
@@ -464,3 +526,137 @@ TEST_F(BarcodeElementTest, NewPrinterModelRendersAgain)
 }
 
 } // namespace
+
+namespace {
+
+// The element drawn on a white page at one pixel per 0.1 mm.
+QImage DrawOnPage(CBarcode& b, QSize size)
+{
+    QImage page(size, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    b.RecalcBounds(nullptr);
+    QPainter p(&page);
+    CDC dc(&p);
+    b.Draw(dc, CRect(0, 0, size.width(), size.height()));
+    return page;
+}
+
+// The bounding box of the dark pixels outside the bars.
+QRect InkOutside(const QImage& page, const CRect& bars)
+{
+    QRect box;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 128 && !bars.ToQRect().contains(x, y))
+                box = box.united(QRect(x, y, 1, 1));
+    return box;
+}
+
+} // namespace
+
+TEST_F(BarcodeElementTest, HumanReadableTextIsDrawnInItsRectangleAtEveryRotation)
+{
+    struct Case {
+        int rotation;
+        int position;
+        int align;
+    } cases[] = {{0, 0, 1}, {0, 1, 0}, {90, 0, 1}, {90, 1, 2}, {180, 0, 1}, {180, 1, 0}, {270, 0, 2}, {270, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rotation << " position " << c.position << " align " << c.align);
+        CCode39 b;
+        b.m_barOrigin = QPoint(700, 700);
+        b.m_rotation = c.rotation;
+        b.m_textPosition = c.position;
+        b.m_textAlign = c.align;
+        b.Rebuild();
+        const QImage page = DrawOnPage(b, QSize(1400, 1400));
+        const CRect& t = b.m_textRect;
+        const CRect& bars = b.m_barRect;
+        ASSERT_FALSE(t.IsRectEmpty());
+        const QRect ink = InkOutside(page, bars);
+        ASSERT_FALSE(ink.isEmpty());
+        // Every glyph lies inside the text rectangle, one pixel of antialiasing spared.
+        EXPECT_TRUE(t.ToQRect().adjusted(-1, -1, 1, 1).contains(ink))
+            << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+        // The text runs along the bars and fills most of its length.
+        const bool across = c.rotation == 90 || c.rotation == 270;
+        const int length = across ? ink.height() : ink.width();
+        const int extent = across ? t.Height() : t.Width();
+        EXPECT_GT(length, extent * 8 / 10);
+        EXPECT_LT(across ? ink.width() : ink.height(), t.Height() + t.Width());
+        // The gap between bars and text is left white on the bars' side.
+        const int g = int((across ? t.Width() : t.Height()) * 0.1 + 0.5);
+        ASSERT_GT(g, 0);
+        const bool textBeyondBottom = c.rotation == 0 ? c.position == 0 : c.rotation == 180 ? c.position == 1 : false;
+        if (textBeyondBottom)
+            EXPECT_EQ(t.top, bars.bottom + g);
+        if (c.rotation == 90)
+            EXPECT_EQ(c.position == 0 ? t.right : t.left, c.position == 0 ? bars.left - g : bars.right + g);
+        if (c.rotation == 270)
+            EXPECT_EQ(c.position == 0 ? t.left : t.right, c.position == 0 ? bars.right + g : bars.left - g);
+    }
+}
+
+TEST_F(BarcodeElementTest, TextOfANonPrintingBarcodeIsGrey)
+{
+    CCode39 b;
+    b.SetNoPrint(true);
+    b.Rebuild();
+    const QImage page = DrawOnPage(b, QSize(b.m_bounds.right + 10, b.m_bounds.bottom + 10));
+    int grey = 0, black = 0;
+    for (int y = b.m_textRect.top; y < b.m_textRect.bottom; ++y)
+        for (int x = b.m_textRect.left; x < b.m_textRect.right; ++x) {
+            const QColor c = page.pixelColor(x, y);
+            grey += c == QColor(0xC0, 0xC0, 0xC0);
+            black += qGray(c.rgb()) < 0x80;
+        }
+    EXPECT_GT(grey, 30);
+    EXPECT_EQ(black, 0);
+}
+
+TEST_F(BarcodeElementTest, MovingTakesTheFrameBoxAlong)
+{
+    CCode39 b;
+    b.m_frameBox = std::make_unique<CBox>();
+    b.m_frameBox->SetRect(nullptr, CRect(-4, -4, 300, 200));
+    b.RecalcBounds(nullptr);
+    b.m_trackStart = b.m_bounds;
+    b.m_track = b.m_bounds;
+    b.m_track.OffsetRect(25, 10);
+    b.ApplyTrackRect(nullptr);
+    EXPECT_EQ(b.m_frameBox->Corner(0), QPoint(21, 6));
+    EXPECT_EQ(b.m_frameBox->Corner(2), QPoint(325, 210));
+    EXPECT_EQ(b.m_frameBox->m_bounds, CRect(21, 6, 325, 210));
+    b.RecalcBounds(nullptr);
+    EXPECT_EQ(b.m_bounds, CRect::Union(CRect::Union(b.m_barRect, b.m_textRect), CRect(21, 6, 325, 210)));
+
+    std::unique_ptr<CElement> copy(b.Clone());
+    auto* c = static_cast<CCode39*>(copy.get());
+    ASSERT_NE(c->m_frameBox.get(), b.m_frameBox.get());
+    EXPECT_EQ(c->m_frameBox->Corner(2), QPoint(325, 210));
+}
+
+TEST_F(BarcodeElementTest, ALabelsOwnTextFaceIsKeptOnReading)
+{
+    CCode39 b;
+    LOGFONT lf = b.GetTextRun(0).GetFont()->m_logFont;
+    lf.lfFaceName = QStringLiteral("DejaVu Serif");
+    lf.lfWeight = 700;
+    for (CTextBase& run : b.m_textRuns)
+        run.SetLogFont(&lf);
+    b.Rebuild();
+    const CRect text = b.m_textRect;
+
+    CArchive out;
+    b.Serialize(out);
+    CArchive in(out.Buffer());
+    CCode39 read;
+    read.Serialize(in);
+    EXPECT_EQ(in.BytesLeft(), 0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(read.GetTextRun(i).GetFont()->m_logFont.lfFaceName, "DejaVu Serif") << i;
+        EXPECT_EQ(read.GetTextRun(i).GetFont()->m_logFont.lfWeight, 700) << i;
+    }
+    EXPECT_EQ(read.GetTextRun(0).m_text, "*CODE39W*");
+    EXPECT_EQ(read.m_textRect, text);
+}

@@ -393,7 +393,7 @@ TEST_F(SymbologyTest, UnencodableDataShowsThePlaceholder)
         for (int x = 3; x < img.width() - 3; ++x)
             ink += qGray(img.pixel(x, y)) == 0;
     EXPECT_GT(ink, 30);
-    EXPECT_TRUE(b->GetTextRun(0).GetText().isEmpty());
+    EXPECT_TRUE(b->GetTextRun(0).m_text.isEmpty());
     EXPECT_TRUE(b->m_textRect.IsRectEmpty());
     EXPECT_EQ(b->m_data, "abc");
     EXPECT_EQ(b->m_barRect, CRect(0, 0, 380, 126));

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "app/core/CommandLine.h"
+#include "app/core/RecentFileList.h"
+#include "model/SignData.h"
+
+class CMainFrame;
+class CSingleInstance;
+
+// The window side of the application object: the resource file, the single
+// instance, the document with its frame and canvas, the start action of the
+// command line, and the exit.
+class CQuorvaneApp : public QObject
+{
+    Q_OBJECT
+public:
+    CQuorvaneApp();
+    ~CQuorvaneApp() override;
+
+    // Start-up in the design's order; false ends the program before its event
+    // loop, with ExitStatus() as the program's status.
+    bool InitInstance(const QStringList& arguments, const QString& resourcePath = DefaultResourcePath());
+    // Writes back what start-up loaded (only after a complete start-up) and
+    // releases what it took.
+    int ExitInstance();
+    int ExitStatus() const { return m_exitStatus; }
+
+    // Carries out a new, open or print request as start-up does.
+    bool DoShellCommand(CCommandLine& info);
+    // A blank label; false when there is no main window.
+    bool OnFileNew();
+    // Opens a label file; false when it did not open.
+    bool OpenLabel(const QString& path);
+    // The label open dialog, then the chosen label.
+    void OnFileOpen();
+    // One of the recent labels; one that does not open leaves the list.
+    bool OnOpenRecentFile(int index);
+    const CRecentFileList& RecentFiles() const { return m_recent; }
+
+    CMainFrame* GetMainFrame() const { return m_frame.get(); }
+    CSignData& GetDocument() { return m_document; }
+    // "quorvane.rcc" beside the program.
+    static QString DefaultResourcePath();
+
+private:
+    CMainFrame* EnsureFrame();
+    void AfterOpen();
+
+    void AddToRecentFileList(const QString& path);
+    void RefreshRecentMenu();
+    // "crate.labz - Quorvane", or the untitled name for a new label.
+    void UpdateTitle();
+
+    CSignData m_document;
+    CRecentFileList m_recent;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CSingleInstance> m_instance;
+    bool m_loadedResources = false;
+    int m_exitStatus = 0;
+};
+
+// The message seam of the program: a message box on a screen; on a headless
+// platform the text goes to the error output and the default button answers.
+void InstallMessageBoxHandler();
+// The file dialogs the label document asks for (save as, a missing file).
+void InstallDocumentDialogs();

@@ -1,0 +1,495 @@
+#include "app/MainFrame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QUrl>
+
+#include "app/core/Quorvane.h"
+#include "barcode/Barcode.h"
+#include "design/DesignView.h"
+#include "design/Tab.h"
+#include "design/core/GuideCtrl.h"
+#include "model/ElementList.h"
+#include "model/Helpers.h"
+#include "model/SignData.h"
+#include "model/UndoCtrl.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+#include "platform/StringTable.h"
+#include "variables/VariableList.h"
+
+int g_MainBarWasVisible = 1;
+int g_ToolsBarWasVisible = 1;
+
+namespace
+{
+RightPaneFactory& Factory()
+{
+    static RightPaneFactory factory;
+    return factory;
+}
+
+const std::vector<int> kMainButtons
+    = { 57600, 57601, 57603, 0, 32911, 32912, 0, 32847, 0, 32933, 0, 57635, 57634, 57637, 0, 57643, 57644, 0, 32783,
+          32782, 32780, 32781, 0, 32842, 0, 32877, 0, 32784, 32785, 32795, 0, 32801, 32800, 0, 32942, 0, 57667 };
+const std::vector<int> kToolsButtons = { 32775, 0, 32776, 32777, 32789, 435, 32848, 32799, 32930, 0, 32922, 461 };
+const std::vector<int> kAlignButtons = { 32818, 32819, 32820, 32821, 0, 32824, 32823, 0, 32813, 32814, 0, 32825, 32826,
+    32827, 0, 32828, 32829, 0, 32854, 32855 };
+// The home page of the product, when the OEM file names none.
+const char kHomePage[] = "https://www.brennicor.com";
+// The templates whose forms carry the two-page tab control.
+bool HasTabControl(const CElement* element)
+{
+    const int kind = element->GetKind();
+    if (kind == kKindText || kind == kKindPicture)
+        return true;
+    if (kind != kKindBarcode)
+        return false;
+    const auto* barcode = dynamic_cast<const CBarcode*>(element);
+    const int symbology = barcode ? barcode->GetSymbologyRow() : -1;
+    for (int own : { 24, 27, 28, 30, 31, 32 })
+        if (symbology == own)
+            return false;
+    return true;
+}
+}
+
+void SetRightPaneFactory(RightPaneFactory factory)
+{
+    Factory() = std::move(factory);
+}
+
+CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
+    : QMainWindow(parent)
+    , m_document(document)
+{
+    setObjectName(QStringLiteral("QuorvaneWndClass"));
+    setWindowTitle(LoadResString(57344));
+    setAcceptDrops(true);
+
+    QMenu* file = menuBar()->addMenu(LoadResString(59000));
+    m_fileMenu = file;
+    for (int id : { 57600, 57601, 57603, 57604 })
+        file->addAction(MakeAction(id));
+    m_exitSeparator = file->addSeparator();
+    file->addAction(MakeAction(57665));
+    QMenu* view = menuBar()->addMenu(LoadResString(59001));
+    for (int id : { 32783, 32782, 0, 32796, 32805, 0, 32847 })
+        id ? (void)view->addAction(MakeAction(id)) : (void)view->addSeparator();
+    QMenu* help = menuBar()->addMenu(LoadResString(59002));
+    for (int id : { 32889, 473, 32940 })
+        help->addAction(MakeAction(id));
+
+    m_mainBar = MakeToolBar(QStringLiteral("main"), kMainButtons);
+    m_toolsBar = MakeToolBar(QStringLiteral("tools"), kToolsButtons);
+    m_alignBar = MakeToolBar(QStringLiteral("alignment"), kAlignButtons);
+    addToolBar(Qt::TopToolBarArea, m_mainBar);
+    addToolBar(Qt::LeftToolBarArea, m_toolsBar);
+    addToolBar(Qt::BottomToolBarArea, m_alignBar);
+    m_toolsBar->setOrientation(Qt::Vertical);
+    Command(32775)->setCheckable(true);
+    Command(32775)->setChecked(true);
+    for (int id : { 32796, 32805 })
+        Command(id)->setCheckable(true);
+    Command(32796)->setChecked(true);
+    Command(32805)->setChecked(true);
+
+    m_messagePane = new QLabel(this);
+    m_positionPane = new QLabel(this);
+    m_zoomPane = new QLabel(this);
+    m_positionPane->setObjectName(QStringLiteral("pane32878"));
+    m_zoomPane->setObjectName(QStringLiteral("pane32882"));
+    m_positionPane->setMinimumWidth(80);
+    m_zoomPane->setMinimumWidth(40);
+    statusBar()->addWidget(m_messagePane, 1);
+    statusBar()->addPermanentWidget(m_positionPane);
+    statusBar()->addPermanentWidget(m_zoomPane);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(false);
+    m_designView = new CDesignView(m_splitter);
+    m_splitter->addWidget(m_designView);
+    m_rightPane = CreatePane(416, nullptr);
+    if (m_rightPane)
+        m_splitter->addWidget(m_rightPane);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+    setCentralWidget(m_splitter);
+    m_rightTemplate = 416;
+    m_clientReady = m_rightPane != nullptr;
+
+    SetCommandHandler(32783, [this] { m_designView->ZoomToFit(); });
+    SetCommandHandler(32782, [this] { m_designView->ZoomActualSize(); });
+    SetCommandHandler(32796, [this] {
+        m_toolsBar->setVisible(!m_toolsBar->isVisible());
+        Command(32796)->setChecked(m_toolsBar->isVisible());
+    });
+    SetCommandHandler(32805, [this] {
+        m_alignBar->setVisible(!m_alignBar->isVisible());
+        Command(32805)->setChecked(m_alignBar->isVisible());
+    });
+    SetCommandHandler(32847, [this] {
+        if (!m_printMode)
+            SetPrintMode(true);
+    });
+    // A print run ends when its print pane closes.
+    SetCommandHandler(32809, [this] {
+        if (CQuorvane::m_printMode)
+            close();
+        else
+            SetPrintMode(false);
+    });
+    SetCommandHandler(57665, [this] { close(); });
+    SetCommandHandler(32889, [] {
+        QDesktopServices::openUrl(QUrl(theApp.WebURL.isEmpty() ? QString::fromLatin1(kHomePage) : theApp.WebURL));
+    });
+    SetCommandHandler(473,
+        [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePage) + QStringLiteral("/video-tutorials"))); });
+    SetCommandHandler(
+        32940, [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePage) + QStringLiteral("/editions"))); });
+    if (!theApp.WebMenuText.isEmpty())
+        Command(32889)->setText(theApp.WebMenuText);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+QAction* CMainFrame::MakeAction(int id)
+{
+    auto it = m_actions.find(id);
+    if (it != m_actions.end())
+        return it->second;
+    QString text = LoadResString(id);
+    QAction* action = new QAction(text.isEmpty() ? QString::number(id) : text, this);
+    action->setObjectName(QStringLiteral("command%1").arg(id));
+    action->setData(id);
+    // A command is enabled once something carries it out.
+    action->setEnabled(false);
+    connect(action, &QAction::triggered, this, [this, id] { SendCommand(id); });
+    m_actions[id] = action;
+    return action;
+}
+
+QToolBar* CMainFrame::MakeToolBar(const QString& name, const std::vector<int>& buttons)
+{
+    auto* bar = new QToolBar(name, this);
+    bar->setObjectName(name + QStringLiteral("ToolBar"));
+    bar->setIconSize(QSize(20, 20));
+    for (int id : buttons) {
+        if (id == 0)
+            bar->addSeparator();
+        else
+            bar->addAction(MakeAction(id));
+    }
+    return bar;
+}
+
+QAction* CMainFrame::Command(int id) const
+{
+    auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+QLabel* CMainFrame::StatusPane(int id) const
+{
+    return id == 32878 ? m_positionPane : id == 32882 ? m_zoomPane : id == 0 ? m_messagePane : nullptr;
+}
+
+void CMainFrame::SetCommandHandler(int id, std::function<void()> handler)
+{
+    MakeAction(id)->setEnabled(bool(handler));
+    m_handlers[id] = std::move(handler);
+}
+
+void CMainFrame::SetRecentFiles(const QStringList& paths)
+{
+    for (int i = 0; i < 16; ++i)
+        if (QAction* action = Command(57616 + i))
+            m_fileMenu->removeAction(action);
+    for (int i = 0; i < paths.size() && i < 16; ++i) {
+        QAction* action = MakeAction(57616 + i);
+        action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(paths[i])));
+        m_fileMenu->insertAction(m_exitSeparator, action);
+    }
+}
+
+bool CMainFrame::SendCommand(int id)
+{
+    auto it = m_handlers.find(id);
+    if (it == m_handlers.end() || !it->second)
+        return false;
+    it->second();
+    return true;
+}
+
+int CMainFrame::TemplateFor(const CElement* element)
+{
+    if (!element)
+        return 416;
+    switch (element->GetKind()) {
+    case kKindLine:
+        return 328;
+    case kKindBox:
+        return 329;
+    case kKindText:
+        return 330;
+    case kKindPicture:
+        return 337;
+    case kKindSymbol:
+        return 376;
+    case kKindArcText:
+        return 462;
+    case kKindRegion:
+        return 339;
+    case kKindBarcode: {
+        const auto* barcode = dynamic_cast<const CBarcode*>(element);
+        switch (barcode ? barcode->GetSymbologyRow() : -1) {
+        case 24:
+            return 441;
+        case 27:
+            return 442;
+        case 28:
+            return 451;
+        case 30:
+            return 463;
+        case 31:
+            return 465;
+        case 32:
+            return 536;
+        default:
+            return 335;
+        }
+    }
+    default:
+        return 416;
+    }
+}
+
+QWidget* CMainFrame::CreatePane(int templateId, CElement* element)
+{
+    if (Factory())
+        return Factory()(templateId, element, m_splitter);
+    auto* pane = new QWidget(m_splitter);
+    pane->setObjectName(QStringLiteral("pane%1").arg(templateId));
+    pane->setMinimumWidth(templateId == 434 ? 320 : 260);
+    return pane;
+}
+
+void CMainFrame::ReplaceRightPane(QWidget* pane)
+{
+    if (m_rightPane) {
+        m_rightPane->hide();
+        m_rightPane->deleteLater();
+        m_rightPane->setParent(nullptr);
+    }
+    m_rightPane = pane;
+    if (pane) {
+        m_splitter->addWidget(pane);
+        pane->show();
+    }
+}
+
+bool CMainFrame::ShowElementView(CElement* element)
+{
+    if (!m_clientReady)
+        return false;
+    if (element && element == m_shownElement) {
+        if (HasTabControl(element) && m_rightPane)
+            if (auto* tab = m_rightPane->findChild<CTab*>())
+                tab->Reselect();
+        return true;
+    }
+    ReplaceRightPane(nullptr);
+    int templateId = 416;
+    CElement* formElement = nullptr;
+    if (element) {
+        g_UndoCtrl.AddEvent(2, element);
+        templateId = TemplateFor(element);
+        if (templateId != 416)
+            formElement = element;
+    }
+    QWidget* pane = CreatePane(templateId, formElement);
+    if (!pane) {
+        m_shownElement = nullptr;
+        return false;
+    }
+    ReplaceRightPane(pane);
+    m_rightTemplate = templateId;
+    m_shownElement = element;
+    return true;
+}
+
+bool CMainFrame::RefreshElementView()
+{
+    CElement* element = m_shownElement;
+    m_shownElement = nullptr;
+    return ShowElementView(element);
+}
+
+void CMainFrame::RefreshSettingsPane()
+{
+    if (m_rightTemplate == 416 && !m_printMode)
+        RefreshElementView();
+}
+
+void CMainFrame::SetPrintMode(bool on)
+{
+    for (QAction* menu : menuBar()->actions())
+        menu->setEnabled(!on);
+    if (on) {
+        g_MainBarWasVisible = !m_mainBar->isHidden();
+        g_ToolsBarWasVisible = !m_toolsBar->isHidden();
+        m_mainBar->hide();
+        m_toolsBar->hide();
+        ReplaceRightPane(CreatePane(434, nullptr));
+        m_rightTemplate = 434;
+        m_printMode = true;
+    } else {
+        m_mainBar->setVisible(g_MainBarWasVisible);
+        m_toolsBar->setVisible(g_ToolsBarWasVisible);
+        if (m_clientReady) {
+            if (QWidget* pane = CreatePane(416, nullptr)) {
+                ReplaceRightPane(pane);
+                m_rightTemplate = 416;
+                m_shownElement = nullptr;
+            }
+        }
+        m_printMode = false;
+    }
+    Command(32847)->setChecked(on);
+    FitRightPane();
+}
+
+void CMainFrame::FitRightPane()
+{
+    if (!m_clientReady || !m_rightPane || !m_splitter)
+        return;
+    const QSize client = m_splitter->size();
+    if (client.isEmpty())
+        return;
+    const QSize pane = m_rightPane->minimumSizeHint().expandedTo(m_rightPane->minimumSize());
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 1;
+    const int gap = m_splitter->handleWidth();
+    int right = pane.width();
+    if (m_printMode || client.height() < pane.height())
+        right += scrollBar;
+    const int left = std::max(client.width() - right - gap, 0);
+    m_splitter->setSizes({ left, std::max(right, 0) });
+}
+
+void CMainFrame::ShowCursorPosition(int x, int y)
+{
+    if (g_GuideCtrl.m_displayUnit == 1)
+        m_positionPane->setText(QString::asprintf("%.2f,%.2f", x / 254.0, y / 254.0));
+    else
+        m_positionPane->setText(QString::asprintf("%.1f,%.1f", x / 10.0, y / 10.0));
+}
+
+void CMainFrame::ShowZoom(int percent)
+{
+    m_zoomPane->setText(QString::asprintf("%d%%", percent));
+}
+
+void CMainFrame::UncheckSelectTool()
+{
+    Command(32775)->setChecked(false);
+}
+
+void CMainFrame::RestorePlacement()
+{
+    const QString section = QStringLiteral("Frame");
+    int values[5];
+    const char* keys[] = { "Status", "Top", "Left", "Bottom", "Right" };
+    for (int i = 0; i < 5; ++i) {
+        values[i] = Profile::GetInt(section, QLatin1String(keys[i]), -1);
+        if (values[i] == -1)
+            return;
+    }
+    const int top = values[1], left = values[2], bottom = values[3], right = values[4];
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect whole = screen ? screen->geometry() : work;
+    const int icon = style()->pixelMetric(QStyle::PM_LargeIconSize);
+    const int x = std::min(left + work.left(), whole.width() - icon);
+    const int y = std::min(top + work.top(), whole.height() - icon);
+    setGeometry(x, y, right - left, bottom - top);
+    setWindowState(values[0] == 3 ? Qt::WindowMaximized : values[0] == 2 ? Qt::WindowMinimized : Qt::WindowNoState);
+}
+
+void CMainFrame::SavePlacement()
+{
+    const QString section = QStringLiteral("Frame");
+    // The show command of a window that is maximised, minimised or normal.
+    const int status = isMaximized() ? 3 : isMinimized() ? 2 : 1;
+    const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QPoint work = screen ? screen->availableGeometry().topLeft() : QPoint();
+    Profile::WriteInt(section, QStringLiteral("Status"), status);
+    Profile::WriteInt(section, QStringLiteral("Top"), normal.top() - work.y());
+    Profile::WriteInt(section, QStringLiteral("Left"), normal.left() - work.x());
+    Profile::WriteInt(section, QStringLiteral("Bottom"), normal.top() + normal.height() - work.y());
+    Profile::WriteInt(section, QStringLiteral("Right"), normal.left() + normal.width() - work.x());
+}
+
+bool CMainFrame::SaveModified()
+{
+    if (!m_document || !m_document->IsModified())
+        return true;
+    const QString title = m_document->GetTitle().isEmpty() ? LoadResString(59003) : m_document->GetTitle();
+    switch (AppMessageBoxText(FormatResString(61711, { title }), MB_YESNOCANCEL | MB_ICONWARNING)) {
+    case IDYES:
+        return m_document->Save();
+    case IDNO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    SavePlacement();
+    if (m_printMode && m_document) {
+        g_ElementList.LeavePrintMode();
+        g_VariableList.EndPrint();
+    }
+    if (!SaveModified()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FitRightPane();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    if (!paths.isEmpty())
+        emit FilesDropped(paths);
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+
+class CDesignView;
+class CElement;
+class CSignData;
+class QSplitter;
+class QToolBar;
+class QAction;
+class QMenu;
+
+// Makes the widget of a right-pane template (416 settings, 434 print pane,
+// the element forms by their numbers) for the element, or none when it cannot.
+// The subsystems that own the forms install theirs; until then an empty pane
+// of the template's width stands in.
+using RightPaneFactory = std::function<QWidget*(int templateId, CElement* element, QWidget* parent)>;
+void SetRightPaneFactory(RightPaneFactory factory);
+
+// The main window: three toolbars, the status bar, and a splitter with the
+// design canvas on the left and the pane of the selected element's kind, the
+// settings pane or the print pane on the right.
+class CMainFrame : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit CMainFrame(CSignData* document, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // The form template of the element's kind (416 for none or any other kind).
+    static int TemplateFor(const CElement* element);
+
+    bool ShowElementView(CElement* element);
+    bool RefreshElementView();
+    void SetPrintMode(bool on);
+    void FitRightPane();
+    void ShowCursorPosition(int x, int y);
+    void ShowZoom(int percent);
+    void UncheckSelectTool();
+    // Window placement from the profile section "Frame"; written at close.
+    void RestorePlacement();
+    void SavePlacement();
+    // The right pane shows the settings pane again with fresh label figures.
+    void RefreshSettingsPane();
+
+    CDesignView* GetDesignView() const { return m_designView; }
+    QWidget* GetRightPane() const { return m_rightPane; }
+    CElement* GetShownElement() const { return m_shownElement; }
+    int GetRightTemplate() const { return m_rightTemplate; }
+    bool IsPrintMode() const { return m_printMode; }
+    QToolBar* MainToolBar() const { return m_mainBar; }
+    QToolBar* ToolsToolBar() const { return m_toolsBar; }
+    QToolBar* AlignToolBar() const { return m_alignBar; }
+    QSplitter* Splitter() const { return m_splitter; }
+    QAction* Command(int id) const;
+    QLabel* StatusPane(int id) const;
+    // Asks to save a modified label; false when the operator cancels.
+    bool SaveModified();
+
+    // The command handlers the application installs (new, open, ...).
+    void SetCommandHandler(int id, std::function<void()> handler);
+    // The recent labels as File menu commands 57616 onwards.
+    void SetRecentFiles(const QStringList& paths);
+    // Carries out a command as its menu item or button would; false when
+    // nothing handles it.
+    bool SendCommand(int id);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+signals:
+    void FilesDropped(const QStringList& paths);
+
+private:
+    QToolBar* MakeToolBar(const QString& name, const std::vector<int>& buttons);
+    QAction* MakeAction(int id);
+    void ReplaceRightPane(QWidget* pane);
+    QWidget* CreatePane(int templateId, CElement* element);
+
+    CSignData* m_document;
+    int m_rightTemplate = 416;
+    QSplitter* m_splitter = nullptr;
+    CDesignView* m_designView = nullptr;
+    QWidget* m_rightPane = nullptr;
+    QToolBar* m_mainBar = nullptr;
+    QToolBar* m_toolsBar = nullptr;
+    QToolBar* m_alignBar = nullptr;
+    QLabel* m_messagePane = nullptr;
+    QLabel* m_positionPane = nullptr;
+    QLabel* m_zoomPane = nullptr;
+    bool m_clientReady = false;
+    bool m_printMode = false;
+    CElement* m_shownElement = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QAction* m_exitSeparator = nullptr;
+    std::map<int, QAction*> m_actions;
+    std::map<int, std::function<void()>> m_handlers;
+};
+
+// Whether the main and tools toolbars were visible when print mode began.
+extern int g_MainBarWasVisible;
+extern int g_ToolsBarWasVisible;

@@ -1,0 +1,368 @@
+#include "design/DesignView.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/MainFrame.h"
+#include "app/core/Quorvane.h"
+#include "design/core/DesignWnd.h"
+#include "design/core/GuideCtrl.h"
+#include "model/ElementList.h"
+#include "model/Paper.h"
+#include "model/UndoCtrl.h"
+#include "platform/DC.h"
+#include "platform/LocalPath.h"
+#include "printing/Printer.h"
+
+double g_PixelsPerMmX = 0;
+double g_PixelsPerMmY = 0;
+
+namespace
+{
+int Round(double value)
+{
+    return int(std::trunc(value + 0.5));
+}
+}
+
+CDesignView::CDesignView(QWidget* parent)
+    : QAbstractScrollArea(parent)
+{
+    viewport()->setAutoFillBackground(true);
+    QPalette pal = viewport()->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Window, Qt::white);
+    viewport()->setPalette(pal);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    // Dragging the thumb moves the label only when the thumb is let go.
+    horizontalScrollBar()->setTracking(false);
+    verticalScrollBar()->setTracking(false);
+}
+
+CDesignView::~CDesignView()
+{
+    if (g_DesignWnd == this)
+        g_DesignWnd = nullptr;
+}
+
+QSize CDesignView::ClientSize() const
+{
+    return viewport()->size();
+}
+
+void CDesignView::SetRulerThickness(int left, int top)
+{
+    m_leftRuler = left;
+    m_topRuler = top;
+}
+
+void CDesignView::OnInitialUpdate()
+{
+    m_mouseMode = 0;
+    viewport()->setCursor(Qt::ArrowCursor);
+    g_DesignWnd = this;
+    if (m_firstUpdate) {
+        const QScreen* screen = this->screen();
+        const QSizeF mm = screen ? screen->physicalSize() : QSizeF();
+        const QSize px = screen ? screen->size() : QSize();
+        // A screen that does not tell its size is taken as 96 dots per inch.
+        g_PixelsPerMmX = mm.width() > 0 ? px.width() / mm.width() : 96 / 25.4;
+        g_PixelsPerMmY = mm.height() > 0 ? px.height() / mm.height() : 96 / 25.4;
+        SetMapping({ 0, 0 }, { 1000, 1000 }, { 0, 0 }, { Round(100 * g_PixelsPerMmX), Round(100 * g_PixelsPerMmY) });
+        m_frame = qobject_cast<CMainFrame*>(window());
+        m_firstUpdate = false;
+    }
+    LoadBackground();
+    if (m_frame)
+        m_frame->ShowElementView(nullptr);
+    g_UndoCtrl.Clear();
+    ZoomToFit();
+}
+
+void CDesignView::LoadBackground()
+{
+    m_background.Free();
+    m_backgroundRect = CRect();
+    const QString stored = g_Paper.m_current.backgroundImage;
+    if (stored.isEmpty())
+        return;
+    if (m_background.Load(MapStoredPath(stored, CQuorvane::GetDataFolder(0))) != CBitmap::kLoadOk) {
+        m_background.Free();
+        return;
+    }
+    const int o = g_Paper.m_current.backgroundOrientation;
+    if (o == 180 || o == 270)
+        m_background.Rotate(18000);
+    if (g_Printer.GetOrientation() == 2)
+        m_background.Rotate(-9000);
+    // Fitted to the label, keeping its aspect ratio, centred.
+    const int w = g_Paper.GetOrientedWidth(), h = g_Paper.GetOrientedHeight();
+    const double scale = std::min(double(w) / m_background.Width(), double(h) / m_background.Height());
+    const int bw = Round(m_background.Width() * scale), bh = Round(m_background.Height() * scale);
+    m_backgroundRect = CRect((w - bw) / 2, (h - bh) / 2, (w - bw) / 2 + bw, (h - bh) / 2 + bh);
+}
+
+void CDesignView::SetExtents()
+{
+    SetMapping(
+        WindowOrg(), { 1000, 1000 }, ViewportOrg(), { Round(m_zoom * g_PixelsPerMmX), Round(m_zoom * g_PixelsPerMmY) });
+}
+
+void CDesignView::PlaceOrigin()
+{
+    const QSize margin = LogicalToDeviceSize(g_CanvasMargin);
+    SetMapping({ 0, 0 }, WindowExt(), { m_leftRuler + margin.width(), m_topRuler + margin.height() }, ViewportExt());
+}
+
+void CDesignView::ZoomActualSize()
+{
+    m_zoomMode = kZoomActual;
+    m_zoom = 100;
+    SetExtents();
+    PlaceOrigin();
+    CommonTail();
+}
+
+void CDesignView::ZoomToFit()
+{
+    m_zoomMode = kZoomFit;
+    const QSize client = ClientSize();
+    const int canvasW = client.width() - m_leftRuler, canvasH = client.height() - m_topRuler;
+    const double roomX = std::trunc(canvasW / g_PixelsPerMmX) * 10;
+    const double roomY = std::trunc(canvasH / g_PixelsPerMmY) * 10;
+    int needX = g_Paper.GetOrientedWidth() + g_CanvasShadow.width() + g_CanvasMargin.width();
+    int needY = g_Paper.GetOrientedHeight() + g_CanvasShadow.height() + g_CanvasMargin.height();
+    for (const auto& element : g_ElementList) {
+        needX = std::max(needX, element->GetBounds().right + g_CanvasMargin.width());
+        needY = std::max(needY, element->GetBounds().bottom + g_CanvasMargin.height());
+    }
+    const double zoom = std::min(std::trunc(roomX / needX * 100), std::trunc(roomY / needY * 100));
+    m_zoom = int(std::clamp(zoom, 10.0, 1000.0));
+    SetExtents();
+    PlaceOrigin();
+    CommonTail();
+}
+
+void CDesignView::ZoomInAt(int x, int y)
+{
+    m_zoomMode = kZoomTool;
+    m_zoom = std::min(2 * m_zoom, 1000);
+    SetExtents();
+    const QSize client = ClientSize();
+    const QPoint centre(
+        (client.width() - m_leftRuler) / 2 - m_leftRuler, (client.height() - m_topRuler) / 2 - m_topRuler);
+    const QPoint c = DeviceToLogical(centre);
+    const QSize shift = LogicalToDeviceSize(QSize(c.x() - x, c.y() - y));
+    SetMapping(WindowOrg(), WindowExt(), ViewportOrg() + QPoint(shift.width(), shift.height()), ViewportExt());
+    CommonTail();
+}
+
+void CDesignView::ZoomOutAt(int x, int y)
+{
+    m_zoomMode = kZoomTool;
+    m_zoom = m_zoom < 22 ? 10 : m_zoom / 2;
+    SetExtents();
+    const QSize client = ClientSize();
+    const QPoint centre(
+        (client.width() - m_leftRuler) / 2 - m_leftRuler, (client.height() - m_topRuler) / 2 - m_topRuler);
+    const QPoint c = DeviceToLogical(centre);
+    const QSize shift = LogicalToDeviceSize(QSize(c.x() - x, c.y() - y));
+    SetMapping(WindowOrg(), WindowExt(), ViewportOrg() + QPoint(shift.width(), shift.height()), ViewportExt());
+    CommonTail();
+}
+
+void CDesignView::CommonTail()
+{
+    UpdateScrollBars();
+    if (m_frame)
+        m_frame->ShowZoom(m_zoom);
+    g_ElementList.RecalcRects(this);
+    viewport()->update();
+}
+
+void CDesignView::UpdateScrollBars()
+{
+    // Showing or hiding a bar changes the client area, and with it the ranges:
+    // they are figured again until the bars stay as they are.
+    for (int pass = 0; pass < 3; ++pass) {
+        const QSize client = ClientSize();
+        const CRect c(m_leftRuler, m_topRuler, client.width(), client.height());
+        const QPoint o = ViewportOrg();
+        const QSize margin = LogicalToDeviceSize(g_CanvasMargin);
+        const QSize shadow = LogicalToDeviceSize(g_CanvasShadow);
+        const QPoint corner = LogicalToDevice({ g_Paper.GetOrientedWidth(), g_Paper.GetOrientedHeight() });
+        const int left = std::min(c.left, o.x() - margin.width());
+        const int top = std::min(c.top, o.y() - margin.height());
+        const int right = std::max(c.right, corner.x() + shadow.width());
+        const int bottom = std::max(c.bottom, corner.y() + shadow.height());
+        m_horzRange = (right - left) - c.Width();
+        m_vertRange = (bottom - top) - c.Height();
+        m_horzPos = m_horzRange > 0 ? std::min(c.left - left, m_horzRange) : 0;
+        m_vertPos = m_vertRange > 0 ? std::min(c.top - top, m_vertRange) : 0;
+
+        m_settingBars = true;
+        const auto apply = [](QScrollBar* bar, int range, int pos) {
+            if (range <= 0)
+                return;
+            bar->setRange(0, range);
+            bar->setSingleStep(std::max(range / 20, 1));
+            bar->setPageStep(std::max(range / 5, 1));
+            bar->setValue(pos);
+        };
+        apply(horizontalScrollBar(), m_horzRange, m_horzPos);
+        apply(verticalScrollBar(), m_vertRange, m_vertPos);
+        setHorizontalScrollBarPolicy(m_horzRange > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(m_vertRange > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        m_settingBars = false;
+        if (ClientSize() == client)
+            break;
+    }
+}
+
+void CDesignView::scrollContentsBy(int dx, int dy)
+{
+    if (m_settingBars)
+        return;
+    // The bar's value has already moved; the origin follows by the difference.
+    m_horzPos -= dx;
+    m_vertPos -= dy;
+    SetMapping(WindowOrg(), WindowExt(), ViewportOrg() + QPoint(dx, dy), ViewportExt());
+    viewport()->update();
+}
+
+void CDesignView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (m_firstUpdate || m_inResize || m_settingBars)
+        return;
+    m_inResize = true;
+    if (m_zoomMode == kZoomFit)
+        ZoomToFit();
+    else
+        UpdateScrollBars();
+    m_inResize = false;
+}
+
+void CDesignView::InvalidateDeviceRect(const CRect& rect, bool)
+{
+    viewport()->update(QRect(rect.left, rect.top, rect.Width(), rect.Height()));
+}
+
+int CDesignView::HelpHitTest(QPoint devicePoint) const
+{
+    if (m_firstUpdate)
+        return 0;
+    const QPoint p = DeviceToLogical(devicePoint);
+    const CElement* element = g_ElementList.HitTest(p.x(), p.y());
+    switch (element ? element->GetKind() : kKindNone) {
+    case kKindLine:
+        return 131181;
+    case kKindBox:
+        return 131182;
+    case kKindText:
+        return 131184;
+    case kKindPicture:
+        return 131185;
+    case kKindBarcode:
+        return 131262;
+    default:
+        return 98425;
+    }
+}
+
+bool CDesignView::DeselectAll()
+{
+    bool changed = false;
+    for (const auto& element : g_ElementList)
+        if (element->GetStateFlags() & kStateSelected) {
+            element->SetSelectState(this, 0);
+            changed = true;
+        }
+    return changed;
+}
+
+void CDesignView::OnLabelLoaded()
+{
+    g_ElementList.RenderForPrinter(this);
+    if (m_frame)
+        m_frame->RefreshSettingsPane();
+}
+
+void CDesignView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), Qt::white);
+    if (m_firstUpdate)
+        return;
+    // The painter works in label units: device = logical * extent ratio + origin.
+    const double sx = double(ViewportExt().width()) / WindowExt().width();
+    const double sy = double(ViewportExt().height()) / WindowExt().height();
+    painter.setTransform(
+        QTransform(sx, 0, 0, sy, ViewportOrg().x() - WindowOrg().x() * sx, ViewportOrg().y() - WindowOrg().y() * sy));
+    const QRect r = event->rect();
+    const QPoint tl = DeviceToLogical(r.topLeft()), br = DeviceToLogical(r.bottomRight() + QPoint(1, 1));
+    CDC dc(&painter);
+    OnDraw(dc, CRect(tl.x() - 1, tl.y() - 1, br.x() + 1, br.y() + 1));
+}
+
+void CDesignView::OnDraw(CDC& dc, const CRect& clip)
+{
+    DrawPaperOutline(dc);
+    g_ElementList.DrawElements(dc, clip);
+    g_ElementList.DrawRegions(dc, clip, 0);
+}
+
+void CDesignView::DrawPaperOutline(CDC& dc)
+{
+    QPainter* p = dc.Painter();
+    if (!p)
+        return;
+    const int w = g_Paper.GetOrientedWidth(), h = g_Paper.GetOrientedHeight();
+    const int shape = g_Paper.m_current.type;
+    const int radius = g_Paper.m_current.cornerRadius;
+    const auto path = [&](const QRectF& rect) {
+        QPainterPath shapePath;
+        if (shape == 0)
+            shapePath.addRoundedRect(rect, radius, radius);
+        else if (shape == 1)
+            shapePath.addEllipse(rect);
+        return shapePath;
+    };
+    if (shape != 0 && shape != 1)
+        return;
+    p->save();
+    const QRectF label(0, 0, w, h);
+    // Pens of width 1 are one device pixel wide at every zoom.
+    QPen black(Qt::black, 0);
+    QPen white(Qt::white, 0);
+    if (g_Shadow) {
+        p->setPen(black);
+        p->setBrush(Qt::black);
+        p->drawPath(path(label.translated(g_CanvasShadow.width(), g_CanvasShadow.height())));
+    }
+    p->setPen(white);
+    p->setBrush(Qt::white);
+    p->drawPath(path(label));
+    if (m_background.IsAllocated())
+        m_background.Paint(*p, m_backgroundRect);
+    p->setPen(black);
+    p->setBrush(Qt::NoBrush);
+    p->drawPath(path(label));
+    if (g_GuideCtrl.m_showMargins) {
+        CRect printable;
+        g_Paper.GetPrintableRect(printable);
+        p->setClipPath(path(label.adjusted(1, 1, -1, -1)));
+        p->setPen(QPen(Qt::black, 0, Qt::DotLine));
+        p->drawRect(QRectF(printable.left, printable.top, printable.Width(), printable.Height()));
+        p->setClipping(false);
+    }
+    p->restore();
+}

@@ -1,0 +1,228 @@
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include "app/Application.h"
+#include "app/MainFrame.h"
+#include "app/SingleInstance.h"
+#include "app/core/Quorvane.h"
+#include "app/core/StartupSteps.h"
+#include "design/DesignView.h"
+#include "model/Box.h"
+#include "model/ElementList.h"
+#include "model/Line.h"
+#include "platform/Profile.h"
+#include "tests/common/TestSupport.h"
+
+namespace
+{
+const QString kResources = QStringLiteral(QUORVANE_TEST_RCC);
+
+class ApplicationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetLabelState();
+        QFile::remove(Profile::FilePath(QStringLiteral("Quorvane")));
+    }
+    void TearDown() override
+    {
+        ClearStartupSteps();
+        CQuorvane::m_printMode = false;
+        ResetLabelState();
+        QFile::remove(Profile::FilePath(QStringLiteral("Quorvane")));
+    }
+    // A label with a box and a line, saved and then cleared from memory.
+    QString SaveLabel()
+    {
+        CSignData doc;
+        auto* box = static_cast<CBox*>(g_ElementList.CreateElement(QStringLiteral("CBox")));
+        box->SetRect(nullptr, CRect(100, 100, 600, 400));
+        auto* line = static_cast<CLine*>(g_ElementList.CreateElement(QStringLiteral("CLine")));
+        line->m_start = QPoint(50, 650);
+        line->m_end = QPoint(950, 650);
+        line->RecalcBounds(nullptr);
+        const QString path = m_dir.filePath(QStringLiteral("crate.labz"));
+        EXPECT_TRUE(doc.DoSave(path));
+        doc.DeleteContents();
+        return path;
+    }
+    QStringList ProfileKeys() const
+    {
+        return QSettings(Profile::FilePath(QStringLiteral("Quorvane")), QSettings::IniFormat).allKeys();
+    }
+
+    QTemporaryDir m_dir;
+};
+}
+
+TEST_F(ApplicationTest, LabelNamedOnTheCommandLineOpensInTheMainWindow)
+{
+    const QString path = SaveLabel();
+    MessageRecorder messages;
+    CQuorvaneApp app;
+    ASSERT_TRUE(app.InitInstance({ path }, kResources));
+    ASSERT_NE(app.GetMainFrame(), nullptr);
+    EXPECT_TRUE(app.GetMainFrame()->isVisible());
+    EXPECT_EQ(g_ElementList.GetCount(), 2);
+    EXPECT_EQ(app.GetDocument().GetPathName(), path);
+    EXPECT_EQ(GetLabelFileTitle(), "crate");
+    EXPECT_EQ(app.GetMainFrame()->windowTitle(), "crate.labz - Quorvane");
+    EXPECT_FALSE(app.GetDocument().IsModified());
+    EXPECT_EQ(app.GetMainFrame()->GetRightTemplate(), 416);
+    EXPECT_FALSE(CQuorvane::m_printMode);
+    EXPECT_TRUE(messages.Empty());
+
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_TRUE(ProfileKeys().contains("paper/LastPaper"));
+    EXPECT_TRUE(ProfileKeys().contains("Settings/FirstRun"));
+}
+
+TEST_F(ApplicationTest, LabelThatDoesNotOpenGivesABlankLabel)
+{
+    MessageRecorder messages;
+    CQuorvaneApp app;
+    ASSERT_TRUE(app.InitInstance({ m_dir.filePath(QStringLiteral("missing.labz")) }, kResources));
+    EXPECT_NE(app.GetMainFrame(), nullptr);
+    EXPECT_TRUE(app.GetDocument().GetPathName().isEmpty());
+    EXPECT_EQ(g_ElementList.GetCount(), 0);
+    app.ExitInstance();
+}
+
+TEST_F(ApplicationTest, PrintRunOpensThePrintPaneOrEnds)
+{
+    const QString path = SaveLabel();
+    {
+        CQuorvaneApp app;
+        ASSERT_TRUE(app.InitInstance({ "-p", path }, kResources));
+        EXPECT_TRUE(CQuorvane::m_printMode);
+        EXPECT_TRUE(app.GetMainFrame()->IsPrintMode());
+        EXPECT_EQ(app.GetMainFrame()->GetRightTemplate(), 434);
+        // Closing the print pane ends the run.
+        EXPECT_TRUE(app.GetMainFrame()->SendCommand(32809));
+        EXPECT_FALSE(app.GetMainFrame()->isVisible());
+        app.ExitInstance();
+    }
+    CQuorvane::m_printMode = false;
+    MessageRecorder messages;
+    CQuorvaneApp app;
+    EXPECT_FALSE(app.InitInstance({ "/p", m_dir.filePath(QStringLiteral("missing.labz")) }, kResources));
+    EXPECT_FALSE(CQuorvane::m_printMode);
+    EXPECT_NE(app.ExitStatus(), 0);
+    app.ExitInstance();
+}
+
+TEST_F(ApplicationTest, FailingPrinterSettingsEndStartupAndWriteNothing)
+{
+    SetStartupStep(QStringLiteral("CPrinter::LoadSettings"), [] { return false; });
+    MessageRecorder messages;
+    CQuorvaneApp app;
+    EXPECT_FALSE(app.InitInstance({}, kResources));
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 63297 });
+    EXPECT_EQ(app.GetMainFrame(), nullptr);
+    EXPECT_NE(app.ExitInstance(), 0);
+    EXPECT_TRUE(ProfileKeys().isEmpty());
+}
+
+TEST_F(ApplicationTest, SecondStartBringsTheFirstForwardAndEnds)
+{
+    CQuorvaneApp first;
+    ASSERT_TRUE(first.InitInstance({}, kResources));
+    first.GetMainFrame()->showMinimized();
+
+    // The second start names a label: it is not opened.
+    const QString path = SaveLabel();
+    CQuorvaneApp second;
+    EXPECT_FALSE(second.InitInstance({ "/p", path }, kResources));
+    EXPECT_EQ(second.ExitStatus(), 0);
+    EXPECT_EQ(second.GetMainFrame(), nullptr);
+    EXPECT_FALSE(CQuorvane::m_printMode);
+
+    const QDeadlineTimer deadline(5000);
+    while (first.GetMainFrame()->isMinimized() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(first.GetMainFrame()->isMinimized());
+    EXPECT_TRUE(first.GetDocument().GetPathName().isEmpty());
+    first.ExitInstance();
+}
+
+TEST(ProgramTest, MissingResourceFileEndsWithAnError)
+{
+    QTemporaryDir dir;
+    const QString bin = QFileInfo(kResources).absolutePath() + QStringLiteral("/quorvane");
+    const QString copy = dir.filePath(QStringLiteral("quorvane"));
+    ASSERT_TRUE(QFile::copy(bin, copy));
+    QProcess program;
+    program.start(copy, {});
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(program.exitCode(), 0);
+    EXPECT_TRUE(program.readAllStandardError().contains("Unable to load resources."));
+}
+
+TEST(ProgramTest, SecondProgramHandsOverAndEnds)
+{
+    const QString bin = QFileInfo(kResources).absolutePath() + QStringLiteral("/quorvane");
+    QProcess first;
+    first.start(bin, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    // Wait until the first program listens.
+    bool listening = false;
+    const QDeadlineTimer deadline(20000);
+    while (!listening && !deadline.hasExpired() && first.state() == QProcess::Running) {
+        QLocalSocket probe;
+        probe.connectToServer(CSingleInstance::DefaultName());
+        listening = probe.waitForConnected(200);
+        if (!listening)
+            QThread::msleep(100);
+    }
+    ASSERT_TRUE(listening) << first.readAllStandardError().constData();
+
+    QProcess second;
+    second.start(bin, { "/p", "/nonexistent/label.labz" });
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.terminate();
+    if (!first.waitForFinished(5000)) {
+        first.kill();
+        first.waitForFinished(5000);
+    }
+}
+
+TEST_F(ApplicationTest, RecentLabelsAreKeptAndOneThatIsGoneLeavesTheList)
+{
+    const QString path = SaveLabel();
+    Profile::WriteString("Recent File List", "File1", m_dir.filePath(QStringLiteral("gone.labz")));
+    {
+        CQuorvaneApp app;
+        ASSERT_TRUE(app.InitInstance({ path }, kResources));
+        EXPECT_EQ(app.RecentFiles().Files(), (QStringList { path, m_dir.filePath(QStringLiteral("gone.labz")) }));
+        EXPECT_EQ(app.GetMainFrame()->Command(57617)->text(), QStringLiteral("&2 ") + m_dir.filePath("gone.labz"));
+        MessageRecorder messages;
+        EXPECT_FALSE(app.OnOpenRecentFile(1));
+        EXPECT_EQ(app.RecentFiles().Files(), QStringList { path });
+        EXPECT_TRUE(app.OnOpenRecentFile(0));
+        app.ExitInstance();
+    }
+    EXPECT_EQ(Profile::GetString("Recent File List", "File1"), path);
+    EXPECT_FALSE(Profile::HasKey("Recent File List", "File2"));
+
+    CRecentFileList list;
+    for (int i = 0; i < 12; ++i)
+        list.Add(QStringLiteral("/labels/%1.labz").arg(i));
+    list.Add(QStringLiteral("/labels/5.labz"));
+    ASSERT_EQ(list.Files().size(), CRecentFileList::kSize);
+    EXPECT_EQ(list.Files().front(), "/labels/5.labz");
+    EXPECT_EQ(list.Files()[1], "/labels/11.labz");
+    EXPECT_EQ(list.Files().back(), "/labels/3.labz");
+}

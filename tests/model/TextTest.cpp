@@ -1,0 +1,413 @@
+// The text element's values, number formats, lines and label-file record.
+#include "tests/model/TextFixture.h"
+
+#include "model/SignData.h"
+#include "platform/Archive.h"
+#include "platform/StringTable.h"
+
+namespace
+{
+
+class TextTest : public TextFixture
+{
+};
+
+struct NumberCase {
+    int format;
+    int decimals;
+    bool minor;
+    const char* value;
+    const char* shown;
+};
+
+// The record as the label file lays it out, written field by field for the
+// given version, independently of the element's own code.
+QByteArray RecordFor(CText& t, unsigned version)
+{
+    CArchive base;
+    t.CElement::Serialize(base);
+    // Files before 400 end the element part before its element-store flag.
+    CArchive ar;
+    ar.WriteRaw(version >= 400 ? base.Buffer() : base.Buffer().chopped(4));
+    ar.WriteInt32(t.m_origin.x());
+    ar.WriteInt32(t.m_origin.y());
+    ar.WriteString(t.m_text);
+    for (const CRect& r : { t.m_textRect, t.m_box }) {
+        ar.WriteInt32(r.left);
+        ar.WriteInt32(r.top);
+        ar.WriteInt32(r.right);
+        ar.WriteInt32(r.bottom);
+    }
+    ar.WriteInt32(t.m_horzJustify);
+    ar.WriteInt32(t.m_vertJustify);
+    ar.WriteInt32(t.m_fixedBox);
+    if (version >= 410)
+        ar.WriteInt32(t.m_fixedSize);
+    ar.WriteInt32(t.m_minHeight);
+    ar.WriteInt32(t.m_maxHeight);
+    ar.WriteInt32(t.m_preserveLineBreaks);
+    ar.WriteInt32(t.m_maxLines);
+    ar.WriteInt32(t.m_lineSpacingMode);
+    ar.WriteInt32(t.m_lineSpacing);
+    if (version >= 110) {
+        ar.WriteInt32(t.m_numberFormat);
+        ar.WriteInt32(t.m_decimals);
+        ar.WriteString(t.m_unitSymbol);
+        ar.WriteString(t.m_minorUnitSymbol);
+        ar.WriteInt32(t.m_useMinorUnit);
+    }
+    t.m_font.Serialize(ar);
+    ar.WriteInt32(int(t.m_lines.size()));
+    for (const auto& line : t.m_lines)
+        line->Serialize(ar);
+    ar.WriteString(t.m_designText);
+    return ar.Buffer();
+}
+
+} // namespace
+
+TEST_F(TextTest, NewTextTakesThePreferences)
+{
+    g_HorzJustify = 2;
+    g_PreserveLineBreaks = 0;
+    CText t;
+    EXPECT_EQ(t.m_designText, LoadResString(63322));
+    EXPECT_EQ(t.m_text, t.m_designText);
+    EXPECT_EQ(t.m_font.m_logFont.lfFaceName, QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(t.m_horzJustify, 2);
+    EXPECT_FALSE(t.m_preserveLineBreaks);
+    EXPECT_EQ(t.m_lines.size(), 1u);
+    EXPECT_EQ(t.m_maxLines, -1);
+    EXPECT_EQ(t.m_decimals, 2);
+    EXPECT_LE(t.m_minHeight, t.m_maxHeight);
+    EXPECT_GT(t.m_minHeight, 0);
+
+    // A printer font chosen last is what the next text takes.
+    g_LastTextFont.kind = 0;
+    g_LastTextFont.name = QStringLiteral("0 : CG Triumvirate");
+    g_LastTextFont.size = 200;
+    CText next;
+    ASSERT_TRUE(next.m_font.IsPrinterFont());
+    EXPECT_EQ(next.m_font.m_size, 200);
+
+    // A new label forgets it.
+    CSignData doc;
+    doc.DeleteContents();
+    EXPECT_EQ(g_LastTextFont.kind, -1);
+}
+
+TEST_F(TextTest, NumberFormats)
+{
+    const NumberCase cases[] = {
+        { 1, 2, true, "0.994", "99c" }, // 0.9989 x 100, truncated
+        { 1, 2, true, "0.996", "$1.00" }, // 1.0009 is not below one
+        { 1, 2, true, "1.5", "$1.50" },
+        { 1, 2, false, "0.57", "$0.57" },
+        { 2, 2, true, "0.57", "57c" },
+        { 2, 2, true, "12.345 kg", "12.35$" }, // the leading number only
+        { 3, 2, true, "0.57", "0.57$" }, // no minor unit in format 3
+        { 1, 0, true, "2.5", "$3" },
+        { 2, 0, false, "2.49", "2$" },
+        { 3, 0, false, "7", "7$" },
+        { 4, 3, false, "abc", "0.000" }, // no number reads as 0
+        { 1, 1, false, "-1.26", "$-1.3" },
+        { 3, 2, false, "1.996", "2.00$" }, // rounding carries into the units
+        { 1, 2, false, "1e2", "$100.00" },
+    };
+    for (const NumberCase& c : cases) {
+        CText t;
+        t.m_numberFormat = c.format;
+        t.m_decimals = c.decimals;
+        t.m_useMinorUnit = c.minor;
+        t.m_unitSymbol = QStringLiteral("$");
+        t.m_minorUnitSymbol = QStringLiteral("c");
+        t.ApplyValue(QString::fromLatin1(c.value));
+        EXPECT_EQ(t.m_text, QString::fromLatin1(c.shown)) << c.format << " " << c.decimals << " " << c.value;
+        EXPECT_EQ(t.GetValue(), QString::fromLatin1(c.value));
+    }
+}
+
+TEST_F(TextTest, ValuesOfANumberFormat)
+{
+    CText t;
+    t.m_numberFormat = 1;
+    t.m_unitSymbol = QStringLiteral("EUR ");
+    t.m_prefix = QStringLiteral("<");
+    t.SetDataSource(kSourceKeyboard, QString());
+    // The prefix of the data rules does not hide the number.
+    t.ApplyValue(QStringLiteral("12.5"));
+    EXPECT_EQ(t.m_text, QStringLiteral("EUR 12.50"));
+    EXPECT_EQ(t.GetValue(), QStringLiteral("<12.5"));
+    EXPECT_EQ(t.GetBareValue(), QStringLiteral("12.5"));
+
+    t.m_numberFormat = 0;
+    t.ApplyValue(QStringLiteral("a\r\nb"));
+    EXPECT_EQ(t.GetValue(), QStringLiteral("<a\nb"));
+    // A copy does not carry the raw value over.
+    t.m_numberFormat = 1;
+    t.ApplyValue(QStringLiteral("3"));
+    std::unique_ptr<CElement> copy(t.Clone());
+    EXPECT_EQ(copy->GetValue(), QString());
+}
+
+TEST_F(TextTest, CuttingIntoLines)
+{
+    struct Case {
+        bool fixedBox;
+        bool preserve;
+        int maxLines;
+        const char* value;
+        QStringList lines;
+    } cases[] = {
+        { false, true, -1, "a\r\nb\n\rc\vd\fe\r\rf", { "a", "b", "c", "d", "e", "", "f" } },
+        { false, true, 1, "first\r\nsecond", { "first" } }, { false, true, 2, "1\n2\n3", { "1", "2" } },
+        { false, true, -1, "end\n", { "end", "" } }, { true, false, 1, "one\r\ntwo\nthree", { "one two three" } },
+        { true, true, 1, "one\r\ntwo", { "one", "two" } }, // a box does not cut at the line limit
+    };
+    for (const Case& c : cases) {
+        CText t;
+        t.m_fixedBox = c.fixedBox;
+        t.m_preserveLineBreaks = c.preserve;
+        t.m_maxLines = c.maxLines;
+        t.ApplyValue(QString::fromLatin1(c.value));
+        EXPECT_EQ(Lines(t), c.lines) << c.value;
+        EXPECT_EQ(t.m_text, c.lines.join(QLatin1Char('\n'))) << c.value;
+    }
+}
+
+TEST_F(TextTest, DataRulesAndTransforms)
+{
+    CText t;
+    t.m_textTransform = 1;
+    t.ApplyValue(QStringLiteral("abc"));
+    EXPECT_EQ(t.m_text, QStringLiteral("ABC"));
+    EXPECT_FALSE(t.IsIngredientText());
+
+    t.SetDataSource(kSourceKeyboard, QString());
+    t.m_charFilter = 2;
+    t.m_prefix = QStringLiteral("#");
+    t.ApplyValue(QStringLiteral("a1b2"));
+    EXPECT_EQ(t.m_text, QStringLiteral("#12"));
+
+    t.m_textTransform = 5;
+    EXPECT_TRUE(t.IsIngredientText());
+    CText face;
+    face.m_font.m_logFont.lfFaceName = QStringLiteral("quorvane ingred ev");
+    EXPECT_TRUE(face.IsIngredientText());
+}
+
+TEST_F(TextTest, EmptySourceValueHidesTheTextAndKeepsItsRuns)
+{
+    CText t;
+    t.SetDataSource(kSourceKeyboard, QString());
+    t.SetInputValue(QStringLiteral("one\ntwo"), kSourceKeyboard, QString(), 1);
+    ASSERT_EQ(Lines(t), QStringList({ "one", "two" }));
+    const CRect bounds = t.GetBounds();
+
+    t.SetInputValue(QString(), kSourceKeyboard, QString(), 1);
+    EXPECT_TRUE(t.m_text.isEmpty());
+    t.SetStateFlags(kStatePrintAppearance);
+    EXPECT_EQ(Lines(t), QStringList({ "one", "two" }));
+    EXPECT_TRUE(Ink(t).isEmpty());
+
+    t.SetInputValue(QStringLiteral("three"), kSourceKeyboard, QString(), 1);
+    EXPECT_EQ(Lines(t), QStringList({ "three" }));
+    EXPECT_LT(t.GetBounds().Height(), bounds.Height());
+    EXPECT_FALSE(Ink(t).isEmpty());
+
+    // Leaving print mode shows the design text again.
+    t.m_designText = QStringLiteral("design");
+    t.LeavePrintMode();
+    EXPECT_EQ(t.m_text, QStringLiteral("design"));
+}
+
+TEST_F(TextTest, CopyDrawsOnItsOwnFont)
+{
+    auto* t = new CText;
+    t->SetText(nullptr, QStringLiteral("a\nb"));
+    std::unique_ptr<CElement> copy(t->Clone());
+    auto* c = static_cast<CText*>(copy.get());
+    delete t;
+    ASSERT_EQ(c->m_lines.size(), 2u);
+    for (const auto& line : c->m_lines)
+        EXPECT_EQ(line->GetFont(), &c->m_font);
+    EXPECT_EQ(Lines(*c), QStringList({ "a", "b" }));
+    EXPECT_FALSE(Ink(*c).isEmpty());
+}
+
+TEST_F(TextTest, RecordOfTheCurrentVersionRoundTrips)
+{
+    CText t;
+    t.SetName(QStringLiteral("Price"));
+    t.m_origin = QPoint(120, 80);
+    t.m_numberFormat = 2;
+    t.m_decimals = 1;
+    t.m_unitSymbol = QStringLiteral("kg");
+    t.m_minorUnitSymbol = QStringLiteral("g");
+    t.m_useMinorUnit = true;
+    t.m_fixedSize = true;
+    t.m_lineSpacingMode = 1;
+    t.m_lineSpacing = 120;
+    t.m_maxLines = 3;
+    t.SetText(nullptr, QStringLiteral("4.26"));
+    ASSERT_EQ(t.m_text, QStringLiteral("4.3kg"));
+
+    CArchive out;
+    t.Serialize(out);
+    EXPECT_EQ(Hex(out.Buffer()), Hex(RecordFor(t, kCurrentFileVersion)));
+
+    g_FileVersion = kCurrentFileVersion;
+    CText back;
+    CArchive in(out.Buffer());
+    back.Serialize(in);
+    EXPECT_EQ(in.BytesLeft(), 0);
+    EXPECT_EQ(g_LoadState, 0);
+    EXPECT_EQ(back.GetName(), QStringLiteral("Price"));
+    EXPECT_EQ(back.m_origin, QPoint(120, 80));
+    EXPECT_EQ(back.m_text, QStringLiteral("4.3kg"));
+    EXPECT_EQ(back.m_designText, QStringLiteral("4.26"));
+    EXPECT_TRUE(back.m_fixedSize);
+    EXPECT_EQ(back.m_numberFormat, 2);
+    EXPECT_EQ(back.m_minorUnitSymbol, QStringLiteral("g"));
+    EXPECT_EQ(back.m_textRect, t.m_textRect);
+    CArchive again;
+    back.Serialize(again);
+    EXPECT_EQ(Hex(again.Buffer()), Hex(out.Buffer()));
+}
+
+TEST_F(TextTest, RecordsOfOlderVersions)
+{
+    CText t;
+    t.m_maxLines = 2;
+    t.m_designText = QStringLiteral("design");
+    t.ApplyValue(QStringLiteral("shown"));
+    t.Layout(nullptr, false);
+    t.m_numberFormat = 1;
+    t.m_decimals = 4;
+    t.m_unitSymbol = QStringLiteral("$");
+    t.m_useMinorUnit = true;
+    t.m_fixedSize = true;
+
+    for (unsigned version : { 100u, 400u }) {
+        g_FileVersion = version;
+        CText back;
+        const QByteArray bytes = RecordFor(t, version);
+        CArchive in(bytes);
+        back.Serialize(in);
+        EXPECT_EQ(in.BytesLeft(), 0) << version;
+        EXPECT_FALSE(back.m_fixedSize) << version;
+        EXPECT_EQ(back.m_maxLines, 2) << version;
+        EXPECT_EQ(back.m_designText, QStringLiteral("design")) << version;
+        EXPECT_EQ(back.m_text, QStringLiteral("shown")) << version;
+        if (version < 110) {
+            EXPECT_EQ(back.m_numberFormat, 0);
+            EXPECT_EQ(back.m_decimals, 2);
+            EXPECT_TRUE(back.m_unitSymbol.isEmpty());
+            EXPECT_FALSE(back.m_useMinorUnit);
+        } else {
+            EXPECT_EQ(back.m_numberFormat, 1);
+            EXPECT_EQ(back.m_decimals, 4);
+        }
+    }
+}
+
+TEST_F(TextTest, ReadingRaisesTheLoadStateForAMissingFaceAndMarksAllergensAgain)
+{
+    CText t;
+    t.m_font.m_logFont.lfFaceName = QStringLiteral("No Such Face Anywhere");
+    t.SetText(nullptr, QStringLiteral("Milk"));
+    CArchive out;
+    t.Serialize(out);
+
+    g_LoadState.Reset();
+    CText back;
+    CArchive in(out.Buffer());
+    back.Serialize(in);
+    EXPECT_EQ(g_LoadState, 6);
+    EXPECT_EQ(back.m_designText, QStringLiteral("Milk"));
+
+    // A common Windows face drawn by its metric-compatible stand-in is there.
+    g_LoadState.Reset();
+    CText arial;
+    arial.SetFont(nullptr, Face(QStringLiteral("Arial"), 47));
+    CArchive arialOut;
+    arial.Serialize(arialOut);
+    CText arialBack;
+    CArchive arialIn(arialOut.Buffer());
+    arialBack.Serialize(arialIn);
+    EXPECT_EQ(g_LoadState, 0);
+    EXPECT_EQ(arialBack.m_font.m_logFont.lfFaceName, QStringLiteral("Arial"));
+
+    // A truncated record is an archive error.
+    CText cut;
+    CArchive shortIn(out.Buffer().left(out.Buffer().size() - 3));
+    EXPECT_THROW(cut.Serialize(shortIn), CArchiveException);
+
+    // A transform is applied again when the label is read, from the design
+    // text: the prefix is not doubled and a formatted number stays.
+    g_LoadState.Reset();
+    CText upper;
+    upper.SetDataSource(kSourceKeyboard, QString());
+    upper.m_prefix = QStringLiteral("<");
+    upper.m_textTransform = 1;
+    upper.SetText(nullptr, QStringLiteral("milk"));
+    ASSERT_EQ(upper.m_text, QStringLiteral("<MILK"));
+    CText price;
+    price.m_textTransform = 1;
+    price.m_numberFormat = 1;
+    price.m_unitSymbol = QStringLiteral("$");
+    price.SetText(nullptr, QStringLiteral("2.5"));
+    ASSERT_EQ(price.m_text, QStringLiteral("$2.50"));
+    for (CText* t : { &upper, &price }) {
+        CArchive out2;
+        t->Serialize(out2);
+        CText read;
+        CArchive in2(out2.Buffer());
+        read.Serialize(in2);
+        EXPECT_EQ(read.m_text, t->m_text);
+    }
+    EXPECT_EQ(g_LoadState, 0);
+}
+
+TEST_F(TextTest, ApplyingPropertiesRemembersTheFont)
+{
+    CText t;
+    CLogFont serif;
+    serif.SetWindowsFont(Face(QStringLiteral("Liberation Serif"), 0), 16.0);
+    t.SetFont(nullptr, serif);
+    t.SetText(nullptr, QStringLiteral("Boxed"));
+    const int height = t.m_font.m_logFont.lfHeight;
+    // Boxed at its own size: the box is the text's extent so far.
+    t.m_fixedSize = true;
+    t.m_fixedBox = true;
+    t.ApplyProperties();
+    EXPECT_EQ(t.m_minHeight, height);
+    EXPECT_EQ(t.m_maxHeight, height);
+    EXPECT_EQ(t.m_font.m_logFont.lfHeight, height);
+    EXPECT_FALSE(t.m_box.IsRectEmpty());
+    EXPECT_EQ(Lines(t), QStringList({ "Boxed" }));
+    ASSERT_EQ(g_LastTextFont.kind, 1);
+    EXPECT_EQ(g_LastTextFont.logFont.lfFaceName, QStringLiteral("Liberation Serif"));
+    CText next;
+    EXPECT_EQ(next.m_font.m_logFont.lfFaceName, QStringLiteral("Liberation Serif"));
+
+    // Ingredient text remembers the preference font rather than its own face.
+    t.m_textTransform = 5;
+    t.ApplyProperties();
+    EXPECT_EQ(g_LastTextFont.logFont, g_TextLogFont);
+}
+
+TEST_F(TextTest, PrintModeShowsTheSourceValueAndThenTheDesignTextAgain)
+{
+    CText t;
+    t.SetDataSource(kSourceDatabase, QStringLiteral("Name"));
+    t.SetText(nullptr, QStringLiteral("Sample"));
+    ASSERT_EQ(t.m_text, QStringLiteral("Sample"));
+    // No record is open: the field is empty and the text prints nothing.
+    t.EnterPrintMode();
+    EXPECT_TRUE(t.m_text.isEmpty());
+    EXPECT_TRUE(Ink(t).isEmpty());
+    t.LeavePrintMode();
+    EXPECT_EQ(t.m_text, QStringLiteral("Sample"));
+    EXPECT_EQ(Lines(t), QStringList({ "Sample" }));
+}
