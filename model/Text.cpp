@@ -13,6 +13,7 @@
 #include "model/SignData.h"
 #include "platform/Archive.h"
 #include "platform/StringTable.h"
+#include "printing/Printer.h"
 #include "variables/DataTree.h"
 
 QV_IMPLEMENT_SERIAL(CText, CElement)
@@ -621,3 +622,5 @@ void CText::Serialize(CArchive& ar)
         ApplyValue(m_designText);
     Layout(nullptr, false);
 }
+
+bool CText::Print(int pass, int option) { return g_Printer.PrintText(*this, pass, option); }

@@ -35,6 +35,7 @@ public:
     bool IsEmpty() const override;
     void RecalcBounds(CView* view) override;
     void Draw(CDC& dc, const CRect& clip) override;
+    bool Print(int pass, int option) override;
     bool KeepsAspectRatio() const override;
     void ApplyTrackRect(CView* view) override;
     void Rotate(CView* view) override;

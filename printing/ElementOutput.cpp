@@ -5,6 +5,7 @@
 #include "model/LogFont.h"
 #include "model/Paper.h"
 #include "model/Region.h"
+#include "model/Text.h"
 #include "platform/Ansi.h"
 
 #include <algorithm>
@@ -161,6 +162,22 @@ bool CPrinter::PrintRegion(const CRegion& region, int pass, int)
     const QPoint sizeDots = ToDots(size.x(), size.y());
     return WriteLine(FieldOrigin(ToLabelDots(origin.x(), origin.y())) + "^FR^FV^GB"
         + Numbers({ sizeDots.x(), sizeDots.y(), std::min(sizeDots.x(), sizeDots.y()) / 2 + 1 }) + "^FS");
+}
+
+bool CPrinter::PrintText(const CText& text, int pass, int)
+{
+    // Fixed data belongs to the stored part of the label, data from a source
+    // to each label's own.
+    if ((text.GetSourceKind() == kSourceFixed) != (pass == 1) || text.m_text.isEmpty())
+        return true;
+    // A text in a Windows font prints as a picture, which the graphics output writes.
+    if (!text.m_font.IsPrinterFont())
+        return true;
+    std::vector<TextLine> lines;
+    lines.reserve(text.m_lines.size());
+    for (const auto& line : text.m_lines)
+        lines.push_back({ line->m_text, QPoint(line->m_x, line->m_y) });
+    return WritePrinterFontText(text.m_font, lines, text.m_prefix + text.m_text + text.m_suffix);
 }
 
 bool CPrinter::WritePrinterFontText(

@@ -21,6 +21,7 @@ class CLogFont;
 class CLine;
 class CRegion;
 class CSignData;
+class CText;
 
 // The printer object without its printer language: the installed printer (a
 // spooler queue) and its open handle, the printer models of "Printers.def"
@@ -198,6 +199,7 @@ public:
     bool PrintBox(const CBox& box, int pass, int option);
     bool PrintLine(const CLine& line, int pass, int option);
     bool PrintRegion(const CRegion& region, int pass, int option);
+    bool PrintText(const CText& text, int pass, int option);
     // One line of a text in a printer-resident font: its text and the top-left
     // corner of its line in tenths of a millimetre.
     struct TextLine {

@@ -207,3 +207,63 @@ TEST_F(PrintJobTest, ListFontIsAssignedBeforeItsFields)
     g_Printer.LoadFonts();
     EXPECT_EQ(out, "^CWX,E:MYFONT.FNT\r\n^FT8,0^AXN,28,0^FH_^FDLot^FS\r\n");
 }
+
+namespace
+{
+
+// A free text in the scalable printer font "0", 6 mm high, at the origin.
+CText* MakeText(const QString& value, QPoint origin, int sourceKind)
+{
+    auto* text = new CText;
+    CLogFont font;
+    font.SetPrinterFont(QStringLiteral("0 : CG Triumvirate"), 120, -1);
+    text->SetFont(nullptr, font);
+    text->m_sourceKind = sourceKind;
+    text->m_origin = origin;
+    text->SetText(nullptr, value);
+    return text;
+}
+
+} // namespace
+
+TEST_F(PrintJobTest, TextsFollowThePassRuleAndTheirData)
+{
+    std::unique_ptr<CText> fixed(MakeText(QStringLiteral("Batch"), { 100, 100 }, kSourceFixed));
+    std::unique_ptr<CText> keyed(MakeText(QStringLiteral("Lot 12\nx"), { 100, 300 }, kSourceKeyboard));
+    ASSERT_EQ(keyed->m_font.m_logFont.lfHeight, 51);
+    auto print
+        = [&](const CText& text, int pass) { return Capture([&] { return g_Printer.PrintText(text, pass, 0); }); };
+    EXPECT_EQ(print(*fixed, 1), "^FT88,113^A0N,34,27^FH_^FDBatch^FS\r\n");
+    EXPECT_EQ(print(*fixed, 2), "");
+    EXPECT_EQ(print(*keyed, 1), "");
+    // One field per line, each at its own baseline.
+    EXPECT_EQ(print(*keyed, 2), "^FT88,273^A0N,34,27^FH_^FDLot 12^FS\r\n^FT88,315^A0N,34,27^FH_^FDx^FS\r\n");
+
+    // The prefix of the data rules takes part in the choice of the indicator.
+    keyed->m_prefix = QStringLiteral("_");
+    keyed->SetText(nullptr, QStringLiteral("a^b"));
+    EXPECT_EQ(print(*keyed, 2), "^FT88,273^A0N,34,27^FH#^FD_a#5Eb^FS\r\n");
+    keyed->SetText(nullptr, QString());
+    EXPECT_EQ(print(*keyed, 2), "");
+}
+
+TEST_F(PrintJobTest, ExampleJobWithAFixedAndAVariableText)
+{
+    g_ElementList.AddElement(MakeText(QStringLiteral("Batch"), { 100, 100 }, kSourceFixed));
+    g_ElementList.AddElement(MakeText(QStringLiteral("Lot 12"), { 100, 300 }, kSourceKeyboard));
+    ASSERT_TRUE(g_Printer.PrintLabel(&m_doc, 3, QString()));
+    ASSERT_TRUE(g_Printer.PrintLabel(&m_doc, 3, QString()));
+    ASSERT_TRUE(g_Printer.EndJob());
+    const auto documents = Received(2);
+    ASSERT_EQ(documents.size(), 2u);
+    EXPECT_EQ(documents[0],
+        QByteArray(kSetup)
+            + "^XA\r\n^MMT\r\n^PW815\r\n^LL639\r\n^LS0\r\n"
+              "^FT88,113^A0N,34,27^FH_^FDBatch^FS\r\n"
+              "^ISR:OVLABEL.GRF,N\r\n^XZ\r\n^XA\r\n^ILR:OVLABEL.GRF^FS\r\n"
+              "^FT88,273^A0N,34,27^FH_^FDLot 12^FS\r\n"
+              "^PQ3,0,1,N\r\n^XZ\r\n");
+    EXPECT_EQ(documents[1],
+        "^XA\r\n^MMT\r\n^PW815\r\n^LL639\r\n^LS0\r\n^ILR:OVLABEL.GRF^FS\r\n"
+        "^FT88,273^A0N,34,27^FH_^FDLot 12^FS\r\n^PQ3,0,1,N\r\n^XZ\r\n");
+}

@@ -16,6 +16,7 @@
 #include "model/Paper.h"
 #include "model/Region.h"
 #include "model/SignData.h"
+#include "model/Text.h"
 #include "platform/Profile.h"
 #include "printing/PrintLog.h"
 #include "printing/Printer.h"
