@@ -2,6 +2,7 @@
 
 #include "barcode/BarcodeStyle.h"
 #include "model/AllergenList.h"
+#include "printing/PrintLog.h"
 #include "printing/Printer.h"
 
 #include <QCoreApplication>
@@ -194,7 +195,10 @@ bool CQuorvane::LoadSettings(const CCommandLine& commandLine)
         g_AllergenList.Load();
         return true;
     });
-    RunStartupStep(QStringLiteral("CPrintLog::LoadSettings"));
+    RunStartupStep(QStringLiteral("CPrintLog::LoadSettings"), [] {
+        g_PrintLog.LoadSettings();
+        return true;
+    });
     StartupComplete = 1;
     return true;
 }
