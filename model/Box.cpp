@@ -257,4 +257,7 @@ void CBox::SetRect(CView* view, const CRect& rect)
         InvalidateBounds(view, true);
 }
 
-bool CBox::Print(int pass, int option) { return g_Printer.PrintBox(*this, pass, option); }
+bool CBox::Print(int pass, int option)
+{
+    return g_Printer.PrintBox(*this, pass, option);
+}

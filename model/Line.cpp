@@ -184,4 +184,7 @@ bool CLine::HasHandle(int handle) const
     return handle == 1 || handle == 5;
 }
 
-bool CLine::Print(int pass, int option) { return g_Printer.PrintLine(*this, pass, option); }
+bool CLine::Print(int pass, int option)
+{
+    return g_Printer.PrintLine(*this, pass, option);
+}

@@ -163,4 +163,7 @@ void CRegion::RotateAbout(CView* view, int x, int y)
     Rotate(view);
 }
 
-bool CRegion::Print(int pass, int option) { return g_Printer.PrintRegion(*this, pass, option); }
+bool CRegion::Print(int pass, int option)
+{
+    return g_Printer.PrintRegion(*this, pass, option);
+}

@@ -623,4 +623,7 @@ void CText::Serialize(CArchive& ar)
     Layout(nullptr, false);
 }
 
-bool CText::Print(int pass, int option) { return g_Printer.PrintText(*this, pass, option); }
+bool CText::Print(int pass, int option)
+{
+    return g_Printer.PrintText(*this, pass, option);
+}
