@@ -1,6 +1,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "tests/printing/PrintJobFixture.h"
 
 namespace
@@ -216,6 +220,23 @@ TEST_F(PrintJobTest, FailedWriteReportsOnceAndClosesTheJob)
         EXPECT_FALSE(g_Printer.IsJobOpen());
         EXPECT_FALSE(g_Printer.ClosePrinter()) << "the report closes the printer";
     }
+    // A write that fails in the label header, after "^XA": the file may
+    // take five bytes only.
+    messages.Clear();
+    const QString path = m_dir.filePath(QStringLiteral("short.zpl"));
+    rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small { 5, old.rlim_max };
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool printed = g_Printer.PrintLabel(&m_doc, 1, path);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(printed);
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 63198 });
+    EXPECT_FALSE(g_Printer.IsJobOpen());
+    EXPECT_FALSE(QFile::exists(path)) << "an incomplete job leaves no file";
+
     // The next job starts afresh.
     messages.Clear();
     g_Printer.m_skipSetup = 1;
