@@ -1,5 +1,7 @@
 #include "database/DatabaseLink.h"
 
+#include <functional>
+
 #include <QHash>
 #include <QLocale>
 
@@ -591,30 +593,30 @@ namespace {
 const DbError kNoRecordset{kDbErrClosed, QStringLiteral("Operation is not allowed when the object is closed.")};
 }
 
-bool CDatabaseLink::MoveFirst()
+bool CDatabaseLink::MoveRecordset(const std::function<bool(CDbRecordset&)>& move)
 {
-    if (!m_recordset || !m_recordset->MoveFirst()) {
+    if (!m_recordset || !move(*m_recordset)) {
         Report(m_recordset ? m_recordset->LastError() : kNoRecordset);
         return false;
     }
     return true;
+}
+
+bool CDatabaseLink::MoveFirst()
+{
+    return MoveRecordset([](CDbRecordset& r) { return r.MoveFirst(); });
 }
 
 bool CDatabaseLink::MoveLast()
 {
-    if (!m_recordset || !m_recordset->MoveLast()) {
-        Report(m_recordset ? m_recordset->LastError() : kNoRecordset);
-        return false;
-    }
-    return true;
+    return MoveRecordset([](CDbRecordset& r) { return r.MoveLast(); });
 }
 
+// Moving past the last or first record stays on it and answers false.
 bool CDatabaseLink::MoveNext()
 {
-    if (!m_recordset || !m_recordset->MoveNext()) {
-        Report(m_recordset ? m_recordset->LastError() : kNoRecordset);
+    if (!MoveRecordset([](CDbRecordset& r) { return r.MoveNext(); }))
         return false;
-    }
     if (m_recordset->IsEOF()) {
         m_recordset->MoveLast();
         return false;
@@ -624,10 +626,8 @@ bool CDatabaseLink::MoveNext()
 
 bool CDatabaseLink::MovePrevious()
 {
-    if (!m_recordset || !m_recordset->MovePrevious()) {
-        Report(m_recordset ? m_recordset->LastError() : kNoRecordset);
+    if (!MoveRecordset([](CDbRecordset& r) { return r.MovePrevious(); }))
         return false;
-    }
     if (m_recordset->IsBOF()) {
         m_recordset->MoveFirst();
         return false;
@@ -637,11 +637,7 @@ bool CDatabaseLink::MovePrevious()
 
 bool CDatabaseLink::MoveTo(int position)
 {
-    if (!m_recordset || !m_recordset->SetAbsolutePosition(position)) {
-        Report(m_recordset ? m_recordset->LastError() : kNoRecordset);
-        return false;
-    }
-    return true;
+    return MoveRecordset([position](CDbRecordset& r) { return r.SetAbsolutePosition(position); });
 }
 
 int CDatabaseLink::GetBookmark() { return m_recordset ? m_recordset->Bookmark() : -1; }

@@ -136,6 +136,8 @@ public:
     QString m_textDriverWarningText;
 
 private:
+    // Runs one move of the recordset; a missing recordset or a failed move is reported.
+    bool MoveRecordset(const std::function<bool(CDbRecordset&)>& move);
     int RecordCount();
     QString FieldText(const QString& field);
     bool HasColumn(const QString& name);

@@ -81,15 +81,15 @@ CDataNode* CDataTree::Insert(const QString& key, std::unique_ptr<CDataNode> node
     return raw;
 }
 
-CDataNode* CDataTree::AddElement(CElement* element, bool link)
+// Enters the node of an element or a variable under its key, unless one is
+// there, and links it when asked.
+template <class T>
+CDataNode* CDataTree::AddObject(const QString& key, int kind, T* object, bool link)
 {
-    if (!element || element->GetSourceKind() == kSourceFixed)
-        return nullptr;
-    const QString key = MakeElementKey(element);
     CDataNode* node = FindKey(key);
     if (!node) {
         try {
-            node = Insert(key, std::make_unique<CDataNode>(element->GetKind(), element));
+            node = Insert(key, std::make_unique<CDataNode>(kind, object));
         } catch (const std::bad_alloc&) {
             AppMessageBox(63000, MB_OK);
             return nullptr;
@@ -102,25 +102,18 @@ CDataNode* CDataTree::AddElement(CElement* element, bool link)
     return node;
 }
 
+CDataNode* CDataTree::AddElement(CElement* element, bool link)
+{
+    if (!element || element->GetSourceKind() == kSourceFixed)
+        return nullptr;
+    return AddObject(MakeElementKey(element), element->GetKind(), element, link);
+}
+
 CDataNode* CDataTree::AddVariable(CVariable* variable, bool link)
 {
     if (!variable)
         return nullptr;
-    const QString key = MakeVariableKey(variable);
-    CDataNode* node = FindKey(key);
-    if (!node) {
-        try {
-            node = Insert(key, std::make_unique<CDataNode>(variable->GetType(), variable));
-        } catch (const std::bad_alloc&) {
-            AppMessageBox(63000, MB_OK);
-            return nullptr;
-        }
-        if (link)
-            LinkDependantsOf(node);
-    }
-    if (link)
-        LinkNode(node);
-    return node;
+    return AddObject(MakeVariableKey(variable), variable->GetType(), variable, link);
 }
 
 void CDataTree::LinkNode(CDataNode* node)

@@ -76,6 +76,8 @@ public:
 private:
     CDataNode* FindKey(const QString& key) const;
     CDataNode* Insert(const QString& key, std::unique_ptr<CDataNode> node);
+    template <class T>
+    CDataNode* AddObject(const QString& key, int kind, T* object, bool link);
     void Delete(CDataNode* node);
     // Moves the node from one key to another; it stays where it was when the
     // new key already belongs to another node.

@@ -2,6 +2,7 @@
 
 #include "barcode/BarcodeStyle.h"
 #include "model/AllergenList.h"
+#include "model/LogFont.h"
 #include "printing/PrintLog.h"
 #include "printing/Printer.h"
 
@@ -158,6 +159,8 @@ bool CQuorvane::LoadSettings(const CCommandLine& commandLine)
     }
     RunStartupStep(QStringLiteral("LoadPreferences"), [] {
         LoadGeneralPreferences();
+        LoadFontPreferences();
+        LoadTextPreferences();
         return true;
     });
     RunStartupStep(QStringLiteral("CGuideCtrl::LoadSettings"));
@@ -209,6 +212,7 @@ void CQuorvane::SaveSettings()
         return;
     RunStartupStep(QStringLiteral("SavePreferences"), [] {
         SaveGeneralPreferences();
+        SaveTextPreferences();
         return true;
     });
     RunStartupStep(QStringLiteral("CGuideCtrl::SaveSettings"));

@@ -35,7 +35,7 @@ TEST(CommandLineTest, TableOfCommandLines)
         { { "/automation" }, CCommandLine::RunAutomated, "", false },
         { { "/register" }, CCommandLine::AppRegister, "", true },
         { { "-unregserver" }, CCommandLine::AppUnregister, "", true },
-        { { "/pt", "/tmp/a.labz", "Zebra" }, CCommandLine::FilePrintTo, "/tmp/a.labz", true },
+        { { "/pt", "/tmp/a.labz", "PackingLine1" }, CCommandLine::FilePrintTo, "/tmp/a.labz", true },
         { { "/tmp/a.labz", "/tmp/b.labz" }, CCommandLine::FileOpen, "/tmp/a.labz", true },
     };
     for (const Case& c : cases) {
@@ -51,8 +51,8 @@ TEST(CommandLineTest, TableOfCommandLines)
 TEST(CommandLineTest, PrintToTakesPrinterDriverAndPort)
 {
     CCommandLine line;
-    line.ParseCommandLine({ "/pt", "/tmp/a.labz", "Zebra", "driver", "port" });
-    EXPECT_EQ(line.m_strPrinterName, "Zebra");
+    line.ParseCommandLine({ "/pt", "/tmp/a.labz", "PackingLine1", "driver", "port" });
+    EXPECT_EQ(line.m_strPrinterName, "PackingLine1");
     EXPECT_EQ(line.m_strDriverName, "driver");
     EXPECT_EQ(line.m_strPortName, "port");
 }
