@@ -163,10 +163,13 @@ void CPrintLog::Append()
     if (m_mode != 2)
         return;
     // Written records make the log an SQLite file; a time that is no date is
-    // never taken for an old one.
+    // never taken for an old one, and the record just written stays even when
+    // its job began before the cutoff.
+    const QVariant written = query.lastInsertId();
     const QDateTime cutoff = NowInWholeSeconds().addDays(-m_duration);
-    query.prepare(QStringLiteral("DELETE FROM \"PrintLog\" WHERE datetime(\"Time\") < datetime(?)"));
+    query.prepare(QStringLiteral("DELETE FROM \"PrintLog\" WHERE datetime(\"Time\") < datetime(?) AND rowid <> ?"));
     query.addBindValue(cutoff.toString(kTimeFormat));
+    query.addBindValue(written);
     if (!query.exec())
         Fail(CDbConnection::MapSqlError(query.lastError(), m_db->GetBackend()));
 }
