@@ -112,6 +112,21 @@ TEST_F(PrintLog, SettingsAreClampedAndDefaultToOff)
     }
 }
 
+TEST_F(PrintLog, SettingsWrittenByHand)
+{
+    // An administrator's own edit of the shared file, with the section name as typed.
+    QFile admin(Profile::FilePath(QStringLiteral("Admin")));
+    const QByteArray before = admin.exists() ? ReadFileBytes(admin.fileName()) : QByteArray();
+    ASSERT_TRUE(admin.open(QIODevice::WriteOnly));
+    admin.write("[Print Logging]\r\nmode=2\r\nduration=30\r\n");
+    admin.close();
+    m_log.LoadSettings();
+    EXPECT_EQ(m_log.GetMode(), 2);
+    EXPECT_EQ(m_log.GetDuration(), 30);
+    ASSERT_TRUE(admin.open(QIODevice::WriteOnly));
+    admin.write(before);
+}
+
 TEST_F(PrintLog, OffOrWithoutDatabaseBackEndsWritesNothing)
 {
     MessageRecorder messages;
