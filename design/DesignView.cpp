@@ -151,24 +151,15 @@ void CDesignView::ZoomToFit()
     CommonTail();
 }
 
-void CDesignView::ZoomInAt(int x, int y)
-{
-    m_zoomMode = kZoomTool;
-    m_zoom = std::min(2 * m_zoom, 1000);
-    SetExtents();
-    const QSize client = ClientSize();
-    const QPoint centre(
-        (client.width() - m_leftRuler) / 2 - m_leftRuler, (client.height() - m_topRuler) / 2 - m_topRuler);
-    const QPoint c = DeviceToLogical(centre);
-    const QSize shift = LogicalToDeviceSize(QSize(c.x() - x, c.y() - y));
-    SetMapping(WindowOrg(), WindowExt(), ViewportOrg() + QPoint(shift.width(), shift.height()), ViewportExt());
-    CommonTail();
-}
+void CDesignView::ZoomInAt(int x, int y) { ZoomAt(x, y, std::min(2 * m_zoom, 1000)); }
 
-void CDesignView::ZoomOutAt(int x, int y)
+void CDesignView::ZoomOutAt(int x, int y) { ZoomAt(x, y, m_zoom < 22 ? 10 : m_zoom / 2); }
+
+// The zoom tool keeps the clicked point in the middle of the window.
+void CDesignView::ZoomAt(int x, int y, int zoom)
 {
     m_zoomMode = kZoomTool;
-    m_zoom = m_zoom < 22 ? 10 : m_zoom / 2;
+    m_zoom = zoom;
     SetExtents();
     const QSize client = ClientSize();
     const QPoint centre(

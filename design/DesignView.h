@@ -63,6 +63,7 @@ private:
     void SetExtents();
     void PlaceOrigin();
     void CommonTail();
+    void ZoomAt(int x, int y, int zoom);
     void ScrollTo(Qt::Orientation orientation, int position);
     void LoadBackground();
 

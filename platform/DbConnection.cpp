@@ -168,11 +168,13 @@ bool CDbConnection::OpenFile(const QString& localPath, bool readOnly, bool conve
     return true;
 }
 
-bool CDbConnection::LoadAccess(const QString& localPath)
+// Files that no SQL back end reads are loaded into an in-memory SQLite
+// database; one that does not load leaves no connection behind.
+bool CDbConnection::LoadIntoMemory(const std::function<bool(QSqlDatabase&)>& load)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(QStringLiteral(":memory:"));
-    if (!db.open() || !LoadAccessDatabase(localPath, db, m_error)) {
+    if (!db.open() || !load(db)) {
         if (!m_error.IsSet())
             m_error = MapSqlError(db.lastError(), kSqlite);
         db.close();
@@ -180,6 +182,13 @@ bool CDbConnection::LoadAccess(const QString& localPath)
         QSqlDatabase::removeDatabase(m_name);
         return false;
     }
+    return true;
+}
+
+bool CDbConnection::LoadAccess(const QString& localPath)
+{
+    if (!LoadIntoMemory([&](QSqlDatabase& db) { return LoadAccessDatabase(localPath, db, m_error); }))
+        return false;
     m_backend = kAccess;
     m_dialect = DbDialect();
     return true;
@@ -193,25 +202,21 @@ bool CDbConnection::OpenTableFile(FileFormat format, const QString& localPath, b
         m_error = {kDbErrFailed, QStringLiteral("Could not find file '%1'.").arg(localPath)};
         return false;
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    db.setDatabaseName(QStringLiteral(":memory:"));
-    bool loaded = db.open();
-    if (loaded && format == kFormatDbase)
-        loaded = LoadDbaseFile(localPath, db, m_error);
-    else if (loaded && format == kFormatParadox)
-        loaded = LoadParadoxFile(localPath, db, m_error);
-    else if (loaded && format == kFormatXls)
-        loaded = LoadXlsFile(localPath, header, db, m_error);
-    else if (loaded && format == kFormatXlsx)
-        loaded = LoadXlsxFile(localPath, header, db, m_error);
-    if (!loaded) {
-        if (!m_error.IsSet())
-            m_error = MapSqlError(db.lastError(), kSqlite);
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
+    const bool loaded = LoadIntoMemory([&](QSqlDatabase& db) {
+        switch (format) {
+        case kFormatDbase:
+            return LoadDbaseFile(localPath, db, m_error);
+        case kFormatParadox:
+            return LoadParadoxFile(localPath, db, m_error);
+        case kFormatXls:
+            return LoadXlsFile(localPath, header, db, m_error);
+        case kFormatXlsx:
+            return LoadXlsxFile(localPath, header, db, m_error);
+        }
+        return true;
+    });
+    if (!loaded)
         return false;
-    }
     m_backend = kLoaded;
     m_readOnly = true;
     m_convertOnWrite = false;

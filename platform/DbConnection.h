@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 #include "platform/DbSql.h"
 #include "platform/DbTypes.h"
 
@@ -70,6 +72,7 @@ public:
 private:
     bool OpenSqlite(const QString& localPath, bool readOnly);
     bool LoadAccess(const QString& localPath);
+    bool LoadIntoMemory(const std::function<bool(QSqlDatabase&)>& load);
     bool ConvertToSqlite();
 
     QString m_name; // the Qt SQL connection name, unique per object
