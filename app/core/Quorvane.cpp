@@ -151,7 +151,10 @@ bool CQuorvane::LoadSettings(const CCommandLine& commandLine)
     if (!RunStartupStep(QStringLiteral("CPrinter::LoadSettings"), [] {
             if (!g_Printer.LoadSettings())
                 return false;
-            g_Printer.LoadFonts();
+            // Without the screen faces of the nine built-in printer fonts, texts
+            // in those fonts do not look as they print: the operator may end here.
+            if (g_Printer.LoadFonts() != 9 && AppMessageBox(63963, MB_OKCANCEL | MB_ICONWARNING) == IDOK)
+                QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
             return true;
         })) {
         AppMessageBox(63297, MB_OK | MB_ICONERROR);
