@@ -95,6 +95,7 @@ QString ZintModules(int symbology, const QByteArray& data, int option2)
 
 namespace {
 
+// The symbol in 8-bit grey with a quiet margin around it, as on a label.
 QByteArray GreyBytes(const QImage& symbol, int margin, QSize* size)
 {
     QImage image(symbol.width() + 2 * margin, symbol.height() + 2 * margin, QImage::Format_Grayscale8);
