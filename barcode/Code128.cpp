@@ -38,9 +38,8 @@ bool IsLowerRange(char16_t c) { return c >= 96 && c <= 127; }
 
 // The value of a data or function character in subset A or B; -1 when that
 // subset cannot encode it (switches and shifts included).
-int ValueInAOrB(int subset, char16_t c)
+int ValueInAOrB(bool a, char16_t c)
 {
-    const bool a = subset == 1;
     if (a && c < 32)
         return c + 64;
     if (c >= 32 && c <= (a ? 95 : 127))
@@ -261,7 +260,7 @@ bool CCode128::ValidateAndFormat()
             // A shift with nothing after it would reach past the data.
             if (i + 1 >= length)
                 return false;
-            const int shifted = ValueInAOrB(inA ? kSubsetB : kSubsetA, t[i + 1].unicode());
+            const int shifted = ValueInAOrB(!inA, t[i + 1].unicode());
             if (shifted < 0)
                 return false;
             values.push_back(kValueShift);
@@ -274,7 +273,7 @@ bool CCode128::ValidateAndFormat()
             values.push_back(inA ? kValueCodeB : kValueCodeA);
             set = inA ? kSubsetB : kSubsetA;
         } else {
-            const int value = ValueInAOrB(set, c);
+            const int value = ValueInAOrB(inA, c);
             if (value < 0)
                 return false;
             values.push_back(value);
