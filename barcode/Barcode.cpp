@@ -272,6 +272,8 @@ void CBarcode::Build()
         LayoutHumanReadable();
     } else {
         m_invalid = true;
+        // No bars of earlier data may outlive it: print images paint the pattern.
+        m_pattern.clear();
         RenderInvalidData();
     }
     BuildFrame();

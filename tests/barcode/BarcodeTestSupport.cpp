@@ -47,7 +47,7 @@ QString ModulesAtOneDot(CBarcode& barcode, int ratio, int kind)
 
 using namespace zbar;
 
-QString DecodeWithZbar(const QImage& symbol, QString* type)
+QString DecodeWithZbar(const QImage& symbol, QString* type, bool* gs1)
 {
     // A quiet margin around the symbol, as on a label.
     const int margin = 40;
@@ -69,11 +69,15 @@ QString DecodeWithZbar(const QImage& symbol, QString* type)
     zbar_image_set_size(img, unsigned(image.width()), unsigned(image.height()));
     zbar_image_set_data(img, bytes.constData(), size_t(bytes.size()), nullptr);
     QString text;
+    if (gs1)
+        *gs1 = false;
     if (zbar_scan_image(scanner, img) > 0) {
         const zbar_symbol_t* sym = zbar_image_first_symbol(img);
-        text = QString::fromLatin1(zbar_symbol_get_data(sym));
+        text = QString::fromLatin1(zbar_symbol_get_data(sym), int(zbar_symbol_get_data_length(sym)));
         if (type)
             *type = QString::fromLatin1(zbar_get_symbol_name(zbar_symbol_get_type(sym)));
+        if (gs1)
+            *gs1 = (zbar_symbol_get_modifiers(sym) >> ZBAR_MOD_GS1) & 1;
     }
     zbar_image_destroy(img);
     zbar_image_scanner_destroy(scanner);
@@ -91,6 +95,22 @@ QString ZintModules(int symbology, const QByteArray& data, int option2)
             out += ((symbol->encoded_data[0][x >> 3] >> (x & 7)) & 1) ? QLatin1Char('1') : QLatin1Char('0');
     ZBarcode_Delete(symbol);
     return out;
+}
+
+QStringList ZintRows(int symbology, const QByteArray& data)
+{
+    zint_symbol* symbol = ZBarcode_Create();
+    symbol->symbology = symbology;
+    QStringList rows;
+    if (ZBarcode_Encode(symbol, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size())) < 5)
+        for (int y = 0; y < symbol->rows; ++y) {
+            QString row;
+            for (int x = 0; x < symbol->width; ++x)
+                row += ((symbol->encoded_data[y][x >> 3] >> (x & 7)) & 1) ? QLatin1Char('1') : QLatin1Char('0');
+            rows << row;
+        }
+    ZBarcode_Delete(symbol);
+    return rows;
 }
 
 namespace {
