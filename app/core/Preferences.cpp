@@ -8,6 +8,7 @@ int g_UndoLevels = 50;
 int g_OptimiseOnSave = 0;
 int g_StoreRelativePaths = 0;
 int g_StorePrinterSettings = 1;
+int g_DateFormatStyle = 0;
 
 namespace {
 const QString kSection = QStringLiteral("GeneralPreferences");
@@ -21,6 +22,7 @@ void ResetGeneralPreferences()
     g_OptimiseOnSave = 0;
     g_StoreRelativePaths = 0;
     g_StorePrinterSettings = 1;
+    g_DateFormatStyle = 0;
 }
 
 void LoadGeneralPreferences()
@@ -31,6 +33,7 @@ void LoadGeneralPreferences()
     g_OptimiseOnSave = Profile::GetInt(kSection, QStringLiteral("OptimiseOnSave"), 0);
     g_StoreRelativePaths = Profile::GetInt(kSection, QStringLiteral("StoreRelativePaths"), 0);
     g_StorePrinterSettings = Profile::GetInt(kSection, QStringLiteral("StorePrinterSettings"), 1);
+    g_DateFormatStyle = Profile::GetInt(kSection, QStringLiteral("DateFormatStyle"), 0);
 }
 
 void SaveGeneralPreferences()
@@ -41,6 +44,7 @@ void SaveGeneralPreferences()
     Profile::WriteInt(kSection, QStringLiteral("OptimiseOnSave"), g_OptimiseOnSave);
     Profile::WriteInt(kSection, QStringLiteral("StoreRelativePaths"), g_StoreRelativePaths);
     Profile::WriteInt(kSection, QStringLiteral("StorePrinterSettings"), g_StorePrinterSettings);
+    Profile::WriteInt(kSection, QStringLiteral("DateFormatStyle"), g_DateFormatStyle);
 }
 
 

@@ -11,6 +11,7 @@ extern int g_UndoLevels;       // "GeneralPreferences" "UndoLevels": records the
 extern int g_OptimiseOnSave;   // "GeneralPreferences" "OptimiseOnSave"
 extern int g_StoreRelativePaths; // "GeneralPreferences" "StoreRelativePaths"
 extern int g_StorePrinterSettings; // "GeneralPreferences" "StorePrinterSettings": label files carry the printer settings
+extern int g_DateFormatStyle;  // "GeneralPreferences" "DateFormatStyle": date order, 0 day first, 1 month first
 
 // Reads and writes the "GeneralPreferences" section.
 void LoadGeneralPreferences();
