@@ -21,6 +21,7 @@
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
 #include "printing/ui/PrinterSelect.h"
+#include "variables/ui/VariableSheet.h"
 
 namespace
 {
@@ -178,6 +179,7 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     InstallDocumentDialogs();
     InstallPrinterDialogs();
     InstallDatabaseDialogs();
+    InstallVariableDialogs();
 
     switch (commandLine.m_nShellCommand) {
     case CCommandLine::FileNew:
