@@ -28,7 +28,7 @@ CIncNumber Number(int charSet, int step, const QString& custom = QString(), int 
     return n;
 }
 
-// The Part's single steps, one single step at a time.
+// Single steps taken one at a time, stopping at the limit.
 QString SingleSteps(const CIncNumber& n, QString value, qint64 count, bool up)
 {
     for (qint64 i = 0; i < count; ++i) {
