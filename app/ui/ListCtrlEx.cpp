@@ -30,6 +30,8 @@ CListCtrlEx::CListCtrlEx(QWidget* parent)
     setAllColumnsShowFocus(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Columns keep the widths they are given.
+    header()->setStretchLastSection(false);
     // A list starts without columns; the dialog inserts them.
     setColumnCount(0);
 }
@@ -112,10 +114,18 @@ int CListCtrlEx::InsertColumn(int column, const QString& title, int format, int 
     }
     titles.insert(column, title);
     alignments.insert(column, int(AlignmentOf(format)));
-    if (column == count || topLevelItemCount() == 0)
-        setColumnCount(count + 1);
-    else if (!model()->insertColumn(column))
-        return -1;
+    setColumnCount(count + 1);
+    // The items' texts right of the new column move along with their columns.
+    const int roles[] = { Qt::DisplayRole, Qt::DecorationRole, Qt::TextAlignmentRole, Qt::ToolTipRole,
+        kItemDataRole, kImageRole };
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = topLevelItem(i);
+        for (int c = count; c > column; --c)
+            for (int role : roles)
+                row->setData(c, role, row->data(c - 1, role));
+        for (int role : roles)
+            row->setData(column, role, QVariant());
+    }
     // The header keeps its texts by position: set them all again.
     for (int i = 0; i <= count; ++i) {
         headerItem()->setText(i, titles[i]);
