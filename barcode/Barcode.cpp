@@ -14,7 +14,6 @@
 #include "model/LogFont.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
-#include "platform/Profile.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
 #include "variables/DataTree.h"
@@ -103,12 +102,11 @@ const tagSYMBOLOGYINFO* CBarcode::GetSymbology() const
 void CBarcode::InitSymbology(int id, const QString& sampleData)
 {
     m_symbology = &g_SymbologyTable[id];
-    const QString section = QStringLiteral("BarcodePreferences");
-    if (Profile::GetInt(section, QStringLiteral("Type"), -1) == id) {
-        m_styleName = Profile::GetString(section, QStringLiteral("Style"));
-        m_barHeight = Profile::GetInt(section, QStringLiteral("Height"), -1);
-        m_checkDigit = Profile::GetInt(section, QStringLiteral("CalcChecksum"), -1) != 0;
-        m_showText = Profile::GetInt(section, QStringLiteral("ShowHuman"), -1) != 0;
+    if (g_BarcodeType == id) {
+        m_styleName = g_BarcodeStyle;
+        m_barHeight = g_BarcodeHeight;
+        m_checkDigit = g_BarcodeCalcChecksum != 0;
+        m_showText = g_BarcodeShowHuman != 0;
     } else {
         m_styleName = m_symbology->defaultStyle ? QString::fromLatin1(m_symbology->defaultStyle) : QString();
         m_barHeight = m_symbology->defaultHeight;

@@ -9,13 +9,11 @@
 #include <QPainter>
 
 #include "tests/common/TestSupport.h"
-#include "platform/Profile.h"
 
 void BarcodeTest::SetUp()
 {
     ResetLabelState();
     g_BarcodeStyleList.Reset();
-    Profile::RemoveSection(QStringLiteral("BarcodePreferences"));
     m_model.resolution = 203;
     g_Printer.SetModel(&m_model);
 }
