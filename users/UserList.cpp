@@ -1,6 +1,5 @@
 #include "users/UserList.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
