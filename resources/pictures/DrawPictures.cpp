@@ -180,18 +180,29 @@ void BlankSign(QPainter& p, const QColor& ink)
 
 void BrowseSign(QPainter& p, const QColor& ink)
 {
+    // a label standing in an open folder
     p.setPen(Qt::NoPen);
+    p.setBrush(ink.darker(150));
+    QPainterPath back;
+    back.moveTo(2, 8);
+    back.lineTo(16, 8);
+    back.lineTo(20, 13);
+    back.lineTo(44, 13);
+    back.lineTo(44, 40);
+    back.lineTo(2, 40);
+    back.closeSubpath();
+    p.drawPath(back);
+    p.setBrush(kPanel);
+    p.drawRect(QRectF(5, 16, 36, 21));
+    DrawLabelMark(p, QRectF(9, 12, 28, 20), kNight);
     p.setBrush(ink);
-    QPainterPath folder;
-    folder.moveTo(2, 10);
-    folder.lineTo(17, 10);
-    folder.lineTo(21, 15);
-    folder.lineTo(44, 15);
-    folder.lineTo(44, 40);
-    folder.lineTo(2, 40);
-    folder.closeSubpath();
-    p.drawPath(folder);
-    DrawLabelMark(p, QRectF(10, 19, 26, 18), ink);
+    QPainterPath front;
+    front.moveTo(2, 24);
+    front.lineTo(44, 24);
+    front.lineTo(44, 40);
+    front.lineTo(2, 40);
+    front.closeSubpath();
+    p.drawPath(front);
 }
 
 // The show-at-start-up box (20 x 20), ticked or not.
