@@ -78,9 +78,9 @@ QPoint Centre(const CRect& rect)
 
 TEST_F(WelcomeDialogTest, RecentLabelsFirstThenSamplesUpToTenRows)
 {
-    for (const QString& name : { "c.labz", "a.labz", "B.LAB", "notes.txt", "d.labz", "e.labz", "f.labz", "g.labz",
+    for (const char* name : { "c.labz", "a.labz", "B.LAB", "notes.txt", "d.labz", "e.labz", "f.labz", "g.labz",
              "h.labz", "i.labz", "j.labz", "k.labz" })
-        Sample(name);
+        Sample(QString::fromLatin1(name));
     const struct {
         int recent;
         QStringList texts;
@@ -103,8 +103,9 @@ TEST_F(WelcomeDialogTest, RecentLabelsFirstThenSamplesUpToTenRows)
             EXPECT_EQ(dialog.Labels()[row].rect, CRect(16, 67 + 24 * int(row), 225, 83 + 24 * int(row)));
         const int below = 67 + 24 * int(dialog.Labels().size()) + 5;
         EXPECT_EQ(dialog.OpenRowRect(), CRect(16, below, 225, below + 16)) << c.recent;
-        if (c.recent > 0)
+        if (c.recent > 0) {
             EXPECT_EQ(dialog.Labels()[0].path, recent.Files()[0]);
+        }
     }
 }
 
