@@ -84,6 +84,7 @@ const ScriptLexRow kScriptLexTable[] = {
 };
 // clang-format on
 const int kScriptLexRows = int(sizeof kScriptLexTable / sizeof kScriptLexTable[0]);
+static_assert(sizeof kScriptLexTable / sizeof kScriptLexTable[0] == 45);
 
 namespace {
 constexpr int kStringState = 39;
