@@ -5,11 +5,12 @@
 #include <cstdint>
 
 #include "platform/Ansi.h"
+#include "platform/Clock.h"
 #include "variables/ScriptCheckChars.h"
 #include "variables/ScriptLocale.h"
 #include "variables/ScriptRunLimits.h"
-#include "variables/ScriptTime.h"
 #include "variables/ScriptToken.h"
+#include "variables/WeekNumber.h"
 
 namespace {
 int ExpressionType(int valueType)
@@ -125,12 +126,13 @@ int Instr(const QString& s1, const QString& s2, const CScriptExpression* start)
     return found < 0 ? -1 : int(found + 1);
 }
 
+// Formatted as the date variable formats, with the program's week number.
 QString Date(const QString& format, const CScriptExpression* days)
 {
-    qint64 time = ScriptClockNow();
+    qint64 time = CurrentTime();
     if (days && __builtin_add_overflow(time, qint64(days->GetIntResult()) * 24 * 3600, &time))
         return QString();
-    return FormatScriptTime(SubstituteWeekNumber(format, time), time);
+    return FormatLocalTime(ReplaceWeekNumbers(format, time), time);
 }
 
 QString Operand(const CScriptToken* token) { return token ? token->GetStringValue() : QString(); }
@@ -357,8 +359,7 @@ bool CScriptExpression::EvaluateFunction(CScriptToken* function, CScriptRunLimit
         const QString format = Operand(operand);
         if (!spend(format.size()))
             return false;
-        function->SetStringResult(subtype == kScriptDate ? Date(format, first)
-                                                         : FormatScriptTime(format, ScriptClockNow()));
+        function->SetStringResult(subtype == kScriptDate ? Date(format, first) : FormatLocalTime(format, CurrentTime()));
         return true;
     }
     case kScriptLeft:

@@ -8,8 +8,6 @@
 
 namespace {
 std::optional<QLocale> g_locale;
-// The C library's locale of g_locale's date names; 0 uses the process's own.
-locale_t g_timeLocale = locale_t(0);
 
 QLocale Current() { return g_locale ? *g_locale : QLocale::system(); }
 
@@ -88,20 +86,6 @@ QString CScriptLocale::ToUpper(const QString& text) { return Current().toUpper(t
 
 QString CScriptLocale::ToLower(const QString& text) { return Current().toLower(text); }
 
-QString CScriptLocale::FormatTime(const QString& format, const std::tm& time)
-{
-    // 127 characters take at most 381 bytes in UTF-8, so a longer result fails
-    // for either reason.
-    char buffer[513];
-    const QByteArray bytes = format.toUtf8();
-    const size_t n = g_timeLocale ? strftime_l(buffer, sizeof buffer, bytes.constData(), &time, g_timeLocale)
-                                  : strftime(buffer, sizeof buffer, bytes.constData(), &time);
-    if (n == 0)
-        return QString();
-    const QString text = QString::fromUtf8(buffer, qsizetype(n));
-    return text.size() > 127 ? QString() : text;
-}
-
 int CScriptLocale::ToInt(const QString& text)
 {
     qsizetype i = 0;
@@ -142,20 +126,6 @@ QString CScriptLocale::FormatFloat(double value)
     return text;
 }
 
-void CScriptLocale::Set(const QLocale& locale)
-{
-    Reset();
-    g_locale = locale;
-    const QByteArray name = locale.name().toLatin1();
-    g_timeLocale = newlocale(LC_TIME_MASK, (name + ".UTF-8").constData(), locale_t(0));
-    if (!g_timeLocale)
-        g_timeLocale = newlocale(LC_TIME_MASK, name.constData(), locale_t(0));
-}
+void CScriptLocale::Set(const QLocale& locale) { g_locale = locale; }
 
-void CScriptLocale::Reset()
-{
-    g_locale.reset();
-    if (g_timeLocale)
-        freelocale(g_timeLocale);
-    g_timeLocale = locale_t(0);
-}
+void CScriptLocale::Reset() { g_locale.reset(); }

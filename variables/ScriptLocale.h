@@ -3,20 +3,16 @@
 #include <QLocale>
 #include <QString>
 
-#include <ctime>
-
 // The user's regional settings as the macro language meets them: the decimal
-// separator of float texts, letter case and the names in date formats; and the
-// C library's number conversions the language is defined by. Tests set a
-// locale of their own in place of the user's.
+// separator of float texts and letter case; and the C library's number
+// conversions the language is defined by. Tests set a locale of their own in
+// place of the user's. (Dates are formatted under the user's LC_TIME, as the
+// date variable formats them.)
 class CScriptLocale {
 public:
     static QString DecimalPoint();
     static QString ToUpper(const QString& text);
     static QString ToLower(const QString& text);
-    // strftime of a local time with the locale's names; empty when it fails, is
-    // empty or is longer than 127 characters.
-    static QString FormatTime(const QString& format, const std::tm& time);
 
     // Leading white space, an optional sign and decimal digits; 0 when there are
     // none, held at the 32-bit limits when they pass them.

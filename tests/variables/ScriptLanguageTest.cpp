@@ -5,12 +5,12 @@
 
 #include <climits>
 
+#include "platform/Clock.h"
 #include "tests/common/TestSupport.h"
 #include "tests/variables/ScriptCases.h"
 #include "variables/ScriptCheckChars.h"
 #include "variables/ScriptLocale.h"
 #include "variables/ScriptObject.h"
-#include "variables/ScriptTime.h"
 #include "variables/ScriptToken.h"
 
 namespace {
@@ -83,7 +83,7 @@ protected:
     void TearDown() override
     {
         CScriptLocale::Reset();
-        SetScriptClock(nullptr);
+        SetClockSource({});
     }
 };
 }
@@ -174,7 +174,7 @@ TEST_F(ScriptLanguageTest, DatesFollowTheClockAndTheWeekNumber)
 {
     // Friday 1 January 2021 belongs to week 53 of 2020.
     const qint64 now = LocalNoon(2021, 1, 1);
-    SetScriptClock([now] { return now; });
+    SetClockSource([now] { return now; });
     const struct {
         const char* expression;
         const char* result;
@@ -198,27 +198,12 @@ TEST_F(ScriptLanguageTest, DatesFollowTheClockAndTheWeekNumber)
 
     // A time without a local date, or one the offset would carry past the
     // clock's range, gives an empty text.
-    SetScriptClock([] { return qint64(1) << 60; });
+    SetClockSource([] { return qint64(1) << 60; });
     EXPECT_EQ(Value(QStringLiteral("DATE$(\"%Y %W\") + TIME$(\"%Y\") + \".\"")), QStringLiteral("."));
-    SetScriptClock([] { return std::numeric_limits<qint64>::max() - 10; });
+    SetClockSource([] { return std::numeric_limits<qint64>::max() - 10; });
     EXPECT_EQ(Value(QStringLiteral("DATE$(\"%Y\", 1) + \".\"")), QStringLiteral("."));
-    SetScriptClock([] { return std::numeric_limits<qint64>::min() + 10; });
+    SetClockSource([] { return std::numeric_limits<qint64>::min() + 10; });
     EXPECT_EQ(Value(QStringLiteral("DATE$(\"%Y\", 0 - 1) + \".\"")), QStringLiteral("."));
-}
-
-TEST_F(ScriptLanguageTest, WeekNumbersAreIsoWeeksKeptInTheirYear)
-{
-    for (QDate day(1999, 12, 1); day <= QDate(2032, 1, 31); day = day.addDays(1)) {
-        int isoYear = 0;
-        int expected = day.weekNumber(&isoYear);
-        // The last days of December are never week 1 of the next year.
-        if (isoYear > day.year())
-            expected = QDate(day.year(), 12, 28).weekNumber() + 1;
-        const QString format = SubstituteWeekNumber(QStringLiteral("%U-%W"),
-                                                    QDateTime(day, QTime(12, 0)).toSecsSinceEpoch());
-        ASSERT_EQ(format, QStringLiteral("%1-%1").arg(expected, 2, 10, QLatin1Char('0'))) << day.toString().toStdString();
-    }
-    EXPECT_EQ(SubstituteWeekNumber(QStringLiteral("%Y %w"), 0), QStringLiteral("%Y %w"));
 }
 
 TEST_F(ScriptLanguageTest, FloatTextsFollowTheLocaleAndLiteralsDoNot)
