@@ -14,6 +14,7 @@
 #include "app/core/Quorvane.h"
 #include "database/ui/DatabaseDialogs.h"
 #include "design/DesignView.h"
+#include "design/ElementView.h"
 #include "model/Helpers.h"
 #include "model/MissingFile.h"
 #include "platform/MessageBox.h"
@@ -178,6 +179,7 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     InstallDocumentDialogs();
     InstallPrinterDialogs();
     InstallDatabaseDialogs();
+    InstallDesignForms();
 
     switch (commandLine.m_nShellCommand) {
     case CCommandLine::FileNew:
@@ -348,6 +350,8 @@ int CQuorvaneApp::ExitInstance()
     m_frame.reset();
     m_instance.reset();
     SetLabelSaveDialog(nullptr);
+    SetLabelPropertiesDialog(nullptr);
+    SetRightPaneFactory(nullptr);
     SetMissingFileSearch(nullptr);
     if (m_loadedResources)
         UnloadResourceModule();
