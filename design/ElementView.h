@@ -47,11 +47,11 @@ public:
     // and end with UpdatePosition.
     virtual void OnInitialUpdate();
     // Position, size and rotation fields from the element.
-    virtual void UpdatePosition() {}
+    virtual void UpdatePosition() { }
     // The data fields from the element (the text form's).
-    virtual void UpdateContents() {}
+    virtual void UpdateContents() { }
     // The label and stock figures (the settings pane's).
-    virtual void UpdateLabelSettings() {}
+    virtual void UpdateLabelSettings() { }
 
 protected:
     // The form's controls go here, below the picture.

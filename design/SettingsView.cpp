@@ -162,8 +162,8 @@ void CSettingsView::RenderPreview()
 {
     if (m_previewCurrent)
         return;
-    int w = 0, h = 0;
-    PrintedExtent(w, h);
+    PrintedExtent(m_extent.rwidth(), m_extent.rheight());
+    const int w = m_extent.width(), h = m_extent.height();
     m_preview.Free();
     if (w <= 0 || h <= 0)
         return;
@@ -208,11 +208,8 @@ void CSettingsView::LayoutDiagram()
         return;
     const tagPAPERINFO& stock = g_Paper.m_current;
     int length = stock.height;
-    if (stock.variableLength && !g_ElementList.IsEmpty()) {
-        int w = 0, h = 0;
-        PrintedExtent(w, h);
-        length = g_Printer.GetOrientation() == 1 ? h : w;
-    }
+    if (stock.variableLength && !g_ElementList.IsEmpty())
+        length = g_Printer.GetOrientation() == 1 ? m_extent.height() : m_extent.width();
     // The maximum print width is taken as the model holds it, in dots.
     const double sx = kBandWidth / (model->maxPrintWidth * 1.2);
     const double sy = g_PixelsPerMmX > 0 && g_PixelsPerMmY > 0 ? sx * (g_PixelsPerMmX / g_PixelsPerMmY) : sx;
@@ -239,8 +236,8 @@ void CSettingsView::paintEvent(QPaintEvent*)
         // The preview alone, fitted into the band.
         if (!m_preview.IsAllocated())
             return;
-        const double scale = std::min(double(kBandWidth) / m_preview.Width(),
-            double(place.height() - 2 * kBandTop) / m_preview.Height());
+        const double scale = std::min(
+            double(kBandWidth) / m_preview.Width(), double(place.height() - 2 * kBandTop) / m_preview.Height());
         const int w = int(m_preview.Width() * scale), h = int(m_preview.Height() * scale);
         const int left = kBandLeft + (kBandWidth - w) / 2;
         m_preview.Paint(painter, CRect(left, kBandTop, left + w, kBandTop + h));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 
 #include "design/ElementView.h"
 #include "platform/Bitmap.h"
@@ -39,8 +40,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The label's extent as printed: the stock's, or for a variable length
-    // the printed elements plus the additional feed along the feed.
+    // The label's extent as printed, in tenths: the stock's, or for a
+    // variable length the printed elements plus the additional feed along
+    // the feed.
     void PrintedExtent(int& width, int& height) const;
     void FillFields();
     void RenderPreview();
@@ -63,6 +65,8 @@ private:
     QImage m_background;
     CBitmap m_preview;
     bool m_previewCurrent = false;
+    // The label's extent as rendered into the preview, in tenths.
+    QSize m_extent;
     bool m_hasDiagram = false;
     CRect m_media;
     CRect m_label;
