@@ -1,8 +1,8 @@
 #include "barcode/Postnet.h"
 
+#include "app/core/Preferences.h"
 #include "barcode/PostalBars.h"
 #include "platform/Archive.h"
-#include "platform/Profile.h"
 
 QV_IMPLEMENT_SERIAL(CPostnet, CBarcode)
 
@@ -19,7 +19,7 @@ constexpr quint8 kPostnetBars[10] = {0b11000, 0b00011, 0b00101, 0b00110, 0b01001
 CPostnet::CPostnet()
 {
     InitSymbology(kSymPostnet, QStringLiteral("12345"));
-    if (Profile::GetInt(QStringLiteral("BarcodePreferences"), QStringLiteral("Type"), -1) != kSymPostnet)
+    if (g_BarcodeType != kSymPostnet)
         m_showText = false;
     m_textAlign = 0;
     Build();

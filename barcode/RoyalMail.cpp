@@ -1,8 +1,8 @@
 #include "barcode/RoyalMail.h"
 
+#include "app/core/Preferences.h"
 #include "barcode/PostalBars.h"
 #include "platform/Archive.h"
-#include "platform/Profile.h"
 
 QV_IMPLEMENT_SERIAL(CRoyalMail, CBarcode)
 
@@ -25,7 +25,7 @@ enum BarKind : quint8 { kTracker = 0, kAscender = 1, kDescender = 2, kFullBar = 
 CRoyalMail::CRoyalMail()
 {
     InitSymbology(kSymRoyalMail, QStringLiteral("QQ123XY"));
-    if (Profile::GetInt(QStringLiteral("BarcodePreferences"), QStringLiteral("Type"), -1) != kSymRoyalMail)
+    if (g_BarcodeType != kSymRoyalMail)
         m_showText = false;
     Build();
 }

@@ -3,20 +3,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include <cmath>
-
+#include "app/ui/DataExchange.h"
 #include "design/core/GuideCtrl.h"
-#include "model/Helpers.h"
-#include "platform/MessageBox.h"
-
-namespace
-{
-// The texts of a limit in a range message: "-1500", "60", "0.5".
-QString LimitText(double value)
-{
-    return QString::number(value, 'g', 15);
-}
-}
 
 CFormFields::CFormFields(QWidget* form)
     : QObject(form)
@@ -42,17 +30,12 @@ QString CFormFields::UnitCaption()
 
 double CFormFields::ToDisplay(int tenths)
 {
-    double value = tenths / 10.0;
-    if (Inches())
-        MmToInches(value);
-    return value;
+    return LengthToDisplay(tenths, Inches());
 }
 
 int CFormFields::ToTenths(double value)
 {
-    if (Inches())
-        InchesToMm(value);
-    return int(std::trunc(value * 10));
+    return LengthFromDisplay(value, Inches());
 }
 
 QLineEdit* CFormFields::AddNumber(int controlId, double& member, double low, double high, int decimals)
@@ -60,7 +43,9 @@ QLineEdit* CFormFields::AddNumber(int controlId, double& member, double low, dou
     auto* edit = new QLineEdit(m_form);
     edit->setObjectName(QString::number(controlId));
     m_numbers.push_back({ edit, &member, low, high, decimals });
-    // textEdited comes only from the operator, never from setText.
+    // ".5" becomes "0.5" before the edit is taken. textEdited comes only from
+    // the operator, never from setText.
+    DataExchange::AddLeadingZero(edit);
     connect(edit, &QLineEdit::textEdited, this, [this, edit] { OnEdited(edit); });
     return edit;
 }
@@ -98,21 +83,9 @@ bool CFormFields::FromControls()
     std::vector<double> values;
     values.reserve(m_numbers.size());
     for (const NumberField& f : m_numbers) {
-        const QString text = f.edit->text().trimmed();
-        if (text.isEmpty()) {
-            values.push_back(*f.member);
-            continue;
-        }
-        bool ok = false;
-        const double value = text.toDouble(&ok);
-        if (!ok || !(value >= f.low && value <= f.high)) {
-            if (ok)
-                AppMessageBoxText(FormatResString(61715, { LimitText(f.low), LimitText(f.high) }), MB_OK);
-            else
-                AppMessageBox(61713, MB_OK);
-            f.edit->setFocus();
+        double value = *f.member;
+        if (!f.edit->text().trimmed().isEmpty() && !DataExchange::GetDouble(f.edit, value, f.low, f.high))
             return false;
-        }
         values.push_back(value);
     }
     for (size_t i = 0; i < m_numbers.size(); ++i)
@@ -124,13 +97,13 @@ bool CFormFields::FromControls()
 
 void CFormFields::OnEdited(QLineEdit* edit)
 {
-    const QString text = edit->text();
-    if (text.trimmed().isEmpty())
+    // An empty field, or a sign that a number is still to follow, applies
+    // nothing: a message there would select the sign away and no negative
+    // value could be typed.
+    const QString text = edit->text().trimmed();
+    if (text.isEmpty() || text == QLatin1String("-") || text == QLatin1String("+") || text == QLatin1String("-.")
+        || text == QLatin1String("+."))
         return;
-    if (text.startsWith(QLatin1Char('.'))) {
-        edit->setText(QLatin1Char('0') + text);
-        edit->setCursorPosition(int(edit->text().size()));
-    }
     if (FromControls())
         Apply();
 }

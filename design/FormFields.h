@@ -12,7 +12,8 @@ class QLineEdit;
 class QWidget;
 
 // The conventions every property form follows for the values the operator
-// types, kept in one place:
+// types, kept in one place (on the checks and conversions that the
+// preference pages share, app/ui/DataExchange.h):
 // - lengths are stored in tenths of a millimetre and shown in millimetres or,
 //   with display unit 1, in inches (MmToInches); a typed length goes back
 //   through InchesToMm, times 10, truncated toward zero;
@@ -20,7 +21,8 @@ class QWidget;
 // - only the operator's own edits apply (typing, choosing in a combo); the
 //   form's writes into its fields apply nothing;
 // - a typed ".5" becomes "0.5" in the field, caret at the end;
-// - an edited field left empty applies nothing and shows nothing;
+// - an edited field left empty, or holding only the sign of a number still
+//   being typed, applies nothing and shows nothing;
 // - a field that is not a number or is out of range gets one message, the
 //   focus goes back to it and nothing is applied.
 //

@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "app/core/Preferences.h"
 #include "barcode/Postnet.h"
 #include "barcode/RoyalMail.h"
-#include "platform/Profile.h"
 #include "tests/barcode/BarcodeTestSupport.h"
 #include "tests/common/TestSupport.h"
 
@@ -87,9 +87,9 @@ TEST_F(PostalTest, ConstructorsTakeTheirRowsDefaults)
     EXPECT_EQ(mail.m_textAlign, 1);
     EXPECT_FALSE(mail.IsInvalid());
 
-    Profile::WriteInt("BarcodePreferences", "Type", 12);
-    Profile::WriteInt("BarcodePreferences", "CalcChecksum", 0);
-    Profile::WriteInt("BarcodePreferences", "ShowHuman", 1);
+    g_BarcodeType = 12;
+    g_BarcodeCalcChecksum = 0;
+    g_BarcodeShowHuman = 1;
     CPostnet preferred;
     EXPECT_FALSE(preferred.m_checkDigit);
     EXPECT_TRUE(preferred.m_showText);

@@ -157,7 +157,8 @@ TEST_F(ElementFormsTest, BoxFieldsApplyTheOperatorsTyping)
     messages.Clear();
     Edit(1007)->setText(QStringLiteral("40"));
     Type(1005, "x");
-    ASSERT_EQ(messages.Ids(), std::vector<int> { 61713 });
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, "Please enter a number.");
     EXPECT_EQ(box->Corner(0).y(), 200);
     EXPECT_EQ(OwnSize(*box).height(), 1500);
 }
@@ -268,11 +269,11 @@ TEST_F(ElementFormsTest, LineEndFollowsLengthAndRotation)
         EXPECT_EQ(line->GetRotation(), c.rotation * 90);
     }
 
-    // The end keeps the typed length in whole tenths. The minus sign alone
-    // is not a number yet.
+    // The end keeps the typed length in whole tenths. A sign typed first
+    // waits for its number.
     MessageRecorder messages;
     Type(1024, "-20");
-    EXPECT_EQ(messages.Ids(), std::vector<int> { 61713 });
+    EXPECT_TRUE(messages.Empty());
     Type(1028, "16.1");
     EXPECT_EQ(line->m_start.x(), -200);
     EXPECT_EQ(line->m_end.x(), -39);
