@@ -20,11 +20,12 @@ class QWidget;
 // - each field has a range in display units (L = 1500 mm or 60 in);
 // - only the operator's own edits apply (typing, choosing in a combo); the
 //   form's writes into its fields apply nothing;
-// - a typed ".5" becomes "0.5" in the field, caret at the end;
+// - a field whose text begins with "." gets a "0" in front while typing, so
+//   ".5" becomes "0.5";
 // - an edited field left empty, or holding only the sign of a number still
 //   being typed, applies nothing and shows nothing;
 // - a field that is not a number or is out of range gets one message, the
-//   focus goes back to it and nothing is applied.
+//   focus goes back to it with its text selected, and nothing is applied.
 //
 // A form binds each field to a value member in display units (doubles for
 // numbers, an index for combos) and gives one apply routine, which writes the
