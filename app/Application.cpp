@@ -18,6 +18,7 @@
 #include "app/ui/ProgressWindow.h"
 #include "database/ui/DatabaseDialogs.h"
 #include "design/DesignView.h"
+#include "design/ElementView.h"
 #include "model/Helpers.h"
 #include "model/MissingFile.h"
 #include "platform/MessageBox.h"
@@ -205,6 +206,7 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     InstallDocumentDialogs();
     InstallPrinterDialogs();
     InstallDatabaseDialogs();
+    InstallDesignForms();
     InstallVariableDialogs();
     InstallProgressWindow();
     // The splash goes before any message box; its 500 ms timer asks the
@@ -393,6 +395,8 @@ int CQuorvaneApp::ExitInstance()
     m_frame.reset();
     m_instance.reset();
     SetLabelSaveDialog(nullptr);
+    SetLabelPropertiesDialog(nullptr);
+    SetRightPaneFactory(nullptr);
     SetMissingFileSearch(nullptr);
     CUserList::SetLoginDialog(nullptr);
     SetProgressWindowFactory(nullptr);

@@ -11,7 +11,6 @@
 #include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
 #include "app/core/RecentFileList.h"
-#include "platform/ResourceImage.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
 
@@ -70,16 +69,16 @@ CWelcomeDialog::CWelcomeDialog(const CRecentFileList& recent, QWidget* parent)
     setMouseTracking(true);
     setPalette(QPalette(QColor(27, 37, 49)));
 
-    m_background = LoadResImage(477);
+    m_background = LoadResPicture(477);
     for (int i = 0; i < kAreaCount; ++i) {
         m_areas[i].rect = kAreas[i];
-        m_areas[i].normal = LoadResImage(kPictures[i][0]);
-        m_areas[i].hover = LoadResImage(kPictures[i][1]);
+        m_areas[i].normal = LoadResPicture(kPictures[i][0]);
+        m_areas[i].hover = LoadResPicture(kPictures[i][1]);
     }
     // The box shows the setting as it stands now.
     m_areas[kAreaE].hovered = g_WelcomeDialog == 0;
-    m_rowIcon = LoadResImage(486);
-    m_openIcon = LoadResImage(487);
+    m_rowIcon = LoadResPicture(486);
+    m_openIcon = LoadResPicture(487);
     m_font = QFont(QStringLiteral("Arial"));
     m_font.setPointSize(9);
     m_openRow.text = QStringLiteral("Open another label...");

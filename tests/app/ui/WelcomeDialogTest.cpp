@@ -13,7 +13,7 @@
 #include "app/core/RecentFileList.h"
 #include "app/ui/WelcomeDialog.h"
 #include "platform/Profile.h"
-#include "platform/ResourceImage.h"
+#include "platform/StringTable.h"
 
 namespace
 {
@@ -187,8 +187,8 @@ TEST_F(WelcomeDialogTest, ShowAtStartupBoxFlipsTheVariableOnly)
     Profile::WriteInt(QStringLiteral("Settings"), QStringLiteral("WelcomeDialog"), 1);
     CWelcomeDialog dialog(CRecentFileList {});
     dialog.show();
-    const QImage ticked = LoadResImage(484);
-    const QImage unticked = LoadResImage(485);
+    const QImage ticked = LoadResPicture(484);
+    const QImage unticked = LoadResPicture(485);
     ASSERT_FALSE(ticked.isNull());
     EXPECT_EQ(dialog.ShownPicture(CWelcomeDialog::kAreaE), ticked);
     const QPoint box = Centre(CWelcomeDialog::AreaRect(CWelcomeDialog::kAreaE));
@@ -237,10 +237,10 @@ TEST_F(WelcomeDialogTest, HoverPaintsTheRowOrangeAndShowsItsPathInTheTooltip)
     const CRect a = CWelcomeDialog::AreaRect(CWelcomeDialog::kAreaA);
     Move(dialog, QPoint(100, 75));
     Move(dialog, Centre(a));
-    EXPECT_EQ(dialog.ShownPicture(CWelcomeDialog::kAreaA), LoadResImage(481));
+    EXPECT_EQ(dialog.ShownPicture(CWelcomeDialog::kAreaA), LoadResPicture(481));
     EXPECT_TRUE(dialog.ToolTipText().isEmpty()) << "the tooltip is emptied over the areas";
     Move(dialog, QPoint(a.left - 1, a.top));
-    EXPECT_EQ(dialog.ShownPicture(CWelcomeDialog::kAreaA), LoadResImage(478));
+    EXPECT_EQ(dialog.ShownPicture(CWelcomeDialog::kAreaA), LoadResPicture(478));
 }
 
 TEST_F(WelcomeDialogTest, LongPathsWrapInTheTooltip)
