@@ -99,11 +99,6 @@ CLabelSelect::CLabelSelect(QWidget* parent, bool open, const QString& fileName, 
 
     connect(this, &QFileDialog::currentChanged, this, &CLabelSelect::UpdatePreview);
     connect(this, &QFileDialog::directoryEntered, m_preview, &CLabelPreview::Clear);
-    // A name typed without an extension takes the chosen type's.
-    connect(this, &QFileDialog::filterSelected, this, [this](const QString& filter) {
-        const int index = int(nameFilters().indexOf(filter));
-        setDefaultSuffix(index == 1 || index == 2 ? QStringLiteral("lab") : QStringLiteral("labz"));
-    });
 }
 
 int CLabelSelect::DoModal()
@@ -142,6 +137,9 @@ void CLabelSelect::UpdatePreview(const QString& path)
 
 void CLabelSelect::accept()
 {
+    // A name typed without an extension takes the chosen type's.
+    const int filter = GetFilterIndex();
+    setDefaultSuffix(filter == 2 || filter == 3 ? QStringLiteral("lab") : QStringLiteral("labz"));
     if (acceptMode() == QFileDialog::AcceptSave) {
         const QFileInfo chosen(GetPathName());
         if (chosen.isFile()
