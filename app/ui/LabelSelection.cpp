@@ -6,9 +6,11 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTimerEvent>
@@ -27,7 +29,6 @@
 #include "model/Helpers.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
-#include "platform/ResourceIcon.h"
 #include "platform/StringTable.h"
 
 namespace
@@ -175,10 +176,10 @@ void LabelSelection::OnInitDialog()
     const int icons[4] = { 557, 558, 559, 560 };
     for (int i = 0; i < 4; ++i) {
         m_viewButtons[i]->setText(QString());
-        m_viewButtons[i]->setIcon(LoadResIcon(icons[i]));
+        m_viewButtons[i]->setIcon(QIcon(QPixmap::fromImage(LoadResPicture(icons[i]))));
     }
     if (m_firstInit) {
-        m_list->SetImageList({ LoadResIcon(283) });
+        m_list->SetImageList({ QIcon(QPixmap::fromImage(LoadResPicture(283))) });
         const auto width = [](int column) {
             return Profile::GetInt(kSettings, QStringLiteral("ColWidth%1").arg(column), 100);
         };
