@@ -180,6 +180,8 @@ bool CDbConnection::OpenSqlite(const QString& localPath, bool readOnly)
         QSqlDatabase::removeDatabase(m_name);
         return false;
     }
+    // A function is replaced only while no statement runs.
+    q.finish();
     InstallSqliteFunctions(db);
     m_backend = kSqlite;
     m_readOnly = readOnly;

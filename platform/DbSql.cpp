@@ -139,7 +139,7 @@ bool Tokenize(const QString& sql, const DbSyntax& syntax, std::vector<Token>& to
             while (j < n && sql[j] != QLatin1Char('\n'))
                 ++j;
             tokens.push_back({Tok::Space, QStringLiteral(" ")});
-            i = j;
+            i = j - 1;
         } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
             const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
             if (end < 0) {
