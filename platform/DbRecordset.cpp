@@ -79,7 +79,13 @@ bool CDbRecordset::Load()
     if (!statement.singleTable.isEmpty() && !m_connection->IsReadOnly()
         && (backend == CDbConnection::kSqlite || backend == CDbConnection::kAccess)) {
         QList<DbColumn> columns;
-        if (m_connection->GetColumns(statement.singleTable, columns)) {
+        QList<DbTableInfo> tables;
+        const bool isTable = m_connection->GetTables(tables)
+                             && std::any_of(tables.begin(), tables.end(), [&](const DbTableInfo& t) {
+                                    return t.type == QLatin1String("TABLE")
+                                           && t.name.compare(statement.singleTable, Qt::CaseInsensitive) == 0;
+                                });
+        if (isTable && m_connection->GetColumns(statement.singleTable, columns)) {
             table = m_connection->FindTable(statement.singleTable);
             for (const char* candidate : {"rowid", "_rowid_", "oid"}) {
                 const QString name = QLatin1String(candidate);
@@ -127,11 +133,15 @@ bool CDbRecordset::Load()
         const QSqlField f = rec.field(i);
         Field field{f.name(), kDbVarWChar, 0};
         bool known = false;
-        if (!f.tableName().isEmpty()) {
-            const QString key = f.tableName().toLower();
+        // ODBC drivers may pad the table's name with NULs.
+        QString source = f.tableName();
+        if (const qsizetype nul = source.indexOf(QChar(0)); nul >= 0)
+            source.truncate(nul);
+        if (!source.isEmpty()) {
+            const QString key = source.toLower();
             if (!tableColumns.contains(key)) {
                 QList<DbColumn> cols;
-                m_connection->GetColumns(f.tableName(), cols);
+                m_connection->GetColumns(source, cols);
                 tableColumns.insert(key, cols);
             }
             for (const DbColumn& c : tableColumns.value(key))
