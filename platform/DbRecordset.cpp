@@ -1,5 +1,6 @@
 #include "platform/DbRecordset.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlField>
@@ -436,19 +437,102 @@ bool CDbRecordset::SetSort(const QString& sort)
     return true;
 }
 
+namespace {
+// One sort key made ready for fast comparisons: every value of the field as a
+// whole number, a number, a case-folded text or a time, chosen by what the
+// field holds; fields of mixed values compare value by value.
+struct SortColumn {
+    enum Kind { kInteger, kReal, kText, kTime, kMixed } kind = kInteger;
+    bool descending = false;
+    bool decimal = false;
+    int field = 0;
+    std::vector<char> null;
+    std::vector<qint64> integers;
+    std::vector<double> reals;
+    std::vector<QString> texts;
+
+    void Build(const std::vector<std::vector<QVariant>>& rows)
+    {
+        bool integral = true, numeric = true, text = true, time = true;
+        for (const auto& row : rows) {
+            const QVariant& v = row[size_t(field)];
+            if (v.isNull() || !v.isValid())
+                continue;
+            const int id = v.typeId();
+            integral = integral && IsIntegral(v);
+            numeric = numeric && IsNumeric(v, decimal);
+            text = text && id == QMetaType::QString;
+            time = time && id == QMetaType::QDateTime;
+        }
+        kind = integral ? kInteger : numeric ? kReal : text ? kText : time ? kTime : kMixed;
+        null.resize(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const QVariant& v = rows[i][size_t(field)];
+            null[i] = v.isNull() || !v.isValid();
+        }
+        switch (kind) {
+        case kInteger:
+        case kTime:
+            integers.resize(rows.size());
+            for (size_t i = 0; i < rows.size(); ++i)
+                if (!null[i]) {
+                    const QVariant& v = rows[i][size_t(field)];
+                    integers[i] = kind == kTime ? v.toDateTime().toMSecsSinceEpoch() : v.toLongLong();
+                }
+            break;
+        case kReal:
+            reals.resize(rows.size());
+            for (size_t i = 0; i < rows.size(); ++i)
+                if (!null[i])
+                    reals[i] = rows[i][size_t(field)].toDouble();
+            break;
+        case kText:
+            texts.resize(rows.size());
+            for (size_t i = 0; i < rows.size(); ++i)
+                if (!null[i])
+                    texts[i] = rows[i][size_t(field)].toString().toCaseFolded();
+            break;
+        case kMixed:
+            break;
+        }
+    }
+
+    int Compare(const std::vector<std::vector<QVariant>>& rows, int x, int y) const
+    {
+        if (null[size_t(x)] || null[size_t(y)])
+            return null[size_t(x)] == null[size_t(y)] ? 0 : (null[size_t(x)] ? -1 : 1);
+        switch (kind) {
+        case kInteger:
+        case kTime: {
+            const qint64 a = integers[size_t(x)], b = integers[size_t(y)];
+            return a < b ? -1 : (a > b ? 1 : 0);
+        }
+        case kReal: {
+            const double a = reals[size_t(x)], b = reals[size_t(y)];
+            return a < b ? -1 : (a > b ? 1 : 0);
+        }
+        case kText:
+            return texts[size_t(x)].compare(texts[size_t(y)]);
+        case kMixed:
+            break;
+        }
+        return CompareValues(rows[size_t(x)][size_t(field)], rows[size_t(y)][size_t(field)], decimal);
+    }
+};
+}
+
 void CDbRecordset::ApplySort()
 {
-    struct Key {
-        int field;
-        bool descending;
-        bool decimal;
-    };
-    std::vector<Key> keys;
+    std::vector<SortColumn> keys;
     for (const SortKey& key : SplitSort(m_sort, m_syntax)) {
         const int field = FieldIndex(key.name);
-        const int type = FieldType(field);
-        if (field >= 0)
-            keys.push_back({field, key.descending, type == kDbNumeric || type == kDbDecimal});
+        if (field < 0)
+            continue;
+        SortColumn column;
+        column.field = field;
+        column.descending = key.descending;
+        column.decimal = FieldType(field) == kDbNumeric || FieldType(field) == kDbDecimal;
+        keys.push_back(std::move(column));
     }
     m_order.clear();
     m_order.reserve(m_rows.size());
@@ -457,9 +541,11 @@ void CDbRecordset::ApplySort()
             m_order.push_back(int(i));
     if (keys.empty())
         return;
+    for (SortColumn& k : keys)
+        k.Build(m_rows);
     std::stable_sort(m_order.begin(), m_order.end(), [&](int x, int y) {
-        for (const Key& k : keys) {
-            const int c = CompareValues(m_rows[size_t(x)][size_t(k.field)], m_rows[size_t(y)][size_t(k.field)], k.decimal);
+        for (const SortColumn& k : keys) {
+            const int c = k.Compare(m_rows, x, y);
             if (c != 0)
                 return k.descending ? c > 0 : c < 0;
         }
