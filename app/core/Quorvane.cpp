@@ -6,6 +6,7 @@
 #include "model/LogFont.h"
 #include "printing/PrintLog.h"
 #include "printing/Printer.h"
+#include "variables/SerialNumStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -162,9 +163,7 @@ bool CQuorvane::LoadSettings(const CCommandLine& commandLine)
         return false;
     }
     RunStartupStep(QStringLiteral("LoadPreferences"), [] {
-        LoadGeneralPreferences();
-        LoadFontPreferences();
-        LoadTextPreferences();
+        LoadPreferences();
         return true;
     });
     RunStartupStep(QStringLiteral("CGuideCtrl::LoadSettings"));
@@ -189,7 +188,10 @@ bool CQuorvane::LoadSettings(const CCommandLine& commandLine)
     });
     // A store that does not read stays empty; start-up goes on. Steps with
     // no call yet are wired when their subsystem joins the program.
-    RunStartupStep(QStringLiteral("CSerialNumStore::Load"));
+    RunStartupStep(QStringLiteral("CSerialNumStore::Load"), [] {
+        g_SerialNumStore.Load();
+        return true;
+    });
     RunStartupStep(QStringLiteral("CScriptStore::Load"));
     RunStartupStep(QStringLiteral("CFilterList::Load g_FilterList"), [] {
         g_FilterList.Load();
@@ -221,8 +223,7 @@ void CQuorvane::SaveSettings()
     if (!StartupComplete)
         return;
     RunStartupStep(QStringLiteral("SavePreferences"), [] {
-        SaveGeneralPreferences();
-        SaveTextPreferences();
+        SavePreferences();
         return true;
     });
     RunStartupStep(QStringLiteral("CGuideCtrl::SaveSettings"));
@@ -243,7 +244,7 @@ void CQuorvane::SaveSettings()
         Profile::WriteString(section, QStringLiteral("LastSDCard"), g_LastSDCardPath);
         return true;
     });
-    RunStartupStep(QStringLiteral("CSerialNumStore::Save"));
+    RunStartupStep(QStringLiteral("CSerialNumStore::Save"), [] { return g_SerialNumStore.Save(); });
     RunStartupStep(QStringLiteral("CScriptStore::Save"));
     RunStartupStep(QStringLiteral("CFilterList::Save"), [] {
         g_FilterList.Save();
@@ -361,4 +362,23 @@ bool CQuorvane::InstallDataFiles()
             ok = false;
     }
     return ok;
+}
+
+namespace
+{
+std::function<bool(int)>& MainWindowCommandSender()
+{
+    static std::function<bool(int)> sender;
+    return sender;
+}
+}
+
+bool SendMainWindowCommand(int command)
+{
+    return MainWindowCommandSender() ? MainWindowCommandSender()(command) : false;
+}
+
+void SetMainWindowCommandSender(std::function<bool(int command)> sender)
+{
+    MainWindowCommandSender() = std::move(sender);
 }
