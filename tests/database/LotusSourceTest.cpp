@@ -123,10 +123,10 @@ TEST_F(LotusSourceTest, Wk3AndWk4SheetsReadTheirLabelsAndNumbers)
         EXPECT_EQ(Described(link), QStringList({"Article:Text", "Price:Double", "F3:Double"})) << file;
         ASSERT_EQ(link.OpenRecordset(), 2);
         ASSERT_TRUE(link.FindRecord(QStringLiteral("Article"), QStringLiteral("A-1")));
-        EXPECT_EQ(link.GetFieldText(QStringLiteral("Price")), QLocale::system().toString(1234567.125, 'f', 3)) << file;
+        EXPECT_EQ(link.GetFieldText(QStringLiteral("Price")), QStringLiteral("1234567.125")) << file;
         EXPECT_EQ(link.GetFieldText(QStringLiteral("F3")), QStringLiteral("3"));
         ASSERT_TRUE(link.FindRecord(QStringLiteral("Article"), QStringLiteral("B-2")));
-        EXPECT_EQ(link.GetFieldText(QStringLiteral("F3")), QLocale::system().toString(-1e10, 'f', 0)) << file;
+        EXPECT_EQ(link.GetFieldText(QStringLiteral("F3")), QStringLiteral("-10000000000")) << file;
         EXPECT_TRUE(messages.Empty());
     }
 }
