@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +41,23 @@ struct DriverInfo {
     int maxXExtent = 0;  // dots
     int maxYExtent = 0;  // dots
 };
+
+// What the scheduler says of a queue, for showing to the operator.
+struct QueueInfo {
+    QString name;
+    QString deviceUri; // a password in it is masked
+    QString makeAndModel;
+    QString description;
+    QString location;
+    int state = 0; // 3 idle, 4 processing, 5 stopped
+    QString stateMessage;
+    QStringList stateReasons;
+    bool acceptingJobs = false;
+    // The queue's default job options ("copies-default" ...), name and value, by name.
+    QList<QPair<QString, QString>> options;
+};
+// Asks the scheduler about the queue; false (and LastError set) when it cannot.
+bool QueryQueue(const QString& name, QueueInfo& info);
 
 // An open printer: the counterpart of a spooler handle.
 class Printer {
