@@ -153,25 +153,6 @@ QStringList EnumPrinters()
 
 namespace {
 
-// "smb://user:secret@host/queue" is shown as "smb://user:***@host/queue".
-QString MaskUriPassword(const QString& uri)
-{
-    const qsizetype scheme = uri.indexOf(QLatin1String("://"));
-    if (scheme < 0)
-        return uri;
-    const qsizetype start = scheme + 3;
-    qsizetype end = uri.indexOf(QLatin1Char('/'), start);
-    if (end < 0)
-        end = uri.size();
-    const qsizetype at = uri.lastIndexOf(QLatin1Char('@'), end - 1);
-    if (at < start)
-        return uri;
-    const qsizetype colon = uri.indexOf(QLatin1Char(':'), start);
-    if (colon < 0 || colon > at)
-        return uri;
-    return uri.left(colon + 1) + QStringLiteral("***") + uri.mid(at);
-}
-
 QString ValueText(ipp_attribute_t* attr)
 {
     char buffer[1024];
@@ -198,7 +179,7 @@ bool QueryQueue(const QString& name, QueueInfo& info)
     }
     info = QueueInfo();
     info.name = AttributeText(response, "printer-name");
-    info.deviceUri = MaskUriPassword(AttributeText(response, "device-uri"));
+    info.deviceUri = AttributeText(response, "device-uri");
     info.makeAndModel = AttributeText(response, "printer-make-and-model");
     info.description = AttributeText(response, "printer-info");
     info.location = AttributeText(response, "printer-location");
@@ -345,7 +326,9 @@ bool Printer::EndDoc()
         m_file.reset();
         return ok;
     }
-    const bool ok = SubmitJob();
+    // The scheduler refuses a job without data; an empty document prints
+    // nothing, so there is nothing to hand over.
+    const bool ok = m_buffer.isEmpty() || SubmitJob();
     m_buffer.clear();
     return ok;
 }

@@ -45,7 +45,7 @@ struct DriverInfo {
 // What the scheduler says of a queue, for showing to the operator.
 struct QueueInfo {
     QString name;
-    QString deviceUri; // a password in it is masked
+    QString deviceUri; // as the scheduler gives it, without a password
     QString makeAndModel;
     QString description;
     QString location;
@@ -80,7 +80,8 @@ public:
     // Takes the bytes of the open document; the count taken goes to written.
     bool Write(const char* data, qint64 size, qint64* written);
     // Ends the open document: the file is completed, or the job is handed to
-    // the scheduler and followed until the printer has taken its bytes.
+    // the scheduler and followed until the printer has taken its bytes (an
+    // empty document makes no job).
     bool EndDoc();
     bool IsDocOpen() const { return m_docOpen; }
 

@@ -284,7 +284,8 @@ void CPrinterPage::showEvent(QShowEvent* event)
 
 QString CPrinterPage::FormatOffset(int tenths, bool inches)
 {
-    const double value = inches ? std::round(LengthToDisplay(tenths, true) * 100) / 100 : tenths / 10.0;
+    // Rounded to the nearest shown step on both sides of zero.
+    const double value = inches ? std::round(tenths / 2.54) / 100 : tenths / 10.0;
     // No "-0" for a small negative offset in inches.
     return DataExchange::FormatDouble(value == 0 ? 0.0 : value);
 }
@@ -371,9 +372,9 @@ bool CPrinterPage::ExchangeOffset(bool save, QLineEdit* edit, QString& shown, in
     double value = 0;
     if (!DataExchange::GetDouble(edit, value, -limit, limit))
         return false;
-    if (m_inches)
-        InchesToMm(value);
-    tenths = int(std::lround(std::round(value * 10 * 1e6) / 1e6));
+    // The nearest tenth, once the binary noise of the typed decimals is gone
+    // (2.55 mm is 25.499999... tenths).
+    tenths = int(std::lround(std::round(value * (m_inches ? 254 : 10) * 1e6) / 1e6));
     return true;
 }
 

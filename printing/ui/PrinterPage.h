@@ -27,6 +27,8 @@ public:
 
     // Shows the page modally: IDOK or IDCANCEL.
     int DoModal();
+    // OK: the page ends only when its controls read back.
+    void accept() override;
 
     // The validated controls into the settings; false (its message shown)
     // when a value is refused.
@@ -71,7 +73,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void accept() override;
 
 private:
     void OnInitDialog();

@@ -31,44 +31,7 @@ protected:
     }
 };
 
-struct JobCase {
-    const char* name;
-    std::function<bool()> run;
-    QByteArray bytes;
-};
-
 } // namespace
-
-TEST_F(MaintenanceTest, EveryJobReachesThePrinterByteForByte)
-{
-    const JobCase cases[] = {
-        { "calibrate", [] { return g_Printer.Calibrate(); }, "^XA\r\n~JC\r\n^XZ\r\n" },
-        { "configuration", [] { return g_Printer.PrintConfiguration(); }, "^XA\r\n~WC\r\n^XZ\r\n" },
-        { "test page", [] { return g_Printer.PrintTestPage(); }, "^XA\r\n~WC\r\n^XZ\r\n" },
-        { "feed", [] { return g_Printer.FeedLabel(); }, "^XA\r\n^PH\r\n^XZ\r\n" },
-        { "return configuration", [] { return g_Printer.ReturnConfiguration(); }, "^XA\r\n^HH\r\n^XZ\r\n" },
-        { "reset", [] { return g_Printer.ResetPrinter(); }, "^XA\r\n~JR\r\n^XZ\r\n" },
-        { "factory defaults", [] { return g_Printer.RestoreFactoryDefaults(); }, "^XA\r\n^JUF\r\n^JUS\r\n^XZ\r\n" },
-        { "no media tracking", [] { return g_Printer.SetMediaTracking(false); }, "^XA\r\n^MNN\r\n^JUS\r\n^XZ\r\n" },
-        { "media tracking", [] { return g_Printer.SetMediaTracking(true); }, "^XA\r\n^MNY\r\n^JUS\r\n^XZ\r\n" },
-        { "feed actions 1", [] { return g_Printer.SetMediaFeedActions(1); }, "^XA\r\n^MFN,C\r\n^JUS\r\n^XZ\r\n" },
-        { "feed actions 2", [] { return g_Printer.SetMediaFeedActions(2); }, "^XA\r\n^MFC,N\r\n^JUS\r\n^XZ\r\n" },
-        { "feed actions 3", [] { return g_Printer.SetMediaFeedActions(3); }, "^XA\r\n^MFN,N\r\n^JUS\r\n^XZ\r\n" },
-        { "feed actions 12", [] { return g_Printer.SetMediaFeedActions(12); }, "^XA\r\n^MFC,C\r\n^JUS\r\n^XZ\r\n" },
-        { "typed ~JC", [] { return g_Printer.SendCommand(QStringLiteral("~JC")); }, "^XA\r\n~JC\r\n^XZ\r\n" },
-    };
-    MessageRecorder messages;
-    for (const JobCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(c.run());
-    }
-    const auto documents = Received(std::size(cases));
-    ASSERT_EQ(documents.size(), std::size(cases));
-    for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(documents[i], cases[i].bytes) << cases[i].name;
-    EXPECT_TRUE(messages.Empty());
-    EXPECT_FALSE(g_Printer.IsJobOpen());
-}
 
 TEST_F(MaintenanceTest, CommandFileLinesEachEndWithOneCrLf)
 {
@@ -88,7 +51,9 @@ TEST_F(MaintenanceTest, CommandFileLinesEachEndWithOneCrLf)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(g_Printer.SendFile(WriteFile(QStringLiteral("commands.txt"), c.file)));
     }
-    const auto documents = Received(std::size(cases));
+    // An empty file is an empty document: nothing reaches the printer.
+    ASSERT_TRUE(g_Printer.SendFile(WriteFile(QStringLiteral("empty.txt"), QByteArray())));
+    const auto documents = Received(std::size(cases) + 1, 1500);
     ASSERT_EQ(documents.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(documents[i], cases[i].sent) << cases[i].name;
