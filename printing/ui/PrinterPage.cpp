@@ -320,7 +320,7 @@ void CPrinterPage::OnInitDialog()
     FillPrinterCombo();
     m_model = m_printer.FindModel();
 
-    SetDensityRange();
+    m_densitySpin->SetRange(m_densityAbsolute ? 0 : -30, 30);
     m_cutSpin->SetRange(0, 9999);
     m_backfeedSpin->SetRange(0, 100);
     m_tearOffSpin->SetRange(-64, 64);
@@ -351,11 +351,6 @@ void CPrinterPage::FillSpeedCombos()
             m_speeds[i]->addItems(m_model->speedNames);
         m_speeds[i]->setCurrentIndex(values[i] < m_speeds[i]->count() ? values[i] : -1);
     }
-}
-
-void CPrinterPage::SetDensityRange()
-{
-    m_densitySpin->SetRange(m_densityAbsolute ? 0 : -30, 30);
 }
 
 bool CPrinterPage::ExchangeOffset(bool save, QLineEdit* edit, QString& shown, int& tenths, double limit)
@@ -590,9 +585,8 @@ void CPrinterPage::OnDensityMode()
     bool ok = false;
     if (absolute && m_densityEdit->text().trimmed().toInt(&ok) < 0 && ok)
         m_densityEdit->setText(QStringLiteral("0"));
-    if (!DoDataExchange(true))
-        return;
-    SetDensityRange();
+    m_densitySpin->SetRange(absolute ? 0 : -30, 30);
+    DoDataExchange(true);
 }
 
 void CPrinterPage::OnMediaChanged()

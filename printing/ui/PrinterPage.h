@@ -82,7 +82,6 @@ private:
     bool ExchangeOffset(bool save, QLineEdit* edit, QString& shown, int& tenths, double limit);
     void FillPrinterCombo();
     void FillSpeedCombos();
-    void SetDensityRange();
 
     void OnCommand(int id);
     void OnPrinterChosen(int index);
