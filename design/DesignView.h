@@ -7,6 +7,7 @@
 #include "platform/View.h"
 
 class CDC;
+class QPainter;
 class CMainFrame;
 
 // Screen pixels per millimetre, taken at the canvas's first update.
@@ -29,6 +30,9 @@ public:
     void OnInitialUpdate();
     void OnDraw(CDC& dc, const CRect& clip);
     void DrawPaperOutline(CDC& dc);
+    // The stock's background picture, fitted to the label, in label units of
+    // the painter; nothing when the stock has none.
+    void DrawBackground(QPainter& painter) const;
 
     void ZoomToFit();
     void ZoomActualSize();

@@ -63,6 +63,12 @@ void CBitmap::Rotate(int hundredths)
     m_image = m_image.depth() == 1 ? out.convertToFormat(QImage::Format_Mono, m_image.colorTable()) : out;
 }
 
+void CBitmap::Mirror()
+{
+    if (!m_image.isNull())
+        m_image = m_image.mirrored(true, false);
+}
+
 void CBitmap::Resize(int width, int height)
 {
     if (m_image.isNull() || width <= 0 || height <= 0)

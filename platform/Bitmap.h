@@ -45,6 +45,8 @@ public:
     // Turns by hundredths of a degree (positive clockwise on the label), grown
     // to the turned size, uncovered area white.
     void Rotate(int hundredths);
+    // Left and right exchanged, as a printer's mirror-image setting prints it.
+    void Mirror();
     void Resize(int width, int height);
     // Down to 1 bit per pixel: ink (black, or grey 0xC0C0C0 for an element that
     // does not print) and white.

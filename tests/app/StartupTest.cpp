@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/CommandLine.h"
+#include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
 #include "app/core/StartupSteps.h"
 #include "design/core/GuideCtrl.h"
@@ -11,6 +12,7 @@
 #include "model/SignData.h"
 #include "platform/Profile.h"
 #include "tests/common/TestSupport.h"
+#include "variables/SerialNumStore.h"
 
 namespace
 {
@@ -101,19 +103,51 @@ TEST_F(StartupTest, StepsRunInOrderAndExitWritesBackInOrder)
     EXPECT_EQ(ini.value("Settings/FirstRun").toInt(), 0);
 }
 
-TEST_F(StartupTest, PrintRunSkipsTheLogin)
+TEST_F(StartupTest, CountersAndTheDateOrderAreReadAtStartAndWrittenAtExit)
+{
+    {
+        CSerialNumStore file;
+        file.SetValue(QStringLiteral("Pallet"), QStringLiteral("41"));
+        ASSERT_TRUE(file.Save());
+    }
+    Profile::WriteInt(QStringLiteral("GeneralPreferences"), QStringLiteral("DateFormatStyle"), 1);
+    g_SerialNumStore.RemoveAll();
+    ASSERT_TRUE(m_app.LoadSettings(Line({})));
+    ASSERT_NE(g_SerialNumStore.Lookup(QStringLiteral("Pallet")), nullptr);
+    EXPECT_EQ(g_SerialNumStore.Lookup(QStringLiteral("Pallet"))->value, QStringLiteral("41"));
+    EXPECT_EQ(g_DateFormatStyle, 1);
+
+    g_SerialNumStore.SetValue(QStringLiteral("Pallet"), QStringLiteral("44"));
+    g_DateFormatStyle = 0;
+    m_app.SaveSettings();
+    CSerialNumStore file;
+    ASSERT_TRUE(file.Load());
+    EXPECT_EQ(file.Lookup(QStringLiteral("Pallet"))->value, QStringLiteral("44"));
+    EXPECT_EQ(Profile::GetInt(QStringLiteral("GeneralPreferences"), QStringLiteral("DateFormatStyle"), -1), 0);
+    g_SerialNumStore.RemoveAll();
+    QFile::remove(CSerialNumStore::GetFilePath());
+}
+
+TEST_F(StartupTest, PrintRunLogsInToo)
 {
     ASSERT_TRUE(m_app.LoadSettings(Line({ "/p", "/srv/labels/a.labz" })));
-    EXPECT_EQ(m_steps, kLoadOrder.mid(2));
+    EXPECT_EQ(m_steps, kLoadOrder);
+    EXPECT_FALSE(m_app.LoginCancelled());
 }
 
 TEST_F(StartupTest, CancelledLoginEndsSilently)
 {
-    MessageRecorder messages;
-    SetStartupStep(QStringLiteral("CUserList::Login"), [] { return false; });
-    EXPECT_FALSE(m_app.LoadSettings(Line({})));
-    EXPECT_TRUE(messages.Empty());
-    EXPECT_EQ(m_steps, kLoadOrder.mid(0, 2));
+    for (const QStringList& args : { QStringList {}, QStringList { "/p", "/srv/labels/a.labz" } }) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        m_steps.clear();
+        MessageRecorder messages;
+        SetStartupStep(QStringLiteral("CUserList::Login"), [] { return false; });
+        EXPECT_FALSE(m_app.LoadSettings(Line(args)));
+        EXPECT_TRUE(m_app.LoginCancelled());
+        EXPECT_TRUE(messages.Empty());
+        EXPECT_EQ(m_steps, kLoadOrder.mid(0, 2));
+        EXPECT_EQ(m_app.StartupComplete, 0);
+    }
 }
 
 TEST_F(StartupTest, PrinterSettingsThatFailEndStartupAndWriteNothing)
