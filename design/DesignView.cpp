@@ -53,7 +53,8 @@ CDesignView::CDesignView(QWidget* parent)
 CDesignView::~CDesignView()
 {
     // The rulers are this canvas's children; the guide control lets go of them.
-    if (const auto* ruler = dynamic_cast<CRuler*>(g_GuideCtrl.GetRuler(0)); ruler && ruler->parentWidget() == viewport())
+    const auto* ruler = dynamic_cast<CRuler*>(g_GuideCtrl.GetRuler(0));
+    if (ruler && ruler->parentWidget() == viewport())
         g_GuideCtrl.DestroyRulers();
     if (g_DesignWnd == this)
         g_DesignWnd = nullptr;
@@ -151,7 +152,8 @@ void CDesignView::SetExtents()
 void CDesignView::PlaceOrigin()
 {
     const QSize margin = LogicalToDeviceSize(g_CanvasMargin);
-    SetMapping({ 0, 0 }, WindowExt(), { LeftRulerThickness() + margin.width(), TopRulerThickness() + margin.height() }, ViewportExt());
+    const QPoint origin(LeftRulerThickness() + margin.width(), TopRulerThickness() + margin.height());
+    SetMapping({ 0, 0 }, WindowExt(), origin, ViewportExt());
 }
 
 void CDesignView::ZoomActualSize()
@@ -194,8 +196,8 @@ void CDesignView::ZoomAt(int x, int y, int zoom)
     m_zoom = zoom;
     SetExtents();
     const QSize client = ClientSize();
-    const QPoint centre(
-        (client.width() - LeftRulerThickness()) / 2 - LeftRulerThickness(), (client.height() - TopRulerThickness()) / 2 - TopRulerThickness());
+    const int v = LeftRulerThickness(), h = TopRulerThickness();
+    const QPoint centre((client.width() - v) / 2 - v, (client.height() - h) / 2 - h);
     const QPoint c = DeviceToLogical(centre);
     const QSize shift = LogicalToDeviceSize(QSize(c.x() - x, c.y() - y));
     SetMapping(WindowOrg(), WindowExt(), ViewportOrg() + QPoint(shift.width(), shift.height()), ViewportExt());

@@ -119,8 +119,9 @@ void CRuler::SyncScale()
         m_map.SetMapping({ 0, 0 }, { 1, win.height() }, m_map.ViewportOrg(), { 1, vp.height() });
     const int unit = m_units == 1 ? 254 : 100;
     const QFontMetrics fm(m_font, this);
-    const int size = m_kind == 0 ? m_map.DeviceToLogicalSize({ fm.horizontalAdvance(QStringLiteral("-000")), 0 }).width()
-                                 : m_map.DeviceToLogicalSize({ 0, fm.height() }).height();
+    const int size = m_kind == 0
+        ? m_map.DeviceToLogicalSize({ fm.horizontalAdvance(QStringLiteral("-000")), 0 }).width()
+        : m_map.DeviceToLogicalSize({ 0, fm.height() }).height();
     const int q = size / unit;
     TickScheme(q, m_ticksPerLabel, m_mediumPeriod);
     m_tickStep = double(q + 1) * unit / m_ticksPerLabel;

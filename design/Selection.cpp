@@ -200,8 +200,9 @@ CRect CSelection::InvalidateArea(CDesignView* view)
 
 bool CSelection::ContainsPoint(int x, int y) const
 {
-    return std::any_of(
-        m_elements.begin(), m_elements.end(), [x, y](const CElement* e) { return e->GetBounds().PtInRect({ x, y }); });
+    return std::any_of(m_elements.begin(), m_elements.end(), [x, y](const CElement* e) {
+        return e->GetBounds().PtInRect({ x, y });
+    });
 }
 
 bool CSelection::UnionContainsPoint(int x, int y) const
@@ -297,7 +298,8 @@ void CSelection::SelectInRect(CDesignView* view, int left, int top, int right, i
     for (const auto& item : g_ElementList) {
         CElement* e = item.get();
         const CRect& b = e->GetBounds();
-        if (Contains(e) || IsAutomaticRegion(e) || !(left < b.left && top < b.top && b.right < right && b.bottom < bottom))
+        if (Contains(e) || IsAutomaticRegion(e)
+            || !(left < b.left && top < b.top && b.right < right && b.bottom < bottom))
             continue;
         if (!Add(e))
             break;

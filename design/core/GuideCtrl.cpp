@@ -1,7 +1,7 @@
 #include "design/core/GuideCtrl.h"
 
-#include <QPainter>
 #include <QPaintDevice>
+#include <QPainter>
 
 #include <algorithm>
 #include <climits>
@@ -287,8 +287,8 @@ bool CGuideCtrl::RemoveDraggedGuide(CView* view, int orientation)
     if (!m_dragged || m_dragged->orientation != orientation)
         return false;
     InvalidateGuide(view, true);
-    const auto it = std::find_if(
-        m_guides.begin(), m_guides.end(), [this](const auto& g) { return g.get() == m_dragged; });
+    const auto it
+        = std::find_if(m_guides.begin(), m_guides.end(), [this](const auto& g) { return g.get() == m_dragged; });
     if (it != m_guides.end())
         m_guides.erase(it);
     m_dragged = nullptr;
@@ -308,7 +308,7 @@ void CGuideCtrl::InvalidateGuide(CView* view, bool erase) const
     // The line across the visible canvas, one pixel before and two after.
     const QPoint d = view->LogicalToDevice({ m_dragged->position, m_dragged->position });
     const CRect line = m_dragged->orientation == 1 ? CRect(d.x() - 1, TopRulerThickness(), d.x() + 2, kFar)
-                                                    : CRect(LeftRulerThickness(), d.y() - 1, kFar, d.y() + 2);
+                                                   : CRect(LeftRulerThickness(), d.y() - 1, kFar, d.y() + 2);
     view->InvalidateDeviceRect(line, erase);
 }
 
@@ -401,8 +401,8 @@ bool CGuideCtrl::ShowSettingsSheet(CView* view, int command)
     return SheetHook() ? SheetHook()(view, command) : false;
 }
 
-void CGuideCtrl::ApplySheet(
-    CView* view, bool showGrid, bool snapToGrid, int intervalX, int intervalY, bool showMargins, int units, bool showRuler)
+void CGuideCtrl::ApplySheet(CView* view, bool showGrid, bool snapToGrid, int intervalX, int intervalY, bool showMargins,
+    int units, bool showRuler)
 {
     m_showGrid = showGrid;
     m_snapToGrid = snapToGrid;

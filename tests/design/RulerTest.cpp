@@ -116,8 +116,8 @@ TEST_F(RulerTest, TickSchemeByTextSize)
     m_view.ZoomOutAt(0, 0);
     m_view.ZoomOutAt(0, 0);
     ASSERT_EQ(m_view.GetZoom(), 10);
-    const int q = m_view.DeviceToLogicalSize({ Ruler(0)->fontMetrics().horizontalAdvance(QStringLiteral("-000")), 0 })
-                      .width()
+    const int q
+        = m_view.DeviceToLogicalSize({ Ruler(0)->fontMetrics().horizontalAdvance(QStringLiteral("-000")), 0 }).width()
         / 100;
     EXPECT_GT(q, 0);
     int ticks = 0, medium = 0;
