@@ -190,7 +190,10 @@ bool CQuorvane::LoadSettings(const CCommandLine& commandLine)
         LoadPreferences();
         return true;
     });
-    RunStartupStep(QStringLiteral("CGuideCtrl::LoadSettings"));
+    RunStartupStep(QStringLiteral("CGuideCtrl::LoadSettings"), [] {
+        g_GuideCtrl.LoadSettings();
+        return true;
+    });
     RunStartupStep(QStringLiteral("paths"), [] {
         const QString section = QStringLiteral("paths");
         g_LastTemplatePath = Profile::GetString(section, QStringLiteral("LastTemplate"), GetDataFolder(0));
@@ -250,7 +253,10 @@ void CQuorvane::SaveSettings()
         SavePreferences();
         return true;
     });
-    RunStartupStep(QStringLiteral("CGuideCtrl::SaveSettings"));
+    RunStartupStep(QStringLiteral("CGuideCtrl::SaveSettings"), [] {
+        g_GuideCtrl.SaveSettings();
+        return true;
+    });
     RunStartupStep(QStringLiteral("LastPaper"), [] {
         Profile::WriteString(QStringLiteral("paper"), QStringLiteral("LastPaper"), g_Paper.m_current.name);
         return true;

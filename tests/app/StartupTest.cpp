@@ -83,8 +83,12 @@ const QStringList kSaveOrder = {
 TEST_F(StartupTest, StepsRunInOrderAndExitWritesBackInOrder)
 {
     MessageRecorder messages;
+    Profile::WriteInt(QStringLiteral("grid"), QStringLiteral("GridIntervalX"), 30);
+    Profile::WriteInt(QStringLiteral("margins"), QStringLiteral("ShowMargins"), 0);
     ASSERT_TRUE(m_app.LoadSettings(Line({})));
     EXPECT_EQ(m_steps, kLoadOrder);
+    EXPECT_EQ(g_GuideCtrl.m_gridX, 30);
+    EXPECT_FALSE(g_GuideCtrl.m_showMargins);
     EXPECT_EQ(m_app.StartupComplete, 1);
     EXPECT_TRUE(messages.Empty());
     EXPECT_EQ(g_Paper.m_current.name, "102 x 74");
@@ -94,9 +98,12 @@ TEST_F(StartupTest, StepsRunInOrderAndExitWritesBackInOrder)
     m_steps.clear();
     g_LastImagePath = QStringLiteral("/srv/pictures/");
     g_Shadow = 1;
+    g_GuideCtrl.m_showRuler = false;
     m_app.SaveSettings();
     EXPECT_EQ(m_steps, kSaveOrder);
     QSettings ini(Profile::FilePath(QStringLiteral("Quorvane")), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("grid/GridIntervalX").toInt(), 30);
+    EXPECT_EQ(ini.value("ruler/ShowRuler").toInt(), 0);
     EXPECT_EQ(ini.value("paper/LastPaper").toString(), "102 x 74");
     EXPECT_EQ(ini.value("paths/LastImage").toString(), "/srv/pictures/");
     EXPECT_EQ(ini.value("GeneralPreferences/Shadow").toInt(), 1);
@@ -172,6 +179,9 @@ TEST_F(StartupTest, DefaultStockByUnitAndOemFile)
     EXPECT_EQ(m_app.DefaultPaperName(), "102 x 74");
     g_GuideCtrl.m_displayUnit = 1;
     EXPECT_EQ(m_app.DefaultPaperName(), "4\" x 3\"");
+    // Start-up reads the unit before it chooses the stock.
+    g_GuideCtrl.m_displayUnit = 0;
+    Profile::WriteInt(QStringLiteral("ruler"), QStringLiteral("DisplayUnits"), 1);
     ASSERT_TRUE(m_app.LoadSettings(Line({})));
     EXPECT_EQ(g_Paper.m_current.name, "4\" x 3\"");
     m_app.DefaultPaper = QStringLiteral("102 x 74");
