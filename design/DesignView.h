@@ -3,7 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QString>
 
-#include "platform/Bitmap.h"
+#include "model/Background.h"
 #include "platform/View.h"
 
 class CDC;
@@ -80,6 +80,5 @@ private:
     bool m_inResize = false;
     int m_horzPos = 0;
     int m_vertPos = 0;
-    CBitmap m_background;
-    CRect m_backgroundRect;
+    CBackground m_background;
 };

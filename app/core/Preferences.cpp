@@ -8,10 +8,30 @@ int g_UndoLevels = 50;
 int g_OptimiseOnSave = 0;
 int g_StoreRelativePaths = 0;
 int g_StorePrinterSettings = 1;
+int g_ConstrainStretching = 1;
 
 namespace {
 const QString kSection = QStringLiteral("GeneralPreferences");
+const QString kImageSection = QStringLiteral("ImagePreferences");
+const QString kSymbolSection = QStringLiteral("SymbolPreferences");
+
+// The symbol font delivered with the program, 9.4 mm high.
+LOGFONT DefaultSymbolLogFont()
+{
+    LOGFONT lf;
+    lf.lfHeight = 94;
+    lf.lfWeight = 400;
+    lf.lfOutPrecision = 4;
+    lf.lfPitchAndFamily = 2;
+    lf.lfFaceName = QStringLiteral("BRN Symbol 2");
+    return lf;
 }
+
+void ReadLogFont(const QString& section, LOGFONT& lf, const LOGFONT& d);
+void WriteLogFont(const QString& section, const LOGFONT& lf);
+}
+
+LOGFONT g_SymbolLogFont = DefaultSymbolLogFont();
 
 void ResetGeneralPreferences()
 {
@@ -21,6 +41,8 @@ void ResetGeneralPreferences()
     g_OptimiseOnSave = 0;
     g_StoreRelativePaths = 0;
     g_StorePrinterSettings = 1;
+    g_ConstrainStretching = 1;
+    g_SymbolLogFont = DefaultSymbolLogFont();
 }
 
 void LoadGeneralPreferences()
@@ -31,6 +53,8 @@ void LoadGeneralPreferences()
     g_OptimiseOnSave = Profile::GetInt(kSection, QStringLiteral("OptimiseOnSave"), 0);
     g_StoreRelativePaths = Profile::GetInt(kSection, QStringLiteral("StoreRelativePaths"), 0);
     g_StorePrinterSettings = Profile::GetInt(kSection, QStringLiteral("StorePrinterSettings"), 1);
+    g_ConstrainStretching = Profile::GetInt(kImageSection, QStringLiteral("ConstrainStretching"), 1);
+    ReadLogFont(kSymbolSection, g_SymbolLogFont, DefaultSymbolLogFont());
 }
 
 void SaveGeneralPreferences()
@@ -41,6 +65,8 @@ void SaveGeneralPreferences()
     Profile::WriteInt(kSection, QStringLiteral("OptimiseOnSave"), g_OptimiseOnSave);
     Profile::WriteInt(kSection, QStringLiteral("StoreRelativePaths"), g_StoreRelativePaths);
     Profile::WriteInt(kSection, QStringLiteral("StorePrinterSettings"), g_StorePrinterSettings);
+    Profile::WriteInt(kImageSection, QStringLiteral("ConstrainStretching"), g_ConstrainStretching);
+    WriteLogFont(kSymbolSection, g_SymbolLogFont);
 }
 
 
@@ -59,10 +85,9 @@ LOGFONT DefaultTextLogFont()
 }
 
 // The font's fields, one key each, named after the fields.
-void ReadLogFont(LOGFONT& lf)
+void ReadLogFont(const QString& section, LOGFONT& lf, const LOGFONT& d)
 {
-    const LOGFONT d = DefaultTextLogFont();
-    auto num = [](const char* key, int def) { return Profile::GetInt(kTextSection, QLatin1String(key), def); };
+    auto num = [&section](const char* key, int def) { return Profile::GetInt(section, QLatin1String(key), def); };
     lf.lfHeight = num("lfHeight", d.lfHeight);
     lf.lfWidth = num("lfWidth", d.lfWidth);
     lf.lfEscapement = num("lfEscapement", d.lfEscapement);
@@ -76,12 +101,12 @@ void ReadLogFont(LOGFONT& lf)
     lf.lfClipPrecision = (unsigned char)num("lfClipPrecision", d.lfClipPrecision);
     lf.lfQuality = (unsigned char)num("lfQuality", d.lfQuality);
     lf.lfPitchAndFamily = (unsigned char)num("lfPitchAndFamily", d.lfPitchAndFamily);
-    lf.lfFaceName = Profile::GetString(kTextSection, QStringLiteral("lfFaceName"), d.lfFaceName);
+    lf.lfFaceName = Profile::GetString(section, QStringLiteral("lfFaceName"), d.lfFaceName);
 }
 
-void WriteLogFont(const LOGFONT& lf)
+void WriteLogFont(const QString& section, const LOGFONT& lf)
 {
-    auto num = [](const char* key, int value) { Profile::WriteInt(kTextSection, QLatin1String(key), value); };
+    auto num = [&section](const char* key, int value) { Profile::WriteInt(section, QLatin1String(key), value); };
     num("lfHeight", lf.lfHeight);
     num("lfWidth", lf.lfWidth);
     num("lfEscapement", lf.lfEscapement);
@@ -95,7 +120,7 @@ void WriteLogFont(const LOGFONT& lf)
     num("lfClipPrecision", lf.lfClipPrecision);
     num("lfQuality", lf.lfQuality);
     num("lfPitchAndFamily", lf.lfPitchAndFamily);
-    Profile::WriteString(kTextSection, QStringLiteral("lfFaceName"), lf.lfFaceName);
+    Profile::WriteString(section, QStringLiteral("lfFaceName"), lf.lfFaceName);
 }
 } // namespace
 
@@ -125,7 +150,7 @@ void ResetTextPreferences()
 void LoadTextPreferences()
 {
     g_TextFontType = Profile::GetInt(kTextSection, QStringLiteral("FontType"), 1);
-    ReadLogFont(g_TextLogFont);
+    ReadLogFont(kTextSection, g_TextLogFont, DefaultTextLogFont());
     g_MinPointSize = Profile::GetInt(kTextSection, QStringLiteral("MinPointSize"), 5);
     g_MaxPointSize = Profile::GetInt(kTextSection, QStringLiteral("MaxPointSize"), 568);
     g_HorzJustify = Profile::GetInt(kTextSection, QStringLiteral("HorzJustify"), 0);
@@ -137,7 +162,7 @@ void LoadTextPreferences()
 void SaveTextPreferences()
 {
     Profile::WriteInt(kTextSection, QStringLiteral("FontType"), g_TextFontType);
-    WriteLogFont(g_TextLogFont);
+    WriteLogFont(kTextSection, g_TextLogFont);
     Profile::WriteInt(kTextSection, QStringLiteral("MinPointSize"), g_MinPointSize);
     Profile::WriteInt(kTextSection, QStringLiteral("MaxPointSize"), g_MaxPointSize);
     Profile::WriteInt(kTextSection, QStringLiteral("HorzJustify"), g_HorzJustify);

@@ -11,8 +11,11 @@ extern int g_UndoLevels;       // "GeneralPreferences" "UndoLevels": records the
 extern int g_OptimiseOnSave;   // "GeneralPreferences" "OptimiseOnSave"
 extern int g_StoreRelativePaths; // "GeneralPreferences" "StoreRelativePaths"
 extern int g_StorePrinterSettings; // "GeneralPreferences" "StorePrinterSettings": label files carry the printer settings
+extern int g_ConstrainStretching; // "ImagePreferences" "ConstrainStretching": new pictures keep their proportions
+extern LOGFONT g_SymbolLogFont;   // "SymbolPreferences": the font of new symbols
 
-// Reads and writes the "GeneralPreferences" section.
+// Reads and writes the "GeneralPreferences" section, with the picture and
+// symbol preferences beside it.
 void LoadGeneralPreferences();
 void SaveGeneralPreferences();
 // Back to the defaults, as on a fresh installation.
