@@ -135,7 +135,11 @@ bool CArcText::Render()
             start = m_direction == 0 ? m_startAngle - a / 2 : m_startAngle + a / 2;
         else if (m_alignment != 0)
             start = m_direction == 0 ? m_startAngle - a : m_startAngle + a;
-        double theta = Radians(start);
+        // Each character is centred on its position: the walk starts half the
+        // first character on, so that the text begins at, is centred on or
+        // ends at the start angle as its alignment says.
+        const double firstHalf = widths.empty() ? 0 : std::atan2(widths.front() * 0.5, double(ri));
+        double theta = Radians(start) + (m_direction == 0 ? firstHalf : -firstHalf);
         const int onRadius = m_direction == 0 ? r : ri;
         for (qsizetype i = 0; i < m_text.size(); ++i) {
             const int x = Trunc(std::cos(theta) * onRadius + 0.5);

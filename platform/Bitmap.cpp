@@ -1,10 +1,12 @@
 #include "platform/Bitmap.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QTransform>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -22,6 +24,22 @@ QRgb FromColorRef(unsigned colorRef)
 bool WithinLimit(qint64 width, qint64 height)
 {
     return width > 0 && height > 0 && width * height <= CBitmap::kMaxPixels;
+}
+
+// Whether the file's header declares a picture beyond the limit. Qt's PNG
+// reader reads on to the image data before it tells the size, so a PNG's own
+// header chunk is read here first.
+bool DeclaredTooLarge(QImageReader& reader, const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray head = file.read(24);
+        if (head.size() == 24 && head.startsWith("\x89PNG\r\n\x1a\n") && head.mid(12, 4) == "IHDR")
+            return !WithinLimit(qFromBigEndian<quint32>(head.constData() + 16),
+                                qFromBigEndian<quint32>(head.constData() + 20));
+    }
+    const QSize declared = reader.size();
+    return declared.isValid() && !WithinLimit(declared.width(), declared.height());
 }
 }
 
@@ -288,8 +306,7 @@ int CBitmap::Load(const QString& localPath)
         return kLoadBadFormat;
     // The header's size is checked before anything is decoded, so that a
     // small file that declares a huge picture costs nothing.
-    const QSize declared = reader.size();
-    if (declared.isValid() && !WithinLimit(declared.width(), declared.height()))
+    if (DeclaredTooLarge(reader, localPath))
         return kLoadTooLarge;
     reader.setAllocationLimit(int(kMaxPixels * 4 / (1024 * 1024)) + 1);
     QImage image = reader.read();
