@@ -265,9 +265,9 @@ bool CBitmap::Reduce(int method, unsigned inkColorRef)
                 if (white)
                     setWhite(bits, x);
                 const int error = old - (white ? 255 : 0);
+                // Rows below the picture take their share too, unread.
                 for (const Tap& t : k.taps)
-                    if (y + t.dy < h)
-                        rowOf(y + t.dy)[x + t.dx] += error * t.weight / k.divisor;
+                    rowOf(y + t.dy)[x + t.dx] += error * t.weight / k.divisor;
             }
             // This row is done: it becomes the row reach further down.
             std::fill(level - kPad, level - kPad + stride, 0);
