@@ -85,6 +85,11 @@ TEST_F(ArcTextTest, DraggedOutAsASquareWithARadiusAndAFontHeight)
     m_model.resolution = 300;
     arc.RenderForPrinter(nullptr);
     EXPECT_EQ(arc.GetBitmap().Width(), 354);
+    // Without a printer model it renders at 203 dpi.
+    g_Printer.SetModel(nullptr);
+    arc.RenderForPrinter(nullptr);
+    EXPECT_EQ(arc.GetBitmap().Width(), 240);
+    g_Printer.SetModel(&m_model);
     // The rotate commands leave an arc text as it is; only corners are offered.
     arc.Rotate(nullptr);
     EXPECT_EQ(arc.GetRotation(), 0);

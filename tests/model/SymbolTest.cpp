@@ -99,6 +99,16 @@ TEST_F(SymbolTest, ATurnedSymbolResizedToTwiceTheWidth)
     const int height = symbol.m_run.GetFont()->m_logFont.lfHeight;
     EXPECT_NEAR(height, 188, 2);
     EXPECT_EQ(symbol.m_textBox.Height(), height);
+
+    // A symbol without a height gives no ratio: it moves and keeps its font.
+    CSymbol flat = Make(QChar('A'));
+    flat.m_run.m_font->m_logFont.lfHeight = 0;
+    flat.Layout(nullptr);
+    flat.m_trackStart = flat.GetBounds();
+    flat.m_track = CRect(0, 0, 50, 50);
+    flat.ApplyTrackRect(nullptr);
+    EXPECT_EQ(flat.m_run.m_font->m_logFont.lfHeight, 0);
+    EXPECT_EQ(flat.m_run.m_x, 0);
 }
 
 TEST_F(SymbolTest, GreyOnTheCanvasWhenItDoesNotPrint)
