@@ -11,7 +11,9 @@
 
 #include "app/MainFrame.h"
 #include "app/SingleInstance.h"
+#include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
+#include "app/ui/ProgressWindow.h"
 #include "database/ui/DatabaseDialogs.h"
 #include "design/DesignView.h"
 #include "model/Helpers.h"
@@ -178,6 +180,8 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     InstallDocumentDialogs();
     InstallPrinterDialogs();
     InstallDatabaseDialogs();
+    InstallProgressWindow();
+    SetMainWindowCommandSender([this](int command) { return m_frame && m_frame->SendCommand(command); });
 
     switch (commandLine.m_nShellCommand) {
     case CCommandLine::FileNew:
@@ -203,7 +207,7 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     m_frame->FitRightPane();
     // The first command: the print pane for a print run, else the welcome
     // dialog for a plain start when the operator wants it.
-    const bool welcome = Profile::GetInt(QStringLiteral("Settings"), QStringLiteral("WelcomeDialog"), 1) != 0;
+    const bool welcome = g_WelcomeDialog != 0;
     if (CQuorvane::m_printMode)
         m_frame->SendCommand(32847);
     else if (welcome && commandLine.m_nShellCommand == CCommandLine::FileNew)
@@ -349,6 +353,8 @@ int CQuorvaneApp::ExitInstance()
     m_instance.reset();
     SetLabelSaveDialog(nullptr);
     SetMissingFileSearch(nullptr);
+    SetProgressWindowFactory(nullptr);
+    SetMainWindowCommandSender(nullptr);
     if (m_loadedResources)
         UnloadResourceModule();
     m_loadedResources = false;

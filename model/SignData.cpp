@@ -66,6 +66,8 @@ public:
     ProgressScope(int captionId, int count)
         : m_dialog(captionId)
     {
+        // Shown over the main window when the program has one; headless it only counts.
+        m_dialog.Create(nullptr);
         // The range is a 16-bit pair; a count from a damaged file must not wrap it.
         m_dialog.SetRange(0, std::clamp(count, 0, 0x7FFF - 4) + 4);
         m_dialog.SetStep(1);

@@ -238,6 +238,6 @@ private:
 
 extern CPrinter g_Printer;
 
-// "Performance" "ZPLMemoryMode": on one-column stock the fixed part of a label
-// is stored on the printer once per job.
+// "Performance" "ZPLMemoryMode" (a preference): on one-column stock the fixed
+// part of a label is stored on the printer once per job.
 extern int g_ZPLMemoryMode;

@@ -161,9 +161,7 @@ bool CQuorvane::LoadSettings(const CCommandLine& commandLine)
         return false;
     }
     RunStartupStep(QStringLiteral("LoadPreferences"), [] {
-        LoadGeneralPreferences();
-        LoadFontPreferences();
-        LoadTextPreferences();
+        LoadPreferences();
         return true;
     });
     RunStartupStep(QStringLiteral("CGuideCtrl::LoadSettings"));
@@ -214,8 +212,7 @@ void CQuorvane::SaveSettings()
     if (!StartupComplete)
         return;
     RunStartupStep(QStringLiteral("SavePreferences"), [] {
-        SaveGeneralPreferences();
-        SaveTextPreferences();
+        SavePreferences();
         return true;
     });
     RunStartupStep(QStringLiteral("CGuideCtrl::SaveSettings"));
@@ -351,4 +348,23 @@ bool CQuorvane::InstallDataFiles()
             ok = false;
     }
     return ok;
+}
+
+namespace
+{
+std::function<bool(int)>& MainWindowCommandSender()
+{
+    static std::function<bool(int)> sender;
+    return sender;
+}
+}
+
+bool SendMainWindowCommand(int command)
+{
+    return MainWindowCommandSender() ? MainWindowCommandSender()(command) : false;
+}
+
+void SetMainWindowCommandSender(std::function<bool(int command)> sender)
+{
+    MainWindowCommandSender() = std::move(sender);
 }

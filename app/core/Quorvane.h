@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "platform/LogFontRecord.h"
 
 class CCommandLine;
@@ -75,3 +77,9 @@ extern int g_Shadow;
 // default's member.
 LOGFONT ReadProfileLogFont(const QString& section, const LOGFONT& defaultFont);
 bool WriteProfileLogFont(const QString& section, const LOGFONT& font);
+
+// Carries out a command in the main window as its menu would (the widget
+// library installs the sender at start); false without a main window or when
+// nothing handles the command.
+bool SendMainWindowCommand(int command);
+void SetMainWindowCommandSender(std::function<bool(int command)> sender);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/core/Quorvane.h"
 #include "platform/View.h"
 
 CGuideCtrl g_GuideCtrl;
@@ -39,4 +40,10 @@ void CGuideCtrl::SnapRectToGuides(CView* view, CRect& rect) const
     };
     snapAxis(m_horzGuides, rect.top, rect.bottom, tol.height());
     snapAxis(m_vertGuides, rect.left, rect.right, tol.width());
+}
+
+void CGuideCtrl::ToggleDisplayUnits()
+{
+    m_displayUnit = 1 - m_displayUnit;
+    SendMainWindowCommand(32932);
 }

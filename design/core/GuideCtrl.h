@@ -16,6 +16,10 @@ public:
     QPoint SnapToGrid(int x, int y) const;
     // Moves the rectangle onto a guide line within ten device pixels.
     void SnapRectToGuides(CView* view, CRect& rect) const;
+    // Switches the display unit between millimetres and inches, then sends
+    // command 32932 to the main window so that the right pane shows its
+    // lengths in the new unit.
+    void ToggleDisplayUnits();
 
     bool m_snapToGrid = false;
     int m_gridX = 50; // horizontal interval, in label units

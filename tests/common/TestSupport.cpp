@@ -60,7 +60,7 @@ void ResetLabelState()
     g_FileVersion = kCurrentFileVersion;
     g_LoadState.Reset();
     g_ProgressDlg = nullptr;
-    ResetGeneralPreferences();
+    ResetPreferences();
 }
 
 void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -11,7 +11,7 @@
 
 TEST(SymbolSelectTest, FacesCharactersAndTheChoice)
 {
-    ResetGeneralPreferences();
+    ResetPreferences();
     CSymbolSelect dialog;
     QListWidget* faces = dialog.FaceList();
     QComboBox* characters = dialog.CharacterList();
