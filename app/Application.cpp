@@ -23,6 +23,7 @@
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
 #include "printing/ui/PrinterSelect.h"
+#include "variables/ui/VariableSheet.h"
 
 namespace
 {
@@ -180,6 +181,7 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     InstallDocumentDialogs();
     InstallPrinterDialogs();
     InstallDatabaseDialogs();
+    InstallVariableDialogs();
     InstallProgressWindow();
     SetMainWindowCommandSender([this](int command) { return m_frame && m_frame->SendCommand(command); });
 

@@ -5,6 +5,7 @@
 #include "model/LogFont.h"
 #include "printing/PrintLog.h"
 #include "printing/Printer.h"
+#include "variables/SerialNumStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -186,7 +187,10 @@ bool CQuorvane::LoadSettings(const CCommandLine& commandLine)
     });
     // A store that does not read stays empty; start-up goes on. Steps with
     // no call yet are wired when their subsystem joins the program.
-    RunStartupStep(QStringLiteral("CSerialNumStore::Load"));
+    RunStartupStep(QStringLiteral("CSerialNumStore::Load"), [] {
+        g_SerialNumStore.Load();
+        return true;
+    });
     RunStartupStep(QStringLiteral("CScriptStore::Load"));
     RunStartupStep(QStringLiteral("CFilterList::Load g_FilterList"));
     RunStartupStep(QStringLiteral("CFilterList::Load g_FilterList2"));
@@ -233,7 +237,7 @@ void CQuorvane::SaveSettings()
         Profile::WriteString(section, QStringLiteral("LastSDCard"), g_LastSDCardPath);
         return true;
     });
-    RunStartupStep(QStringLiteral("CSerialNumStore::Save"));
+    RunStartupStep(QStringLiteral("CSerialNumStore::Save"), [] { return g_SerialNumStore.Save(); });
     RunStartupStep(QStringLiteral("CScriptStore::Save"));
     RunStartupStep(QStringLiteral("CFilterList::Save"));
     RunStartupStep(QStringLiteral("CViewList::Save"));

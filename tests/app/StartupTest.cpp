@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/CommandLine.h"
+#include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
 #include "app/core/StartupSteps.h"
 #include "design/core/GuideCtrl.h"
@@ -11,6 +12,7 @@
 #include "model/SignData.h"
 #include "platform/Profile.h"
 #include "tests/common/TestSupport.h"
+#include "variables/SerialNumStore.h"
 
 namespace
 {
@@ -99,6 +101,31 @@ TEST_F(StartupTest, StepsRunInOrderAndExitWritesBackInOrder)
     EXPECT_EQ(ini.value("paths/LastImage").toString(), "/srv/pictures/");
     EXPECT_EQ(ini.value("GeneralPreferences/Shadow").toInt(), 1);
     EXPECT_EQ(ini.value("Settings/FirstRun").toInt(), 0);
+}
+
+TEST_F(StartupTest, CountersAndTheDateOrderAreReadAtStartAndWrittenAtExit)
+{
+    {
+        CSerialNumStore file;
+        file.SetValue(QStringLiteral("Pallet"), QStringLiteral("41"));
+        ASSERT_TRUE(file.Save());
+    }
+    Profile::WriteInt(QStringLiteral("GeneralPreferences"), QStringLiteral("DateFormatStyle"), 1);
+    g_SerialNumStore.RemoveAll();
+    ASSERT_TRUE(m_app.LoadSettings(Line({})));
+    ASSERT_NE(g_SerialNumStore.Lookup(QStringLiteral("Pallet")), nullptr);
+    EXPECT_EQ(g_SerialNumStore.Lookup(QStringLiteral("Pallet"))->value, QStringLiteral("41"));
+    EXPECT_EQ(g_DateFormatStyle, 1);
+
+    g_SerialNumStore.SetValue(QStringLiteral("Pallet"), QStringLiteral("44"));
+    g_DateFormatStyle = 0;
+    m_app.SaveSettings();
+    CSerialNumStore file;
+    ASSERT_TRUE(file.Load());
+    EXPECT_EQ(file.Lookup(QStringLiteral("Pallet"))->value, QStringLiteral("44"));
+    EXPECT_EQ(Profile::GetInt(QStringLiteral("GeneralPreferences"), QStringLiteral("DateFormatStyle"), -1), 0);
+    g_SerialNumStore.RemoveAll();
+    QFile::remove(CSerialNumStore::GetFilePath());
 }
 
 TEST_F(StartupTest, PrintRunSkipsTheLogin)
