@@ -23,6 +23,7 @@
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
 #include "printing/ui/PrinterSelect.h"
+#include "users/ui/AccessDlg.h"
 #include "variables/ui/VariableSheet.h"
 
 namespace
@@ -125,6 +126,15 @@ void InstallDocumentDialogs()
     });
 }
 
+void InstallLoginDialogs()
+{
+    // Without a screen nobody can answer the login: it counts as cancelled.
+    if (Headless())
+        CUserList::SetLoginDialog(nullptr);
+    else
+        InstallLoginDialog(CAccessTexts {});
+}
+
 CQuorvaneApp::CQuorvaneApp()
 {
     theApp.m_document = &m_document;
@@ -146,36 +156,47 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     const bool wasLoaded = IsResourceModuleLoaded();
     if (!LoadResourceModule(resourcePath)) {
         AppMessageBoxText(QStringLiteral("Unable to load resources."), MB_OK | MB_ICONERROR);
-        m_exitStatus = 1;
+        m_exitStatus = kExitFailed;
         return false;
     }
     m_loadedResources = !wasLoaded;
     QCoreApplication::setApplicationName(LoadResString(57344));
 
+    // The command line is read first only to say why a print run ends.
+    CCommandLine commandLine;
+    commandLine.ParseCommandLine(arguments);
+    const bool printRun = commandLine.m_nShellCommand == CCommandLine::FilePrint;
+
     m_instance = std::make_unique<CSingleInstance>();
-    if (m_instance->HandOverToRunning())
+    if (m_instance->HandOverToRunning()) {
+        m_exitStatus = printRun ? kExitOtherInstance : kExitDone;
         return false;
-    if (!m_instance->Listen())
+    }
+    if (!m_instance->Listen()) {
+        m_exitStatus = kExitFailed;
         return false;
+    }
     connect(m_instance.get(), &CSingleInstance::Activate, this, [this] {
-        if (!m_frame)
-            return;
-        QWidget* popup = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_frame.get();
-        if (m_frame->isMinimized())
+        // Before the main window exists the login dialog may be waiting.
+        QWidget* popup = QApplication::activeModalWidget();
+        if (m_frame && m_frame->isMinimized())
             m_frame->showNormal();
+        if (!popup)
+            popup = m_frame.get();
+        if (!popup)
+            return;
         popup->raise();
         popup->activateWindow();
     });
 
     Profile::SetProgramName(QStringLiteral("Quorvane"));
     m_recent.ReadList();
-    CCommandLine commandLine;
-    commandLine.ParseCommandLine(arguments);
     theApp.ReadOemFile();
     // The first start fills the data folder with the shipped files.
     CQuorvane::InstallDataFiles();
+    InstallLoginDialogs();
     if (!theApp.LoadSettings(commandLine)) {
-        m_exitStatus = 1;
+        m_exitStatus = theApp.LoginCancelled() ? kExitLoginCancelled : kExitFailed;
         return false;
     }
     InstallDocumentDialogs();
@@ -190,7 +211,7 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     case CCommandLine::FileOpen:
     case CCommandLine::FilePrint:
         if (!DoShellCommand(commandLine)) {
-            m_exitStatus = 1;
+            m_exitStatus = kExitFailed;
             return false;
         }
         break;
@@ -355,6 +376,7 @@ int CQuorvaneApp::ExitInstance()
     m_instance.reset();
     SetLabelSaveDialog(nullptr);
     SetMissingFileSearch(nullptr);
+    CUserList::SetLoginDialog(nullptr);
     SetProgressWindowFactory(nullptr);
     SetMainWindowCommandSender(nullptr);
     if (m_loadedResources)

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 
 #include "app/core/CommandLine.h"
+#include "app/core/LoginHandOff.h"
 #include "app/core/Preferences.h"
 #include "app/core/StartupSteps.h"
 #include "design/core/GuideCtrl.h"
@@ -25,9 +26,12 @@
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
+#include "users/UserList.h"
 
 #include <algorithm>
 #include <climits>
+
+#include <unistd.h>
 
 bool CQuorvane::m_printMode = false;
 
@@ -40,6 +44,9 @@ int g_Shadow = 0;
 
 namespace
 {
+// How long a print run waits for the label browser's login hand-off.
+const int kHandOffTimeoutMs = 3000;
+
 // The number at the start of the text as the C library's atoi reads it: blanks,
 // a sign, digits; anything else gives 0.
 int AtoI(const QString& text)
@@ -144,10 +151,27 @@ bool CQuorvane::WriteProfileLong(const QString& section, const QString& key, lon
 bool CQuorvane::LoadSettings(const CCommandLine& commandLine)
 {
     StartupComplete = 0;
-    if (commandLine.m_nShellCommand != CCommandLine::FilePrint) {
-        RunStartupStep(QStringLiteral("CUserList::Load"));
-        if (!RunStartupStep(QStringLiteral("CUserList::Login")))
-            return false;
+    m_loginCancelled = false;
+    CPrintLog::SetUserNameSource([] { return g_UserList.GetCurrentUserName(); });
+    // Print runs log in too, so that nobody prints unlogged and the print log
+    // names who printed; the label browser may hand its login over.
+    const bool printRun = commandLine.m_nShellCommand == CCommandLine::FilePrint;
+    RunStartupStep(QStringLiteral("CUserList::Load"), [] {
+        g_UserList.Load();
+        return true;
+    });
+    if (!RunStartupStep(QStringLiteral("CUserList::Login"), [printRun] {
+            if (!g_UserList.IsLoginOn())
+                return true;
+            QString name;
+            QString password;
+            if (printRun && ReadLoginHandOff(STDIN_FILENO, kHandOffTimeoutMs, name, password)
+                && g_UserList.LoginWith(name, password))
+                return true;
+            return g_UserList.Login(false);
+        })) {
+        m_loginCancelled = true;
+        return false;
     }
     if (!RunStartupStep(QStringLiteral("CPrinter::LoadSettings"), [] {
             if (!g_Printer.LoadSettings())

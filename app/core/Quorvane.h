@@ -35,6 +35,8 @@ public:
     // The start-up steps from the login to the print log: false ends the
     // program (its message already shown, or none for a cancelled login).
     bool LoadSettings(const CCommandLine& commandLine);
+    // Set when the last LoadSettings ended at a cancelled or refused login.
+    bool LoginCancelled() const { return m_loginCancelled; }
     // The exit's write-back; only after a complete start-up.
     void SaveSettings();
     // The stock a fresh profile starts with.
@@ -55,6 +57,9 @@ public:
     static bool m_printMode;
     // The open label's document, while the program has one.
     CSignData* m_document = nullptr;
+
+private:
+    bool m_loginCancelled = false;
 };
 
 extern CQuorvane theApp;

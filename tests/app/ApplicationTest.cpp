@@ -110,14 +110,14 @@ TEST_F(ApplicationTest, PrintRunOpensThePrintPaneOrEnds)
         // Closing the print pane ends the run.
         EXPECT_TRUE(app.GetMainFrame()->SendCommand(32809));
         EXPECT_FALSE(app.GetMainFrame()->isVisible());
-        app.ExitInstance();
+        EXPECT_EQ(app.ExitInstance(), CQuorvaneApp::kExitDone);
     }
     CQuorvane::m_printMode = false;
     MessageRecorder messages;
     CQuorvaneApp app;
     EXPECT_FALSE(app.InitInstance({ "/p", m_dir.filePath(QStringLiteral("missing.labz")) }, kResources));
     EXPECT_FALSE(CQuorvane::m_printMode);
-    EXPECT_NE(app.ExitStatus(), 0);
+    EXPECT_EQ(app.ExitStatus(), CQuorvaneApp::kExitFailed);
     app.ExitInstance();
 }
 
@@ -129,7 +129,7 @@ TEST_F(ApplicationTest, FailingPrinterSettingsEndStartupAndWriteNothing)
     EXPECT_FALSE(app.InitInstance({}, kResources));
     EXPECT_EQ(messages.Ids(), std::vector<int> { 63297 });
     EXPECT_EQ(app.GetMainFrame(), nullptr);
-    EXPECT_NE(app.ExitInstance(), 0);
+    EXPECT_EQ(app.ExitInstance(), CQuorvaneApp::kExitFailed);
     EXPECT_TRUE(ProfileKeys().isEmpty());
 }
 
@@ -143,7 +143,7 @@ TEST_F(ApplicationTest, SecondStartBringsTheFirstForwardAndEnds)
     const QString path = SaveLabel();
     CQuorvaneApp second;
     EXPECT_FALSE(second.InitInstance({ "/p", path }, kResources));
-    EXPECT_EQ(second.ExitStatus(), 0);
+    EXPECT_EQ(second.ExitStatus(), CQuorvaneApp::kExitOtherInstance);
     EXPECT_EQ(second.GetMainFrame(), nullptr);
     EXPECT_FALSE(CQuorvane::m_printMode);
 
@@ -187,10 +187,14 @@ TEST(ProgramTest, SecondProgramHandsOverAndEnds)
     }
     ASSERT_TRUE(listening) << first.readAllStandardError().constData();
 
+    // A print run says that another Quorvane runs; a plain start just ends.
     QProcess second;
     second.start(bin, { "/p", "/nonexistent/label.labz" });
     ASSERT_TRUE(second.waitForFinished(20000));
-    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.exitCode(), CQuorvaneApp::kExitOtherInstance);
+    second.start(bin, {});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), CQuorvaneApp::kExitDone);
     EXPECT_EQ(first.state(), QProcess::Running);
     first.terminate();
     if (!first.waitForFinished(5000)) {

@@ -128,19 +128,26 @@ TEST_F(StartupTest, CountersAndTheDateOrderAreReadAtStartAndWrittenAtExit)
     QFile::remove(CSerialNumStore::GetFilePath());
 }
 
-TEST_F(StartupTest, PrintRunSkipsTheLogin)
+TEST_F(StartupTest, PrintRunLogsInToo)
 {
     ASSERT_TRUE(m_app.LoadSettings(Line({ "/p", "/srv/labels/a.labz" })));
-    EXPECT_EQ(m_steps, kLoadOrder.mid(2));
+    EXPECT_EQ(m_steps, kLoadOrder);
+    EXPECT_FALSE(m_app.LoginCancelled());
 }
 
 TEST_F(StartupTest, CancelledLoginEndsSilently)
 {
-    MessageRecorder messages;
-    SetStartupStep(QStringLiteral("CUserList::Login"), [] { return false; });
-    EXPECT_FALSE(m_app.LoadSettings(Line({})));
-    EXPECT_TRUE(messages.Empty());
-    EXPECT_EQ(m_steps, kLoadOrder.mid(0, 2));
+    for (const QStringList& args : { QStringList {}, QStringList { "/p", "/srv/labels/a.labz" } }) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        m_steps.clear();
+        MessageRecorder messages;
+        SetStartupStep(QStringLiteral("CUserList::Login"), [] { return false; });
+        EXPECT_FALSE(m_app.LoadSettings(Line(args)));
+        EXPECT_TRUE(m_app.LoginCancelled());
+        EXPECT_TRUE(messages.Empty());
+        EXPECT_EQ(m_steps, kLoadOrder.mid(0, 2));
+        EXPECT_EQ(m_app.StartupComplete, 0);
+    }
 }
 
 TEST_F(StartupTest, PrinterSettingsThatFailEndStartupAndWriteNothing)
