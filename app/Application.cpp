@@ -16,6 +16,7 @@
 #include "app/ui/ProgressWindow.h"
 #include "database/ui/DatabaseDialogs.h"
 #include "design/DesignView.h"
+#include "design/ElementView.h"
 #include "model/Helpers.h"
 #include "model/MissingFile.h"
 #include "platform/MessageBox.h"
@@ -202,6 +203,7 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     InstallDocumentDialogs();
     InstallPrinterDialogs();
     InstallDatabaseDialogs();
+    InstallDesignForms();
     InstallVariableDialogs();
     InstallProgressWindow();
     SetMainWindowCommandSender([this](int command) { return m_frame && m_frame->SendCommand(command); });
@@ -375,6 +377,8 @@ int CQuorvaneApp::ExitInstance()
     m_frame.reset();
     m_instance.reset();
     SetLabelSaveDialog(nullptr);
+    SetLabelPropertiesDialog(nullptr);
+    SetRightPaneFactory(nullptr);
     SetMissingFileSearch(nullptr);
     CUserList::SetLoginDialog(nullptr);
     SetProgressWindowFactory(nullptr);

@@ -11,6 +11,7 @@
 
 #include "app/MainFrame.h"
 #include "app/core/Quorvane.h"
+#include "design/ElementView.h"
 #include "design/core/DesignWnd.h"
 #include "design/core/GuideCtrl.h"
 #include "model/ElementList.h"
@@ -275,7 +276,8 @@ void CDesignView::OnLabelLoaded()
 {
     g_ElementList.RenderForPrinter(this);
     if (m_frame)
-        m_frame->RefreshSettingsPane();
+        if (auto* view = qobject_cast<CElementView*>(m_frame->GetRightPane()))
+            view->UpdateLabelSettings();
 }
 
 void CDesignView::paintEvent(QPaintEvent* event)
@@ -300,6 +302,12 @@ void CDesignView::OnDraw(CDC& dc, const CRect& clip)
     DrawPaperOutline(dc);
     g_ElementList.DrawElements(dc, clip);
     g_ElementList.DrawRegions(dc, clip, 0);
+}
+
+void CDesignView::DrawBackground(QPainter& painter) const
+{
+    CDC dc(&painter);
+    m_background.Draw(dc, CRect(0, 0, g_Paper.GetOrientedWidth(), g_Paper.GetOrientedHeight()));
 }
 
 void CDesignView::DrawPaperOutline(CDC& dc)
@@ -333,7 +341,7 @@ void CDesignView::DrawPaperOutline(CDC& dc)
     p->setPen(white);
     p->setBrush(Qt::white);
     p->drawPath(path(label));
-    m_background.Draw(dc, CRect(0, 0, w, h));
+    DrawBackground(*p);
     p->setPen(black);
     p->setBrush(Qt::NoBrush);
     p->drawPath(path(label));

@@ -7,6 +7,7 @@
 #include "platform/View.h"
 
 class CDC;
+class QPainter;
 class CMainFrame;
 
 // Screen pixels per millimetre, taken at the canvas's first update.
@@ -29,6 +30,9 @@ public:
     void OnInitialUpdate();
     void OnDraw(CDC& dc, const CRect& clip);
     void DrawPaperOutline(CDC& dc);
+    // The stock's background picture, fitted to the label, in label units of
+    // the painter; nothing when the stock has none.
+    void DrawBackground(QPainter& painter) const;
 
     void ZoomToFit();
     void ZoomActualSize();
@@ -80,5 +84,6 @@ private:
     bool m_inResize = false;
     int m_horzPos = 0;
     int m_vertPos = 0;
-    CBackground m_background;
+    // Drawn by the const DrawBackground, which the settings pane's preview calls too.
+    mutable CBackground m_background;
 };

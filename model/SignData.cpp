@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <cmath>
 #include <memory>
@@ -58,6 +59,12 @@ LabelSaveDialog& SaveDialog()
     return dialog;
 }
 
+LabelPropertiesDialog& PropertiesDialog()
+{
+    static LabelPropertiesDialog dialog;
+    return dialog;
+}
+
 // The progress dialog of one read or write; it is gone, and g_ProgressDlg
 // with it, however the read or write ends.
 class ProgressScope
@@ -103,6 +110,24 @@ void DeleteAutomaticRegions()
 void SetLabelSaveDialog(LabelSaveDialog dialog)
 {
     SaveDialog() = std::move(dialog);
+}
+
+void SetLabelPropertiesDialog(LabelPropertiesDialog dialog)
+{
+    PropertiesDialog() = std::move(dialog);
+}
+
+bool CSignData::EditProperties()
+{
+    if (!PropertiesDialog())
+        return false;
+    const QStringList before = { m_propertyText1, m_propertyText2, m_propertyText3 };
+    if (!PropertiesDialog()(*this))
+        return false;
+    // An OK that changed nothing leaves the label unmodified.
+    if (QStringList { m_propertyText1, m_propertyText2, m_propertyText3 } != before)
+        SetModifiedFlag(true);
+    return true;
 }
 
 CSignData::CSignData() = default;

@@ -7,6 +7,7 @@
 #include "platform/Object.h"
 
 class CProgressDialog;
+class CSignData;
 
 // Outcome code of the label being read (0 normal, 1 database dropped, 2 element
 // store dropped, 3 a missing file located, 4 abandoned, 6 missing font, 7 GS1
@@ -57,6 +58,11 @@ struct LabelSaveChoice {
 // that needs a name is cancelled.
 using LabelSaveDialog = std::function<bool(const QString& proposed, LabelSaveChoice& choice)>;
 void SetLabelSaveDialog(LabelSaveDialog dialog);
+// The label properties dialog on the document: true when it ended with OK,
+// having written the document's three property texts. The program's window
+// installs it; without it the properties cannot be edited.
+using LabelPropertiesDialog = std::function<bool(CSignData& document)>;
+void SetLabelPropertiesDialog(LabelPropertiesDialog dialog);
 
 // The label document: nine small fields of its own; the label itself lives in
 // the process-wide objects, which its serialisation writes and reads in the
@@ -75,6 +81,10 @@ public:
     // Saves under the path, or asks for one when it is empty.
     bool DoSave(const QString& path, bool replace = true);
     bool Save() { return DoSave(m_path, true); }
+
+    // The label properties dialog; OK marks the document modified when a
+    // property text changed. Answers whether it ended with OK.
+    bool EditProperties();
 
     // The ".cmp" picture of the label as printed, beside the label file.
     static void WriteThumbnail(const QString& labelPath);

@@ -123,6 +123,12 @@ bool CBitmap::Rotate(int hundredths)
     return true;
 }
 
+void CBitmap::Mirror()
+{
+    if (!m_image.isNull())
+        m_image = m_image.mirrored(true, false);
+}
+
 bool CBitmap::Resize(int width, int height)
 {
     if (m_image.isNull() || width <= 0 || height <= 0)

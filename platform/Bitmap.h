@@ -53,6 +53,8 @@ public:
     // to the turned size, uncovered area white; quarter turns are exact. False
     // when the turned image cannot be made (the bitmap is then unchanged).
     bool Rotate(int hundredths);
+    // Left and right exchanged, as a printer's mirror-image setting prints it.
+    void Mirror();
     bool Resize(int width, int height);
     // Down to 1 bit per pixel by one of the Dither methods (an unknown one is
     // taken as the threshold), with the palette ink (black, or grey 0xC0C0C0

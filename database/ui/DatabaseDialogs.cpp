@@ -50,7 +50,7 @@ CMDACTextWarnDlg::CMDACTextWarnDlg(const QString& file, const QString& fields, b
 {
     setWindowTitle(QStringLiteral("Quorvane"));
     auto* layout = new QVBoxLayout(this);
-    auto* intro = new QLabel(LoadResString(63472), this);
+    auto* intro = new QLabel(LoadResString(63499), this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
     auto* fileLabel = new QLabel(file, this);
