@@ -13,6 +13,8 @@
 #include "app/SingleInstance.h"
 #include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
+#include "app/splash/SplashScreen.h"
+#include "app/ui/AboutDlg.h"
 #include "app/ui/ProgressWindow.h"
 #include "database/ui/DatabaseDialogs.h"
 #include "design/DesignView.h"
@@ -23,6 +25,7 @@
 #include "platform/Profile.h"
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
+#include "printing/Printer.h"
 #include "printing/ui/PrinterSelect.h"
 #include "users/ui/AccessDlg.h"
 #include "variables/ui/VariableSheet.h"
@@ -206,17 +209,31 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     InstallDesignForms();
     InstallVariableDialogs();
     InstallProgressWindow();
+    // The splash goes before any message box; its 500 ms timer asks the
+    // printer object for its update check.
+    SetBeforeMessageHook([] { CSplashScreen::HideSplashScreen(); });
+    CSplashScreen::SetUpdateCheck([](QWidget* window) { g_Printer.StartUpdateCheck(window); });
     SetMainWindowCommandSender([this](int command) { return m_frame && m_frame->SendCommand(command); });
 
+    // The splash shows for a plain start without the welcome dialog, never
+    // when a label is opened or printed from the command line or by DDE.
+    const CCommandLine::ShellCommand command = commandLine.m_nShellCommand;
+    CSplashScreen::EnableSplashScreen(commandLine.m_bShowSplash && g_WelcomeDialog == 0
+        && command != CCommandLine::FileOpen && command != CCommandLine::FilePrint
+        && command != CCommandLine::FileDDE);
     switch (commandLine.m_nShellCommand) {
     case CCommandLine::FileNew:
     case CCommandLine::FileOpen:
-    case CCommandLine::FilePrint:
-        if (!DoShellCommand(commandLine)) {
+    case CCommandLine::FilePrint: {
+        const bool started = DoShellCommand(commandLine);
+        // The frame is made and showed the splash: one splash per start.
+        CSplashScreen::EnableSplashScreen(false);
+        if (!started) {
             m_exitStatus = kExitFailed;
             return false;
         }
         break;
+    }
     default:
         // Printing to a named printer, DDE, embedding and registration make
         // no label window here: the program ends.
@@ -250,6 +267,7 @@ CMainFrame* CQuorvaneApp::EnsureFrame()
                 OnFileNew();
         });
         m_frame->SetCommandHandler(57601, [this] { OnFileOpen(); });
+        m_frame->SetCommandHandler(57664, [this] { CAboutDlg(m_frame.get()).DoModal(); });
         m_frame->SetCommandHandler(57603, [this] {
             if (m_document.Save()) {
                 AddToRecentFileList(m_document.GetPathName());
@@ -383,6 +401,8 @@ int CQuorvaneApp::ExitInstance()
     CUserList::SetLoginDialog(nullptr);
     SetProgressWindowFactory(nullptr);
     SetMainWindowCommandSender(nullptr);
+    SetBeforeMessageHook(nullptr);
+    CSplashScreen::SetUpdateCheck(nullptr);
     if (m_loadedResources)
         UnloadResourceModule();
     m_loadedResources = false;
