@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -13,8 +12,12 @@
 #include "app/SingleInstance.h"
 #include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
+#include "app/core/ThumbnailArray.h"
 #include "app/splash/SplashScreen.h"
 #include "app/ui/AboutDlg.h"
+#include "app/ui/FileSearch.h"
+#include "app/ui/LabelSelect.h"
+#include "app/ui/LabelSelection.h"
 #include "app/ui/ProgressWindow.h"
 #include "database/ui/DatabaseDialogs.h"
 #include "design/DesignView.h"
@@ -111,23 +114,8 @@ void InstallDocumentDialogs()
     // name is cancelled and a missing file stays missing.
     if (Headless())
         return;
-    SetLabelSaveDialog([](const QString& proposed, LabelSaveChoice& choice) {
-        const QStringList filters
-            = { LoadResString(59010), LoadResString(59011), LoadResString(59012), LoadResString(59013) };
-        QString selected = filters[0];
-        const QString path = QFileDialog::getSaveFileName(
-            QApplication::activeWindow(), QString(), proposed, filters.join(QStringLiteral(";;")), &selected);
-        if (path.isEmpty())
-            return false;
-        choice.path = path;
-        choice.fileType = int(filters.indexOf(selected)) + 1;
-        if (choice.fileType < 1)
-            choice.fileType = 1;
-        return true;
-    });
-    SetMissingFileSearch([](const QString& missing) {
-        return QFileDialog::getOpenFileName(QApplication::activeWindow(), FormatResString(59014, { missing }));
-    });
+    SetLabelSaveDialog(AskLabelSavePath);
+    SetMissingFileSearch(SearchMissingFile);
 }
 
 void InstallLoginDialogs()
@@ -267,6 +255,7 @@ CMainFrame* CQuorvaneApp::EnsureFrame()
                 OnFileNew();
         });
         m_frame->SetCommandHandler(57601, [this] { OnFileOpen(); });
+        m_frame->SetCommandHandler(476, [this] { OnBrowseLabels(); });
         m_frame->SetCommandHandler(57664, [this] { CAboutDlg(m_frame.get()).DoModal(); });
         m_frame->SetCommandHandler(57603, [this] {
             if (m_document.Save()) {
@@ -355,12 +344,23 @@ void CQuorvaneApp::OnFileOpen()
 {
     if (!m_frame || !m_frame->SaveModified())
         return;
-    const QString path
-        = QFileDialog::getOpenFileName(m_frame.get(), QString(), g_LastTemplatePath, LoadResString(59010));
-    if (path.isEmpty())
+    CLabelSelect dialog(m_frame.get(), true);
+    if (dialog.DoModal() != IDOK)
         return;
-    if (OpenLabel(path))
+    const QString path = dialog.GetPathName();
+    if (!path.isEmpty() && OpenLabel(path))
         g_LastTemplatePath = QFileInfo(path).absolutePath() + QLatin1Char('/');
+}
+
+void CQuorvaneApp::OnBrowseLabels()
+{
+    if (!m_frame || !m_frame->SaveModified())
+        return;
+    LabelSelection dialog(m_frame.get());
+    dialog.SetFolder(g_SamplesFolder);
+    // An OK with no label chosen opens nothing.
+    if (dialog.DoModal() == IDOK && !dialog.GetResultPath().isEmpty())
+        OpenLabel(dialog.GetResultPath());
 }
 
 bool CQuorvaneApp::DoShellCommand(CCommandLine& info)
@@ -401,6 +401,7 @@ int CQuorvaneApp::ExitInstance()
     CUserList::SetLoginDialog(nullptr);
     SetProgressWindowFactory(nullptr);
     SetMainWindowCommandSender(nullptr);
+    FreeThumbnailArray(g_ThumbnailArray);
     SetBeforeMessageHook(nullptr);
     CSplashScreen::SetUpdateCheck(nullptr);
     if (m_loadedResources)

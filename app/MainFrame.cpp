@@ -83,7 +83,7 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
 
     QMenu* file = menuBar()->addMenu(LoadResString(59000));
     m_fileMenu = file;
-    for (int id : { 57600, 57601, 57603, 57604 })
+    for (int id : { 57600, 57601, 476, 57603, 57604 })
         file->addAction(MakeAction(id));
     m_exitSeparator = file->addSeparator();
     file->addAction(MakeAction(57665));
