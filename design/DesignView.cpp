@@ -122,25 +122,16 @@ void CDesignView::OnInitialUpdate()
 
 void CDesignView::LoadBackground()
 {
-    m_background.Free();
-    m_backgroundRect = CRect();
+    m_background.ReleaseResources();
+    m_background.m_path.clear();
     const QString stored = g_Paper.m_current.backgroundImage;
     if (stored.isEmpty())
         return;
-    if (m_background.Load(MapStoredPath(stored, CQuorvane::GetDataFolder(0))) != CBitmap::kLoadOk) {
-        m_background.Free();
+    if (!m_background.CreateFromFile(this, MapStoredPath(stored, CQuorvane::GetDataFolder(0)), false))
         return;
-    }
-    const int o = g_Paper.m_current.backgroundOrientation;
-    if (o == 180 || o == 270)
-        m_background.Rotate(18000);
     if (g_Printer.GetOrientation() == 2)
-        m_background.Rotate(-9000);
-    // Fitted to the label, keeping its aspect ratio, centred.
-    const int w = g_Paper.GetOrientedWidth(), h = g_Paper.GetOrientedHeight();
-    const double scale = std::min(double(w) / m_background.Width(), double(h) / m_background.Height());
-    const int bw = Round(m_background.Width() * scale), bh = Round(m_background.Height() * scale);
-    m_backgroundRect = CRect((w - bw) / 2, (h - bh) / 2, (w - bw) / 2 + bw, (h - bh) / 2 + bh);
+        m_background.FollowOrientation(this);
+    m_background.FitToLabel(this);
 }
 
 void CDesignView::SetExtents()
@@ -358,8 +349,8 @@ void CDesignView::OnDraw(CDC& dc, const CRect& clip)
 
 void CDesignView::DrawBackground(QPainter& painter) const
 {
-    if (m_background.IsAllocated())
-        m_background.Paint(painter, m_backgroundRect);
+    CDC dc(&painter);
+    m_background.Draw(dc, CRect(0, 0, g_Paper.GetOrientedWidth(), g_Paper.GetOrientedHeight()));
 }
 
 void CDesignView::DrawPaperOutline(CDC& dc)

@@ -5,6 +5,7 @@
 
 #include "design/Selection.h"
 #include "design/core/DesignWnd.h"
+#include "model/Background.h"
 #include "platform/Bitmap.h"
 #include "platform/View.h"
 
@@ -124,6 +125,6 @@ private:
     bool m_inResize = false;
     int m_horzPos = 0;
     int m_vertPos = 0;
-    CBitmap m_background;
-    CRect m_backgroundRect;
+    // Drawn by the const DrawBackground, which the settings pane's preview calls too.
+    mutable CBackground m_background;
 };
