@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -13,6 +12,12 @@
 #include "app/SingleInstance.h"
 #include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
+#include "app/core/ThumbnailArray.h"
+#include "app/splash/SplashScreen.h"
+#include "app/ui/AboutDlg.h"
+#include "app/ui/FileSearch.h"
+#include "app/ui/LabelSelect.h"
+#include "app/ui/LabelSelection.h"
 #include "app/ui/ProgressWindow.h"
 #include "database/ui/DatabaseDialogs.h"
 #include "design/DesignView.h"
@@ -23,6 +28,7 @@
 #include "platform/Profile.h"
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
+#include "printing/Printer.h"
 #include "printing/ui/PrinterSelect.h"
 #include "users/ui/AccessDlg.h"
 #include "variables/VariableList.h"
@@ -109,23 +115,8 @@ void InstallDocumentDialogs()
     // name is cancelled and a missing file stays missing.
     if (Headless())
         return;
-    SetLabelSaveDialog([](const QString& proposed, LabelSaveChoice& choice) {
-        const QStringList filters
-            = { LoadResString(59010), LoadResString(59011), LoadResString(59012), LoadResString(59013) };
-        QString selected = filters[0];
-        const QString path = QFileDialog::getSaveFileName(
-            QApplication::activeWindow(), QString(), proposed, filters.join(QStringLiteral(";;")), &selected);
-        if (path.isEmpty())
-            return false;
-        choice.path = path;
-        choice.fileType = int(filters.indexOf(selected)) + 1;
-        if (choice.fileType < 1)
-            choice.fileType = 1;
-        return true;
-    });
-    SetMissingFileSearch([](const QString& missing) {
-        return QFileDialog::getOpenFileName(QApplication::activeWindow(), FormatResString(59014, { missing }));
-    });
+    SetLabelSaveDialog(AskLabelSavePath);
+    SetMissingFileSearch(SearchMissingFile);
 }
 
 void InstallLoginDialogs()
@@ -207,17 +198,31 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     InstallDesignForms();
     InstallVariableDialogs();
     InstallProgressWindow();
+    // The splash goes before any message box; its 500 ms timer asks the
+    // printer object for its update check.
+    SetBeforeMessageHook([] { CSplashScreen::HideSplashScreen(); });
+    CSplashScreen::SetUpdateCheck([](QWidget* window) { g_Printer.StartUpdateCheck(window); });
     SetMainWindowCommandSender([this](int command) { return m_frame && m_frame->SendCommand(command); });
 
+    // The splash shows for a plain start without the welcome dialog, never
+    // when a label is opened or printed from the command line or by DDE.
+    const CCommandLine::ShellCommand command = commandLine.m_nShellCommand;
+    CSplashScreen::EnableSplashScreen(commandLine.m_bShowSplash && g_WelcomeDialog == 0
+        && command != CCommandLine::FileOpen && command != CCommandLine::FilePrint
+        && command != CCommandLine::FileDDE);
     switch (commandLine.m_nShellCommand) {
     case CCommandLine::FileNew:
     case CCommandLine::FileOpen:
-    case CCommandLine::FilePrint:
-        if (!DoShellCommand(commandLine)) {
+    case CCommandLine::FilePrint: {
+        const bool started = DoShellCommand(commandLine);
+        // The frame is made and showed the splash: one splash per start.
+        CSplashScreen::EnableSplashScreen(false);
+        if (!started) {
             m_exitStatus = kExitFailed;
             return false;
         }
         break;
+    }
     default:
         // Printing to a named printer, DDE, embedding and registration make
         // no label window here: the program ends.
@@ -251,6 +256,8 @@ CMainFrame* CQuorvaneApp::EnsureFrame()
                 OnFileNew();
         });
         m_frame->SetCommandHandler(57601, [this] { OnFileOpen(); });
+        m_frame->SetCommandHandler(476, [this] { OnBrowseLabels(); });
+        m_frame->SetCommandHandler(57664, [this] { CAboutDlg(m_frame.get()).DoModal(); });
         m_frame->SetCommandHandler(57603, [this] {
             if (m_document.Save()) {
                 AddToRecentFileList(m_document.GetPathName());
@@ -338,12 +345,23 @@ void CQuorvaneApp::OnFileOpen()
 {
     if (!m_frame || !m_frame->SaveModified())
         return;
-    const QString path
-        = QFileDialog::getOpenFileName(m_frame.get(), QString(), g_LastTemplatePath, LoadResString(59010));
-    if (path.isEmpty())
+    CLabelSelect dialog(m_frame.get(), true);
+    if (dialog.DoModal() != IDOK)
         return;
-    if (OpenLabel(path))
+    const QString path = dialog.GetPathName();
+    if (!path.isEmpty() && OpenLabel(path))
         g_LastTemplatePath = QFileInfo(path).absolutePath() + QLatin1Char('/');
+}
+
+void CQuorvaneApp::OnBrowseLabels()
+{
+    if (!m_frame || !m_frame->SaveModified())
+        return;
+    LabelSelection dialog(m_frame.get());
+    dialog.SetFolder(g_SamplesFolder);
+    // An OK with no label chosen opens nothing.
+    if (dialog.DoModal() == IDOK && !dialog.GetResultPath().isEmpty())
+        OpenLabel(dialog.GetResultPath());
 }
 
 bool CQuorvaneApp::DoShellCommand(CCommandLine& info)
@@ -387,6 +405,9 @@ int CQuorvaneApp::ExitInstance()
     CUserList::SetLoginDialog(nullptr);
     SetProgressWindowFactory(nullptr);
     SetMainWindowCommandSender(nullptr);
+    FreeThumbnailArray(g_ThumbnailArray);
+    SetBeforeMessageHook(nullptr);
+    CSplashScreen::SetUpdateCheck(nullptr);
     if (m_loadedResources)
         UnloadResourceModule();
     m_loadedResources = false;

@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include "app/core/Quorvane.h"
+#include "app/splash/SplashScreen.h"
 #include "barcode/Barcode.h"
 #include "design/DesignView.h"
 #include "design/Tab.h"
@@ -82,7 +83,7 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
 
     QMenu* file = menuBar()->addMenu(LoadResString(59000));
     m_fileMenu = file;
-    for (int id : { 57600, 57601, 57603, 57604 })
+    for (int id : { 57600, 57601, 476, 57603, 57604 })
         file->addAction(MakeAction(id));
     m_exitSeparator = file->addSeparator();
     file->addAction(MakeAction(57665));
@@ -90,8 +91,8 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
     for (int id : { 32783, 32782, 0, 32796, 32805, 0, 32847 })
         id ? (void)view->addAction(MakeAction(id)) : (void)view->addSeparator();
     QMenu* help = menuBar()->addMenu(LoadResString(59002));
-    for (int id : { 32889, 473, 32940 })
-        help->addAction(MakeAction(id));
+    for (int id : { 32889, 473, 32940, 0, 57664 })
+        id ? (void)help->addAction(MakeAction(id)) : (void)help->addSeparator();
 
     m_mainBar = MakeToolBar(QStringLiteral("main"), kMainButtons);
     m_toolsBar = MakeToolBar(QStringLiteral("tools"), kToolsButtons);
@@ -162,6 +163,7 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
         32940, [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePage) + QStringLiteral("/editions"))); });
     if (!theApp.WebMenuText.isEmpty())
         Command(32889)->setText(theApp.WebMenuText);
+    CSplashScreen::ShowSplashScreen(this);
 }
 
 CMainFrame::~CMainFrame() = default;

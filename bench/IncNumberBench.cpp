@@ -27,5 +27,3 @@ BENCHMARK_CAPTURE(Step, decimal_down_min, 0, INT_MIN, "98765432109876543210", 0,
 BENCHMARK_CAPTURE(Step, decimal_up_max_limit, 0, INT_MAX, "1", 1, "1000000")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Step, letters_up_max, 2, INT_MAX, "AAAAAAAA", 0, "")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Step, decimal_single, 0, 1, "0000123", 0, "")->Unit(benchmark::kMicrosecond);
-
-BENCHMARK_MAIN();

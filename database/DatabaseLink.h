@@ -7,12 +7,12 @@
 #include <functional>
 #include <memory>
 
+#include "platform/DbSql.h"
 #include "platform/DbTypes.h"
 #include "platform/Object.h"
 
 class CDbConnection;
 class CDbRecordset;
-struct tagRECORDFILTER;
 
 // One row of the constant table of data-source kinds.
 struct tagDATASOURCEKIND {
@@ -29,6 +29,19 @@ inline constexpr int kSourceKindAccess = 0;
 inline constexpr int kSourceKindExcel = 7;
 inline constexpr int kSourceKindText = 12;
 inline constexpr int kSourceKindOleDb = 13;
+
+// What a filler puts into a list or combo box: its entries, each entry's item
+// data, and the entry to select (-1 none). The widgets take it in database/ui.
+struct tagLISTFILL {
+    QStringList entries;
+    QList<qint64> itemData;
+    int selection = -1;
+    void Add(const QString& text, qint64 data = 0)
+    {
+        entries << text;
+        itemData << data;
+    }
+};
 
 // One column of a delimited text source: its name and type word.
 struct tagFIELDSCHEMA {
@@ -103,6 +116,25 @@ public:
     bool FindRecord(const QString& field, const QString& value);
     bool FindRecordByKey(const QString& value);
     bool TableHasColumn(const QString& name) const;
+    // Opens the records through the filter of that name in the working list;
+    // an empty name opens them without a filter.
+    bool ApplyFilter(const QString& name = QString());
+    bool AddNew();
+    bool DeleteRecord();
+    // The current record's copy quantity into quantity; FALSE when the link
+    // has no rule that gives one.
+    bool GetCopyQuantity(int& quantity);
+    // The syntax characters as the layer takes them.
+    DbSyntax GetSyntax() const { return DbSyntax::FromChars(m_syntax); }
+
+    // Fillers of the dialogs' lists and combo boxes.
+    tagLISTFILL FillFieldCombo(const QString& select);
+    tagLISTFILL FillFieldListBox();
+    tagLISTFILL FillValueCombo(const QString& field);
+    // The field's values of a window of records around the current one, each
+    // with its position as item data, and a note when the window is not all.
+    tagLISTFILL FillRecordCombo(const QString& field, int window);
+    tagLISTFILL FillTableList();
 
     // A kind-13 connection string without its password: every "PWD" or
     // "Password" item keeps its name with an empty value, so that connecting
@@ -131,7 +163,10 @@ public:
     bool m_excelHeader = true;
     bool m_storeCopyQty = false;
     char m_syntax[7] = {'[', ']', '"', '"', '#', '#', '%'};
-    const tagRECORDFILTER* m_activeFilter = nullptr;
+    // The name of the filter of the working list under which the recordset
+    // was opened; the filter itself is looked up when needed, because the
+    // dialogs may replace it meanwhile.
+    QString m_activeFilter;
     bool m_textDriverWarning = false;
     QString m_textDriverWarningText;
 

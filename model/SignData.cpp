@@ -27,6 +27,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgressDialog.h"
 #include "platform/StringTable.h"
+#include "platform/ThumbnailReader.h"
 #include "platform/View.h"
 #include "platform/WaitCursor.h"
 #include "printing/Printer.h"
@@ -406,7 +407,7 @@ void CSignData::WriteThumbnail(const QString& labelPath)
         g_ElementList.SetPrintAppearance(g_DesignWnd, wasPrintAppearance);
     }
     bitmap.Resize(bitmap.Width() / 3, bitmap.Height() / 3);
-    bitmap.SaveThumbnail(ReplaceFileExtension(labelPath, QStringLiteral(".cmp")));
+    bitmap.SaveThumbnail(LabelThumbnailPath(labelPath));
 }
 
 void CSignData::BuildVariableRegions()

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <sqlite3.h>
+
 #include "platform/DbAccessReader.h"
 #include "platform/DbDbaseReader.h"
 #include "platform/DbParadoxReader.h"
@@ -53,6 +55,48 @@ QList<QPair<QString, QString>> SplitConnectionString(const QString& text)
     return items;
 }
 
+// Like on SQLite compares every letter ignoring its case, as Jet's does; SQLite's
+// own folds only ASCII letters.
+void SqliteJetLike(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(context);
+            return;
+        }
+    auto text = [&](int i) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[i])), sqlite3_value_bytes(argv[i]));
+    };
+    QChar escape;
+    if (argc == 3) {
+        const QString e = text(2);
+        if (e.size() != 1) {
+            sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = e[0];
+    }
+    sqlite3_result_int(context, JetLikeMatch(text(0), text(1), escape) ? 1 : 0);
+}
+
+void InstallSqliteFunctions(QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
+    if (!h)
+        return;
+    for (int args : {2, 3})
+        sqlite3_create_function(h, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SqliteJetLike, nullptr, nullptr);
+}
+
+// A name as a PostgreSQL literal that to_regclass reads as that one name.
+QString PostgresRelation(const QString& name, const DbDialect& dialect)
+{
+    return QStringLiteral("to_regclass(quote_ident(%1))").arg(SqlTextLiteral(name, dialect));
+}
+
 QString Unbraced(const QString& value)
 {
     QString v = value.trimmed();
@@ -85,6 +129,7 @@ void CDbConnection::Close()
         QSqlDatabase::removeDatabase(m_name);
     }
     m_backend = kNone;
+    m_postgres = false;
     m_path.clear();
 }
 
@@ -135,6 +180,9 @@ bool CDbConnection::OpenSqlite(const QString& localPath, bool readOnly)
         QSqlDatabase::removeDatabase(m_name);
         return false;
     }
+    // A function is replaced only while no statement runs.
+    q.finish();
+    InstallSqliteFunctions(db);
     m_backend = kSqlite;
     m_readOnly = readOnly;
     m_dialect = DbDialect();
@@ -174,7 +222,9 @@ bool CDbConnection::LoadIntoMemory(const std::function<bool(QSqlDatabase&)>& loa
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(QStringLiteral(":memory:"));
-    if (!db.open() || !load(db)) {
+    if (db.isValid() && db.open())
+        InstallSqliteFunctions(db);
+    if (!db.isOpen() || !load(db)) {
         if (!m_error.IsSet())
             m_error = MapSqlError(db.lastError(), kSqlite);
         db.close();
@@ -261,11 +311,52 @@ bool CDbConnection::OpenOdbc(const QString& connectionString, bool readOnly)
     m_backend = kOdbc;
     m_readOnly = readOnly;
     m_path = connectionString;
+    m_dialect = DbDialect();
     const QString quoted = db.driver()->escapeIdentifier(QStringLiteral("x"), QSqlDriver::FieldName);
     m_dialect.nameOpen = quoted.size() == 3 ? quoted[0] : QLatin1Char('"');
     m_dialect.nameClose = quoted.size() == 3 ? quoted[2] : QLatin1Char('"');
     m_dialect.odbcDateEscapes = true;
+    m_postgres = db.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+    if (m_postgres) {
+        m_dialect.postgres = true;
+        QSqlQuery q(db);
+        // The server keeps a read-only source read-only; each read also runs
+        // in a read-only transaction of its own (BeginReading).
+        if (readOnly && !q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))) {
+            m_error = MapSqlError(q.lastError(), kOdbc);
+            q = QSqlQuery();
+            Close();
+            return false;
+        }
+        if (q.exec(QStringLiteral("SELECT 1 FROM pg_collation WHERE collname = 'und-x-icu'")) && q.next())
+            m_dialect.likeCollation = QStringLiteral("und-x-icu");
+    }
     return true;
+}
+
+bool CDbConnection::BeginReading()
+{
+    if (!m_postgres || !m_readOnly)
+        return true;
+    QSqlDatabase db = Database();
+    if (!db.transaction()) {
+        m_error = MapSqlError(db.lastError(), m_backend);
+        return false;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SET TRANSACTION READ ONLY"))) {
+        m_error = MapSqlError(q.lastError(), m_backend);
+        q = QSqlQuery();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+void CDbConnection::EndReading()
+{
+    if (m_postgres && m_readOnly)
+        Database().rollback();
 }
 
 bool CDbConnection::OpenConnectionString(const QString& connectionString, bool readOnly)
@@ -307,7 +398,21 @@ bool CDbConnection::GetTables(QList<DbTableInfo>& tables)
         return false;
     }
     QSqlDatabase db = Database();
-    if (m_backend == kOdbc) {
+    if (m_postgres) {
+        // The database's own tables and views that a bare name reaches.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT c.relname, c.relkind FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                   "WHERE c.relkind IN ('r', 'p', 'f', 'v', 'm') AND n.nspname <> 'information_schema' "
+                                   "AND n.nspname NOT LIKE E'pg\\\\_%' AND pg_table_is_visible(c.oid)"))) {
+            m_error = MapSqlError(q.lastError(), m_backend);
+            return false;
+        }
+        while (q.next()) {
+            const QString kind = q.value(1).toString();
+            const bool view = kind == QLatin1String("v") || kind == QLatin1String("m");
+            tables.append({q.value(0).toString(), view ? QStringLiteral("VIEW") : QStringLiteral("TABLE")});
+        }
+    } else if (m_backend == kOdbc) {
         for (const QString& t : db.tables(QSql::Tables))
             tables.append({t, QStringLiteral("TABLE")});
         for (const QString& v : db.tables(QSql::Views))
@@ -347,6 +452,23 @@ bool CDbConnection::GetColumns(const QString& table, QList<DbColumn>& columns)
     if (name.isEmpty())
         return false;
     QSqlDatabase db = Database();
+    if (m_postgres) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT a.attname, COALESCE(b.typname, t.typname), "
+                                   "CASE WHEN a.atttypmod > 4 THEN a.atttypmod - 4 ELSE 0 END "
+                                   "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+                                   "LEFT JOIN pg_type b ON b.oid = t.typbasetype "
+                                   "WHERE a.attrelid = %1 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum")
+                        .arg(PostgresRelation(name, m_dialect)))) {
+            m_error = MapSqlError(q.lastError(), m_backend);
+            return false;
+        }
+        while (q.next()) {
+            const int type = DbTypeFromPostgres(q.value(1).toString());
+            columns.append({q.value(0).toString(), type, type == kDbVarWChar || type == kDbWChar ? q.value(2).toInt() : 0});
+        }
+        return true;
+    }
     if (m_backend == kOdbc) {
         const QSqlRecord rec = db.record(name);
         for (int i = 0; i < rec.count(); ++i) {
@@ -376,6 +498,17 @@ QStringList CDbConnection::GetPrimaryKey(const QString& table)
         return {};
     QSqlDatabase db = Database();
     QStringList keys;
+    if (m_postgres) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                                   "AND a.attnum = ANY(i.indkey) WHERE i.indrelid = %1 AND i.indisprimary "
+                                   "ORDER BY array_position(i.indkey::int2[], a.attnum)")
+                        .arg(PostgresRelation(name, m_dialect))))
+            return {};
+        while (q.next())
+            keys << q.value(0).toString();
+        return keys;
+    }
     if (m_backend == kOdbc) {
         const QSqlIndex index = db.primaryIndex(name);
         for (int i = 0; i < index.count(); ++i)
@@ -452,6 +585,7 @@ bool CDbConnection::ConvertToSqlite()
         return false;
     m_path = path;
     m_convertOnWrite = false;
+    ++m_generation;
     return true;
 }
 
@@ -459,8 +593,13 @@ bool CDbConnection::Execute(const QString& jetSql)
 {
     if (!PrepareWrite())
         return false;
+    const DbStatement statement = TranslateStatement(jetSql);
+    if (!statement.error.isEmpty()) {
+        m_error = {kDbErrSyntax, statement.error};
+        return false;
+    }
     QSqlQuery q(Database());
-    if (!q.exec(Translate(jetSql))) {
+    if (!q.exec(statement.sql)) {
         m_error = MapSqlError(q.lastError(), m_backend);
         return false;
     }

@@ -60,6 +60,20 @@ public:
 
     // The program's SQL (Jet syntax characters) in this back end's dialect.
     QString Translate(const QString& jetSql) const { return TranslateJetSql(jetSql, m_dialect); }
+    DbStatement TranslateStatement(const QString& jetSql, const DbSyntax& syntax = DbSyntax()) const
+    {
+        return TranslateJetStatement(jetSql, m_dialect, syntax);
+    }
+    // A PostgreSQL server reached through ODBC.
+    bool IsPostgres() const { return m_postgres; }
+    // Brackets one read: on a read-only PostgreSQL source a read-only
+    // transaction of its own, which the statement cannot make writable.
+    bool BeginReading();
+    void EndReading();
+    // Grows each time the source is replaced under the same connection (an
+    // Access file converted on its first write), so that rows read before
+    // are known to be stale.
+    int Generation() const { return m_generation; }
     // Runs a statement that changes data or tables.
     bool Execute(const QString& jetSql);
     // Makes the source writable before a change: refuses on a read-only
@@ -79,6 +93,8 @@ private:
     Backend m_backend = kNone;
     bool m_readOnly = true;
     bool m_convertOnWrite = false;
+    bool m_postgres = false;
+    int m_generation = 0;
     QString m_path;
     DbDialect m_dialect;
     DbError m_error;

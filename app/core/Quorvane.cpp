@@ -1,6 +1,7 @@
 #include "app/core/Quorvane.h"
 
 #include "barcode/BarcodeStyle.h"
+#include "database/FilterList.h"
 #include "model/AllergenList.h"
 #include "model/LogFont.h"
 #include "printing/PrintLog.h"
@@ -248,8 +249,14 @@ bool CQuorvane::LoadSettings(const CCommandLine& commandLine)
         g_ScriptStore.Load();
         return true;
     });
-    RunStartupStep(QStringLiteral("CFilterList::Load g_FilterList"));
-    RunStartupStep(QStringLiteral("CFilterList::Load g_FilterList2"));
+    RunStartupStep(QStringLiteral("CFilterList::Load g_FilterList"), [] {
+        g_FilterList.Load();
+        return true;
+    });
+    RunStartupStep(QStringLiteral("CFilterList::Load g_FilterList2"), [] {
+        g_FilterList2.Load();
+        return true;
+    });
     RunStartupStep(QStringLiteral("CViewList::Load"));
     RunStartupStep(QStringLiteral("CBarcodeStyleList::LoadUserStyles"), [] {
         g_BarcodeStyleList.LoadUserStyles();
@@ -295,7 +302,10 @@ void CQuorvane::SaveSettings()
     });
     RunStartupStep(QStringLiteral("CSerialNumStore::Save"), [] { return g_SerialNumStore.Save(); });
     RunStartupStep(QStringLiteral("CScriptStore::Save"), [] { return g_ScriptStore.Save(); });
-    RunStartupStep(QStringLiteral("CFilterList::Save"));
+    RunStartupStep(QStringLiteral("CFilterList::Save"), [] {
+        g_FilterList.Save();
+        return true;
+    });
     RunStartupStep(QStringLiteral("CViewList::Save"));
     RunStartupStep(QStringLiteral("CBarcodeStyleList::SaveUserStyles"), [] {
         g_BarcodeStyleList.SaveUserStyles();

@@ -7,6 +7,7 @@
 #include "model/LogFont.h"
 #include "model/SerialClasses.h"
 #include "platform/StringTable.h"
+#include "tests/common/TestSupport.h"
 
 // Every test executable runs on the offscreen platform, with its profile and
 // data folders in a temporary folder, and the program's resource file loaded.
@@ -25,5 +26,7 @@ int main(int argc, char** argv)
     RegisterSerialClasses();
     // The program's fonts are built beside the resource file.
     RegisterProgramFonts(QFileInfo(QStringLiteral(QUORVANE_TEST_RCC)).absolutePath() + QStringLiteral("/fonts"));
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    RunTestProgramEnd();
+    return result;
 }

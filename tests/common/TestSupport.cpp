@@ -37,6 +37,23 @@ std::vector<int> MessageRecorder::Ids() const
     return ids;
 }
 
+namespace {
+std::vector<std::function<void()>>& ProgramEndCalls()
+{
+    static std::vector<std::function<void()>> calls;
+    return calls;
+}
+}
+
+void AtTestProgramEnd(std::function<void()> call) { ProgramEndCalls().push_back(std::move(call)); }
+
+void RunTestProgramEnd()
+{
+    auto calls = std::move(ProgramEndCalls());
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+        (*it)();
+}
+
 QString TestDataPath(const QString& name) { return QStringLiteral(QUORVANE_TEST_DATA "/") + name; }
 
 QByteArray ReadFileBytes(const QString& path)
