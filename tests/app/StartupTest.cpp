@@ -12,6 +12,7 @@
 #include "model/SignData.h"
 #include "platform/Profile.h"
 #include "tests/common/TestSupport.h"
+#include "variables/ScriptStore.h"
 #include "variables/SerialNumStore.h"
 
 namespace
@@ -133,6 +134,26 @@ TEST_F(StartupTest, CountersAndTheDateOrderAreReadAtStartAndWrittenAtExit)
     EXPECT_EQ(Profile::GetInt(QStringLiteral("GeneralPreferences"), QStringLiteral("DateFormatStyle"), -1), 0);
     g_SerialNumStore.RemoveAll();
     QFile::remove(CSerialNumStore::GetFilePath());
+}
+
+TEST_F(StartupTest, ScriptsAreReadAtStartAndWrittenAtExit)
+{
+    {
+        CScriptStore file;
+        file.SetAt(QStringLiteral("Price"), QStringLiteral("RETURN 1"));
+        ASSERT_TRUE(file.Save());
+    }
+    g_ScriptStore.RemoveAll();
+    ASSERT_TRUE(m_app.LoadSettings(Line({})));
+    EXPECT_EQ(g_ScriptStore.Lookup(QStringLiteral("Price")), QStringLiteral("RETURN 1"));
+
+    g_ScriptStore.SetAt(QStringLiteral("Price"), QStringLiteral("RETURN 2"));
+    m_app.SaveSettings();
+    CScriptStore file;
+    ASSERT_TRUE(file.Load());
+    EXPECT_EQ(file.Lookup(QStringLiteral("Price")), QStringLiteral("RETURN 2"));
+    g_ScriptStore.RemoveAll();
+    QFile::remove(CScriptStore::GetFilePath());
 }
 
 TEST_F(StartupTest, PrintRunLogsInToo)
