@@ -248,7 +248,10 @@ CFilterDialog1::CFilterDialog1(QWidget* parent, CDatabaseLink* labelLink)
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &CFilterDialog1::OnTimer);
 
-    m_list->Model()->SetOwnerColumn([this](int row) { return ListKeyText(row).isNull() ? QString() : QString::number(m_quantities.value(ListKeyText(row), 1)); },
+    m_list->Model()->SetOwnerColumn([this](int row) {
+                                        const QString key = ListKeyText(row);
+                                        return key.isNull() ? QString() : QString::number(m_quantities.value(key, 1));
+                                    },
                                     [this](int row, const QString& text) { return TakeCopyCount(row, text); });
     m_source->View()->m_startDrag = [this] { StartDrag(kSourceGrid); };
     m_list->View()->m_startDrag = [this] { StartDrag(kListGrid); };
@@ -546,18 +549,21 @@ QString CFilterDialog1::KeyLiteral(const QString& key, int type) const
     return m_listLink.QuoteText(IsTextType(type) || value.isNull() ? key : value.toString());
 }
 
+QString CFilterDialog1::ListCondition()
+{
+    const QString keyField = m_sourceLink.GetKeyFieldName();
+    const int type = m_listLink.GetFieldType(keyField);
+    QStringList values;
+    for (const QString& key : m_printList)
+        values << KeyLiteral(key, type);
+    return QStringLiteral("%1 In (").arg(m_listLink.QuoteName(keyField)) + values.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
 void CFilterDialog1::RequeryList()
 {
     m_listLink.CloseRecordset();
-    if (!m_printList.isEmpty()) {
-        const QString keyField = m_sourceLink.GetKeyFieldName();
-        const int type = m_listLink.GetFieldType(keyField);
-        QStringList values;
-        for (const QString& key : m_printList)
-            values << KeyLiteral(key, type);
-        m_listLink.OpenRecordset(QStringLiteral("%1 In (").arg(m_listLink.QuoteName(keyField)) + values.join(QLatin1Char(','))
-                                 + QLatin1Char(')'));
-    }
+    if (!m_printList.isEmpty())
+        m_listLink.OpenRecordset(ListCondition());
     ResetList();
 }
 
@@ -775,7 +781,9 @@ void CFilterDialog1::accept()
         m_combo->setCurrentIndex(m_combo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
         m_filterName = name;
         tagRECORDFILTER filter;
-        filter.condition = m_listLink.HasRecordset() ? m_listLink.GetQueryText(true) : QString();
+        // A list whose records could not be read keeps its condition, never an
+        // empty one that would stand for every record.
+        filter.condition = m_listLink.HasRecordset() ? m_listLink.GetQueryText(true) : ListCondition();
         filter.quantities = m_quantities;
         g_FilterList2.SetAt(name, filter);
         if (madeUp)

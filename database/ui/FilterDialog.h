@@ -85,6 +85,8 @@ private:
     void Append(CDatabaseLink& link, int count);
     bool AddCurrentSource();
     void RequeryList();
+    // The print list's keys as one condition: the key field In (...).
+    QString ListCondition();
     QString KeyLiteral(const QString& key, int type) const;
     void ResetList();
     void SizeGrid(int grid);

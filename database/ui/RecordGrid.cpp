@@ -37,8 +37,9 @@ public:
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
         QStyleOptionViewItem box = option;
-        const QRect indicator = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, widget);
-        box.rect = QRect(QPoint(0, 0), indicator.size());
+        const QSize indicator(style->pixelMetric(QStyle::PM_IndicatorWidth, &box, widget),
+                              style->pixelMetric(QStyle::PM_IndicatorHeight, &box, widget));
+        box.rect = QRect(QPoint(0, 0), indicator);
         box.rect.moveCenter(option.rect.center());
         box.state = (box.state & ~QStyle::State_HasFocus)
                     | (check.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);

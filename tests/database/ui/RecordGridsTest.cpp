@@ -178,6 +178,19 @@ TEST_P(RecordGrids, DatabaseViewShowsEveryFieldAndSortsByAnyColumn)
     EXPECT_FALSE(model->data(model->index(0, 2), Qt::CheckStateRole).isValid());
     EXPECT_EQ(Column(model, 0), QStringList({"a\"b", "A-1", "ab1", "AB1", "B-2", "O'Br"})) << "the link's key order";
     EXPECT_EQ(Column(model, 3), QStringList({"0", "1", "0", "1", "0", "1"}));
+    // The check boxes paint centred in their cells.
+    const QImage shot = view.Grid()->View()->viewport()->grab().toImage();
+    const QRect cell = view.Grid()->View()->visualRect(model->index(1, 3));
+    auto inked = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += qGray(shot.pixel(x, y)) < 128;
+        return n;
+    };
+    const int third = cell.width() / 3;
+    EXPECT_GT(inked(cell.left() + third, cell.left() + 2 * third), 0) << "the box in the middle third";
+    EXPECT_EQ(inked(cell.left() + 1, cell.left() + third / 2), 0) << "nothing at the left edge";
 
     // Header clicks, on a later column and on the first, sort the label's link.
     QHeaderView* header = view.Grid()->View()->horizontalHeader();
@@ -242,6 +255,12 @@ TEST_P(RecordGrids, ConditionEditorEnablesOkOnlyAfterAGoodTest)
     EXPECT_FALSE(dlg.RestoreButton()->isEnabled());
     EXPECT_FALSE(dlg.TestButton()->isEnabled());
     EXPECT_EQ(dlg.Link().GetRecordCount(), 6);
+
+    int help = 0;
+    CQuorvane::SetHelpViewer([&help](int id) { help = id; });
+    QTest::keyClick(&dlg, Qt::Key_F1);
+    CQuorvane::SetHelpViewer(nullptr);
+    EXPECT_EQ(help, 98378);
 
     dlg.QueryEdit()->setPlainText(QStringLiteral("[Qty] > 6"));
     dlg.TestButton()->click();
@@ -393,12 +412,31 @@ TEST_P(RecordGrids, PrintListAddsRemovesAndSortsAsTheGridsAsk)
     EXPECT_EQ(dlg->PrintList(), QStringList({"AB1", "B-2", "a\"b"}));
     EXPECT_TRUE(dlg->ListGrid()->SelectedRows().isEmpty());
     EXPECT_EQ(ListKeys(*dlg), QStringList({"AB1", "B-2", "a\"b"})) << "quoted keys find their rows";
+    EXPECT_EQ(dlg->ListLink().GetQueryText(false),
+              QStringLiteral("SELECT * FROM [parts] WHERE [Article] In (\"AB1\",\"B-2\",\"a\"\"b\")"));
 
     // Sorting the source grid through its header.
     QHeaderView* sourceHeader = dlg->SourceGrid()->View()->horizontalHeader();
     QTest::mouseClick(sourceHeader->viewport(), Qt::LeftButton, {},
                       QPoint(sourceHeader->sectionViewportPosition(ColumnOf(source, "Qty")) + 4, 4));
     EXPECT_EQ(source->Text(0, 0), QStringLiteral("a\"b"));
+
+    // A double click on one row moves it across.
+    auto doubleClick = [](CRecordGrid* grid, int row) {
+        QTableView* view = grid->View();
+        const QRect cell = view->visualRect(grid->Model()->index(row, 1));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    const int row = Column(source, 0).indexOf(QStringLiteral("O'Br"));
+    ASSERT_GE(row, 0);
+    doubleClick(dlg->SourceGrid(), row);
+    EXPECT_EQ(dlg->PrintList().size(), 4);
+    EXPECT_TRUE(dlg->PrintList().contains(QStringLiteral("O'Br")));
+    ASSERT_EQ(list->Text(0, 1), QStringLiteral("a\"b"));
+    doubleClick(dlg->ListGrid(), 0);
+    EXPECT_EQ(dlg->PrintList(), QStringList({"AB1", "B-2", "O'Br"}));
+    EXPECT_EQ(ListKeys(*dlg), QStringList({"AB1", "B-2", "O'Br"}));
 
     // Remove all asks first; No keeps the list.
     messages.Answer(IDNO);
