@@ -230,7 +230,6 @@ void CUccEanData::Serialize(CArchive& ar)
         read.Add(s.release());
     }
     m_subStrings.Assign(read);
-    m_name = m_scriptName;
     // The AI list is the truth: the script another label stored under this
     // name must not print in place of this label's identifiers.
     if (g_LoadState == CLoadState::kAbandoned || m_scriptName.isEmpty())
