@@ -8,8 +8,11 @@
 
 #include <map>
 
+#include "variables/Calculation.h"
 #include "variables/DateTime.h"
 #include "variables/IncNumber.h"
+#include "variables/OptionList.h"
+#include "variables/ui/CalcDialog.h"
 
 CVariableSheet* CVariablePage::Sheet() const
 {
@@ -119,14 +122,19 @@ std::map<int, VariablePageFactory>& PageFactories()
 
 void SetVariablePages(int type, VariablePageFactory factory) { PageFactories()[type] = std::move(factory); }
 
-bool RunVariableSheet(QWidget* parent, CVariable& variable, const QString& title)
+bool RunVariableSheet(QWidget* parent, CVariable& variable, const QString& title, int page)
 {
     const auto found = PageFactories().find(variable.GetType());
     if (found == PageFactories().end() || !found->second)
         return false;
     CVariableSheet sheet(parent, title);
-    for (CVariablePage* page : found->second(variable))
-        sheet.AddPage(page);
+    std::vector<CVariablePage*> pages = found->second(variable);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (page <= 0 || size_t(page) == i + 1)
+            sheet.AddPage(pages[i]);
+        else
+            delete pages[i];
+    }
     if (sheet.PageCount() == 0)
         return false;
     return sheet.exec() == QDialog::Accepted;
@@ -138,4 +146,12 @@ void InstallVariableDialogs()
         [](QWidget* parent, CIncNumber& variable, const QString& title) { return RunVariableSheet(parent, variable, title); });
     CDateTime::SetPropertySheet(
         [](QWidget* parent, CDateTime& variable, const QString& title) { return RunVariableSheet(parent, variable, title); });
+    // The option list's kind has five pages, in order; its properties show one of them.
+    COptionList::SetPropertySheet([](QWidget* parent, COptionList& variable, const QString& title, int page) {
+        return RunVariableSheet(parent, variable, title, page);
+    });
+    CCalculation::SetDialog([](QWidget* parent, CCalculation& calculation) {
+        CCalcDialog dialog(calculation, parent);
+        return dialog.exec() == QDialog::Accepted;
+    });
 }

@@ -64,7 +64,7 @@ private:
     bool m_switching = false;
 };
 
-// Lets the incrementing-number and date-and-time variables open their sheets.
+// Lets the variables open their sheets and dialogs.
 void InstallVariableDialogs();
 
 // The pages of one kind's sheet, made for the variable they edit. A kind
@@ -72,4 +72,6 @@ void InstallVariableDialogs();
 using VariablePageFactory = std::function<std::vector<CVariablePage*>(CVariable& variable)>;
 void SetVariablePages(int type, VariablePageFactory factory);
 // Opens the sheet of the variable's kind over parent; true on OK or Finish.
-bool RunVariableSheet(QWidget* parent, CVariable& variable, const QString& title);
+// With a page number (from 1) the sheet holds only that page of the kind's
+// pages; the others are not shown.
+bool RunVariableSheet(QWidget* parent, CVariable& variable, const QString& title, int page = 0);

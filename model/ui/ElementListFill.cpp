@@ -1,0 +1,22 @@
+// The element list's combo and list box filling, which needs the widgets.
+#include "model/ElementList.h"
+
+#include <QComboBox>
+#include <QListWidget>
+
+int CElementList::FillCombo(QComboBox* combo, const QString& name) const
+{
+    combo->clear();
+    combo->addItems(DataSourceNames());
+    if (combo->count() == 0)
+        return 0;
+    const int found = name.isEmpty() ? -1 : combo->findText(name, Qt::MatchFixedString);
+    combo->setCurrentIndex(found >= 0 ? found : 0);
+    return combo->count();
+}
+
+void CElementList::FillList(QListWidget* list) const
+{
+    list->clear();
+    list->addItems(DataSourceNames());
+}
