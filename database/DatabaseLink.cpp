@@ -330,6 +330,8 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
     } else if (m_sourceKind == kSourceKindExcel) {
         ok = connection->OpenTableFile(provider == kAceProvider ? CDbConnection::kFormatXlsx : CDbConnection::kFormatXls,
                                        MapStoredPath(m_fileName), m_excelHeader);
+    } else if (m_sourceKind >= 8 && m_sourceKind <= 11) {
+        ok = connection->OpenTableFile(CDbConnection::kFormatLotus, MapStoredPath(m_fileName));
     }
     if (!ok) {
         // The kinds read through a provider of their own fail alike: a file

@@ -18,6 +18,7 @@
 #include "platform/DbDbaseReader.h"
 #include "platform/DbParadoxReader.h"
 #include "platform/DbExcelReader.h"
+#include "platform/DbLotusReader.h"
 
 namespace {
 QAtomicInt g_connectionSerial;
@@ -262,6 +263,8 @@ bool CDbConnection::OpenTableFile(FileFormat format, const QString& localPath, b
             return LoadXlsFile(localPath, header, db, m_error);
         case kFormatXlsx:
             return LoadXlsxFile(localPath, header, db, m_error);
+        case kFormatLotus:
+            return LoadLotusFile(localPath, db, m_error);
         }
         return true;
     });

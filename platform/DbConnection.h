@@ -18,7 +18,7 @@
 class CDbConnection {
 public:
     enum Backend { kNone, kSqlite, kAccess, kOdbc, kLoaded };
-    enum FileFormat { kFormatDbase, kFormatParadox, kFormatXls, kFormatXlsx };
+    enum FileFormat { kFormatDbase, kFormatParadox, kFormatXls, kFormatXlsx, kFormatLotus };
 
     CDbConnection();
     ~CDbConnection();
@@ -31,7 +31,8 @@ public:
     // kept beside it with ".bak" appended).
     bool OpenFile(const QString& localPath, bool readOnly, bool convertOnWrite = false);
     // A data file of another format, loaded whole into an in-memory database
-    // that is read only. header: a workbook's first rows name the columns.
+    // that is read only. header: a workbook's first rows name the columns (a
+    // Lotus worksheet's first row always does).
     bool OpenTableFile(FileFormat format, const QString& localPath, bool header = true);
     // A new, empty SQLite database file; an existing file is not touched.
     bool CreateFile(const QString& localPath);
