@@ -350,6 +350,12 @@ bool CSignData::DoSave(const QString& pathIn, bool replace)
     m_modified = false;
     if (replace)
         SetPathName(path);
+    // A label of the element store saved under a new name may take a copy
+    // of its store along; the label is then written again to name the copy.
+    if (pathIn.isEmpty() && g_DatabaseLink.m_mode == 1 && g_DatabaseLink.CopyElementStore(path) && !WriteFile(path)) {
+        m_modified = true;
+        return false;
+    }
     WriteThumbnail(path);
     return true;
 }
