@@ -57,10 +57,10 @@ public:
     // The names of the elements that have a data source, in list order.
     QStringList DataSourceNames() const;
     // Those names into a combo box, selecting the given name (ignoring case),
-    // else the first; answers their number. The same names into a list box.
-    // (Built with the widgets.)
+    // else the first entry; answers the count. And into a list box. (Built
+    // with the widgets.)
     int FillCombo(QComboBox* combo, const QString& name) const;
-    void FillList(QListWidget* list) const;
+    int FillList(QListWidget* list) const;
     int GetSerializeCount() const;
 
     bool CheckElementName(const CElement* element, QString& newName) const;

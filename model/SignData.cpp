@@ -14,6 +14,7 @@
 #include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
 #include "database/DatabaseLink.h"
+#include "model/Background.h"
 #include "design/core/DesignWnd.h"
 #include "model/ElementList.h"
 #include "model/Helpers.h"
@@ -42,6 +43,8 @@ bool g_SaveOldFormat = false;
 QString g_LabelFolder;
 CProgressDialog* g_ProgressDlg = nullptr;
 QString g_LastTemplatePath;
+bool g_ZipExportMode = false;
+QString g_ZipPicturePrefix;
 
 namespace
 {
@@ -384,12 +387,15 @@ void CSignData::WriteThumbnail(const QString& labelPath)
         painter.fillRect(label.ToQRect(), Qt::white);
 
         const tagPAPERINFO& stock = g_Paper.m_current;
+        CDC dc(&painter);
         if (!stock.backgroundImage.isEmpty()) {
-            CBitmap background;
-            if (background.Load(MapStoredPath(stock.backgroundImage)) == CBitmap::kLoadOk) {
+            // Turned and fitted as the canvas shows it.
+            CBackground background;
+            if (background.CreateFromFile(nullptr, MapStoredPath(stock.backgroundImage), false)) {
                 if (g_Printer.GetOrientation() == 2)
-                    background.Rotate(9000);
-                background.Paint(painter, label);
+                    background.FollowOrientation(nullptr);
+                background.FitToLabel(nullptr);
+                background.Draw(dc, label);
             }
         }
 
@@ -406,7 +412,6 @@ void CSignData::WriteThumbnail(const QString& labelPath)
 
         const bool wasPrintAppearance = g_ElementList.GetPrintAppearance();
         g_ElementList.SetPrintAppearance(g_DesignWnd, true);
-        CDC dc(&painter);
         g_ElementList.DrawRegions(dc, label, 1);
         g_ElementList.DrawElements(dc, label);
         g_ElementList.DrawRegions(dc, label, 0);

@@ -10,13 +10,14 @@ int CElementList::FillCombo(QComboBox* combo, const QString& name) const
     combo->addItems(DataSourceNames());
     if (combo->count() == 0)
         return 0;
-    const int found = name.isEmpty() ? -1 : combo->findText(name, Qt::MatchFixedString);
+    const int found = combo->findText(name, Qt::MatchFixedString);
     combo->setCurrentIndex(found >= 0 ? found : 0);
     return combo->count();
 }
 
-void CElementList::FillList(QListWidget* list) const
+int CElementList::FillList(QListWidget* list) const
 {
     list->clear();
     list->addItems(DataSourceNames());
+    return list->count();
 }

@@ -9,10 +9,13 @@
 #include <map>
 
 #include "variables/Calculation.h"
+#include "variables/Combination.h"
 #include "variables/DateTime.h"
 #include "variables/IncNumber.h"
+#include "variables/MacroScript.h"
 #include "variables/OptionList.h"
 #include "variables/ui/CalcDialog.h"
+#include "variables/ui/CombDialog.h"
 
 CVariableSheet* CVariablePage::Sheet() const
 {
@@ -122,9 +125,9 @@ std::map<int, VariablePageFactory>& PageFactories()
 
 void SetVariablePages(int type, VariablePageFactory factory) { PageFactories()[type] = std::move(factory); }
 
-bool RunVariableSheet(QWidget* parent, CVariable& variable, const QString& title, int page)
+bool RunVariableSheet(QWidget* parent, CVariable& variable, const QString& title, int pageType, int page)
 {
-    const auto found = PageFactories().find(variable.GetType());
+    const auto found = PageFactories().find(pageType >= 0 ? pageType : variable.GetType());
     if (found == PageFactories().end() || !found->second)
         return false;
     CVariableSheet sheet(parent, title);
@@ -148,10 +151,17 @@ void InstallVariableDialogs()
         [](QWidget* parent, CDateTime& variable, const QString& title) { return RunVariableSheet(parent, variable, title); });
     // The option list's kind has five pages, in order; its properties show one of them.
     COptionList::SetPropertySheet([](QWidget* parent, COptionList& variable, const QString& title, int page) {
-        return RunVariableSheet(parent, variable, title, page);
+        return RunVariableSheet(parent, variable, title, -1, page);
     });
     CCalculation::SetDialog([](QWidget* parent, CCalculation& calculation) {
         CCalcDialog dialog(calculation, parent);
+        return dialog.exec() == QDialog::Accepted;
+    });
+    CMacroScript::SetPropertySheet([](QWidget* parent, CMacroScript& variable, const QString& title) {
+        return RunVariableSheet(parent, variable, title, kTypeMacroScript);
+    });
+    CCombination::SetDialog([](QWidget* parent, CCombination& variable) {
+        CCombDialog dialog(variable, parent);
         return dialog.exec() == QDialog::Accepted;
     });
 }

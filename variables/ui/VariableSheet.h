@@ -71,7 +71,8 @@ void InstallVariableDialogs();
 // whose pages are not set has no sheet: its wizard and properties answer Cancel.
 using VariablePageFactory = std::function<std::vector<CVariablePage*>(CVariable& variable)>;
 void SetVariablePages(int type, VariablePageFactory factory);
-// Opens the sheet of the variable's kind over parent; true on OK or Finish.
-// With a page number (from 1) the sheet holds only that page of the kind's
-// pages; the others are not shown.
-bool RunVariableSheet(QWidget* parent, CVariable& variable, const QString& title, int page = 0);
+// Opens the sheet of the variable's kind (or of the kind given: the kinds of
+// macro script share its page) over parent; true on OK or Finish. With a page
+// number (from 1) the sheet holds only that page of the kind's pages; the
+// others are not shown.
+bool RunVariableSheet(QWidget* parent, CVariable& variable, const QString& title, int pageType = -1, int page = 0);
