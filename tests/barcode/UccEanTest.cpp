@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -356,6 +357,47 @@ TEST_F(UccEanTest, LoadingRebuildsTheStoredScriptWithoutAsking)
     EXPECT_EQ(g_ScriptStore.Lookup("UCCEAN1"), R"(return "10" + "MINE")");
     read.BeginPrint();
     EXPECT_EQ(read.GetValue(), "10MINE");
+}
+
+// Through the label file: the element, its variable and the store agree again
+// after the read, whatever the store held under the name.
+TEST_F(UccEanTest, LabelFileRoundTripRestoresTheStoreFromTheList)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("gs1.labz");
+    {
+        CSignData doc;
+        AddText("Lot", "L42");
+        CUccEanData* v = AddGs1({Fixed(1, "01234567812342"), FromElement(10, "Lot", "L42"), Fixed(21, "A\"B")});
+        auto* gs1 = new CUccEan128;
+        gs1->SetName("GS1");
+        g_ElementList.AddElement(gs1);
+        gs1->SetDataSource(kSourceGS1Data, v->GetName());
+        ASSERT_TRUE(g_DataTree.Rebuild());
+        MessageRecorder quiet;
+        ASSERT_TRUE(doc.DoSave(path));
+        doc.DeleteContents();
+    }
+    // The label's end took its script out of the store.
+    EXPECT_FALSE(g_ScriptStore.Contains("UCCEAN1"));
+    g_ScriptStore.SetAt("UCCEAN1", R"(return "another label")");
+
+    CSignData doc;
+    MessageRecorder messages;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_TRUE(messages.Empty());
+    auto* v = static_cast<CUccEanData*>(g_VariableList.FindVariable(kTypeUccEan, "UCCEAN1"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(g_ScriptStore.Lookup("UCCEAN1"), R"(return "01" + "01234567812342" + "10" + Lot$ + "%1" + "21" + "A\"B")");
+    auto* gs1 = dynamic_cast<CUccEan128*>(g_ElementList.FindByName("GS1"));
+    ASSERT_NE(gs1, nullptr);
+    EXPECT_EQ(gs1->GetUccEanData(), v);
+    EXPECT_EQ(gs1->m_data, "%1" "0101234567812342" "10L42%1" "21A\"B");
+    EXPECT_EQ(gs1->GetTextRun(0).m_text, "(01)01234567812342(10)L42(21)A\"B");
+    g_DataTree.PropagateElement(g_ElementList.FindByName("Lot"));
+    EXPECT_EQ(v->GetValue(), "0101234567812342" "10L42%1" "21A\"B");
+    doc.DeleteContents();
+    EXPECT_FALSE(g_ScriptStore.Contains("UCCEAN1"));
 }
 
 TEST_F(UccEanTest, DamagedRecordsAreRefused)
