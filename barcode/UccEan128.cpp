@@ -83,7 +83,8 @@ void CUccEan128::RenderPrintBitmap(CBitmap& bitmap)
         return;
     const int symbolWidth = GetTotalWidthDots();
     const int symbolHeight = GetTotalHeightDots();
-    const int resolution = GetPrinterDpi();
+    // The resolution the symbol's own geometry is measured at.
+    const int resolution = GetPrinterDpiOrFallback();
 
     CTextBase text;
     int textWidth = 0; // tenths of a millimetre
