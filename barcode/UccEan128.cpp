@@ -117,10 +117,11 @@ void CUccEan128::RenderPrintBitmap(CBitmap& bitmap)
             const double scale = std::min(double(textWidthDots) / textWidth, double(textHeightDots) / fontHeight);
             dc.translate(0, symbolHeight + gap);
             dc.scale(scale, scale);
+            // The printable rectangle is the run's drawing area; it is not a
+            // clip of the image, whose frame starts at its own corner and not
+            // at the label's, so a centred print head cuts nothing off.
             CRect printable;
             g_Paper.GetPrintableRect(printable);
-            if (printable.Width() > 0 && printable.Height() > 0)
-                dc.setClipRect(QRect(printable.left, printable.top, printable.Width(), printable.Height()));
             text.m_x = 0;
             text.m_y = 0;
             text.m_color = 0;

@@ -8,6 +8,7 @@
 #include "barcode/UccEan128.h"
 #include "barcode/UccEanData.h"
 #include "model/ElementList.h"
+#include "model/Paper.h"
 #include "model/SignData.h"
 #include "model/Text.h"
 #include "platform/Archive.h"
@@ -541,6 +542,26 @@ TEST_F(UccEanTest, PrintImageGapAndTextArea)
                 if (grey.pixelColor(x, y).value() < 128 && (firstInk < 0 || y < firstInk))
                     firstInk = y;
         EXPECT_GE(firstInk, symbolHeight + c.gap);
+    }
+
+    // A print head narrower than the label, centred on it: the text keeps
+    // the image's own frame and is not cut off by the label's margins.
+    {
+        m_model.maxPrintWidth = 400;
+        m_model.maxPrintLength = 5000;
+        g_Paper.m_current.width = 1200;
+        CRect printable;
+        g_Paper.GetPrintableRect(printable);
+        ASSERT_GT(printable.left, 300);
+        b.Build();
+        CBitmap image;
+        b.RenderPrintBitmap(image);
+        const QImage grey = image.Image().convertToFormat(QImage::Format_Grayscale8);
+        int ink = 0;
+        for (int y = symbolHeight; y < grey.height(); ++y)
+            for (int x = 0; x < grey.width(); ++x)
+                ink += grey.pixelColor(x, y).value() < 128;
+        EXPECT_GT(ink, 20);
     }
 
     // Without text the image is the bar area alone.
