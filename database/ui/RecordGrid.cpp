@@ -256,6 +256,7 @@ CRecordGrid::CRecordGrid(QWidget* parent) : QFrame(parent)
     bold.setBold(true);
     m_caption->setFont(bold);
     m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setWordWrap(true);
     m_caption->setFrameShape(QFrame::StyledPanel);
     m_caption->setVisible(false);
     m_view = new CRecordTableView(this);
