@@ -846,7 +846,12 @@ void CDesignView::AfterUndoRedo(bool changed)
         SetModified();
         InvalidateAll();
     }
+    // An element the history brought back may carry the selection marks it
+    // had when it was recorded.
     m_selection.Clear();
+    for (const auto& element : g_ElementList)
+        if (element->GetStateFlags() & (kStateSelected | kStateAnchor))
+            element->SetSelectState(this, 0);
     ShowElementView(nullptr);
 }
 

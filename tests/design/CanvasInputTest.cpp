@@ -6,7 +6,12 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QComboBox>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +24,10 @@
 #include "design/core/ClipboardBlock.h"
 #include "design/core/GuideCtrl.h"
 #include "model/Box.h"
+#include "model/Image.h"
+#include "model/Symbol.h"
+#include "model/ui/ImageSelect.h"
+#include "model/ui/SymbolSelect.h"
 #include "model/ElementList.h"
 #include "model/Paper.h"
 #include "model/SignData.h"
@@ -47,6 +56,15 @@ int AddRecords()
     for (int i = 0; i < g_UndoCtrl.GetCount(); ++i)
         n += g_UndoCtrl.GetRecord(i).type == kEventAdded;
     return n;
+}
+
+// Runs the function on the next modal dialog once it is open.
+void WhenOpen(std::function<void(QWidget*)> act)
+{
+    QTimer::singleShot(0, [act] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            act(w);
+    });
 }
 
 QString ClassOf(const CElement* e)
@@ -224,6 +242,88 @@ TEST_F(CanvasInputTest, ArmingAToolDeselectsAndTheSelectToolDisarms)
     EXPECT_EQ(ClassOf(Sel().GetAnchor()), "CText");
     EXPECT_EQ(AddRecords(), 1);
     EXPECT_EQ(Canvas()->GetMouseMode(), 0);
+}
+
+TEST_F(CanvasInputTest, ThePictureAndSymbolToolsPlaceWhatTheirChoosersGive)
+{
+    QTemporaryDir dir;
+    const QString picturePath = dir.filePath(QStringLiteral("mark.png"));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    ASSERT_TRUE(picture.save(picturePath));
+
+    // Cancel leaves mode 0 with nothing selected and nothing made.
+    CBox* a = Box(QStringLiteral("A"), { 100, 100, 200, 200 });
+    Sel().Select(Canvas(), a);
+    WhenOpen([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    ASSERT_TRUE(m_frame->SendCommand(32799));
+    EXPECT_EQ(Canvas()->GetMouseMode(), 0);
+    EXPECT_TRUE(Sel().IsEmpty());
+    EXPECT_EQ(g_ElementList.GetCount(), 1);
+
+    WhenOpen([&picturePath](QWidget* w) {
+        auto* chooser = qobject_cast<CImageSelect*>(w);
+        chooser->selectFile(picturePath);
+        chooser->accept();
+    });
+    ASSERT_TRUE(m_frame->SendCommand(32799));
+    EXPECT_EQ(Canvas()->GetMouseMode(), 13);
+    EXPECT_TRUE(m_frame->Command(32799)->isChecked());
+    Press({ 400, 300 });
+    Release({ 400, 300 });
+    ASSERT_EQ(g_ElementList.GetCount(), 2);
+    auto* placed = dynamic_cast<CImage*>(g_ElementList.GetAt(1));
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(Sel().GetAnchor(), placed);
+    EXPECT_EQ(AddRecords(), 1);
+
+    WhenOpen([](QWidget* w) {
+        auto* chooser = qobject_cast<CSymbolSelect*>(w);
+        chooser->CharacterList()->setCurrentIndex(10);
+        chooser->accept();
+    });
+    ASSERT_TRUE(m_frame->SendCommand(32930));
+    EXPECT_EQ(Canvas()->GetMouseMode(), 15);
+    Press({ 700, 500 });
+    Release({ 700, 500 });
+    ASSERT_EQ(g_ElementList.GetCount(), 3);
+    auto* symbol = dynamic_cast<CSymbol*>(g_ElementList.GetAt(2));
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(symbol->GetValue(), QString(QChar(CSymbolSelect::kFirstCode + 10)));
+    EXPECT_EQ(Sel().GetAnchor(), symbol);
+    EXPECT_EQ(Canvas()->GetMouseMode(), 0);
+}
+
+TEST_F(CanvasInputTest, MovesShowThePositionAndTheCursorOfWhatIsUnder)
+{
+    CBox* a = Box(QStringLiteral("A"), { 200, 200, 400, 400 });
+    Sel().Select(Canvas(), a);
+    const auto centre = [](const CRect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    const struct {
+        QPoint at;
+        Qt::CursorShape cursor;
+    } cases[] = {
+        { centre(a->GetHandle(0)), Qt::SizeFDiagCursor },
+        { centre(a->GetHandle(1)), Qt::SizeVerCursor },
+        { centre(a->GetHandle(6)), Qt::SizeBDiagCursor },
+        { centre(a->GetHandle(3)), Qt::SizeHorCursor },
+        { { 300, 300 }, Qt::SizeAllCursor },
+        { { 700, 600 }, Qt::ArrowCursor },
+    };
+    for (const auto& c : cases) {
+        Mouse(QEvent::MouseMove, c.at, Qt::NoButton, Qt::NoButton);
+        EXPECT_EQ(Viewport()->cursor().shape(), c.cursor) << c.at.x() << "," << c.at.y();
+    }
+    Mouse(QEvent::MouseMove, { 700, 600 }, Qt::NoButton, Qt::NoButton);
+    const QPoint seen = Seen({ 700, 600 });
+    EXPECT_EQ(m_frame->StatusPane(32878)->text(), QString::asprintf("%.1f,%.1f", seen.x() / 10.0, seen.y() / 10.0));
+    // While moving, the corner of the selection is shown, not the mouse.
+    Press({ 300, 300 });
+    Drag({ 350, 320 });
+    const CRect moved = a->GetBounds();
+    EXPECT_EQ(m_frame->StatusPane(32878)->text(),
+        QString::asprintf("%.1f,%.1f", moved.left / 10.0, moved.top / 10.0));
+    Release({ 350, 320 });
 }
 
 // ---- Selecting, moving, resizing ----------------------------------------------------
