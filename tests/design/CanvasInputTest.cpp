@@ -18,6 +18,7 @@
 #include "app/MainFrame.h"
 #include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
+#include "database/DatabaseLink.h"
 #include "design/DesignView.h"
 #include "design/Ruler.h"
 #include "design/Selection.h"
@@ -612,6 +613,26 @@ TEST_F(CanvasInputTest, APastedDatabaseElementArrivesAsAKeyboardEntry)
     EXPECT_EQ(g_ElementList.GetAt(2)->GetSourceKind(), kSourceKeyboard);
     EXPECT_EQ(g_ElementList.GetAt(3)->GetSourceKind(), kSourceFixed);
     EXPECT_EQ(fed->GetSourceKind(), kSourceDatabase) << "the original keeps its source";
+}
+
+TEST_F(CanvasInputTest, APastedKeyboardElementGetsItsElementStoreColumn)
+{
+    QTemporaryDir dir;
+    CText* price = Text(QStringLiteral("Price"), QStringLiteral("1.20"), { 100, 100 });
+    price->SetDataSource(kSourceKeyboard, QString());
+    g_DataTree.Rebuild();
+    ASSERT_TRUE(m_document.DoSave(dir.filePath(QStringLiteral("crate.labz"))));
+    ASSERT_TRUE(g_DatabaseLink.OpenElementStore(m_document, QString()));
+    ASSERT_EQ(g_DatabaseLink.m_mode, 1);
+    Sel().Select(Canvas(), price);
+    ASSERT_TRUE(m_frame->SendCommand(57634));
+    ASSERT_TRUE(m_frame->SendCommand(57637));
+    ASSERT_EQ(g_ElementList.GetCount(), 2);
+    const QString name = g_ElementList.GetAt(1)->GetName();
+    EXPECT_NE(name.toUpper(), "PRICE");
+    EXPECT_TRUE(g_DatabaseLink.TableHasColumn(name));
+    EXPECT_NE(g_DataTree.FindElementNode(g_ElementList.GetAt(1)), nullptr) << "in the dependency graph";
+    g_DatabaseLink.Close();
 }
 
 TEST_F(CanvasInputTest, CutKeepsAnElementThatFeedsAnotherAndCopiesAll)
