@@ -583,6 +583,13 @@ bool CDesignView::OnCommand(int id)
     OnUpdateCommand(id, ui);
     if (!ui.enabled)
         return false;
+    // Any command but a tool's puts an armed tool down first, so that no
+    // element waits to be placed while the label changes under it.
+    static const int kToolCommands[] = { 32775, 32776, 32777, 435, 32922, 461, 32789, 32799, 32930, 32780, 32781,
+        32782, 32783, 32847, 32809 };
+    const bool toolCommand = std::find(std::begin(kToolCommands), std::end(kToolCommands), id) != std::end(kToolCommands);
+    if (!toolCommand && m_mouseMode != kModeSelect && m_mouseMode != kModePrint && m_mouseMode != kModeGuide)
+        SetMouseMode(kModeSelect, QCursor(Qt::ArrowCursor));
     // The arrangement commands: the label is modified only when the
     // operation reports a change; the right pane shows the new positions.
     const auto arranged = [this](bool changed) {

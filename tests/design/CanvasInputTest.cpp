@@ -235,6 +235,12 @@ TEST_F(CanvasInputTest, ArmingAToolDeselectsAndTheSelectToolDisarms)
     EXPECT_EQ(g_ElementList.GetCount(), 2);
     ASSERT_TRUE(m_frame->SendCommand(32775));
     EXPECT_EQ(g_ElementList.GetCount(), 1);
+    // So does any other command of the canvas.
+    ASSERT_TRUE(m_frame->SendCommand(32789));
+    EXPECT_EQ(g_ElementList.GetCount(), 2);
+    ASSERT_TRUE(m_frame->SendCommand(32816));
+    EXPECT_EQ(Canvas()->GetMouseMode(), 0);
+    EXPECT_EQ(g_ElementList.GetCount(), 1);
     // Placed, it is selected with one add record.
     ASSERT_TRUE(m_frame->SendCommand(32789));
     Press({ 500, 400 });
