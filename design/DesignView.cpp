@@ -798,8 +798,7 @@ void CDesignView::ArmText()
     CElement* text = g_ElementList.CreateElement(QStringLiteral("CText"));
     if (!text)
         return;
-    SetMouseMode(kModePlaceText, QCursor(Qt::CrossCursor));
-    m_pending = text;
+    BeginPlacing(text, kModePlaceText);
 }
 
 void CDesignView::ArmPicture()
@@ -817,8 +816,7 @@ void CDesignView::ArmPicture()
         g_ElementList.DeleteElement(picture);
         return;
     }
-    SetMouseMode(kModePlacePicture, QCursor(Qt::CrossCursor));
-    m_pending = picture;
+    BeginPlacing(picture, kModePlacePicture);
 }
 
 void CDesignView::ArmSymbol()
@@ -833,8 +831,13 @@ void CDesignView::ArmSymbol()
         return;
     symbol->SetCharacter(chooser.GetCharacter());
     symbol->m_run.SetFont(&chooser.GetFont());
-    SetMouseMode(kModePlaceSymbol, QCursor(Qt::CrossCursor));
-    m_pending = symbol;
+    BeginPlacing(symbol, kModePlaceSymbol);
+}
+
+void CDesignView::BeginPlacing(CElement* element, int mode)
+{
+    SetMouseMode(mode, QCursor(Qt::CrossCursor));
+    m_pending = element;
 }
 
 void CDesignView::ToggleZoomTool(int mode)

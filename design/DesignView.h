@@ -125,6 +125,9 @@ public:
     // leaves the label), deselects everything when a tool is armed, and
     // takes the new mode with its cursor.
     void SetMouseMode(int mode, const QCursor& cursor);
+    // The element a tool's command made waits to be put where the canvas is
+    // clicked (placing modes 10, 13, 14, 15), with the cross cursor.
+    void BeginPlacing(CElement* element, int mode);
     // The element a tool is drawing or placing, or none.
     CElement* GetPendingElement() const { return m_pending; }
     // The rubber band's rectangle in label units (mode 9).
