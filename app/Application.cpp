@@ -1,11 +1,13 @@
 #include "app/Application.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -26,6 +28,7 @@
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
 #include "printing/Printer.h"
+#include "printing/ui/PrintView.h"
 #include "printing/ui/PrinterSelect.h"
 #include "users/ui/AccessDlg.h"
 #include "variables/ui/VariableSheet.h"
@@ -207,6 +210,12 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     InstallPrinterDialogs();
     InstallDatabaseDialogs();
     InstallDesignForms();
+    InstallPrintPane();
+    // The help file opens whole, in the viewer the desktop has for it.
+    CQuorvane::SetHelpViewer([](const QString& helpFile, unsigned long) {
+        if (QFileInfo::exists(helpFile))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));
+    });
     InstallVariableDialogs();
     InstallProgressWindow();
     // The splash goes before any message box; its 500 ms timer asks the
@@ -400,6 +409,7 @@ int CQuorvaneApp::ExitInstance()
     SetMissingFileSearch(nullptr);
     CUserList::SetLoginDialog(nullptr);
     SetProgressWindowFactory(nullptr);
+    CQuorvane::SetHelpViewer(nullptr);
     SetMainWindowCommandSender(nullptr);
     SetBeforeMessageHook(nullptr);
     CSplashScreen::SetUpdateCheck(nullptr);

@@ -43,6 +43,8 @@ bool CPrinter::OpenJob(const CSignData* document, const QString& outputFile)
     g_PrintLog.BeginJob(document, m_toFile);
     m_labelCount = 0;
     m_jobOpen = 1;
+    m_jobRunsOut = 0;
+    m_jobCopiesOut = 0;
     return true;
 }
 
@@ -53,9 +55,31 @@ bool CPrinter::StartJob(const CSignData* document, const QString& outputFile)
 
 bool CPrinter::FailJob()
 {
+    const bool wasOpen = m_jobOpen != 0;
     ReportSystemError(Spooler::LastError());
+    // The report closed the printer, which cancelled the document: what it
+    // held never prints. The labels that went out before are the job's record.
     EndDocPrinter();
+    m_labelsInDoc = 0;
+    m_runsInDoc = 0;
+    if (wasOpen && m_jobRunsOut > 0) {
+        g_PrintLog.SetQuantity(m_jobRunsOut, m_jobCopiesOut);
+        g_PrintLog.Append();
+    }
     return false;
+}
+
+bool CPrinter::EndDocument()
+{
+    if (!EndDocPrinter())
+        return false;
+    m_labelsOut += m_labelsInDoc;
+    m_jobRunsOut += m_runsInDoc;
+    if (m_runsInDoc > 0)
+        m_jobCopiesOut = m_copiesInDoc;
+    m_labelsInDoc = 0;
+    m_runsInDoc = 0;
+    return true;
 }
 
 bool CPrinter::PrintLabel(const CSignData* document, int quantity, const QString& outputFile)
@@ -110,10 +134,19 @@ bool CPrinter::PrintLabel(const CSignData* document, int quantity, const QString
 
         if (!g_ElementList.PrintElements(2, 0))
             return FailJob();
+        m_labelsInDoc += columns >= 2 ? 1 : quantity;
+        if (i == passes - 1) {
+            ++m_runsInDoc;
+            m_copiesInDoc = quantity;
+        }
         if (!WriteQuantity(quantity, false))
             return FailJob();
         ++m_labelCount;
     }
+    // The label's bytes leave the program now, so that a failure is met at
+    // the label that meets it; a document kept open gathers them in blocks.
+    if (m_handle && m_handle->IsDocOpen() && !m_handle->Flush())
+        return FailJob();
     g_PrintLog.AddQuantity(quantity);
     return true;
 }
@@ -137,11 +170,15 @@ bool CPrinter::WriteQuantity(int quantity, bool force)
         return false;
     if (!force && (m_toFile || m_batch))
         return true;
-    return EndDocPrinter();
+    return EndDocument();
 }
 
 bool CPrinter::EndJob()
 {
+    // A job already closed (by the run that printed it, or by a failure) was
+    // logged then; the printer may be closed.
+    if (!m_jobOpen)
+        return true;
     const int columns = Columns();
     bool ended = true;
     if (columns >= 2 && m_labelCount % columns != 0) {
@@ -149,7 +186,7 @@ bool CPrinter::EndJob()
         m_labelCount = 0;
         ended = WriteQuantity(1, true);
     } else if ((m_toFile || m_batch) && m_handle && m_handle->IsDocOpen()) {
-        ended = EndDocPrinter();
+        ended = EndDocument();
     }
     // Ending the document is where a file is completed or a batch handed to
     // the spooler: a failure there is the job's failure and is told.

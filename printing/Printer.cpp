@@ -289,9 +289,19 @@ void CPrinterBase::ReportSystemError(int code)
 {
     const QString text = Spooler::ErrorText(code);
     const QString argument = text.isEmpty() ? QString::number(code) : QStringLiteral("\n") + text;
-    ShowMessage({63198, FormatResString(63198, {argument}), MB_OK | MB_ICONWARNING, 63198});
+    const QString message = FormatResString(63198, {argument});
+    if (!m_holdReport)
+        ShowMessage({63198, message, MB_OK | MB_ICONWARNING, 63198});
+    else if (m_heldError.isEmpty())
+        m_heldError = message;
     ClosePrinter();
     m_jobOpen = 0;
+}
+
+void CPrinterBase::HoldErrorReport(bool hold)
+{
+    m_holdReport = hold;
+    m_heldError.clear();
 }
 
 qint32* CPrinterBase::GetPDF417Defaults(qint32* record) const

@@ -36,6 +36,26 @@
 
 bool CQuorvane::m_printMode = false;
 
+namespace
+{
+CQuorvane::HelpViewer& HelpViewerHook()
+{
+    static CQuorvane::HelpViewer viewer;
+    return viewer;
+}
+} // namespace
+
+void CQuorvane::SetHelpViewer(HelpViewer viewer)
+{
+    HelpViewerHook() = std::move(viewer);
+}
+
+void CQuorvane::WinHelp(unsigned long context, unsigned)
+{
+    if (HelpViewerHook())
+        HelpViewerHook()(GetProgramFolder() + QStringLiteral("/Quorvane.chm"), context);
+}
+
 CQuorvane theApp;
 QString g_LastImagePath;
 QString g_LastDatabasePath;

@@ -42,6 +42,13 @@ public:
     // The stock a fresh profile starts with.
     QString DefaultPaperName() const;
 
+    // Opens the program's help file ("Quorvane.chm" in the program folder) at
+    // its default topic: the context and the command choose none. The widget
+    // library installs the viewer; without it nothing is shown.
+    static void WinHelp(unsigned long context, unsigned command = 0);
+    using HelpViewer = std::function<void(const QString& helpFile, unsigned long context)>;
+    static void SetHelpViewer(HelpViewer viewer);
+
     static long GetProfileLong(const QString& section, const QString& key, long defaultValue);
     static bool WriteProfileLong(const QString& section, const QString& key, long value);
 
