@@ -263,7 +263,7 @@ bool Printer::StartDoc(const QString& documentName, const QString& outputFile, c
         m_stream = std::move(stream);
     }
     m_docOpen = true;
-    m_buffer.reserve(kBlockSize);
+    m_buffer.reserve(size_t(kBlockSize));
     return true;
 }
 
@@ -292,10 +292,10 @@ bool Printer::Write(const char* data, qint64 size, qint64* written)
             SetLastError(errno ? errno : ENOSPC, m_file->errorString());
         return true;
     }
-    m_buffer.append(data, size);
+    m_buffer.insert(m_buffer.end(), data, data + size);
     if (written)
         *written = size;
-    return m_buffer.size() < kBlockSize || Flush();
+    return qint64(m_buffer.size()) < kBlockSize || Flush();
 }
 
 bool Printer::Flush()
@@ -308,21 +308,26 @@ bool Printer::Flush()
         SetLastError(m_failCode, m_failText);
         return false;
     }
-    if (m_buffer.isEmpty())
+    if (m_buffer.empty())
         return true;
     if (m_file) {
         errno = 0;
-        const qint64 n = m_file->write(m_buffer.constData(), m_buffer.size());
-        if (n != m_buffer.size()) {
+        const qint64 n = m_file->write(m_buffer.data(), qint64(m_buffer.size()));
+        if (n != qint64(m_buffer.size())) {
             SetLastError(errno ? errno : (n < 0 ? EIO : ENOSPC), m_file->errorString());
             return Fail();
         }
-    } else if (cupsWriteRequestData(m_stream->connection.http, m_buffer.constData(), size_t(m_buffer.size()))
+    } else if (cupsWriteRequestData(m_stream->connection.http, m_buffer.data(), m_buffer.size())
                != HTTP_STATUS_CONTINUE) {
         SetCupsError();
         return Fail();
     }
     m_buffer.clear();
+    // A large picture may have grown the block: it is not kept for the rest.
+    if (m_buffer.capacity() > size_t(4 * kBlockSize)) {
+        m_buffer.shrink_to_fit();
+        m_buffer.reserve(size_t(kBlockSize));
+    }
     return true;
 }
 

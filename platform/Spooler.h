@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class QFileDevice;
 
@@ -91,7 +92,8 @@ private:
     int m_failCode = 0;
     QString m_failText;
     QString m_documentName;
-    QByteArray m_buffer;
+    // Gathered bytes; the vector keeps its block's capacity between flushes.
+    std::vector<char> m_buffer;
     bool m_inPlace = false; // a device or pipe: written at once
     std::unique_ptr<QFileDevice> m_file;
     std::unique_ptr<Stream> m_stream;
