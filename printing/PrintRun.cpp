@@ -74,7 +74,10 @@ CPrintRun::CPrintRun(const CSignData* document, Host* host)
 {
 }
 
-CPrintRun::~CPrintRun() = default;
+CPrintRun::~CPrintRun()
+{
+    LeavePrintMode();
+}
 
 void CPrintRun::EnterPrintMode()
 {
@@ -203,6 +206,9 @@ void CPrintRun::PrintAllRecords()
         // Only the first record's job carries the printer's set-up block.
         g_Printer.m_skipSetup = i;
         PrintRun(m_toFile && count > 1 ? RecordFileName(m_outputPath, i) : QString());
+        // A printer that failed fails the next record as well: the run ends.
+        if (!g_Printer.GetHeldError().isEmpty())
+            break;
         if (!m_toFile && oneAcross && jobOpenedHere && (i + 1) % kRecordsPerJob == 0) {
             if (!g_Printer.EndJob()) {
                 ended = false;

@@ -69,6 +69,7 @@ public:
     // The document whose title names the jobs; the host answers for the pane
     // (none: the defaults).
     explicit CPrintRun(const CSignData* document, Host* host = nullptr);
+    // Leaves print mode when the run is still in it.
     ~CPrintRun();
     CPrintRun(const CPrintRun&) = delete;
     CPrintRun& operator=(const CPrintRun&) = delete;
