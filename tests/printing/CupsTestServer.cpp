@@ -20,7 +20,8 @@ namespace {
 
 int BindLoopback(int port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    // Not inherited by the scheduler: a stopped listener must refuse connections.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
     const int one = 1;
@@ -75,6 +76,8 @@ RawListener::~RawListener() { Stop(); }
 
 bool RawListener::Start()
 {
+    // A listener stopped before listens again.
+    m_stop = false;
     m_fd = BindLoopback(0);
     if (m_fd < 0 || ::listen(m_fd, 8) != 0)
         return false;

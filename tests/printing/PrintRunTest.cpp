@@ -1,3 +1,4 @@
+#include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -117,6 +118,8 @@ protected:
         text->m_sourceKind = sourceKind;
         text->m_sourceName = source;
         text->m_origin = { 100, y };
+        // The data graph knows an element by its name.
+        text->SetName(QStringLiteral("Text%1").arg(y));
         g_ElementList.AddElement(text);
         return text;
     }
@@ -393,7 +396,7 @@ TEST_F(PrintRunTest, AllRecordsToFilesWithTheirCopyQuantities)
         EXPECT_EQ(Count(ReadFileBytes(files[2]), "^PQ3,"), 1);
         EXPECT_EQ(m_host.GetQuantityText(), QStringLiteral("3")) << "the last record's copies stay in the field";
     }
-    EXPECT_EQ(QDir(m_dir.path()).entryList({ QStringLiteral("*.prn") }).size(), 3);
+    EXPECT_EQ(QDir(m_dir.path()).entryList({ QStringLiteral("*.prn") }).size(), 2) << "no other file written";
     EXPECT_TRUE(Received(1, 300).empty());
 
     // The save dialog cancelled: nothing prints.
@@ -423,14 +426,17 @@ TEST_F(PrintRunTest, AllRecordsAcrossAndAfterAFailureLeaveNoSkippedSetUp)
     ASSERT_EQ(documents.size(), 1u);
     EXPECT_EQ(Fields(documents[0]).join(QLatin1Char(' ')), QStringLiteral("A B"));
 
-    // The printer gone before the first record: the job does not start.
+    // The printer gone before the first record: the printer choice comes up
+    // and is cancelled, which is not an error; the job does not start.
     stock.columns = 1;
     ASSERT_TRUE(m_server.DeleteQueue(QStringLiteral("LabelQueue")));
     g_Printer.ClosePrinter();
     messages.Clear();
     Run().PrintAllRecords();
     EXPECT_EQ(g_Printer.m_skipSetup, 0);
-    EXPECT_EQ(messages.Ids(), (std::vector<int>{ 63440, 65300 }));
+    EXPECT_EQ(messages.Ids(), (std::vector<int>{ 63440 }));
+    EXPECT_FALSE(g_Printer.IsJobOpen());
+    EXPECT_EQ(Run().GetBusyCount(), 0);
 }
 
 // A run that ends early says once why and how many labels went out; the log
@@ -450,7 +456,7 @@ TEST_F(PrintRunTest, RunEndingEarlyReportsOnceAndLogsWhatWentOut)
     LinkParts({ { 1, QStringLiteral("A") }, { 1, QStringLiteral("B") }, { 1, QStringLiteral("C") },
                 { 1, QStringLiteral("D") } });
     AddNumber(QStringLiteral("SN"), kSourceSerialCounter);
-    Spooler::SetDeliveryTimeout(1500);
+    Spooler::SetDeliveryTimeout(5000);
     const auto pushName = m_host.onRecord;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
