@@ -1,13 +1,10 @@
 #include "app/Application.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QUrl>
 
 #include <cstdio>
 
@@ -15,8 +12,12 @@
 #include "app/SingleInstance.h"
 #include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
+#include "app/core/ThumbnailArray.h"
 #include "app/splash/SplashScreen.h"
 #include "app/ui/AboutDlg.h"
+#include "app/ui/FileSearch.h"
+#include "app/ui/LabelSelect.h"
+#include "app/ui/LabelSelection.h"
 #include "app/ui/ProgressWindow.h"
 #include "database/ui/DatabaseDialogs.h"
 #include "design/DesignView.h"
@@ -31,6 +32,7 @@
 #include "printing/ui/PrintView.h"
 #include "printing/ui/PrinterSelect.h"
 #include "users/ui/AccessDlg.h"
+#include "variables/VariableList.h"
 #include "variables/ui/VariableSheet.h"
 
 namespace
@@ -114,23 +116,8 @@ void InstallDocumentDialogs()
     // name is cancelled and a missing file stays missing.
     if (Headless())
         return;
-    SetLabelSaveDialog([](const QString& proposed, LabelSaveChoice& choice) {
-        const QStringList filters
-            = { LoadResString(59010), LoadResString(59011), LoadResString(59012), LoadResString(59013) };
-        QString selected = filters[0];
-        const QString path = QFileDialog::getSaveFileName(
-            QApplication::activeWindow(), QString(), proposed, filters.join(QStringLiteral(";;")), &selected);
-        if (path.isEmpty())
-            return false;
-        choice.path = path;
-        choice.fileType = int(filters.indexOf(selected)) + 1;
-        if (choice.fileType < 1)
-            choice.fileType = 1;
-        return true;
-    });
-    SetMissingFileSearch([](const QString& missing) {
-        return QFileDialog::getOpenFileName(QApplication::activeWindow(), FormatResString(59014, { missing }));
-    });
+    SetLabelSaveDialog(AskLabelSavePath);
+    SetMissingFileSearch(SearchMissingFile);
 }
 
 void InstallLoginDialogs()
@@ -211,11 +198,6 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     InstallDatabaseDialogs();
     InstallDesignForms();
     InstallPrintPane();
-    // The help file opens whole, in the viewer the desktop has for it.
-    CQuorvane::SetHelpViewer([](const QString& helpFile, unsigned long) {
-        if (QFileInfo::exists(helpFile))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));
-    });
     InstallVariableDialogs();
     InstallProgressWindow();
     // The splash goes before any message box; its 500 ms timer asks the
@@ -276,6 +258,7 @@ CMainFrame* CQuorvaneApp::EnsureFrame()
                 OnFileNew();
         });
         m_frame->SetCommandHandler(57601, [this] { OnFileOpen(); });
+        m_frame->SetCommandHandler(476, [this] { OnBrowseLabels(); });
         m_frame->SetCommandHandler(57664, [this] { CAboutDlg(m_frame.get()).DoModal(); });
         m_frame->SetCommandHandler(57603, [this] {
             if (m_document.Save()) {
@@ -364,12 +347,23 @@ void CQuorvaneApp::OnFileOpen()
 {
     if (!m_frame || !m_frame->SaveModified())
         return;
-    const QString path
-        = QFileDialog::getOpenFileName(m_frame.get(), QString(), g_LastTemplatePath, LoadResString(59010));
-    if (path.isEmpty())
+    CLabelSelect dialog(m_frame.get(), true);
+    if (dialog.DoModal() != IDOK)
         return;
-    if (OpenLabel(path))
+    const QString path = dialog.GetPathName();
+    if (!path.isEmpty() && OpenLabel(path))
         g_LastTemplatePath = QFileInfo(path).absolutePath() + QLatin1Char('/');
+}
+
+void CQuorvaneApp::OnBrowseLabels()
+{
+    if (!m_frame || !m_frame->SaveModified())
+        return;
+    LabelSelection dialog(m_frame.get());
+    dialog.SetFolder(g_SamplesFolder);
+    // An OK with no label chosen opens nothing.
+    if (dialog.DoModal() == IDOK && !dialog.GetResultPath().isEmpty())
+        OpenLabel(dialog.GetResultPath());
 }
 
 bool CQuorvaneApp::DoShellCommand(CCommandLine& info)
@@ -400,6 +394,9 @@ int CQuorvaneApp::ExitInstance()
 {
     if (theApp.StartupComplete)
         m_recent.WriteList();
+    // The open label's generated scripts are its own: they leave the store
+    // before the store is written.
+    g_VariableList.RemoveCombinationScripts();
     theApp.SaveSettings();
     m_frame.reset();
     m_instance.reset();
@@ -409,8 +406,8 @@ int CQuorvaneApp::ExitInstance()
     SetMissingFileSearch(nullptr);
     CUserList::SetLoginDialog(nullptr);
     SetProgressWindowFactory(nullptr);
-    CQuorvane::SetHelpViewer(nullptr);
     SetMainWindowCommandSender(nullptr);
+    FreeThumbnailArray(g_ThumbnailArray);
     SetBeforeMessageHook(nullptr);
     CSplashScreen::SetUpdateCheck(nullptr);
     if (m_loadedResources)

@@ -48,6 +48,8 @@ public:
     bool OpenLabel(const QString& path);
     // The label open dialog, then the chosen label.
     void OnFileOpen();
+    // The label browser in the samples folder, then the chosen label.
+    void OnBrowseLabels();
     // One of the recent labels; one that does not open leaves the list.
     bool OnOpenRecentFile(int index);
     const CRecentFileList& RecentFiles() const { return m_recent; }

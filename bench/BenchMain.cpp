@@ -27,14 +27,15 @@ void RunTestProgramEnd()
         (*it)();
 }
 
+// The one main of the benchmarks: an application on the offscreen platform,
+// so that pictures and painters work without a display, with its profile and
+// data folders in a temporary folder.
 int main(int argc, char** argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("QUORVANE_CONFIG", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("QUORVANE_DATA", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    // Texts measure with fonts, which need the GUI application; no screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     RegisterSerialClasses();
     benchmark::Initialize(&argc, argv);

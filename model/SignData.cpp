@@ -14,6 +14,7 @@
 #include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
 #include "database/DatabaseLink.h"
+#include "model/Background.h"
 #include "design/core/DesignWnd.h"
 #include "model/ElementList.h"
 #include "model/Helpers.h"
@@ -27,6 +28,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgressDialog.h"
 #include "platform/StringTable.h"
+#include "platform/ThumbnailReader.h"
 #include "platform/View.h"
 #include "platform/WaitCursor.h"
 #include "printing/Printer.h"
@@ -41,6 +43,8 @@ bool g_SaveOldFormat = false;
 QString g_LabelFolder;
 CProgressDialog* g_ProgressDlg = nullptr;
 QString g_LastTemplatePath;
+bool g_ZipExportMode = false;
+QString g_ZipPicturePrefix;
 
 namespace
 {
@@ -349,6 +353,12 @@ bool CSignData::DoSave(const QString& pathIn, bool replace)
     m_modified = false;
     if (replace)
         SetPathName(path);
+    // A label of the element store saved under a new name may take a copy
+    // of its store along; the label is then written again to name the copy.
+    if (pathIn.isEmpty() && g_DatabaseLink.m_mode == 1 && g_DatabaseLink.CopyElementStore(path) && !WriteFile(path)) {
+        m_modified = true;
+        return false;
+    }
     WriteThumbnail(path);
     return true;
 }
@@ -377,12 +387,15 @@ void CSignData::WriteThumbnail(const QString& labelPath)
         painter.fillRect(label.ToQRect(), Qt::white);
 
         const tagPAPERINFO& stock = g_Paper.m_current;
+        CDC dc(&painter);
         if (!stock.backgroundImage.isEmpty()) {
-            CBitmap background;
-            if (background.Load(MapStoredPath(stock.backgroundImage)) == CBitmap::kLoadOk) {
+            // Turned and fitted as the canvas shows it.
+            CBackground background;
+            if (background.CreateFromFile(nullptr, MapStoredPath(stock.backgroundImage), false)) {
                 if (g_Printer.GetOrientation() == 2)
-                    background.Rotate(9000);
-                background.Paint(painter, label);
+                    background.FollowOrientation(nullptr);
+                background.FitToLabel(nullptr);
+                background.Draw(dc, label);
             }
         }
 
@@ -399,14 +412,13 @@ void CSignData::WriteThumbnail(const QString& labelPath)
 
         const bool wasPrintAppearance = g_ElementList.GetPrintAppearance();
         g_ElementList.SetPrintAppearance(g_DesignWnd, true);
-        CDC dc(&painter);
         g_ElementList.DrawRegions(dc, label, 1);
         g_ElementList.DrawElements(dc, label);
         g_ElementList.DrawRegions(dc, label, 0);
         g_ElementList.SetPrintAppearance(g_DesignWnd, wasPrintAppearance);
     }
     bitmap.Resize(bitmap.Width() / 3, bitmap.Height() / 3);
-    bitmap.SaveThumbnail(ReplaceFileExtension(labelPath, QStringLiteral(".cmp")));
+    bitmap.SaveThumbnail(LabelThumbnailPath(labelPath));
 }
 
 void CSignData::BuildVariableRegions()

@@ -151,6 +151,56 @@ QStringList EnumPrinters()
     return names;
 }
 
+namespace {
+
+QString ValueText(ipp_attribute_t* attr)
+{
+    char buffer[1024];
+    ippAttributeString(attr, buffer, sizeof buffer);
+    return QString::fromUtf8(buffer);
+}
+
+} // namespace
+
+bool QueryQueue(const QString& name, QueueInfo& info)
+{
+    Connection c;
+    if (!c.http)
+        return false;
+    ipp_t* request = Request(IPP_OP_GET_PRINTER_ATTRIBUTES, name);
+    AskFor(request, {"printer-name", "device-uri", "printer-make-and-model", "printer-info", "printer-location",
+                     "printer-state", "printer-state-message", "printer-state-reasons", "printer-is-accepting-jobs",
+                     "printer-defaults"});
+    ipp_t* response = cupsDoRequest(c.http, request, "/");
+    if (Failed()) {
+        SetCupsError();
+        ippDelete(response);
+        return false;
+    }
+    info = QueueInfo();
+    info.name = AttributeText(response, "printer-name");
+    info.deviceUri = AttributeText(response, "device-uri");
+    info.makeAndModel = AttributeText(response, "printer-make-and-model");
+    info.description = AttributeText(response, "printer-info");
+    info.location = AttributeText(response, "printer-location");
+    if (ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+        info.state = ippGetInteger(state, 0);
+    info.stateMessage = AttributeText(response, "printer-state-message");
+    if (ipp_attribute_t* reasons = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_ZERO))
+        for (int i = 0; i < ippGetCount(reasons); ++i)
+            info.stateReasons << QString::fromUtf8(ippGetString(reasons, i, nullptr));
+    if (ipp_attribute_t* accepting = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+        info.acceptingJobs = ippGetBoolean(accepting, 0) != 0;
+    for (ipp_attribute_t* attr = ippFirstAttribute(response); attr; attr = ippNextAttribute(response)) {
+        const char* attrName = ippGetName(attr);
+        if (attrName && QByteArray(attrName).endsWith("-default"))
+            info.options.append({QString::fromUtf8(attrName), ValueText(attr)});
+    }
+    std::sort(info.options.begin(), info.options.end());
+    ippDelete(response);
+    return true;
+}
+
 // The scheduler's side of a document being streamed: the connection that
 // carries it and the job it belongs to.
 struct Printer::Stream {
@@ -239,31 +289,35 @@ bool Printer::StartDoc(const QString& documentName, const QString& outputFile, c
             return false;
         }
         m_file = std::move(file);
-    } else {
-        auto stream = std::make_unique<Stream>();
-        if (!stream->connection.http)
-            return false;
-        http_t* http = stream->connection.http;
-        const QByteArray name = m_name.toUtf8();
-        const QByteArray title = m_documentName.toUtf8();
-        stream->jobId = cupsCreateJob(http, name.constData(), title.constData(), 0, nullptr);
-        if (stream->jobId == 0) {
-            SetCupsError();
-            return false;
-        }
-        if (cupsStartDocument(http, name.constData(), stream->jobId, title.constData(), CUPS_FORMAT_RAW, 1)
-            != HTTP_STATUS_CONTINUE) {
-            SetCupsError();
-            const int code = t_lastError;
-            const QString text = t_lastText;
-            CancelJob(http, m_name, stream->jobId);
-            SetLastError(code, text);
-            return false;
-        }
-        m_stream = std::move(stream);
     }
     m_docOpen = true;
     m_buffer.reserve(size_t(kBlockSize));
+    return true;
+}
+
+bool Printer::OpenStream()
+{
+    auto stream = std::make_unique<Stream>();
+    if (!stream->connection.http)
+        return false;
+    http_t* http = stream->connection.http;
+    const QByteArray name = m_name.toUtf8();
+    const QByteArray title = m_documentName.toUtf8();
+    stream->jobId = cupsCreateJob(http, name.constData(), title.constData(), 0, nullptr);
+    if (stream->jobId == 0) {
+        SetCupsError();
+        return false;
+    }
+    if (cupsStartDocument(http, name.constData(), stream->jobId, title.constData(), CUPS_FORMAT_RAW, 1)
+        != HTTP_STATUS_CONTINUE) {
+        SetCupsError();
+        const int code = t_lastError;
+        const QString text = t_lastText;
+        CancelJob(http, m_name, stream->jobId);
+        SetLastError(code, text);
+        return false;
+    }
+    m_stream = std::move(stream);
     return true;
 }
 
@@ -317,6 +371,8 @@ bool Printer::Flush()
             SetLastError(errno ? errno : (n < 0 ? EIO : ENOSPC), m_file->errorString());
             return Fail();
         }
+    } else if (!m_stream && !OpenStream()) {
+        return Fail();
     } else if (cupsWriteRequestData(m_stream->connection.http, m_buffer.data(), m_buffer.size())
                != HTTP_STATUS_CONTINUE) {
         SetCupsError();
@@ -393,6 +449,10 @@ bool Printer::EndDoc()
         m_file.reset();
         return ok;
     }
+    // The scheduler refuses a job without data; an empty document prints
+    // nothing, so there is nothing to hand over.
+    if (!m_stream)
+        return true;
     if (cupsFinishDocument(m_stream->connection.http, m_name.toUtf8().constData()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
         SetCupsError();
         m_failed = true;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +43,23 @@ struct DriverInfo {
     int maxYExtent = 0;  // dots
 };
 
+// What the scheduler says of a queue, for showing to the operator.
+struct QueueInfo {
+    QString name;
+    QString deviceUri; // as the scheduler gives it, without a password
+    QString makeAndModel;
+    QString description;
+    QString location;
+    int state = 0; // 3 idle, 4 processing, 5 stopped
+    QString stateMessage;
+    QStringList stateReasons;
+    bool acceptingJobs = false;
+    // The queue's default job options ("copies-default" ...), name and value, by name.
+    QList<QPair<QString, QString>> options;
+};
+// Asks the scheduler about the queue; false (and LastError set) when it cannot.
+bool QueryQueue(const QString& name, QueueInfo& info);
+
 // An open printer: the counterpart of a spooler handle.
 class Printer {
 public:
@@ -58,8 +77,8 @@ public:
     // Starts a raw document. With an output file the bytes go to that file,
     // which replaces an older one only when the document ends well (a device
     // or a pipe is written in place, each write at once). Without one a job
-    // is created on the queue, and the document's bytes are streamed to the
-    // scheduler as they are written.
+    // is created on the queue with the first bytes handed on, and the
+    // document's bytes are streamed to the scheduler as they are written.
     bool StartDoc(const QString& documentName, const QString& outputFile, const QString& dataType);
     // Takes the bytes of the open document; the count taken goes to written.
     // Bytes for a file or a queue are gathered and handed on in large blocks.
@@ -67,9 +86,10 @@ public:
     // Hands on the bytes gathered so far: to the file, or to the scheduler.
     bool Flush();
     // Ends the open document: the file is completed, or the job is handed to
-    // the scheduler and followed until the printer has taken its bytes. A
-    // document that failed is cancelled: its job never prints, its file never
-    // replaces the old one. Closing the printer with a document open does the same.
+    // the scheduler and followed until the printer has taken its bytes (an
+    // empty document makes no job). A document that failed is cancelled: its
+    // job never prints, its file never replaces the old one. Closing the
+    // printer with a document open does the same.
     bool EndDoc();
     bool IsDocOpen() const { return m_docOpen; }
 
@@ -79,6 +99,8 @@ public:
 private:
     explicit Printer(const QString& name);
     bool WaitForPrinter();
+    // Creates the job of the document on the queue and starts its data.
+    bool OpenStream();
     // Keeps the error as the document's and cancels the document.
     bool Fail();
     void Abort();

@@ -285,15 +285,27 @@ bool CPrinterBase::WriteBytes(const char* data, qint64 size)
     return m_handle->Write(data, size, &written) && written == size;
 }
 
-void CPrinterBase::ReportSystemError(int code)
+namespace
+{
+QString SystemErrorMessage(int code)
 {
     const QString text = Spooler::ErrorText(code);
     const QString argument = text.isEmpty() ? QString::number(code) : QStringLiteral("\n") + text;
-    const QString message = FormatResString(63198, {argument});
+    return FormatResString(63198, {argument});
+}
+} // namespace
+
+void CPrinterBase::ShowSystemError(int code)
+{
+    ShowMessage({63198, SystemErrorMessage(code), MB_OK | MB_ICONWARNING, 63198});
+}
+
+void CPrinterBase::ReportSystemError(int code)
+{
     if (!m_holdReport)
-        ShowMessage({63198, message, MB_OK | MB_ICONWARNING, 63198});
+        ShowSystemError(code);
     else if (m_heldError.isEmpty())
-        m_heldError = message;
+        m_heldError = SystemErrorMessage(code);
     ClosePrinter();
     m_jobOpen = 0;
 }
@@ -458,8 +470,12 @@ void CPrinter::SaveSettings()
 
 QString CPrinter::SetCompany(const QString& company)
 {
-    const QString path = CQuorvane::GetDataFolder(1) + QStringLiteral("Printers/") + company + QStringLiteral("/Printers.def");
-    if (company.isEmpty() || !QFile::exists(path))
+    // No company is the file directly in "Printers".
+    QString path = CQuorvane::GetDataFolder(1) + QStringLiteral("Printers/");
+    if (!company.isEmpty())
+        path += company + QLatin1Char('/');
+    path += QStringLiteral("Printers.def");
+    if (!QFile::exists(path))
         return QString();
     m_company = company;
     return path;
