@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 #include "model/Line.h"
 #include "model/Text.h"
 #include "platform/Profile.h"
+#include "printing/ui/PrintCtrl.h"
+#include "printing/ui/PrintView.h"
 #include "tests/common/TestSupport.h"
 #include "variables/Combination.h"
 #include "variables/DataTree.h"
@@ -112,9 +115,13 @@ TEST_F(ApplicationTest, PrintRunOpensThePrintPaneOrEnds)
         EXPECT_TRUE(CQuorvane::m_printMode);
         EXPECT_TRUE(app.GetMainFrame()->IsPrintMode());
         EXPECT_EQ(app.GetMainFrame()->GetRightTemplate(), 434);
-        // Closing the print pane ends the run.
-        EXPECT_TRUE(app.GetMainFrame()->SendCommand(32809));
-        EXPECT_FALSE(app.GetMainFrame()->isVisible());
+        auto* pane = qobject_cast<CPrintView*>(app.GetMainFrame()->GetRightPane());
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NE(pane->GetPrintCtrl(), nullptr);
+        EXPECT_TRUE(pane->GetRun().IsInPrintMode());
+        // Closing the print pane ends the run: its close button posts 32809.
+        pane->GetPrintCtrl()->OnCancel();
+        QTRY_VERIFY_WITH_TIMEOUT(!app.GetMainFrame()->isVisible(), 2000);
         EXPECT_EQ(app.ExitInstance(), CQuorvaneApp::kExitDone);
     }
     CQuorvane::m_printMode = false;
