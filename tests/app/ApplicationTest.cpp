@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -119,9 +118,12 @@ TEST_F(ApplicationTest, PrintRunOpensThePrintPaneOrEnds)
         ASSERT_NE(pane, nullptr);
         ASSERT_NE(pane->GetPrintCtrl(), nullptr);
         EXPECT_TRUE(pane->GetRun().IsInPrintMode());
-        // Closing the print pane ends the run: its close button posts 32809.
-        pane->GetPrintCtrl()->OnCancel();
-        QTRY_VERIFY_WITH_TIMEOUT(!app.GetMainFrame()->isVisible(), 2000);
+        // Closing the print pane ends the run: the close is posted, so that
+        // the pane's own handling is over first.
+        EXPECT_TRUE(app.GetMainFrame()->SendCommand(32809));
+        EXPECT_TRUE(app.GetMainFrame()->isVisible());
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(app.GetMainFrame()->isVisible());
         EXPECT_EQ(app.ExitInstance(), CQuorvaneApp::kExitDone);
     }
     CQuorvane::m_printMode = false;
