@@ -6,13 +6,22 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/LocalPath.h"
 
+bool CBitmap::IsSizeAllowed(qint64 width, qint64 height, int bitsPerPixel)
+{
+    if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide)
+        return false;
+    const qint64 bytesPerLine = (width * std::max(bitsPerPixel, 1) + 31) / 32 * 4;
+    return bytesPerLine * height <= kMaxBitmapBytes;
+}
+
 bool CBitmap::Create(int width, int height, int bitsPerPixel)
 {
-    if (width <= 0 || height <= 0)
+    if (!IsSizeAllowed(width, height, bitsPerPixel))
         return false;
     QImage::Format format = QImage::Format_RGB888;
     if (bitsPerPixel == 1)
@@ -52,6 +61,10 @@ void CBitmap::Rotate(int hundredths)
     QTransform t;
     t.rotate(hundredths / 100.0);
     const QRect turned = t.mapRect(QRectF(0, 0, src.width(), src.height())).toAlignedRect();
+    if (!IsSizeAllowed(turned.width(), turned.height(), 24)) {
+        Free();
+        return;
+    }
     QImage out(turned.size(), QImage::Format_RGB888);
     out.fill(Qt::white);
     QPainter p(&out);
@@ -65,7 +78,7 @@ void CBitmap::Rotate(int hundredths)
 
 void CBitmap::Resize(int width, int height)
 {
-    if (m_image.isNull() || width <= 0 || height <= 0)
+    if (m_image.isNull() || !IsSizeAllowed(width, height, 24))
         return;
     const QImage::Format format = m_image.format();
     QImage scaled = m_image.depth() == 1 ? m_image.convertToFormat(QImage::Format_RGB888) : m_image;

@@ -7,6 +7,12 @@
 
 class QPainter;
 
+// The widest or longest bitmap made: no printer takes a field beyond 32000
+// dots, ZPL's largest coordinate.
+inline constexpr int kMaxBitmapSide = 32000;
+// The most bytes one bitmap takes, the limit Qt sets on the images it reads.
+inline constexpr qint64 kMaxBitmapBytes = qint64(256) << 20;
+
 // A bitmap of pictures, arc text, barcode symbols and thumbnails, over QImage.
 // Owners read its size, bytes per line and whether it holds an image.
 class CBitmap
@@ -36,15 +42,20 @@ public:
     QImage& Image() { return m_image; }
     const QImage& Image() const { return m_image; }
 
-    // An image of exactly that size at 1, 8 or 24 bits per pixel, filled white.
+    // An image of exactly that size at 1, 8 or 24 bits per pixel, filled white;
+    // false for a size beyond the limits above.
     bool Create(int width, int height, int bitsPerPixel);
+    // Whether a bitmap of that size fits the limits above.
+    static bool IsSizeAllowed(qint64 width, qint64 height, int bitsPerPixel);
     void Free();
     // An independent copy (the description alone when the source holds no image).
     void Copy(const CBitmap& source);
 
     // Turns by hundredths of a degree (positive clockwise on the label), grown
-    // to the turned size, uncovered area white.
+    // to the turned size, uncovered area white; a turned size beyond the limits
+    // frees the image.
     void Rotate(int hundredths);
+    // Stretches to that size; a size beyond the limits leaves it as it is.
     void Resize(int width, int height);
     // Down to 1 bit per pixel: ink (black, or grey 0xC0C0C0 for an element that
     // does not print) and white.

@@ -54,6 +54,15 @@ bool LoadDbaseFile(const QString& localPath, QSqlDatabase& target, DbError& erro
         return false;
     }
     const QString table = QFileInfo(localPath).baseName();
+    // The header's counts must describe the bytes that are really there: a
+    // damaged count would otherwise read records that do not exist.
+    const qint64 size = QFileInfo(localPath).size();
+    const DBFInfo& info = *dbf.get();
+    if (info.nRecords < 0 || info.nRecordLength <= 0 || info.nHeaderLength <= 0
+        || qint64(info.nHeaderLength) + qint64(info.nRecords) * info.nRecordLength > size) {
+        error = {kDbErrFailed, QStringLiteral("The file '%1' is not a dBASE file that can be read.").arg(localPath)};
+        return false;
+    }
     const int fields = DBFGetFieldCount(dbf.get());
     QStringList defs;
     QList<int> types;
@@ -87,7 +96,8 @@ bool LoadDbaseFile(const QString& localPath, QSqlDatabase& target, DbError& erro
                 q.bindValue(i, QVariant());
                 continue;
             }
-            const QString text = FromAnsi(QByteArray(DBFReadStringAttribute(dbf.get(), r, i))).trimmed();
+            const char* value = DBFReadStringAttribute(dbf.get(), r, i);
+            const QString text = value ? FromAnsi(QByteArray(value)).trimmed() : QString();
             switch (types[i]) {
             case kDbDate: {
                 const QDate d = QDate::fromString(text, QStringLiteral("yyyyMMdd"));

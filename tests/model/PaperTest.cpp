@@ -146,6 +146,29 @@ TEST_F(PaperTest, UserStockIsWrittenExactlyAndDeletedWhenNoneIsLeft)
     EXPECT_FALSE(QFile::exists(CPaper::UserStockFilePath()));
 }
 
+TEST_F(PaperTest, AStockListThatCannotBeWrittenIsReportedAndKept)
+{
+    tagPAPERINFO mine = CPaper::BuiltInStock();
+    mine.name = QStringLiteral("Shop 62 x 29");
+    mine.factory = 0;
+    g_Paper.Add(mine);
+    ASSERT_TRUE(g_Paper.SaveUserStock());
+    const QByteArray before = ReadFileBytes(CPaper::UserStockFilePath());
+
+    mine.name = QStringLiteral("Crates");
+    g_Paper.Add(mine);
+    MessageRecorder messages;
+    {
+        FullDisk full;
+        EXPECT_FALSE(g_Paper.SaveUserStock());
+    }
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_TRUE(messages.Messages()[0].text.contains(QDir::toNativeSeparators(CPaper::UserStockFilePath())));
+    EXPECT_EQ(ReadFileBytes(CPaper::UserStockFilePath()), before);
+    EXPECT_EQ(QDir(CQuorvane::GetDataFolder(0)).entryList({ QStringLiteral("Stock2.ovk*") }, QDir::Files),
+        QStringList { QStringLiteral("Stock2.ovk") });
+}
+
 TEST_F(PaperTest, LoadAndSelectFallsBackToTheBuiltInStock)
 {
     g_Paper.LoadAndSelect(QStringLiteral("102 x 74"));
