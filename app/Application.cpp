@@ -342,10 +342,13 @@ bool CQuorvaneApp::DoShellCommand(CCommandLine& info)
 
 int CQuorvaneApp::ExitInstance()
 {
-    if (theApp.StartupComplete)
+    if (theApp.StartupComplete) {
+        Profile::BeginBatch();
         m_recent.WriteList();
+    }
     theApp.SaveSettings();
     m_frame.reset();
+    CQuorvane::CloseProcessObjects();
     m_instance.reset();
     SetLabelSaveDialog(nullptr);
     SetMissingFileSearch(nullptr);

@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <cmath>
+#include <limits>
+
 int DbTypeFromDeclared(const QString& declared, int* size)
 {
     const QString t = declared.trimmed().toUpper();
@@ -98,8 +101,11 @@ QVariant DbCoerceValue(const QVariant& value, int type)
         return ok ? QVariant(int(v)) : value;
     }
     case kDbSingle: {
+        // A value beyond a float's range stays a double rather than overflow.
         const double v = value.toDouble(&ok);
-        return ok ? QVariant(float(v)) : value;
+        if (!ok)
+            return value;
+        return std::abs(v) <= double(std::numeric_limits<float>::max()) ? QVariant(float(v)) : QVariant(v);
     }
     case kDbDouble:
     case kDbCurrency: {

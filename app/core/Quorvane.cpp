@@ -16,6 +16,11 @@
 #include "app/core/CommandLine.h"
 #include "app/core/Preferences.h"
 #include "app/core/StartupSteps.h"
+#include "database/DatabaseLink.h"
+#include "model/ElementList.h"
+#include "model/UndoCtrl.h"
+#include "variables/DataTree.h"
+#include "variables/VariableList.h"
 #include "design/core/GuideCtrl.h"
 #include "model/Helpers.h"
 #include "model/Paper.h"
@@ -213,6 +218,8 @@ void CQuorvane::SaveSettings()
 {
     if (!StartupComplete)
         return;
+    // Everything exit writes to the profile reaches the file at once, or not at all.
+    Profile::BeginBatch();
     RunStartupStep(QStringLiteral("SavePreferences"), [] {
         SaveGeneralPreferences();
         SaveTextPreferences();
@@ -256,6 +263,23 @@ void CQuorvane::SaveSettings()
         Profile::WriteInt(QStringLiteral("Settings"), QStringLiteral("FirstRun"), 0);
         return true;
     });
+    QString error;
+    if (!Profile::CommitBatch(&error))
+        AppMessageBoxText(FormatResString(63973, { QDir::toNativeSeparators(Profile::FilePath(Profile::ProgramName())), error }),
+            MB_OK | MB_ICONERROR);
+}
+
+void CQuorvane::CloseProcessObjects()
+{
+    g_DatabaseLink.Close();
+    g_PrintLog.Close();
+    g_Printer.ClosePrinter();
+    g_UndoCtrl.Clear();
+    g_ElementList.DeleteAll();
+    g_ElementListSpare.DeleteAll();
+    g_VariableList.DeleteAll();
+    g_DataTree.RemoveAll();
+    g_FontMetricsCache.Clear();
 }
 
 namespace

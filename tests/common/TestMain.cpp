@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/Quorvane.h"
 #include "model/LogFont.h"
 #include "model/SerialClasses.h"
 #include "platform/StringTable.h"
@@ -25,5 +26,8 @@ int main(int argc, char** argv)
     RegisterSerialClasses();
     // The program's fonts are built beside the resource file.
     RegisterProgramFonts(QFileInfo(QStringLiteral(QUORVANE_TEST_RCC)).absolutePath() + QStringLiteral("/fonts"));
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As the program's exit does: nothing of Qt may outlive the application.
+    CQuorvane::CloseProcessObjects();
+    return result;
 }
