@@ -107,7 +107,7 @@ void CBarcode::InitSymbology(int id, const QString& sampleData)
     const QString section = QStringLiteral("BarcodePreferences");
     if (Profile::GetInt(section, QStringLiteral("Type"), -1) == id) {
         m_styleName = Profile::GetString(section, QStringLiteral("Style"));
-        m_barHeight = Profile::GetInt(section, QStringLiteral("Height"), -1);
+        m_barHeight = Profile::GetIntIn(section, QStringLiteral("Height"), -1, -1, kMaxBarHeight);
         m_checkDigit = Profile::GetInt(section, QStringLiteral("CalcChecksum"), -1) != 0;
         m_showText = Profile::GetInt(section, QStringLiteral("ShowHuman"), -1) != 0;
     } else {

@@ -41,7 +41,7 @@ int ClampFrom(int v, int origin)
 
 CBox::CBox()
 {
-    m_lineWidth = Profile::GetInt(QStringLiteral("BoxPreferences"), QStringLiteral("OutlineThickness"), 4);
+    m_lineWidth = Profile::GetIntIn(QStringLiteral("BoxPreferences"), QStringLiteral("OutlineThickness"), 4, 0, kMaxLabelExtent);
     m_fill = Profile::GetInt(QStringLiteral("BoxPreferences"), QStringLiteral("FillInterior"), 0) != 0;
 }
 

@@ -19,7 +19,7 @@ QV_IMPLEMENT_SERIAL(CLine, CElement)
 
 CLine::CLine()
 {
-    m_thickness = Profile::GetInt(QStringLiteral("LinePreferences"), QStringLiteral("Thickness"), 4);
+    m_thickness = Profile::GetIntIn(QStringLiteral("LinePreferences"), QStringLiteral("Thickness"), 4, 0, kMaxLabelExtent);
 }
 
 void CLine::Serialize(CArchive& ar)

@@ -136,7 +136,7 @@ void LoadFontPreferences()
 {
     const QString section = QStringLiteral("TextPreferences");
     g_DefaultFontName = Profile::GetString(section, QStringLiteral("FontName"), kDefaultPrinterFont);
-    g_DefaultFontSize = Profile::GetInt(section, QStringLiteral("FontSize"), 120);
+    g_DefaultFontSize = Profile::GetIntIn(section, QStringLiteral("FontSize"), 120, 0, kMaxPrinterFontSize);
     g_HandleOverhang = Profile::GetInt(section, QStringLiteral("HandleOverhang"), 1) != 0;
     g_HandleUnderhang = Profile::GetInt(section, QStringLiteral("HandleUnderhang"), 1) != 0;
 }

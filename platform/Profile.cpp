@@ -204,6 +204,12 @@ int GetInt(const QString& section, const QString& key, int defaultValue)
     return ok ? v : defaultValue;
 }
 
+int GetIntIn(const QString& section, const QString& key, int defaultValue, int low, int high)
+{
+    const int v = GetInt(section, key, defaultValue);
+    return v >= low && v <= high ? v : defaultValue;
+}
+
 QString GetString(const QString& section, const QString& key, const QString& defaultValue)
 {
     const QVariant v = Value(g_programName, GroupKey(section, key));

@@ -24,6 +24,9 @@ bool BeginBatch(QString* error = nullptr);
 bool CommitBatch(QString* error = nullptr);
 
 int GetInt(const QString& section, const QString& key, int defaultValue);
+// A number that arithmetic relies on: one outside [low, high] (a file edited
+// by hand or damaged) gives the default.
+int GetIntIn(const QString& section, const QString& key, int defaultValue, int low, int high);
 QString GetString(const QString& section, const QString& key, const QString& defaultValue = QString());
 QByteArray GetBinary(const QString& section, const QString& key);
 bool HasKey(const QString& section, const QString& key);

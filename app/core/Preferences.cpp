@@ -1,5 +1,7 @@
 #include "app/core/Preferences.h"
 
+#include "model/LogFont.h"
+#include "platform/Archive.h"
 #include "platform/Profile.h"
 
 int g_RotationAngle = 90;
@@ -25,9 +27,9 @@ void ResetGeneralPreferences()
 
 void LoadGeneralPreferences()
 {
-    g_RotationAngle = Profile::GetInt(kSection, QStringLiteral("RotationAngle"), 90);
+    g_RotationAngle = Profile::GetIntIn(kSection, QStringLiteral("RotationAngle"), 90, -360, 360);
     g_VariableOutline = unsigned(Profile::GetInt(kSection, QStringLiteral("VariableOutline"), 255));
-    g_UndoLevels = Profile::GetInt(kSection, QStringLiteral("UndoLevels"), 50);
+    g_UndoLevels = Profile::GetIntIn(kSection, QStringLiteral("UndoLevels"), 50, 0, 10000);
     g_OptimiseOnSave = Profile::GetInt(kSection, QStringLiteral("OptimiseOnSave"), 0);
     g_StoreRelativePaths = Profile::GetInt(kSection, QStringLiteral("StoreRelativePaths"), 0);
     g_StorePrinterSettings = Profile::GetInt(kSection, QStringLiteral("StorePrinterSettings"), 1);
@@ -63,10 +65,13 @@ void ReadLogFont(LOGFONT& lf)
 {
     const LOGFONT d = DefaultTextLogFont();
     auto num = [](const char* key, int def) { return Profile::GetInt(kTextSection, QLatin1String(key), def); };
-    lf.lfHeight = num("lfHeight", d.lfHeight);
-    lf.lfWidth = num("lfWidth", d.lfWidth);
-    lf.lfEscapement = num("lfEscapement", d.lfEscapement);
-    lf.lfOrientation = num("lfOrientation", d.lfOrientation);
+    auto length = [](const char* key, int def, int limit) {
+        return Profile::GetIntIn(kTextSection, QLatin1String(key), def, -limit, limit);
+    };
+    lf.lfHeight = length("lfHeight", d.lfHeight, kMaxLabelExtent);
+    lf.lfWidth = length("lfWidth", d.lfWidth, kMaxLabelExtent);
+    lf.lfEscapement = length("lfEscapement", d.lfEscapement, 3600);
+    lf.lfOrientation = length("lfOrientation", d.lfOrientation, 3600);
     lf.lfWeight = num("lfWeight", d.lfWeight);
     lf.lfItalic = (unsigned char)num("lfItalic", d.lfItalic);
     lf.lfUnderline = (unsigned char)num("lfUnderline", d.lfUnderline);
@@ -126,8 +131,8 @@ void LoadTextPreferences()
 {
     g_TextFontType = Profile::GetInt(kTextSection, QStringLiteral("FontType"), 1);
     ReadLogFont(g_TextLogFont);
-    g_MinPointSize = Profile::GetInt(kTextSection, QStringLiteral("MinPointSize"), 5);
-    g_MaxPointSize = Profile::GetInt(kTextSection, QStringLiteral("MaxPointSize"), 568);
+    g_MinPointSize = Profile::GetIntIn(kTextSection, QStringLiteral("MinPointSize"), 5, 1, kMaxPrinterFontSize / 10);
+    g_MaxPointSize = Profile::GetIntIn(kTextSection, QStringLiteral("MaxPointSize"), 568, 1, kMaxPrinterFontSize / 10);
     g_HorzJustify = Profile::GetInt(kTextSection, QStringLiteral("HorzJustify"), 0);
     g_VertJustify = Profile::GetInt(kTextSection, QStringLiteral("VertJustify"), 0);
     g_PreserveLineBreaks = Profile::GetInt(kTextSection, QStringLiteral("PreserveLineBreaks"), 1);

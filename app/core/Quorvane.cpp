@@ -26,6 +26,7 @@
 #include "model/Paper.h"
 #include "model/SignData.h"
 #include "platform/Ansi.h"
+#include "platform/Archive.h"
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
@@ -299,8 +300,13 @@ LOGFONT ReadProfileLogFont(const QString& section, const LOGFONT& defaultFont)
     LOGFONT f = defaultFont;
     int* longs[] = { &f.lfHeight, &f.lfWidth, &f.lfEscapement, &f.lfOrientation, &f.lfWeight };
     const char* longKeys[] = { "lfHeight", "lfWidth", "lfEscapement", "lfOrientation", "lfWeight" };
-    for (int i = 0; i < 5; ++i)
-        *longs[i] = int(CQuorvane::GetProfileLong(section, QLatin1String(longKeys[i]), *longs[i]));
+    // Sizes a label can hold and angles; anything else keeps the default.
+    const long limits[] = { kMaxLabelExtent, kMaxLabelExtent, 3600, 3600, INT_MAX };
+    for (int i = 0; i < 5; ++i) {
+        const long v = CQuorvane::GetProfileLong(section, QLatin1String(longKeys[i]), *longs[i]);
+        if (v >= -limits[i] && v <= limits[i])
+            *longs[i] = int(v);
+    }
     for (int i = 0; i < 8; ++i)
         *ByteMembers(f, i) = (unsigned char)Profile::GetInt(section, QLatin1String(kIntKeys[i]), *ByteMembers(f, i));
     f.lfFaceName = Profile::GetString(section, QStringLiteral("lfFaceName"), f.lfFaceName).left(31);
