@@ -414,7 +414,9 @@ int CLogFont::GetTextWidth(const QString& text) const
         sum += -first.abcA;
     if (g_HandleOverhang && last.abcC < 0)
         sum += -last.abcC;
-    return Trunc(double(sum) * 1.025 + 0.5);
+    // No run is measured wider than twenty label extents (in hundredths of a
+    // millimetre), so that the layout's sums of widths fit an int.
+    return Trunc(std::min(double(sum) * 1.025 + 0.5, 20.0 * 10.0 * kMaxLabelExtent));
 }
 
 int CLogFont::GetLeadingUnderhang(const QString& text) const

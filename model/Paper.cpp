@@ -96,14 +96,15 @@ bool ParseStockLine(const QString& line, tagPAPERINFO& info)
     return IsStockInRange(info);
 }
 
-// The stock file has no quoting: a text with a comma or a line break would
-// split its record or forge another.
+// The stock file has no quoting: a text with a comma or a line feed would
+// split its record or forge another. (A carriage return inside a text stays
+// inside its line: only the one before a line feed ends it, and every line
+// the program writes ends with a number.)
 bool FitsStockFile(const tagPAPERINFO& info)
 {
     for (const QString* text : { &info.category, &info.name, &info.backgroundImage })
-        for (QChar c : *text)
-            if (c == QLatin1Char(',') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-                return false;
+        if (text->contains(QLatin1Char(',')) || text->contains(QLatin1Char('\n')))
+            return false;
     return true;
 }
 

@@ -82,6 +82,14 @@ QString TableReaderPath()
 bool RunTableReader(const QString& format, const QString& localPath, CDbTableStreamHandler& handler,
                     const QString& readError, DbError& error)
 {
+    QByteArray output;
+    return RunReaderProgram(format, localPath, output, readError, error)
+           && HandTableStream(output, handler, readError, error);
+}
+
+bool RunReaderProgram(const QString& format, const QString& localPath, QByteArray& output, const QString& readError,
+                      DbError& error)
+{
     // A damaged file must not hold the operator for long nor fill the memory:
     // the reader gets a second, and output, in proportion to the file.
     const qint64 size = QFileInfo(localPath).size();
@@ -117,7 +125,7 @@ bool RunTableReader(const QString& format, const QString& localPath, CDbTableStr
         error = {kDbErrFailed, QStringLiteral("The reader of this kind of file cannot be started (%1).").arg(reader.errorString())};
         return false;
     }
-    QByteArray output;
+    output.clear();
     QElapsedTimer clock;
     clock.start();
     bool complete = false;
@@ -140,6 +148,11 @@ bool RunTableReader(const QString& format, const QString& localPath, CDbTableStr
         error = {kDbErrFailed, readError};
         return false;
     }
+    return true;
+}
+
+bool HandTableStream(const QByteArray& output, CDbTableStreamHandler& handler, const QString& readError, DbError& error)
+{
     QString text;
     switch (ReadDbTableStream(output, handler, text)) {
     case DbStreamResult::kComplete:
@@ -158,15 +171,22 @@ bool RunTableReader(const QString& format, const QString& localPath, CDbTableStr
     return false;
 }
 
-bool LoadTablesThroughReader(const QString& format, const QString& localPath, QSqlDatabase& target,
-                             const QString& readError, DbError& error)
+bool StoreTableStream(const QByteArray& stream, QSqlDatabase& target, const QString& readError, DbError& error)
 {
     target.transaction();
     CSqlTableStore store(target, error);
-    if (!RunTableReader(format, localPath, store, readError, error)) {
+    if (!HandTableStream(stream, store, readError, error)) {
         target.rollback();
         return false;
     }
     target.commit();
     return true;
+}
+
+bool LoadTablesThroughReader(const QString& format, const QString& localPath, QSqlDatabase& target,
+                             const QString& readError, DbError& error)
+{
+    QByteArray stream;
+    return RunReaderProgram(format, localPath, stream, readError, error)
+           && StoreTableStream(stream, target, readError, error);
 }

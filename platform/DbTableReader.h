@@ -15,8 +15,16 @@
 bool RunTableReader(const QString& format, const QString& localPath, CDbTableStreamHandler& handler,
                     const QString& readError, DbError& error);
 
-// Reads the tables of such a file into the given (open) SQLite database: each
+// The two halves of RunTableReader: the reader program's whole output, and
+// that output handed to the handler.
+bool RunReaderProgram(const QString& format, const QString& localPath, QByteArray& output, const QString& readError,
+                      DbError& error);
+bool HandTableStream(const QByteArray& output, CDbTableStreamHandler& handler, const QString& readError, DbError& error);
+// A table stream's tables written into the given (open) SQLite database: each
 // table with its columns' declared types and its primary key.
+bool StoreTableStream(const QByteArray& stream, QSqlDatabase& target, const QString& readError, DbError& error);
+
+// Reads the tables of such a file into the given (open) SQLite database.
 bool LoadTablesThroughReader(const QString& format, const QString& localPath, QSqlDatabase& target,
                              const QString& readError, DbError& error);
 

@@ -169,6 +169,18 @@ TEST_F(PaperTest, AStockListThatCannotBeWrittenIsReportedAndKept)
         QStringList { QStringLiteral("Stock2.ovk") });
 }
 
+TEST_F(PaperTest, ANameWithACarriageReturnKeepsItsStockAtExit)
+{
+    // Found by fuzzing: a carriage return inside a name (a file edited by
+    // hand) stays inside its line, so the stock must be written back too.
+    const QByteArray line = "Shop,Crates\rA,0,20,0,620,1,0,290,0,30,0\r\n";
+    WriteFile(CPaper::UserStockFilePath(), kHeader + line);
+    g_Paper.LoadAndSelect(QString());
+    ASSERT_EQ(Info(QStringLiteral("Crates\rA")).width, 620);
+    ASSERT_TRUE(g_Paper.SaveUserStock());
+    EXPECT_TRUE(ReadFileBytes(CPaper::UserStockFilePath()).endsWith("\r\n" + line));
+}
+
 TEST_F(PaperTest, LoadAndSelectFallsBackToTheBuiltInStock)
 {
     g_Paper.LoadAndSelect(QStringLiteral("102 x 74"));

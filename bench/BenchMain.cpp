@@ -1,0 +1,38 @@
+// The benchmarks run as the program does: offscreen, with its resource
+// strings, serialisable classes and fonts, and a temporary profile and data
+// folder that holds the shipped data files.
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "app/core/Quorvane.h"
+#include "model/LogFont.h"
+#include "model/SerialClasses.h"
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("CUPS_SERVER", "/nonexistent/cups.sock");
+    QTemporaryDir home;
+    qputenv("QUORVANE_CONFIG", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("QUORVANE_DATA", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+    QGuiApplication app(argc, argv);
+    if (!LoadResourceModule(QCoreApplication::applicationDirPath() + QStringLiteral("/quorvane.rcc"))) {
+        std::fprintf(stderr, "Unable to load resources.\n");
+        return 1;
+    }
+    SetMessageHandler([](const MessageRequest& request) { return DefaultMessageAnswer(request.type); });
+    RegisterSerialClasses();
+    RegisterProgramFonts(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
+    CQuorvane::InstallDataFiles();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    CQuorvane::CloseProcessObjects();
+    return 0;
+}
