@@ -64,8 +64,9 @@ bool IsStockInRange(const tagPAPERINFO& s)
         && (o == 0 || o == 90 || o == 180 || o == 270);
 }
 
-// One stock line; false for a line that lacks the twelve columns or holds
-// values out of range.
+// One stock line; false for a line that lacks the twelve columns, names no
+// stock (an empty name stands for the current stock) or holds values out of
+// range.
 bool ParseStockLine(const QString& line, tagPAPERINFO& info)
 {
     const QStringList cols = line.split(QLatin1Char(','));
@@ -75,6 +76,8 @@ bool ParseStockLine(const QString& line, tagPAPERINFO& info)
     info = tagPAPERINFO();
     info.category = cols[0];
     info.name = cols[1];
+    if (info.name.isEmpty())
+        return false;
     info.type = AtoI(cols[2]);
     info.cornerRadius = AtoI(cols[3]);
     info.leftMargin = AtoI(cols[4]);

@@ -58,6 +58,8 @@ TEST_F(PaperTest, StockFilesOfTwelveFourteenAndSixteenColumns)
         kHeader
             + "Metric,50 x 25,0,15,0,500,1,0,250,0,30,0\r\n"
               "Metric,Short,0,15,0,500,1,0,250,0,30\r\n"
+              // Found by fuzzing: an empty name stands for the current stock.
+              "Metric,,0,15,0,500,1,0,250,0,30,0\r\n"
               "Metric,Shop,1,0,0,400,1,0,400,0,30,0\r\n"
               "Oddities, Blank name ,x,12abc, 7,600,2,620,300,1,40,5,\r\n");
     WriteFile(CPaper::UserStockFilePath(),
