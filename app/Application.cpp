@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -11,16 +10,29 @@
 
 #include "app/MainFrame.h"
 #include "app/SingleInstance.h"
+#include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
+#include "app/core/ThumbnailArray.h"
+#include "app/splash/SplashScreen.h"
+#include "app/ui/AboutDlg.h"
+#include "app/ui/FileSearch.h"
+#include "app/ui/LabelSelect.h"
+#include "app/ui/LabelSelection.h"
+#include "app/ui/ProgressWindow.h"
 #include "database/ui/DatabaseDialogs.h"
 #include "design/DesignView.h"
+#include "design/ElementView.h"
 #include "model/Helpers.h"
 #include "model/MissingFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
+#include "printing/Printer.h"
 #include "printing/ui/PrinterSelect.h"
+#include "users/ui/AccessDlg.h"
+#include "variables/VariableList.h"
+#include "variables/ui/VariableSheet.h"
 
 namespace
 {
@@ -103,23 +115,17 @@ void InstallDocumentDialogs()
     // name is cancelled and a missing file stays missing.
     if (Headless())
         return;
-    SetLabelSaveDialog([](const QString& proposed, LabelSaveChoice& choice) {
-        const QStringList filters
-            = { LoadResString(59010), LoadResString(59011), LoadResString(59012), LoadResString(59013) };
-        QString selected = filters[0];
-        const QString path = QFileDialog::getSaveFileName(
-            QApplication::activeWindow(), QString(), proposed, filters.join(QStringLiteral(";;")), &selected);
-        if (path.isEmpty())
-            return false;
-        choice.path = path;
-        choice.fileType = int(filters.indexOf(selected)) + 1;
-        if (choice.fileType < 1)
-            choice.fileType = 1;
-        return true;
-    });
-    SetMissingFileSearch([](const QString& missing) {
-        return QFileDialog::getOpenFileName(QApplication::activeWindow(), FormatResString(59014, { missing }));
-    });
+    SetLabelSaveDialog(AskLabelSavePath);
+    SetMissingFileSearch(SearchMissingFile);
+}
+
+void InstallLoginDialogs()
+{
+    // Without a screen nobody can answer the login: it counts as cancelled.
+    if (Headless())
+        CUserList::SetLoginDialog(nullptr);
+    else
+        InstallLoginDialog(CAccessTexts {});
 }
 
 CQuorvaneApp::CQuorvaneApp()
@@ -143,51 +149,80 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     const bool wasLoaded = IsResourceModuleLoaded();
     if (!LoadResourceModule(resourcePath)) {
         AppMessageBoxText(QStringLiteral("Unable to load resources."), MB_OK | MB_ICONERROR);
-        m_exitStatus = 1;
+        m_exitStatus = kExitFailed;
         return false;
     }
     m_loadedResources = !wasLoaded;
     QCoreApplication::setApplicationName(LoadResString(57344));
 
+    // The command line is read first only to say why a print run ends.
+    CCommandLine commandLine;
+    commandLine.ParseCommandLine(arguments);
+    const bool printRun = commandLine.m_nShellCommand == CCommandLine::FilePrint;
+
     m_instance = std::make_unique<CSingleInstance>();
-    if (m_instance->HandOverToRunning())
+    if (m_instance->HandOverToRunning()) {
+        m_exitStatus = printRun ? kExitOtherInstance : kExitDone;
         return false;
-    if (!m_instance->Listen())
+    }
+    if (!m_instance->Listen()) {
+        m_exitStatus = kExitFailed;
         return false;
+    }
     connect(m_instance.get(), &CSingleInstance::Activate, this, [this] {
-        if (!m_frame)
-            return;
-        QWidget* popup = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_frame.get();
-        if (m_frame->isMinimized())
+        // Before the main window exists the login dialog may be waiting.
+        QWidget* popup = QApplication::activeModalWidget();
+        if (m_frame && m_frame->isMinimized())
             m_frame->showNormal();
+        if (!popup)
+            popup = m_frame.get();
+        if (!popup)
+            return;
         popup->raise();
         popup->activateWindow();
     });
 
     Profile::SetProgramName(QStringLiteral("Quorvane"));
     m_recent.ReadList();
-    CCommandLine commandLine;
-    commandLine.ParseCommandLine(arguments);
     theApp.ReadOemFile();
     // The first start fills the data folder with the shipped files.
     CQuorvane::InstallDataFiles();
+    InstallLoginDialogs();
     if (!theApp.LoadSettings(commandLine)) {
-        m_exitStatus = 1;
+        m_exitStatus = theApp.LoginCancelled() ? kExitLoginCancelled : kExitFailed;
         return false;
     }
     InstallDocumentDialogs();
     InstallPrinterDialogs();
     InstallDatabaseDialogs();
+    InstallDesignForms();
+    InstallVariableDialogs();
+    InstallProgressWindow();
+    // The splash goes before any message box; its 500 ms timer asks the
+    // printer object for its update check.
+    SetBeforeMessageHook([] { CSplashScreen::HideSplashScreen(); });
+    CSplashScreen::SetUpdateCheck([](QWidget* window) { g_Printer.StartUpdateCheck(window); });
+    SetMainWindowCommandSender([this](int command) { return m_frame && m_frame->SendCommand(command); });
 
+    // The splash shows for a plain start without the welcome dialog, never
+    // when a label is opened or printed from the command line or by DDE.
+    const CCommandLine::ShellCommand command = commandLine.m_nShellCommand;
+    CSplashScreen::EnableSplashScreen(commandLine.m_bShowSplash && g_WelcomeDialog == 0
+        && command != CCommandLine::FileOpen && command != CCommandLine::FilePrint
+        && command != CCommandLine::FileDDE);
     switch (commandLine.m_nShellCommand) {
     case CCommandLine::FileNew:
     case CCommandLine::FileOpen:
-    case CCommandLine::FilePrint:
-        if (!DoShellCommand(commandLine)) {
-            m_exitStatus = 1;
+    case CCommandLine::FilePrint: {
+        const bool started = DoShellCommand(commandLine);
+        // The frame is made and showed the splash: one splash per start.
+        CSplashScreen::EnableSplashScreen(false);
+        if (!started) {
+            m_exitStatus = kExitFailed;
             return false;
         }
         break;
+    }
     default:
         // Printing to a named printer, DDE, embedding and registration make
         // no label window here: the program ends.
@@ -203,7 +238,7 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     m_frame->FitRightPane();
     // The first command: the print pane for a print run, else the welcome
     // dialog for a plain start when the operator wants it.
-    const bool welcome = Profile::GetInt(QStringLiteral("Settings"), QStringLiteral("WelcomeDialog"), 1) != 0;
+    const bool welcome = g_WelcomeDialog != 0;
     if (CQuorvane::m_printMode)
         m_frame->SendCommand(32847);
     else if (welcome && commandLine.m_nShellCommand == CCommandLine::FileNew)
@@ -221,6 +256,8 @@ CMainFrame* CQuorvaneApp::EnsureFrame()
                 OnFileNew();
         });
         m_frame->SetCommandHandler(57601, [this] { OnFileOpen(); });
+        m_frame->SetCommandHandler(476, [this] { OnBrowseLabels(); });
+        m_frame->SetCommandHandler(57664, [this] { CAboutDlg(m_frame.get()).DoModal(); });
         m_frame->SetCommandHandler(57603, [this] {
             if (m_document.Save()) {
                 AddToRecentFileList(m_document.GetPathName());
@@ -308,12 +345,23 @@ void CQuorvaneApp::OnFileOpen()
 {
     if (!m_frame || !m_frame->SaveModified())
         return;
-    const QString path
-        = QFileDialog::getOpenFileName(m_frame.get(), QString(), g_LastTemplatePath, LoadResString(59010));
-    if (path.isEmpty())
+    CLabelSelect dialog(m_frame.get(), true);
+    if (dialog.DoModal() != IDOK)
         return;
-    if (OpenLabel(path))
+    const QString path = dialog.GetPathName();
+    if (!path.isEmpty() && OpenLabel(path))
         g_LastTemplatePath = QFileInfo(path).absolutePath() + QLatin1Char('/');
+}
+
+void CQuorvaneApp::OnBrowseLabels()
+{
+    if (!m_frame || !m_frame->SaveModified())
+        return;
+    LabelSelection dialog(m_frame.get());
+    dialog.SetFolder(g_SamplesFolder);
+    // An OK with no label chosen opens nothing.
+    if (dialog.DoModal() == IDOK && !dialog.GetResultPath().isEmpty())
+        OpenLabel(dialog.GetResultPath());
 }
 
 bool CQuorvaneApp::DoShellCommand(CCommandLine& info)
@@ -346,12 +394,23 @@ int CQuorvaneApp::ExitInstance()
         Profile::BeginBatch();
         m_recent.WriteList();
     }
+    // The open label's generated scripts are its own: they leave the store
+    // before the store is written.
+    g_VariableList.RemoveCombinationScripts();
     theApp.SaveSettings();
     m_frame.reset();
     CQuorvane::CloseProcessObjects();
     m_instance.reset();
     SetLabelSaveDialog(nullptr);
+    SetLabelPropertiesDialog(nullptr);
+    SetRightPaneFactory(nullptr);
     SetMissingFileSearch(nullptr);
+    CUserList::SetLoginDialog(nullptr);
+    SetProgressWindowFactory(nullptr);
+    SetMainWindowCommandSender(nullptr);
+    FreeThumbnailArray(g_ThumbnailArray);
+    SetBeforeMessageHook(nullptr);
+    CSplashScreen::SetUpdateCheck(nullptr);
     if (m_loadedResources)
         UnloadResourceModule();
     m_loadedResources = false;

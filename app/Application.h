@@ -23,6 +23,15 @@ public:
     CQuorvaneApp();
     ~CQuorvaneApp() override;
 
+    // The program's status when a run ends, so that whoever started a print
+    // run (the label browser) can tell why nothing was printed.
+    enum ExitCode {
+        kExitDone = 0, // the print pane closed, or a plain run ended
+        kExitFailed = 1, // start-up failed or the label did not open
+        kExitOtherInstance = 2, // a print run found Quorvane running and brought it forward
+        kExitLoginCancelled = 3, // the login was cancelled or refused
+    };
+
     // Start-up in the design's order; false ends the program before its event
     // loop, with ExitStatus() as the program's status.
     bool InitInstance(const QStringList& arguments, const QString& resourcePath = DefaultResourcePath());
@@ -39,6 +48,8 @@ public:
     bool OpenLabel(const QString& path);
     // The label open dialog, then the chosen label.
     void OnFileOpen();
+    // The label browser in the samples folder, then the chosen label.
+    void OnBrowseLabels();
     // One of the recent labels; one that does not open leaves the list.
     bool OnOpenRecentFile(int index);
     const CRecentFileList& RecentFiles() const { return m_recent; }
@@ -70,3 +81,5 @@ private:
 void InstallMessageBoxHandler();
 // The file dialogs the label document asks for (save as, a missing file).
 void InstallDocumentDialogs();
+// The login dialog with the program's texts; none on a headless platform.
+void InstallLoginDialogs();

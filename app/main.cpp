@@ -29,14 +29,25 @@ int main(int argc, char* argv[])
     InstallMessageBoxHandler();
     RegisterSerialClasses();
     RegisterProgramFonts();
+    // The end of the operator's session (SIGTERM, SIGHUP, SIGINT) closes the
+    // program as its Exit command does, so that what exit writes back is kept.
+    // The signal is caught from the start; one that comes during start-up
+    // waits in the socket until the program runs.
+    const bool signalsCaught = ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalSocket) == 0;
+    if (signalsCaught) {
+        struct sigaction action {};
+        action.sa_handler = OnEndSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int signal : { SIGTERM, SIGHUP, SIGINT })
+            sigaction(signal, &action, nullptr);
+    }
     CQuorvaneApp quorvane;
     if (!quorvane.InitInstance(QApplication::arguments().mid(1)))
         return quorvane.ExitInstance();
 
-    // The end of the operator's session (SIGTERM, SIGHUP, SIGINT) closes the
-    // program as its Exit command does, so that what exit writes back is kept.
     std::unique_ptr<QSocketNotifier> endNotifier;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalSocket) == 0) {
+    if (signalsCaught) {
         endNotifier = std::make_unique<QSocketNotifier>(g_signalSocket[0], QSocketNotifier::Read);
         QObject::connect(endNotifier.get(), &QSocketNotifier::activated, [&quorvane] {
             char c;
@@ -46,12 +57,6 @@ int main(int argc, char* argv[])
             else
                 QCoreApplication::quit();
         });
-        struct sigaction action {};
-        action.sa_handler = OnEndSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (int signal : { SIGTERM, SIGHUP, SIGINT })
-            sigaction(signal, &action, nullptr);
     }
     app.exec();
     return quorvane.ExitInstance();

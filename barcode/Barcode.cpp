@@ -15,7 +15,6 @@
 #include "model/LogFont.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
-#include "platform/Profile.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
 #include "variables/DataTree.h"
@@ -88,7 +87,7 @@ void CBarcode::CopyFrom(const CBarcode& o)
     m_styleName = o.m_styleName;
     m_checkDigit = o.m_checkDigit;
     m_showText = o.m_showText;
-    m_addOnDigits = o.m_addOnDigits;
+    m_addOn.reset(o.m_addOn ? new CEanAddOn(*o.m_addOn) : nullptr);
     m_frameBox.reset(o.m_frameBox ? static_cast<CBox*>(o.m_frameBox->Clone()) : nullptr);
     m_invalid = o.m_invalid;
 }
@@ -104,12 +103,11 @@ const tagSYMBOLOGYINFO* CBarcode::GetSymbology() const
 void CBarcode::InitSymbology(int id, const QString& sampleData)
 {
     m_symbology = &g_SymbologyTable[id];
-    const QString section = QStringLiteral("BarcodePreferences");
-    if (Profile::GetInt(section, QStringLiteral("Type"), -1) == id) {
-        m_styleName = Profile::GetString(section, QStringLiteral("Style"));
-        m_barHeight = Profile::GetIntIn(section, QStringLiteral("Height"), -1, -1, kMaxBarHeight);
-        m_checkDigit = Profile::GetInt(section, QStringLiteral("CalcChecksum"), -1) != 0;
-        m_showText = Profile::GetInt(section, QStringLiteral("ShowHuman"), -1) != 0;
+    if (g_BarcodeType == id) {
+        m_styleName = g_BarcodeStyle;
+        m_barHeight = g_BarcodeHeight;
+        m_checkDigit = g_BarcodeCalcChecksum != 0;
+        m_showText = g_BarcodeShowHuman != 0;
     } else {
         m_styleName = m_symbology->defaultStyle ? QString::fromLatin1(m_symbology->defaultStyle) : QString();
         m_barHeight = m_symbology->defaultHeight;
@@ -125,6 +123,20 @@ void CBarcode::InitSymbology(int id, const QString& sampleData)
 void CBarcode::AppendPattern(std::initializer_list<quint8> entries)
 {
     m_pattern.insert(m_pattern.end(), entries.begin(), entries.end());
+}
+
+bool CBarcode::CanCarryAddOn() const
+{
+    const int row = GetSymbologyRow();
+    return row == kSymEan8 || row == kSymEan13 || row == kSymUpcA || row == kSymUpcE;
+}
+
+bool CBarcode::SetAddOn(int digits)
+{
+    if (!CanCarryAddOn() || (digits != 0 && digits != 2 && digits != 5))
+        return false;
+    m_addOn.reset(digits > 0 ? new CEanAddOn(digits) : nullptr);
+    return true;
 }
 
 // --- Module widths and geometry ---
@@ -214,6 +226,8 @@ void CBarcode::CalcBitmapRect()
     default:
         break;
     }
+    if (m_addOn)
+        m_addOn->CalcRect(m_barRect);
 }
 
 quint8 CBarcode::BarOrSpaceGrey() const { return m_noPrint ? kNoPrintGreyLevel : 0; }
@@ -234,6 +248,8 @@ int CBarcode::PaintPatternRun(QPainter& dc, int barHeight, int x, int y, int fir
 
 void CBarcode::RotateAddOnAndBitmap()
 {
+    if (m_addOn)
+        m_addOn->SetRotation(m_rotation);
     if (m_rotation != 0)
         m_bitmap.Rotate(m_rotation * 100);
 }
@@ -261,6 +277,8 @@ void CBarcode::Build()
         LayoutHumanReadable();
     } else {
         m_invalid = true;
+        // No bars of earlier data may outlive it: print images paint the pattern.
+        m_pattern.clear();
         RenderInvalidData();
     }
     BuildFrame();
@@ -300,6 +318,8 @@ void CBarcode::RenderInvalidData()
     for (auto& run : m_textRuns)
         run.SetText(QString());
     m_textRect = CRect();
+    if (m_addOn)
+        m_addOn->Clear();
     RotateAddOnAndBitmap();
     CalcBitmapRect();
 }
@@ -447,6 +467,8 @@ void CBarcode::OffsetAll(CView* view, int dx, int dy)
         run.m_y += dy;
     }
     m_textRect.OffsetRect(dx, dy);
+    if (m_addOn)
+        m_addOn->Offset(dx, dy);
     if (m_frameBox) {
         // The box's own rectangle: its first corner and the lengths of its
         // first and second sides, as SetRect takes them.
@@ -473,6 +495,8 @@ void CBarcode::BeginCreate(CView* view, int x, int y)
 void CBarcode::RecalcBounds(CView*)
 {
     CRect bounds = CRect::Union(m_barRect, m_textRect);
+    if (m_addOn)
+        bounds = CRect::Union(CRect::Union(bounds, m_addOn->GetRect()), m_addOn->GetTextRect());
     if (m_frameBox)
         bounds = CRect::Union(bounds, m_frameBox->m_bounds);
     m_bounds = bounds;
@@ -490,6 +514,8 @@ void CBarcode::Draw(CDC& dc, const CRect& clip)
             run.m_color = m_noPrint ? kNoPrintColorRef : 0;
             run.Draw(dc, clip);
         }
+        if (m_addOn)
+            m_addOn->Draw(dc, clip, m_noPrint);
         if (m_frameBox)
             m_frameBox->Draw(dc, clip);
     }
@@ -687,7 +713,7 @@ void CBarcode::Serialize(CArchive& ar)
             run.Serialize(ar);
         ar.WriteInt32(m_textAlign);
         ar.WriteInt32(m_textPosition);
-        ar.WriteInt32(m_addOnDigits);
+        ar.WriteInt32(GetAddOnDigits());
         g_BarcodeStyleList.SerializeStyle(ar, m_style);
         return;
     }
@@ -712,8 +738,12 @@ void CBarcode::Serialize(CArchive& ar)
         run.Serialize(ar);
     m_textAlign = ar.ReadInt32();
     m_textPosition = ar.ReadInt32();
+    // Only 2 and 5 digits have parity rules; a count kept with a symbology
+    // that carries no add-on is left unused.
     const int addOn = ar.ReadInt32();
-    m_addOnDigits = addOn > 0 ? addOn : 0;
+    if (addOn != 0 && addOn != 2 && addOn != 5)
+        CArchive::Fail(CArchiveException::BadValue, QStringLiteral("add-on digit count %1").arg(addOn));
+    m_addOn.reset(addOn > 0 && CanCarryAddOn() ? new CEanAddOn(addOn) : nullptr);
     g_BarcodeStyleList.SerializeStyle(ar, nullptr);
     const tagSYMBOLOGYINFO* row = GetSymbology();
     m_style = row ? g_BarcodeStyleList.Find(m_styleName, row->styleKind) : nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "barcode/BarcodeStyle.h"
+#include "barcode/EanAddOn.h"
 #include "barcode/SymbologyTable.h"
 #include "model/Box.h"
 #include "model/Element.h"
@@ -88,6 +89,9 @@ public:
     void RecalcModuleWidths() { CalcModuleWidths(); }
     void Rebuild();
     static int GetPrinterDpi();
+    // The resolution to render at: the printer model's, or a common one
+    // before any model is chosen, so that the designer still shows the symbol.
+    static int GetPrinterDpiOrFallback();
     int GetTotalHeightDots() const;
     int GetTotalWidthDots();
     // The quiet zones and the pattern at the module widths calculated last.
@@ -108,6 +112,16 @@ public:
     bool IsInvalid() const { return m_invalid; }
     const QImage& GetSymbolImage() const { return m_bitmap.Image(); }
     const CTextBase& GetTextRun(int i) const { return m_textRuns[size_t(i)]; }
+
+    // The EAN/UPC supplement. The property page's choice: drops the add-on
+    // and, for 2 or 5 digits, attaches a new one (the page then applies the
+    // properties so that the element rebuilds). FALSE for other counts and for
+    // symbologies that carry no add-on.
+    bool SetAddOn(int digits);
+    bool CanCarryAddOn() const;
+    const CEanAddOn* GetAddOn() const { return m_addOn.get(); }
+    // 0 without an add-on.
+    int GetAddOnDigits() const { return m_addOn ? m_addOn->GetDigitCount() : 0; }
 
     const tagSYMBOLOGYINFO* m_symbology = nullptr;
     QString m_data;
@@ -131,14 +145,10 @@ public:
     QString m_styleName;
     bool m_checkDigit = false;
     bool m_showText = false;
-    // Digit count of the EAN/UPC supplement (0 none, 2 or 5).
-    int m_addOnDigits = 0;
+    std::unique_ptr<CEanAddOn> m_addOn;
     std::unique_ptr<CBox> m_frameBox;
 
 protected:
-    // The resolution to render at: the printer model's, or a common one
-    // before any model is chosen, so that the designer still shows the symbol.
-    static int GetPrinterDpiOrFallback();
     // Steps of every symbology constructor: row, preferences or row defaults,
     // sample data, style and text alignment; the caller then builds.
     void InitSymbology(int id, const QString& sampleData);

@@ -4,7 +4,10 @@
 
 QV_IMPLEMENT_SERIAL(CCode128A, CCode128)
 
-void CCode128A::Serialize(CArchive& ar)
+CCode128A::CCode128A()
 {
-    CCode128::Serialize(ar);
+    InitSymbology(kSymCode128A, QStringLiteral("CODE128 A"));
+    CalcAndBuild();
 }
+
+void CCode128A::Serialize(CArchive& ar) { CCode128::Serialize(ar); }

@@ -5,7 +5,7 @@
 class CCode128A : public CCode128 {
     QV_DECLARE_SERIAL(CCode128A)
 public:
-    CCode128A() = default;
+    CCode128A();
     CCode128A(const CCode128A&) = default;
 
     CElement* Clone() const override { return new CCode128A(*this); }

@@ -4,7 +4,10 @@
 
 QV_IMPLEMENT_SERIAL(CCode128Auto, CCode128)
 
-void CCode128Auto::Serialize(CArchive& ar)
+CCode128Auto::CCode128Auto()
 {
-    CCode128::Serialize(ar);
+    InitSymbology(kSymCode128Auto, QStringLiteral("Code128 Auto"));
+    CalcAndBuild();
 }
+
+void CCode128Auto::Serialize(CArchive& ar) { CCode128::Serialize(ar); }

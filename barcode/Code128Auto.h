@@ -5,7 +5,7 @@
 class CCode128Auto : public CCode128 {
     QV_DECLARE_SERIAL(CCode128Auto)
 public:
-    CCode128Auto() = default;
+    CCode128Auto();
     CCode128Auto(const CCode128Auto&) = default;
 
     CElement* Clone() const override { return new CCode128Auto(*this); }

@@ -4,7 +4,10 @@
 
 QV_IMPLEMENT_SERIAL(CCode128B, CCode128)
 
-void CCode128B::Serialize(CArchive& ar)
+CCode128B::CCode128B()
 {
-    CCode128::Serialize(ar);
+    InitSymbology(kSymCode128B, QStringLiteral("CODE128 B"));
+    CalcAndBuild();
 }
+
+void CCode128B::Serialize(CArchive& ar) { CCode128::Serialize(ar); }

@@ -5,7 +5,7 @@
 class CCode128B : public CCode128 {
     QV_DECLARE_SERIAL(CCode128B)
 public:
-    CCode128B() = default;
+    CCode128B();
     CCode128B(const CCode128B&) = default;
 
     CElement* Clone() const override { return new CCode128B(*this); }

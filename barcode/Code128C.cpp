@@ -4,7 +4,10 @@
 
 QV_IMPLEMENT_SERIAL(CCode128C, CCode128)
 
-void CCode128C::Serialize(CArchive& ar)
+CCode128C::CCode128C()
 {
-    CCode128::Serialize(ar);
+    InitSymbology(kSymCode128C, QStringLiteral("012345"));
+    CalcAndBuild();
 }
+
+void CCode128C::Serialize(CArchive& ar) { CCode128::Serialize(ar); }

@@ -5,7 +5,7 @@
 class CCode128C : public CCode128 {
     QV_DECLARE_SERIAL(CCode128C)
 public:
-    CCode128C() = default;
+    CCode128C();
     CCode128C(const CCode128C&) = default;
 
     CElement* Clone() const override { return new CCode128C(*this); }

@@ -4,7 +4,10 @@
 
 QV_IMPLEMENT_SERIAL(CEan128A, CEan128)
 
-void CEan128A::Serialize(CArchive& ar)
+CEan128A::CEan128A()
 {
-    CEan128::Serialize(ar);
+    InitSymbology(kSymEan128A, QStringLiteral("EAN128A"));
+    CalcAndBuild();
 }
+
+void CEan128A::Serialize(CArchive& ar) { CEan128::Serialize(ar); }

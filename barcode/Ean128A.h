@@ -5,7 +5,7 @@
 class CEan128A : public CEan128 {
     QV_DECLARE_SERIAL(CEan128A)
 public:
-    CEan128A() = default;
+    CEan128A();
     CEan128A(const CEan128A&) = default;
 
     CElement* Clone() const override { return new CEan128A(*this); }

@@ -4,7 +4,10 @@
 
 QV_IMPLEMENT_SERIAL(CEan128B, CEan128)
 
-void CEan128B::Serialize(CArchive& ar)
+CEan128B::CEan128B()
 {
-    CEan128::Serialize(ar);
+    InitSymbology(kSymEan128B, QStringLiteral("Ean128B"));
+    CalcAndBuild();
 }
+
+void CEan128B::Serialize(CArchive& ar) { CEan128::Serialize(ar); }

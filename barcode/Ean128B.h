@@ -5,7 +5,7 @@
 class CEan128B : public CEan128 {
     QV_DECLARE_SERIAL(CEan128B)
 public:
-    CEan128B() = default;
+    CEan128B();
     CEan128B(const CEan128B&) = default;
 
     CElement* Clone() const override { return new CEan128B(*this); }

@@ -4,7 +4,10 @@
 
 QV_IMPLEMENT_SERIAL(CEan128C, CEan128)
 
-void CEan128C::Serialize(CArchive& ar)
+CEan128C::CEan128C()
 {
-    CEan128::Serialize(ar);
+    InitSymbology(kSymEan128C, QStringLiteral("0128"));
+    CalcAndBuild();
 }
+
+void CEan128C::Serialize(CArchive& ar) { CEan128::Serialize(ar); }

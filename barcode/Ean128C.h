@@ -5,7 +5,7 @@
 class CEan128C : public CEan128 {
     QV_DECLARE_SERIAL(CEan128C)
 public:
-    CEan128C() = default;
+    CEan128C();
     CEan128C(const CEan128C&) = default;
 
     CElement* Clone() const override { return new CEan128C(*this); }

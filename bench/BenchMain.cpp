@@ -1,18 +1,40 @@
-// The benchmarks run as the program does: offscreen, with its resource
-// strings, serialisable classes and fonts, and a temporary profile and data
-// folder that holds the shipped data files.
+// The one main of the benchmarks: they run as the program does, on the
+// offscreen platform (pictures and painters work without a display), with its
+// resource strings, serialisable classes and fonts, and a temporary profile
+// and data folder that holds the shipped data files.
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 #include "app/core/Quorvane.h"
 #include "model/LogFont.h"
 #include "model/SerialClasses.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
+#include "tests/common/TestSupport.h"
+
+namespace {
+std::vector<std::function<void()>>& EndCalls()
+{
+    static std::vector<std::function<void()>> calls;
+    return calls;
+}
+}
+
+// Servers that benchmarks start (the test PostgreSQL server) stop here.
+void AtTestProgramEnd(std::function<void()> call) { EndCalls().push_back(std::move(call)); }
+
+void RunTestProgramEnd()
+{
+    auto calls = std::move(EndCalls());
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+        (*it)();
+}
 
 int main(int argc, char** argv)
 {
@@ -33,6 +55,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    RunTestProgramEnd();
     CQuorvane::CloseProcessObjects();
     return 0;
 }

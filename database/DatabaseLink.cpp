@@ -1,11 +1,13 @@
 #include "database/DatabaseLink.h"
 
 #include <functional>
+#include <limits>
 
 #include <QHash>
 #include <QLocale>
 
 #include "app/core/Preferences.h"
+#include "database/FilterList.h"
 #include "model/Helpers.h"
 #include "model/SignData.h"
 #include "platform/Archive.h"
@@ -328,6 +330,8 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
     } else if (m_sourceKind == kSourceKindExcel) {
         ok = connection->OpenTableFile(provider == kAceProvider ? CDbConnection::kFormatXlsx : CDbConnection::kFormatXls,
                                        MapStoredPath(m_fileName), m_excelHeader);
+    } else if (m_sourceKind >= 8 && m_sourceKind <= 11) {
+        ok = connection->OpenTableFile(CDbConnection::kFormatLotus, MapStoredPath(m_fileName));
     }
     if (!ok) {
         // The kinds read through a provider of their own fail alike: a file
@@ -379,7 +383,7 @@ void CDatabaseLink::Close()
     m_sql.clear();
     m_keyField.clear();
     m_fieldSchema.clear();
-    m_activeFilter = nullptr;
+    m_activeFilter.clear();
 }
 
 bool CDatabaseLink::Reconnect()
@@ -431,9 +435,21 @@ bool CDatabaseLink::HasColumn(const QString& name)
 
 // --- Records, fields and queries -------------------------------------------
 
-QString CDatabaseLink::QuoteName(const QString& text) const { return QChar::fromLatin1(m_syntax[0]) + text + QChar::fromLatin1(m_syntax[1]); }
-QString CDatabaseLink::QuoteText(const QString& text) const { return QChar::fromLatin1(m_syntax[2]) + text + QChar::fromLatin1(m_syntax[3]); }
-QString CDatabaseLink::QuoteDate(const QString& text) const { return QChar::fromLatin1(m_syntax[4]) + text + QChar::fromLatin1(m_syntax[5]); }
+namespace {
+// The text between two quote characters, the closing one doubled inside, so
+// that no value can end its quotes early; the layer reads it back whole.
+QString Quote(const QString& text, char open, char close)
+{
+    const QChar c = QChar::fromLatin1(close);
+    QString inner = text;
+    inner.replace(c, QString(2, c));
+    return QChar::fromLatin1(open) + inner + c;
+}
+}
+
+QString CDatabaseLink::QuoteName(const QString& text) const { return Quote(text, m_syntax[0], m_syntax[1]); }
+QString CDatabaseLink::QuoteText(const QString& text) const { return Quote(text, m_syntax[2], m_syntax[3]); }
+QString CDatabaseLink::QuoteDate(const QString& text) const { return Quote(text, m_syntax[4], m_syntax[5]); }
 
 QString CDatabaseLink::GetKeyFieldName()
 {
@@ -525,12 +541,14 @@ int CDatabaseLink::OpenRecordset(const QString& query)
     CWaitCursor wait;
     if (!m_recordset) {
         auto rs = std::make_unique<CDbRecordset>();
+        rs->SetSyntax(GetSyntax());
         if (!rs->Open(*m_catalog, select)) {
             Report(rs->LastError());
             return 0;
         }
         m_recordset = std::move(rs);
     } else {
+        m_recordset->SetSyntax(GetSyntax());
         m_recordset->SetCommandText(select);
         if (!m_recordset->Requery()) {
             Report(m_recordset->LastError());
@@ -560,7 +578,7 @@ void CDatabaseLink::CloseRecordset()
         m_recordset->Close();
         m_recordset.reset();
     }
-    m_activeFilter = nullptr;
+    m_activeFilter.clear();
 }
 
 QString CDatabaseLink::GetQueryText(bool withSort)
@@ -582,6 +600,7 @@ bool CDatabaseLink::SortByField(const QString& field)
         Report({kDbErrClosed, QStringLiteral("Operation is not allowed when the object is closed.")});
         return false;
     }
+    m_recordset->SetSyntax(GetSyntax());
     if (!m_recordset->SetSort(QuoteName(field) + QStringLiteral(" ASC"))) {
         Report(m_recordset->LastError());
         return false;
@@ -806,30 +825,286 @@ bool CDatabaseLink::FindRecordByKey(const QString& value)
     return FindRecord(m_keyField, value);
 }
 
+bool CDatabaseLink::ApplyFilter(const QString& name)
+{
+    if (name.isEmpty()) {
+        OpenRecordset();
+        m_activeFilter.clear();
+        return true;
+    }
+    const tagRECORDFILTER* filter = g_FilterList2.Lookup(name);
+    if (!filter)
+        return false;
+    m_activeFilter = name;
+    return OpenRecordset(filter->condition) > 0;
+}
+
+bool CDatabaseLink::AddNew()
+{
+    if (!m_recordset || !m_recordset->AddNew()) {
+        Report(m_recordset ? m_recordset->LastError() : kNoRecordset);
+        return false;
+    }
+    return true;
+}
+
+bool CDatabaseLink::DeleteRecord()
+{
+    const int count = GetRecordCount();
+    if (count == 0)
+        return false;
+    int neighbour = -1;
+    if (count >= 2) {
+        const int current = m_recordset->Bookmark();
+        if (!MoveNext())
+            MovePrevious();
+        neighbour = m_recordset->Bookmark();
+        if (!GotoBookmark(current))
+            return false;
+    }
+    if (!m_recordset->Delete()) {
+        Report(m_recordset->LastError());
+        return false;
+    }
+    return neighbour < 0 || GotoBookmark(neighbour);
+}
+
+namespace {
+// A copy count as the C run time's atoi reads it (blanks, a sign, then the
+// leading digits), held within the range of an int instead of overflowing.
+int LeadingNumber(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        negative = text[i++] == QLatin1Char('-');
+    qint64 value = 0;
+    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+        value = value * 10 + (text[i].unicode() - '0');
+        if (value > qint64(std::numeric_limits<int>::max()) + 1)
+            value = qint64(std::numeric_limits<int>::max()) + 1;
+    }
+    if (negative)
+        return int(-value);
+    return int(std::min<qint64>(value, std::numeric_limits<int>::max()));
+}
+}
+
+bool CDatabaseLink::GetCopyQuantity(int& quantity)
+{
+    // A filter that the dialogs removed since it was applied gives no counts.
+    const tagRECORDFILTER* filter = m_activeFilter.isEmpty() ? nullptr : g_FilterList2.Lookup(m_activeFilter);
+    if (filter) {
+        const QString keyField = GetKeyFieldName();
+        if (keyField.isEmpty())
+            return true;
+        const QString key = FieldText(keyField);
+        const auto it = filter->quantities.constFind(key);
+        if (it != filter->quantities.constEnd())
+            quantity = it.value();
+        return true;
+    }
+    if (m_mode == 1) {
+        if (!m_storeCopyQty)
+            return false;
+        quantity = LeadingNumber(FieldText(QStringLiteral("CopyQty")));
+        return true;
+    }
+    if (m_mode == 0 && m_firstFieldCopies) {
+        quantity = LeadingNumber(GetFieldTextByIndex(0));
+        return true;
+    }
+    return false;
+}
+
+// --- Fillers ---------------------------------------------------------------
+
+tagLISTFILL CDatabaseLink::FillFieldListBox()
+{
+    tagLISTFILL fill;
+    CWaitCursor wait;
+    bool opened = false;
+    bool empty = false;
+    if (!EnsureRecordset(opened, empty))
+        return fill;
+    for (int i = 0; i < m_recordset->FieldCount(); ++i)
+        fill.Add(m_recordset->FieldName(i));
+    if (opened)
+        CloseRecordset();
+    return fill;
+}
+
+tagLISTFILL CDatabaseLink::FillFieldCombo(const QString& select)
+{
+    tagLISTFILL fill = FillFieldListBox();
+    if (fill.entries.isEmpty())
+        return fill;
+    fill.selection = 0;
+    for (qsizetype i = 0; i < fill.entries.size(); ++i)
+        if (fill.entries[i].compare(select, Qt::CaseInsensitive) == 0) {
+            fill.selection = int(i);
+            break;
+        }
+    return fill;
+}
+
+tagLISTFILL CDatabaseLink::FillValueCombo(const QString& field)
+{
+    tagLISTFILL fill;
+    if (!m_recordset || m_recordset->RecordCount() == 0)
+        return fill;
+    const int index = m_recordset->FieldIndex(field);
+    if (index < 0) {
+        Report({kDbErrNotFound, QStringLiteral("Item cannot be found in the collection corresponding to the "
+                                               "requested name or ordinal: %1.").arg(field)});
+        return fill;
+    }
+    m_recordset->MoveFirst();
+    while (!m_recordset->IsEOF()) {
+        QVariant v;
+        m_recordset->Value(index, v);
+        fill.Add(VariantToText(v, m_recordset->FieldType(index)));
+        m_recordset->MoveNext();
+    }
+    m_recordset->MoveLast();
+    return fill;
+}
+
+tagLISTFILL CDatabaseLink::FillRecordCombo(const QString& field, int window)
+{
+    tagLISTFILL fill;
+    if (!m_recordset || m_recordset->RecordCount() == 0)
+        return fill;
+    const int index = m_recordset->FieldIndex(field);
+    if (index < 0) {
+        Report({kDbErrNotFound, QStringLiteral("Item cannot be found in the collection corresponding to the "
+                                               "requested name or ordinal: %1.").arg(field)});
+        return fill;
+    }
+    const int count = m_recordset->RecordCount();
+    const int pos = std::max(1, m_recordset->AbsolutePosition());
+    int start = std::max(1, pos - window / 2);
+    if (start + window > count)
+        start = std::max(1, count - window);
+    if (!m_recordset->SetAbsolutePosition(start)) {
+        Report(m_recordset->LastError());
+        return fill;
+    }
+    for (int i = 0; i <= window && !m_recordset->IsEOF(); ++i) {
+        QVariant v;
+        m_recordset->Value(index, v);
+        fill.Add(VariantToText(v, m_recordset->FieldType(index)), start + i);
+        m_recordset->MoveNext();
+    }
+    if (count > window)
+        fill.Add(QStringLiteral("Only %1 of %2 records listed, use Database View.").arg(window).arg(count));
+    m_recordset->SetAbsolutePosition(pos);
+    return fill;
+}
+
+tagLISTFILL CDatabaseLink::FillTableList()
+{
+    tagLISTFILL fill;
+    QStringList names;
+    if (!GetTableNames(names))
+        return fill;
+    for (const QString& n : names)
+        fill.Add(n);
+    if (fill.entries.isEmpty())
+        return fill;
+    fill.selection = m_table.isEmpty() ? 0 : -1;
+    if (!m_table.isEmpty())
+        for (qsizetype i = 0; i < fill.entries.size(); ++i)
+            if (fill.entries[i].startsWith(m_table, Qt::CaseInsensitive)) {
+                fill.selection = int(i);
+                break;
+            }
+    return fill;
+}
+
+namespace {
+// The float rule: six decimals, then trailing zeros and a bare decimal
+// separator dropped, in the user's locale.
+QString FloatText(const QString& fixed, const QLocale& locale)
+{
+    QString text = fixed;
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    const QString decimal = locale.decimalPoint();
+    if (!decimal.isEmpty() && text.endsWith(decimal.at(0)))
+        text.chop(1);
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+// A decimal written as text, by the float rule without passing through a
+// binary float: rounded to six places (half away from zero), digit by digit.
+QString DecimalText(const QString& decimal, const QLocale& locale)
+{
+    QString t = decimal.trimmed();
+    bool negative = false;
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+        negative = t.startsWith(QLatin1Char('-'));
+        t.remove(0, 1);
+    }
+    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    QString whole = point < 0 ? t : t.left(point);
+    QString fraction = point < 0 ? QString() : t.mid(point + 1);
+    if (whole.isEmpty())
+        whole = QStringLiteral("0");
+    const bool roundUp = fraction.size() > 6 && fraction[6] >= QLatin1Char('5');
+    fraction = fraction.left(6).leftJustified(6, QLatin1Char('0'));
+    QString digits = whole + fraction;
+    if (roundUp) {
+        qsizetype i = digits.size() - 1;
+        while (i >= 0 && digits[i] == QLatin1Char('9'))
+            digits[i--] = QLatin1Char('0');
+        if (i < 0)
+            digits.prepend(QLatin1Char('1'));
+        else
+            digits[i] = QChar(digits[i].unicode() + 1);
+    }
+    QString intPart = digits.left(digits.size() - 6);
+    while (intPart.size() > 1 && intPart.startsWith(QLatin1Char('0')))
+        intPart.remove(0, 1);
+    const QString fixed = (negative ? QStringLiteral("-") : QString()) + intPart + locale.decimalPoint() + digits.right(6);
+    return FloatText(fixed, locale);
+}
+}
+
 QString VariantToText(const QVariant& value, int type)
 {
     if (!value.isValid() || value.isNull())
         return QString(QLatin1String(""));
-    const QLocale locale = QLocale::system();
+    // Numbers as the C run time formats them: the user's decimal separator, no grouping.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     switch (type) {
     case kDbSmallInt:
     case kDbInteger:
     case kDbUnsignedTinyInt:
     case kDbTinyInt:
+    case kDbBigInt:
+    case 21:
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+            return FloatText(locale.toString(value.toDouble(), 'f', 6), locale);
+        if (value.typeId() == QMetaType::QString)
+            return value.toString();
         return QString::number(value.toLongLong());
     case kDbSingle:
     case kDbDouble:
-    case kDbCurrency: {
-        QString text = locale.toString(value.toDouble(), 'f', 6);
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        const QString decimal = locale.decimalPoint();
-        if (!decimal.isEmpty() && text.endsWith(decimal.at(0)))
-            text.chop(1);
-        while (text.endsWith(QLatin1Char(' ')))
-            text.chop(1);
-        return text;
-    }
+    case kDbCurrency:
+        return FloatText(locale.toString(value.toDouble(), 'f', 6), locale);
+    case kDbDecimal:
+    case kDbNumeric:
+        if (value.typeId() == QMetaType::QString)
+            return DecimalText(value.toString(), locale);
+        if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
+            return QString::number(value.toLongLong());
+        return FloatText(locale.toString(value.toDouble(), 'f', 6), locale);
     case kDbDate:
     case kDbDbDate:
     case kDbDbTime:
@@ -852,10 +1127,8 @@ QString VariantToText(const QVariant& value, int type)
     }
     case kDbBoolean:
         return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case kDbDecimal:
-    case kDbNumeric:
-    case kDbBigInt:
-    case 21:
+    case kDbGuid:
+        return value.toString();
     case kDbBinary:
     case kDbVarBinary:
     case kDbLongVarBinary:
@@ -868,42 +1141,6 @@ QString VariantToText(const QVariant& value, int type)
 // --- The data-source part of the label file --------------------------------
 
 namespace {
-// The path relative to the label, taken as if the label file were a folder:
-// a file beside the label gives "..\" and its name. Empty when the two share
-// no root (another drive).
-QString RelativeToLabel(const QString& labelFolder, const QString& path)
-{
-    auto parts = [](const QString& p) {
-        QString t = p;
-        t.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        return t.split(QLatin1Char('\\'), Qt::KeepEmptyParts);
-    };
-    QStringList from = parts(labelFolder);
-    while (!from.isEmpty() && from.last().isEmpty())
-        from.removeLast();
-    const QStringList to = parts(path);
-    if (from.isEmpty() || to.isEmpty() || from.first().compare(to.first(), Qt::CaseInsensitive) != 0)
-        return QString();
-    qsizetype common = 0;
-    while (common < from.size() && common < to.size() - 1
-           && from[common].compare(to[common], Qt::CaseInsensitive) == 0)
-        ++common;
-    QString out = QStringLiteral("..\\");
-    for (qsizetype i = common; i < from.size(); ++i)
-        out += QStringLiteral("..\\");
-    out += to.mid(common).join(QLatin1Char('\\'));
-    return out;
-}
-
-QString ResolveStoredPath(const QString& path)
-{
-    if (path.startsWith(QLatin1String(".\\")))
-        return g_LabelFolder + path.mid(2);
-    if (path.startsWith(QLatin1String("..\\")))
-        return g_LabelFolder + path.mid(3);
-    return path;
-}
-
 int MapOldKindCode(int code, unsigned version)
 {
     if (version >= 110)
@@ -931,7 +1168,7 @@ void CDatabaseLink::Serialize(CArchive& ar)
                 if (!password.isEmpty())
                     SessionPasswords().insert(path, password);
             } else if (g_StoreRelativePaths) {
-                const QString relative = RelativeToLabel(g_LabelFolder, m_fileName);
+                const QString relative = MakeLabelRelativePath(m_fileName);
                 if (!relative.isEmpty())
                     path = relative;
             }
@@ -968,7 +1205,7 @@ void CDatabaseLink::Serialize(CArchive& ar)
     }
     const int mode = ar.ReadInt32();
     const int storedKind = ar.ReadInt32();
-    QString path = ResolveStoredPath(ar.ReadString());
+    QString path = ResolveLabelRelativePath(ar.ReadString());
     const QString table = ar.ReadString();
     QString sql;
     if (g_FileVersion >= 110) {

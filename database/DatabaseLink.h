@@ -7,12 +7,14 @@
 #include <functional>
 #include <memory>
 
+#include "platform/DbSql.h"
 #include "platform/DbTypes.h"
 #include "platform/Object.h"
 
 class CDbConnection;
 class CDbRecordset;
-struct tagRECORDFILTER;
+class CElement;
+class CSignData;
 
 // One row of the constant table of data-source kinds.
 struct tagDATASOURCEKIND {
@@ -29,6 +31,19 @@ inline constexpr int kSourceKindAccess = 0;
 inline constexpr int kSourceKindExcel = 7;
 inline constexpr int kSourceKindText = 12;
 inline constexpr int kSourceKindOleDb = 13;
+
+// What a filler puts into a list or combo box: its entries, each entry's item
+// data, and the entry to select (-1 none). The widgets take it in database/ui.
+struct tagLISTFILL {
+    QStringList entries;
+    QList<qint64> itemData;
+    int selection = -1;
+    void Add(const QString& text, qint64 data = 0)
+    {
+        entries << text;
+        itemData << data;
+    }
+};
 
 // One column of a delimited text source: its name and type word.
 struct tagFIELDSCHEMA {
@@ -103,6 +118,50 @@ public:
     bool FindRecord(const QString& field, const QString& value);
     bool FindRecordByKey(const QString& value);
     bool TableHasColumn(const QString& name) const;
+    // Opens the records through the filter of that name in the working list;
+    // an empty name opens them without a filter.
+    bool ApplyFilter(const QString& name = QString());
+    bool AddNew();
+    bool DeleteRecord();
+    // The current record's copy quantity into quantity; FALSE when the link
+    // has no rule that gives one.
+    bool GetCopyQuantity(int& quantity);
+    // The syntax characters as the layer takes them.
+    DbSyntax GetSyntax() const { return DbSyntax::FromChars(m_syntax); }
+
+    // The element store beside the label (store mode, mode 1).
+    // The store's path: the label's folder and the store name, or without a
+    // name the label's path with ".mdb" in place of its extension; without
+    // full only the file name. A name that is a whole path stands as it is.
+    static QString GetStorePath(const QString& labelPath, const QString& storeName, bool full);
+    // The store's table: its file name without folder and extension, cut at the first '.'.
+    static QString GetStoreTableName(const QString& storePath);
+    // Opens or creates the label's store and gives every store object its
+    // column; FALSE (and the link closed) when a source is linked already or
+    // the store cannot be opened.
+    bool OpenElementStore(const CSignData& document, const QString& storeName);
+    bool AddStoreColumn(const QString& name);
+    bool DeleteElementStore(const QString& name);
+    // The column of the old name takes the new name, with its values and the key.
+    bool RenameElementStore(const QString& oldName, const QString& newName);
+    // After an element's name or source was edited.
+    bool RenameElementStore(const CElement& element, const QString& previousName);
+    // Writes the text into the current record; a text too long for its
+    // column asks to widen the column, or is cut to 254 characters.
+    bool SetStoreValue(const QString& column, const QString& text);
+    bool MakeColumnLongText(const QString& column);
+    // Called when the label is saved under a new path: offers to copy the
+    // store beside it and moves the link to the copy. TRUE when it did.
+    bool CopyElementStore(const QString& newLabelPath);
+
+    // Fillers of the dialogs' lists and combo boxes.
+    tagLISTFILL FillFieldCombo(const QString& select);
+    tagLISTFILL FillFieldListBox();
+    tagLISTFILL FillValueCombo(const QString& field);
+    // The field's values of a window of records around the current one, each
+    // with its position as item data, and a note when the window is not all.
+    tagLISTFILL FillRecordCombo(const QString& field, int window);
+    tagLISTFILL FillTableList();
 
     // A kind-13 connection string without its password: every "PWD" or
     // "Password" item keeps its name with an empty value, so that connecting
@@ -131,7 +190,10 @@ public:
     bool m_excelHeader = true;
     bool m_storeCopyQty = false;
     char m_syntax[7] = {'[', ']', '"', '"', '#', '#', '%'};
-    const tagRECORDFILTER* m_activeFilter = nullptr;
+    // The name of the filter of the working list under which the recordset
+    // was opened; the filter itself is looked up when needed, because the
+    // dialogs may replace it meanwhile.
+    QString m_activeFilter;
     bool m_textDriverWarning = false;
     QString m_textDriverWarningText;
 
@@ -146,6 +208,18 @@ private:
     // Opens a temporary recordset for a read when none is open; answers
     // whether it did (the caller closes it again).
     bool EnsureRecordset(bool& opened, bool& empty);
+    // Where the store's recordset stood, so that it can be opened again on
+    // the very record after the table changed.
+    struct StorePlace {
+        bool open = false;
+        QString query;
+        QString filter;
+        qint64 rowId = 0;
+        int position = -1;
+    };
+    bool LeaveStoreRecordset(StorePlace& place);
+    void ReturnToStoreRecordset(const StorePlace& place);
+    bool StoreTableExists();
 
     std::unique_ptr<CDbConnection> m_catalog;
     QString m_table;

@@ -10,7 +10,6 @@
 #include "model/Helpers.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
-#include "platform/Profile.h"
 #include "printing/Printer.h"
 
 QV_IMPLEMENT_SERIAL(CBox, CElement)
@@ -41,8 +40,8 @@ int ClampFrom(int v, int origin)
 
 CBox::CBox()
 {
-    m_lineWidth = Profile::GetIntIn(QStringLiteral("BoxPreferences"), QStringLiteral("OutlineThickness"), 4, 0, kMaxLabelExtent);
-    m_fill = Profile::GetInt(QStringLiteral("BoxPreferences"), QStringLiteral("FillInterior"), 0) != 0;
+    m_lineWidth = g_BoxOutlineThickness;
+    m_fill = g_BoxFillInterior != 0;
 }
 
 void CBox::Serialize(CArchive& ar)

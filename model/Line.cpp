@@ -12,14 +12,13 @@
 #include "model/Helpers.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
-#include "platform/Profile.h"
 #include "printing/Printer.h"
 
 QV_IMPLEMENT_SERIAL(CLine, CElement)
 
 CLine::CLine()
 {
-    m_thickness = Profile::GetIntIn(QStringLiteral("LinePreferences"), QStringLiteral("Thickness"), 4, 0, kMaxLabelExtent);
+    m_thickness = g_LineThickness;
 }
 
 void CLine::Serialize(CArchive& ar)

@@ -10,17 +10,11 @@
 
 #include "platform/Ansi.h"
 #include "platform/Archive.h"
-#include "platform/Profile.h"
 #include "printing/Printer.h"
 
 QV_IMPLEMENT_SERIAL(CLogFont, CObject)
 
 CFontMetricsCache g_FontMetricsCache;
-
-QString g_DefaultFontName = QStringLiteral("0 : CG Triumvirate");
-int g_DefaultFontSize = 120;
-bool g_HandleOverhang = true;
-bool g_HandleUnderhang = true;
 
 namespace
 {
@@ -130,23 +124,6 @@ QString MetricsCacheKey(const LOGFONT& lf)
     if (lf.lfWidth)
         key += QStringLiteral("_x") + QString::number(lf.lfWidth);
     return key;
-}
-
-void LoadFontPreferences()
-{
-    const QString section = QStringLiteral("TextPreferences");
-    g_DefaultFontName = Profile::GetString(section, QStringLiteral("FontName"), kDefaultPrinterFont);
-    g_DefaultFontSize = Profile::GetIntIn(section, QStringLiteral("FontSize"), 120, 0, kMaxPrinterFontSize);
-    g_HandleOverhang = Profile::GetInt(section, QStringLiteral("HandleOverhang"), 1) != 0;
-    g_HandleUnderhang = Profile::GetInt(section, QStringLiteral("HandleUnderhang"), 1) != 0;
-}
-
-void ResetFontPreferences()
-{
-    g_DefaultFontName = kDefaultPrinterFont;
-    g_DefaultFontSize = 120;
-    g_HandleOverhang = true;
-    g_HandleUnderhang = true;
 }
 
 int RegisterProgramFonts(const QString& folder)

@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "app/core/Preferences.h"
 #include "platform/LogFontRecord.h"
 #include "platform/Object.h"
 #include "printing/PrinterFont.h"
@@ -61,13 +62,8 @@ extern CFontMetricsCache g_FontMetricsCache;
 // so that a bold or italic cut never reuses the widths of the regular one.
 QString MetricsCacheKey(const LOGFONT& lf);
 
-// Text preferences the fonts use ("TextPreferences"), read by LoadFontPreferences.
-extern QString g_DefaultFontName; // "FontName"
-extern int g_DefaultFontSize; // "FontSize", tenths of a point
-extern bool g_HandleOverhang; // "HandleOverhang"
-extern bool g_HandleUnderhang; // "HandleUnderhang"
-void LoadFontPreferences();
-void ResetFontPreferences();
+// The text preferences the fonts use (g_DefaultFontName, g_DefaultFontSize,
+// g_HandleOverhang, g_HandleUnderhang) live with the other preferences.
 
 // Registers the faces delivered with the program (the folder "fonts" beside
 // the program, or the given folder) and maps the common Windows faces onto

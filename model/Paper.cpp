@@ -393,14 +393,7 @@ void CPaper::Serialize(CArchive& ar)
         for (int v : { s.width, s.height, s.leftMargin, s.columns, s.horizontalPitch, s.gapType, s.gapSize, s.gapOffset,
                  s.type, s.cornerRadius })
             ar.WriteInt32(v);
-        QString image = s.backgroundImage;
-        if (!image.isEmpty() && g_StoreRelativePaths) {
-            const QString folder = MapStoredPath(g_LabelFolder);
-            const QString relative = QDir(folder).relativeFilePath(MapStoredPath(image, folder));
-            // Relative to the label file's path taken as a folder: one level deeper.
-            image = QStringLiteral("..\\") + ToStoredPath(relative);
-        }
-        ar.WriteString(image);
+        ar.WriteString(StoredLabelPath(s.backgroundImage));
         for (int v : { s.backgroundOrientation, s.factory, s.variableLength, s.additionalFeed })
             ar.WriteInt32(v);
     } else {
@@ -420,11 +413,7 @@ void CPaper::Serialize(CArchive& ar)
         // Values that nothing downstream could live with end the read.
         if (!IsStockInRange(s))
             CArchive::Fail(CArchiveException::BadValue, QStringLiteral("stock record out of range"));
-        QString& image = s.backgroundImage;
-        if (image.startsWith(QLatin1String(".\\")))
-            image = g_LabelFolder + image.mid(2);
-        else if (image.startsWith(QLatin1String("..\\")))
-            image = g_LabelFolder + image.mid(3);
+        s.backgroundImage = ResolveLabelRelativePath(s.backgroundImage);
         if (CheckBackgroundImage(s))
             g_LoadState = 3;
         // A stock that the stock file could not hold stays the label's own and

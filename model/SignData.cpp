@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <cmath>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "app/core/Quorvane.h"
 #include "barcode/BarcodeStyle.h"
 #include "database/DatabaseLink.h"
+#include "model/Background.h"
 #include "design/core/DesignWnd.h"
 #include "model/ElementList.h"
 #include "model/Helpers.h"
@@ -27,6 +29,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgressDialog.h"
 #include "platform/StringTable.h"
+#include "platform/ThumbnailReader.h"
 #include "platform/View.h"
 #include "platform/WaitCursor.h"
 #include "printing/Printer.h"
@@ -41,6 +44,8 @@ bool g_SaveOldFormat = false;
 QString g_LabelFolder;
 CProgressDialog* g_ProgressDlg = nullptr;
 QString g_LastTemplatePath;
+bool g_ZipExportMode = false;
+QString g_ZipPicturePrefix;
 
 namespace
 {
@@ -56,6 +61,12 @@ LabelSaveDialog& SaveDialog()
     return dialog;
 }
 
+LabelPropertiesDialog& PropertiesDialog()
+{
+    static LabelPropertiesDialog dialog;
+    return dialog;
+}
+
 // The progress dialog of one read or write; it is gone, and g_ProgressDlg
 // with it, however the read or write ends.
 class ProgressScope
@@ -64,6 +75,8 @@ public:
     ProgressScope(int captionId, int count)
         : m_dialog(captionId)
     {
+        // Shown over the main window when the program has one; headless it only counts.
+        m_dialog.Create(nullptr);
         // The range is a 16-bit pair; a count from a damaged file must not wrap it.
         m_dialog.SetRange(0, std::clamp(count, 0, 0x7FFF - 4) + 4);
         m_dialog.SetStep(1);
@@ -99,6 +112,24 @@ void DeleteAutomaticRegions()
 void SetLabelSaveDialog(LabelSaveDialog dialog)
 {
     SaveDialog() = std::move(dialog);
+}
+
+void SetLabelPropertiesDialog(LabelPropertiesDialog dialog)
+{
+    PropertiesDialog() = std::move(dialog);
+}
+
+bool CSignData::EditProperties()
+{
+    if (!PropertiesDialog())
+        return false;
+    const QStringList before = { m_propertyText1, m_propertyText2, m_propertyText3 };
+    if (!PropertiesDialog()(*this))
+        return false;
+    // An OK that changed nothing leaves the label unmodified.
+    if (QStringList { m_propertyText1, m_propertyText2, m_propertyText3 } != before)
+        SetModifiedFlag(true);
+    return true;
 }
 
 CSignData::CSignData() = default;
@@ -325,6 +356,12 @@ bool CSignData::DoSave(const QString& pathIn, bool replace)
     m_modified = false;
     if (replace)
         SetPathName(path);
+    // A label of the element store saved under a new name may take a copy
+    // of its store along; the label is then written again to name the copy.
+    if (pathIn.isEmpty() && g_DatabaseLink.m_mode == 1 && g_DatabaseLink.CopyElementStore(path) && !WriteFile(path)) {
+        m_modified = true;
+        return false;
+    }
     WriteThumbnail(path);
     return true;
 }
@@ -353,12 +390,15 @@ void CSignData::WriteThumbnail(const QString& labelPath)
         painter.fillRect(label.ToQRect(), Qt::white);
 
         const tagPAPERINFO& stock = g_Paper.m_current;
+        CDC dc(&painter);
         if (!stock.backgroundImage.isEmpty()) {
-            CBitmap background;
-            if (background.Load(MapStoredPath(stock.backgroundImage)) == CBitmap::kLoadOk) {
+            // Turned and fitted as the canvas shows it.
+            CBackground background;
+            if (background.CreateFromFile(nullptr, MapStoredPath(stock.backgroundImage), false)) {
                 if (g_Printer.GetOrientation() == 2)
-                    background.Rotate(9000);
-                background.Paint(painter, label);
+                    background.FollowOrientation(nullptr);
+                background.FitToLabel(nullptr);
+                background.Draw(dc, label);
             }
         }
 
@@ -375,14 +415,13 @@ void CSignData::WriteThumbnail(const QString& labelPath)
 
         const bool wasPrintAppearance = g_ElementList.GetPrintAppearance();
         g_ElementList.SetPrintAppearance(g_DesignWnd, true);
-        CDC dc(&painter);
         g_ElementList.DrawRegions(dc, label, 1);
         g_ElementList.DrawElements(dc, label);
         g_ElementList.DrawRegions(dc, label, 0);
         g_ElementList.SetPrintAppearance(g_DesignWnd, wasPrintAppearance);
     }
     bitmap.Resize(bitmap.Width() / 3, bitmap.Height() / 3);
-    bitmap.SaveThumbnail(ReplaceFileExtension(labelPath, QStringLiteral(".cmp")));
+    bitmap.SaveThumbnail(LabelThumbnailPath(labelPath));
 }
 
 void CSignData::BuildVariableRegions()

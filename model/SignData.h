@@ -7,6 +7,7 @@
 #include "platform/Object.h"
 
 class CProgressDialog;
+class CSignData;
 
 // Outcome code of the label being read (0 normal, 1 database dropped, 2 element
 // store dropped, 3 a missing file located, 4 abandoned, 6 missing font, 7 GS1
@@ -37,6 +38,11 @@ extern bool g_SaveOldFormat; // the next saves write the older version number
 extern QString g_LabelFolder; // folder of the label file, stored form with a trailing backslash
 extern CProgressDialog* g_ProgressDlg; // progress of the read or write, or none
 extern QString g_LastTemplatePath; // folder last used for label files, with a trailing separator
+// Set only while a zip export writes its copy of the label: pictures and the
+// stock's background are then stored as this prefix (".\\" or ".\\folder\\")
+// and the file's name.
+extern bool g_ZipExportMode;
+extern QString g_ZipPicturePrefix;
 
 // The version a normal save writes, and the one of the older format.
 inline constexpr unsigned kCurrentFileVersion = 602;
@@ -52,6 +58,11 @@ struct LabelSaveChoice {
 // that needs a name is cancelled.
 using LabelSaveDialog = std::function<bool(const QString& proposed, LabelSaveChoice& choice)>;
 void SetLabelSaveDialog(LabelSaveDialog dialog);
+// The label properties dialog on the document: true when it ended with OK,
+// having written the document's three property texts. The program's window
+// installs it; without it the properties cannot be edited.
+using LabelPropertiesDialog = std::function<bool(CSignData& document)>;
+void SetLabelPropertiesDialog(LabelPropertiesDialog dialog);
 
 // The label document: nine small fields of its own; the label itself lives in
 // the process-wide objects, which its serialisation writes and reads in the
@@ -70,6 +81,10 @@ public:
     // Saves under the path, or asks for one when it is empty.
     bool DoSave(const QString& path, bool replace = true);
     bool Save() { return DoSave(m_path, true); }
+
+    // The label properties dialog; OK marks the document modified when a
+    // property text changed. Answers whether it ended with OK.
+    bool EditProperties();
 
     // The ".cmp" picture of the label as printed, beside the label file.
     static void WriteThumbnail(const QString& labelPath);

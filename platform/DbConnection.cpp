@@ -12,11 +12,17 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <sqlite3.h>
 
 #include "platform/DbAccessReader.h"
 #include "platform/DbDbaseReader.h"
 #include "platform/DbParadoxReader.h"
 #include "platform/DbExcelReader.h"
+#include "platform/DbLotusReader.h"
 
 namespace {
 QAtomicInt g_connectionSerial;
@@ -52,6 +58,48 @@ QList<QPair<QString, QString>> SplitConnectionString(const QString& text)
         i = j;
     }
     return items;
+}
+
+// Like on SQLite compares every letter ignoring its case, as Jet's does; SQLite's
+// own folds only ASCII letters.
+void SqliteJetLike(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(context);
+            return;
+        }
+    auto text = [&](int i) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[i])), sqlite3_value_bytes(argv[i]));
+    };
+    QChar escape;
+    if (argc == 3) {
+        const QString e = text(2);
+        if (e.size() != 1) {
+            sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = e[0];
+    }
+    sqlite3_result_int(context, JetLikeMatch(text(0), text(1), escape) ? 1 : 0);
+}
+
+void InstallSqliteFunctions(QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
+    if (!h)
+        return;
+    for (int args : {2, 3})
+        sqlite3_create_function(h, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SqliteJetLike, nullptr, nullptr);
+}
+
+// A name as a PostgreSQL literal that to_regclass reads as that one name.
+QString PostgresRelation(const QString& name, const DbDialect& dialect)
+{
+    return QStringLiteral("to_regclass(quote_ident(%1))").arg(SqlTextLiteral(name, dialect));
 }
 
 QString Unbraced(const QString& value)
@@ -92,6 +140,7 @@ void CDbConnection::Close()
         QSqlDatabase::removeDatabase(m_name);
     }
     m_backend = kNone;
+    m_postgres = false;
     m_path.clear();
 }
 
@@ -142,6 +191,9 @@ bool CDbConnection::OpenSqlite(const QString& localPath, bool readOnly)
         QSqlDatabase::removeDatabase(m_name);
         return false;
     }
+    // A function is replaced only while no statement runs.
+    q.finish();
+    InstallSqliteFunctions(db);
     m_backend = kSqlite;
     m_readOnly = readOnly;
     m_dialect = DbDialect();
@@ -181,7 +233,9 @@ bool CDbConnection::LoadIntoMemory(const std::function<bool(QSqlDatabase&)>& loa
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(QStringLiteral(":memory:"));
-    if (!db.open() || !load(db)) {
+    if (db.isValid() && db.open())
+        InstallSqliteFunctions(db);
+    if (!db.isOpen() || !load(db)) {
         if (!m_error.IsSet())
             m_error = MapSqlError(db.lastError(), kSqlite);
         db.close();
@@ -219,6 +273,8 @@ bool CDbConnection::OpenTableFile(FileFormat format, const QString& localPath, b
             return LoadXlsFile(localPath, header, db, m_error);
         case kFormatXlsx:
             return LoadXlsxFile(localPath, header, db, m_error);
+        case kFormatLotus:
+            return LoadLotusFile(localPath, db, m_error);
         }
         return true;
     });
@@ -268,11 +324,52 @@ bool CDbConnection::OpenOdbc(const QString& connectionString, bool readOnly)
     m_backend = kOdbc;
     m_readOnly = readOnly;
     m_path = connectionString;
+    m_dialect = DbDialect();
     const QString quoted = db.driver()->escapeIdentifier(QStringLiteral("x"), QSqlDriver::FieldName);
     m_dialect.nameOpen = quoted.size() == 3 ? quoted[0] : QLatin1Char('"');
     m_dialect.nameClose = quoted.size() == 3 ? quoted[2] : QLatin1Char('"');
     m_dialect.odbcDateEscapes = true;
+    m_postgres = db.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+    if (m_postgres) {
+        m_dialect.postgres = true;
+        QSqlQuery q(db);
+        // The server keeps a read-only source read-only; each read also runs
+        // in a read-only transaction of its own (BeginReading).
+        if (readOnly && !q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))) {
+            m_error = MapSqlError(q.lastError(), kOdbc);
+            q = QSqlQuery();
+            Close();
+            return false;
+        }
+        if (q.exec(QStringLiteral("SELECT 1 FROM pg_collation WHERE collname = 'und-x-icu'")) && q.next())
+            m_dialect.likeCollation = QStringLiteral("und-x-icu");
+    }
     return true;
+}
+
+bool CDbConnection::BeginReading()
+{
+    if (!m_postgres || !m_readOnly)
+        return true;
+    QSqlDatabase db = Database();
+    if (!db.transaction()) {
+        m_error = MapSqlError(db.lastError(), m_backend);
+        return false;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SET TRANSACTION READ ONLY"))) {
+        m_error = MapSqlError(q.lastError(), m_backend);
+        q = QSqlQuery();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+void CDbConnection::EndReading()
+{
+    if (m_postgres && m_readOnly)
+        Database().rollback();
 }
 
 bool CDbConnection::OpenConnectionString(const QString& connectionString, bool readOnly)
@@ -314,7 +411,21 @@ bool CDbConnection::GetTables(QList<DbTableInfo>& tables)
         return false;
     }
     QSqlDatabase db = Database();
-    if (m_backend == kOdbc) {
+    if (m_postgres) {
+        // The database's own tables and views that a bare name reaches.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT c.relname, c.relkind FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                   "WHERE c.relkind IN ('r', 'p', 'f', 'v', 'm') AND n.nspname <> 'information_schema' "
+                                   "AND n.nspname NOT LIKE E'pg\\\\_%' AND pg_table_is_visible(c.oid)"))) {
+            m_error = MapSqlError(q.lastError(), m_backend);
+            return false;
+        }
+        while (q.next()) {
+            const QString kind = q.value(1).toString();
+            const bool view = kind == QLatin1String("v") || kind == QLatin1String("m");
+            tables.append({q.value(0).toString(), view ? QStringLiteral("VIEW") : QStringLiteral("TABLE")});
+        }
+    } else if (m_backend == kOdbc) {
         for (const QString& t : db.tables(QSql::Tables))
             tables.append({t, QStringLiteral("TABLE")});
         for (const QString& v : db.tables(QSql::Views))
@@ -354,6 +465,23 @@ bool CDbConnection::GetColumns(const QString& table, QList<DbColumn>& columns)
     if (name.isEmpty())
         return false;
     QSqlDatabase db = Database();
+    if (m_postgres) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT a.attname, COALESCE(b.typname, t.typname), "
+                                   "CASE WHEN a.atttypmod > 4 THEN a.atttypmod - 4 ELSE 0 END "
+                                   "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+                                   "LEFT JOIN pg_type b ON b.oid = t.typbasetype "
+                                   "WHERE a.attrelid = %1 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum")
+                        .arg(PostgresRelation(name, m_dialect)))) {
+            m_error = MapSqlError(q.lastError(), m_backend);
+            return false;
+        }
+        while (q.next()) {
+            const int type = DbTypeFromPostgres(q.value(1).toString());
+            columns.append({q.value(0).toString(), type, type == kDbVarWChar || type == kDbWChar ? q.value(2).toInt() : 0});
+        }
+        return true;
+    }
     if (m_backend == kOdbc) {
         const QSqlRecord rec = db.record(name);
         for (int i = 0; i < rec.count(); ++i) {
@@ -371,7 +499,7 @@ bool CDbConnection::GetColumns(const QString& table, QList<DbColumn>& columns)
     while (q.next()) {
         int size = 0;
         const int type = DbTypeFromDeclared(q.value(2).toString(), &size);
-        columns.append({q.value(1).toString(), type, size});
+        columns.append({q.value(1).toString(), type, size, q.value(3).toInt() == 0});
     }
     return true;
 }
@@ -383,6 +511,17 @@ QStringList CDbConnection::GetPrimaryKey(const QString& table)
         return {};
     QSqlDatabase db = Database();
     QStringList keys;
+    if (m_postgres) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                                   "AND a.attnum = ANY(i.indkey) WHERE i.indrelid = %1 AND i.indisprimary "
+                                   "ORDER BY array_position(i.indkey::int2[], a.attnum)")
+                        .arg(PostgresRelation(name, m_dialect))))
+            return {};
+        while (q.next())
+            keys << q.value(0).toString();
+        return keys;
+    }
     if (m_backend == kOdbc) {
         const QSqlIndex index = db.primaryIndex(name);
         for (int i = 0; i < index.count(); ++i)
@@ -459,16 +598,218 @@ bool CDbConnection::ConvertToSqlite()
         return false;
     m_path = path;
     m_convertOnWrite = false;
+    ++m_generation;
     return true;
 }
 
-bool CDbConnection::Execute(const QString& jetSql)
+bool CDbConnection::Execute(const QString& jetSql) { return Execute(jetSql, DbSyntax()); }
+
+bool CDbConnection::Execute(const QString& jetSql, const DbSyntax& syntax)
 {
     if (!PrepareWrite())
         return false;
+    DbAlterColumn alter;
+    if (m_backend == kSqlite && ParseAlterColumn(jetSql, syntax, alter))
+        return AlterColumnType(alter);
+    const DbStatement statement = TranslateStatement(jetSql, syntax);
+    if (!statement.error.isEmpty()) {
+        m_error = {kDbErrSyntax, statement.error};
+        return false;
+    }
     QSqlQuery q(Database());
-    if (!q.exec(Translate(jetSql))) {
+    if (!q.exec(statement.sql)) {
         m_error = MapSqlError(q.lastError(), m_backend);
+        return false;
+    }
+    return true;
+}
+
+// SQLite keeps a column's declared type only in the table's definition, so a
+// new type means a new table: the table is made again under a free name with
+// the same columns, keys, defaults and unique constraints, the rows are moved
+// over with their rowids, and it takes the old name; its indexes and triggers
+// and every view are made again. All of it in one transaction.
+bool CDbConnection::AlterColumnType(const DbAlterColumn& alter)
+{
+    const QString table = FindTable(alter.table);
+    if (table.isEmpty())
+        return false;
+    QSqlDatabase db = Database();
+    const DbDialect& d = m_dialect;
+    struct Column {
+        QString name;
+        QString type;
+        QVariant defaultValue;
+        bool notNull = false;
+        int pk = 0;
+    };
+    std::vector<Column> columns;
+    QStringList uniques;
+    QStringList after; // the table's indexes and triggers, then every view
+    QStringList views;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(SqlTextLiteral(table)))) {
+            m_error = MapSqlError(q.lastError(), m_backend);
+            return false;
+        }
+        while (q.next())
+            columns.push_back({q.value(1).toString(), q.value(2).toString(), q.value(4), q.value(3).toInt() != 0, q.value(5).toInt()});
+        if (!q.exec(QStringLiteral("PRAGMA index_list(%1)").arg(SqlTextLiteral(table)))) {
+            m_error = MapSqlError(q.lastError(), m_backend);
+            return false;
+        }
+        QStringList uniqueIndexes;
+        while (q.next())
+            if (q.value(3).toString() == QLatin1String("u"))
+                uniqueIndexes << q.value(1).toString();
+        for (const QString& index : uniqueIndexes) {
+            QSqlQuery info(db);
+            if (!info.exec(QStringLiteral("PRAGMA index_info(%1)").arg(SqlTextLiteral(index)))) {
+                m_error = MapSqlError(info.lastError(), m_backend);
+                return false;
+            }
+            QStringList names;
+            while (info.next())
+                names << SqlQuoteName(info.value(2).toString(), d);
+            uniques << QStringLiteral("UNIQUE (%1)").arg(names.join(QStringLiteral(", ")));
+        }
+        q.prepare(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
+                                 "AND ((type IN ('index', 'trigger') AND tbl_name = ?) OR type = 'view') ORDER BY rowid"));
+        q.addBindValue(table);
+        if (!q.exec()) {
+            m_error = MapSqlError(q.lastError(), m_backend);
+            return false;
+        }
+        while (q.next()) {
+            if (q.value(0).toString() == QLatin1String("view"))
+                views << q.value(1).toString();
+            after << q.value(2).toString();
+        }
+    }
+    const auto found = std::find_if(columns.begin(), columns.end(), [&](const Column& c) {
+        return c.name.compare(alter.column, Qt::CaseInsensitive) == 0;
+    });
+    if (found == columns.end()) {
+        m_error = {kDbErrNotFound, QStringLiteral("The table '%1' has no column '%2'.").arg(table, alter.column)};
+        return false;
+    }
+    found->type = alter.type;
+
+    QList<DbTableInfo> tables;
+    if (!GetTables(tables))
+        return false;
+    auto taken = [&](const QString& name) {
+        return std::any_of(tables.begin(), tables.end(),
+                           [&](const DbTableInfo& t) { return t.name.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    QString rebuilt = table + QStringLiteral("_rebuild");
+    for (int n = 2; taken(rebuilt); ++n)
+        rebuilt = table + QStringLiteral("_rebuild%1").arg(n);
+    QString rowid;
+    for (const char* candidate : {"rowid", "_rowid_", "oid"})
+        if (std::none_of(columns.begin(), columns.end(),
+                         [&](const Column& c) { return c.name.compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0; })) {
+            rowid = QLatin1String(candidate);
+            break;
+        }
+
+    std::vector<const Column*> keys;
+    for (const Column& c : columns)
+        if (c.pk > 0)
+            keys.push_back(&c);
+    std::sort(keys.begin(), keys.end(), [](const Column* a, const Column* b) { return a->pk < b->pk; });
+    const bool inlineKey = keys.size() == 1 && keys[0]->type.trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+    QStringList definitions;
+    QStringList names;
+    for (const Column& c : columns) {
+        QString def = SqlQuoteName(c.name, d);
+        if (!c.type.trimmed().isEmpty())
+            def += QLatin1Char(' ') + c.type.trimmed();
+        if (inlineKey && c.pk > 0)
+            def += QStringLiteral(" PRIMARY KEY");
+        if (c.notNull)
+            def += QStringLiteral(" NOT NULL");
+        if (!c.defaultValue.isNull())
+            def += QStringLiteral(" DEFAULT (%1)").arg(c.defaultValue.toString());
+        definitions << def;
+        names << SqlQuoteName(c.name, d);
+    }
+    if (!keys.empty() && !inlineKey) {
+        QStringList keyNames;
+        for (const Column* c : keys)
+            keyNames << SqlQuoteName(c->name, d);
+        definitions << QStringLiteral("PRIMARY KEY (%1)").arg(keyNames.join(QStringLiteral(", ")));
+    }
+    definitions << uniques;
+
+    const QString oldName = SqlQuoteName(table, d);
+    const QString newName = SqlQuoteName(rebuilt, d);
+    const QString columnList = names.join(QStringLiteral(", "));
+    QStringList steps;
+    for (const QString& view : views)
+        steps << QStringLiteral("DROP VIEW %1").arg(SqlQuoteName(view, d));
+    steps << QStringLiteral("CREATE TABLE %1 (%2)").arg(newName, definitions.join(QStringLiteral(", ")));
+    if (rowid.isEmpty())
+        steps << QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(newName, columnList, oldName);
+    else
+        steps << QStringLiteral("INSERT INTO %1 (%4, %2) SELECT %4, %2 FROM %3").arg(newName, columnList, oldName, rowid);
+    steps << QStringLiteral("DROP TABLE %1").arg(oldName);
+    steps << QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(newName, oldName);
+    steps << after;
+
+    if (!db.transaction()) {
+        m_error = MapSqlError(db.lastError(), m_backend);
+        return false;
+    }
+    for (const QString& step : steps) {
+        QSqlQuery q(db);
+        if (!q.exec(step)) {
+            m_error = MapSqlError(q.lastError(), m_backend);
+            q = QSqlQuery();
+            db.rollback();
+            return false;
+        }
+    }
+    if (!db.commit()) {
+        m_error = MapSqlError(db.lastError(), m_backend);
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool CDbConnection::CopyTo(const QString& localPath)
+{
+    m_error = DbError();
+    if (!IsOpen()) {
+        m_error = {kDbErrClosed, QStringLiteral("The connection is closed.")};
+        return false;
+    }
+    if (m_backend == kOdbc) {
+        m_error = {kDbErrFailed, QStringLiteral("A database reached through ODBC is not copied here.")};
+        return false;
+    }
+    const QFileInfo target(localPath);
+    QString temp;
+    for (int n = 0;; ++n) {
+        temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".%1.copying").arg(n);
+        if (!QFileInfo::exists(temp))
+            break;
+    }
+    {
+        QSqlQuery q(Database());
+        if (!q.exec(QStringLiteral("VACUUM INTO %1").arg(SqlTextLiteral(temp)))) {
+            m_error = MapSqlError(q.lastError(), m_backend);
+            q = QSqlQuery();
+            QFile::remove(temp);
+            return false;
+        }
+    }
+    // rename() replaces the target in one step: no moment without a store.
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        m_error = {kDbErrFailed, QStringLiteral("Could not write '%1': %2").arg(localPath, QString::fromLocal8Bit(std::strerror(errno)))};
+        QFile::remove(temp);
         return false;
     }
     return true;

@@ -18,7 +18,7 @@
 class CDbConnection {
 public:
     enum Backend { kNone, kSqlite, kAccess, kOdbc, kLoaded };
-    enum FileFormat { kFormatDbase, kFormatParadox, kFormatXls, kFormatXlsx };
+    enum FileFormat { kFormatDbase, kFormatParadox, kFormatXls, kFormatXlsx, kFormatLotus };
 
     CDbConnection();
     ~CDbConnection();
@@ -31,7 +31,8 @@ public:
     // kept beside it with ".bak" appended).
     bool OpenFile(const QString& localPath, bool readOnly, bool convertOnWrite = false);
     // A data file of another format, loaded whole into an in-memory database
-    // that is read only. header: a workbook's first rows name the columns.
+    // that is read only. header: a workbook's first rows name the columns (a
+    // Lotus worksheet's first row always does).
     bool OpenTableFile(FileFormat format, const QString& localPath, bool header = true);
     // A new, empty SQLite database file; an existing file is not touched.
     bool CreateFile(const QString& localPath);
@@ -60,8 +61,29 @@ public:
 
     // The program's SQL (Jet syntax characters) in this back end's dialect.
     QString Translate(const QString& jetSql) const { return TranslateJetSql(jetSql, m_dialect); }
-    // Runs a statement that changes data or tables.
+    DbStatement TranslateStatement(const QString& jetSql, const DbSyntax& syntax = DbSyntax()) const
+    {
+        return TranslateJetStatement(jetSql, m_dialect, syntax);
+    }
+    // A PostgreSQL server reached through ODBC.
+    bool IsPostgres() const { return m_postgres; }
+    // Brackets one read: on a read-only PostgreSQL source a read-only
+    // transaction of its own, which the statement cannot make writable.
+    bool BeginReading();
+    void EndReading();
+    // Grows each time the source is replaced under the same connection (an
+    // Access file converted on its first write), so that rows read before
+    // are known to be stale.
+    int Generation() const { return m_generation; }
+    // Runs a statement that changes data or tables. On SQLite, which cannot
+    // change a column's type, "ALTER TABLE t ALTER COLUMN c type" rebuilds the
+    // table in one transaction, keeping every row with its rowid.
     bool Execute(const QString& jetSql);
+    bool Execute(const QString& jetSql, const DbSyntax& syntax);
+    // A consistent copy of the whole database as an SQLite file: written to a
+    // temporary file beside the target and renamed over it only when
+    // complete. An open Access file is copied as it was read.
+    bool CopyTo(const QString& localPath);
     // Makes the source writable before a change: refuses on a read-only
     // connection and converts an Access file of the program's own.
     bool PrepareWrite();
@@ -74,11 +96,14 @@ private:
     bool LoadAccess(const QString& localPath);
     bool LoadIntoMemory(const std::function<bool(QSqlDatabase&)>& load);
     bool ConvertToSqlite();
+    bool AlterColumnType(const DbAlterColumn& alter);
 
     QString m_name; // the Qt SQL connection name, unique per object
     Backend m_backend = kNone;
     bool m_readOnly = true;
     bool m_convertOnWrite = false;
+    bool m_postgres = false;
+    int m_generation = 0;
     QString m_path;
     DbDialect m_dialect;
     DbError m_error;

@@ -3,15 +3,65 @@
 #include <QString>
 
 // The program builds its SQL with the syntax characters of the label file:
-// [names], "texts" and #dates#. Each back end gets the statement in its own
-// dialect; literals are written out so that their content cannot change the
-// statement.
+// [names], "texts", #dates# and the '%' wildcard by default, any seven
+// characters when a label changes them. Each back end gets the statement in
+// its own dialect; literals are written out by the layer so that their
+// content cannot change the statement.
+struct DbSyntax {
+    QChar nameOpen = QLatin1Char('[');
+    QChar nameClose = QLatin1Char(']');
+    QChar textOpen = QLatin1Char('"');
+    QChar textClose = QLatin1Char('"');
+    QChar dateOpen = QLatin1Char('#');
+    QChar dateClose = QLatin1Char('#');
+    QChar wildcard = QLatin1Char('%');
+    // The seven characters in their stored order (name, text, date quotes, wildcard).
+    static DbSyntax FromChars(const char* seven);
+};
+
 struct DbDialect {
     QChar nameOpen = QLatin1Char('"');
     QChar nameClose = QLatin1Char('"');
     bool odbcDateEscapes = false; // {ts '...'} rather than a plain '...' text
+    // PostgreSQL: texts as E'...' literals, which read alike whatever the
+    // server's string settings, and Like as a match on the field's text that
+    // ignores case, with no escape character.
+    bool postgres = false;
+    QString likeCollation; // a collation that lower-cases every letter; empty: the database's own
 };
 
+// One statement of the program's SQL, translated.
+struct DbStatement {
+    QString sql;        // in the back end's dialect
+    QString error;      // why the text cannot be run; empty when it can
+    int statementCount = 0;
+    QString firstWord;  // the first keyword, upper-cased
+    // The table of a "SELECT * FROM table [WHERE ...]" statement, whose rows
+    // are the table's own; empty for any other statement.
+    QString singleTable;
+    // One statement that only reads.
+    bool IsSingleSelect() const { return error.isEmpty() && statementCount == 1 && firstWord == QLatin1String("SELECT"); }
+};
+
+DbStatement TranslateJetStatement(const QString& sql, const DbDialect& dialect, const DbSyntax& syntax = DbSyntax());
+// The translated text alone, with the default syntax characters.
 QString TranslateJetSql(const QString& sql, const DbDialect& dialect);
 // A text as a literal of standard SQL: single quotes, inner ones doubled.
 QString SqlTextLiteral(const QString& text);
+// A text as a literal of the dialect.
+QString SqlTextLiteral(const QString& text, const DbDialect& dialect);
+// A name between the dialect's quotes, an inner closing quote doubled.
+QString SqlQuoteName(const QString& name, const DbDialect& dialect);
+// Jet's Like on texts: '%' any run of characters, '_' one character, letters
+// compared ignoring case; escape, when not null, makes the next character plain.
+bool JetLikeMatch(const QString& pattern, const QString& text, QChar escape = QChar());
+
+// The parts of "ALTER TABLE t ALTER [COLUMN] c type", a statement that
+// changes the declared type of one column.
+struct DbAlterColumn {
+    QString table;
+    QString column;
+    QString type; // as written, e.g. "LONGTEXT" or "VARCHAR(80)"
+};
+// Whether the statement is one such change; its parts go to alter.
+bool ParseAlterColumn(const QString& sql, const DbSyntax& syntax, DbAlterColumn& alter);

@@ -91,16 +91,20 @@ bool RunReaderProgram(const QString& format, const QString& localPath, QByteArra
                       DbError& error)
 {
     // A damaged file must not hold the operator for long nor fill the memory:
-    // the reader gets a second, and output, in proportion to the file.
+    // the reader gets a second of processor time, and output, in proportion to
+    // the file. The processor time is what ends a reader that loops inside its
+    // library; the clock only stops one that waits for nothing, and is long,
+    // because a busy machine may take seconds just to start a program.
     const qint64 size = QFileInfo(localPath).size();
 #ifdef QUORVANE_ASAN
-    const qint64 timeLimit = 3 * (1000 + size / kMiB * 1000); // sanitized code runs slower
+    const qint64 cpuLimit = 3 * (1000 + size / kMiB * 1000); // sanitized code runs slower
 #else
-    const qint64 timeLimit = 1000 + size / kMiB * 1000;
+    const qint64 cpuLimit = 1000 + size / kMiB * 1000;
 #endif
+    const qint64 timeLimit = 10 * cpuLimit;
     const qint64 outputLimit = 64 * kMiB + 64 * size;
     const rlim_t memoryLimit = rlim_t(1024 * kMiB + 16 * size);
-    const rlim_t cpuSeconds = rlim_t(timeLimit / 1000 + 1);
+    const rlim_t cpuSeconds = rlim_t(cpuLimit / 1000);
 
     QProcess reader;
     reader.setProgram(TableReaderPath());

@@ -1,9 +1,9 @@
 #include "platform/DbTypes.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 
-#include <cmath>
 #include <limits>
 
 int DbTypeFromDeclared(const QString& declared, int* size)
@@ -91,40 +91,49 @@ QVariant DbCoerceValue(const QVariant& value, int type)
     if (value.isNull() || !value.isValid())
         return QVariant();
     bool ok = false;
+    // Values keep their whole width: a column declared narrower than what it
+    // holds (SQLite keeps any integer in an INTEGER column) reads exactly.
     switch (type) {
-    case kDbSmallInt: {
+    case kDbSmallInt:
+    case kDbInteger:
+    case kDbUnsignedTinyInt:
+    case kDbTinyInt:
+    case kDbBigInt: {
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+            return value;
         const qlonglong v = value.toLongLong(&ok);
-        return ok ? QVariant::fromValue<qint16>(qint16(v)) : value;
-    }
-    case kDbInteger: {
-        const qlonglong v = value.toLongLong(&ok);
-        return ok ? QVariant(int(v)) : value;
-    }
-    case kDbSingle: {
-        // A value beyond a float's range stays a double rather than overflow.
-        const double v = value.toDouble(&ok);
         if (!ok)
             return value;
-        return std::abs(v) <= double(std::numeric_limits<float>::max()) ? QVariant(float(v)) : QVariant(v);
+        if (type == kDbBigInt || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+            return QVariant(v);
+        if (type == kDbSmallInt && v >= std::numeric_limits<qint16>::min() && v <= std::numeric_limits<qint16>::max())
+            return QVariant::fromValue<qint16>(qint16(v));
+        if ((type == kDbUnsignedTinyInt || type == kDbTinyInt) && v >= 0 && v <= 255)
+            return QVariant::fromValue<quint8>(quint8(v));
+        return QVariant(int(v));
     }
+    case kDbSingle:
     case kDbDouble:
     case kDbCurrency: {
         const double v = value.toDouble(&ok);
         return ok ? QVariant(v) : value;
     }
-    case kDbUnsignedTinyInt:
-    case kDbTinyInt: {
-        const qlonglong v = value.toLongLong(&ok);
-        return ok ? QVariant::fromValue<quint8>(quint8(v)) : value;
-    }
-    case kDbBigInt: {
-        const qlonglong v = value.toLongLong(&ok);
+    case kDbDecimal:
+    case kDbNumeric: {
+        // A decimal given as text keeps its digits; the text is checked to be one.
+        if (value.typeId() != QMetaType::QString)
+            return value;
+        static const QRegularExpression decimalRe(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
+        if (decimalRe.match(value.toString()).hasMatch())
+            return QVariant(value.toString().trimmed());
+        const double v = value.toDouble(&ok);
         return ok ? QVariant(v) : value;
     }
     case kDbBoolean:
         if (value.typeId() == QMetaType::QString) {
             const QString s = value.toString().trimmed().toLower();
-            return QVariant(s == QLatin1String("true") || s == QLatin1String("yes") || s.toLongLong() != 0);
+            return QVariant(s == QLatin1String("true") || s == QLatin1String("t") || s == QLatin1String("yes")
+                            || s.toLongLong() != 0);
         }
         return QVariant(value.toLongLong() != 0);
     case kDbDate:
@@ -184,6 +193,21 @@ int DbTypeFromOdbc(int sqlType)
     case -8: return kDbWChar;            // SQL_WCHAR
     default: return kDbVarWChar;         // SQL_VARCHAR, SQL_WVARCHAR and the rest
     }
+}
+
+int DbTypeFromPostgres(const QString& typeName)
+{
+    static const QHash<QString, int> types = {
+        {QStringLiteral("int2"), kDbSmallInt},        {QStringLiteral("int4"), kDbInteger},
+        {QStringLiteral("int8"), kDbBigInt},          {QStringLiteral("float4"), kDbSingle},
+        {QStringLiteral("float8"), kDbDouble},        {QStringLiteral("numeric"), kDbNumeric},
+        {QStringLiteral("money"), kDbCurrency},       {QStringLiteral("bool"), kDbBoolean},
+        {QStringLiteral("date"), kDbDbDate},          {QStringLiteral("time"), kDbDbTime},
+        {QStringLiteral("timetz"), kDbDbTime},        {QStringLiteral("timestamp"), kDbDbTimeStamp},
+        {QStringLiteral("timestamptz"), kDbDbTimeStamp}, {QStringLiteral("bpchar"), kDbWChar},
+        {QStringLiteral("bytea"), kDbLongVarBinary},  {QStringLiteral("uuid"), kDbGuid},
+    };
+    return types.value(typeName, kDbVarWChar);
 }
 
 int DbTypeFromMetaType(int metaType)

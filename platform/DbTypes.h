@@ -59,6 +59,7 @@ struct DbColumn {
     QString name;
     int type = kDbVarWChar;
     int size = 0; // declared length of a text column, 0 when none
+    bool nullable = true;
 };
 
 struct DbTableInfo {
@@ -70,10 +71,14 @@ struct DbTableInfo {
 int DbTypeFromDeclared(const QString& declared, int* size = nullptr);
 // The declared type that keeps a type code when a table is written to SQLite.
 QString DbDeclaredType(int type, int size = 0);
-// A value as the type code holds it (SQLite hands every integer as 64 bits).
+// A value as the type code holds it, never narrowed: integers beyond the
+// declared width stay 64 bits, decimals given as text keep their digits.
 QVariant DbCoerceValue(const QVariant& value, int type);
 // The type code of an ODBC SQL type as a driver reports it.
 int DbTypeFromOdbc(int sqlType);
+// The type code of a PostgreSQL type by its catalog name ("int4", "varchar", ...);
+// every text type and any type without a code of its own reads as text.
+int DbTypeFromPostgres(const QString& typeName);
 // The type code that a value of the given Qt type stands for.
 int DbTypeFromMetaType(int metaType);
 // The system's text for one of the layer's error codes; empty for others.

@@ -1,35 +1,96 @@
 #pragma once
 
-// The progress of a long read or write: range, step and position. The program's
-// window shows it; without a window it only counts.
+// The progress of a long operation (reading or writing a label, printing,
+// laying out thumbnails): range, step, position, a percent text and a status
+// line. The operation constructs one on its stack, creates its window,
+// steps it while it works and destroys it at the end.
+//
+// The window comes from the widget library (SetProgressWindowFactory, installed
+// at start); without one, as in headless runs, Create answers false and the
+// dialog only counts. The operation runs no event loop while it steps: the
+// window paints its changed controls at once, and its owner stays disabled so
+// that no input reaches the rest of the program meanwhile.
 #include <QString>
 
-class CProgressDialog {
-public:
-    explicit CProgressDialog(int captionId = 0) : m_captionId(captionId) {}
-    virtual ~CProgressDialog() = default;
+#include <functional>
+#include <memory>
 
-    virtual void SetRange(int lower, int upper)
-    {
-        m_lower = lower;
-        m_upper = upper;
-        m_pos = lower;
-    }
-    virtual void SetStep(int step) { m_step = step; }
-    virtual void StepIt() { m_pos += m_step; ++m_steps; }
-    virtual void SetMessage(const QString&) {}
+class QWidget;
+
+// The visible face of a progress dialog: a bar, a percent text and a status
+// text. Its owner window is disabled for its lifetime when it was enabled.
+class CProgressWindow
+{
+public:
+    virtual ~CProgressWindow() = default;
+    // Each bound goes to the bar as a 16-bit value.
+    virtual void SetBarRange(int lower, int upper) = 0;
+    virtual void SetBarStep(int step) = 0;
+    virtual void SetBarPos(int pos) = 0;
+    virtual QString PercentText() const = 0;
+    virtual void SetPercentText(const QString& text) = 0;
+    virtual void SetStatusText(const QString& text) = 0;
+};
+
+// Makes the window for a parent (none: the main window owns it) with a
+// caption; none when it cannot be made.
+using ProgressWindowFactory = std::function<std::unique_ptr<CProgressWindow>(QWidget* parent, const QString& caption)>;
+void SetProgressWindowFactory(ProgressWindowFactory factory);
+
+class CProgressDialog
+{
+public:
+    // The caption is a numbered string. Range 0 to 100, step 10, no window yet.
+    explicit CProgressDialog(int captionId = 0);
+    virtual ~CProgressDialog();
+    CProgressDialog(const CProgressDialog&) = delete;
+    CProgressDialog& operator=(const CProgressDialog&) = delete;
+
+    // Shows the window (the range, step and lower bound as position go to its
+    // bar); false when there is none, and the dialog goes on counting.
+    bool Create(QWidget* parent = nullptr);
+    // Closes the window, the owner enabled again if it disabled it.
+    bool DestroyWindow();
+    bool HasWindow() const { return m_window != nullptr; }
+
+    void SetRange(int lower, int upper);
+    void SetStep(int step);
+    // Each answers the bar's previous position and updates the percent text
+    // from the new position, the previous one plus the delta, or plus the step.
+    int SetPos(int pos);
+    int OffsetPos(int delta);
+    int StepIt();
+    void SetStatus(int messageId);
+    void SetStatus(const QString& text);
+    // Kept for callers of the counting dialog: the status line.
+    void SetMessage(const QString& text) { SetStatus(text); }
+
+    // The percent shown for a position: (position - lower) x 100 / (upper - lower),
+    // truncated; 100 shows as 100, anything else modulo 100 ("%d%%"). An empty
+    // range shows "0%".
+    static QString PercentText(int pos, int lower, int upper);
 
     int CaptionId() const { return m_captionId; }
     int Lower() const { return m_lower; }
     int Upper() const { return m_upper; }
+    int Step() const { return m_step; }
+    // The bar's position: kept within the range, as a progress bar keeps it.
     int Position() const { return m_pos; }
     int StepsTaken() const { return m_steps; }
+    // The percent text last computed (also without a window).
+    QString Percent() const { return m_percent; }
+    QString Status() const { return m_status; }
 
 private:
+    int MoveTo(int pos, int shownPos);
+
     int m_captionId;
     int m_lower = 0;
     int m_upper = 100;
-    int m_step = 1;
+    int m_step = 10;
     int m_pos = 0;
     int m_steps = 0;
+    QString m_percent;
+    QString m_status;
+    std::unique_ptr<CProgressWindow> m_window;
 };

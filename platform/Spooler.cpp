@@ -151,6 +151,56 @@ QStringList EnumPrinters()
     return names;
 }
 
+namespace {
+
+QString ValueText(ipp_attribute_t* attr)
+{
+    char buffer[1024];
+    ippAttributeString(attr, buffer, sizeof buffer);
+    return QString::fromUtf8(buffer);
+}
+
+} // namespace
+
+bool QueryQueue(const QString& name, QueueInfo& info)
+{
+    Connection c;
+    if (!c.http)
+        return false;
+    ipp_t* request = Request(IPP_OP_GET_PRINTER_ATTRIBUTES, name);
+    AskFor(request, {"printer-name", "device-uri", "printer-make-and-model", "printer-info", "printer-location",
+                     "printer-state", "printer-state-message", "printer-state-reasons", "printer-is-accepting-jobs",
+                     "printer-defaults"});
+    ipp_t* response = cupsDoRequest(c.http, request, "/");
+    if (Failed()) {
+        SetCupsError();
+        ippDelete(response);
+        return false;
+    }
+    info = QueueInfo();
+    info.name = AttributeText(response, "printer-name");
+    info.deviceUri = AttributeText(response, "device-uri");
+    info.makeAndModel = AttributeText(response, "printer-make-and-model");
+    info.description = AttributeText(response, "printer-info");
+    info.location = AttributeText(response, "printer-location");
+    if (ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+        info.state = ippGetInteger(state, 0);
+    info.stateMessage = AttributeText(response, "printer-state-message");
+    if (ipp_attribute_t* reasons = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_ZERO))
+        for (int i = 0; i < ippGetCount(reasons); ++i)
+            info.stateReasons << QString::fromUtf8(ippGetString(reasons, i, nullptr));
+    if (ipp_attribute_t* accepting = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+        info.acceptingJobs = ippGetBoolean(accepting, 0) != 0;
+    for (ipp_attribute_t* attr = ippFirstAttribute(response); attr; attr = ippNextAttribute(response)) {
+        const char* attrName = ippGetName(attr);
+        if (attrName && QByteArray(attrName).endsWith("-default"))
+            info.options.append({QString::fromUtf8(attrName), ValueText(attr)});
+    }
+    std::sort(info.options.begin(), info.options.end());
+    ippDelete(response);
+    return true;
+}
+
 Printer::Printer(const QString& name) : m_name(name) {}
 
 Printer::~Printer() = default;
@@ -276,7 +326,9 @@ bool Printer::EndDoc()
         m_file.reset();
         return ok;
     }
-    const bool ok = SubmitJob();
+    // The scheduler refuses a job without data; an empty document prints
+    // nothing, so there is nothing to hand over.
+    const bool ok = m_buffer.isEmpty() || SubmitJob();
     m_buffer.clear();
     return ok;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +42,23 @@ struct DriverInfo {
     int maxYExtent = 0;  // dots
 };
 
+// What the scheduler says of a queue, for showing to the operator.
+struct QueueInfo {
+    QString name;
+    QString deviceUri; // as the scheduler gives it, without a password
+    QString makeAndModel;
+    QString description;
+    QString location;
+    int state = 0; // 3 idle, 4 processing, 5 stopped
+    QString stateMessage;
+    QStringList stateReasons;
+    bool acceptingJobs = false;
+    // The queue's default job options ("copies-default" ...), name and value, by name.
+    QList<QPair<QString, QString>> options;
+};
+// Asks the scheduler about the queue; false (and LastError set) when it cannot.
+bool QueryQueue(const QString& name, QueueInfo& info);
+
 // An open printer: the counterpart of a spooler handle.
 class Printer {
 public:
@@ -61,7 +80,8 @@ public:
     // Takes the bytes of the open document; the count taken goes to written.
     bool Write(const char* data, qint64 size, qint64* written);
     // Ends the open document: the file is completed, or the job is handed to
-    // the scheduler and followed until the printer has taken its bytes.
+    // the scheduler and followed until the printer has taken its bytes (an
+    // empty document makes no job).
     bool EndDoc();
     bool IsDocOpen() const { return m_docOpen; }
 

@@ -82,3 +82,10 @@ void UnloadResourceModule()
 }
 
 QString LoadResString(int id) { return TheTable().strings.value(id); }
+
+QImage LoadResPicture(int id)
+{
+    if (!TheTable().loaded)
+        return QImage();
+    return QImage(QStringLiteral(":/quorvane/pictures/%1.png").arg(id));
+}

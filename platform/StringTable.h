@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 // The numbered string table of the resource file: files of "number<TAB>text"
@@ -10,3 +11,6 @@ bool IsResourceModuleLoaded();
 void UnloadResourceModule();
 // The text of a numbered string; empty when the table has no such number.
 QString LoadResString(int id);
+// A numbered picture of the resource file ("pictures/<number>.png"); a null
+// image when the file has no such picture.
+QImage LoadResPicture(int id);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-int g_ZPLMemoryMode = 1;
 
 namespace
 {

@@ -285,11 +285,16 @@ bool CPrinterBase::WriteBytes(const char* data, qint64 size)
     return m_handle->Write(data, size, &written) && written == size;
 }
 
-void CPrinterBase::ReportSystemError(int code)
+void CPrinterBase::ShowSystemError(int code)
 {
     const QString text = Spooler::ErrorText(code);
     const QString argument = text.isEmpty() ? QString::number(code) : QStringLiteral("\n") + text;
     ShowMessage({63198, FormatResString(63198, {argument}), MB_OK | MB_ICONWARNING, 63198});
+}
+
+void CPrinterBase::ReportSystemError(int code)
+{
+    ShowSystemError(code);
     ClosePrinter();
     m_jobOpen = 0;
 }
@@ -448,8 +453,12 @@ void CPrinter::SaveSettings()
 
 QString CPrinter::SetCompany(const QString& company)
 {
-    const QString path = CQuorvane::GetDataFolder(1) + QStringLiteral("Printers/") + company + QStringLiteral("/Printers.def");
-    if (company.isEmpty() || !QFile::exists(path))
+    // No company is the file directly in "Printers".
+    QString path = CQuorvane::GetDataFolder(1) + QStringLiteral("Printers/");
+    if (!company.isEmpty())
+        path += company + QLatin1Char('/');
+    path += QStringLiteral("Printers.def");
+    if (!QFile::exists(path))
         return QString();
     m_company = company;
     return path;

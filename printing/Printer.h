@@ -16,11 +16,14 @@
 #include "printing/PrinterSettings.h"
 
 class QWidget;
+class CArcText;
 class CBox;
+class CImage;
 class CLogFont;
 class CLine;
 class CRegion;
 class CSignData;
+class CSymbol;
 class CText;
 
 // The printer object without its printer language: the installed printer (a
@@ -105,6 +108,8 @@ public:
     bool WriteBytes(const QByteArray& bytes) { return WriteBytes(bytes.constData(), bytes.size()); }
     // Shows the spooler's text for the error, closes the printer and the job.
     void ReportSystemError(int code);
+    // Only the message of ReportSystemError (63198 with the spooler's text).
+    static void ShowSystemError(int code);
 
     bool QueryFeature(int, int) const { return false; }
     // Default parameters of the PDF417 record (11 words) and the Data Matrix
@@ -200,6 +205,11 @@ public:
     bool PrintLine(const CLine& line, int pass, int option);
     bool PrintRegion(const CRegion& region, int pass, int option);
     bool PrintText(const CText& text, int pass, int option);
+    // Symbols, arc texts and pictures print as graphics of their bitmaps,
+    // which the graphics output writes.
+    bool PrintSymbol(const CSymbol& symbol, int pass, int option);
+    bool PrintArcText(const CArcText& arcText, int pass, int option);
+    bool PrintImage(const CImage& image, int pass, int option);
     // One line of a text in a printer-resident font: its text and the top-left
     // corner of its line in tenths of a millimetre.
     struct TextLine {
@@ -217,10 +227,49 @@ public:
     // digits.
     static QByteArray EscapeFieldData(const QString& text, QChar escape);
 
+    // Maintenance jobs: each is one raw document of its own, sent straight to
+    // the printer (never to the output file of a label job) under the name of
+    // the last label job, leaving the label job as it is. A spooler failure
+    // is reported (63198) and answers false.
+    bool Calibrate();
+    bool PrintConfiguration();
+    bool PrintTestPage();
+    bool FeedLabel();
+    bool ReturnConfiguration();
+    bool ResetPrinter();
+    bool RestoreFactoryDefaults();
+    bool SetMediaTracking(bool tracking);
+    // Bit 1: no motion at power-up, bit 2: no motion when the head is closed;
+    // a calibration otherwise.
+    bool SetMediaFeedActions(int flags);
+    bool SendCommand(const QString& text);
+    // Every line of the file (ending in LF or CR LF, or at the end of the
+    // file), each sent with one CR LF and its bytes otherwise unchanged. A file
+    // that cannot be read is named in a message with the reason (63455).
+    bool SendFile(const QString& path);
+    // What the scheduler says of the open queue, in a read-only dialog: the
+    // dialog's answer, 0 without an open printer, -1 when the scheduler does
+    // not answer (its error shown).
+    int ShowDriverProperties(QWidget* parent);
+
+    // Opens the printer and shows the printer settings page. OK takes the 16
+    // settings and, for another printer name, reopens the printer and answers
+    // whether that worked; Cancel changes nothing and answers false.
+    bool EditSettings(QWidget* parent = nullptr);
+
+    // The dialogs of the settings: the widget library installs them; without
+    // them the page answers Cancel and the queue's properties answer IDCANCEL.
+    using SettingsPageDialog =
+        std::function<bool(CPrinter& printer, QWidget* parent, QString& printerName, tagPRINTERSETTINGS& settings)>;
+    using QueuePropertiesDialog = std::function<int(QWidget* parent, const Spooler::QueueInfo& info)>;
+    static void SetSettingsPageDialog(SettingsPageDialog dialog);
+    static void SetQueuePropertiesDialog(QueuePropertiesDialog dialog);
+
     bool m_batch = false;
     int m_skipSetup = 0;
 
 private:
+    bool SendMaintenanceJob(const QList<QByteArray>& lines);
     void LimitSpeeds(bool all);
     bool OpenJob(const CSignData* document, const QString& outputFile);
     bool FailJob();
@@ -230,6 +279,6 @@ private:
 
 extern CPrinter g_Printer;
 
-// "Performance" "ZPLMemoryMode": on one-column stock the fixed part of a label
-// is stored on the printer once per job.
+// "Performance" "ZPLMemoryMode" (a preference): on one-column stock the fixed
+// part of a label is stored on the printer once per job.
 extern int g_ZPLMemoryMode;

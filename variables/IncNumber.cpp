@@ -1,10 +1,224 @@
 #include "variables/IncNumber.h"
 
+#include <QDir>
+
+#include <algorithm>
+
+#include "database/DatabaseLink.h"
+#include "model/Helpers.h"
+#include "model/SignData.h"
 #include "platform/Archive.h"
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+#include "printing/Printer.h"
+#include "variables/DataTree.h"
+#include "variables/SerialNumStore.h"
 
 QV_IMPLEMENT_SERIAL(CIncNumber, CVariable)
+
+namespace {
+
+CIncNumber::PropertySheet& Sheet()
+{
+    static CIncNumber::PropertySheet sheet;
+    return sheet;
+}
+
+int ReadEnum(CArchive& ar, std::initializer_list<int> allowed, int shiftFrom, int shift, const char* what)
+{
+    int value = ar.ReadInt32();
+    if (g_FileVersion < 110 && shiftFrom > 0 && value >= shiftFrom)
+        value += shift;
+    if (std::find(allowed.begin(), allowed.end(), value) == allowed.end())
+        CArchive::Fail(CArchiveException::BadValue, QStringLiteral("incrementing number: %1 %2").arg(QLatin1String(what)).arg(value));
+    return value;
+}
+
+} // namespace
+
+void CIncNumber::SetPropertySheet(PropertySheet sheet) { Sheet() = std::move(sheet); }
 
 void CIncNumber::Serialize(CArchive& ar)
 {
     CVariable::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar.WriteInt32(m_startSourceKind);
+        ar.WriteString(m_startSourceName);
+        ar.WriteString(m_startPrompt);
+        ar.WriteString(m_startValue);
+        ar.WriteInt32(m_step);
+        ar.WriteInt32(m_every);
+        ar.WriteInt32(m_charSet);
+        ar.WriteString(m_customSequence);
+        ar.WriteInt32(m_limitMode);
+        ar.WriteInt32(m_limitSourceKind);
+        ar.WriteString(m_limitSourceName);
+        ar.WriteString(m_limitPrompt);
+        ar.WriteString(m_limitValue);
+        return;
+    }
+    // Files before version 110 numbered the source kinds from 8 on one or two lower.
+    m_startSourceKind = ReadEnum(ar, {0, 1, 2, 11, 12}, 8, 1, "start source");
+    m_startSourceName = ar.ReadString();
+    m_startPrompt = ar.ReadString();
+    m_startValue = ar.ReadString();
+    m_step = ar.ReadInt32();
+    m_every = ar.ReadInt32();
+    m_charSet = ReadEnum(ar, {0, 1, 2, 3, 4}, 0, 0, "character set");
+    m_customSequence = ar.ReadString();
+    m_limitMode = ReadEnum(ar, {0, 1, 2}, 0, 0, "limit mode");
+    m_limitSourceKind = ReadEnum(ar, {0, 1, 2, 11}, 8, 2, "limit source");
+    m_limitSourceName = ar.ReadString();
+    m_limitPrompt = ar.ReadString();
+    m_limitValue = ar.ReadString();
+}
+
+bool CIncNumber::RunWizard(QWidget* parent)
+{
+    if (!Sheet())
+        return false;
+    CIncNumber fresh;
+    fresh.SetName(GetName());
+    if (!Sheet()(parent, fresh, QString()))
+        return false;
+    *this = fresh;
+    return true;
+}
+
+bool CIncNumber::EditProperties(QWidget* parent)
+{
+    if (!Sheet())
+        return false;
+    CIncNumber copy(*this);
+    if (!Sheet()(parent, copy, LoadResString(63098)))
+        return false;
+    const QString previous = GetName();
+    *this = copy;
+    g_DataTree.UpdateVariable(this, previous);
+    return true;
+}
+
+int CIncNumber::GetInputSources(std::vector<int>& kinds, QStringList& names) const
+{
+    kinds = {m_startSourceKind};
+    names = QStringList{m_startSourceName};
+    if (m_limitMode != kNoLimit) {
+        kinds.push_back(m_limitSourceKind);
+        names << m_limitSourceName;
+    }
+    return int(kinds.size());
+}
+
+void CIncNumber::SetInputValue(const QString& value, int sourceKind, const QString& sourceName, int)
+{
+    if (sourceKind == m_startSourceKind && sourceName == m_startSourceName) {
+        m_startValue = value;
+        m_currentValue = value;
+    }
+    if (sourceKind == m_limitSourceKind && sourceName == m_limitSourceName)
+        m_limitValue = value;
+}
+
+void CIncNumber::BeginPrint()
+{
+    m_reserved.clear();
+    m_reservationSize = 1;
+    switch (m_startSourceKind) {
+    case 0:
+        m_currentValue = m_startValue;
+        g_DataTree.PropagateVariable(this);
+        break;
+    case 2:
+        m_startValue = m_currentValue = g_DatabaseLink.GetFieldText(m_startSourceName);
+        g_DataTree.PropagateVariable(this);
+        break;
+    case 12: {
+        const tagSERIALNUM* counter = g_SerialNumStore.Lookup(m_startSourceName);
+        m_startValue = m_currentValue = counter ? counter->value : QString();
+        g_DataTree.PropagateVariable(this);
+        break;
+    }
+    default:
+        break;
+    }
+    if (m_limitMode != kNoLimit && m_limitSourceKind == 2)
+        m_limitValue = g_DatabaseLink.GetFieldText(m_limitSourceName);
+}
+
+bool CIncNumber::PrepareLabel()
+{
+    if (m_startSourceKind != 12)
+        return true;
+    if (m_currentValue.isEmpty()) {
+        // Without a value the labels would go out without their number.
+        AppMessageBoxText(FormatResString(63983, {GetName(), m_startSourceName}), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return m_reserved.contains(m_currentValue) || ReserveCounterValues();
+}
+
+bool CIncNumber::ReserveCounterValues()
+{
+    QString from = m_currentValue;
+    const bool reserved = g_SerialNumStore.UpdateCounter(m_startSourceName, [&](const QString& inFile,
+                                                                                const QString& lastSynced) {
+        // Another program has printed from the counter since this one last
+        // wrote it: go on from its value unless this one is further.
+        if (inFile != lastSynced && !inFile.isEmpty() && CompareValues(from, inFile) != (m_step > 0 ? 1 : -1))
+            from = inFile;
+        m_reserved.clear();
+        QString value = from;
+        for (int i = 0; i < m_reservationSize; ++i) {
+            m_reserved.insert(value);
+            value = NextValue(value);
+        }
+        return value;
+    });
+    if (!reserved) {
+        m_reserved.clear();
+        const QString path = QDir::toNativeSeparators(CSerialNumStore::GetFilePath());
+        AppMessageBoxText(FormatResString(63982, {GetName(), path, g_SerialNumStore.ErrorText()}), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    // Short runs skip few numbers when the program stops; long ones write the
+    // file once every thousand labels.
+    m_reservationSize = std::min(m_reservationSize * 2, kMaxReservation);
+    if (from != m_currentValue) {
+        m_currentValue = from;
+        g_DataTree.PropagateVariable(this);
+    }
+    return true;
+}
+
+void CIncNumber::AdvanceLabel()
+{
+    const int every = m_every > 0 ? m_every : 1;
+    if (g_Printer.GetLabelCount() % every != 0 || m_currentValue.isEmpty())
+        return;
+    if (m_limitMode == kStopAtLimit && m_currentValue == m_limitValue)
+        return;
+    m_currentValue = NextValue(m_currentValue);
+    g_DataTree.PropagateVariable(this);
+}
+
+void CIncNumber::EndPrint()
+{
+    if (m_startSourceKind != 12)
+        return;
+    // The value not printed yet goes back, unless another program has
+    // reserved numbers since: then the file's value is the one to go on from.
+    const QString current = m_currentValue;
+    const bool written = g_SerialNumStore.UpdateCounter(
+        m_startSourceName, [&](const QString& inFile, const QString& lastSynced) {
+            return inFile == lastSynced || inFile.isEmpty() ? current : inFile;
+        });
+    m_reserved.clear();
+    if (!written) {
+        const QString path = QDir::toNativeSeparators(CSerialNumStore::GetFilePath());
+        // The store keeps the end of the last reservation: numbers may be
+        // skipped, none printed twice.
+        AppMessageBoxText(FormatResString(63981, {path, g_SerialNumStore.ErrorText()}), MB_OK | MB_ICONERROR);
+        return;
+    }
+    g_SerialNumStore.Save();
 }

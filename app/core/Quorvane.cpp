@@ -1,19 +1,25 @@
 #include "app/core/Quorvane.h"
 
 #include "barcode/BarcodeStyle.h"
+#include "database/FilterList.h"
 #include "model/AllergenList.h"
 #include "model/LogFont.h"
 #include "printing/PrintLog.h"
 #include "printing/Printer.h"
+#include "variables/ScriptStore.h"
+#include "variables/SerialNumStore.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include "app/core/CommandLine.h"
+#include "app/core/LoginHandOff.h"
 #include "app/core/Preferences.h"
 #include "app/core/StartupSteps.h"
 #include "database/DatabaseLink.h"
@@ -30,13 +36,42 @@
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
+#include "users/UserList.h"
 
 #include <algorithm>
 #include <climits>
 
+#include <unistd.h>
+
 bool CQuorvane::m_printMode = false;
 
 CQuorvane theApp;
+
+namespace
+{
+CQuorvane::HelpViewer& Viewer()
+{
+    static CQuorvane::HelpViewer viewer;
+    return viewer;
+}
+}
+
+void CQuorvane::SetHelpViewer(HelpViewer viewer)
+{
+    Viewer() = std::move(viewer);
+}
+
+void CQuorvane::WinHelp(int helpId, int)
+{
+    if (Viewer()) {
+        Viewer()(helpId);
+        return;
+    }
+    // A missing help file shows nothing.
+    const QString path = QDir(GetProgramFolder()).filePath(QStringLiteral("Quorvane.chm"));
+    if (QFile::exists(path))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
 QString g_LastImagePath;
 QString g_LastDatabasePath;
 QString g_LastSDCardPath;
@@ -45,6 +80,9 @@ int g_Shadow = 0;
 
 namespace
 {
+// How long a print run waits for the label browser's login hand-off.
+const int kHandOffTimeoutMs = 3000;
+
 // The number at the start of the text as the C library's atoi reads it: blanks,
 // a sign, digits; anything else gives 0.
 int AtoI(const QString& text)
@@ -149,10 +187,27 @@ bool CQuorvane::WriteProfileLong(const QString& section, const QString& key, lon
 bool CQuorvane::LoadSettings(const CCommandLine& commandLine)
 {
     StartupComplete = 0;
-    if (commandLine.m_nShellCommand != CCommandLine::FilePrint) {
-        RunStartupStep(QStringLiteral("CUserList::Load"));
-        if (!RunStartupStep(QStringLiteral("CUserList::Login")))
-            return false;
+    m_loginCancelled = false;
+    CPrintLog::SetUserNameSource([] { return g_UserList.GetCurrentUserName(); });
+    // Print runs log in too, so that nobody prints unlogged and the print log
+    // names who printed; the label browser may hand its login over.
+    const bool printRun = commandLine.m_nShellCommand == CCommandLine::FilePrint;
+    RunStartupStep(QStringLiteral("CUserList::Load"), [] {
+        g_UserList.Load();
+        return true;
+    });
+    if (!RunStartupStep(QStringLiteral("CUserList::Login"), [printRun] {
+            if (!g_UserList.IsLoginOn())
+                return true;
+            QString name;
+            QString password;
+            if (printRun && ReadLoginHandOff(STDIN_FILENO, kHandOffTimeoutMs, name, password)
+                && g_UserList.LoginWith(name, password))
+                return true;
+            return g_UserList.Login(false);
+        })) {
+        m_loginCancelled = true;
+        return false;
     }
     if (!RunStartupStep(QStringLiteral("CPrinter::LoadSettings"), [] {
             if (!g_Printer.LoadSettings())
@@ -167,12 +222,13 @@ bool CQuorvane::LoadSettings(const CCommandLine& commandLine)
         return false;
     }
     RunStartupStep(QStringLiteral("LoadPreferences"), [] {
-        LoadGeneralPreferences();
-        LoadFontPreferences();
-        LoadTextPreferences();
+        LoadPreferences();
         return true;
     });
-    RunStartupStep(QStringLiteral("CGuideCtrl::LoadSettings"));
+    RunStartupStep(QStringLiteral("CGuideCtrl::LoadSettings"), [] {
+        g_GuideCtrl.LoadSettings();
+        return true;
+    });
     RunStartupStep(QStringLiteral("paths"), [] {
         const QString section = QStringLiteral("paths");
         g_LastTemplatePath = Profile::GetString(section, QStringLiteral("LastTemplate"), GetDataFolder(0));
@@ -194,10 +250,22 @@ bool CQuorvane::LoadSettings(const CCommandLine& commandLine)
     });
     // A store that does not read stays empty; start-up goes on. Steps with
     // no call yet are wired when their subsystem joins the program.
-    RunStartupStep(QStringLiteral("CSerialNumStore::Load"));
-    RunStartupStep(QStringLiteral("CScriptStore::Load"));
-    RunStartupStep(QStringLiteral("CFilterList::Load g_FilterList"));
-    RunStartupStep(QStringLiteral("CFilterList::Load g_FilterList2"));
+    RunStartupStep(QStringLiteral("CSerialNumStore::Load"), [] {
+        g_SerialNumStore.Load();
+        return true;
+    });
+    RunStartupStep(QStringLiteral("CScriptStore::Load"), [] {
+        g_ScriptStore.Load();
+        return true;
+    });
+    RunStartupStep(QStringLiteral("CFilterList::Load g_FilterList"), [] {
+        g_FilterList.Load();
+        return true;
+    });
+    RunStartupStep(QStringLiteral("CFilterList::Load g_FilterList2"), [] {
+        g_FilterList2.Load();
+        return true;
+    });
     RunStartupStep(QStringLiteral("CViewList::Load"));
     RunStartupStep(QStringLiteral("CBarcodeStyleList::LoadUserStyles"), [] {
         g_BarcodeStyleList.LoadUserStyles();
@@ -222,11 +290,13 @@ void CQuorvane::SaveSettings()
     // Everything exit writes to the profile reaches the file at once, or not at all.
     Profile::BeginBatch();
     RunStartupStep(QStringLiteral("SavePreferences"), [] {
-        SaveGeneralPreferences();
-        SaveTextPreferences();
+        SavePreferences();
         return true;
     });
-    RunStartupStep(QStringLiteral("CGuideCtrl::SaveSettings"));
+    RunStartupStep(QStringLiteral("CGuideCtrl::SaveSettings"), [] {
+        g_GuideCtrl.SaveSettings();
+        return true;
+    });
     RunStartupStep(QStringLiteral("LastPaper"), [] {
         Profile::WriteString(QStringLiteral("paper"), QStringLiteral("LastPaper"), g_Paper.m_current.name);
         return true;
@@ -244,9 +314,12 @@ void CQuorvane::SaveSettings()
         Profile::WriteString(section, QStringLiteral("LastSDCard"), g_LastSDCardPath);
         return true;
     });
-    RunStartupStep(QStringLiteral("CSerialNumStore::Save"));
-    RunStartupStep(QStringLiteral("CScriptStore::Save"));
-    RunStartupStep(QStringLiteral("CFilterList::Save"));
+    RunStartupStep(QStringLiteral("CSerialNumStore::Save"), [] { return g_SerialNumStore.Save(); });
+    RunStartupStep(QStringLiteral("CScriptStore::Save"), [] { return g_ScriptStore.Save(); });
+    RunStartupStep(QStringLiteral("CFilterList::Save"), [] {
+        g_FilterList.Save();
+        return true;
+    });
     RunStartupStep(QStringLiteral("CViewList::Save"));
     RunStartupStep(QStringLiteral("CBarcodeStyleList::SaveUserStyles"), [] {
         g_BarcodeStyleList.SaveUserStyles();
@@ -381,4 +454,23 @@ bool CQuorvane::InstallDataFiles()
             ok = false;
     }
     return ok;
+}
+
+namespace
+{
+std::function<bool(int)>& MainWindowCommandSender()
+{
+    static std::function<bool(int)> sender;
+    return sender;
+}
+}
+
+bool SendMainWindowCommand(int command)
+{
+    return MainWindowCommandSender() ? MainWindowCommandSender()(command) : false;
+}
+
+void SetMainWindowCommandSender(std::function<bool(int command)> sender)
+{
+    MainWindowCommandSender() = std::move(sender);
 }

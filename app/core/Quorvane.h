@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "platform/LogFontRecord.h"
 
 class CCommandLine;
@@ -23,6 +25,13 @@ public:
     // Creates the data folder and copies into it every shipped data file it
     // does not hold yet (stocks, printer models, fonts list, allergens).
     static bool InstallDataFiles();
+    // Every help request (F1, help buttons) opens the program's help file
+    // "Quorvane.chm" of the program folder at its default topic; the context
+    // and the command choose no topic. A viewer set here takes the requests
+    // instead (tests watch the context).
+    static void WinHelp(int helpId, int command = 0);
+    using HelpViewer = std::function<void(int helpId)>;
+    static void SetHelpViewer(HelpViewer viewer);
 
     // Reads "OEM.ovk" of the program folder (or the given file) into the OEM
     // fields; a file that does not open leaves the defaults.
@@ -33,6 +42,8 @@ public:
     // The start-up steps from the login to the print log: false ends the
     // program (its message already shown, or none for a cancelled login).
     bool LoadSettings(const CCommandLine& commandLine);
+    // Set when the last LoadSettings ended at a cancelled or refused login.
+    bool LoginCancelled() const { return m_loginCancelled; }
     // The exit's write-back; only after a complete start-up. The profile's
     // values go to its file at once; a file that cannot be written is reported.
     void SaveSettings();
@@ -59,6 +70,9 @@ public:
     static bool m_printMode;
     // The open label's document, while the program has one.
     CSignData* m_document = nullptr;
+
+private:
+    bool m_loginCancelled = false;
 };
 
 extern CQuorvane theApp;
@@ -81,3 +95,9 @@ extern int g_Shadow;
 // default's member.
 LOGFONT ReadProfileLogFont(const QString& section, const LOGFONT& defaultFont);
 bool WriteProfileLogFont(const QString& section, const LOGFONT& font);
+
+// Carries out a command in the main window as its menu would (the widget
+// library installs the sender at start); false without a main window or when
+// nothing handles the command.
+bool SendMainWindowCommand(int command);
+void SetMainWindowCommandSender(std::function<bool(int command)> sender);

@@ -1,5 +1,6 @@
 #include "app/core/RecentFileList.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "platform/Profile.h"
@@ -45,4 +46,30 @@ void CRecentFileList::Remove(int index)
 {
     if (index >= 0 && index < m_files.size())
         m_files.removeAt(index);
+}
+
+QString CRecentFileList::GetDisplayName(int index, const QString& currentFolder) const
+{
+    if (index < 0 || index >= m_files.size())
+        return QString();
+    const QString path = QDir::cleanPath(m_files[index]);
+    const QFileInfo info(path);
+    const QString folder = currentFolder.isEmpty() ? QDir::currentPath() : currentFolder;
+    if (info.absolutePath() == QDir(folder).absolutePath())
+        return info.fileName();
+    if (path.size() <= kMaxDisplayLength)
+        return path;
+    const QStringList parts = path.split(QLatin1Char('/'));
+    // The root is the first part with its separator ("/" or "C:/").
+    const QString root = parts.first() + QLatin1Char('/');
+    QString tail = info.fileName();
+    if (root.size() + 4 + tail.size() > kMaxDisplayLength)
+        return tail;
+    for (qsizetype i = parts.size() - 2; i > 0; --i) {
+        const QString longer = parts[i] + QLatin1Char('/') + tail;
+        if (root.size() + 4 + longer.size() > kMaxDisplayLength)
+            break;
+        tail = longer;
+    }
+    return root + QStringLiteral(".../") + tail;
 }

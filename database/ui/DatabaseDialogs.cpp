@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "database/DatabaseLink.h"
+#include "database/ui/DataStoreDlg.h"
 #include "model/Helpers.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
@@ -50,7 +51,7 @@ CMDACTextWarnDlg::CMDACTextWarnDlg(const QString& file, const QString& fields, b
 {
     setWindowTitle(QStringLiteral("Quorvane"));
     auto* layout = new QVBoxLayout(this);
-    auto* intro = new QLabel(LoadResString(63472), this);
+    auto* intro = new QLabel(LoadResString(63499), this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
     auto* fileLabel = new QLabel(file, this);
@@ -119,6 +120,7 @@ void InstallDatabaseDialogs()
         password = dlg.Password();
         return true;
     });
+    InstallOverwriteRecordDialog();
 }
 
 void FillKindList(const CDatabaseLink& link, QListWidget* list)

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QFontDatabase>
 #include <QListWidget>
 
@@ -71,7 +72,19 @@ void FillControls(CLogFont& font, bool windows, const FontPickerControls& c)
                 SelectItem(c.list, nullptr);
                 SelectFromList(font, c.list, nullptr);
             } else {
-                SelectItem(c.list, FindItem(c.list, font.m_logFont.lfFaceName));
+                QListWidgetItem* item = FindItem(c.list, font.m_logFont.lfFaceName);
+                // A Windows face that the program maps onto a free face (Arial and
+                // the like) is not listed by the system: list it, so that showing
+                // the font does not change it to the first face.
+                if (!item && !QFont::substitutes(font.m_logFont.lfFaceName).isEmpty()) {
+                    item = new QListWidgetItem(font.m_logFont.lfFaceName);
+                    item->setData(kItemDataRole,
+                        font.m_logFont.lfCharSet * 65536 + font.m_logFont.lfPitchAndFamily * 257);
+                    item->setData(kImageRole, 0);
+                    c.list->addItem(item);
+                    c.list->sortItems();
+                }
+                SelectItem(c.list, item);
             }
         }
         if (c.sizeBox) {

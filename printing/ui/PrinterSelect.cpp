@@ -9,6 +9,7 @@
 
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
+#include "printing/ui/PrinterPage.h"
 
 CPrinterSelect::CPrinterSelect(QWidget* parent)
     : QDialog(parent), m_list(new QListWidget(this)),
@@ -63,6 +64,7 @@ void CPrinterSelect::OnClickList()
 
 void InstallPrinterDialogs()
 {
+    InstallPrinterSettingsDialogs();
     CPrinterBase::SetSelectDriverDialog([](QWidget* parent, QString& chosen) {
         CPrinterSelect dialog(parent);
         if (dialog.exec() != QDialog::Accepted)

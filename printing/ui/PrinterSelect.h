@@ -29,5 +29,6 @@ private:
     QDialogButtonBox* m_buttons;
 };
 
-// Lets the printer object show the printer choice and the output-file dialog.
+// Lets the printer object show the printer choice, the output-file dialog,
+// the settings page and the queue's properties.
 void InstallPrinterDialogs();

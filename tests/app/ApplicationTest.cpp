@@ -19,8 +19,13 @@
 #include "model/Box.h"
 #include "model/ElementList.h"
 #include "model/Line.h"
+#include "model/Text.h"
 #include "platform/Profile.h"
 #include "tests/common/TestSupport.h"
+#include "variables/Combination.h"
+#include "variables/DataTree.h"
+#include "variables/ScriptStore.h"
+#include "variables/VariableList.h"
 
 namespace
 {
@@ -110,14 +115,14 @@ TEST_F(ApplicationTest, PrintRunOpensThePrintPaneOrEnds)
         // Closing the print pane ends the run.
         EXPECT_TRUE(app.GetMainFrame()->SendCommand(32809));
         EXPECT_FALSE(app.GetMainFrame()->isVisible());
-        app.ExitInstance();
+        EXPECT_EQ(app.ExitInstance(), CQuorvaneApp::kExitDone);
     }
     CQuorvane::m_printMode = false;
     MessageRecorder messages;
     CQuorvaneApp app;
     EXPECT_FALSE(app.InitInstance({ "/p", m_dir.filePath(QStringLiteral("missing.labz")) }, kResources));
     EXPECT_FALSE(CQuorvane::m_printMode);
-    EXPECT_NE(app.ExitStatus(), 0);
+    EXPECT_EQ(app.ExitStatus(), CQuorvaneApp::kExitFailed);
     app.ExitInstance();
 }
 
@@ -129,7 +134,7 @@ TEST_F(ApplicationTest, FailingPrinterSettingsEndStartupAndWriteNothing)
     EXPECT_FALSE(app.InitInstance({}, kResources));
     EXPECT_EQ(messages.Ids(), std::vector<int> { 63297 });
     EXPECT_EQ(app.GetMainFrame(), nullptr);
-    EXPECT_NE(app.ExitInstance(), 0);
+    EXPECT_EQ(app.ExitInstance(), CQuorvaneApp::kExitFailed);
     EXPECT_TRUE(ProfileKeys().isEmpty());
 }
 
@@ -143,7 +148,7 @@ TEST_F(ApplicationTest, SecondStartBringsTheFirstForwardAndEnds)
     const QString path = SaveLabel();
     CQuorvaneApp second;
     EXPECT_FALSE(second.InitInstance({ "/p", path }, kResources));
-    EXPECT_EQ(second.ExitStatus(), 0);
+    EXPECT_EQ(second.ExitStatus(), CQuorvaneApp::kExitOtherInstance);
     EXPECT_EQ(second.GetMainFrame(), nullptr);
     EXPECT_FALSE(CQuorvane::m_printMode);
 
@@ -187,10 +192,14 @@ TEST(ProgramTest, SecondProgramHandsOverAndEnds)
     }
     ASSERT_TRUE(listening) << first.readAllStandardError().constData();
 
+    // A print run says that another Quorvane runs; a plain start just ends.
     QProcess second;
     second.start(bin, { "/p", "/nonexistent/label.labz" });
     ASSERT_TRUE(second.waitForFinished(20000));
-    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.exitCode(), CQuorvaneApp::kExitOtherInstance);
+    second.start(bin, {});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), CQuorvaneApp::kExitDone);
     EXPECT_EQ(first.state(), QProcess::Running);
     first.terminate();
     if (!first.waitForFinished(5000)) {
@@ -225,4 +234,40 @@ TEST_F(ApplicationTest, RecentLabelsAreKeptAndOneThatIsGoneLeavesTheList)
     EXPECT_EQ(list.Files().front(), "/labels/5.labz");
     EXPECT_EQ(list.Files()[1], "/labels/11.labz");
     EXPECT_EQ(list.Files().back(), "/labels/3.labz");
+}
+
+// The scripts that the open label's combinations generated are the label's:
+// the store written at exit holds only the shared ones.
+TEST_F(ApplicationTest, CombinationScriptsLeaveTheStoreBeforeItIsWrittenAtExit)
+{
+    const QString path = m_dir.filePath(QStringLiteral("combined.labz"));
+    {
+        CSignData doc;
+        auto* lot = static_cast<CText*>(g_ElementList.CreateElement(QStringLiteral("CText")));
+        lot->SetName(QStringLiteral("Lot"));
+        lot->SetDataSource(kSourceKeyboard, QString());
+        auto* comb = static_cast<CCombination*>(g_VariableList.CreateVariable(kTypeCombination, QStringLiteral("C")));
+        comb->AddPart(CCombination::kPartElement, QStringLiteral("Lot"));
+        ASSERT_TRUE(comb->BuildScript());
+        auto* out = static_cast<CText*>(g_ElementList.CreateElement(QStringLiteral("CText")));
+        out->SetDataSource(kSourceCombination, QStringLiteral("C"));
+        ASSERT_TRUE(g_DataTree.Rebuild());
+        ASSERT_TRUE(doc.DoSave(path));
+        doc.DeleteContents();
+    }
+    g_ScriptStore.RemoveAll();
+    g_ScriptStore.SetAt(QStringLiteral("Keep"), QStringLiteral("RETURN 1"));
+    ASSERT_TRUE(g_ScriptStore.Save());
+    g_ScriptStore.RemoveAll();
+
+    MessageRecorder messages;
+    CQuorvaneApp app;
+    ASSERT_TRUE(app.InitInstance({ path }, kResources));
+    EXPECT_EQ(g_ScriptStore.GetNames(), (QStringList { "COMB000", "Keep" }));
+    app.ExitInstance();
+    CScriptStore file;
+    ASSERT_TRUE(file.Load());
+    EXPECT_EQ(file.GetNames(), QStringList { "Keep" });
+    g_ScriptStore.RemoveAll();
+    QFile::remove(CScriptStore::GetFilePath());
 }

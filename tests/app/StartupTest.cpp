@@ -14,6 +14,8 @@
 #include "model/SignData.h"
 #include "platform/Profile.h"
 #include "tests/common/TestSupport.h"
+#include "variables/ScriptStore.h"
+#include "variables/SerialNumStore.h"
 
 namespace
 {
@@ -84,8 +86,12 @@ const QStringList kSaveOrder = {
 TEST_F(StartupTest, StepsRunInOrderAndExitWritesBackInOrder)
 {
     MessageRecorder messages;
+    Profile::WriteInt(QStringLiteral("grid"), QStringLiteral("GridIntervalX"), 30);
+    Profile::WriteInt(QStringLiteral("margins"), QStringLiteral("ShowMargins"), 0);
     ASSERT_TRUE(m_app.LoadSettings(Line({})));
     EXPECT_EQ(m_steps, kLoadOrder);
+    EXPECT_EQ(g_GuideCtrl.m_gridX, 30);
+    EXPECT_FALSE(g_GuideCtrl.m_showMargins);
     EXPECT_EQ(m_app.StartupComplete, 1);
     EXPECT_TRUE(messages.Empty());
     EXPECT_EQ(g_Paper.m_current.name, "102 x 74");
@@ -95,28 +101,83 @@ TEST_F(StartupTest, StepsRunInOrderAndExitWritesBackInOrder)
     m_steps.clear();
     g_LastImagePath = QStringLiteral("/srv/pictures/");
     g_Shadow = 1;
+    g_GuideCtrl.m_showRuler = false;
     m_app.SaveSettings();
     EXPECT_EQ(m_steps, kSaveOrder);
     QSettings ini(Profile::FilePath(QStringLiteral("Quorvane")), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("grid/GridIntervalX").toInt(), 30);
+    EXPECT_EQ(ini.value("ruler/ShowRuler").toInt(), 0);
     EXPECT_EQ(ini.value("paper/LastPaper").toString(), "102 x 74");
     EXPECT_EQ(ini.value("paths/LastImage").toString(), "/srv/pictures/");
     EXPECT_EQ(ini.value("GeneralPreferences/Shadow").toInt(), 1);
     EXPECT_EQ(ini.value("Settings/FirstRun").toInt(), 0);
 }
 
-TEST_F(StartupTest, PrintRunSkipsTheLogin)
+TEST_F(StartupTest, CountersAndTheDateOrderAreReadAtStartAndWrittenAtExit)
+{
+    {
+        CSerialNumStore file;
+        file.SetValue(QStringLiteral("Pallet"), QStringLiteral("41"));
+        ASSERT_TRUE(file.Save());
+    }
+    Profile::WriteInt(QStringLiteral("GeneralPreferences"), QStringLiteral("DateFormatStyle"), 1);
+    g_SerialNumStore.RemoveAll();
+    ASSERT_TRUE(m_app.LoadSettings(Line({})));
+    ASSERT_NE(g_SerialNumStore.Lookup(QStringLiteral("Pallet")), nullptr);
+    EXPECT_EQ(g_SerialNumStore.Lookup(QStringLiteral("Pallet"))->value, QStringLiteral("41"));
+    EXPECT_EQ(g_DateFormatStyle, 1);
+
+    g_SerialNumStore.SetValue(QStringLiteral("Pallet"), QStringLiteral("44"));
+    g_DateFormatStyle = 0;
+    m_app.SaveSettings();
+    CSerialNumStore file;
+    ASSERT_TRUE(file.Load());
+    EXPECT_EQ(file.Lookup(QStringLiteral("Pallet"))->value, QStringLiteral("44"));
+    EXPECT_EQ(Profile::GetInt(QStringLiteral("GeneralPreferences"), QStringLiteral("DateFormatStyle"), -1), 0);
+    g_SerialNumStore.RemoveAll();
+    QFile::remove(CSerialNumStore::GetFilePath());
+}
+
+TEST_F(StartupTest, ScriptsAreReadAtStartAndWrittenAtExit)
+{
+    {
+        CScriptStore file;
+        file.SetAt(QStringLiteral("Price"), QStringLiteral("RETURN 1"));
+        ASSERT_TRUE(file.Save());
+    }
+    g_ScriptStore.RemoveAll();
+    ASSERT_TRUE(m_app.LoadSettings(Line({})));
+    EXPECT_EQ(g_ScriptStore.Lookup(QStringLiteral("Price")), QStringLiteral("RETURN 1"));
+
+    g_ScriptStore.SetAt(QStringLiteral("Price"), QStringLiteral("RETURN 2"));
+    m_app.SaveSettings();
+    CScriptStore file;
+    ASSERT_TRUE(file.Load());
+    EXPECT_EQ(file.Lookup(QStringLiteral("Price")), QStringLiteral("RETURN 2"));
+    g_ScriptStore.RemoveAll();
+    QFile::remove(CScriptStore::GetFilePath());
+}
+
+TEST_F(StartupTest, PrintRunLogsInToo)
 {
     ASSERT_TRUE(m_app.LoadSettings(Line({ "/p", "/srv/labels/a.labz" })));
-    EXPECT_EQ(m_steps, kLoadOrder.mid(2));
+    EXPECT_EQ(m_steps, kLoadOrder);
+    EXPECT_FALSE(m_app.LoginCancelled());
 }
 
 TEST_F(StartupTest, CancelledLoginEndsSilently)
 {
-    MessageRecorder messages;
-    SetStartupStep(QStringLiteral("CUserList::Login"), [] { return false; });
-    EXPECT_FALSE(m_app.LoadSettings(Line({})));
-    EXPECT_TRUE(messages.Empty());
-    EXPECT_EQ(m_steps, kLoadOrder.mid(0, 2));
+    for (const QStringList& args : { QStringList {}, QStringList { "/p", "/srv/labels/a.labz" } }) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        m_steps.clear();
+        MessageRecorder messages;
+        SetStartupStep(QStringLiteral("CUserList::Login"), [] { return false; });
+        EXPECT_FALSE(m_app.LoadSettings(Line(args)));
+        EXPECT_TRUE(m_app.LoginCancelled());
+        EXPECT_TRUE(messages.Empty());
+        EXPECT_EQ(m_steps, kLoadOrder.mid(0, 2));
+        EXPECT_EQ(m_app.StartupComplete, 0);
+    }
 }
 
 TEST_F(StartupTest, PrinterSettingsThatFailEndStartupAndWriteNothing)
@@ -141,6 +202,9 @@ TEST_F(StartupTest, DefaultStockByUnitAndOemFile)
     EXPECT_EQ(m_app.DefaultPaperName(), "102 x 74");
     g_GuideCtrl.m_displayUnit = 1;
     EXPECT_EQ(m_app.DefaultPaperName(), "4\" x 3\"");
+    // Start-up reads the unit before it chooses the stock.
+    g_GuideCtrl.m_displayUnit = 0;
+    Profile::WriteInt(QStringLiteral("ruler"), QStringLiteral("DisplayUnits"), 1);
     ASSERT_TRUE(m_app.LoadSettings(Line({})));
     EXPECT_EQ(g_Paper.m_current.name, "4\" x 3\"");
     m_app.DefaultPaper = QStringLiteral("102 x 74");
@@ -187,18 +251,20 @@ TEST_F(StartupTest, ProfileLongsAndFonts)
     EXPECT_EQ(damaged.lfOrientation, 0);
     EXPECT_EQ(damaged.lfWeight, 700);
     Profile::RemoveSection("TextPreferences");
-    LoadTextPreferences();
+    LoadPreferences();
     const int defaultHeight = g_TextLogFont.lfHeight;
     Profile::WriteInt("GeneralPreferences", "RotationAngle", INT_MAX);
     Profile::WriteInt("TextPreferences", "MaxPointSize", INT_MAX);
     Profile::WriteInt("TextPreferences", "lfHeight", INT_MIN);
-    LoadGeneralPreferences();
-    LoadTextPreferences();
+    Profile::WriteInt("LinePreferences", "Thickness", -5);
+    Profile::WriteInt("BarcodePreferences", "Height", INT_MAX);
+    LoadPreferences();
     EXPECT_EQ(g_RotationAngle, 90);
     EXPECT_EQ(g_MaxPointSize, 568);
     EXPECT_EQ(g_TextLogFont.lfHeight, defaultHeight);
-    Profile::RemoveSection("GeneralPreferences");
-    Profile::RemoveSection("TextPreferences");
-    LoadGeneralPreferences();
-    LoadTextPreferences();
+    EXPECT_EQ(g_LineThickness, 4);
+    EXPECT_EQ(g_BarcodeHeight, -1);
+    for (const char* section : { "GeneralPreferences", "TextPreferences", "LinePreferences", "BarcodePreferences" })
+        Profile::RemoveSection(section);
+    LoadPreferences();
 }

@@ -6,6 +6,12 @@
 
 #include "app/core/Preferences.h"
 #include "barcode/Codabar.h"
+#include "barcode/Ean13.h"
+#include "barcode/Ean8.h"
+#include "barcode/MS7.h"
+#include "barcode/UpcA.h"
+#include "barcode/UpcE.h"
+#include "barcode/UpcESys1.h"
 #include "barcode/Code39.h"
 #include "barcode/Code93.h"
 #include "barcode/Interleaved2of5.h"
@@ -490,7 +496,9 @@ TEST_F(BarcodeElementTest, EverySymbologyIsStoredUnderItsClassName)
 {
     const CRuntimeClass* classes[] = {CCode39::Class(),  CCode93::Class(), CCodabar::Class(),
                                       CInterleaved2of5::Class(), CITF14::Class(), CMsi::Class(),
-                                      CPlessey::Class(), CTelepen::Class(), CTelepenNumeric::Class()};
+                                      CPlessey::Class(), CTelepen::Class(), CTelepenNumeric::Class(),
+                                      CEan13::Class(), CEan8::Class(), CUpcA::Class(), CUpcE::Class(),
+                                      CUpcESys1::Class(), CMS7::Class()};
     for (const CRuntimeClass* cls : classes) {
         const char* name = cls->m_className;
         SCOPED_TRACE(name);

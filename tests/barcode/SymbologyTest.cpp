@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/core/Preferences.h"
 #include "barcode/Codabar.h"
 #include "barcode/Code39.h"
 #include "barcode/Code93.h"
@@ -14,7 +15,6 @@
 #include "barcode/Plessey.h"
 #include "barcode/Telepen.h"
 #include "barcode/TelepenNumeric.h"
-#include "platform/Profile.h"
 #include "tests/barcode/BarcodeTestSupport.h"
 #include "tests/common/TestSupport.h"
 
@@ -82,11 +82,11 @@ TEST_F(SymbologyTest, ConstructorsTakeTheirRowsDefaults)
 
 TEST_F(SymbologyTest, PreferencesApplyOnlyToTheirSymbology)
 {
-    Profile::WriteInt("BarcodePreferences", "Type", 0);
-    Profile::WriteString("BarcodePreferences", "Style", "Low density");
-    Profile::WriteInt("BarcodePreferences", "Height", 200);
-    Profile::WriteInt("BarcodePreferences", "CalcChecksum", 0);
-    Profile::WriteInt("BarcodePreferences", "ShowHuman", 0);
+    g_BarcodeType = 0;
+    g_BarcodeStyle = QStringLiteral("Low density");
+    g_BarcodeHeight = 200;
+    g_BarcodeCalcChecksum = 0;
+    g_BarcodeShowHuman = 0;
     CCode39 code39;
     EXPECT_EQ(code39.m_styleName, "Low density");
     EXPECT_EQ(code39.m_style->xDimension, 0.02f);
@@ -98,8 +98,8 @@ TEST_F(SymbologyTest, PreferencesApplyOnlyToTheirSymbology)
     EXPECT_EQ(code93.m_barHeight, 127);
 
     // MSI never takes a check digit from the designer.
-    Profile::WriteInt("BarcodePreferences", "Type", 20);
-    Profile::WriteInt("BarcodePreferences", "CalcChecksum", 1);
+    g_BarcodeType = 20;
+    g_BarcodeCalcChecksum = 1;
     CMsi msi;
     EXPECT_FALSE(msi.m_checkDigit);
 }

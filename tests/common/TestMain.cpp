@@ -8,6 +8,7 @@
 #include "model/LogFont.h"
 #include "model/SerialClasses.h"
 #include "platform/StringTable.h"
+#include "tests/common/TestSupport.h"
 
 // Every test executable runs on the offscreen platform, with its profile and
 // data folders in a temporary folder, and the program's resource file loaded.
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     // The program's fonts are built beside the resource file.
     RegisterProgramFonts(QFileInfo(QStringLiteral(QUORVANE_TEST_RCC)).absolutePath() + QStringLiteral("/fonts"));
     const int result = RUN_ALL_TESTS();
+    RunTestProgramEnd();
     // As the program's exit does: nothing of Qt may outlive the application.
     CQuorvane::CloseProcessObjects();
     return result;

@@ -14,6 +14,7 @@
 #include "model/UndoCtrl.h"
 #include "printing/Printer.h"
 #include "variables/DataTree.h"
+#include "variables/ScriptStore.h"
 #include "variables/VariableList.h"
 
 MessageRecorder::MessageRecorder()
@@ -58,6 +59,23 @@ FullDisk::~FullDisk()
     std::signal(SIGXFSZ, m_oldHandler);
 }
 
+namespace {
+std::vector<std::function<void()>>& ProgramEndCalls()
+{
+    static std::vector<std::function<void()>> calls;
+    return calls;
+}
+}
+
+void AtTestProgramEnd(std::function<void()> call) { ProgramEndCalls().push_back(std::move(call)); }
+
+void RunTestProgramEnd()
+{
+    auto calls = std::move(ProgramEndCalls());
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+        (*it)();
+}
+
 QString TestDataPath(const QString& name) { return QStringLiteral(QUORVANE_TEST_DATA "/") + name; }
 
 QByteArray ReadFileBytes(const QString& path)
@@ -73,6 +91,7 @@ void ResetLabelState()
     g_UndoCtrl.Clear();
     g_ElementList.DeleteAll();
     g_VariableList.DeleteAll();
+    g_ScriptStore.RemoveAll();
     g_DataTree.RemoveAll();
     g_DatabaseLink.Close();
     g_Printer.SetOrientation(1);
@@ -82,7 +101,7 @@ void ResetLabelState()
     g_FileVersion = kCurrentFileVersion;
     g_LoadState.Reset();
     g_ProgressDlg = nullptr;
-    ResetGeneralPreferences();
+    ResetPreferences();
 }
 
 void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -50,6 +51,10 @@ QString TestDataPath(const QString& name);
 QByteArray ReadFileBytes(const QString& path);
 // Lowercase hex with a blank between bytes, for readable byte comparisons.
 QString Hex(const QByteArray& bytes);
+// Runs the call when the test program ends, before Qt goes away (servers
+// that tests started stop there).
+void AtTestProgramEnd(std::function<void()> call);
+void RunTestProgramEnd();
 // Empties the label's process-wide objects, as a new label does.
 void ResetLabelState();
 

@@ -128,8 +128,8 @@ TEST(VariantToText, ValuesReadAsTheirTypesShowThem)
         {QVariant(70000), 3, "70000"},
         {QVariant(true), 11, "TRUE"},
         {QVariant(false), 11, "FALSE"},
-        {QVariant(qlonglong(5)), 20, "VT_UNSUPPORTED"},
-        {QVariant(QStringLiteral("12.50")), 131, "VT_UNSUPPORTED"},
+        {QVariant(qlonglong(5)), 20, "5"},
+        {QVariant(QStringLiteral("12.50")), 131, "12.5"},
         {QVariant(QStringLiteral("text")), 202, "text"},
     };
     for (const auto& c : cases)

@@ -186,7 +186,9 @@ TEST(DbLayer, JetSyntaxBecomesEachDialect)
         {"[n] = 1 # 2", "\"n\" = 1 # 2", "`n` = 1 # 2"},
     };
     DbDialect sqlite;
-    DbDialect odbc{QLatin1Char('`'), QLatin1Char('`'), true};
+    DbDialect odbc;
+    odbc.nameOpen = odbc.nameClose = QLatin1Char('`');
+    odbc.odbcDateEscapes = true;
     for (const auto& c : cases) {
         EXPECT_EQ(TranslateJetSql(QString::fromLatin1(c.jet), sqlite), QString::fromLatin1(c.sqlite)) << c.jet;
         EXPECT_EQ(TranslateJetSql(QString::fromLatin1(c.jet), odbc), QString::fromLatin1(c.odbc)) << c.jet;

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
+
 #include <cups/cups.h>
 
 #include <arpa/inet.h>
@@ -20,7 +22,8 @@ namespace {
 
 int BindLoopback(int port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    // Not inherited by the scheduler, so that closing it here really stops the listener.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
     const int one = 1;
@@ -263,6 +266,25 @@ int CupsTestServer::ActiveJobs(const QString& name)
     cupsFreeJobs(count, jobs);
     httpClose(http);
     return count;
+}
+
+QStringList CupsTestServer::JobTitles(const QString& name)
+{
+    QStringList titles;
+    cups_job_t* jobs = nullptr;
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+    if (!http)
+        return titles;
+    const int count = cupsGetJobs2(http, &jobs, name.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    std::vector<std::pair<int, QString>> byId;
+    for (int i = 0; i < count; ++i)
+        byId.emplace_back(jobs[i].id, QString::fromUtf8(jobs[i].title));
+    cupsFreeJobs(count, jobs);
+    httpClose(http);
+    std::sort(byId.begin(), byId.end());
+    for (const auto& job : byId)
+        titles << job.second;
+    return titles;
 }
 
 void UseNoSpooler()

@@ -54,6 +54,8 @@ public:
     bool DeleteQueue(const QString& name);
     // Jobs the scheduler still holds for the queue (pending or processing).
     int ActiveJobs(const QString& name);
+    // The titles of the queue's jobs, oldest first.
+    QStringList JobTitles(const QString& name);
 
 private:
     QTemporaryDir m_dir;

@@ -40,7 +40,10 @@ protected:
         if (!CupsTestServer::Installed())
             GTEST_SKIP() << "the CUPS scheduler is not installed";
         ASSERT_TRUE(m_listener.Start());
-        ASSERT_TRUE(m_server.Start({ { QStringLiteral("LabelQueue"), m_listener.Port() } }))
+        std::vector<CupsTestServer::Queue> queues { { QStringLiteral("LabelQueue"), m_listener.Port() } };
+        for (const QString& name : ExtraQueues())
+            queues.push_back({ name, UnusedPort() });
+        ASSERT_TRUE(m_server.Start(queues))
             << m_server.Error().toStdString();
         ASSERT_TRUE(CQuorvane::InstallDataFiles());
         ASSERT_GT(g_Printer.LoadPrinterDefinitions(QString(), false), 0);
@@ -83,6 +86,9 @@ protected:
         m_server.Stop();
         m_listener.Stop();
     }
+
+    // Further queues, whose printers are switched off.
+    virtual QStringList ExtraQueues() const { return {}; }
 
     // A box of the fixed part: 20 mm by 10 mm, 0.5 mm outline.
     static CBox* AddBox(int x, int y, int w = 200, int h = 100)

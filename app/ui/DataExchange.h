@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QLineEdit;
+
+// Exchange of dialog values with edit fields, with the range checks that
+// pages and forms share: a value that does not read or lies outside its range
+// shows the standard message (through the message seam), puts the focus back
+// into the edit with its text selected, and answers false, so that the page
+// cannot be left.
+namespace DataExchange
+{
+// A floating-point value as edits show it: up to 15 significant digits.
+QString FormatDouble(double value);
+void SetDouble(QLineEdit* edit, double value);
+bool GetDouble(QLineEdit* edit, double& value, double minimum, double maximum);
+bool GetInt(QLineEdit* edit, int& value, int minimum, int maximum);
+// A whole number of 0 or more.
+bool GetUnsigned(QLineEdit* edit, long& value);
+// Numeric edits that begin with "." get a "0" in front while typing.
+void AddLeadingZero(QLineEdit* edit);
+// Shows the message for a value that does not read or is out of range.
+void Fail(QLineEdit* edit, int messageId, const QStringList& args = {});
+}
+
+// A length of the label in tenths of a millimetre as a page shows it: in
+// millimetres, or in inches (MmToInches) when inches is set.
+double LengthToDisplay(int tenths, bool inches);
+// A length typed on a page back to tenths of a millimetre: InchesToMm when it
+// was shown in inches, then times 10 with the fraction cut off.
+int LengthFromDisplay(double value, bool inches);

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include "platform/ProgressDialog.h"
+
+class QLabel;
+class QProgressBar;
+
+// The window of a CProgressDialog (template 141): bar 1003, percent text 1006
+// and status text 1049. Enter, Escape and the close box do nothing; the
+// operation that owns it closes it.
+class CProgressDlgWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CProgressDlgWindow(QWidget* parent);
+
+    QProgressBar* Bar() const { return m_bar; }
+    QLabel* PercentLabel() const { return m_percent; }
+    QLabel* StatusLabel() const { return m_status; }
+
+    void accept() override {}
+    void reject() override {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QProgressBar* m_bar;
+    QLabel* m_percent;
+    QLabel* m_status;
+};
+
+// The progress window with its owner: created, it finds the safe owner (the
+// parent's top-level window, else the main window) and disables it when it
+// was enabled; destroyed, it enables that owner again only then. Every change
+// is painted at once, because the operation stepping it runs no event loop.
+class CProgressWindowImpl : public CProgressWindow
+{
+public:
+    CProgressWindowImpl(QWidget* parent, const QString& caption);
+    ~CProgressWindowImpl() override;
+
+    void SetBarRange(int lower, int upper) override;
+    void SetBarStep(int step) override;
+    void SetBarPos(int pos) override;
+    QString PercentText() const override;
+    void SetPercentText(const QString& text) override;
+    void SetStatusText(const QString& text) override;
+
+    CProgressDlgWindow* Window() const { return m_window; }
+    QWidget* Owner() const { return m_owner; }
+    bool OwnerDisabled() const { return m_ownerDisabled; }
+
+private:
+    QPointer<QWidget> m_owner;
+    QPointer<CProgressDlgWindow> m_window;
+    bool m_ownerDisabled = false;
+};
+
+// The program's main window (the main frame), or none.
+QWidget* MainWindowWidget();
+// Gives every CProgressDialog of the program its window.
+void InstallProgressWindow();

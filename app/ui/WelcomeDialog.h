@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+#include "platform/Geometry.h"
+
+class CRecentFileList;
+class QTimer;
+
+// One label of the welcome dialog's list.
+struct tagLABELFILE {
+    QString text; // what the row shows
+    QString path;
+    CRect rect;
+    int hover = 0;
+};
+
+// The start page (template 476): a custom-painted 650 x 357 window that offers
+// the new-label wizard, the video tutorials, a blank label, the label browser,
+// the recent and sample labels and the open dialog. It ends with the command
+// the operator chose (see the results below) and only through its areas, rows
+// and close box: Enter and Esc do nothing. The show-at-start-up box changes
+// the "WelcomeDialog" preference variable only, so it counts from the next
+// start.
+class CWelcomeDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // The results: the command that carries out the choice, or OK for the
+    // blank label that is already there.
+    enum Result {
+        kBlankLabel = 1, // OK
+        kWizard = 32945,
+        kVideoTutorials = 473,
+        kBrowseLabels = 476,
+        kOpenDialog = 57601,
+        kOpenListedLabel = 32944, // the chosen label is in m_path
+    };
+    enum Area { kAreaA, kAreaB, kAreaC, kAreaD, kAreaE, kAreaCount };
+    static constexpr int kWidth = 650;
+    static constexpr int kHeight = 357;
+    static constexpr int kMaxRows = 10;
+
+    // The rows are the labels of the recent-file list, then the sample labels
+    // of g_SamplesFolder, up to ten rows.
+    explicit CWelcomeDialog(const CRecentFileList& recent, QWidget* parent = nullptr);
+    ~CWelcomeDialog() override;
+
+    int DoModal();
+    // Enter and Esc: nothing.
+    void accept() override;
+    void reject() override;
+
+    static CRect AreaRect(int area);
+    static CRect CloseRect();
+    const std::vector<tagLABELFILE>& Labels() const { return m_labels; }
+    const CRect& OpenRowRect() const { return m_openRow.rect; }
+    // The picture an area shows now.
+    const QImage& ShownPicture(int area) const;
+    // The text the tooltip shows, empty over the areas.
+    const QString& ToolTipText() const { return m_toolTip; }
+    QTimer* UpdateCheckTimer() const { return m_timer; }
+
+    // The label chosen from the list (result 32944).
+    QString m_path;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    struct HotArea {
+        CRect rect;
+        QImage normal;
+        QImage hover;
+        bool hovered = false; // area E: unticked
+    };
+    void BuildRows(const CRecentFileList& recent);
+    void OnLButtonDown(QPoint point);
+    void Repaint(const CRect& rect);
+    void SetToolTip(const QString& text);
+
+    std::array<HotArea, kAreaCount> m_areas;
+    QImage m_background;
+    QImage m_rowIcon;
+    std::vector<tagLABELFILE> m_labels;
+    tagLABELFILE m_openRow;
+    QImage m_openIcon;
+    QFont m_font;
+    QString m_toolTip;
+    QTimer* m_timer = nullptr;
+};

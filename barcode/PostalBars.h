@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+
+#include <algorithm>
+
+#include "platform/Bitmap.h"
+
+// The fixed geometry of the postal symbols, in hundred-thousandths of an inch.
+namespace postal {
+
+inline constexpr int kBarWidth = 2000;
+inline constexpr int kSpace = 2600;
+inline constexpr int kShortBar = 5000; // also the Royal Mail tracker
+
+// A length in dots at the resolution, rounded as the printer's postal fields are.
+inline int Dots(int resolution, int hundredThousandths)
+{
+    return int((qint64(resolution) * hundredThousandths + 49999) / 100000);
+}
+
+// A white 1-bit image whose ink (index 0) is black, or grey for an element
+// that does not print.
+inline bool CreateBitmap(CBitmap& bitmap, int width, int height, bool grey)
+{
+    if (!bitmap.Create(width, height, 1))
+        return false;
+    bitmap.Image().setColorTable({grey ? qRgb(0xC0, 0xC0, 0xC0) : qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    return true;
+}
+
+inline void FillBar(QImage& image, int x, int y, int width, int height)
+{
+    for (int row = std::max(0, y); row < std::min(image.height(), y + height); ++row)
+        for (int col = std::max(0, x); col < std::min(image.width(), x + width); ++col)
+            image.setPixel(col, row, 0);
+}
+
+} // namespace postal

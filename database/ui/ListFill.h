@@ -1,0 +1,17 @@
+#pragma once
+
+class QComboBox;
+class QListWidget;
+class CFilterList;
+struct tagLISTFILL;
+
+// Puts a filler's entries into a box: each entry's item data under
+// Qt::UserRole, and its selection (none when -1).
+void ApplyListFill(QComboBox* box, const tagLISTFILL& fill);
+void ApplyListFill(QListWidget* list, const tagLISTFILL& fill);
+// The record navigator's drop-down: the list is replaced while the text the
+// operator typed and its selection stay as they were.
+void ApplyRecordFill(QComboBox* box, const tagLISTFILL& fill);
+// The filter names of the list (with the no-filter entry when asked); answers
+// their number, 0 leaving the box empty.
+int FillFilterCombo(QComboBox* box, const CFilterList& list, bool withNone);

@@ -1,0 +1,115 @@
+#include "design/FormFields.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "app/ui/DataExchange.h"
+#include "design/core/GuideCtrl.h"
+
+CFormFields::CFormFields(QWidget* form)
+    : QObject(form)
+    , m_form(form)
+{
+}
+
+bool CFormFields::Inches()
+{
+    return g_GuideCtrl.m_displayUnit == 1;
+}
+
+double CFormFields::LengthLimit()
+{
+    // Not converted: 60 inches is the inch limit, not 1500 mm.
+    return Inches() ? 60 : 1500;
+}
+
+QString CFormFields::UnitCaption()
+{
+    return Inches() ? QStringLiteral("inches") : QStringLiteral("mm");
+}
+
+double CFormFields::ToDisplay(int tenths)
+{
+    return LengthToDisplay(tenths, Inches());
+}
+
+int CFormFields::ToTenths(double value)
+{
+    return LengthFromDisplay(value, Inches());
+}
+
+QLineEdit* CFormFields::AddNumber(int controlId, double& member, double low, double high, int decimals)
+{
+    auto* edit = new QLineEdit(m_form);
+    edit->setObjectName(QString::number(controlId));
+    m_numbers.push_back({ edit, &member, low, high, decimals });
+    // ".5" becomes "0.5" before the edit is taken. textEdited comes only from
+    // the operator, never from setText.
+    DataExchange::AddLeadingZero(edit);
+    connect(edit, &QLineEdit::textEdited, this, [this, edit] { OnEdited(edit); });
+    return edit;
+}
+
+QLineEdit* CFormFields::AddLength(int controlId, double& member, bool thickness)
+{
+    const double limit = LengthLimit();
+    return AddNumber(controlId, member, thickness ? 0 : -limit, limit, Inches() ? 2 : 1);
+}
+
+QComboBox* CFormFields::AddCombo(int controlId, int& member, const QStringList& entries)
+{
+    auto* combo = new QComboBox(m_form);
+    combo->setObjectName(QString::number(controlId));
+    combo->addItems(entries);
+    m_combos.push_back({ combo, &member });
+    // activated comes only from the operator's choice.
+    connect(combo, &QComboBox::activated, this, [this] {
+        if (FromControls())
+            Apply();
+    });
+    return combo;
+}
+
+void CFormFields::ToControls()
+{
+    for (const NumberField& f : m_numbers)
+        f.edit->setText(QString::number(*f.member, 'f', f.decimals));
+    for (const ComboField& f : m_combos)
+        f.combo->setCurrentIndex(*f.member);
+}
+
+bool CFormFields::FromControls()
+{
+    std::vector<double> values;
+    values.reserve(m_numbers.size());
+    for (const NumberField& f : m_numbers) {
+        double value = *f.member;
+        if (!f.edit->text().trimmed().isEmpty() && !DataExchange::GetDouble(f.edit, value, f.low, f.high))
+            return false;
+        values.push_back(value);
+    }
+    for (size_t i = 0; i < m_numbers.size(); ++i)
+        *m_numbers[i].member = values[i];
+    for (const ComboField& f : m_combos)
+        *f.member = f.combo->currentIndex();
+    return true;
+}
+
+void CFormFields::OnEdited(QLineEdit* edit)
+{
+    // An empty field, or a sign that a number is still to follow, applies
+    // nothing: a message there would select the sign away and no negative
+    // value could be typed.
+    const QString text = edit->text().trimmed();
+    if (text.isEmpty() || text == QLatin1String("-") || text == QLatin1String("+") || text == QLatin1String("-.")
+        || text == QLatin1String("+."))
+        return;
+    if (FromControls())
+        Apply();
+}
+
+void CFormFields::Apply()
+{
+    if (m_apply)
+        m_apply();
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QWidget;
+
+// The conventions every property form follows for the values the operator
+// types, kept in one place (on the checks and conversions that the
+// preference pages share, app/ui/DataExchange.h):
+// - lengths are stored in tenths of a millimetre and shown in millimetres or,
+//   with display unit 1, in inches (MmToInches); a typed length goes back
+//   through InchesToMm, times 10, truncated toward zero;
+// - each field has a range in display units (L = 1500 mm or 60 in);
+// - only the operator's own edits apply (typing, choosing in a combo); the
+//   form's writes into its fields apply nothing;
+// - a field whose text begins with "." gets a "0" in front while typing, so
+//   ".5" becomes "0.5";
+// - an edited field left empty, or holding only the sign of a number still
+//   being typed, applies nothing and shows nothing;
+// - a field that is not a number or is out of range gets one message, the
+//   focus goes back to it with its text selected, and nothing is applied.
+//
+// A form binds each field to a value member in display units (doubles for
+// numbers, an index for combos) and gives one apply routine, which writes the
+// members into its element after every operator edit that passed.
+class CFormFields : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CFormFields(QWidget* form);
+
+    // Display unit 1 of g_GuideCtrl: inches; otherwise millimetres.
+    static bool Inches();
+    // The length limit L in display units: 1500 (millimetres) or 60 (inches).
+    static double LengthLimit();
+    // "mm", or "inches" with display unit 1: the captions beside length fields.
+    static QString UnitCaption();
+    // A stored length in tenths of a millimetre, in display units.
+    static double ToDisplay(int tenths);
+    // A typed length in display units, in whole tenths of a millimetre.
+    static int ToTenths(double value);
+
+    // An edit bound to member, accepting low to high, shown with the given
+    // number of decimals. Its object name is the control number.
+    QLineEdit* AddNumber(int controlId, double& member, double low, double high, int decimals);
+    // A length edit: -L to L, or 0 to L for a thickness; one decimal in
+    // millimetres, two in inches.
+    QLineEdit* AddLength(int controlId, double& member, bool thickness = false);
+    // A drop-down list bound to the index of its entry.
+    QComboBox* AddCombo(int controlId, int& member, const QStringList& entries);
+
+    // What runs after every operator edit whose fields all passed.
+    void SetApply(std::function<void()> apply) { m_apply = std::move(apply); }
+
+    // The members into the fields; applies nothing.
+    void ToControls();
+    // The fields into the members. On the first field that is not a number
+    // or out of range: its message, the focus back on it, false, and no
+    // member changed. An empty field keeps its member.
+    bool FromControls();
+
+private:
+    struct NumberField {
+        QLineEdit* edit;
+        double* member;
+        double low;
+        double high;
+        int decimals;
+    };
+    struct ComboField {
+        QComboBox* combo;
+        int* member;
+    };
+
+    void OnEdited(QLineEdit* edit);
+    void Apply();
+
+    QWidget* m_form;
+    std::vector<NumberField> m_numbers;
+    std::vector<ComboField> m_combos;
+    std::function<void()> m_apply;
+};

@@ -1,0 +1,117 @@
+#include "platform/ProgressDialog.h"
+
+#include <algorithm>
+
+#include "platform/StringTable.h"
+
+namespace
+{
+ProgressWindowFactory& Factory()
+{
+    static ProgressWindowFactory factory;
+    return factory;
+}
+}
+
+void SetProgressWindowFactory(ProgressWindowFactory factory)
+{
+    Factory() = std::move(factory);
+}
+
+CProgressDialog::CProgressDialog(int captionId)
+    : m_captionId(captionId)
+{
+}
+
+CProgressDialog::~CProgressDialog()
+{
+    DestroyWindow();
+}
+
+bool CProgressDialog::Create(QWidget* parent)
+{
+    if (m_window || !Factory())
+        return false;
+    m_window = Factory()(parent, m_captionId ? LoadResString(m_captionId) : QString());
+    if (!m_window)
+        return false;
+    m_window->SetBarRange(m_lower, m_upper);
+    m_window->SetBarStep(m_step);
+    m_window->SetBarPos(m_lower);
+    return true;
+}
+
+bool CProgressDialog::DestroyWindow()
+{
+    if (!m_window)
+        return false;
+    m_window.reset();
+    return true;
+}
+
+void CProgressDialog::SetRange(int lower, int upper)
+{
+    m_lower = lower;
+    m_upper = upper;
+    m_pos = std::clamp(m_pos, std::min(lower, upper), std::max(lower, upper));
+    if (m_window)
+        m_window->SetBarRange(lower, upper);
+}
+
+void CProgressDialog::SetStep(int step)
+{
+    m_step = step;
+    if (m_window)
+        m_window->SetBarStep(step);
+}
+
+int CProgressDialog::MoveTo(int pos, int shownPos)
+{
+    const int previous = m_pos;
+    m_pos = std::clamp(pos, std::min(m_lower, m_upper), std::max(m_lower, m_upper));
+    m_percent = PercentText(shownPos, m_lower, m_upper);
+    if (m_window) {
+        m_window->SetBarPos(m_pos);
+        // Written only when it changes: every write repaints at once.
+        if (m_window->PercentText() != m_percent)
+            m_window->SetPercentText(m_percent);
+    }
+    return previous;
+}
+
+int CProgressDialog::SetPos(int pos)
+{
+    return MoveTo(pos, pos);
+}
+
+int CProgressDialog::OffsetPos(int delta)
+{
+    return MoveTo(m_pos + delta, m_pos + delta);
+}
+
+int CProgressDialog::StepIt()
+{
+    ++m_steps;
+    return MoveTo(m_pos + m_step, m_pos + m_step);
+}
+
+void CProgressDialog::SetStatus(int messageId)
+{
+    SetStatus(LoadResString(messageId));
+}
+
+void CProgressDialog::SetStatus(const QString& text)
+{
+    m_status = text;
+    if (m_window)
+        m_window->SetStatusText(text);
+}
+
+QString CProgressDialog::PercentText(int pos, int lower, int upper)
+{
+    if (upper == lower)
+        return QStringLiteral("0%");
+    const long long percent = (static_cast<long long>(pos) - lower) * 100 / (static_cast<long long>(upper) - lower);
+    const long long shown = percent == 100 ? 100 : percent % 100;
+    return QString::number(shown) + QLatin1Char('%');
+}

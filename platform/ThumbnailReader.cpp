@@ -1,0 +1,56 @@
+#include "platform/ThumbnailReader.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include "platform/Bitmap.h"
+
+QString LabelThumbnailPath(const QString& labelPath)
+{
+    const qsizetype slash = std::max(labelPath.lastIndexOf(QLatin1Char('/')), labelPath.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = labelPath.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > slash ? labelPath.left(dot) : labelPath;
+    return stem + QStringLiteral(".cmp");
+}
+
+ThumbnailStamp ReadThumbnailStamp(const QString& labelPath)
+{
+    ThumbnailStamp stamp;
+    const QFileInfo label(labelPath);
+    if (label.isFile()) {
+        stamp.labelTime = label.lastModified().toMSecsSinceEpoch();
+        stamp.labelSize = label.size();
+    }
+    const QFileInfo thumb(LabelThumbnailPath(labelPath));
+    if (thumb.isFile()) {
+        stamp.thumbTime = thumb.lastModified().toMSecsSinceEpoch();
+        stamp.thumbSize = thumb.size();
+    }
+    return stamp;
+}
+
+bool IsThumbnailStale(const ThumbnailStamp& stamp)
+{
+    return stamp.labelSize >= 0 && stamp.thumbSize >= 0 && stamp.thumbTime < stamp.labelTime - kThumbnailSlackMs;
+}
+
+ThumbnailRead ReadLabelThumbnail(const QString& labelPath, CBitmap& picture, ThumbnailStamp* stampOut)
+{
+    picture.Free();
+    const ThumbnailStamp stamp = ReadThumbnailStamp(labelPath);
+    if (stampOut)
+        *stampOut = stamp;
+    if (stamp.labelSize < 0)
+        return ThumbnailRead::NoLabel;
+    if (stamp.thumbSize < 0)
+        return ThumbnailRead::Missing;
+    if (IsThumbnailStale(stamp))
+        return ThumbnailRead::Stale;
+    // The bitmap's load tells the format by the file's content.
+    if (picture.Load(LabelThumbnailPath(labelPath)) != CBitmap::kLoadOk) {
+        picture.Free();
+        return ThumbnailRead::Unreadable;
+    }
+    return ThumbnailRead::Loaded;
+}

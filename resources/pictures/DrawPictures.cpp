@@ -1,0 +1,337 @@
+// Draws the program's pictures at build time: the splash screen ("Splash.dib",
+// a Windows bitmap read beside the program) and the welcome dialog's
+// background, buttons and icons (PNG files that go into the resource file as
+// pictures/<number>.png).
+//
+// usage: quorvane_draw_pictures PICTURE_FOLDER SPLASH_FILE
+
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cstdio>
+#include <functional>
+
+namespace
+{
+const QColor kNight(27, 37, 49); // the dialog's and splash's ground
+const QColor kPanel(41, 55, 71);
+const QColor kPanelHover(50, 68, 88);
+const QColor kEdge(63, 81, 101);
+const QColor kOrange(245, 132, 31); // the program's accent, also the hover text of the welcome rows
+const QColor kMist(176, 190, 204); // quiet text
+const QColor kPaper(250, 250, 247);
+
+QString g_family = QStringLiteral("Liberation Sans");
+
+QFont Face(int pixels, bool bold = false)
+{
+    QFont font(g_family);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QImage Canvas(int width, int height, const QColor& fill = Qt::transparent)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(fill);
+    return image;
+}
+
+bool Save(const QImage& image, const QString& path, const char* format)
+{
+    if (image.save(path, format))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+// A label with a barcode: the program's mark.
+void DrawLabelMark(QPainter& p, const QRectF& r, const QColor& ink)
+{
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(kPaper);
+    const qreal radius = r.width() / 10;
+    p.drawRoundedRect(r, radius, radius);
+    // the punched hole of a hanging tag
+    p.setBrush(ink);
+    const qreal hole = r.width() / 12;
+    p.drawEllipse(QPointF(r.left() + r.width() * 0.14, r.top() + r.height() * 0.2), hole, hole);
+    // two text lines
+    const qreal left = r.left() + r.width() * 0.28;
+    const qreal line = r.height() / 14;
+    p.drawRect(QRectF(left, r.top() + r.height() * 0.14, r.width() * 0.6, line));
+    p.drawRect(QRectF(left, r.top() + r.height() * 0.30, r.width() * 0.42, line));
+    // bars of a barcode: widths in modules
+    const int bars[] = { 2, 1, 1, 3, 1, 2, 2, 1, 1, 1, 3, 2, 1, 1, 2, 1, 1, 3, 2, 1 };
+    int modules = 0;
+    for (int b : bars)
+        modules += b;
+    const qreal module = r.width() * 0.76 / modules;
+    qreal x = r.left() + r.width() * 0.12;
+    for (size_t i = 0; i < std::size(bars); ++i) {
+        if (i % 2 == 0)
+            p.drawRect(QRectF(x, r.top() + r.height() * 0.48, bars[i] * module, r.height() * 0.38));
+        x += bars[i] * module;
+    }
+    p.restore();
+}
+
+// Background of the welcome dialog (bitmap 477), 650 x 357: the rows, the
+// buttons and the start-up box are painted over it by the dialog.
+QImage Background()
+{
+    QImage image = Canvas(650, 357, kNight);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient shade(0, 0, 0, 357);
+    shade.setColorAt(0, QColor(33, 46, 61));
+    shade.setColorAt(1, kNight);
+    p.fillRect(image.rect(), shade);
+    // the program's mark and name above the list of labels
+    DrawLabelMark(p, QRectF(16, 14, 30, 22), kNight);
+    p.setPen(Qt::white);
+    p.setFont(Face(20, true));
+    p.drawText(QPointF(54, 33), QStringLiteral("Quorvane"));
+    p.setPen(kMist);
+    p.setFont(Face(11));
+    p.drawText(QPointF(16, 58), QStringLiteral("Recent and sample labels"));
+    p.setPen(QPen(kEdge, 1));
+    p.drawLine(QPointF(16, 62.5), QPointF(266, 62.5));
+    p.drawLine(QPointF(276.5, 14), QPointF(276.5, 343));
+    p.drawLine(QPointF(16, 326.5), QPointF(266, 326.5));
+    // the close box in the top right corner (603, 0, 649, 18)
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(196, 64, 48));
+    p.drawRect(QRectF(603, 0, 46, 18));
+    p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(622, 5), QPointF(630, 13));
+    p.drawLine(QPointF(630, 5), QPointF(622, 13));
+    return image;
+}
+
+// One of the four choices (301 x 82): a panel with a sign, a title and a line
+// of explanation; the hover picture lights the panel and draws it in orange.
+QImage Choice(const QString& title, const QString& line, const std::function<void(QPainter&, const QColor&)>& sign,
+    bool hover)
+{
+    QImage image = Canvas(301, 82);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(hover ? kOrange : kEdge, hover ? 2 : 1));
+    p.setBrush(hover ? kPanelHover : kPanel);
+    p.drawRoundedRect(QRectF(1, 1, 299, 80), 7, 7);
+    p.save();
+    p.translate(16, 17);
+    sign(p, hover ? kOrange : Qt::white);
+    p.restore();
+    p.setPen(hover ? kOrange : Qt::white);
+    p.setFont(Face(16, true));
+    p.drawText(QPointF(84, 36), title);
+    p.setPen(kMist);
+    p.setFont(Face(12));
+    p.drawText(QPointF(84, 57), line);
+    return image;
+}
+
+// The signs of the choices, each in a 48 x 48 square.
+void WizardSign(QPainter& p, const QColor& ink)
+{
+    DrawLabelMark(p, QRectF(0, 10, 38, 30), kPanel);
+    p.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(26, 34), QPointF(44, 6));
+    p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap));
+    for (const QLineF& ray : { QLineF(44, 0, 44, 3), QLineF(48, 6, 46, 6), QLineF(38, 3, 40, 4) })
+        p.drawLine(ray);
+}
+
+void VideoSign(QPainter& p, const QColor& ink)
+{
+    p.setPen(QPen(ink, 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(3, 3, 42, 42));
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    QPainterPath play;
+    play.moveTo(19, 14);
+    play.lineTo(35, 24);
+    play.lineTo(19, 34);
+    play.closeSubpath();
+    p.drawPath(play);
+}
+
+void BlankSign(QPainter& p, const QColor& ink)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(kPaper);
+    p.drawRoundedRect(QRectF(2, 6, 40, 32), 4, 4);
+    p.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(40, 32), QPointF(40, 46));
+    p.drawLine(QPointF(33, 39), QPointF(47, 39));
+}
+
+void BrowseSign(QPainter& p, const QColor& ink)
+{
+    // a label standing in an open folder
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink.darker(150));
+    QPainterPath back;
+    back.moveTo(2, 8);
+    back.lineTo(16, 8);
+    back.lineTo(20, 13);
+    back.lineTo(44, 13);
+    back.lineTo(44, 40);
+    back.lineTo(2, 40);
+    back.closeSubpath();
+    p.drawPath(back);
+    p.setBrush(kPanel);
+    p.drawRect(QRectF(5, 16, 36, 21));
+    DrawLabelMark(p, QRectF(9, 12, 28, 20), kNight);
+    p.setBrush(ink);
+    QPainterPath front;
+    front.moveTo(2, 24);
+    front.lineTo(44, 24);
+    front.lineTo(44, 40);
+    front.lineTo(2, 40);
+    front.closeSubpath();
+    p.drawPath(front);
+}
+
+// The show-at-start-up box (20 x 20), ticked or not.
+QImage TickBox(bool ticked)
+{
+    QImage image = Canvas(20, 20);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(ticked ? kOrange : kPanel);
+    p.drawRoundedRect(QRectF(2.75, 2.75, 14.5, 14.5), 3, 3);
+    if (ticked) {
+        p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({ QPointF(6, 10), QPointF(9, 13.5), QPointF(14.5, 6.5) }));
+    }
+    return image;
+}
+
+// The icon of a label row (16 x 16).
+QImage RowIcon()
+{
+    QImage image = Canvas(16, 16);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    DrawLabelMark(p, QRectF(0.5, 2.5, 15, 11), kNight);
+    return image;
+}
+
+// The icon of "Open another label..." (16 x 16): an open folder.
+QImage OpenIcon()
+{
+    QImage image = Canvas(16, 16);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(196, 104, 22));
+    QPainterPath back;
+    back.moveTo(1, 3);
+    back.lineTo(6, 3);
+    back.lineTo(7.5, 5);
+    back.lineTo(14, 5);
+    back.lineTo(14, 13);
+    back.lineTo(1, 13);
+    back.closeSubpath();
+    p.drawPath(back);
+    p.setBrush(kOrange);
+    QPainterPath front;
+    front.moveTo(3.5, 7);
+    front.lineTo(15.5, 7);
+    front.lineTo(13, 13);
+    front.lineTo(1, 13);
+    front.closeSubpath();
+    p.drawPath(front);
+    return image;
+}
+
+// The splash screen, 400 x 240.
+QImage Splash()
+{
+    QImage image = Canvas(400, 240, kNight);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient shade(0, 0, 400, 240);
+    shade.setColorAt(0, QColor(36, 50, 66));
+    shade.setColorAt(1, kNight);
+    p.fillRect(image.rect(), shade);
+    p.save();
+    p.translate(268, 58);
+    p.rotate(-8);
+    DrawLabelMark(p, QRectF(0, 0, 104, 76), kNight);
+    p.restore();
+    p.setPen(Qt::white);
+    p.setFont(Face(40, true));
+    p.drawText(QPointF(26, 96), QStringLiteral("Quorvane"));
+    p.setPen(kOrange);
+    p.setFont(Face(17));
+    p.drawText(QPointF(28, 126), QStringLiteral("Label design for ZPL printers"));
+    p.setPen(kMist);
+    p.setFont(Face(12));
+    p.drawText(QPointF(28, 212), QStringLiteral("Version 6.02"));
+    p.fillRect(QRectF(0, 232, 400, 8), kOrange);
+    p.end();
+    // A Windows bitmap without an alpha channel, as the splash reads it.
+    return image.convertToFormat(QImage::Format_RGB888);
+}
+}
+
+int main(int argc, char* argv[])
+{
+    // Text needs the font database, which needs an application; no screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s PICTURE_FOLDER SPLASH_FILE\n", argv[0]);
+        return 2;
+    }
+    // The metric twin of the dialogs' sans face, so that every build draws alike.
+    for (const char* file : { "LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf" }) {
+        const int id
+            = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/liberation2/") + file);
+        if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty())
+            g_family = QFontDatabase::applicationFontFamilies(id).first();
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    if (!QDir().mkpath(folder.path()))
+        return 1;
+    const auto png = [&folder](int number, const QImage& image) {
+        return Save(image, folder.filePath(QStringLiteral("%1.png").arg(number)), "PNG");
+    };
+    bool ok = png(477, Background());
+    const struct {
+        int normal, hover;
+        const char* title;
+        const char* line;
+        void (*sign)(QPainter&, const QColor&);
+    } choices[] = {
+        { 478, 481, "New label wizard", "Step by step to a label on your stock", WizardSign },
+        { 480, 483, "Video tutorials", "Watch how labels are made", VideoSign },
+        { 479, 482, "Blank label", "Start on an empty label", BlankSign },
+        { 236, 237, "Browse labels", "Find a label in your folders", BrowseSign },
+    };
+    for (const auto& c : choices) {
+        ok = png(c.normal, Choice(QString::fromLatin1(c.title), QString::fromLatin1(c.line), c.sign, false)) && ok;
+        ok = png(c.hover, Choice(QString::fromLatin1(c.title), QString::fromLatin1(c.line), c.sign, true)) && ok;
+    }
+    ok = png(484, TickBox(true)) && ok;
+    ok = png(485, TickBox(false)) && ok;
+    ok = png(486, RowIcon()) && ok;
+    ok = png(487, OpenIcon()) && ok;
+    ok = Save(Splash(), QString::fromLocal8Bit(argv[2]), "BMP") && ok;
+    return ok ? 0 : 1;
+}

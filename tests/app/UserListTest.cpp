@@ -1,0 +1,595 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "app/Application.h"
+#include "app/core/CommandLine.h"
+#include "app/core/LoginHandOff.h"
+#include "app/core/Quorvane.h"
+#include "model/SignData.h"
+#include "platform/Profile.h"
+#include "platform/StringTable.h"
+#include "printing/PrintLog.h"
+#include "tests/common/TestSupport.h"
+#include "users/PasswordStore.h"
+#include "users/UserList.h"
+#include "users/ui/AccessDlg.h"
+
+namespace
+{
+QString AdminPath()
+{
+    return Profile::FilePath(QStringLiteral("Admin"));
+}
+
+void WriteAdmin(const QByteArray& text)
+{
+    QFile file(AdminPath());
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+void RemoveAdmin()
+{
+    QFile::setPermissions(AdminPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::remove(AdminPath());
+}
+
+// The stored password of user n, as the file holds it now.
+QString StoredPassword(int n)
+{
+    return QSettings(AdminPath(), QSettings::IniFormat)
+        .value(QStringLiteral("Users/User%1/password").arg(n))
+        .toString();
+}
+
+bool SodiumVerifies(const QString& hash, const QByteArray& password)
+{
+    return sodium_init() >= 0
+        && crypto_pwhash_str_verify(hash.toLatin1().constData(), password.constData(), password.size()) == 0;
+}
+
+QByteArray SodiumHash(const QByteArray& password, unsigned long long ops, size_t mem)
+{
+    char out[crypto_pwhash_STRBYTES];
+    if (sodium_init() < 0 || crypto_pwhash_str(out, password.constData(), password.size(), ops, mem) != 0)
+        return QByteArray();
+    return QByteArray(out);
+}
+
+// The users most cases check against.
+const QByteArray kUsers = "[Users]\n"
+                          "access=1\n"
+                          "User0\\name=anna\n"
+                          "User0\\password=Secret\n"
+                          "User0\\access=0\n"
+                          "User1\\name=Anna\n"
+                          "User1\\password=other\n"
+                          "User1\\access=0\n"
+                          "User2\\name=carl\n"
+                          "User2\\password=carlpw\n"
+                          "User2\\access=2\n";
+
+class UserListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { RemoveAdmin(); }
+    void TearDown() override
+    {
+        CUserList::SetLoginDialog(nullptr);
+        RemoveAdmin();
+        g_UserList.Load();
+    }
+
+    // Runs the login with the real dialog; act drives the dialog once it shows.
+    bool LoginWithDialog(
+        CUserList& list, bool logOff, const std::function<void(CAccessDlg&)>& act, const CAccessTexts& texts = {})
+    {
+        InstallLoginDialog(texts);
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<CAccessDlg*>(w);
+                if (dialog && dialog->isVisible()) {
+                    acted = true;
+                    act(*dialog);
+                    if (dialog->isVisible())
+                        dialog->reject();
+                    return;
+                }
+            }
+        });
+        const bool result = list.Login(logOff);
+        EXPECT_TRUE(acted);
+        return result;
+    }
+};
+}
+
+TEST_F(UserListTest, LoadReadsUsersUpToTheFirstGap)
+{
+    const QByteArray longText(1025, 'x');
+    const struct {
+        const char* what;
+        QByteArray file;
+        bool loginOn;
+        QStringList names;
+        std::vector<int> levels;
+    } cases[] = {
+        { "no file", QByteArray(), false, {}, {} },
+        { "switch without User0", "[Users]\naccess=1\nUser1\\name=bob\n", false, {}, {} },
+        { "User0 and User2 only", "[Users]\naccess=1\nUser0\\name=anna\nUser0\\access=3\nUser2\\name=carl\n", true,
+            { "anna" }, { 3 } },
+        { "users without the switch", "[Users]\nUser0\\name=anna\n", false, { "anna" }, { 0 } },
+        { "sections written as keys", "[Users]\naccess=1\n[Users\\User0]\nname=anna\naccess=2\n", true, { "anna" },
+            { 2 } },
+        { "switch too large for 32 bits", "[Users]\naccess=4294967296\nUser0\\name=anna\n", false, { "anna" }, { 0 } },
+        { "largest 32-bit switch and levels",
+            "[Users]\naccess=4294967295\nUser0\\name=a\nUser0\\access=-1\n"
+            "User1\\name=b\nUser1\\access=twelve\nUser1\\password="
+                + longText + "\n",
+            true, { "a", "b" }, { -1, 0 } },
+        { "a name over 1024 bytes", "[Users]\naccess=1\nUser0\\name=" + longText + "\n", true, { "" }, { 0 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveAdmin();
+        if (!c.file.isEmpty())
+            WriteAdmin(c.file);
+        CUserList list;
+        list.Load();
+        EXPECT_EQ(list.IsLoginOn(), c.loginOn);
+        QStringList names;
+        std::vector<int> levels;
+        for (const auto& p : list.GetProfiles()) {
+            names << p->name;
+            levels.push_back(p->access);
+            EXPECT_TRUE(p->password.isEmpty());
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(levels, c.levels);
+        EXPECT_EQ(list.GetCurrentProfile(), nullptr);
+        // Without the login on, Login lets everyone in and asks nothing.
+        if (!c.loginOn) {
+            EXPECT_TRUE(list.Login(false));
+        }
+    }
+}
+
+TEST_F(UserListTest, DialogChecksNameThenPasswordThenLevel)
+{
+    WriteAdmin(kUsers);
+    CUserList list;
+    list.Load();
+    ASSERT_EQ(list.GetProfiles().size(), 3u);
+
+    enum Focus { Name, Password };
+    const struct {
+        const char* name;
+        const char* password;
+        std::vector<int> messages;
+        unsigned type;
+        const char* nameAfter;
+        Focus focus;
+        const char* admitted; // nullptr: the dialog stays open
+    } cases[] = {
+        { "anna", "Secret", {}, 0, "", Name, "anna" },
+        { "ANNA", "Secret", {}, 0, "", Name, "anna" },
+        { "anna", "sECRET", {}, 0, "", Name, "anna" },
+        { "anna", "Secret1", { 63160 }, MB_OK, "anna", Password, nullptr },
+        { "anna", "", { 63160 }, MB_OK, "anna", Password, nullptr },
+        // Only the first profile of a name is checked.
+        { "Anna", "other", { 63160 }, MB_OK, "Anna", Password, nullptr },
+        { "carl", "carlpw", { 63161 }, MB_OK | MB_ICONERROR, "", Name, nullptr },
+        { "carl", "CARLPW", { 63161 }, MB_OK | MB_ICONERROR, "", Name, nullptr },
+        { "carl", "wrong", { 63160 }, MB_OK, "carl", Password, nullptr },
+        { "dave", "Secret", { 63159 }, MB_OK, "", Name, nullptr },
+        { "", "", { 63159 }, MB_OK, "", Name, nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.password);
+        MessageRecorder messages;
+        const tagUSERPROFILE* before = list.GetCurrentProfile();
+        bool stayedOpen = false;
+        const bool result = LoginWithDialog(list, false, [&](CAccessDlg& dialog) {
+            EXPECT_EQ(dialog.m_password->echoMode(), QLineEdit::Password);
+            QTest::keyClicks(dialog.m_userName, QString::fromUtf8(c.name));
+            QTest::keyClicks(dialog.m_password, QString::fromUtf8(c.password));
+            QTest::keyClick(dialog.m_password, Qt::Key_Return);
+            stayedOpen = dialog.isVisible();
+            if (!stayedOpen)
+                return;
+            EXPECT_EQ(dialog.m_userName->text(), QString::fromUtf8(c.nameAfter));
+            EXPECT_TRUE(dialog.m_password->text().isEmpty());
+            EXPECT_EQ(dialog.focusWidget(), c.focus == Name ? dialog.m_userName : dialog.m_password);
+            // Any number of attempts: the next one still gets in.
+            if (c.focus == Password && QString::fromUtf8(c.nameAfter) == QLatin1String("anna")) {
+                QTest::keyClicks(dialog.m_password, QStringLiteral("secret"));
+                QTest::mouseClick(dialog.m_ok, Qt::LeftButton);
+            }
+        });
+        EXPECT_EQ(messages.Ids(), c.messages);
+        for (const MessageRequest& m : messages.Messages()) {
+            EXPECT_EQ(m.type, c.type);
+            EXPECT_EQ(m.text, LoadResString(m.stringId));
+        }
+        if (c.admitted) {
+            EXPECT_FALSE(stayedOpen);
+            EXPECT_TRUE(result);
+            EXPECT_EQ(list.GetCurrentUserName(), c.admitted);
+            EXPECT_EQ(list.GetCurrentProfile(), list.GetProfiles()[0].get());
+        } else if (QString::fromUtf8(c.nameAfter) == QLatin1String("anna")) {
+            EXPECT_TRUE(stayedOpen);
+            EXPECT_TRUE(result);
+            EXPECT_EQ(list.GetCurrentUserName(), "anna");
+        } else {
+            EXPECT_TRUE(stayedOpen);
+            EXPECT_FALSE(result);
+            EXPECT_EQ(list.GetCurrentProfile(), before);
+        }
+    }
+}
+
+TEST_F(UserListTest, OnlyOkWithAnAdmittedUserLogsIn)
+{
+    WriteAdmin(kUsers);
+    CUserList list;
+    list.Load();
+    ASSERT_TRUE(list.LoginWith(QStringLiteral("anna"), QStringLiteral("Secret")));
+    const tagUSERPROFILE* anna = list.GetCurrentProfile();
+
+    const struct {
+        const char* what;
+        std::function<void(CAccessDlg&)> act;
+    } ends[] = {
+        { "Escape", [](CAccessDlg& d) { QTest::keyClick(d.m_userName, Qt::Key_Escape); } },
+        { "close box", [](CAccessDlg& d) { d.close(); } },
+        { "Cancel", [](CAccessDlg& d) { QTest::mouseClick(d.m_cancel, Qt::LeftButton); } },
+        { "accepted without a match", [](CAccessDlg& d) { d.accept(); } },
+        { "refused user, then Cancel",
+            [](CAccessDlg& d) {
+                QTest::keyClicks(d.m_userName, QStringLiteral("carl"));
+                QTest::keyClicks(d.m_password, QStringLiteral("carlpw"));
+                QTest::mouseClick(d.m_ok, Qt::LeftButton);
+                QTest::mouseClick(d.m_cancel, Qt::LeftButton);
+            } },
+    };
+    for (const bool logOff : { false, true }) {
+        for (const auto& end : ends) {
+            SCOPED_TRACE(std::string(end.what) + (logOff ? " (log off)" : ""));
+            MessageRecorder messages;
+            QString cancelText;
+            EXPECT_FALSE(LoginWithDialog(list, logOff, [&](CAccessDlg& d) {
+                cancelText = d.m_cancel->text();
+                end.act(d);
+            }));
+            EXPECT_EQ(list.GetCurrentProfile(), anna);
+            if (logOff)
+                EXPECT_EQ(cancelText, LoadResString(63162));
+            else
+                EXPECT_NE(cancelText, LoadResString(63162));
+        }
+    }
+    EXPECT_FALSE(LoadResString(63162).isEmpty());
+
+    // Logging off into another user changes the current user.
+    EXPECT_TRUE(LoginWithDialog(list, true, [](CAccessDlg& d) {
+        QTest::keyClicks(d.m_userName, QStringLiteral("ANNA"));
+        QTest::keyClicks(d.m_password, QStringLiteral("SECRET"));
+        QTest::mouseClick(d.m_ok, Qt::LeftButton);
+    }));
+    EXPECT_EQ(list.GetCurrentProfile(), anna);
+
+    // Without a dialog (no screen) the login counts as cancelled.
+    CUserList::SetLoginDialog(nullptr);
+    EXPECT_FALSE(list.Login(false));
+    EXPECT_EQ(list.GetCurrentProfile(), anna);
+}
+
+TEST_F(UserListTest, BrowserTextsLetEveryLevelIn)
+{
+    WriteAdmin(kUsers);
+    CUserList list;
+    list.Load();
+    // The browser's numbers; its Cancel text is one of this table's here.
+    const CAccessTexts browser { 61223, 61224, 0, 57665 };
+    MessageRecorder messages;
+    QString cancelText;
+    EXPECT_TRUE(LoginWithDialog(
+        list, true,
+        [&](CAccessDlg& d) {
+            cancelText = d.m_cancel->text();
+            QTest::keyClicks(d.m_userName, QStringLiteral("dave"));
+            QTest::mouseClick(d.m_ok, Qt::LeftButton);
+            QTest::keyClicks(d.m_userName, QStringLiteral("carl"));
+            QTest::keyClicks(d.m_password, QStringLiteral("x"));
+            QTest::mouseClick(d.m_ok, Qt::LeftButton);
+            QTest::keyClicks(d.m_password, QStringLiteral("carlpw"));
+            QTest::mouseClick(d.m_ok, Qt::LeftButton);
+        },
+        browser));
+    EXPECT_EQ(messages.Ids(), (std::vector<int> { 61223, 61224 }));
+    EXPECT_EQ(cancelText, LoadResString(57665));
+    EXPECT_EQ(list.GetCurrentUserName(), "carl");
+}
+
+TEST_F(UserListTest, ClearPasswordsBecomeHashesAtTheFirstLoad)
+{
+    WriteAdmin(kUsers + "User3\\name=erin\nUser3\\password=\"Sp\xC3\xA4t, sehr sp\xC3\xA4t\"\n");
+    CUserList list;
+    list.Load();
+
+    const QByteArray bytes = ReadFileBytes(AdminPath());
+    for (const char* clear : { "secret", "other", "carlpw", "sp\xC3\xA4t" })
+        EXPECT_FALSE(bytes.toLower().contains(clear)) << clear;
+    const QByteArray folded[] = { "secret", "other", "carlpw", "sp\xC3\xA4t, sehr sp\xC3\xA4t" };
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        const QString stored = StoredPassword(n);
+        EXPECT_TRUE(stored.startsWith(QLatin1String("$argon2id$"))) << stored.toStdString();
+        EXPECT_TRUE(SodiumVerifies(stored, folded[n]));
+        EXPECT_EQ(list.GetProfiles()[size_t(n)]->password, stored);
+        EXPECT_FALSE(PasswordNeedsRenewal(stored));
+    }
+    // The rest of the section is as it was, and a second load changes nothing.
+    CUserList again;
+    again.Load();
+    EXPECT_EQ(ReadFileBytes(AdminPath()), bytes);
+    EXPECT_EQ(again.GetProfiles()[2]->access, 2);
+    EXPECT_TRUE(again.IsLoginOn());
+    EXPECT_TRUE(again.LoginWith(QStringLiteral("Erin"), QStringLiteral("SPÄT, SEHR SPÄT")));
+    EXPECT_FALSE(again.LoginWith(QStringLiteral("anna"), QStringLiteral("Secret ")));
+    EXPECT_FALSE(again.LoginWith(QStringLiteral("anna"), QStringLiteral("Secre")));
+}
+
+TEST_F(UserListTest, HashesMadeElsewhereLogInAndWeakOnesAreRenewed)
+{
+    // An administrator's tool hashes the password in small letters; the
+    // second hash is made at the library's lowest cost, and left unquoted.
+    const QByteArray strong
+        = SodiumHash("horse staple", crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    const QByteArray weak = SodiumHash("battery", crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    ASSERT_FALSE(strong.isEmpty());
+    ASSERT_FALSE(weak.isEmpty());
+    WriteAdmin("[Users]\naccess=1\nUser0\\name=mira\nUser0\\password=\"" + strong
+        + "\"\nUser1\\name=otto\n"
+          "User1\\password="
+        + weak + "\nUser2\\name=rolf\nUser2\\password=$argon2id$v=19$damaged\n");
+    CUserList list;
+    list.Load();
+    EXPECT_EQ(StoredPassword(0), QString::fromLatin1(strong));
+    EXPECT_EQ(list.GetProfiles()[1]->password, QString::fromLatin1(weak));
+    // A damaged hash is no clear password: it is kept and matches nothing.
+    EXPECT_EQ(StoredPassword(2), "$argon2id$v=19$damaged");
+    EXPECT_FALSE(list.LoginWith(QStringLiteral("rolf"), QStringLiteral("$argon2id$v=19$damaged")));
+
+    EXPECT_FALSE(list.LoginWith(QStringLiteral("mira"), QStringLiteral("horse staples")));
+    EXPECT_TRUE(list.LoginWith(QStringLiteral("mira"), QStringLiteral("Horse Staple")));
+    EXPECT_EQ(StoredPassword(0), QString::fromLatin1(strong));
+
+    EXPECT_TRUE(list.LoginWith(QStringLiteral("otto"), QStringLiteral("BATTERY")));
+    const QString renewed = StoredPassword(1);
+    EXPECT_NE(renewed, QString::fromLatin1(weak));
+    EXPECT_TRUE(SodiumVerifies(renewed, "battery"));
+    EXPECT_EQ(crypto_pwhash_str_needs_rehash(renewed.toLatin1().constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                  crypto_pwhash_MEMLIMIT_INTERACTIVE),
+        0);
+    EXPECT_EQ(list.GetCurrentUserName(), "otto");
+}
+
+TEST_F(UserListTest, ReadOnlyFileStillLogsInAndIsNotWritten)
+{
+    WriteAdmin(kUsers);
+    ASSERT_TRUE(QFile::setPermissions(AdminPath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const QByteArray before = ReadFileBytes(AdminPath());
+    CUserList list;
+    list.Load();
+    EXPECT_EQ(list.GetProfiles()[0]->password, "Secret");
+    EXPECT_TRUE(list.LoginWith(QStringLiteral("Anna"), QStringLiteral("SECRET")));
+    EXPECT_FALSE(list.LoginWith(QStringLiteral("anna"), QStringLiteral("other")));
+    EXPECT_FALSE(list.LoginWith(QStringLiteral("carl"), QStringLiteral("carlpw")));
+    EXPECT_EQ(list.GetCurrentUserName(), "anna");
+    EXPECT_EQ(ReadFileBytes(AdminPath()), before);
+}
+
+TEST(LoginHandOffTest, ReadsTwoLinesFromAClosedPipeOnly)
+{
+    const struct {
+        const char* what;
+        QByteArray input;
+        bool closed;
+        bool ok;
+        const char* name;
+        const char* password;
+    } cases[] = {
+        { "two lines", "anna\nSecret\n", true, true, "anna", "Secret" },
+        { "CR LF", "anna\r\nSecret\r\n", true, true, "anna", "Secret" },
+        { "no last line end", "anna\nS\xC3\xA4t x", true, true, "anna", "S\xC3\xA4t x" },
+        { "empty password", "anna\n\n", true, true, "anna", "" },
+        { "nothing", "", true, false, "", "" },
+        { "name only", "anna", true, false, "", "" },
+        { "empty name", "\nSecret\n", true, false, "", "" },
+        { "a third line", "anna\nSecret\nmore\n", true, false, "", "" },
+        { "over 4 KiB", "anna\n" + QByteArray(4092, 'x') + "\n", true, false, "", "" },
+        { "never closed", "anna\nSecret\n", false, false, "", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        ASSERT_EQ(write(fds[1], c.input.constData(), size_t(c.input.size())), c.input.size());
+        if (c.closed)
+            close(fds[1]);
+        QString name = QStringLiteral("x");
+        QString password = QStringLiteral("y");
+        EXPECT_EQ(ReadLoginHandOff(fds[0], 300, name, password), c.ok);
+        EXPECT_EQ(name, QString::fromUtf8(c.name));
+        EXPECT_EQ(password, QString::fromUtf8(c.password));
+        close(fds[0]);
+        if (!c.closed)
+            close(fds[1]);
+    }
+    // A terminal is never read.
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal >= 0) {
+        QString name;
+        QString password;
+        EXPECT_FALSE(ReadLoginHandOff(terminal, 300, name, password));
+        close(terminal);
+    }
+}
+
+namespace
+{
+// Standard input replaced by a pipe that holds the text, for one start-up.
+class StandardInput
+{
+public:
+    explicit StandardInput(const QByteArray& text)
+    {
+        int fds[2];
+        EXPECT_EQ(pipe(fds), 0);
+        EXPECT_EQ(write(fds[1], text.constData(), size_t(text.size())), text.size());
+        close(fds[1]);
+        m_saved = dup(STDIN_FILENO);
+        dup2(fds[0], STDIN_FILENO);
+        close(fds[0]);
+    }
+    ~StandardInput()
+    {
+        dup2(m_saved, STDIN_FILENO);
+        close(m_saved);
+    }
+
+private:
+    int m_saved = -1;
+};
+
+CCommandLine Line(const QStringList& args)
+{
+    CCommandLine line;
+    line.ParseCommandLine(args);
+    return line;
+}
+}
+
+TEST_F(UserListTest, PrintRunTakesTheBrowsersLoginAndThePrintLogNamesTheUser)
+{
+    ResetLabelState();
+    ASSERT_TRUE(CQuorvane::InstallDataFiles());
+    WriteAdmin(kUsers + "[Print Logging]\nmode=1\n");
+    QFile::remove(CPrintLog::FilePath());
+    const QStringList print = { "/p", "/srv/labels/a.labz" };
+    const struct {
+        const char* what;
+        QStringList args;
+        QByteArray handOff;
+        bool ok;
+    } cases[] = {
+        { "wrong password", print, "anna\nwrong\n", false },
+        { "refused user", print, "carl\ncarlpw\n", false },
+        { "no hand-off", print, "", false },
+        // Only a print run takes a hand-off: a plain start shows the dialog.
+        { "plain start", {}, "anna\nSecret\n", false },
+        { "right login", print, "ANNA\nsecret\n", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CQuorvane app;
+        MessageRecorder messages;
+        {
+            StandardInput input(c.handOff);
+            EXPECT_EQ(app.LoadSettings(Line(c.args)), c.ok);
+        }
+        EXPECT_EQ(app.LoginCancelled(), !c.ok);
+        EXPECT_EQ(g_UserList.GetCurrentUserName(), c.ok ? "anna" : "");
+        EXPECT_TRUE(messages.Empty());
+    }
+
+    CSignData doc;
+    doc.OnNewDocument();
+    g_PrintLog.Close();
+    g_PrintLog.BeginJob(&doc, true);
+    g_PrintLog.AddQuantity(2);
+    g_PrintLog.Append();
+    g_PrintLog.Close();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("userlog"));
+        db.setDatabaseName(CPrintLog::FilePath());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT \"User\" FROM \"PrintLog\"")));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), "anna");
+        EXPECT_FALSE(q.next());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("userlog"));
+    QFile::remove(CPrintLog::FilePath());
+    RemoveAdmin();
+    g_PrintLog.LoadSettings();
+    ResetLabelState();
+}
+
+TEST(LoginProgramTest, PrintRunWithAWrongHandOffEndsWithStatusThree)
+{
+    QTemporaryDir home;
+    const QString config = home.filePath(QStringLiteral("config"));
+    const QString data = home.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(config));
+    {
+        QFile admin(config + QStringLiteral("/Admin.ini"));
+        ASSERT_TRUE(admin.open(QIODevice::WriteOnly));
+        admin.write(kUsers + "[Print Logging]\nmode=1\n");
+    }
+    const QString label = home.filePath(QStringLiteral("crate.labz"));
+    {
+        CSignData doc;
+        doc.OnNewDocument();
+        ASSERT_TRUE(doc.DoSave(label));
+        doc.DeleteContents();
+    }
+
+    const QString bin = QFileInfo(QStringLiteral(QUORVANE_TEST_RCC)).absolutePath() + QStringLiteral("/quorvane");
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUORVANE_CONFIG"), config);
+    env.insert(QStringLiteral("QUORVANE_DATA"), data);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(bin, { "/p", label });
+    ASSERT_TRUE(program.waitForStarted(10000));
+    program.write("anna\nwrong\n");
+    program.closeWriteChannel();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), CQuorvaneApp::kExitLoginCancelled);
+    // Nothing printed, nothing logged, no setting written back; the list was
+    // read, so its clear passwords are gone.
+    EXPECT_FALSE(QFile::exists(data + QStringLiteral("/PrintLog.mdb")));
+    EXPECT_TRUE(QSettings(config + QStringLiteral("/Quorvane.ini"), QSettings::IniFormat).allKeys().isEmpty());
+    const QString stored = QSettings(config + QStringLiteral("/Admin.ini"), QSettings::IniFormat)
+                               .value("Users/User0/password")
+                               .toString();
+    EXPECT_TRUE(SodiumVerifies(stored, "secret"));
+}

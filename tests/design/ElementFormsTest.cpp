@@ -1,0 +1,353 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/MainFrame.h"
+#include "app/core/Preferences.h"
+#include "design/BoxView.h"
+#include "design/DesignView.h"
+#include "design/FormFields.h"
+#include "design/LineView.h"
+#include "design/RegionView.h"
+#include "design/core/GuideCtrl.h"
+#include "model/Box.h"
+#include "model/ElementList.h"
+#include "model/Line.h"
+#include "model/Region.h"
+#include "model/SignData.h"
+#include "model/UndoCtrl.h"
+#include "tests/common/TestSupport.h"
+
+namespace
+{
+class ElementFormsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ResetLabelState(); }
+    void TearDown() override
+    {
+        m_form.reset();
+        ResetLabelState();
+    }
+
+    // The form shown as the frame shows it: element set, initial update.
+    template <class Form> Form* Show(CElement* element)
+    {
+        auto* form = new Form;
+        m_form.reset(form);
+        form->SetElement(element);
+        form->OnInitialUpdate();
+        form->show();
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        return form;
+    }
+    QLineEdit* Edit(int id) const { return m_form->findChild<QLineEdit*>(QString::number(id)); }
+    // Replaces the field's text keystroke by keystroke, as the operator does.
+    void Type(int id, const QString& text)
+    {
+        QLineEdit* edit = Edit(id);
+        edit->setFocus();
+        edit->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(edit, text);
+    }
+    void ChooseRotation(int index)
+    {
+        auto* combo = m_form->findChild<QComboBox*>(QStringLiteral("1012"));
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+    static CBox* NewBox(const CRect& rect)
+    {
+        auto* box = static_cast<CBox*>(g_ElementList.CreateElement(QStringLiteral("CBox")));
+        box->SetRect(nullptr, rect);
+        return box;
+    }
+    static QSize OwnSize(const CBox& box)
+    {
+        const int dx = std::abs(box.Corner(2).x() - box.Corner(0).x());
+        const int dy = std::abs(box.Corner(2).y() - box.Corner(0).y());
+        return box.GetRotation() % 180 ? QSize(dy, dx) : QSize(dx, dy);
+    }
+
+    std::unique_ptr<CElementView> m_form;
+};
+}
+
+TEST(FormFieldsTest, LengthsConvertBetweenTenthsAndDisplayUnits)
+{
+    struct Case {
+        int unit;
+        double typed;
+        int tenths;
+        double shown;
+    };
+    const Case cases[] = {
+        { 0, 12.34, 123, 12.3 },
+        { 0, -12.34, -123, -12.3 },
+        { 0, 0.5, 5, 0.5 },
+        { 0, 2.3, 23, 2.3 },
+        { 0, 1500, 15000, 1500 },
+        { 1, 1, 254, 1.00 },
+        { 1, 0.5, 127, 0.5 },
+        { 1, 60, 15240, 60 },
+    };
+    for (const Case& c : cases) {
+        g_GuideCtrl.m_displayUnit = c.unit;
+        EXPECT_EQ(CFormFields::ToTenths(c.typed), c.tenths) << c.unit << " " << c.typed;
+        EXPECT_DOUBLE_EQ(CFormFields::ToDisplay(c.tenths), c.shown) << c.unit << " " << c.tenths;
+    }
+    g_GuideCtrl.m_displayUnit = 0;
+    EXPECT_EQ(CFormFields::LengthLimit(), 1500);
+    EXPECT_EQ(CFormFields::UnitCaption(), "mm");
+    g_GuideCtrl.m_displayUnit = 1;
+    EXPECT_EQ(CFormFields::LengthLimit(), 60);
+    EXPECT_EQ(CFormFields::UnitCaption(), "inches");
+    g_GuideCtrl.m_displayUnit = 0;
+}
+
+TEST_F(ElementFormsTest, BoxFieldsApplyTheOperatorsTyping)
+{
+    CBox* box = NewBox(CRect(100, 200, 600, 500));
+    box->m_lineWidth = 8;
+    Show<CBoxView>(box);
+    EXPECT_EQ(Edit(1002)->text(), "10.0");
+    EXPECT_EQ(Edit(1005)->text(), "20.0");
+    EXPECT_EQ(Edit(1008)->text(), "50.0");
+    EXPECT_EQ(Edit(1007)->text(), "30.0");
+    EXPECT_EQ(Edit(1013)->text(), "0.8");
+    EXPECT_EQ(m_form->findChild<QLabel*>(QStringLiteral("1030"))->text(), "mm");
+
+    MessageRecorder messages;
+    Type(1008, ".5");
+    EXPECT_EQ(Edit(1008)->text(), "0.5");
+    EXPECT_EQ(Edit(1008)->cursorPosition(), 3);
+    EXPECT_EQ(OwnSize(*box), QSize(5, 300));
+
+    Type(1008, "12.34");
+    EXPECT_EQ(OwnSize(*box), QSize(123, 300));
+    Type(1013, "1.2");
+    EXPECT_EQ(box->m_lineWidth, 12);
+    m_form->UpdatePosition();
+    EXPECT_EQ(Edit(1008)->text(), "12.3");
+
+    // An emptied field applies nothing and says nothing.
+    Type(1002, "");
+    EXPECT_EQ(box->Corner(0), QPoint(100, 200));
+    EXPECT_TRUE(messages.Empty());
+
+    // Each keystroke applies; the one that leaves the range is refused.
+    Type(1007, "1501");
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, "Please enter a number between -1500 and 1500.");
+    EXPECT_EQ(OwnSize(*box), QSize(123, 1500)); // as "150" left it
+    EXPECT_TRUE(Edit(1007)->hasFocus());
+
+    // Not a number: its own message, and nothing applied, not even the
+    // fields that are right.
+    messages.Clear();
+    Edit(1007)->setText(QStringLiteral("40"));
+    Type(1005, "x");
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, "Please enter a number.");
+    EXPECT_EQ(box->Corner(0).y(), 200);
+    EXPECT_EQ(OwnSize(*box).height(), 1500);
+}
+
+TEST_F(ElementFormsTest, BoxChecksNameAndRotation)
+{
+    CBox* box = NewBox(CRect(100, 100, 600, 400));
+    box->SetName(QStringLiteral("Box1"));
+    NewBox(CRect(0, 0, 50, 50))->SetName(QStringLiteral("Frame"));
+    Show<CBoxView>(box);
+    EXPECT_EQ(Edit(1050)->text(), "Box1");
+
+    MessageRecorder messages;
+    Type(1050, "Lid ");
+    EXPECT_EQ(box->GetName(), "Lid");
+    EXPECT_EQ(Edit(1050)->text(), "Lid "); // the field keeps what was typed
+    // Every keystroke renames; the one that makes a name of another element
+    // is refused with the check's message.
+    Type(1050, "frame");
+    EXPECT_EQ(box->GetName(), "fram");
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 63061 });
+
+    m_form->findChild<QCheckBox*>(QStringLiteral("1133"))->click();
+    EXPECT_TRUE(box->IsNoPrint());
+    m_form->findChild<QCheckBox*>(QStringLiteral("1203"))->click();
+    EXPECT_TRUE(box->IsFilled());
+
+    // Turned in the form: the first corner stays, the sides keep their lengths.
+    ChooseRotation(1);
+    EXPECT_EQ(box->GetRotation(), 90);
+    EXPECT_EQ(box->Corner(0), QPoint(100, 100));
+    EXPECT_EQ(OwnSize(*box), QSize(500, 300));
+    EXPECT_EQ(box->GetBounds(), CRect(-200, 100, 100, 600));
+}
+
+TEST_F(ElementFormsTest, BoxTurnedOnTheCanvasShowsItsOwnSides)
+{
+    CBox* box = NewBox(CRect(100, 100, 600, 400));
+    Show<CBoxView>(box);
+    const int angle = g_RotationAngle;
+    g_RotationAngle = 90;
+    box->Rotate(nullptr);
+    g_RotationAngle = angle;
+    ASSERT_EQ(box->GetRotation(), 90);
+    m_form->UpdatePosition();
+    EXPECT_EQ(Edit(1008)->text(), "50.0");
+    EXPECT_EQ(Edit(1007)->text(), "30.0");
+    EXPECT_EQ(m_form->findChild<QComboBox*>(QStringLiteral("1012"))->currentIndex(), 1);
+}
+
+TEST_F(ElementFormsTest, FormsWritingTheirFieldsApplyNothing)
+{
+    CBox* box = NewBox(CRect(100, 100, 600, 400));
+    Show<CBoxView>(box);
+    // The canvas moved the box and changed its outline behind the form.
+    box->SetRect(nullptr, CRect(300, 300, 400, 400));
+    box->m_lineWidth = 30;
+    m_form->UpdatePosition();
+    EXPECT_EQ(Edit(1002)->text(), "30.0");
+    EXPECT_EQ(box->m_lineWidth, 30);
+    EXPECT_EQ(OwnSize(*box), QSize(100, 100));
+}
+
+TEST_F(ElementFormsTest, InchesAreStoredInTenthsAndShownWithTwoDecimals)
+{
+    g_GuideCtrl.m_displayUnit = 1;
+    CBox* box = NewBox(CRect(254, 254, 508, 381));
+    Show<CBoxView>(box);
+    EXPECT_EQ(Edit(1002)->text(), "1.00");
+    EXPECT_EQ(Edit(1007)->text(), "0.50");
+    for (int caption : { 1019, 1020, 1021, 1022, 1030 })
+        EXPECT_EQ(m_form->findChild<QLabel*>(QString::number(caption))->text(), "inches") << caption;
+
+    MessageRecorder messages;
+    Type(1008, "1");
+    EXPECT_EQ(OwnSize(*box).width(), 254);
+    m_form->UpdatePosition();
+    EXPECT_EQ(Edit(1008)->text(), "1.00");
+    // The inch limit is 60, not 1500 mm converted.
+    Type(1008, "61");
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, "Please enter a number between -60 and 60.");
+    EXPECT_EQ(OwnSize(*box).width(), 6 * 254);
+}
+
+TEST_F(ElementFormsTest, LineEndFollowsLengthAndRotation)
+{
+    auto* line = static_cast<CLine*>(g_ElementList.CreateElement(QStringLiteral("CLine")));
+    line->m_start = QPoint(50, 200);
+    line->m_end = QPoint(150, 200);
+    line->m_thickness = 5;
+    line->RecalcRects(nullptr);
+    Show<CLineView>(line);
+    EXPECT_EQ(Edit(1024)->text(), "5.0");
+    EXPECT_EQ(Edit(1025)->text(), "20.0");
+    EXPECT_EQ(Edit(1028)->text(), "10.0");
+    EXPECT_EQ(Edit(1013)->text(), "0.5");
+
+    struct Case {
+        int rotation;
+        QPoint end;
+    };
+    for (const Case& c :
+        { Case { 3, { 50, 100 } }, Case { 2, { -50, 200 } }, Case { 1, { 50, 300 } }, Case { 0, { 150, 200 } } }) {
+        ChooseRotation(c.rotation);
+        EXPECT_EQ(line->m_start, QPoint(50, 200));
+        EXPECT_EQ(line->m_end, c.end) << c.rotation;
+        EXPECT_EQ(line->GetRotation(), c.rotation * 90);
+    }
+
+    // The end keeps the typed length in whole tenths. A sign typed first
+    // waits for its number.
+    MessageRecorder messages;
+    Type(1024, "-20");
+    EXPECT_TRUE(messages.Empty());
+    Type(1028, "16.1");
+    EXPECT_EQ(line->m_start.x(), -200);
+    EXPECT_EQ(line->m_end.x(), -39);
+    Type(1013, "1");
+    EXPECT_EQ(line->m_thickness, 10);
+    m_form->UpdatePosition();
+    EXPECT_EQ(Edit(1028)->text(), "16.1");
+}
+
+TEST_F(ElementFormsTest, RegionTurnsAboutItsOrigin)
+{
+    auto* region = static_cast<CRegion*>(g_ElementList.CreateElement(QStringLiteral("CRegion")));
+    region->SetRect(0, 500, 500, 800, 600);
+    region->RecalcRects(nullptr);
+    Show<CRegionView>(region);
+    EXPECT_EQ(m_form->findChild<QLineEdit*>(QStringLiteral("1050")), nullptr);
+    EXPECT_EQ(m_form->findChild<QCheckBox*>(QStringLiteral("1133")), nullptr);
+
+    struct Case {
+        int rotation;
+        CRect rect;
+    };
+    for (const Case& c : { Case { 1, { 400, 500, 500, 800 } }, Case { 2, { 200, 400, 500, 500 } },
+             Case { 3, { 500, 200, 600, 500 } }, Case { 0, { 500, 500, 800, 600 } } }) {
+        ChooseRotation(c.rotation);
+        EXPECT_EQ(region->GetRect(), c.rect) << c.rotation;
+        EXPECT_EQ(region->GetBounds(), c.rect) << c.rotation;
+        EXPECT_EQ(region->m_origin, QPoint(500, 500));
+        m_form->UpdatePosition();
+        EXPECT_EQ(Edit(1008)->text(), "30.0");
+        EXPECT_EQ(Edit(1007)->text(), "10.0");
+    }
+}
+
+TEST_F(ElementFormsTest, OneUndoTakesBackAShowingOfTheForm)
+{
+    CSignData document;
+    InstallDesignForms();
+    auto frame = std::make_unique<CMainFrame>(&document);
+    frame->resize(1000, 700);
+    frame->show();
+    frame->GetDesignView()->OnInitialUpdate();
+    CBox* box = NewBox(CRect(100, 100, 600, 400));
+    box->m_lineWidth = 4;
+
+    ASSERT_TRUE(frame->ShowElementView(box));
+    auto* form = qobject_cast<CBoxView*>(frame->GetRightPane());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->GetElement(), box);
+    const auto edit = [&](int id, const QString& text) {
+        auto* field = form->findChild<QLineEdit*>(QString::number(id));
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    };
+    edit(1002, "20");
+    edit(1008, "70");
+    edit(1013, "1");
+    EXPECT_EQ(box->Corner(0).x(), 200);
+    EXPECT_EQ(box->m_lineWidth, 10);
+
+    // Selected again: the same form, with what the operator typed.
+    ASSERT_TRUE(frame->ShowElementView(box));
+    EXPECT_EQ(frame->GetRightPane(), form);
+    EXPECT_EQ(form->findChild<QLineEdit*>(QStringLiteral("1008"))->text(), "70");
+
+    ASSERT_TRUE(g_UndoCtrl.Undo(frame->GetDesignView()));
+    CElement* restored = g_ElementList.GetAt(0);
+    const auto* undone = dynamic_cast<CBox*>(restored);
+    ASSERT_NE(undone, nullptr);
+    EXPECT_EQ(undone->Corner(0), QPoint(100, 100));
+    EXPECT_EQ(OwnSize(*undone), QSize(500, 300));
+    EXPECT_EQ(undone->m_lineWidth, 4);
+    EXPECT_FALSE(g_UndoCtrl.Undo(frame->GetDesignView()));
+
+    frame.reset();
+    SetRightPaneFactory(nullptr);
+}

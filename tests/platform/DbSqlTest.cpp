@@ -1,0 +1,110 @@
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "platform/DbConnection.h"
+#include "platform/DbSql.h"
+
+TEST(DbSql, StatementsTranslateWithTheLinksSyntaxCharacters)
+{
+    struct Case {
+        const char* syntax;
+        const char* jet;
+        const char* sqlite;
+        const char* postgres;
+    } cases[] = {
+        {"[]\"\"##%", "SELECT * FROM [a]]b] WHERE [n] = \"x\"\"y\"", "SELECT * FROM \"a]b\" WHERE \"n\" = 'x\"y'",
+         "SELECT * FROM \"a]b\" WHERE \"n\" = E'x\"y'"},
+        {"``''##*", "SELECT * FROM `t` WHERE `n` = 'it''s\\' AND `m` Like 'ab*'",
+         "SELECT * FROM \"t\" WHERE \"n\" = 'it''s\\' AND \"m\" Like 'ab%'",
+         "SELECT * FROM \"t\" WHERE \"n\" = E'it''s\\\\' AND CAST(\"m\" AS text) COLLATE \"und-x-icu\" ILIKE E'ab%' ESCAPE E''"},
+        {"\"\"''{}%", "\"n\" = {2024-05-06} OR \"d\" > {5/6/2024 13:14:15}",
+         "\"n\" = '2024-05-06' OR \"d\" > '2024-05-06 13:14:15'",
+         "\"n\" = {d '2024-05-06'} OR \"d\" > {ts '2024-05-06 13:14:15'}"},
+        {"[]\"\"##%", "[t].[n] NOT LIKE \"a%\" ESCAPE \"!\" AND lower([x]) Like 'Q%'",
+         "\"t\".\"n\" NOT LIKE 'a%' ESCAPE '!' AND lower(\"x\") Like 'Q%'",
+         "CAST(\"t\".\"n\" AS text) COLLATE \"und-x-icu\" NOT ILIKE E'a%' ESCAPE E'!' AND CAST(lower(\"x\") AS text) "
+         "COLLATE \"und-x-icu\" ILIKE E'Q%' ESCAPE E''"},
+        {"[]\"\"##%", "SELECT [a] -- it's a comment\nFROM [t] /* ; */ ;", "SELECT \"a\"  \nFROM \"t\"   ",
+         "SELECT \"a\"  \nFROM \"t\"   "},
+        {"[]\"\"##%", "[k]<>NULL AND [j] <> 2", "\"k\"IS NOT NULL AND \"j\" <> 2", "\"k\"IS NOT NULL AND \"j\" <> 2"},
+        {"[]\"\"##%", "x = E'\\'", "x = E '\\'", "x = E E'\\\\'"},
+    };
+    DbDialect sqlite;
+    DbDialect postgres;
+    postgres.postgres = true;
+    postgres.odbcDateEscapes = true;
+    postgres.likeCollation = QStringLiteral("und-x-icu");
+    for (const auto& c : cases) {
+        const DbSyntax syntax = DbSyntax::FromChars(c.syntax);
+        const DbStatement a = TranslateJetStatement(QString::fromUtf8(c.jet), sqlite, syntax);
+        EXPECT_EQ(a.sql, QString::fromUtf8(c.sqlite)) << c.jet;
+        EXPECT_TRUE(a.error.isEmpty()) << c.jet;
+        EXPECT_EQ(TranslateJetStatement(QString::fromUtf8(c.jet), postgres, syntax).sql, QString::fromUtf8(c.postgres)) << c.jet;
+    }
+}
+
+TEST(DbSql, StatementsAreCountedAndBrokenOnesNamed)
+{
+    struct Case {
+        const char* jet;
+        int statements;
+        const char* first;
+        const char* table;
+        const char* error;
+    } cases[] = {
+        {"SELECT * FROM [Parts] WHERE [a] = 1;  ; ", 1, "SELECT", "Parts", ""},
+        {"select * from parts", 1, "SELECT", "parts", ""},
+        {"SELECT * FROM parts; DELETE FROM parts", 2, "SELECT", "", ""},
+        {"SELECT * FROM parts -- x\n; DELETE FROM parts", 2, "SELECT", "", ""},
+        {"SELECT * FROM parts WHERE a = 'x;y'", 1, "SELECT", "parts", ""},
+        {"SELECT [a] FROM parts", 1, "SELECT", "", ""},
+        {"SELECT * FROM parts UNION SELECT * FROM other", 1, "SELECT", "", ""},
+        {"SELECT * FROM a JOIN b ON a.x = b.x", 1, "SELECT", "", ""},
+        {"  DELETE FROM parts", 1, "DELETE", "", ""},
+        {"(SELECT 1)", 1, "(", "", ""},
+        {"SELECT * FROM [Parts", 0, "", "", "The name [Parts is not closed by ]."},
+        {"[a] = \"open", 0, "", "", "The text \"open is not closed by \"."},
+        {"[a] = #2024-13-45#", 1, "", "", "#2024-13-45# is not a valid date."},
+        {"SELECT 1 /* open", 0, "", "", "A comment is not closed."},
+    };
+    for (const auto& c : cases) {
+        const DbStatement s = TranslateJetStatement(QString::fromUtf8(c.jet), DbDialect());
+        EXPECT_EQ(s.error, QString::fromUtf8(c.error)) << c.jet;
+        if (!s.error.isEmpty())
+            continue;
+        EXPECT_EQ(s.statementCount, c.statements) << c.jet;
+        EXPECT_EQ(s.firstWord, QString::fromUtf8(c.first)) << c.jet;
+        EXPECT_EQ(s.singleTable, QString::fromUtf8(c.table)) << c.jet;
+    }
+}
+
+TEST(DbSql, JetLikeMatchesEveryLetterIgnoringCase)
+{
+    struct Case {
+        const char* pattern;
+        const char* text;
+        bool match;
+    } cases[] = {
+        {"ab%", "ABC", true},      {"größe%", "GRÖßE €", true}, {"%É_É", "zzééé", true}, {"a_c", "abbc", false},
+        {"%", "", true},           {"_", "", false},            {"a%c%e", "abcde", true}, {"a%c%e", "abcdf", false},
+        {"back\\%", "back\\x", true}, {"%%x", "yyx", true},     {"ΣΊΣΥΦΟΣ", "σίσυφος", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JetLikeMatch(QString::fromUtf8(c.pattern), QString::fromUtf8(c.text)), c.match) << c.pattern << " " << c.text;
+    EXPECT_TRUE(JetLikeMatch(QStringLiteral("100!%"), QStringLiteral("100%"), QLatin1Char('!')));
+    EXPECT_FALSE(JetLikeMatch(QStringLiteral("100!%"), QStringLiteral("1000"), QLatin1Char('!')));
+
+    // SQLite connections of the layer use it for Like, with or without ESCAPE.
+    QTemporaryDir dir;
+    CDbConnection c;
+    ASSERT_TRUE(c.CreateFile(dir.filePath(QStringLiteral("like.db"))));
+    QSqlQuery q(c.Database());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT 'GRÖßE' LIKE 'größe', 12 LIKE '1%', 'a%' LIKE 'a!%' ESCAPE '!', NULL LIKE 'x'")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(q.value(1).toInt(), 1);
+    EXPECT_EQ(q.value(2).toInt(), 1);
+    EXPECT_TRUE(q.value(3).isNull());
+}

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "platform/ProgressDialog.h"
+
+namespace
+{
+// Records what the dialog asks of its window.
+struct WindowLog {
+    int lower = 0;
+    int upper = 0;
+    int step = 0;
+    int pos = -1;
+    QString percent;
+    QString status;
+    int percentWrites = 0;
+    bool destroyed = false;
+};
+
+class FakeWindow : public CProgressWindow
+{
+public:
+    explicit FakeWindow(WindowLog& log)
+        : m_log(log)
+    {
+    }
+    ~FakeWindow() override { m_log.destroyed = true; }
+    void SetBarRange(int lower, int upper) override
+    {
+        m_log.lower = lower;
+        m_log.upper = upper;
+    }
+    void SetBarStep(int step) override { m_log.step = step; }
+    void SetBarPos(int pos) override { m_log.pos = pos; }
+    QString PercentText() const override { return m_log.percent; }
+    void SetPercentText(const QString& text) override
+    {
+        m_log.percent = text;
+        ++m_log.percentWrites;
+    }
+    void SetStatusText(const QString& text) override { m_log.status = text; }
+
+private:
+    WindowLog& m_log;
+};
+
+class ProgressDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetProgressWindowFactory([this](QWidget*, const QString& caption) -> std::unique_ptr<CProgressWindow> {
+            m_caption = caption;
+            return std::make_unique<FakeWindow>(m_log);
+        });
+    }
+    void TearDown() override { SetProgressWindowFactory(nullptr); }
+
+    WindowLog m_log;
+    QString m_caption;
+};
+}
+
+TEST(ProgressPercent, TruncatesAndWrapsAboveOneHundred)
+{
+    const struct {
+        int pos, lower, upper;
+        const char* text;
+    } cases[] = {
+        { 150, 0, 200, "75%" },
+        { 200, 0, 200, "100%" },
+        { 300, 0, 200, "50%" },
+        { 0, 0, 200, "0%" },
+        { 1, 0, 3, "33%" },
+        { 400, 0, 200, "0%" },
+        { -100, 0, 200, "-50%" },
+        { 15, 10, 20, "50%" },
+        { 5, 5, 5, "0%" }, // an empty range divides by nothing
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CProgressDialog::PercentText(c.pos, c.lower, c.upper), QString::fromLatin1(c.text))
+            << c.pos << " in " << c.lower << ".." << c.upper;
+}
+
+TEST_F(ProgressDialogTest, WindowTakesRangeStepAndCaptionAndTheSamePercentIsWrittenOnce)
+{
+    CProgressDialog dialog(63030);
+    dialog.SetRange(0, 200);
+    dialog.SetStep(1);
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(m_caption, QStringLiteral("Reading label"));
+    EXPECT_EQ(m_log.lower, 0);
+    EXPECT_EQ(m_log.upper, 200);
+    EXPECT_EQ(m_log.step, 1);
+    EXPECT_EQ(m_log.pos, 0);
+
+    EXPECT_EQ(dialog.SetPos(150), 0);
+    EXPECT_EQ(m_log.percent, QStringLiteral("75%"));
+    EXPECT_EQ(dialog.SetPos(150), 150);
+    EXPECT_EQ(dialog.StepIt(), 150); // 151 is still 75 %
+    EXPECT_EQ(m_log.percentWrites, 1);
+    EXPECT_EQ(dialog.StepIt(), 151);
+    EXPECT_EQ(m_log.percentWrites, 2);
+    EXPECT_EQ(m_log.percent, QStringLiteral("76%"));
+
+    // The bar stops at its end; the percent follows the position asked for.
+    dialog.SetPos(300);
+    EXPECT_EQ(m_log.pos, 200);
+    EXPECT_EQ(m_log.percent, QStringLiteral("50%"));
+    EXPECT_EQ(dialog.OffsetPos(-100), 200);
+    EXPECT_EQ(m_log.percent, QStringLiteral("50%"));
+    EXPECT_EQ(dialog.Position(), 100);
+
+    dialog.SetStatus(63031);
+    EXPECT_EQ(m_log.status, QStringLiteral("Saving label"));
+    dialog.SetStatus(QStringLiteral("Element 3"));
+    EXPECT_EQ(m_log.status, QStringLiteral("Element 3"));
+    EXPECT_EQ(dialog.StepsTaken(), 2);
+
+    EXPECT_TRUE(dialog.DestroyWindow());
+    EXPECT_TRUE(m_log.destroyed);
+    EXPECT_FALSE(dialog.DestroyWindow());
+}
+
+TEST_F(ProgressDialogTest, WithoutAWindowItOnlyCounts)
+{
+    SetProgressWindowFactory(nullptr);
+    CProgressDialog dialog;
+    EXPECT_EQ(dialog.Step(), 10);
+    EXPECT_FALSE(dialog.Create());
+    dialog.SetRange(0, 4);
+    dialog.SetStep(1);
+    dialog.StepIt();
+    dialog.StepIt();
+    dialog.StepIt();
+    EXPECT_EQ(dialog.StepsTaken(), 3);
+    EXPECT_EQ(dialog.Position(), 3);
+    EXPECT_EQ(dialog.Percent(), QStringLiteral("75%"));
+}
+
+TEST_F(ProgressDialogTest, DestructorClosesTheWindow)
+{
+    {
+        CProgressDialog dialog;
+        ASSERT_TRUE(dialog.Create());
+        EXPECT_FALSE(dialog.Create()) << "one window per dialog";
+    }
+    EXPECT_TRUE(m_log.destroyed);
+}

@@ -1,0 +1,128 @@
+#include "platform/ThumbnailReader.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "platform/Bitmap.h"
+#include "tests/common/TestSupport.h"
+
+namespace
+{
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+void SetWriteTime(const QString& path, const QDateTime& time)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+QByteArray ImageBytes(int width, int height, const char* format)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    image.setPixelColor(0, 0, Qt::black);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+class ThumbnailReaderTest : public ::testing::Test
+{
+protected:
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+}
+
+TEST(ThumbnailPath, TheFileNamesExtensionBecomesCmp)
+{
+    const struct {
+        const char* label;
+        const char* thumbnail;
+    } cases[] = {
+        { "/labels/crate.labz", "/labels/crate.cmp" },
+        { "/labels/crate.lab", "/labels/crate.cmp" },
+        { "/labels/crate.lab.bak", "/labels/crate.lab.cmp" },
+        { "/labels/crate", "/labels/crate.cmp" },
+        { "/labels.old/crate", "/labels.old/crate.cmp" },
+        { "C:\\labels.old\\crate", "C:\\labels.old\\crate.cmp" },
+        { "C:\\labels\\crate.LABZ", "C:\\labels\\crate.cmp" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LabelThumbnailPath(QString::fromLatin1(c.label)), QString::fromLatin1(c.thumbnail)) << c.label;
+}
+
+TEST_F(ThumbnailReaderTest, ReadsThePictureByItsContent)
+{
+    // A bitmap in a ".cmp" reads as well as the PNG the designer writes.
+    for (const char* format : { "PNG", "BMP" }) {
+        const QString label = Path(QStringLiteral("crate.labz"));
+        WriteBytes(label, "label");
+        WriteBytes(Path(QStringLiteral("crate.cmp")), ImageBytes(30, 15, format));
+        CBitmap picture;
+        ThumbnailStamp stamp;
+        EXPECT_EQ(ReadLabelThumbnail(label, picture, &stamp), ThumbnailRead::Loaded) << format;
+        EXPECT_EQ(picture.Width(), 30);
+        EXPECT_EQ(picture.Height(), 15);
+        EXPECT_EQ(picture.Image().pixelColor(0, 0), QColor(Qt::black));
+        EXPECT_EQ(stamp, ReadThumbnailStamp(label));
+        EXPECT_EQ(stamp.labelSize, 5);
+    }
+}
+
+TEST_F(ThumbnailReaderTest, MissingUnreadableAndLabelless)
+{
+    const QString label = Path(QStringLiteral("crate.labz"));
+    CBitmap picture;
+    picture.Create(4, 4, 24);
+    EXPECT_EQ(ReadLabelThumbnail(label, picture), ThumbnailRead::NoLabel);
+    EXPECT_FALSE(picture.IsAllocated());
+
+    WriteBytes(label, "label");
+    EXPECT_EQ(ReadLabelThumbnail(label, picture), ThumbnailRead::Missing);
+
+    WriteBytes(Path(QStringLiteral("crate.cmp")), "not a picture");
+    EXPECT_EQ(ReadLabelThumbnail(label, picture), ThumbnailRead::Unreadable);
+    EXPECT_FALSE(picture.IsAllocated());
+}
+
+TEST_F(ThumbnailReaderTest, APictureOlderThanItsLabelBeyondTheSlackIsStale)
+{
+    const QString label = Path(QStringLiteral("crate.labz"));
+    const QString thumb = Path(QStringLiteral("crate.cmp"));
+    WriteBytes(label, "label");
+    WriteBytes(thumb, ImageBytes(20, 10, "PNG"));
+    const QDateTime saved = QDateTime::currentDateTime().addSecs(-3600);
+    SetWriteTime(label, saved);
+    const struct {
+        qint64 thumbOffsetMs;
+        ThumbnailRead expected;
+    } cases[] = {
+        { 0, ThumbnailRead::Loaded },
+        { 5000, ThumbnailRead::Loaded }, // written after the label
+        { -1000, ThumbnailRead::Loaded }, // a copy that came out a second early
+        { -kThumbnailSlackMs, ThumbnailRead::Loaded },
+        { -kThumbnailSlackMs - 1000, ThumbnailRead::Stale },
+        { -86400000, ThumbnailRead::Stale }, // the label was saved again a day later
+    };
+    for (const auto& c : cases) {
+        SetWriteTime(thumb, saved.addMSecs(c.thumbOffsetMs));
+        CBitmap picture;
+        EXPECT_EQ(ReadLabelThumbnail(label, picture), c.expected) << c.thumbOffsetMs;
+        EXPECT_EQ(picture.IsAllocated(), c.expected == ThumbnailRead::Loaded);
+        EXPECT_EQ(IsThumbnailStale(ReadThumbnailStamp(label)), c.expected == ThumbnailRead::Stale);
+    }
+}

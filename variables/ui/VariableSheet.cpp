@@ -1,0 +1,151 @@
+#include "variables/ui/VariableSheet.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <map>
+
+#include "variables/Combination.h"
+#include "variables/DateTime.h"
+#include "variables/IncNumber.h"
+#include "variables/MacroScript.h"
+#include "variables/ui/CombDialog.h"
+
+CVariableSheet* CVariablePage::Sheet() const
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* sheet = qobject_cast<CVariableSheet*>(w))
+            return sheet;
+    return nullptr;
+}
+
+CVariableSheet::CVariableSheet(QWidget* parent, const QString& title) : QDialog(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* buttons = new QDialogButtonBox(this);
+    if (title.isEmpty()) {
+        m_stack = new QStackedWidget(this);
+        layout->addWidget(m_stack);
+        m_backButton = buttons->addButton(tr("< &Back"), QDialogButtonBox::ActionRole);
+        m_nextButton = buttons->addButton(tr("&Next >"), QDialogButtonBox::ActionRole);
+        m_finishButton = buttons->addButton(tr("&Finish"), QDialogButtonBox::AcceptRole);
+        buttons->addButton(QDialogButtonBox::Cancel);
+        connect(m_backButton, &QPushButton::clicked, this, &CVariableSheet::Back);
+        connect(m_nextButton, &QPushButton::clicked, this, &CVariableSheet::Next);
+    } else {
+        setWindowTitle(title);
+        m_tabs = new QTabWidget(this);
+        layout->addWidget(m_tabs);
+        buttons->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        connect(m_tabs, &QTabWidget::currentChanged, this, &CVariableSheet::OnTabChanged);
+    }
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CVariableSheet::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CVariableSheet::reject);
+}
+
+void CVariableSheet::AddPage(CVariablePage* page)
+{
+    m_pages.push_back(page);
+    m_switching = true;
+    if (m_stack)
+        m_stack->addWidget(page);
+    else
+        m_tabs->addTab(page, page->Caption());
+    m_switching = false;
+    if (m_current < 0)
+        ShowPage(0);
+}
+
+void CVariableSheet::ShowPage(int index)
+{
+    m_current = index;
+    m_switching = true;
+    if (m_stack)
+        m_stack->setCurrentIndex(index);
+    else
+        m_tabs->setCurrentIndex(index);
+    m_switching = false;
+    m_pages[size_t(index)]->OnSetActive();
+}
+
+void CVariableSheet::SetWizardButtons(int buttons)
+{
+    if (!m_stack)
+        return;
+    m_backButton->setEnabled(buttons & kBack);
+    m_nextButton->setVisible(!(buttons & kFinish));
+    m_nextButton->setEnabled(buttons & kNext);
+    m_finishButton->setVisible(buttons & kFinish);
+}
+
+void CVariableSheet::OnTabChanged(int index)
+{
+    if (m_switching || index == m_current || m_current < 0)
+        return;
+    if (!m_pages[size_t(m_current)]->OnKillActive()) {
+        ShowPage(m_current);
+        return;
+    }
+    ShowPage(index);
+}
+
+void CVariableSheet::Back()
+{
+    if (m_current > 0)
+        ShowPage(m_current - 1);
+}
+
+void CVariableSheet::Next()
+{
+    if (m_current + 1 < PageCount() && m_pages[size_t(m_current)]->OnKillActive())
+        ShowPage(m_current + 1);
+}
+
+void CVariableSheet::accept()
+{
+    if (m_current >= 0 && !m_pages[size_t(m_current)]->OnKillActive())
+        return;
+    QDialog::accept();
+}
+
+namespace {
+std::map<int, VariablePageFactory>& PageFactories()
+{
+    static std::map<int, VariablePageFactory> factories;
+    return factories;
+}
+}
+
+void SetVariablePages(int type, VariablePageFactory factory) { PageFactories()[type] = std::move(factory); }
+
+bool RunVariableSheet(QWidget* parent, CVariable& variable, const QString& title, int pageType)
+{
+    const auto found = PageFactories().find(pageType >= 0 ? pageType : variable.GetType());
+    if (found == PageFactories().end() || !found->second)
+        return false;
+    CVariableSheet sheet(parent, title);
+    for (CVariablePage* page : found->second(variable))
+        sheet.AddPage(page);
+    if (sheet.PageCount() == 0)
+        return false;
+    return sheet.exec() == QDialog::Accepted;
+}
+
+void InstallVariableDialogs()
+{
+    CIncNumber::SetPropertySheet(
+        [](QWidget* parent, CIncNumber& variable, const QString& title) { return RunVariableSheet(parent, variable, title); });
+    CDateTime::SetPropertySheet(
+        [](QWidget* parent, CDateTime& variable, const QString& title) { return RunVariableSheet(parent, variable, title); });
+    CMacroScript::SetPropertySheet([](QWidget* parent, CMacroScript& variable, const QString& title) {
+        return RunVariableSheet(parent, variable, title, kTypeMacroScript);
+    });
+    CCombination::SetDialog([](QWidget* parent, CCombination& variable) {
+        CCombDialog dialog(variable, parent);
+        return dialog.exec() == QDialog::Accepted;
+    });
+}
