@@ -1,8 +1,8 @@
 // The one main of the benchmarks: they run as the program does, on the
-// offscreen platform (pictures and painters work without a display), with its
-// resource strings, serialisable classes and fonts, and a temporary profile
-// and data folder that holds the shipped data files.
-#include <QGuiApplication>
+// offscreen platform (pictures, painters and the canvas's widgets work without a
+// display), with its resource strings, serialisable classes and fonts, and a
+// temporary profile and data folder that holds the shipped data files.
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("QUORVANE_CONFIG", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("QUORVANE_DATA", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     if (!LoadResourceModule(QCoreApplication::applicationDirPath() + QStringLiteral("/quorvane.rcc"))) {
         std::fprintf(stderr, "Unable to load resources.\n");
         return 1;
