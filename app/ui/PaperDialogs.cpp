@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +23,7 @@
 #include "design/core/GuideCtrl.h"
 #include "model/Helpers.h"
 #include "model/ui/BackgroundSelect.h"
+#include "platform/Help.h"
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
@@ -48,6 +50,17 @@ double Number(const QString& text, bool* ok = nullptr)
     if (ok)
         *ok = read;
     return read ? value : 0;
+}
+
+// Context help of both stock dialogs: the topic of the stock commands.
+constexpr int kStockHelp = 98378;
+
+bool HelpKey(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_F1)
+        return false;
+    ShowHelp(kStockHelp);
+    return true;
 }
 
 int Tenths(double value) { return int(std::trunc(std::round(value * 10 * 1e6) / 1e6)); }
@@ -615,4 +628,16 @@ void CPaperSelect::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     const QImage& picture = m_preview.GetBitmap().Image();
     DrawStockPreview(painter, m_previewRect, f, false, picture.isNull() ? nullptr : &picture);
+}
+
+void CPaperDesign::keyPressEvent(QKeyEvent* event)
+{
+    if (!HelpKey(event))
+        QDialog::keyPressEvent(event);
+}
+
+void CPaperSelect::keyPressEvent(QKeyEvent* event)
+{
+    if (!HelpKey(event))
+        QDialog::keyPressEvent(event);
 }

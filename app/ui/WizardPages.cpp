@@ -93,13 +93,6 @@ QLabel* CWizardBase::AddText(const QString& text, const QRect& rect, int id)
     label->setWordWrap(true);
     if (id) {
         label->setObjectName(QString::number(id));
-        // Controls 1707 and 1708 stand on white.
-        if (id == 1707 || id == 1708) {
-            label->setAutoFillBackground(true);
-            QPalette palette = label->palette();
-            palette.setColor(QPalette::Window, Qt::white);
-            label->setPalette(palette);
-        }
     }
     return label;
 }
@@ -159,6 +152,19 @@ void CWizardBase::paintEvent(QPaintEvent*)
         painter.drawImage(rect, image);
     if (m_hasPreview)
         DrawLayoutPreview(painter);
+}
+
+void CWizardBase::showEvent(QShowEvent* event)
+{
+    // Texts stand on the header picture; controls 1707 and 1708 on white.
+    for (const char* id : { "1707", "1708" })
+        if (auto* control = findChild<QWidget*>(QString::fromLatin1(id))) {
+            control->setAutoFillBackground(true);
+            QPalette palette = control->palette();
+            palette.setColor(QPalette::Window, Qt::white);
+            control->setPalette(palette);
+        }
+    QDialog::showEvent(event);
 }
 
 void CWizardBase::mousePressEvent(QMouseEvent* event)

@@ -53,6 +53,7 @@ protected:
     virtual bool CanGoOn() { return true; }
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     virtual void OnPictureClicked(int) {}
 

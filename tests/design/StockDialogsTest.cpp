@@ -16,6 +16,7 @@
 #include "design/DesignView.h"
 #include "design/core/GuideCtrl.h"
 #include "model/Paper.h"
+#include "platform/Help.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
@@ -247,6 +248,12 @@ TEST_F(StockDialogsTest, SelectDialogButtonsFiguresAndDelete)
     EXPECT_FALSE(g_Paper.GetInfo(QStringLiteral("Only"), gone));
 
     // The label's current stock cannot go.
+    int topic = 0;
+    SetHelpHandler([&topic](int context) { topic = context; });
+    QTest::keyClick(&dialog, Qt::Key_F1);
+    SetHelpHandler({});
+    EXPECT_EQ(topic, 98378);
+
     g_Paper.Select(QStringLiteral("Mine"));
     names->setCurrentRow(0);
     messages.Clear();
