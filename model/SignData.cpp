@@ -45,6 +45,7 @@ CProgressDialog* g_ProgressDlg = nullptr;
 QString g_LastTemplatePath;
 bool g_ZipExportMode = false;
 QString g_ZipPicturePrefix;
+QString g_ZipDatabasePrefix;
 
 namespace
 {
@@ -234,7 +235,7 @@ bool CSignData::OnNewDocument()
     return true;
 }
 
-bool CSignData::OnOpenDocument(const QString& path)
+bool CSignData::ReadFile(const QString& path, const QString& asIfAt)
 {
     g_LoadState.Reset();
     QFile file(path);
@@ -251,7 +252,7 @@ bool CSignData::OnOpenDocument(const QString& path)
     m_modified = true;
     bool ok = true;
     if (!bytes.isEmpty()) {
-        g_LabelFolder = StoredFolderOf(path);
+        g_LabelFolder = StoredFolderOf(asIfAt.isEmpty() ? path : asIfAt);
         CWaitCursor wait;
         CArchive ar(bytes);
         try {
@@ -269,12 +270,10 @@ bool CSignData::OnOpenDocument(const QString& path)
         // Nothing of a read that did not complete stays in memory.
         DeleteContents();
         g_Paper.RestoreSnapshot(stock);
-        SetPathName(QString());
         m_modified = false;
         return false;
     }
     m_modified = false;
-    SetPathName(path);
     switch (int(g_LoadState)) {
     case 1:
         g_ElementList.DropDatabaseInputs();
@@ -291,16 +290,47 @@ bool CSignData::OnOpenDocument(const QString& path)
     return true;
 }
 
+bool CSignData::OnOpenDocument(const QString& path)
+{
+    if (!ReadFile(path, QString())) {
+        SetPathName(QString());
+        return false;
+    }
+    SetPathName(path);
+    return true;
+}
+
+bool CSignData::ReadCopy(const QString& copyPath, const QString& path, bool modified)
+{
+    if (!ReadFile(copyPath, path)) {
+        // An empty document must not save over the label's file.
+        SetPathName(QString());
+        return false;
+    }
+    SetPathName(path);
+    // A read that had to change the label (a source dropped, a file located) leaves it modified.
+    m_modified = m_modified || modified;
+    return true;
+}
+
+bool CSignData::WriteCopy(const QString& path, const QString& asIfAt)
+{
+    const bool modified = m_modified;
+    const bool written = WriteFile(path, asIfAt);
+    m_modified = modified;
+    return written;
+}
+
 void CSignData::SetPathName(const QString& path)
 {
     m_path = path;
     m_title = path.isEmpty() ? LoadResString(63025) : QFileInfo(path).completeBaseName();
 }
 
-bool CSignData::WriteFile(const QString& path)
+bool CSignData::WriteFile(const QString& path, const QString& asIfAt)
 {
     CWaitCursor wait;
-    g_LabelFolder = StoredFolderOf(path);
+    g_LabelFolder = StoredFolderOf(asIfAt.isEmpty() ? path : asIfAt);
     CArchive ar;
     QString error;
     try {
