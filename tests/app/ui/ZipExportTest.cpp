@@ -192,7 +192,7 @@ TEST_F(ZipExportTest, ArchiveHoldsEachLabelWithItsFilesThenTheStores)
 {
     const QString first = SaveLabel(QStringLiteral("one/first.labz"), { m_art }, m_back, m_parts);
     const QString second = SaveLabel(QStringLiteral("two/second.labz"), { m_art });
-    for (const QString typed : { QStringLiteral("Photos"), QStringLiteral("\\Photos\\") }) {
+    for (const QString& typed : { QStringLiteral("Photos"), QStringLiteral("\\Photos\\") }) {
         SCOPED_TRACE(typed.toStdString());
         ASSERT_TRUE(m_doc.OnOpenDocument(first));
         QStringList saved;
@@ -360,7 +360,8 @@ TEST_F(ZipExportTest, LabelThatCannotBeReadIsLeftOutAndReported)
     dialog.SetZipPath(m_zip);
     MessageRecorder messages;
     dialog.Export();
-    ASSERT_EQ(MessageIds(messages), std::vector<int>({ 0, 64850, 63182 }));
+    // The read's own refusal names no file; the export's message does.
+    ASSERT_EQ(MessageIds(messages), std::vector<int>({ 63055, 64850, 63182 }));
     EXPECT_TRUE(messages.Messages()[1].text.contains(QStringLiteral("broken.labz")));
     EXPECT_TRUE(dialog.HasError());
     EXPECT_EQ(Names(ReadArchive(m_zip)), (QStringList { "first.labz", "first.cmp" }));
