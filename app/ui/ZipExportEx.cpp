@@ -250,7 +250,9 @@ QStringList CZipExportEx::DialogFilters(const QString& filter)
             break;
         const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
         // The description names its patterns already, or gets them in brackets.
-        filters << (parts[i].contains(QLatin1Char('(')) ? parts[i] : parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+        filters << (parts[i].contains(QLatin1Char('('))
+                ? parts[i]
+                : parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')'));
     }
     return filters;
 }
@@ -302,7 +304,8 @@ bool CZipExportEx::SaveTempCopy(QString& outPath, bool relative)
     file.close();
     if (relative) {
         g_ZipExportMode = true;
-        g_ZipPicturePrefix = m_pictures->isChecked() ? CZipExportOptions::ReferencePrefix(m_options->PictureFolder()) : QString();
+        g_ZipPicturePrefix
+            = m_pictures->isChecked() ? CZipExportOptions::ReferencePrefix(m_options->PictureFolder()) : QString();
         g_ZipDatabasePrefix = m_database->isChecked() && !DatabaseFileToPack().isEmpty()
             ? CZipExportOptions::ReferencePrefix(m_options->DatabaseFolder())
             : QString();

@@ -68,7 +68,8 @@ CZipExportOptions::CZipExportOptions(QWidget* parent)
     for (QCheckBox* check : { m_stock, m_scriptStore, m_styles, m_filterList, m_serials })
         storeLayout->addWidget(check);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    auto* buttons
+        = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     buttons->button(QDialogButtonBox::Help)->setObjectName(QStringLiteral("57670"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pictures);

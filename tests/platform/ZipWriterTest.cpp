@@ -141,7 +141,8 @@ TEST_F(ZipWriterTest, OldArchiveIsReplacedOnlyByACompleteOne)
         EXPECT_EQ(writer.LastError().code, ZIP_ER_OPEN);
     }
     EXPECT_EQ(ReadFileBytes(archive), old);
-    EXPECT_TRUE(Leftovers({ "out.zip", "a.txt" }).isEmpty()) << Leftovers({ "out.zip", "a.txt" }).join(' ').toStdString();
+    EXPECT_TRUE(Leftovers({ "out.zip", "a.txt" }).isEmpty())
+        << Leftovers({ "out.zip", "a.txt" }).join(' ').toStdString();
 
     // A complete one replaces it.
     const QString b = Write(QStringLiteral("b.txt"), "second");

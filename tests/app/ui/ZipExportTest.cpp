@@ -1,6 +1,6 @@
 #include <QApplication>
-#include <QColor>
 #include <QCheckBox>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -131,7 +131,8 @@ protected:
             db.setDatabaseName(path);
             EXPECT_TRUE(db.open());
             QSqlQuery q(db);
-            EXPECT_TRUE(q.exec(QStringLiteral("CREATE TABLE Parts (Article VARCHAR(20) PRIMARY KEY, Name VARCHAR(40))")));
+            EXPECT_TRUE(
+                q.exec(QStringLiteral("CREATE TABLE Parts (Article VARCHAR(20) PRIMARY KEY, Name VARCHAR(40))")));
             EXPECT_TRUE(q.exec(QStringLiteral("INSERT INTO Parts VALUES ('A-1', 'Anchor')")));
             db.close();
         }
@@ -268,23 +269,39 @@ TEST_F(ZipExportTest, ArchiveHoldsEachLabelWithItsFilesThenTheStores)
 TEST_F(ZipExportTest, UnpackedFilesKeepTheirOwnReferences)
 {
     const QString first = SaveLabel(QStringLiteral("one/first.labz"), { m_art }, m_back, m_parts);
-    m_doc.OnNewDocument();
-    CZipExportEx dialog(nullptr, &m_doc);
-    dialog.OnInitDialog();
-    dialog.AddLabel(first);
-    dialog.DatabaseCheck()->setChecked(true);
-    dialog.Options().m_databasePlacement = 1;
-    dialog.Options().m_databaseFolder = QStringLiteral("Data");
-    dialog.SetZipPath(m_zip);
-    MessageRecorder messages;
-    dialog.Export();
-    EXPECT_EQ(MessageIds(messages), std::vector<int>({ 63183 }));
-    const auto entries = ReadArchive(m_zip);
-    EXPECT_EQ(Names(entries), (QStringList { "first.labz", "first.cmp", "Data/parts.mdb" }));
-    const QByteArray copy = EntryData(entries, QStringLiteral("first.labz"));
-    EXPECT_TRUE(copy.contains(Stored(m_art))) << "pictures not packed keep their own path";
-    EXPECT_TRUE(copy.contains(Stored(m_back)));
-    EXPECT_TRUE(copy.contains(Stored(".\\Data\\parts.mdb")));
+    struct Case {
+        const char* what;
+        bool pictures;
+        bool database;
+        QStringList names;
+        QStringList references;
+    };
+    const Case cases[] = {
+        { "database only, in a sub-folder", false, true, { "first.labz", "first.cmp", "Data/parts.mdb" },
+            { m_art, m_back, ".\\Data\\parts.mdb" } },
+        { "pictures only", true, false, { "first.labz", "first.cmp", "logo.bmp", "back.bmp" },
+            { ".\\logo.bmp", ".\\back.bmp", m_parts } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_doc.OnNewDocument();
+        CZipExportEx dialog(nullptr, &m_doc);
+        dialog.OnInitDialog();
+        dialog.AddLabel(first);
+        dialog.PicturesCheck()->setChecked(c.pictures);
+        dialog.DatabaseCheck()->setChecked(c.database);
+        dialog.Options().m_databasePlacement = 1;
+        dialog.Options().m_databaseFolder = QStringLiteral("Data");
+        dialog.SetZipPath(m_zip);
+        MessageRecorder messages;
+        dialog.Export();
+        EXPECT_EQ(MessageIds(messages), std::vector<int>({ 63183 }));
+        const auto entries = ReadArchive(m_zip);
+        EXPECT_EQ(Names(entries), c.names);
+        const QByteArray copy = EntryData(entries, QStringLiteral("first.labz"));
+        for (const QString& reference : c.references)
+            EXPECT_TRUE(copy.contains(Stored(reference))) << reference.toStdString();
+    }
 }
 
 TEST_F(ZipExportTest, OpenLabelWithUnsavedChangesSurvivesTheExport)
@@ -412,9 +429,11 @@ TEST_F(ZipExportTest, TwoFilesUnderOneStoredNameAreRefused)
         QStringList labels;
     };
     const Case cases[] = {
-        { "two labels of one name", { SaveLabel(QStringLiteral("a/same.labz"), {}), SaveLabel(QStringLiteral("b/same.labz"), {}) } },
+        { "two labels of one name",
+            { SaveLabel(QStringLiteral("a/same.labz"), {}), SaveLabel(QStringLiteral("b/same.labz"), {}) } },
         { "two pictures whose names differ in case only",
-            { SaveLabel(QStringLiteral("one/first.labz"), { m_art }), SaveLabel(QStringLiteral("two/second.labz"), { other }) } },
+            { SaveLabel(QStringLiteral("one/first.labz"), { m_art }),
+                SaveLabel(QStringLiteral("two/second.labz"), { other }) } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -451,8 +470,8 @@ TEST_F(ZipExportTest, DialogListsTheOpenLabelFirstAndEachFileOnce)
     dialog.Button(1173)->click();
     EXPECT_EQ(dialog.GetLabels(), QStringList { second });
 
-    EXPECT_EQ(CZipExportEx::DialogFilters(LoadResString(63179)),
-        (QStringList { "Zip Archives (*.zip)", "All Files (*.*)" }));
+    EXPECT_EQ(
+        CZipExportEx::DialogFilters(LoadResString(63179)), (QStringList { "Zip Archives (*.zip)", "All Files (*.*)" }));
 
     // Export without an archive asks for one first; cancelled, nothing happens.
     g_LastTemplatePath = m_dir.path() + QStringLiteral("/out/");
