@@ -235,14 +235,14 @@ bool CSignData::OnNewDocument()
     return true;
 }
 
-bool CSignData::ReadFile(const QString& path, const QString& asIfAt)
+CSignData::ReadResult CSignData::ReadFile(const QString& path, const QString& asIfAt)
 {
     g_LoadState.Reset();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         AppMessageBoxText(
             FormatResString(63961, { QDir::toNativeSeparators(path), file.errorString() }), MB_OK | MB_ICONERROR);
-        return false;
+        return ReadResult::NotOpened;
     }
     const QByteArray bytes = file.readAll();
     file.close();
@@ -271,7 +271,7 @@ bool CSignData::ReadFile(const QString& path, const QString& asIfAt)
         DeleteContents();
         g_Paper.RestoreSnapshot(stock);
         m_modified = false;
-        return false;
+        return ReadResult::Failed;
     }
     m_modified = false;
     switch (int(g_LoadState)) {
@@ -287,23 +287,23 @@ bool CSignData::ReadFile(const QString& path, const QString& asIfAt)
     default:
         break;
     }
-    return true;
+    return ReadResult::Read;
 }
 
 bool CSignData::OnOpenDocument(const QString& path)
 {
-    if (!ReadFile(path, QString())) {
-        SetPathName(QString());
+    const ReadResult result = ReadFile(path, QString());
+    // A file that does not open leaves the label as it was.
+    if (result == ReadResult::NotOpened)
         return false;
-    }
-    SetPathName(path);
-    return true;
+    SetPathName(result == ReadResult::Read ? path : QString());
+    return result == ReadResult::Read;
 }
 
 bool CSignData::ReadCopy(const QString& copyPath, const QString& path, bool modified)
 {
-    if (!ReadFile(copyPath, path)) {
-        // An empty document must not save over the label's file.
+    if (ReadFile(copyPath, path) != ReadResult::Read) {
+        // What the document holds now must not save over the label's file.
         SetPathName(QString());
         return false;
     }

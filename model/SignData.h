@@ -92,7 +92,7 @@ public:
     // Reads such a copy back: the document then stands as the label at path
     // (untitled when empty) with the modified mark, references resolved as
     // that label resolves them. A failure is reported, and the document is
-    // then empty.
+    // then untitled.
     bool ReadCopy(const QString& copyPath, const QString& path, bool modified);
 
     // The label properties dialog; OK marks the document modified when a
@@ -125,8 +125,11 @@ private:
     void SetPathName(const QString& path);
     bool WriteFile(const QString& path, const QString& asIfAt = QString());
     // Reads the file into the document; the references relative to the label
-    // are resolved from asIfAt's folder. False when nothing was read.
-    bool ReadFile(const QString& path, const QString& asIfAt);
+    // are resolved from asIfAt's folder (the file's own when empty). A file
+    // that does not open leaves the document as it was; a read that fails
+    // leaves it empty.
+    enum class ReadResult { NotOpened, Failed, Read };
+    ReadResult ReadFile(const QString& path, const QString& asIfAt);
 
     QString m_path;
     QString m_title;
