@@ -1198,6 +1198,9 @@ void CDatabaseLink::Serialize(CArchive& ar)
                 path = StripConnectionPassword(m_fileName, &password);
                 if (!password.isEmpty())
                     SessionPasswords().insert(path, password);
+            } else if (g_ZipExportMode && !g_ZipDatabasePrefix.isEmpty()) {
+                // The zip export's copy names the data file packed beside it.
+                path = g_ZipDatabasePrefix + GetFileName(ToStoredPath(m_fileName), true);
             } else if (g_StoreRelativePaths) {
                 const QString relative = MakeLabelRelativePath(m_fileName);
                 if (!relative.isEmpty())
