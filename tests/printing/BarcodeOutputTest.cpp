@@ -4,6 +4,9 @@
 
 #include <QPainter>
 
+#include <functional>
+#include <type_traits>
+
 #include "barcode/Barcode.h"
 #include "barcode/Codabar.h"
 #include "barcode/Code128A.h"
@@ -323,26 +326,63 @@ TEST_F(BarcodeOutputTest, RotationsResolutionsAndTheTurnedLabel)
 {
     tagPRINTERDATA model300 = *m_model203;
     model300.resolution = 300;
+    // Each native symbology: what follows the rotation letter, "{h}" for the
+    // bar height in dots, and the field data.
+    struct Native {
+        std::function<std::unique_ptr<CBarcode>(int rotation)> make;
+        QByteArray letter, tail, data;
+    };
+    auto maker = [](auto* tag, const char* data) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        return [data](int rotation) -> std::unique_ptr<CBarcode> {
+            return Make<T>(QString::fromLatin1(data), rotation);
+        };
+    };
+    const Native natives[] = {
+        { maker((CCode39*)nullptr, "CODE39"), "3", ",Y,{h},Y,N", "CODE39" },
+        { maker((CPlessey*)nullptr, "123456"), "P", ",Y,{h},Y,N", "123456" },
+        { maker((CCode93*)nullptr, "CODE93"), "A", ",{h},Y,N", "CODE93" },
+        { maker((CInterleaved2of5*)nullptr, "12345"), "2", ",{h},Y,N,Y", "12345" },
+        { maker((CCode128Auto*)nullptr, "Code 128"), "C", ",{h},Y,N,Y,A", "Code 128" },
+        { maker((CEan8*)nullptr, "1234567"), "8", ",{h},Y,N", "1234567" },
+        { maker((CEan13*)nullptr, "501234567890"), "E", ",{h},Y,N", "501234567890" },
+        { maker((CUpcA*)nullptr, "01234567890"), "U", ",{h},Y,N", "01234567890" },
+        { maker((CUpcE*)nullptr, "012345"), "9", ",{h},Y,N", "012345" },
+        { maker((CCodabar*)nullptr, "A12345D"), "K", ",N,{h},Y,N,A,D", "12345" },
+        { maker((CCode128A*)nullptr, "CODE128 A"), "C", ",{h},Y,N,Y,N", ">9CODE128 A" },
+        { maker((CCode128B*)nullptr, "Code 128"), "C", ",{h},Y,N,Y,N", ">:Code 128" },
+        { maker((CCode128C*)nullptr, "012345"), "C", ",{h},Y,N,Y,N", ">;012345" },
+        { maker((CEan128A*)nullptr, "EAN128A"), "C", ",{h},Y,N,Y,N", ">9>8EAN128A" },
+        { maker((CEan128B*)nullptr, "Ean128B"), "C", ",{h},Y,N,Y,N", ">:>8Ean128B" },
+        { maker((CEan128C*)nullptr, "0128"), "C", ",{h},Y,N,Y,N", ">;>80128" },
+        { maker((CMsi*)nullptr, "123456"), "M", ",A,{h},Y,N", "123456" },
+        { maker((CPostnet*)nullptr, "12345"), "Z", ",{h},N,N", "12345" },
+    };
     for (const int dpi : { 203, 300 })
         for (const int orientation : { 1, 2 })
-            for (const int rotation : { 0, 90, 180, 270 }) {
-                g_Printer.SetModel(dpi == 203 ? m_model203 : &model300);
-                g_Printer.SetOrientation(orientation);
-                auto b = Make<CCode39>(QStringLiteral("CODE39"), rotation);
-                const CRect& r = b->m_barRect;
-                const QPoint at = orientation == 2 ? g_Printer.ToLabelDots(1000 - r.bottom, r.left)
-                                                   : g_Printer.ToLabelDots(r.left, r.top);
-                const int turned = orientation == 2 ? (rotation + 90) % 360 : rotation;
-                // 300 dpi: 3 dots narrow, nearest(nearest(7.5) / 2.5) = 3, 118 dots high.
-                const QByteArray expected = QStringLiteral("^BY%1,2.5^FO%2,%3^B3%4,Y,%5,Y,N^FH_^FDCODE39^FS\r\n")
-                                                .arg(dpi == 203 ? 2 : 3)
-                                                .arg(at.x())
-                                                .arg(at.y())
-                                                .arg(QChar("NRIB"[turned / 90]))
-                                                .arg(dpi == 203 ? 80 : 118)
-                                                .toLatin1();
-                EXPECT_EQ(Print(*b), expected) << dpi << " dpi, orientation " << orientation << ", " << rotation;
-            }
+            for (const int rotation : { 0, 90, 180, 270 })
+                for (const Native& n : natives) {
+                    g_Printer.SetModel(dpi == 203 ? m_model203 : &model300);
+                    g_Printer.SetOrientation(orientation);
+                    auto b = n.make(rotation);
+                    b->m_barOrigin = QPoint(400, 400);
+                    b->Rebuild();
+                    const CRect& r = b->m_barRect;
+                    QPoint at = orientation == 2 ? g_Printer.ToLabelDots(1000 - r.bottom, r.left)
+                                                 : g_Printer.ToLabelDots(r.left, r.top);
+                    b->AdjustPrintOrigin(&at);
+                    const int turned = orientation == 2 ? (rotation + 90) % 360 : rotation;
+                    const bool postal = n.letter == "Z";
+                    // 300 dpi: 3 dots narrow, nearest(nearest(7.5) / 2.5) = 3, 118 dots high.
+                    const QByteArray by = postal ? "^BY" + QByteArray::number(dpi == 203 ? 4 : 6) + ",0.0"
+                                                 : QByteArray(dpi == 203 ? "^BY2,2.5" : "^BY3,2.5");
+                    QByteArray tail = n.tail;
+                    tail.replace("{h}", QByteArray::number(g_Printer.ToDots(0, b->m_barHeight).y()));
+                    const QByteArray expected = by + "^FO" + QByteArray::number(at.x()) + ',' + QByteArray::number(at.y())
+                        + "^B" + n.letter + "NRIB"[turned / 90] + tail + "^FH_^FD" + n.data + "^FS\r\n";
+                    EXPECT_EQ(Print(*b), expected) << b->GetSymbologyRow() << ": " << dpi << " dpi, orientation "
+                                                   << orientation << ", rotation " << rotation;
+                }
     g_Printer.SetOrientation(1);
     g_Printer.SetModel(m_model203);
 
