@@ -17,18 +17,32 @@ const QByteArray& CZPLCompressor::CompressRow(const QByteArray& hexRow)
     return m_work;
 }
 
-void CZPLCompressor::AppendCount(int count)
+namespace
+{
+
+// Writes the repeat letters of count at out; answers the end.
+char* PutCount(char* out, int count)
 {
     const int twenties = count / 20;
     const int rest = count % 20;
     if (twenties > 0) {
         const int multiple = 20 * twenties;
-        m_work.append(multiple / 400, 'z');
+        for (int z = multiple / 400; z > 0; --z)
+            *out++ = 'z';
         if (multiple % 400 != 0)
-            m_work += char('g' + multiple % 400 / 20 - 1);
+            *out++ = char('g' + multiple % 400 / 20 - 1);
     }
     if (rest > 0)
-        m_work += char('G' + rest - 1);
+        *out++ = char('G' + rest - 1);
+    return out;
+}
+
+} // namespace
+
+void CZPLCompressor::AppendCount(int count)
+{
+    char letters[16];
+    m_work.append(letters, PutCount(letters, count) - letters);
 }
 
 QByteArray CZPLCompressor::CountLetters(int count)
@@ -58,6 +72,10 @@ const QByteArray& CZPLCompressor::EncodeRow(const QByteArray& hexRow)
         m_lastCode = m_work;
         return m_work;
     }
+    // No code is longer than its row and a few letters.
+    m_work.resize(2 * n + 8);
+    char* const begin = m_work.data();
+    char* out = begin;
     qsizetype i = 0;
     while (i < n) {
         const char digit = digits[i];
@@ -67,14 +85,15 @@ const QByteArray& CZPLCompressor::EncodeRow(const QByteArray& hexRow)
         const int run = int(end - i);
         if (run >= 2 && end == n && (digit == '0' || digit == 'F')) {
             // The rest of the row is zeros or ones.
-            m_work += digit == '0' ? ',' : '!';
+            *out++ = digit == '0' ? ',' : '!';
         } else {
             if (run >= 2)
-                AppendCount(run);
-            m_work += digit;
+                out = PutCount(out, run);
+            *out++ = digit;
         }
         i = end;
     }
+    m_work.resize(out - begin);
     m_previousRow = hexRow;
     m_zeroMarker = m_work;
     m_lastCode = m_work;

@@ -109,9 +109,9 @@ TEST(ZPLCompressor, RowCodesAndRepeatLetters)
         { "8FFFFFFF", ":" },
         { "00000000", "," },
         { "00000000", ":" },
-        { "F0000001", "FM01" },
+        { "F0000001", "FL01" },
         { "FFFFFFFF", "!" },
-        { "0000000F", "N0F" },
+        { "0000000F", "M0F" },
     };
     g_ZPLCompression = 1;
     CZPLCompressor coder;
@@ -127,7 +127,7 @@ TEST(ZPLCompressor, RowCodesAndRepeatLetters)
 
     const std::pair<int, const char*> counts[] = {
         { 1, "G" }, { 2, "H" }, { 19, "Y" }, { 20, "g" }, { 27, "gM" }, { 40, "h" },
-        { 399, "yY" }, { 400, "z" }, { 419, "zY" }, { 450, "zhP" }, { 800, "zz" }, { 821, "zzhG" },
+        { 399, "yY" }, { 400, "z" }, { 419, "zY" }, { 450, "zhP" }, { 800, "zz" }, { 821, "zzgG" }, { 841, "zzhG" },
     };
     for (const auto& [n, letters] : counts)
         EXPECT_EQ(CZPLCompressor::CountLetters(n), QByteArray(letters)) << n;
