@@ -35,6 +35,7 @@
 #include "barcode/UpcA.h"
 #include "barcode/UpcE.h"
 #include "barcode/UpcESys1.h"
+#include "barcode/UccEan128.h"
 #include "model/Image.h"
 #include "platform/DC.h"
 #include "tests/printing/ZplGraphicReader.h"
@@ -486,6 +487,8 @@ TEST_F(BarcodeOutputTest, SymbologiesWithoutAFieldPrintAsTheCanvasShowsThem)
     barcodes.push_back(Make<CEan128>(QStringLiteral("EAN128"), 0, false));
     barcodes.push_back(Make<CMS7>(QStringLiteral("012345"), 0, false));
     barcodes.push_back(Make<CUpcESys1>(QStringLiteral("012345"), 0, false));
+    // GS1-128 sends its own print picture.
+    barcodes.push_back(Make<CUccEan128>(QStringLiteral("%10112345678901231"), 0, false));
     int compared = 0;
     for (const int orientation : { 1, 2 })
         for (const int rotation : { 0, 90 })
@@ -511,12 +514,16 @@ TEST_F(BarcodeOutputTest, SymbologiesWithoutAFieldPrintAsTheCanvasShowsThem)
                 EXPECT_EQ(printedType, shownType);
                 ++compared;
             }
-    // ITF-14 and EAN-128 at every turn.
-    EXPECT_GE(compared, 8);
+    // ITF-14, EAN-128 and GS1-128 at every turn.
+    EXPECT_GE(compared, 12);
     g_Printer.SetOrientation(1);
     // ITF-14 is read, whatever else the reader knows.
     auto itf = Make<CITF14>(QStringLiteral("1234567890123"), 0, false);
     EXPECT_EQ(Decode(PrintedPage(Print(*itf), Page())), QStringLiteral("12345678901231"));
+    auto gs1 = Make<CUccEan128>(QStringLiteral("%10112345678901231"), 90, false);
+    QString type;
+    EXPECT_EQ(Decode(PrintedPage(Print(*gs1), Page()), &type), QStringLiteral("0112345678901231"));
+    EXPECT_EQ(type, QStringLiteral("CODE-128"));
 }
 
 TEST_F(BarcodeOutputTest, UnreadableSymbologiesPrintTheirOwnBarsDotForDot)
