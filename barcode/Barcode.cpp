@@ -548,10 +548,9 @@ void CBarcode::DrawPreview(CDC& dc, const CRect& target)
     dc.Painter()->drawImage(QRect(target.left + (tw - w) / 2, target.top + (th - h) / 2, w, h), canvas);
 }
 
-bool CBarcode::Print(int, int)
+bool CBarcode::Print(int pass, int option)
 {
-    // The printer's barcode writer takes the element from here once it exists.
-    return true;
+    return g_Printer.PrintBarcode(*this, pass, option);
 }
 
 bool CBarcode::PrepareLabel()

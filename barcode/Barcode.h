@@ -82,6 +82,20 @@ public:
     virtual void BuildFrame() {}
     virtual void AdjustPrintOrigin(QPoint*) {}
     virtual void RenderPrintBitmap(CBitmap&) {}
+    // What the printer's own two-dimensional fields take of a symbol printed
+    // that way (PDF417, Data Matrix); the symbol classes fill it and answer
+    // true, the rest answer false.
+    struct PrintFieldParams {
+        int moduleSize = 0;    // 1e-5 inch
+        int rowHeight = 0;     // PDF417: the height of a row in modules
+        int securityLevel = 0; // PDF417
+        int dataColumns = 0;   // PDF417
+        int eccType = 0;       // Data Matrix: 0, 3, 6, 8, 12 or 26
+        int formatValue = 0;   // Data Matrix
+        int rows = 0;          // Data Matrix
+        int columns = 0;       // Data Matrix
+    };
+    virtual bool GetPrintFieldParams(PrintFieldParams&) const { return false; }
 
     // Shared operations of the symbology classes.
     void CalcModuleWidths();
