@@ -39,8 +39,17 @@ bool EncodeInto(zint_symbol* s, const QByteArray& data, SymbolGrid* grid)
     grid->rows = s->rows;
     grid->bits = QByteArray(grid->rows * grid->BytesPerRow(), '\0');
     grid->rowHeights.resize(size_t(s->rows));
+    // Rows of no height of their own share what the symbol's height leaves.
+    float fixed = 0;
+    int open = 0;
     for (int r = 0; r < s->rows; ++r) {
-        grid->rowHeights[size_t(r)] = std::max(1, int(std::lround(s->row_height[r])));
+        fixed += s->row_height[r];
+        open += s->row_height[r] <= 0;
+    }
+    const float share = open > 0 ? std::max(1.0f, (s->height - fixed) / open) : 1.0f;
+    for (int r = 0; r < s->rows; ++r) {
+        const float h = s->row_height[r] > 0 ? s->row_height[r] : share;
+        grid->rowHeights[size_t(r)] = std::max(1, int(std::lround(h)));
         for (int c = 0; c < s->width; ++c)
             if ((s->encoded_data[r][c >> 3] >> (c & 7)) & 1)
                 grid->bits[r * grid->BytesPerRow() + c / 8] =

@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include "BarcodeTestSupport.h"
+#include "tests/barcode/BarcodeTestSupport.h"
 #include "barcode/DataMatrix.h"
 #include "barcode/GS1DMatrix.h"
 #include "barcode/GS1DataBar.h"
 #include "barcode/PDF417.h"
 #include "barcode/QRCode.h"
-#include "common/TestSupport.h"
+#include "tests/common/TestSupport.h"
 #include "model/SignData.h"
 #include "platform/Archive.h"
 #include "platform/SymbolEncoders.h"
@@ -42,7 +42,7 @@ QString ReadWithZxing(const QImage& symbol, ZXing::BarcodeFormat format, QString
         return QString();
     if (identifier)
         *identifier = QString::fromStdString(result.symbologyIdentifier());
-    return QString::fromStdString(result.text());
+    return QString::fromStdWString(result.text());
 }
 
 QByteArray Store(const CObject& element)
@@ -68,14 +68,6 @@ QByteArray OwnRecord(const CElement& element)
     CArchive base;
     const_cast<CElement&>(element).CElement::Serialize(base);
     return Store(element).mid(base.Buffer().size());
-}
-
-QByteArray Words(std::initializer_list<qint32> words)
-{
-    CArchive a;
-    for (qint32 w : words)
-        a.WriteInt32(w);
-    return a.Buffer();
 }
 
 } // namespace
@@ -234,7 +226,7 @@ TEST_F(TwoDSymbolTest, DataBarVariantsReadByZbar)
                           Case{3, 22, "0112345678", "0100000123456784"},
                           Case{4, 22, "0112345678", "0100000123456784"},
                           Case{6, 22, "0100012345678905%110ABC123", "0100012345678905" "10ABC123"},
-                          Case{6, 4, "0100012345678905%110ABC123%121SERIAL", "0100012345678905" "10ABC123\x1d" "21SERIAL"}}) {
+                          Case{6, 8, "0100012345678905%110ABC123%121SERIAL", "0100012345678905" "10ABC123\x1d" "21SERIAL"}}) {
         CGS1DataBar b;
         b.m_params[0] = c.variant;
         b.m_params[5] = c.segments;
@@ -463,7 +455,7 @@ TEST_F(TwoDSymbolTest, RecordsReadBackGiveTheSameSymbol)
     CQRCode q;
     q.SetLevel(3);
     q.SetRotationField(180);
-    q.Build();
+    q.ApplyProperties();
     EXPECT_EQ(ReadBack<CQRCode>(Store(q))->GetSymbolImage(), q.GetSymbolImage());
 
     CGS1DataBar b;
