@@ -1,4 +1,5 @@
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <ZXing/ReadBarcode.h>
 #include <zint.h>
@@ -13,7 +14,9 @@
 #include "barcode/QRCode.h"
 #include "tests/common/TestSupport.h"
 #include "model/SignData.h"
+#include "model/ElementList.h"
 #include "platform/Archive.h"
+#include "platform/StringTable.h"
 #include "platform/SymbolEncoders.h"
 
 namespace {
@@ -567,4 +570,38 @@ TEST_F(TwoDSymbolTest, DataBarPrintBitmapHoldsSymbolAndText)
     EXPECT_EQ(print.BitsPerPixel(), 1);
     EXPECT_GE(print.Height(), b.m_bitmap.Height() + 1);
     EXPECT_EQ(DecodeWithZbar(print.Image()), "0100000123456784");
+}
+
+// Through the label file: however many DataBars a label holds, the warning
+// comes once per read, and the symbols come back as they were.
+TEST_F(TwoDSymbolTest, LabelWithTwoDataBarsWarnsOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("databar.labz");
+    QImage first;
+    {
+        CSignData doc;
+        for (const char* name : {"Bar1", "Bar2"}) {
+            auto* b = new CGS1DataBar;
+            b->SetName(name);
+            g_ElementList.AddElement(b);
+        }
+        first = static_cast<CGS1DataBar*>(g_ElementList.FindByName("Bar1"))->GetSymbolImage();
+        MessageRecorder quiet;
+        ASSERT_TRUE(doc.DoSave(path));
+        doc.DeleteContents();
+    }
+    for (int read = 0; read < 2; ++read) {
+        CSignData doc;
+        MessageRecorder messages;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        int warnings = 0;
+        for (const MessageRequest& m : messages.Messages())
+            warnings += m.stringId == 63457 || m.text == LoadResString(63457);
+        EXPECT_EQ(warnings, 1) << read;
+        auto* b = dynamic_cast<CGS1DataBar*>(g_ElementList.FindByName("Bar1"));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->GetSymbolImage(), first);
+        doc.DeleteContents();
+    }
 }
