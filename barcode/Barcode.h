@@ -163,6 +163,13 @@ public:
     std::unique_ptr<CBox> m_frameBox;
 
 protected:
+    // For symbols built outside the pattern pipeline: whether PrepareLabel
+    // refuses the element's current bitmap.
+    void SetInvalid(bool invalid) { m_invalid = invalid; }
+    // The framed notice of a two-dimensional symbol: 1.5 by 0.75 inch at the
+    // printer's resolution, the text centred below the middle, turned by the
+    // rotation. The text runs are left as they are.
+    void Render2DPlaceholder(const QString& text);
     // Steps of every symbology constructor: row, preferences or row defaults,
     // sample data, style and text alignment; the caller then builds.
     void InitSymbology(int id, const QString& sampleData);

@@ -193,9 +193,9 @@ void CSignData::Serialize(CArchive& ar)
     if (g_LoadState == 6) {
         if (AppMessageBox(63448, MB_YESNO | MB_ICONWARNING) == IDNO)
             g_LoadState = CLoadState::kAbandoned;
-    } else if (g_LoadState == 7) {
-        AppMessageBox(63457, MB_OK | MB_ICONWARNING);
     }
+    if (g_LoadState != CLoadState::kAbandoned && g_LoadState.HasDataBarNotice())
+        AppMessageBox(63457, MB_OK | MB_ICONWARNING);
     if (g_LoadState == CLoadState::kAbandoned)
         return;
     g_DatabaseLink.Serialize(ar);

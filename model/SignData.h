@@ -25,10 +25,25 @@ public:
     }
     operator int() const { return m_state; }
     // A new read starts from the given state, whatever came before.
-    void Reset(int state = 0) { m_state = state; }
+    void Reset(int state = 0)
+    {
+        m_state = state;
+        m_dataBarNotice = false;
+    }
+    // The GS1 DataBar warning (7) rides beside the state, so that it never
+    // replaces a pending missing-font question (6) nor anything graver; it
+    // becomes the state only while nothing else is pending.
+    void RaiseDataBarNotice()
+    {
+        m_dataBarNotice = true;
+        if (m_state == 0)
+            m_state = 7;
+    }
+    bool HasDataBarNotice() const { return m_dataBarNotice || m_state == 7; }
 
 private:
     int m_state = 0;
+    bool m_dataBarNotice = false;
 };
 
 // Process-wide values of the label being read or written.
