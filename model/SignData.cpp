@@ -42,6 +42,8 @@ bool g_SaveOldFormat = false;
 QString g_LabelFolder;
 CProgressDialog* g_ProgressDlg = nullptr;
 QString g_LastTemplatePath;
+bool g_ZipExportMode = false;
+QString g_ZipDatabasePrefix;
 
 namespace
 {

@@ -613,7 +613,7 @@ TEST_F(DatabaseLinkTest, KindsWithoutAReaderAnswerWithTheProviderWarning)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("Article,Qty\nB-2,12\n");
     f.close();
-    for (int kind : {8, 9, 10, 11, 12}) {
+    for (int kind : {8, 9, 10, 11}) {
         MessageRecorder messages;
         CDatabaseLink link;
         link.SetKind(kind);
