@@ -31,6 +31,7 @@
 #include "printing/Printer.h"
 #include "printing/ui/PrinterSelect.h"
 #include "users/ui/AccessDlg.h"
+#include "variables/VariableList.h"
 #include "variables/ui/VariableSheet.h"
 
 namespace
@@ -391,6 +392,9 @@ int CQuorvaneApp::ExitInstance()
 {
     if (theApp.StartupComplete)
         m_recent.WriteList();
+    // The open label's generated scripts are its own: they leave the store
+    // before the store is written.
+    g_VariableList.RemoveCombinationScripts();
     theApp.SaveSettings();
     m_frame.reset();
     m_instance.reset();

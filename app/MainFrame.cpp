@@ -88,11 +88,13 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
     m_exitSeparator = file->addSeparator();
     file->addAction(MakeAction(57665));
     QMenu* view = menuBar()->addMenu(LoadResString(59001));
-    for (int id : { 32783, 32782, 0, 32796, 32805, 0, 32847 })
+    for (int id : { 32783, 32782, 0, 32796, 32805, 0, 32816, 32811, 32815, 32899, 0, 32802, 32812, 32803, 0, 32847 })
         id ? (void)view->addAction(MakeAction(id)) : (void)view->addSeparator();
     QMenu* help = menuBar()->addMenu(LoadResString(59002));
     for (int id : { 32889, 473, 32940, 0, 57664 })
         id ? (void)help->addAction(MakeAction(id)) : (void)help->addSeparator();
+    for (QMenu* menu : { file, view, help })
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
 
     m_mainBar = MakeToolBar(QStringLiteral("main"), kMainButtons);
     m_toolsBar = MakeToolBar(QStringLiteral("tools"), kToolsButtons);
@@ -131,6 +133,7 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
     setCentralWidget(m_splitter);
     m_rightTemplate = 416;
     m_clientReady = m_rightPane != nullptr;
+    m_designView->InstallCommands(this);
 
     SetCommandHandler(32783, [this] { m_designView->ZoomToFit(); });
     SetCommandHandler(32782, [this] { m_designView->ZoomActualSize(); });
@@ -168,13 +171,18 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
 
 CMainFrame::~CMainFrame() = default;
 
+QString CMainFrame::CommandText(int id)
+{
+    const QString text = LoadResString(id);
+    return text.isEmpty() ? QString::number(id) : text;
+}
+
 QAction* CMainFrame::MakeAction(int id)
 {
     auto it = m_actions.find(id);
     if (it != m_actions.end())
         return it->second;
-    QString text = LoadResString(id);
-    QAction* action = new QAction(text.isEmpty() ? QString::number(id) : text, this);
+    QAction* action = new QAction(CommandText(id), this);
     action->setObjectName(QStringLiteral("command%1").arg(id));
     action->setData(id);
     // A command is enabled once something carries it out.
@@ -230,10 +238,45 @@ void CMainFrame::SetRecentFiles(const QStringList& paths)
 bool CMainFrame::SendCommand(int id)
 {
     auto it = m_handlers.find(id);
-    if (it == m_handlers.end() || !it->second)
+    if (it == m_handlers.end() || !it->second || !CommandState(id).enabled)
         return false;
-    it->second();
+    // The handler may replace itself; it runs from a copy.
+    const std::function<void()> handler = it->second;
+    handler();
+    UpdateCommands();
     return true;
+}
+
+void CMainFrame::SetCommandUpdate(int id, CommandUpdate update)
+{
+    MakeAction(id);
+    m_updates[id] = std::move(update);
+}
+
+CCmdUI CMainFrame::CommandState(int id) const
+{
+    CCmdUI ui;
+    const auto handler = m_handlers.find(id);
+    ui.enabled = handler != m_handlers.end() && handler->second;
+    const auto update = m_updates.find(id);
+    if (ui.enabled && update != m_updates.end() && update->second)
+        update->second(ui);
+    return ui;
+}
+
+void CMainFrame::UpdateCommands()
+{
+    for (const auto& [id, update] : m_updates) {
+        QAction* action = Command(id);
+        if (!action)
+            continue;
+        const CCmdUI ui = CommandState(id);
+        action->setEnabled(ui.enabled);
+        if (ui.checkable) {
+            action->setCheckable(true);
+            action->setChecked(ui.checked);
+        }
+    }
 }
 
 int CMainFrame::TemplateFor(const CElement* element)
@@ -307,6 +350,8 @@ bool CMainFrame::ShowElementView(CElement* element)
 {
     if (!m_clientReady)
         return false;
+    // The pane follows the selection: the commands' states follow it too.
+    UpdateCommands();
     if (element && element == m_shownElement) {
         if (HasTabControl(element) && m_rightPane)
             if (auto* tab = m_rightPane->findChild<CTab*>())

@@ -21,6 +21,21 @@ class QMenu;
 using RightPaneFactory = std::function<QWidget*(int templateId, CElement* element, QWidget* parent)>;
 void SetRightPaneFactory(RightPaneFactory factory);
 
+// How a command's menu item and toolbar button look, as its update rule
+// decides: enabled or greyed, and for commands with a check mark, checked.
+struct CCmdUI {
+    bool enabled = true;
+    bool checkable = false;
+    bool checked = false;
+    void Enable(bool on) { enabled = on; }
+    void SetCheck(bool on)
+    {
+        checkable = true;
+        checked = on;
+    }
+};
+using CommandUpdate = std::function<void(CCmdUI& ui)>;
+
 // The main window: three toolbars, the status bar, and a splitter with the
 // design canvas on the left and the pane of the selected element's kind, the
 // settings pane or the print pane on the right.
@@ -66,8 +81,24 @@ public:
     // The recent labels as File menu commands 57616 onwards.
     void SetRecentFiles(const QStringList& paths);
     // Carries out a command as its menu item or button would; false when
-    // nothing handles it.
+    // nothing handles it or its update rule disables it. Every command is
+    // followed by the update pass.
     bool SendCommand(int id);
+    // The rule that enables, disables or checks a command. A command without
+    // one is enabled whenever something handles it.
+    void SetCommandUpdate(int id, CommandUpdate update);
+    // The update pass: every command's enabled and checked state from its
+    // rule. It runs before a menu opens, after each command and when the
+    // right pane changes; input that changes the selection or the mouse mode
+    // without those runs it too.
+    void UpdateCommands();
+    // The state a command's rule gives now (enabled when handled and no rule).
+    CCmdUI CommandState(int id) const;
+    // The menu and toolbar action of a command, made on first use.
+    QAction* Action(int id) { return MakeAction(id); }
+    // The command's text from the string table, or its number when it has none.
+    static QString CommandText(int id);
+    CSignData* GetDocument() const { return m_document; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -102,6 +133,7 @@ private:
     QAction* m_exitSeparator = nullptr;
     std::map<int, QAction*> m_actions;
     std::map<int, std::function<void()>> m_handlers;
+    std::map<int, CommandUpdate> m_updates;
 };
 
 // Whether the main and tools toolbars were visible when print mode began.

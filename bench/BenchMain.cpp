@@ -1,4 +1,4 @@
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -27,12 +27,16 @@ void RunTestProgramEnd()
         (*it)();
 }
 
+// The one main of the benchmarks: an application on the offscreen platform,
+// so that pictures and painters work without a display, with its profile and
+// data folders in a temporary folder.
 int main(int argc, char** argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("QUORVANE_CONFIG", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("QUORVANE_DATA", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     RegisterSerialClasses();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

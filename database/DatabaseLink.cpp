@@ -1147,42 +1147,6 @@ QString VariantToText(const QVariant& value, int type)
 // --- The data-source part of the label file --------------------------------
 
 namespace {
-// The path relative to the label, taken as if the label file were a folder:
-// a file beside the label gives "..\" and its name. Empty when the two share
-// no root (another drive).
-QString RelativeToLabel(const QString& labelFolder, const QString& path)
-{
-    auto parts = [](const QString& p) {
-        QString t = p;
-        t.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        return t.split(QLatin1Char('\\'), Qt::KeepEmptyParts);
-    };
-    QStringList from = parts(labelFolder);
-    while (!from.isEmpty() && from.last().isEmpty())
-        from.removeLast();
-    const QStringList to = parts(path);
-    if (from.isEmpty() || to.isEmpty() || from.first().compare(to.first(), Qt::CaseInsensitive) != 0)
-        return QString();
-    qsizetype common = 0;
-    while (common < from.size() && common < to.size() - 1
-           && from[common].compare(to[common], Qt::CaseInsensitive) == 0)
-        ++common;
-    QString out = QStringLiteral("..\\");
-    for (qsizetype i = common; i < from.size(); ++i)
-        out += QStringLiteral("..\\");
-    out += to.mid(common).join(QLatin1Char('\\'));
-    return out;
-}
-
-QString ResolveStoredPath(const QString& path)
-{
-    if (path.startsWith(QLatin1String(".\\")))
-        return g_LabelFolder + path.mid(2);
-    if (path.startsWith(QLatin1String("..\\")))
-        return g_LabelFolder + path.mid(3);
-    return path;
-}
-
 int MapOldKindCode(int code, unsigned version)
 {
     if (version >= 110)
@@ -1213,7 +1177,7 @@ void CDatabaseLink::Serialize(CArchive& ar)
                 // The exported label finds its data beside it in the archive.
                 path = g_ZipDatabasePrefix + QFileInfo(MapStoredPath(m_fileName)).fileName();
             } else if (g_StoreRelativePaths) {
-                const QString relative = RelativeToLabel(g_LabelFolder, m_fileName);
+                const QString relative = MakeLabelRelativePath(m_fileName);
                 if (!relative.isEmpty())
                     path = relative;
             }
@@ -1250,7 +1214,7 @@ void CDatabaseLink::Serialize(CArchive& ar)
     }
     const int mode = ar.ReadInt32();
     const int storedKind = ar.ReadInt32();
-    QString path = ResolveStoredPath(ar.ReadString());
+    QString path = ResolveLabelRelativePath(ar.ReadString());
     const QString table = ar.ReadString();
     QString sql;
     QString viewName;

@@ -14,6 +14,8 @@
 
 class CDbConnection;
 class CDbRecordset;
+class CElement;
+class CSignData;
 
 // One row of the constant table of data-source kinds.
 struct tagDATASOURCEKIND {
@@ -128,6 +130,31 @@ public:
     // The syntax characters as the layer takes them.
     DbSyntax GetSyntax() const { return DbSyntax::FromChars(m_syntax); }
 
+    // The element store beside the label (store mode, mode 1).
+    // The store's path: the label's folder and the store name, or without a
+    // name the label's path with ".mdb" in place of its extension; without
+    // full only the file name. A name that is a whole path stands as it is.
+    static QString GetStorePath(const QString& labelPath, const QString& storeName, bool full);
+    // The store's table: its file name without folder and extension, cut at the first '.'.
+    static QString GetStoreTableName(const QString& storePath);
+    // Opens or creates the label's store and gives every store object its
+    // column; FALSE (and the link closed) when a source is linked already or
+    // the store cannot be opened.
+    bool OpenElementStore(const CSignData& document, const QString& storeName);
+    bool AddStoreColumn(const QString& name);
+    bool DeleteElementStore(const QString& name);
+    // The column of the old name takes the new name, with its values and the key.
+    bool RenameElementStore(const QString& oldName, const QString& newName);
+    // After an element's name or source was edited.
+    bool RenameElementStore(const CElement& element, const QString& previousName);
+    // Writes the text into the current record; a text too long for its
+    // column asks to widen the column, or is cut to 254 characters.
+    bool SetStoreValue(const QString& column, const QString& text);
+    bool MakeColumnLongText(const QString& column);
+    // Called when the label is saved under a new path: offers to copy the
+    // store beside it and moves the link to the copy. TRUE when it did.
+    bool CopyElementStore(const QString& newLabelPath);
+
     // Fillers of the dialogs' lists and combo boxes.
     tagLISTFILL FillFieldCombo(const QString& select);
     tagLISTFILL FillFieldListBox();
@@ -203,6 +230,18 @@ private:
     bool EnsureRecordset(bool& opened, bool& empty);
     // Loads the text file into the connection; a failure is reported.
     bool ConnectText(CDbConnection& connection);
+    // Where the store's recordset stood, so that it can be opened again on
+    // the very record after the table changed.
+    struct StorePlace {
+        bool open = false;
+        QString query;
+        QString filter;
+        qint64 rowId = 0;
+        int position = -1;
+    };
+    bool LeaveStoreRecordset(StorePlace& place);
+    void ReturnToStoreRecordset(const StorePlace& place);
+    bool StoreTableExists();
 
     std::unique_ptr<CDbConnection> m_catalog;
     QString m_table;

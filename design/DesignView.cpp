@@ -12,17 +12,17 @@
 #include "app/MainFrame.h"
 #include "app/core/Quorvane.h"
 #include "design/ElementView.h"
+#include "design/GuideSheet.h"
+#include "design/Ruler.h"
 #include "design/core/DesignWnd.h"
 #include "design/core/GuideCtrl.h"
 #include "model/ElementList.h"
 #include "model/Paper.h"
+#include "model/SignData.h"
 #include "model/UndoCtrl.h"
 #include "platform/DC.h"
 #include "platform/LocalPath.h"
 #include "printing/Printer.h"
-
-double g_PixelsPerMmX = 0;
-double g_PixelsPerMmY = 0;
 
 namespace
 {
@@ -46,10 +46,16 @@ CDesignView::CDesignView(QWidget* parent)
     // Dragging the thumb moves the label only when the thumb is let go.
     horizontalScrollBar()->setTracking(false);
     verticalScrollBar()->setTracking(false);
+    InstallRulerFactory();
+    InstallGuideSheet();
 }
 
 CDesignView::~CDesignView()
 {
+    // The rulers are this canvas's children; the guide control lets go of them.
+    const auto* ruler = dynamic_cast<CRuler*>(g_GuideCtrl.GetRuler(0));
+    if (ruler && ruler->parentWidget() == viewport())
+        g_GuideCtrl.DestroyRulers();
     if (g_DesignWnd == this)
         g_DesignWnd = nullptr;
 }
@@ -59,10 +65,32 @@ QSize CDesignView::ClientSize() const
     return viewport()->size();
 }
 
-void CDesignView::SetRulerThickness(int left, int top)
+int CDesignView::LeftRulerThickness() const
 {
-    m_leftRuler = left;
-    m_topRuler = top;
+    return g_GuideCtrl.LeftRulerThickness();
+}
+
+int CDesignView::TopRulerThickness() const
+{
+    return g_GuideCtrl.TopRulerThickness();
+}
+
+CSignData* CDesignView::GetDocument() const
+{
+    return m_frame ? m_frame->GetDocument() : nullptr;
+}
+
+void CDesignView::ShowElementView(CElement* element)
+{
+    if (m_frame)
+        m_frame->ShowElementView(element);
+}
+
+void CDesignView::UpdatePanePosition()
+{
+    if (m_frame)
+        if (auto* view = qobject_cast<CElementView*>(m_frame->GetRightPane()))
+            view->UpdatePosition();
 }
 
 void CDesignView::OnInitialUpdate()
@@ -78,37 +106,32 @@ void CDesignView::OnInitialUpdate()
         g_PixelsPerMmX = mm.width() > 0 ? px.width() / mm.width() : 96 / 25.4;
         g_PixelsPerMmY = mm.height() > 0 ? px.height() / mm.height() : 96 / 25.4;
         SetMapping({ 0, 0 }, { 1000, 1000 }, { 0, 0 }, { Round(100 * g_PixelsPerMmX), Round(100 * g_PixelsPerMmY) });
+        g_GuideCtrl.CreateRulers(this);
+        g_GuideCtrl.ShowRulers(!g_GuideCtrl.m_showRuler);
         m_frame = qobject_cast<CMainFrame*>(window());
         m_firstUpdate = false;
     }
     LoadBackground();
+    m_selection.Clear();
     if (m_frame)
         m_frame->ShowElementView(nullptr);
     g_UndoCtrl.Clear();
     ZoomToFit();
+    g_GuideCtrl.UpdateGridSpacing(this);
 }
 
 void CDesignView::LoadBackground()
 {
-    m_background.Free();
-    m_backgroundRect = CRect();
+    m_background.ReleaseResources();
+    m_background.m_path.clear();
     const QString stored = g_Paper.m_current.backgroundImage;
     if (stored.isEmpty())
         return;
-    if (m_background.Load(MapStoredPath(stored, CQuorvane::GetDataFolder(0))) != CBitmap::kLoadOk) {
-        m_background.Free();
+    if (!m_background.CreateFromFile(this, MapStoredPath(stored, CQuorvane::GetDataFolder(0)), false))
         return;
-    }
-    const int o = g_Paper.m_current.backgroundOrientation;
-    if (o == 180 || o == 270)
-        m_background.Rotate(18000);
     if (g_Printer.GetOrientation() == 2)
-        m_background.Rotate(-9000);
-    // Fitted to the label, keeping its aspect ratio, centred.
-    const int w = g_Paper.GetOrientedWidth(), h = g_Paper.GetOrientedHeight();
-    const double scale = std::min(double(w) / m_background.Width(), double(h) / m_background.Height());
-    const int bw = Round(m_background.Width() * scale), bh = Round(m_background.Height() * scale);
-    m_backgroundRect = CRect((w - bw) / 2, (h - bh) / 2, (w - bw) / 2 + bw, (h - bh) / 2 + bh);
+        m_background.FollowOrientation(this);
+    m_background.FitToLabel(this);
 }
 
 void CDesignView::SetExtents()
@@ -120,7 +143,8 @@ void CDesignView::SetExtents()
 void CDesignView::PlaceOrigin()
 {
     const QSize margin = LogicalToDeviceSize(g_CanvasMargin);
-    SetMapping({ 0, 0 }, WindowExt(), { m_leftRuler + margin.width(), m_topRuler + margin.height() }, ViewportExt());
+    const QPoint origin(LeftRulerThickness() + margin.width(), TopRulerThickness() + margin.height());
+    SetMapping({ 0, 0 }, WindowExt(), origin, ViewportExt());
 }
 
 void CDesignView::ZoomActualSize()
@@ -136,7 +160,7 @@ void CDesignView::ZoomToFit()
 {
     m_zoomMode = kZoomFit;
     const QSize client = ClientSize();
-    const int canvasW = client.width() - m_leftRuler, canvasH = client.height() - m_topRuler;
+    const int canvasW = client.width() - LeftRulerThickness(), canvasH = client.height() - TopRulerThickness();
     const double roomX = std::trunc(canvasW / g_PixelsPerMmX) * 10;
     const double roomY = std::trunc(canvasH / g_PixelsPerMmY) * 10;
     int needX = g_Paper.GetOrientedWidth() + g_CanvasShadow.width() + g_CanvasMargin.width();
@@ -163,8 +187,8 @@ void CDesignView::ZoomAt(int x, int y, int zoom)
     m_zoom = zoom;
     SetExtents();
     const QSize client = ClientSize();
-    const QPoint centre(
-        (client.width() - m_leftRuler) / 2 - m_leftRuler, (client.height() - m_topRuler) / 2 - m_topRuler);
+    const int v = LeftRulerThickness(), h = TopRulerThickness();
+    const QPoint centre((client.width() - v) / 2 - v, (client.height() - h) / 2 - h);
     const QPoint c = DeviceToLogical(centre);
     const QSize shift = LogicalToDeviceSize(QSize(c.x() - x, c.y() - y));
     SetMapping(WindowOrg(), WindowExt(), ViewportOrg() + QPoint(shift.width(), shift.height()), ViewportExt());
@@ -177,6 +201,7 @@ void CDesignView::CommonTail()
     if (m_frame)
         m_frame->ShowZoom(m_zoom);
     g_ElementList.RecalcRects(this);
+    g_GuideCtrl.UpdateGridSpacing(this);
     viewport()->update();
 }
 
@@ -186,7 +211,7 @@ void CDesignView::UpdateScrollBars()
     // they are figured again until the bars stay as they are.
     for (int pass = 0; pass < 3; ++pass) {
         const QSize client = ClientSize();
-        const CRect c(m_leftRuler, m_topRuler, client.width(), client.height());
+        const CRect c(LeftRulerThickness(), TopRulerThickness(), client.width(), client.height());
         const QPoint o = ViewportOrg();
         const QSize margin = LogicalToDeviceSize(g_CanvasMargin);
         const QSize shadow = LogicalToDeviceSize(g_CanvasShadow);
@@ -228,12 +253,24 @@ void CDesignView::scrollContentsBy(int dx, int dy)
     m_vertPos -= dy;
     SetMapping(WindowOrg(), WindowExt(), ViewportOrg() + QPoint(dx, dy), ViewportExt());
     viewport()->update();
+    // The ruler along the scrolled axis follows the label.
+    if (CRulerBase* ruler = dx ? g_GuideCtrl.GetRuler(0) : nullptr)
+        ruler->SyncOrigin();
+    if (CRulerBase* ruler = dy ? g_GuideCtrl.GetRuler(1) : nullptr)
+        ruler->SyncOrigin();
 }
 
 void CDesignView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (m_firstUpdate || m_inResize || m_settingBars)
+    if (m_firstUpdate)
+        return;
+    // The client area changed (also when a scroll bar came or went): the
+    // rulers run along it again.
+    for (int kind : { 0, 1 })
+        if (CRulerBase* ruler = g_GuideCtrl.GetRuler(kind))
+            ruler->Reposition();
+    if (m_inResize || m_settingBars)
         return;
     m_inResize = true;
     if (m_zoomMode == kZoomFit)
@@ -272,13 +309,7 @@ int CDesignView::HelpHitTest(QPoint devicePoint) const
 
 bool CDesignView::DeselectAll()
 {
-    bool changed = false;
-    for (const auto& element : g_ElementList)
-        if (element->GetStateFlags() & kStateSelected) {
-            element->SetSelectState(this, 0);
-            changed = true;
-        }
-    return changed;
+    return m_selection.DeselectAll(this);
 }
 
 void CDesignView::OnLabelLoaded()
@@ -309,14 +340,17 @@ void CDesignView::paintEvent(QPaintEvent* event)
 void CDesignView::OnDraw(CDC& dc, const CRect& clip)
 {
     DrawPaperOutline(dc);
+    g_GuideCtrl.DrawGrid(dc);
     g_ElementList.DrawElements(dc, clip);
     g_ElementList.DrawRegions(dc, clip, 0);
+    m_selection.Draw(dc);
+    g_GuideCtrl.DrawGuides(dc);
 }
 
 void CDesignView::DrawBackground(QPainter& painter) const
 {
-    if (m_background.IsAllocated())
-        m_background.Paint(painter, m_backgroundRect);
+    CDC dc(&painter);
+    m_background.Draw(dc, CRect(0, 0, g_Paper.GetOrientedWidth(), g_Paper.GetOrientedHeight()));
 }
 
 void CDesignView::DrawPaperOutline(CDC& dc)
@@ -363,4 +397,233 @@ void CDesignView::DrawPaperOutline(CDC& dc)
         p->setClipping(false);
     }
     p->restore();
+}
+
+// ---- Guides from the rulers ----------------------------------------------------
+
+bool CDesignView::BeginGuideFromRuler(int orientation)
+{
+    if (m_mouseMode != kModeSelect || !g_GuideCtrl.AddGuide(this, orientation))
+        return false;
+    viewport()->setCursor(orientation == 0 ? Qt::SizeVerCursor : Qt::SizeHorCursor);
+    m_mouseMode = kModeGuide;
+    return true;
+}
+
+bool CDesignView::DropGuideOnRuler(int orientation)
+{
+    if (!g_GuideCtrl.RemoveDraggedGuide(this, orientation))
+        return false;
+    viewport()->setCursor(Qt::ArrowCursor);
+    m_mouseMode = kModeSelect;
+    return true;
+}
+
+// ---- Commands -------------------------------------------------------------------
+
+const std::vector<int>& CDesignView::CanvasCommands()
+{
+    static const std::vector<int> ids = { 32818, 32819, 32820, 32821, 32823, 32824, 32813, 32814, 32825, 32826, 32827,
+        32828, 32829, 32801, 32800, 32785, 32854, 32855, 32816, 32811, 32815, 32899, 32802, 32817, 32812, 32803,
+        32932 };
+    return ids;
+}
+
+bool CDesignView::HandlesCommand(int id) const
+{
+    const auto& ids = CanvasCommands();
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+void CDesignView::OnUpdateCommand(int id, CCmdUI& ui) const
+{
+    const int n = m_selection.GetCount();
+    switch (id) {
+    case 32818:
+    case 32819:
+    case 32820:
+    case 32821:
+    case 32823:
+    case 32824:
+    case 32825:
+    case 32826:
+    case 32827:
+    case 32854:
+    case 32855:
+        ui.Enable(n > 1);
+        break;
+    case 32828:
+    case 32829:
+        ui.Enable(n > 2);
+        break;
+    case 32813:
+    case 32814:
+    case 32801:
+    case 32800:
+    case 32785:
+        ui.Enable(n > 0);
+        break;
+    case 32816:
+        ui.SetCheck(g_GuideCtrl.m_showGrid);
+        break;
+    case 32811:
+        ui.SetCheck(g_GuideCtrl.m_showMargins);
+        break;
+    case 32815:
+        ui.SetCheck(g_GuideCtrl.m_showRuler);
+        break;
+    case 32899:
+        ui.SetCheck(g_Shadow != 0);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CDesignView::OnCommand(int id)
+{
+    if (!HandlesCommand(id))
+        return false;
+    CCmdUI ui;
+    OnUpdateCommand(id, ui);
+    if (!ui.enabled)
+        return false;
+    // The arrangement commands: the label is modified only when the
+    // operation reports a change; the right pane shows the new positions.
+    const auto arranged = [this](bool changed) {
+        if (!changed)
+            return;
+        SetModified();
+        UpdatePanePosition();
+    };
+    switch (id) {
+    case 32820:
+        arranged(m_selection.Align(this, 0));
+        break;
+    case 32821:
+        arranged(m_selection.Align(this, 1));
+        break;
+    case 32818:
+        arranged(m_selection.Align(this, 2));
+        break;
+    case 32819:
+        arranged(m_selection.Align(this, 3));
+        break;
+    case 32824:
+        arranged(m_selection.Align(this, 4));
+        break;
+    case 32823:
+        arranged(m_selection.Align(this, 5));
+        break;
+    case 32813:
+        arranged(m_selection.CentreOnLabel(this, 0));
+        break;
+    case 32814:
+        arranged(m_selection.CentreOnLabel(this, 1));
+        break;
+    case 32825:
+        arranged(m_selection.MakeSameSize(this, 0));
+        break;
+    case 32826:
+        arranged(m_selection.MakeSameSize(this, 1));
+        break;
+    case 32827:
+        arranged(m_selection.MakeSameSize(this, 2));
+        break;
+    case 32828:
+        arranged(m_selection.SpaceEvenly(this, 0));
+        break;
+    case 32829:
+        arranged(m_selection.SpaceEvenly(this, 1));
+        break;
+    case 32801:
+        if (m_selection.BringToFront(this))
+            SetModified();
+        break;
+    case 32800:
+        if (m_selection.SendToBack(this))
+            SetModified();
+        break;
+    case 32785:
+        if (m_selection.Rotate(this))
+            SetModified();
+        break;
+    case 32854:
+        if (m_selection.MatchFont(this))
+            SetModified();
+        break;
+    case 32855:
+        if (m_selection.MatchLineThickness(this))
+            SetModified();
+        break;
+    case 32816:
+        g_GuideCtrl.m_showGrid = !g_GuideCtrl.m_showGrid;
+        InvalidateAll();
+        break;
+    case 32811:
+        g_GuideCtrl.m_showMargins = !g_GuideCtrl.m_showMargins;
+        InvalidateAll();
+        break;
+    case 32815:
+        // The label keeps its place until the next zoom gives it the room.
+        g_GuideCtrl.m_showRuler = !g_GuideCtrl.m_showRuler;
+        g_GuideCtrl.ShowRulers(!g_GuideCtrl.m_showRuler);
+        break;
+    case 32899:
+        g_Shadow = g_Shadow ? 0 : 1;
+        InvalidateAll();
+        break;
+    case 32802:
+    case 32817:
+    case 32812:
+    case 32803:
+        if (g_GuideCtrl.ShowSettingsSheet(this, id))
+            InvalidateAll();
+        break;
+    case 32932:
+        RefreshRightPane();
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+void CDesignView::InstallCommands(CMainFrame* frame)
+{
+    if (!frame)
+        return;
+    m_frame = frame;
+    for (int id : CanvasCommands()) {
+        frame->SetCommandHandler(id, [this, id] { OnCommand(id); });
+        frame->SetCommandUpdate(id, [this, id](CCmdUI& ui) { OnUpdateCommand(id, ui); });
+    }
+    frame->UpdateCommands();
+}
+
+void CDesignView::SetModified()
+{
+    if (CSignData* document = GetDocument())
+        document->SetModifiedFlag(true);
+}
+
+void CDesignView::InvalidateAll()
+{
+    viewport()->update();
+}
+
+// After a change of display unit every form shows its lengths in the new
+// unit: the form of the anchor is built again, and the settings pane takes
+// fresh label figures.
+void CDesignView::RefreshRightPane()
+{
+    if (!m_frame || m_frame->IsPrintMode())
+        return;
+    CElement* anchor = m_selection.GetAnchor();
+    if (anchor && anchor == m_frame->GetShownElement())
+        m_frame->RefreshElementView();
+    else
+        m_frame->ShowElementView(anchor);
+    if (auto* view = qobject_cast<CElementView*>(m_frame->GetRightPane()))
+        view->UpdateLabelSettings();
 }

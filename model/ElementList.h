@@ -10,6 +10,8 @@
 #include "platform/Object.h"
 
 class CBarcodeStyle;
+class QComboBox;
+class QListWidget;
 
 // The elements of the open label in drawing order (first drawn first). The
 // list owns its elements; removing one from the list deletes it.
@@ -54,6 +56,11 @@ public:
     bool HitsFixedElement(const CRect& rect, const CElement* element) const;
     // The names of the elements that have a data source, in list order.
     QStringList DataSourceNames() const;
+    // Those names into a combo box, selecting the given name (ignoring case),
+    // else the first entry; answers the count. And into a list box. (Built
+    // with the widgets.)
+    int FillCombo(QComboBox* combo, const QString& name) const;
+    int FillList(QListWidget* list) const;
     int GetSerializeCount() const;
 
     bool CheckElementName(const CElement* element, QString& newName) const;

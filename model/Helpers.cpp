@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/core/Preferences.h"
 #include "database/DatabaseLink.h"
+#include "model/SignData.h"
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
@@ -409,4 +411,75 @@ QString GetLocaleString(LocaleItem item)
         return locale.timeFormat(QLocale::LongFormat);
     }
     return QString();
+}
+
+namespace {
+// The parts of a path in its stored form, "." and ".." folded in.
+QStringList StoredPathParts(const QString& path)
+{
+    QString stored = ToStoredPath(path);
+    QStringList parts;
+    // A server path keeps its server as its root.
+    if (stored.startsWith(QLatin1String("\\\\"))) {
+        const qsizetype end = stored.indexOf(QLatin1Char('\\'), 2);
+        parts.append(stored.left(end < 0 ? stored.size() : end));
+        stored = end < 0 ? QString() : stored.mid(end);
+    }
+    const QStringList raw = stored.split(QLatin1Char('\\'), Qt::KeepEmptyParts);
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QString& part = raw[i];
+        if (part == QLatin1String(".") || (part.isEmpty() && (i > 0 || !parts.isEmpty())))
+            continue;
+        if (part == QLatin1String("..") && parts.size() > 1)
+            parts.removeLast();
+        else
+            parts.append(part);
+    }
+    return parts;
+}
+}
+
+QString MakeLabelRelativePath(const QString& path)
+{
+    const QStringList from = StoredPathParts(g_LabelFolder);
+    const QStringList to = StoredPathParts(path);
+    if (from.isEmpty() || to.size() < 2)
+        return QString();
+    // Drive letters and the folders of a Windows path compare without case;
+    // on this system's own paths case tells folders apart.
+    const QString& root = to.first();
+    const bool windows = (root.size() == 2 && root.at(1) == QLatin1Char(':')) || root.startsWith(QLatin1String("\\\\"));
+    const Qt::CaseSensitivity cs = windows ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (from.first().compare(to.first(), cs) != 0)
+        return QString();
+    qsizetype common = 1;
+    while (common < from.size() && common < to.size() - 1 && from[common].compare(to[common], cs) == 0)
+        ++common;
+    QString out = QStringLiteral("..\\");
+    for (qsizetype i = common; i < from.size(); ++i)
+        out += QStringLiteral("..\\");
+    return out + to.mid(common).join(QLatin1Char('\\'));
+}
+
+QString ResolveLabelRelativePath(const QString& stored)
+{
+    if (stored.startsWith(QLatin1String(".\\")))
+        return g_LabelFolder + stored.mid(2);
+    if (stored.startsWith(QLatin1String("..\\")))
+        return g_LabelFolder + stored.mid(3);
+    return stored;
+}
+
+QString StoredLabelPath(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    if (g_ZipExportMode)
+        return g_ZipPicturePrefix + GetFileName(ToStoredPath(path), true);
+    if (g_StoreRelativePaths) {
+        const QString relative = MakeLabelRelativePath(path);
+        if (!relative.isEmpty())
+            return relative;
+    }
+    return path;
 }

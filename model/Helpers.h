@@ -46,6 +46,20 @@ QString FormatFileSizeKB(const QString& path);
 // Creates a new empty file "PRE%06d.tmp" in the temporary folder and returns its
 // name; empty when none of the names is free.
 QString GetUniqueTempFileName();
+// Paths that a label file stores relative to the label (pictures, the stock's
+// background, data sources): the path from the label file, taken as if it
+// were a folder, to the file, so a file beside the label is "..\pic.bmp" and
+// one in a sibling folder "..\..\other\pic.bmp"; empty when no relative path
+// can be made (another drive). The label's folder is g_LabelFolder.
+QString MakeLabelRelativePath(const QString& path);
+// A stored path that begins with ".\" or "..\" becomes the label's folder
+// followed by the rest of the path; any other path comes back unchanged.
+QString ResolveLabelRelativePath(const QString& stored);
+// The form in which the label file stores the path of a picture or of the
+// stock's background: during a zip export the export's prefix and the file's
+// name; with "StoreRelativePaths" on the relative form (the full path when
+// none can be made); otherwise the path as it is. An empty path stays empty.
+QString StoredLabelPath(const QString& path);
 
 // Messages.
 int AppMessageBox(int stringId, unsigned type = 0, int helpId = -1);

@@ -1,10 +1,585 @@
 #include "model/Image.h"
 
+#include <cmath>
+#include <cstdlib>
+
+#include "app/core/Preferences.h"
+#include "design/core/DesignWnd.h"
+#include "design/core/GuideCtrl.h"
+#include "model/Helpers.h"
+#include "model/MissingFile.h"
+#include "model/Paper.h"
+#include "model/SignData.h"
 #include "platform/Archive.h"
+#include "platform/LocalPath.h"
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+#include "platform/WaitCursor.h"
+#include "printing/Printer.h"
+#include "variables/DataTree.h"
 
 QV_IMPLEMENT_SERIAL(CImage, CElement)
+
+namespace
+{
+// The resolution pictures are sized at before any printer model is chosen.
+constexpr int kFallbackDpi = 203;
+
+int RoundTrunc(double v) { return int(std::trunc(v + 0.5)); }
+
+void WriteRect(CArchive& ar, const CRect& r)
+{
+    for (int v : { r.left, r.top, r.right, r.bottom })
+        ar.WriteInt32(v);
+}
+
+CRect ReadRect(CArchive& ar)
+{
+    CRect r;
+    for (int* v : { &r.left, &r.top, &r.right, &r.bottom })
+        *v = ar.ReadInt32();
+    return r;
+}
+
+bool IsQuarterTurn(int degrees) { return degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270; }
+}
+
+CImage::CImage()
+    : m_keepAspect(g_ConstrainStretching)
+{
+}
+
+CImage::CImage(const CImage& other)
+    : CElement(other)
+{
+    *this = other;
+}
+
+CImage& CImage::operator=(const CImage& other)
+{
+    if (this == &other)
+        return *this;
+    CElement::operator=(other);
+    m_path = other.m_path;
+    m_designPath = other.m_designPath;
+    m_bitmap.Free();
+    if (other.m_bitmap.IsAllocated() && !m_bitmap.Copy(other.m_bitmap))
+        ReportImagingError(CBitmap::kLoadNoMemory, m_path);
+    m_origin = other.m_origin;
+    m_rect = other.m_rect;
+    m_ditherMethod = other.m_ditherMethod;
+    m_invert = other.m_invert;
+    m_transparentWhite = other.m_transparentWhite;
+    m_designRect = other.m_designRect;
+    m_fitMode = other.m_fitMode;
+    m_horzAlign = other.m_horzAlign;
+    m_vertAlign = other.m_vertAlign;
+    m_keepAspect = other.m_keepAspect;
+    m_failedPath = other.m_failedPath;
+    return *this;
+}
 
 void CImage::Serialize(CArchive& ar)
 {
     CElement::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar.WriteString(StoredLabelPath(m_path));
+        ar.WriteInt32(m_origin.x());
+        ar.WriteInt32(m_origin.y());
+        WriteRect(ar, m_rect);
+        ar.WriteInt32(m_ditherMethod);
+        ar.WriteInt32(m_invert);
+        ar.WriteString(StoredLabelPath(m_designPath));
+        ar.WriteInt32(m_fitMode);
+        ar.WriteInt32(m_keepAspect);
+        ar.WriteInt32(m_horzAlign);
+        ar.WriteInt32(m_vertAlign);
+        ar.WriteInt32(m_keepAspect);
+        ar.WriteInt32(m_transparentWhite);
+        return;
+    }
+    const QString path = ar.ReadString();
+    const int ox = ar.ReadInt32();
+    const int oy = ar.ReadInt32();
+    const CRect rect = ReadRect(ar);
+    const int dither = ar.ReadInt32();
+    const int invert = ar.ReadInt32();
+    const QString designPath = ar.ReadString();
+    const int fitMode = ar.ReadInt32();
+    ar.ReadInt32(); // the keep-aspect flag is stored twice; the second one counts
+    const int horzAlign = ar.ReadInt32();
+    const int vertAlign = ar.ReadInt32();
+    const int keepAspect = ar.ReadInt32();
+    const int transparentWhite = ar.ReadInt32();
+    // Values that no turn or reduction can work with end the read.
+    if (dither < kDitherNone || dither > kDitherLast || !IsQuarterTurn(m_rotation))
+        CArchive::Fail(CArchiveException::BadValue, QStringLiteral("picture record out of range"));
+    m_path = ResolveLabelRelativePath(path);
+    m_designPath = ResolveLabelRelativePath(designPath);
+    m_origin = QPoint(ox, oy);
+    m_rect = rect;
+    m_ditherMethod = dither;
+    m_invert = invert;
+    m_fitMode = fitMode;
+    m_horzAlign = horzAlign;
+    m_vertAlign = vertAlign;
+    m_keepAspect = keepAspect;
+    m_transparentWhite = transparentWhite;
+
+    m_designRect = m_rect;
+    m_bitmap.Free();
+    RecalcRects(nullptr);
+    // A picture without a file (one named only by data) has nothing to look for.
+    if (m_path.isEmpty())
+        return;
+    if (!FileExists(m_path)) {
+        const QString located = LocateMissingFile(m_path);
+        if (located.isEmpty()) {
+            g_LoadState = CLoadState::kAbandoned;
+            return;
+        }
+        // The designed picture is the one found, when it was the one missing.
+        if (m_designPath.compare(m_path, Qt::CaseInsensitive) == 0)
+            m_designPath = located;
+        m_path = located;
+        g_LoadState = 3;
+    }
+    const int result = LoadBitmap(m_path);
+    if (result != CBitmap::kLoadOk) {
+        ReportImagingError(result, m_path);
+        g_LoadState = CLoadState::kAbandoned;
+        return;
+    }
+    if (!PostLoad())
+        return;
+    if (m_invert) {
+        CWaitCursor wait;
+        if (!m_bitmap.Invert())
+            ReportImagingError(CBitmap::kLoadNoMemory, m_path);
+        m_invert = 1;
+    }
+    if (m_rotation > 0 && !m_bitmap.Rotate(m_rotation * 100))
+        ReportImagingError(CBitmap::kLoadNoMemory, m_path);
+    UpdateTransparency();
+}
+
+int CImage::LoadBitmap(const QString& path)
+{
+    CWaitCursor wait;
+    return m_bitmap.Load(MapStoredPath(path));
+}
+
+bool CImage::PostLoad()
+{
+    // Reduced with the ink of the element: black, or grey when it does not
+    // print, so that it shows grey on the canvas.
+    if (!m_bitmap.Reduce(m_ditherMethod, m_noPrint ? kNoPrintGrey : 0)) {
+        m_bitmap.Free();
+        ReportImagingError(CBitmap::kLoadNoMemory, m_path);
+        return false;
+    }
+    return true;
+}
+
+void CImage::ReportImagingError(int result, const QString& name)
+{
+    int id = 0;
+    switch (result) {
+    case 2:
+    case -6:
+        id = 63011;
+        break;
+    case 50:
+    case -15:
+    case -14:
+    case -12:
+    case -9:
+    case -7:
+    case -4:
+        id = 63004;
+        break;
+    case -3:
+    case -1:
+        AppMessageBox(63000, MB_OK);
+        return;
+    default:
+        AppMessageBoxText(LoadResString(63012) + QLatin1Char(' ') + QString::number(std::abs(result)), MB_OK);
+        return;
+    }
+    ShowMessage({ id, FormatResString(id, { name }), MB_OK, id });
+}
+
+CRect CImage::GetNaturalRect() const
+{
+    int dpi = g_Printer.GetDpiX();
+    if (dpi <= 0)
+        dpi = kFallbackDpi;
+    const int w = std::max(1, RoundTrunc(m_bitmap.Width() * 254.0 / dpi));
+    const int h = std::max(1, RoundTrunc(m_bitmap.Height() * 254.0 / dpi));
+    return CRect(m_origin.x(), m_origin.y(), m_origin.x() + w, m_origin.y() + h);
+}
+
+void CImage::PlaceByRotation(CRect& rect) const
+{
+    switch (m_rotation) {
+    case 90:
+        rect.OffsetRect(-rect.Width(), 0);
+        break;
+    case 180:
+        rect.OffsetRect(-rect.Width(), -rect.Height());
+        break;
+    case 270:
+        rect.OffsetRect(0, -rect.Height());
+        break;
+    default:
+        break;
+    }
+}
+
+void CImage::ClampToLabel(CRect& rect) const
+{
+    const int lw = g_Paper.GetOrientedWidth();
+    const int lh = g_Paper.GetOrientedHeight();
+    if (rect.right <= lw && rect.bottom <= lh)
+        return;
+    int w = rect.Width(), h = rect.Height();
+    if (rect.left > lw || rect.top > lh) {
+        w = std::min(w, lw);
+        h = std::min(h, lh);
+    } else if (w > 0) {
+        const double q = double(h) / w;
+        w = lw - rect.left;
+        h = RoundTrunc(w * q);
+        if (rect.top + h > lh && q > 0) {
+            h = lh - rect.top;
+            w = RoundTrunc(h / q);
+        }
+    }
+    rect.right = rect.left + w;
+    rect.bottom = rect.top + h;
+}
+
+CRect CImage::CalcPrintRect() const
+{
+    const CRect& d = m_designRect;
+    const CRect n = GetNaturalRect();
+    CRect r = n;
+    const auto rebuild = [this](int w, int h) {
+        CRect out(m_origin.x(), m_origin.y(), m_origin.x() + w, m_origin.y() + h);
+        PlaceByRotation(out);
+        return out;
+    };
+    switch (m_fitMode) {
+    case 1:
+        r = d;
+        break;
+    case 2: {
+        int w = n.Width(), h = n.Height();
+        if (w > d.Width()) {
+            h = RoundTrunc(double(d.Width()) / w * h);
+            w = d.Width();
+        }
+        if (h > d.Height()) {
+            w = RoundTrunc(double(d.Height()) / h * w);
+            h = d.Height();
+        }
+        r = rebuild(w, h);
+        break;
+    }
+    case 3: {
+        const double g = double(d.Width()) / n.Width();
+        const double k = double(d.Height()) / n.Height();
+        if (g < k)
+            r = rebuild(d.Width(), RoundTrunc(g * n.Height()));
+        else
+            r = rebuild(RoundTrunc(n.Width() * k), d.Height());
+        break;
+    }
+    default:
+        r = rebuild(n.Width(), n.Height());
+        break;
+    }
+    if (m_horzAlign != 0 || m_vertAlign != 0) {
+        const int dw = d.Width() - r.Width();
+        const int dh = d.Height() - r.Height();
+        const int across = m_horzAlign == 1 ? RoundTrunc(dw * 0.5) : m_horzAlign == 2 ? dw : 0;
+        const int down = m_vertAlign == 1 ? RoundTrunc(dh * 0.5) : m_vertAlign == 2 ? dh : 0;
+        r.OffsetRect(m_rotation == 0 || m_rotation == 270 ? across : -across,
+                     m_rotation == 0 || m_rotation == 90 ? down : -down);
+    }
+    return r;
+}
+
+void CImage::BeginCreate(CView* view, int x, int y)
+{
+    m_origin = g_GuideCtrl.SnapToGrid(x, y);
+    CRect r = GetNaturalRect();
+    ClampToLabel(r);
+    m_rect = r;
+    UpdateTransparency();
+    RecalcRects(view);
+    InvalidateBounds(view, false);
+    m_designPath = m_path;
+}
+
+void CImage::RecalcBounds(CView*)
+{
+    m_bounds = m_rect;
+}
+
+void CImage::Draw(CDC& dc, const CRect& clip)
+{
+    if (!IsVisibleIn(dc, clip))
+        return;
+    QPainter* painter = dc.Painter();
+    if (painter && !IsTracking(dc) && !m_path.isEmpty() && m_bitmap.IsAllocated())
+        m_bitmap.Paint(*painter, m_rect, m_transparentWhite && m_bitmap.HasTransparentRegion());
+    DrawSelectionMarks(dc);
+}
+
+bool CImage::Print(int pass, int option)
+{
+    return g_Printer.PrintImage(*this, pass, option);
+}
+
+void CImage::ApplyTrackRect(CView*)
+{
+    m_rect = m_track;
+    switch (m_rotation) {
+    case 90:
+        m_origin = QPoint(m_rect.right, m_rect.top);
+        break;
+    case 180:
+        m_origin = QPoint(m_rect.right, m_rect.bottom);
+        break;
+    case 270:
+        m_origin = QPoint(m_rect.left, m_rect.bottom);
+        break;
+    default:
+        m_origin = QPoint(m_rect.left, m_rect.top);
+        break;
+    }
+}
+
+void CImage::Rotate(CView* view)
+{
+    InvalidateBounds(view, true);
+    m_rotation = (m_rotation + g_RotationAngle) % 360;
+    RotateAndResize(view, g_RotationAngle * 100);
+    RecalcRects(view);
+    InvalidateBounds(view, false);
+}
+
+void CImage::RotateAbout(CView* view, int x, int y)
+{
+    InvalidateBounds(view, true);
+    m_rotation = (m_rotation + g_RotationAngle) % 360;
+    RotatePoint(m_origin, x, y, g_RotationAngle);
+    RotateAndResize(view, g_RotationAngle * 100);
+    RecalcRects(view);
+    InvalidateBounds(view, false);
+}
+
+bool CImage::RotateAndResize(CView*, int hundredths)
+{
+    bool turned = true;
+    {
+        CWaitCursor wait;
+        turned = m_bitmap.Rotate(hundredths);
+    }
+    if (!turned)
+        ReportImagingError(CBitmap::kLoadNoMemory, m_path);
+    const int angle = ((hundredths % 36000) + 36000) % 36000;
+    int w = m_rect.Width(), h = m_rect.Height();
+    if (angle == 9000 || angle == 27000)
+        std::swap(w, h);
+    CRect r(m_origin.x(), m_origin.y(), m_origin.x() + w, m_origin.y() + h);
+    PlaceByRotation(r);
+    m_rect = r;
+    return turned;
+}
+
+bool CImage::HasHandle(int handle) const
+{
+    return !m_keepAspect || handle % 2 == 0;
+}
+
+void CImage::SetInputValue(const QString& value, int sourceKind, const QString&, int)
+{
+    if (!AcceptsInputNow())
+        return;
+    InvalidateBounds(g_DesignWnd, true);
+    m_failedPath.clear();
+    if (value.isEmpty()) {
+        m_path.clear();
+        InvalidateBounds(g_DesignWnd, false);
+        return;
+    }
+    const QString file = sourceKind > kSourceKeyboard ? m_prefix + value + m_suffix : value;
+    m_bitmap.Free();
+    const int result = LoadBitmap(file);
+    if (result != CBitmap::kLoadOk) {
+        ReportImagingError(result, file);
+        m_failedPath = file;
+        return;
+    }
+    m_path = file;
+    if (!PostLoad()) {
+        m_failedPath = file;
+        return;
+    }
+    UpdateTransparency();
+    if (m_rotation > 0 && !m_bitmap.Rotate(m_rotation * 100)) {
+        ReportImagingError(CBitmap::kLoadNoMemory, m_path);
+        return;
+    }
+    m_rect = file.compare(m_designPath, Qt::CaseInsensitive) == 0 ? m_designRect : CalcPrintRect();
+    RecalcRects(g_DesignWnd);
+    InvalidateBounds(g_DesignWnd, false);
+}
+
+void CImage::EnterPrintMode()
+{
+    if (HasDataSource()) {
+        m_designRect = m_rect;
+        if (m_sourceKind == kSourceKeyboard || m_sourceKind == kSourceDatabase) {
+            SetInputValue(GetSourceValue(0), m_sourceKind, m_sourceName, 1);
+            g_DataTree.PropagateElement(this);
+        }
+    }
+    CElement::EnterPrintMode();
+}
+
+bool CImage::PrepareLabel()
+{
+    // A picture named by data that did not load would leave the label without it.
+    if (!m_failedPath.isEmpty()) {
+        const int id = 63013;
+        ShowMessage({ id, FormatResString(id, { m_name, m_failedPath }), MB_OK | MB_ICONERROR, id });
+        return false;
+    }
+    return CElement::PrepareLabel();
+}
+
+void CImage::LeavePrintMode()
+{
+    m_failedPath.clear();
+    if (HasDataSource()) {
+        m_bitmap.Free();
+        // The design path returns whatever the reload gives, so that a save
+        // never stores the last data value.
+        m_path = m_designPath;
+        if (!m_designPath.isEmpty()) {
+            const int result = LoadBitmap(m_designPath);
+            if (result != CBitmap::kLoadOk)
+                ReportImagingError(result, m_designPath);
+            else if (PostLoad() && m_invert)
+                m_bitmap.Invert();
+        }
+        m_rect = m_designRect;
+        UpdateTransparency();
+        if (m_rotation > 0 && !m_bitmap.Rotate(m_rotation * 100)) {
+            ReportImagingError(CBitmap::kLoadNoMemory, m_path);
+            return;
+        }
+    }
+    CElement::LeavePrintMode();
+}
+
+void CImage::ReleaseResources()
+{
+    m_bitmap.Free();
+}
+
+void CImage::RestoreResources(CView* view)
+{
+    if (!m_path.isEmpty()) {
+        m_bitmap.Free();
+        const int result = LoadBitmap(m_path);
+        if (result != CBitmap::kLoadOk) {
+            ReportImagingError(result, m_path);
+        } else if (PostLoad()) {
+            if (m_invert)
+                m_bitmap.Invert();
+            if (m_rotation > 0 && !m_bitmap.Rotate(m_rotation * 100))
+                ReportImagingError(CBitmap::kLoadNoMemory, m_path);
+            UpdateTransparency();
+        }
+    }
+    CElement::RestoreResources(view);
+}
+
+bool CImage::LoadFromFile(CView*, const QString& path, int ditherMethod, bool raw, bool report)
+{
+    m_bitmap.Free();
+    if (ditherMethod != -1)
+        m_ditherMethod = ditherMethod;
+    const int result = LoadBitmap(path);
+    if (result != CBitmap::kLoadOk) {
+        if (report)
+            ReportImagingError(result, path);
+        return false;
+    }
+    m_path = path;
+    if (!raw)
+        return PostLoad();
+    return true;
+}
+
+void CImage::ReloadFromFile()
+{
+    InvalidateBounds(g_DesignWnd, true);
+    m_bitmap.Free();
+    const int result = LoadBitmap(m_path);
+    if (result == CBitmap::kLoadOk)
+        PostLoad();
+    else
+        ReportImagingError(result, m_path);
+    m_rotation = 0;
+    m_invert = 0;
+    CRect r = GetNaturalRect();
+    ClampToLabel(r);
+    m_rect = r;
+    UpdateTransparency();
+    m_designPath = m_path;
+    m_designRect = m_rect;
+    RecalcRects(g_DesignWnd);
+    InvalidateBounds(g_DesignWnd, false);
+}
+
+void CImage::FitToRect(CView* view, const CRect& rect)
+{
+    const int bw = m_bitmap.Width(), bh = m_bitmap.Height();
+    if (bw <= 0 || bh <= 0 || rect.IsRectEmpty()) {
+        m_rect = rect;
+    } else {
+        int w = rect.Width(), h = rect.Height();
+        if (qint64(w) * bh <= qint64(h) * bw)
+            h = std::max(1, RoundTrunc(double(w) * bh / bw));
+        else
+            w = std::max(1, RoundTrunc(double(h) * bw / bh));
+        const int left = rect.left + (rect.Width() - w) / 2;
+        const int top = rect.top + (rect.Height() - h) / 2;
+        m_rect = CRect(left, top, left + w, top + h);
+    }
+    RecalcRects(view);
+}
+
+void CImage::UpdateTransparency()
+{
+    if (m_transparentWhite)
+        m_bitmap.SetTransparentRegion(true);
+}
+
+bool CImage::SetDitherMethod(int method)
+{
+    const bool changed = method != m_ditherMethod;
+    m_ditherMethod = method;
+    return changed;
+}
+
+void CImage::SetNonPrintingPalette(bool noPrint)
+{
+    m_bitmap.SetPalette(noPrint ? kNoPrintGrey : 0, 0xFFFFFF);
+    InvalidateBounds(g_DesignWnd, false);
 }

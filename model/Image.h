@@ -1,16 +1,105 @@
 #pragma once
 
-#include "model/Element.h"
+#include <QPoint>
+#include <QString>
 
-// A picture on the label.
-class CImage : public CElement {
+#include "model/Element.h"
+#include "platform/Bitmap.h"
+
+// A picture on the label: a picture file reduced to one bit per pixel with a
+// dithering method, inverted where asked, placed by an origin and a
+// rectangle, turned in quarter turns about the origin and stretched to the
+// rectangle; white is left transparent on the canvas. A picture can take its
+// file name from a data source when it prints; such a picture is fitted into
+// the designed rectangle by the fit mode and the alignments.
+class CImage : public CElement
+{
     QV_DECLARE_SERIAL(CImage)
 public:
-    CImage() = default;
-    CImage(const CImage&) = default;
+    // Dithering methods: 0 none (a plain threshold), 1 to 8 the methods of the
+    // property form's list.
+    static constexpr int kDitherNone = 0;
+    static constexpr int kDitherLast = 8;
+
+    CImage();
+    CImage(const CImage& other);
+    CImage& operator=(const CImage& other);
+    ~CImage() override = default;
 
     CElement* Clone() const override { return new CImage(*this); }
     void Serialize(CArchive& ar) override;
+
+    // Overrides of the element.
+    void BeginCreate(CView* view, int x, int y) override;
+    void RecalcBounds(CView* view) override;
+    void Draw(CDC& dc, const CRect& clip) override;
+    bool Print(int pass, int option) override;
+    bool KeepsAspectRatio() const override { return m_keepAspect != 0; }
+    void ApplyTrackRect(CView* view) override;
+    void Rotate(CView* view) override;
+    void RotateAbout(CView* view, int x, int y) override;
+    bool HasHandle(int handle) const override;
     int GetKind() const override { return kKindPicture; }
     QString GetKindName() const override { return QStringLiteral("Picture"); }
+    void SetInputValue(const QString& value, int sourceKind, const QString& sourceName, int flag) override;
+    void EnterPrintMode() override;
+    bool PrepareLabel() override;
+    void LeavePrintMode() override;
+    void ReleaseResources() override;
+    void RestoreResources(CView* view) override;
+    QString GetValue() const override { return m_path; }
+    QString GetDesignValue() const override { return m_designPath; }
+
+    // Own operations.
+    // Loads the file (any stored or local form) keeping its bits per pixel,
+    // with the dithering method unless it is -1; unless raw, the post-load
+    // steps follow. A failure is reported (unless report is off, as for the
+    // choosers' previews) and leaves the path as it was.
+    bool LoadFromFile(CView* view, const QString& path, int ditherMethod, bool raw, bool report = true);
+    void ReloadFromFile();
+    // The largest rectangle of the picture's own proportions inside rect, centred.
+    void FitToRect(CView* view, const CRect& rect);
+    void UpdateTransparency();
+    bool SetDitherMethod(int method);
+    void SetNonPrintingPalette(bool noPrint);
+    // Turns the picture by hundredths of a degree and rebuilds the rectangle
+    // at the origin; false when the turn failed (it is reported).
+    bool RotateAndResize(CView* view, int hundredths);
+    // The picture's own size on the label at the origin: one pixel per dot of
+    // the current printer model.
+    CRect GetNaturalRect() const;
+    void ClampToLabel(CRect& rect) const;
+    // Moves a rectangle whose top-left is at the origin so that the origin is
+    // its corner for the rotation.
+    void PlaceByRotation(CRect& rect) const;
+    CRect CalcPrintRect() const;
+    // One message box for a failing imaging step; name is the file concerned.
+    static void ReportImagingError(int result, const QString& name);
+
+    const CBitmap& GetBitmap() const { return m_bitmap; }
+    CBitmap& GetBitmap() { return m_bitmap; }
+
+    // Fields in the order of the design, public to the property forms and the
+    // printer object that read and set them.
+    QString m_path;
+    QString m_designPath;
+    CBitmap m_bitmap;
+    QPoint m_origin { 0, 0 };
+    CRect m_rect;
+    int m_ditherMethod = kDitherNone;
+    int m_invert = 0;
+    int m_transparentWhite = 1;
+    CRect m_designRect;
+    int m_fitMode = 0; // 0 natural size, 1 the designed rectangle, 2 shrunk to fit, 3 scaled to fit
+    int m_horzAlign = 0; // 0 start, 1 centre, 2 end
+    int m_vertAlign = 0;
+    int m_keepAspect = 1;
+    // The file a data value named that did not load; the label is not printed without it.
+    QString m_failedPath;
+
+protected:
+    // Loads the path into the bitmap as stored; the imaging result.
+    int LoadBitmap(const QString& path);
+    // Reduction, the loader's fix-up and the grey palette of a non-printing picture.
+    bool PostLoad();
 };

@@ -353,14 +353,7 @@ void CPaper::Serialize(CArchive& ar)
         for (int v : { s.width, s.height, s.leftMargin, s.columns, s.horizontalPitch, s.gapType, s.gapSize, s.gapOffset,
                  s.type, s.cornerRadius })
             ar.WriteInt32(v);
-        QString image = s.backgroundImage;
-        if (!image.isEmpty() && g_StoreRelativePaths) {
-            const QString folder = MapStoredPath(g_LabelFolder);
-            const QString relative = QDir(folder).relativeFilePath(MapStoredPath(image, folder));
-            // Relative to the label file's path taken as a folder: one level deeper.
-            image = QStringLiteral("..\\") + ToStoredPath(relative);
-        }
-        ar.WriteString(image);
+        ar.WriteString(StoredLabelPath(s.backgroundImage));
         for (int v : { s.backgroundOrientation, s.factory, s.variableLength, s.additionalFeed })
             ar.WriteInt32(v);
     } else {
@@ -382,11 +375,7 @@ void CPaper::Serialize(CArchive& ar)
         if (s.width < 0 || s.height < 0 || s.columns < 0 || s.gapType < 0 || s.gapType > 2
             || (o != 0 && o != 90 && o != 180 && o != 270))
             CArchive::Fail(CArchiveException::BadValue, QStringLiteral("stock record out of range"));
-        QString& image = s.backgroundImage;
-        if (image.startsWith(QLatin1String(".\\")))
-            image = g_LabelFolder + image.mid(2);
-        else if (image.startsWith(QLatin1String("..\\")))
-            image = g_LabelFolder + image.mid(3);
+        s.backgroundImage = ResolveLabelRelativePath(s.backgroundImage);
         if (CheckBackgroundImage(s))
             g_LoadState = 3;
         if (Add(s))

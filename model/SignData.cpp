@@ -14,6 +14,7 @@
 #include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
 #include "database/DatabaseLink.h"
+#include "model/Background.h"
 #include "design/core/DesignWnd.h"
 #include "model/ElementList.h"
 #include "model/Helpers.h"
@@ -43,6 +44,7 @@ QString g_LabelFolder;
 CProgressDialog* g_ProgressDlg = nullptr;
 QString g_LastTemplatePath;
 bool g_ZipExportMode = false;
+QString g_ZipPicturePrefix;
 QString g_ZipDatabasePrefix;
 
 namespace
@@ -352,6 +354,12 @@ bool CSignData::DoSave(const QString& pathIn, bool replace)
     m_modified = false;
     if (replace)
         SetPathName(path);
+    // A label of the element store saved under a new name may take a copy
+    // of its store along; the label is then written again to name the copy.
+    if (pathIn.isEmpty() && g_DatabaseLink.m_mode == 1 && g_DatabaseLink.CopyElementStore(path) && !WriteFile(path)) {
+        m_modified = true;
+        return false;
+    }
     WriteThumbnail(path);
     return true;
 }
@@ -380,12 +388,15 @@ void CSignData::WriteThumbnail(const QString& labelPath)
         painter.fillRect(label.ToQRect(), Qt::white);
 
         const tagPAPERINFO& stock = g_Paper.m_current;
+        CDC dc(&painter);
         if (!stock.backgroundImage.isEmpty()) {
-            CBitmap background;
-            if (background.Load(MapStoredPath(stock.backgroundImage)) == CBitmap::kLoadOk) {
+            // Turned and fitted as the canvas shows it.
+            CBackground background;
+            if (background.CreateFromFile(nullptr, MapStoredPath(stock.backgroundImage), false)) {
                 if (g_Printer.GetOrientation() == 2)
-                    background.Rotate(9000);
-                background.Paint(painter, label);
+                    background.FollowOrientation(nullptr);
+                background.FitToLabel(nullptr);
+                background.Draw(dc, label);
             }
         }
 
@@ -402,7 +413,6 @@ void CSignData::WriteThumbnail(const QString& labelPath)
 
         const bool wasPrintAppearance = g_ElementList.GetPrintAppearance();
         g_ElementList.SetPrintAppearance(g_DesignWnd, true);
-        CDC dc(&painter);
         g_ElementList.DrawRegions(dc, label, 1);
         g_ElementList.DrawElements(dc, label);
         g_ElementList.DrawRegions(dc, label, 0);

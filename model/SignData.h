@@ -38,9 +38,12 @@ extern bool g_SaveOldFormat; // the next saves write the older version number
 extern QString g_LabelFolder; // folder of the label file, stored form with a trailing backslash
 extern CProgressDialog* g_ProgressDlg; // progress of the read or write, or none
 extern QString g_LastTemplatePath; // folder last used for label files, with a trailing separator
-// Set only while the zip export writes its copy of a label: the data source's
-// file is then stored as the prefix (".\" or ".\" + subfolder + "\") and its name.
+// Set only while a zip export writes its copy of the label: pictures and the
+// stock's background are then stored as this prefix (".\\" or ".\\folder\\")
+// and the file's name.
 extern bool g_ZipExportMode;
+extern QString g_ZipPicturePrefix;
+// The data source's file is then stored as this prefix and its name.
 extern QString g_ZipDatabasePrefix;
 
 // The version a normal save writes, and the one of the older format.

@@ -2,17 +2,50 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QTransform>
+#include <QtEndian>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "platform/LocalPath.h"
 
+namespace
+{
+QRgb FromColorRef(unsigned colorRef)
+{
+    return qRgb(int(colorRef & 0xFF), int((colorRef >> 8) & 0xFF), int((colorRef >> 16) & 0xFF));
+}
+
+bool WithinLimit(qint64 width, qint64 height)
+{
+    return width > 0 && height > 0 && width * height <= CBitmap::kMaxPixels;
+}
+
+// Whether the file's header declares a picture beyond the limit. Qt's PNG
+// reader reads on to the image data before it tells the size, so a PNG's own
+// header chunk is read here first.
+bool DeclaredTooLarge(QImageReader& reader, const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray head = file.read(24);
+        if (head.size() == 24 && head.startsWith("\x89PNG\r\n\x1a\n") && head.mid(12, 4) == "IHDR")
+            return !WithinLimit(qFromBigEndian<quint32>(head.constData() + 16),
+                                qFromBigEndian<quint32>(head.constData() + 20));
+    }
+    const QSize declared = reader.size();
+    return declared.isValid() && !WithinLimit(declared.width(), declared.height());
+}
+}
+
 bool CBitmap::Create(int width, int height, int bitsPerPixel)
 {
-    if (width <= 0 || height <= 0)
+    if (!WithinLimit(width, height))
         return false;
     QImage::Format format = QImage::Format_RGB888;
     if (bitsPerPixel == 1)
@@ -30,37 +63,64 @@ bool CBitmap::Create(int width, int height, int bitsPerPixel)
     }
     m_image = image;
     m_bits = bitsPerPixel;
+    m_region = false;
     return true;
 }
 
 void CBitmap::Free()
 {
     m_image = QImage();
+    m_region = false;
+    m_paintCache = QImage();
 }
 
-void CBitmap::Copy(const CBitmap& source)
+bool CBitmap::Copy(const CBitmap& source)
 {
-    m_image = source.m_image.copy();
+    // Qt's images share their pixels until one side changes them, so the copy
+    // is independent without costing a second image up front.
+    m_image = source.m_image;
     m_bits = source.m_bits;
+    m_region = source.m_region;
+    m_paintCache = QImage();
+    return true;
 }
 
-void CBitmap::Rotate(int hundredths)
+bool CBitmap::Rotate(int hundredths)
 {
     if (m_image.isNull())
-        return;
-    QImage src = m_image.format() == QImage::Format_RGB888 ? m_image : m_image.convertToFormat(QImage::Format_RGB888);
-    QTransform t;
-    t.rotate(hundredths / 100.0);
-    const QRect turned = t.mapRect(QRectF(0, 0, src.width(), src.height())).toAlignedRect();
-    QImage out(turned.size(), QImage::Format_RGB888);
-    out.fill(Qt::white);
-    QPainter p(&out);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.translate(-turned.topLeft());
-    p.setTransform(t, true);
-    p.drawImage(0, 0, src);
-    p.end();
-    m_image = m_image.depth() == 1 ? out.convertToFormat(QImage::Format_Mono, m_image.colorTable()) : out;
+        return true;
+    const int angle = ((hundredths % 36000) + 36000) % 36000;
+    if (angle == 0)
+        return true;
+    QImage out;
+    if (angle % 9000 == 0) {
+        // Qt turns by whole quarters pixel for pixel, in any format.
+        out = m_image.transformed(QTransform().rotate(angle / 100));
+    } else {
+        const bool mono = m_image.depth() == 1;
+        const QImage src = m_image.format() == QImage::Format_RGB888 ? m_image
+                                                                     : m_image.convertToFormat(QImage::Format_RGB888);
+        QTransform t;
+        t.rotate(angle / 100.0);
+        const QRect turned = t.mapRect(QRectF(0, 0, src.width(), src.height())).toAlignedRect();
+        if (src.isNull() || !WithinLimit(turned.width(), turned.height()))
+            return false;
+        QImage rgb(turned.size(), QImage::Format_RGB888);
+        if (rgb.isNull())
+            return false;
+        rgb.fill(Qt::white);
+        QPainter p(&rgb);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.translate(-turned.topLeft());
+        p.setTransform(t, true);
+        p.drawImage(0, 0, src);
+        p.end();
+        out = mono ? rgb.convertToFormat(QImage::Format_Mono, m_image.colorTable(), Qt::ThresholdDither) : rgb;
+    }
+    if (out.isNull())
+        return false;
+    m_image = out;
+    return true;
 }
 
 void CBitmap::Mirror()
@@ -69,14 +129,21 @@ void CBitmap::Mirror()
         m_image = m_image.mirrored(true, false);
 }
 
-void CBitmap::Resize(int width, int height)
+bool CBitmap::Resize(int width, int height)
 {
     if (m_image.isNull() || width <= 0 || height <= 0)
-        return;
+        return true;
+    if (!WithinLimit(width, height))
+        return false;
     const QImage::Format format = m_image.format();
     QImage scaled = m_image.depth() == 1 ? m_image.convertToFormat(QImage::Format_RGB888) : m_image;
     scaled = scaled.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    m_image = format == QImage::Format_Mono ? scaled.convertToFormat(format, m_image.colorTable()) : scaled;
+    if (format == QImage::Format_Mono)
+        scaled = scaled.convertToFormat(format, m_image.colorTable(), Qt::ThresholdDither);
+    if (scaled.isNull())
+        return false;
+    m_image = scaled;
+    return true;
 }
 
 namespace
@@ -89,6 +156,7 @@ struct Kernel {
     int divisor;
 };
 
+// The error-diffusion kernels, by method (Floyd-Steinberg first).
 const Kernel& DiffusionKernel(int method)
 {
     static const Kernel kernels[] = {
@@ -107,7 +175,7 @@ const Kernel& DiffusionKernel(int method)
               { -1, 2, 3 }, { 0, 2, 5 }, { 1, 2, 3 }, { 2, 2, 1 } },
             48 },
     };
-    return kernels[method];
+    return kernels[method - CBitmap::kFloydSteinberg];
 }
 
 // Thresholds 0..255 of the two screen patterns.
@@ -122,72 +190,142 @@ int ClusteredThreshold(int x, int y)
     static const int cluster[4][4] = { { 12, 5, 6, 13 }, { 4, 0, 1, 7 }, { 11, 3, 2, 8 }, { 15, 10, 9, 14 } };
     return cluster[y & 3][x & 3] * 16 + 8;
 }
+
+// The grey levels of a picture a band of rows at a time, so that a large
+// colour picture is never held a second time whole.
+class GreyRows
+{
+public:
+    explicit GreyRows(const QImage& source) : m_source(source) {}
+    const uchar* Row(int y)
+    {
+        if (m_band.isNull() || y < m_first || y >= m_first + m_band.height()) {
+            m_first = y;
+            const int rows = std::min(kBand, m_source.height() - y);
+            m_band = m_source.copy(0, y, m_source.width(), rows).convertToFormat(QImage::Format_Grayscale8);
+            if (m_band.isNull())
+                return nullptr;
+        }
+        return m_band.constScanLine(y - m_first);
+    }
+
+private:
+    static constexpr int kBand = 64;
+    const QImage& m_source;
+    QImage m_band;
+    int m_first = 0;
+};
 }
 
-void CBitmap::Reduce(int method, unsigned inkColorRef)
+bool CBitmap::Reduce(int method, unsigned inkColorRef)
 {
     if (m_image.isNull())
-        return;
-    const QImage grey = m_image.convertToFormat(QImage::Format_Grayscale8);
-    const int w = grey.width(), h = grey.height();
+        return true;
+    const int w = m_image.width(), h = m_image.height();
     QImage out(w, h, QImage::Format_Mono);
-    const QRgb ink = qRgb(int(inkColorRef & 0xFF), int((inkColorRef >> 8) & 0xFF), int((inkColorRef >> 16) & 0xFF));
-    out.setColorTable({ ink, qRgb(255, 255, 255) });
-    if (method < kFloydSteinberg || method > kClustered)
-        method = kFloydSteinberg;
-    if (method >= kOrdered) {
+    if (out.isNull())
+        return false;
+    out.setColorTable({ FromColorRef(inkColorRef), qRgb(255, 255, 255) });
+    out.fill(0);
+    if (method < kThreshold || method > kClustered)
+        method = kThreshold;
+    GreyRows grey(m_image);
+    const auto setWhite = [](uchar* line, int x) { line[x >> 3] |= uchar(0x80 >> (x & 7)); };
+
+    if (method == kThreshold || method == kOrdered || method == kClustered) {
         for (int y = 0; y < h; ++y) {
-            const uchar* line = grey.constScanLine(y);
+            const uchar* line = grey.Row(y);
+            if (!line)
+                return false;
+            uchar* bits = out.scanLine(y);
             for (int x = 0; x < w; ++x) {
-                const int threshold = method == kOrdered ? OrderedThreshold(x, y) : ClusteredThreshold(x, y);
-                out.setPixel(x, y, line[x] >= threshold ? 1 : 0);
+                const int threshold = method == kThreshold ? 128
+                    : method == kOrdered                   ? OrderedThreshold(x, y)
+                                                           : ClusteredThreshold(x, y);
+                if (line[x] >= threshold)
+                    setWhite(bits, x);
             }
         }
     } else {
+        // Error diffusion keeps only the rows its kernel reaches: a ring of
+        // rows, each padded on both sides so that no tap needs a bounds test.
         const Kernel& k = DiffusionKernel(method);
-        std::vector<int> level(size_t(w) * size_t(h));
+        int reach = 0;
+        for (const Tap& t : k.taps)
+            reach = std::max(reach, t.dy);
+        constexpr int kPad = 3;
+        const size_t stride = size_t(w) + 2 * kPad;
+        std::vector<int> ring(stride * size_t(reach + 1), 0);
+        const auto rowOf = [&](int y) { return ring.data() + size_t(y % (reach + 1)) * stride + kPad; };
         for (int y = 0; y < h; ++y) {
-            const uchar* line = grey.constScanLine(y);
+            const uchar* line = grey.Row(y);
+            if (!line)
+                return false;
+            int* level = rowOf(y);
             for (int x = 0; x < w; ++x)
-                level[size_t(y) * size_t(w) + size_t(x)] = line[x];
-        }
-        for (int y = 0; y < h; ++y)
+                level[x] += line[x];
+            uchar* bits = out.scanLine(y);
             for (int x = 0; x < w; ++x) {
-                const int old = level[size_t(y) * size_t(w) + size_t(x)];
-                const int white = old >= 128 ? 1 : 0;
-                out.setPixel(x, y, uint(white));
+                const int old = level[x];
+                const bool white = old >= 128;
+                if (white)
+                    setWhite(bits, x);
                 const int error = old - (white ? 255 : 0);
-                for (const Tap& t : k.taps) {
-                    const int nx = x + t.dx, ny = y + t.dy;
-                    if (nx >= 0 && nx < w && ny < h)
-                        level[size_t(ny) * size_t(w) + size_t(nx)] += error * t.weight / k.divisor;
-                }
+                // Rows below the picture take their share too, unread.
+                for (const Tap& t : k.taps)
+                    rowOf(y + t.dy)[x + t.dx] += error * t.weight / k.divisor;
             }
+            // This row is done: it becomes the row reach further down.
+            std::fill(level - kPad, level - kPad + stride, 0);
+        }
     }
     m_image = out;
     m_bits = 1;
+    return true;
 }
 
-void CBitmap::Invert()
+bool CBitmap::Invert()
 {
     // On a two-colour bitmap the pixels swap and the palette stays, so the ink
     // keeps its colour.
     if (!m_image.isNull())
         m_image.invertPixels();
+    return true;
+}
+
+void CBitmap::SetPalette(unsigned inkColorRef, unsigned paperColorRef)
+{
+    if (m_image.depth() == 1)
+        m_image.setColorTable({ FromColorRef(inkColorRef), FromColorRef(paperColorRef) });
 }
 
 int CBitmap::Load(const QString& localPath)
 {
-    if (!QFile::exists(localPath))
+    const QFileInfo info(localPath);
+    if (localPath.isEmpty() || !info.exists())
         return kLoadNotFound;
+    if (!info.isFile())
+        return kLoadBadFormat;
     QImageReader reader(localPath);
     reader.setDecideFormatFromContent(true);
+    if (!reader.canRead())
+        return kLoadBadFormat;
+    // The header's size is checked before anything is decoded, so that a
+    // small file that declares a huge picture costs nothing.
+    if (DeclaredTooLarge(reader, localPath))
+        return kLoadTooLarge;
+    reader.setAllocationLimit(int(kMaxPixels * 4 / (1024 * 1024)) + 1);
     QImage image = reader.read();
     if (image.isNull())
         return kLoadBadFormat;
+    if (!WithinLimit(image.width(), image.height()))
+        return kLoadTooLarge;
     m_image = image;
     m_bits = image.depth() == 32 ? 24 : image.depth();
+    m_region = false;
     FixUpAfterLoad();
+    if (m_image.isNull())
+        return kLoadNoMemory;
     return kLoadOk;
 }
 
@@ -198,6 +336,10 @@ void CBitmap::FixUpAfterLoad()
     // Transparency has no meaning on a label: it lies on white.
     if (m_image.hasAlphaChannel()) {
         QImage flat(m_image.size(), QImage::Format_RGB888);
+        if (flat.isNull()) {
+            m_image = QImage();
+            return;
+        }
         flat.fill(Qt::white);
         QPainter p(&flat);
         p.drawImage(0, 0, m_image);
@@ -220,23 +362,41 @@ bool CBitmap::SaveThumbnail(const QString& localPath) const
     return WriteFileAtomically(localPath, bytes);
 }
 
-void CBitmap::Paint(QPainter& painter, const CRect& dest, bool transparentWhite) const
+void CBitmap::SetTransparentRegion(bool on)
+{
+    m_region = on && !m_image.isNull();
+    if (m_region)
+        PaintImage(true);
+}
+
+const QImage& CBitmap::PaintImage(bool throughRegion) const
+{
+    if (!m_paintCache.isNull() && m_paintKey == m_image.cacheKey() && m_paintThroughRegion == throughRegion)
+        return m_paintCache;
+    if (throughRegion) {
+        QImage masked = m_image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < masked.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(masked.scanLine(y));
+            for (int x = 0; x < masked.width(); ++x)
+                if ((line[x] | 0xFF000000u) == 0xFFFFFFFFu)
+                    line[x] = 0;
+        }
+        m_paintCache = masked;
+    } else {
+        m_paintCache = m_image.convertToFormat(QImage::Format_RGB32);
+    }
+    m_paintKey = m_image.cacheKey();
+    m_paintThroughRegion = throughRegion;
+    return m_paintCache;
+}
+
+void CBitmap::Paint(QPainter& painter, const CRect& dest, bool throughRegion) const
 {
     if (m_image.isNull())
         return;
-    const QRect target = dest.ToQRect();
-    if (!transparentWhite) {
-        painter.drawImage(target, m_image);
-        return;
-    }
-    QImage masked = m_image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < masked.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(masked.scanLine(y));
-        for (int x = 0; x < masked.width(); ++x)
-            if ((line[x] & 0xFFFFFF) == 0xFFFFFF)
-                line[x] = 0;
-    }
-    painter.drawImage(target, masked);
+    const QImage& image = PaintImage(throughRegion);
+    // Without an image to paint (memory) the bitmap is drawn as itself.
+    painter.drawImage(dest.ToQRect(), image.isNull() ? m_image : image);
 }
 
 void CBitmap::Combine(const CBitmap& source, const CRect& sourceRect)

@@ -12,11 +12,14 @@ class QPainter;
 class CBitmap
 {
 public:
-    // Load results; 0 is success.
-    enum LoadError { kLoadOk = 0, kLoadNotFound = -1, kLoadBadFormat = -2 };
-    // Dithering methods of Reduce.
+    // Load results; 0 is success. The numbers are those the picture element's
+    // error table knows: not found, unreadable (or too large), out of memory.
+    enum LoadError { kLoadOk = 0, kLoadNotFound = 2, kLoadBadFormat = 50, kLoadTooLarge = -14, kLoadNoMemory = -1 };
+    // Reductions to one bit per pixel: a plain threshold, then the dithering
+    // methods in the order the picture element numbers them.
     enum Dither {
-        kFloydSteinberg = 0,
+        kThreshold = 0,
+        kFloydSteinberg,
         kStucki,
         kBurkes,
         kSierra,
@@ -25,6 +28,9 @@ public:
         kOrdered,
         kClustered,
     };
+    // Pictures larger than this are refused before they are decoded, and no
+    // bitmap larger than this is made.
+    static constexpr qint64 kMaxPixels = 64LL * 1000 * 1000;
 
     CBitmap() = default;
 
@@ -36,24 +42,30 @@ public:
     QImage& Image() { return m_image; }
     const QImage& Image() const { return m_image; }
 
-    // An image of exactly that size at 1, 8 or 24 bits per pixel, filled white.
+    // An image of exactly that size at 1, 8 or 24 bits per pixel, filled
+    // white; false when it cannot be made (no size, too large, no memory).
     bool Create(int width, int height, int bitsPerPixel);
     void Free();
     // An independent copy (the description alone when the source holds no image).
-    void Copy(const CBitmap& source);
+    bool Copy(const CBitmap& source);
 
     // Turns by hundredths of a degree (positive clockwise on the label), grown
-    // to the turned size, uncovered area white.
-    void Rotate(int hundredths);
+    // to the turned size, uncovered area white; quarter turns are exact. False
+    // when the turned image cannot be made (the bitmap is then unchanged).
+    bool Rotate(int hundredths);
     // Left and right exchanged, as a printer's mirror-image setting prints it.
     void Mirror();
-    void Resize(int width, int height);
-    // Down to 1 bit per pixel: ink (black, or grey 0xC0C0C0 for an element that
-    // does not print) and white.
-    void Reduce(int method, unsigned inkColorRef);
-    void Invert();
+    bool Resize(int width, int height);
+    // Down to 1 bit per pixel by one of the Dither methods (an unknown one is
+    // taken as the threshold), with the palette ink (black, or grey 0xC0C0C0
+    // for an element that does not print) and white.
+    bool Reduce(int method, unsigned inkColorRef);
+    bool Invert();
+    // The two colours of a two-colour bitmap: index 0 and index 1.
+    void SetPalette(unsigned inkColorRef, unsigned paperColorRef);
 
-    // A picture file as stored; kLoadOk or an error code.
+    // A picture file as stored; kLoadOk or an error code. A picture whose
+    // header declares more than kMaxPixels is refused before decoding.
     int Load(const QString& localPath);
     // Brings a loaded image into a form that paints and converts everywhere.
     void FixUpAfterLoad();
@@ -61,14 +73,28 @@ public:
     // whole or not at all.
     bool SaveThumbnail(const QString& localPath) const;
 
+    // Transparent white: the region of all non-white pixels, through which
+    // Paint leaves white pixels untouched. It is made once here and kept
+    // current through every change of the pixels or the palette, never made
+    // again per paint. Load, Create and Free drop it.
+    void SetTransparentRegion(bool on);
+    bool HasTransparentRegion() const { return m_region; }
+
     // Stretches the whole bitmap into the destination rectangle (label units
-    // of the painter); with transparentWhite, white pixels leave what lies
-    // under them untouched.
-    void Paint(QPainter& painter, const CRect& dest, bool transparentWhite = false) const;
+    // of the painter); throughRegion leaves white pixels untouched.
+    void Paint(QPainter& painter, const CRect& dest, bool throughRegion = false) const;
     // Copies a rectangle of the source into this bitmap at (0, 0).
     void Combine(const CBitmap& source, const CRect& sourceRect);
 
 private:
+    // The image as the painter draws it fastest, made again only after the
+    // pixels or the palette changed.
+    const QImage& PaintImage(bool throughRegion) const;
+
     QImage m_image;
     int m_bits = 0;
+    bool m_region = false;
+    mutable QImage m_paintCache;
+    mutable qint64 m_paintKey = 0;
+    mutable bool m_paintThroughRegion = false;
 };

@@ -11,6 +11,9 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <sqlite3.h>
 
@@ -509,7 +512,7 @@ bool CDbConnection::GetColumns(const QString& table, QList<DbColumn>& columns)
     while (q.next()) {
         int size = 0;
         const int type = DbTypeFromDeclared(q.value(2).toString(), &size);
-        columns.append({q.value(1).toString(), type, size});
+        columns.append({q.value(1).toString(), type, size, q.value(3).toInt() == 0});
     }
     return true;
 }
@@ -612,11 +615,16 @@ bool CDbConnection::ConvertToSqlite()
     return true;
 }
 
-bool CDbConnection::Execute(const QString& jetSql)
+bool CDbConnection::Execute(const QString& jetSql) { return Execute(jetSql, DbSyntax()); }
+
+bool CDbConnection::Execute(const QString& jetSql, const DbSyntax& syntax)
 {
     if (!PrepareWrite())
         return false;
-    const DbStatement statement = TranslateStatement(jetSql);
+    DbAlterColumn alter;
+    if (m_backend == kSqlite && ParseAlterColumn(jetSql, syntax, alter))
+        return AlterColumnType(alter);
+    const DbStatement statement = TranslateStatement(jetSql, syntax);
     if (!statement.error.isEmpty()) {
         m_error = {kDbErrSyntax, statement.error};
         return false;
@@ -624,6 +632,197 @@ bool CDbConnection::Execute(const QString& jetSql)
     QSqlQuery q(Database());
     if (!q.exec(statement.sql)) {
         m_error = MapSqlError(q.lastError(), m_backend);
+        return false;
+    }
+    return true;
+}
+
+// SQLite keeps a column's declared type only in the table's definition, so a
+// new type means a new table: the table is made again under a free name with
+// the same columns, keys, defaults and unique constraints, the rows are moved
+// over with their rowids, and it takes the old name; its indexes and triggers
+// and every view are made again. All of it in one transaction.
+bool CDbConnection::AlterColumnType(const DbAlterColumn& alter)
+{
+    const QString table = FindTable(alter.table);
+    if (table.isEmpty())
+        return false;
+    QSqlDatabase db = Database();
+    const DbDialect& d = m_dialect;
+    struct Column {
+        QString name;
+        QString type;
+        QVariant defaultValue;
+        bool notNull = false;
+        int pk = 0;
+    };
+    std::vector<Column> columns;
+    QStringList uniques;
+    QStringList after; // the table's indexes and triggers, then every view
+    QStringList views;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(SqlTextLiteral(table)))) {
+            m_error = MapSqlError(q.lastError(), m_backend);
+            return false;
+        }
+        while (q.next())
+            columns.push_back({q.value(1).toString(), q.value(2).toString(), q.value(4), q.value(3).toInt() != 0, q.value(5).toInt()});
+        if (!q.exec(QStringLiteral("PRAGMA index_list(%1)").arg(SqlTextLiteral(table)))) {
+            m_error = MapSqlError(q.lastError(), m_backend);
+            return false;
+        }
+        QStringList uniqueIndexes;
+        while (q.next())
+            if (q.value(3).toString() == QLatin1String("u"))
+                uniqueIndexes << q.value(1).toString();
+        for (const QString& index : uniqueIndexes) {
+            QSqlQuery info(db);
+            if (!info.exec(QStringLiteral("PRAGMA index_info(%1)").arg(SqlTextLiteral(index)))) {
+                m_error = MapSqlError(info.lastError(), m_backend);
+                return false;
+            }
+            QStringList names;
+            while (info.next())
+                names << SqlQuoteName(info.value(2).toString(), d);
+            uniques << QStringLiteral("UNIQUE (%1)").arg(names.join(QStringLiteral(", ")));
+        }
+        q.prepare(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
+                                 "AND ((type IN ('index', 'trigger') AND tbl_name = ?) OR type = 'view') ORDER BY rowid"));
+        q.addBindValue(table);
+        if (!q.exec()) {
+            m_error = MapSqlError(q.lastError(), m_backend);
+            return false;
+        }
+        while (q.next()) {
+            if (q.value(0).toString() == QLatin1String("view"))
+                views << q.value(1).toString();
+            after << q.value(2).toString();
+        }
+    }
+    const auto found = std::find_if(columns.begin(), columns.end(), [&](const Column& c) {
+        return c.name.compare(alter.column, Qt::CaseInsensitive) == 0;
+    });
+    if (found == columns.end()) {
+        m_error = {kDbErrNotFound, QStringLiteral("The table '%1' has no column '%2'.").arg(table, alter.column)};
+        return false;
+    }
+    found->type = alter.type;
+
+    QList<DbTableInfo> tables;
+    if (!GetTables(tables))
+        return false;
+    auto taken = [&](const QString& name) {
+        return std::any_of(tables.begin(), tables.end(),
+                           [&](const DbTableInfo& t) { return t.name.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    QString rebuilt = table + QStringLiteral("_rebuild");
+    for (int n = 2; taken(rebuilt); ++n)
+        rebuilt = table + QStringLiteral("_rebuild%1").arg(n);
+    QString rowid;
+    for (const char* candidate : {"rowid", "_rowid_", "oid"})
+        if (std::none_of(columns.begin(), columns.end(),
+                         [&](const Column& c) { return c.name.compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0; })) {
+            rowid = QLatin1String(candidate);
+            break;
+        }
+
+    std::vector<const Column*> keys;
+    for (const Column& c : columns)
+        if (c.pk > 0)
+            keys.push_back(&c);
+    std::sort(keys.begin(), keys.end(), [](const Column* a, const Column* b) { return a->pk < b->pk; });
+    const bool inlineKey = keys.size() == 1 && keys[0]->type.trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+    QStringList definitions;
+    QStringList names;
+    for (const Column& c : columns) {
+        QString def = SqlQuoteName(c.name, d);
+        if (!c.type.trimmed().isEmpty())
+            def += QLatin1Char(' ') + c.type.trimmed();
+        if (inlineKey && c.pk > 0)
+            def += QStringLiteral(" PRIMARY KEY");
+        if (c.notNull)
+            def += QStringLiteral(" NOT NULL");
+        if (!c.defaultValue.isNull())
+            def += QStringLiteral(" DEFAULT (%1)").arg(c.defaultValue.toString());
+        definitions << def;
+        names << SqlQuoteName(c.name, d);
+    }
+    if (!keys.empty() && !inlineKey) {
+        QStringList keyNames;
+        for (const Column* c : keys)
+            keyNames << SqlQuoteName(c->name, d);
+        definitions << QStringLiteral("PRIMARY KEY (%1)").arg(keyNames.join(QStringLiteral(", ")));
+    }
+    definitions << uniques;
+
+    const QString oldName = SqlQuoteName(table, d);
+    const QString newName = SqlQuoteName(rebuilt, d);
+    const QString columnList = names.join(QStringLiteral(", "));
+    QStringList steps;
+    for (const QString& view : views)
+        steps << QStringLiteral("DROP VIEW %1").arg(SqlQuoteName(view, d));
+    steps << QStringLiteral("CREATE TABLE %1 (%2)").arg(newName, definitions.join(QStringLiteral(", ")));
+    if (rowid.isEmpty())
+        steps << QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(newName, columnList, oldName);
+    else
+        steps << QStringLiteral("INSERT INTO %1 (%4, %2) SELECT %4, %2 FROM %3").arg(newName, columnList, oldName, rowid);
+    steps << QStringLiteral("DROP TABLE %1").arg(oldName);
+    steps << QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(newName, oldName);
+    steps << after;
+
+    if (!db.transaction()) {
+        m_error = MapSqlError(db.lastError(), m_backend);
+        return false;
+    }
+    for (const QString& step : steps) {
+        QSqlQuery q(db);
+        if (!q.exec(step)) {
+            m_error = MapSqlError(q.lastError(), m_backend);
+            q = QSqlQuery();
+            db.rollback();
+            return false;
+        }
+    }
+    if (!db.commit()) {
+        m_error = MapSqlError(db.lastError(), m_backend);
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool CDbConnection::CopyTo(const QString& localPath)
+{
+    m_error = DbError();
+    if (!IsOpen()) {
+        m_error = {kDbErrClosed, QStringLiteral("The connection is closed.")};
+        return false;
+    }
+    if (m_backend == kOdbc) {
+        m_error = {kDbErrFailed, QStringLiteral("A database reached through ODBC is not copied here.")};
+        return false;
+    }
+    const QFileInfo target(localPath);
+    QString temp;
+    for (int n = 0;; ++n) {
+        temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".%1.copying").arg(n);
+        if (!QFileInfo::exists(temp))
+            break;
+    }
+    {
+        QSqlQuery q(Database());
+        if (!q.exec(QStringLiteral("VACUUM INTO %1").arg(SqlTextLiteral(temp)))) {
+            m_error = MapSqlError(q.lastError(), m_backend);
+            q = QSqlQuery();
+            QFile::remove(temp);
+            return false;
+        }
+    }
+    // rename() replaces the target in one step: no moment without a store.
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        m_error = {kDbErrFailed, QStringLiteral("Could not write '%1': %2").arg(localPath, QString::fromLocal8Bit(std::strerror(errno)))};
+        QFile::remove(temp);
         return false;
     }
     return true;

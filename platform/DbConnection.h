@@ -81,8 +81,15 @@ public:
     // Access file converted on its first write), so that rows read before
     // are known to be stale.
     int Generation() const { return m_generation; }
-    // Runs a statement that changes data or tables.
+    // Runs a statement that changes data or tables. On SQLite, which cannot
+    // change a column's type, "ALTER TABLE t ALTER COLUMN c type" rebuilds the
+    // table in one transaction, keeping every row with its rowid.
     bool Execute(const QString& jetSql);
+    bool Execute(const QString& jetSql, const DbSyntax& syntax);
+    // A consistent copy of the whole database as an SQLite file: written to a
+    // temporary file beside the target and renamed over it only when
+    // complete. An open Access file is copied as it was read.
+    bool CopyTo(const QString& localPath);
     // Makes the source writable before a change: refuses on a read-only
     // connection and converts an Access file of the program's own.
     bool PrepareWrite();
@@ -95,6 +102,7 @@ private:
     bool LoadAccess(const QString& localPath);
     bool LoadIntoMemory(const std::function<bool(QSqlDatabase&)>& load);
     bool ConvertToSqlite();
+    bool AlterColumnType(const DbAlterColumn& alter);
 
     QString m_name; // the Qt SQL connection name, unique per object
     Backend m_backend = kNone;

@@ -310,6 +310,25 @@ bool CDbRecordset::SetBookmark(int bookmark)
     return true;
 }
 
+qint64 CDbRecordset::RowId() const
+{
+    const int row = Bookmark();
+    return row >= 0 && size_t(row) < m_rowIds.size() ? m_rowIds[size_t(row)] : 0;
+}
+
+bool CDbRecordset::MoveToRowId(qint64 rowid)
+{
+    if (IsOpen() && rowid != 0)
+        for (size_t i = 0; i < m_order.size(); ++i)
+            if (size_t(m_order[i]) < m_rowIds.size() && m_rowIds[size_t(m_order[i])] == rowid) {
+                m_onDeleted = false;
+                m_cur = int(i);
+                return true;
+            }
+    m_error = {kDbErrBofEof, QStringLiteral("The record is not in the recordset.")};
+    return false;
+}
+
 namespace {
 bool IsIntegral(const QVariant& v)
 {

@@ -55,6 +55,11 @@ public:
     // The current record's bookmark; -1 when there is no current record.
     int Bookmark() const;
     bool SetBookmark(int bookmark);
+    // The rowid of the current record of a writable table: the record's
+    // identity across reads. 0 when there is none or it is not written yet.
+    qint64 RowId() const;
+    // Makes the record of that rowid current.
+    bool MoveToRowId(qint64 rowid);
 
     // Field names, each followed by ASC or DESC, separated by commas; names may
     // be quoted. An empty text restores the statement's own order. The first

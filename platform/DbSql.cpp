@@ -391,3 +391,40 @@ DbStatement TranslateJetStatement(const QString& sql, const DbDialect& dialect, 
 }
 
 QString TranslateJetSql(const QString& sql, const DbDialect& dialect) { return TranslateJetStatement(sql, dialect).sql; }
+
+bool ParseAlterColumn(const QString& sql, const DbSyntax& syntax, DbAlterColumn& alter)
+{
+    std::vector<Token> tokens;
+    QString error;
+    if (!Tokenize(sql, syntax, tokens, error))
+        return false;
+    std::vector<const Token*> words;
+    for (const Token& t : tokens)
+        if (t.kind != Tok::Space)
+            words.push_back(&t);
+    while (!words.empty() && words.back()->kind == Tok::Semicolon)
+        words.pop_back();
+    auto isName = [](const Token* t) { return t->kind == Tok::Name || t->kind == Tok::Word; };
+    if (words.size() < 6 || !IsWord(*words[0], "ALTER") || !IsWord(*words[1], "TABLE") || !isName(words[2])
+        || !IsWord(*words[3], "ALTER"))
+        return false;
+    size_t i = 4;
+    if (IsWord(*words[i], "COLUMN"))
+        ++i;
+    if (i + 1 >= words.size() || !isName(words[i]) || words[i + 1]->kind != Tok::Word)
+        return false;
+    QString type;
+    for (size_t j = i + 1; j < words.size(); ++j) {
+        const Token& t = *words[j];
+        if (t.kind != Tok::Word && t.kind != Tok::Number && t.kind != Tok::Open && t.kind != Tok::Close
+            && !(t.kind == Tok::Other && t.text == QLatin1String(",")))
+            return false;
+        if (t.kind == Tok::Word && !type.isEmpty() && !type.endsWith(QLatin1Char('(')))
+            type += QLatin1Char(' ');
+        type += t.text;
+    }
+    alter.table = words[2]->text;
+    alter.column = words[i]->text;
+    alter.type = type;
+    return true;
+}

@@ -55,3 +55,13 @@ QString SqlQuoteName(const QString& name, const DbDialect& dialect);
 // Jet's Like on texts: '%' any run of characters, '_' one character, letters
 // compared ignoring case; escape, when not null, makes the next character plain.
 bool JetLikeMatch(const QString& pattern, const QString& text, QChar escape = QChar());
+
+// The parts of "ALTER TABLE t ALTER [COLUMN] c type", a statement that
+// changes the declared type of one column.
+struct DbAlterColumn {
+    QString table;
+    QString column;
+    QString type; // as written, e.g. "LONGTEXT" or "VARCHAR(80)"
+};
+// Whether the statement is one such change; its parts go to alter.
+bool ParseAlterColumn(const QString& sql, const DbSyntax& syntax, DbAlterColumn& alter);

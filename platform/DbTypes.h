@@ -59,6 +59,7 @@ struct DbColumn {
     QString name;
     int type = kDbVarWChar;
     int size = 0; // declared length of a text column, 0 when none
+    bool nullable = true;
 };
 
 struct DbTableInfo {

@@ -180,6 +180,12 @@ bool CPrinter::PrintText(const CText& text, int pass, int)
     return WritePrinterFontText(text.m_font, lines, text.m_prefix + text.m_text + text.m_suffix);
 }
 
+bool CPrinter::PrintSymbol(const CSymbol&, int, int) { return true; }
+
+bool CPrinter::PrintArcText(const CArcText&, int, int) { return true; }
+
+bool CPrinter::PrintImage(const CImage&, int, int) { return true; }
+
 bool CPrinter::WritePrinterFontText(
     const CLogFont& font, const std::vector<TextLine>& lines, const QString& escapeBasis)
 {

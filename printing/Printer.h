@@ -16,11 +16,14 @@
 #include "printing/PrinterSettings.h"
 
 class QWidget;
+class CArcText;
 class CBox;
+class CImage;
 class CLogFont;
 class CLine;
 class CRegion;
 class CSignData;
+class CSymbol;
 class CText;
 
 // The printer object without its printer language: the installed printer (a
@@ -202,6 +205,11 @@ public:
     bool PrintLine(const CLine& line, int pass, int option);
     bool PrintRegion(const CRegion& region, int pass, int option);
     bool PrintText(const CText& text, int pass, int option);
+    // Symbols, arc texts and pictures print as graphics of their bitmaps,
+    // which the graphics output writes.
+    bool PrintSymbol(const CSymbol& symbol, int pass, int option);
+    bool PrintArcText(const CArcText& arcText, int pass, int option);
+    bool PrintImage(const CImage& image, int pass, int option);
     // One line of a text in a printer-resident font: its text and the top-left
     // corner of its line in tenths of a millimetre.
     struct TextLine {

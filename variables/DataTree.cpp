@@ -3,6 +3,7 @@
 #include <new>
 #include <set>
 
+#include "database/DatabaseLink.h"
 #include "model/Element.h"
 #include "model/ElementList.h"
 #include "model/Helpers.h"
@@ -407,6 +408,10 @@ void CDataTree::UpdateElement(CElement* element, const QString& previousName)
         if (CVariable* v = g_VariableList.FindVariable(kind + 5, previousName)) {
             v->SetName(element->GetName());
             UpdateVariable(v, previousName);
+            // Its column in the element store follows the new name.
+            const bool stored = v->GetType() == kTypeOptionList || (v->GetType() == kTypeDateTime && v->IsKeyboardInput());
+            if (stored && g_DatabaseLink.m_mode == 1)
+                g_DatabaseLink.RenameElementStore(previousName, element->GetName());
         }
     }
 }

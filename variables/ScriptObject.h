@@ -32,6 +32,8 @@ public:
     static bool IsReservedWord(const QString& name);
 
     bool Compile(const QString& source);
+    // TRUE when the last Compile succeeded; a script that did not compile never runs.
+    bool IsCompiled() const { return m_compiled; }
     void Clear();
     // The messages, then, when errors were located, a line feed and the source
     // line of each up to the offending token.

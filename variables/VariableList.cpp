@@ -14,6 +14,7 @@
 #include "variables/Internal.h"
 #include "variables/MacroScript.h"
 #include "variables/OptionList.h"
+#include "variables/ScriptStore.h"
 
 QV_IMPLEMENT_SERIAL(CVariableList, CObject)
 
@@ -121,9 +122,14 @@ void CVariableList::DeleteUnusedVariables()
     }
 }
 
-// Combination variables do not generate scripts yet, so the script store holds
-// none of this label's to take back.
-void CVariableList::RemoveCombinationScripts() {}
+// The generated scripts live in the store only while their label is open.
+void CVariableList::RemoveCombinationScripts()
+{
+    for (const auto& v : m_items)
+        if (v->GetType() == kTypeCombination)
+            if (const auto* combination = DynamicDowncast<CCombination>(v.get()); combination && !combination->GetScriptName().isEmpty())
+                g_ScriptStore.RemoveKey(combination->GetScriptName());
+}
 
 void CVariableList::DropDatabaseInputs()
 {

@@ -7,14 +7,17 @@
 #include "model/LogFont.h"
 #include "printing/PrintLog.h"
 #include "printing/Printer.h"
+#include "variables/ScriptStore.h"
 #include "variables/SerialNumStore.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include "app/core/CommandLine.h"
 #include "app/core/LoginHandOff.h"
@@ -38,6 +41,32 @@
 bool CQuorvane::m_printMode = false;
 
 CQuorvane theApp;
+
+namespace
+{
+CQuorvane::HelpViewer& Viewer()
+{
+    static CQuorvane::HelpViewer viewer;
+    return viewer;
+}
+}
+
+void CQuorvane::SetHelpViewer(HelpViewer viewer)
+{
+    Viewer() = std::move(viewer);
+}
+
+void CQuorvane::WinHelp(int helpId, int)
+{
+    if (Viewer()) {
+        Viewer()(helpId);
+        return;
+    }
+    // A missing help file shows nothing.
+    const QString path = QDir(GetProgramFolder()).filePath(QStringLiteral("Quorvane.chm"));
+    if (QFile::exists(path))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
 QString g_LastImagePath;
 QString g_LastDatabasePath;
 QString g_LastSDCardPath;
@@ -191,7 +220,10 @@ bool CQuorvane::LoadSettings(const CCommandLine& commandLine)
         LoadPreferences();
         return true;
     });
-    RunStartupStep(QStringLiteral("CGuideCtrl::LoadSettings"));
+    RunStartupStep(QStringLiteral("CGuideCtrl::LoadSettings"), [] {
+        g_GuideCtrl.LoadSettings();
+        return true;
+    });
     RunStartupStep(QStringLiteral("paths"), [] {
         const QString section = QStringLiteral("paths");
         g_LastTemplatePath = Profile::GetString(section, QStringLiteral("LastTemplate"), GetDataFolder(0));
@@ -217,7 +249,10 @@ bool CQuorvane::LoadSettings(const CCommandLine& commandLine)
         g_SerialNumStore.Load();
         return true;
     });
-    RunStartupStep(QStringLiteral("CScriptStore::Load"));
+    RunStartupStep(QStringLiteral("CScriptStore::Load"), [] {
+        g_ScriptStore.Load();
+        return true;
+    });
     RunStartupStep(QStringLiteral("CFilterList::Load g_FilterList"), [] {
         g_FilterList.Load();
         return true;
@@ -254,7 +289,10 @@ void CQuorvane::SaveSettings()
         SavePreferences();
         return true;
     });
-    RunStartupStep(QStringLiteral("CGuideCtrl::SaveSettings"));
+    RunStartupStep(QStringLiteral("CGuideCtrl::SaveSettings"), [] {
+        g_GuideCtrl.SaveSettings();
+        return true;
+    });
     RunStartupStep(QStringLiteral("LastPaper"), [] {
         Profile::WriteString(QStringLiteral("paper"), QStringLiteral("LastPaper"), g_Paper.m_current.name);
         return true;
@@ -273,7 +311,7 @@ void CQuorvane::SaveSettings()
         return true;
     });
     RunStartupStep(QStringLiteral("CSerialNumStore::Save"), [] { return g_SerialNumStore.Save(); });
-    RunStartupStep(QStringLiteral("CScriptStore::Save"));
+    RunStartupStep(QStringLiteral("CScriptStore::Save"), [] { return g_ScriptStore.Save(); });
     RunStartupStep(QStringLiteral("CFilterList::Save"), [] {
         g_FilterList.Save();
         return true;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "database/DatabaseLink.h"
+#include "database/ui/DataStoreDlg.h"
 #include "model/Helpers.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
@@ -119,6 +120,7 @@ void InstallDatabaseDialogs()
         password = dlg.Password();
         return true;
     });
+    InstallOverwriteRecordDialog();
 }
 
 void FillKindList(const CDatabaseLink& link, QListWidget* list)

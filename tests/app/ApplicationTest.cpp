@@ -19,8 +19,13 @@
 #include "model/Box.h"
 #include "model/ElementList.h"
 #include "model/Line.h"
+#include "model/Text.h"
 #include "platform/Profile.h"
 #include "tests/common/TestSupport.h"
+#include "variables/Combination.h"
+#include "variables/DataTree.h"
+#include "variables/ScriptStore.h"
+#include "variables/VariableList.h"
 
 namespace
 {
@@ -229,4 +234,40 @@ TEST_F(ApplicationTest, RecentLabelsAreKeptAndOneThatIsGoneLeavesTheList)
     EXPECT_EQ(list.Files().front(), "/labels/5.labz");
     EXPECT_EQ(list.Files()[1], "/labels/11.labz");
     EXPECT_EQ(list.Files().back(), "/labels/3.labz");
+}
+
+// The scripts that the open label's combinations generated are the label's:
+// the store written at exit holds only the shared ones.
+TEST_F(ApplicationTest, CombinationScriptsLeaveTheStoreBeforeItIsWrittenAtExit)
+{
+    const QString path = m_dir.filePath(QStringLiteral("combined.labz"));
+    {
+        CSignData doc;
+        auto* lot = static_cast<CText*>(g_ElementList.CreateElement(QStringLiteral("CText")));
+        lot->SetName(QStringLiteral("Lot"));
+        lot->SetDataSource(kSourceKeyboard, QString());
+        auto* comb = static_cast<CCombination*>(g_VariableList.CreateVariable(kTypeCombination, QStringLiteral("C")));
+        comb->AddPart(CCombination::kPartElement, QStringLiteral("Lot"));
+        ASSERT_TRUE(comb->BuildScript());
+        auto* out = static_cast<CText*>(g_ElementList.CreateElement(QStringLiteral("CText")));
+        out->SetDataSource(kSourceCombination, QStringLiteral("C"));
+        ASSERT_TRUE(g_DataTree.Rebuild());
+        ASSERT_TRUE(doc.DoSave(path));
+        doc.DeleteContents();
+    }
+    g_ScriptStore.RemoveAll();
+    g_ScriptStore.SetAt(QStringLiteral("Keep"), QStringLiteral("RETURN 1"));
+    ASSERT_TRUE(g_ScriptStore.Save());
+    g_ScriptStore.RemoveAll();
+
+    MessageRecorder messages;
+    CQuorvaneApp app;
+    ASSERT_TRUE(app.InitInstance({ path }, kResources));
+    EXPECT_EQ(g_ScriptStore.GetNames(), (QStringList { "COMB000", "Keep" }));
+    app.ExitInstance();
+    CScriptStore file;
+    ASSERT_TRUE(file.Load());
+    EXPECT_EQ(file.GetNames(), QStringList { "Keep" });
+    g_ScriptStore.RemoveAll();
+    QFile::remove(CScriptStore::GetFilePath());
 }

@@ -12,6 +12,7 @@
 #include "model/SignData.h"
 #include "platform/Profile.h"
 #include "tests/common/TestSupport.h"
+#include "variables/ScriptStore.h"
 #include "variables/SerialNumStore.h"
 
 namespace
@@ -83,8 +84,12 @@ const QStringList kSaveOrder = {
 TEST_F(StartupTest, StepsRunInOrderAndExitWritesBackInOrder)
 {
     MessageRecorder messages;
+    Profile::WriteInt(QStringLiteral("grid"), QStringLiteral("GridIntervalX"), 30);
+    Profile::WriteInt(QStringLiteral("margins"), QStringLiteral("ShowMargins"), 0);
     ASSERT_TRUE(m_app.LoadSettings(Line({})));
     EXPECT_EQ(m_steps, kLoadOrder);
+    EXPECT_EQ(g_GuideCtrl.m_gridX, 30);
+    EXPECT_FALSE(g_GuideCtrl.m_showMargins);
     EXPECT_EQ(m_app.StartupComplete, 1);
     EXPECT_TRUE(messages.Empty());
     EXPECT_EQ(g_Paper.m_current.name, "102 x 74");
@@ -94,9 +99,12 @@ TEST_F(StartupTest, StepsRunInOrderAndExitWritesBackInOrder)
     m_steps.clear();
     g_LastImagePath = QStringLiteral("/srv/pictures/");
     g_Shadow = 1;
+    g_GuideCtrl.m_showRuler = false;
     m_app.SaveSettings();
     EXPECT_EQ(m_steps, kSaveOrder);
     QSettings ini(Profile::FilePath(QStringLiteral("Quorvane")), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("grid/GridIntervalX").toInt(), 30);
+    EXPECT_EQ(ini.value("ruler/ShowRuler").toInt(), 0);
     EXPECT_EQ(ini.value("paper/LastPaper").toString(), "102 x 74");
     EXPECT_EQ(ini.value("paths/LastImage").toString(), "/srv/pictures/");
     EXPECT_EQ(ini.value("GeneralPreferences/Shadow").toInt(), 1);
@@ -126,6 +134,26 @@ TEST_F(StartupTest, CountersAndTheDateOrderAreReadAtStartAndWrittenAtExit)
     EXPECT_EQ(Profile::GetInt(QStringLiteral("GeneralPreferences"), QStringLiteral("DateFormatStyle"), -1), 0);
     g_SerialNumStore.RemoveAll();
     QFile::remove(CSerialNumStore::GetFilePath());
+}
+
+TEST_F(StartupTest, ScriptsAreReadAtStartAndWrittenAtExit)
+{
+    {
+        CScriptStore file;
+        file.SetAt(QStringLiteral("Price"), QStringLiteral("RETURN 1"));
+        ASSERT_TRUE(file.Save());
+    }
+    g_ScriptStore.RemoveAll();
+    ASSERT_TRUE(m_app.LoadSettings(Line({})));
+    EXPECT_EQ(g_ScriptStore.Lookup(QStringLiteral("Price")), QStringLiteral("RETURN 1"));
+
+    g_ScriptStore.SetAt(QStringLiteral("Price"), QStringLiteral("RETURN 2"));
+    m_app.SaveSettings();
+    CScriptStore file;
+    ASSERT_TRUE(file.Load());
+    EXPECT_EQ(file.Lookup(QStringLiteral("Price")), QStringLiteral("RETURN 2"));
+    g_ScriptStore.RemoveAll();
+    QFile::remove(CScriptStore::GetFilePath());
 }
 
 TEST_F(StartupTest, PrintRunLogsInToo)
@@ -172,6 +200,9 @@ TEST_F(StartupTest, DefaultStockByUnitAndOemFile)
     EXPECT_EQ(m_app.DefaultPaperName(), "102 x 74");
     g_GuideCtrl.m_displayUnit = 1;
     EXPECT_EQ(m_app.DefaultPaperName(), "4\" x 3\"");
+    // Start-up reads the unit before it chooses the stock.
+    g_GuideCtrl.m_displayUnit = 0;
+    Profile::WriteInt(QStringLiteral("ruler"), QStringLiteral("DisplayUnits"), 1);
     ASSERT_TRUE(m_app.LoadSettings(Line({})));
     EXPECT_EQ(g_Paper.m_current.name, "4\" x 3\"");
     m_app.DefaultPaper = QStringLiteral("102 x 74");

@@ -11,6 +11,7 @@
 #include "model/UndoCtrl.h"
 #include "printing/Printer.h"
 #include "variables/DataTree.h"
+#include "variables/ScriptStore.h"
 #include "variables/VariableList.h"
 
 MessageRecorder::MessageRecorder()
@@ -68,6 +69,7 @@ void ResetLabelState()
     g_UndoCtrl.Clear();
     g_ElementList.DeleteAll();
     g_VariableList.DeleteAll();
+    g_ScriptStore.RemoveAll();
     g_DataTree.RemoveAll();
     g_DatabaseLink.Close();
     g_Printer.SetOrientation(1);

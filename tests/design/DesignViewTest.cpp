@@ -9,6 +9,7 @@
 #include "app/core/Quorvane.h"
 #include "design/DesignView.h"
 #include "design/core/DesignWnd.h"
+#include "design/core/GuideCtrl.h"
 #include "model/Box.h"
 #include "model/ElementList.h"
 #include "model/Line.h"
@@ -43,13 +44,16 @@ protected:
     // The room at 100 % of a client area, in label units, as the fit counts it.
     static int RoomX(int pixels) { return int(std::trunc(pixels / g_PixelsPerMmX)) * 10; }
     static int RoomY(int pixels) { return int(std::trunc(pixels / g_PixelsPerMmY)) * 10; }
-    // The client size that gives exactly that room.
+    // The client size that gives exactly that room beside the rulers.
     static QSize ClientForRoom(int mmX, int mmY)
     {
-        return { int(std::ceil(mmX * g_PixelsPerMmX)) + 1, int(std::ceil(mmY * g_PixelsPerMmY)) + 1 };
+        return { int(std::ceil(mmX * g_PixelsPerMmX)) + 1 + g_GuideCtrl.LeftRulerThickness(),
+            int(std::ceil(mmY * g_PixelsPerMmY)) + 1 + g_GuideCtrl.TopRulerThickness() };
     }
+    // The fitted zoom of a client area, less the rulers' room.
     static int FitZoom(QSize client, int needX, int needY)
     {
+        client -= QSize(g_GuideCtrl.LeftRulerThickness(), g_GuideCtrl.TopRulerThickness());
         const double z = std::min(std::trunc(double(RoomX(client.width())) / needX * 100),
             std::trunc(double(RoomY(client.height())) / needY * 100));
         return int(std::clamp(z, 10.0, 1000.0));
@@ -88,15 +92,16 @@ TEST_F(DesignViewTest, FitOfAnEmptyLabelCountsShadowAndMargin)
 {
     EXPECT_EQ(g_CanvasMargin, QSize(36, 36));
     EXPECT_EQ(g_CanvasShadow, QSize(18, 18));
-    const QSize client = m_view.ClientSize();
-    EXPECT_EQ(m_view.GetZoom(), FitZoom(client, 1000 + 18 + 36, 800 + 18 + 36));
+    // The rulers' room is not the label's.
+    const QSize rulers(g_GuideCtrl.LeftRulerThickness(), g_GuideCtrl.TopRulerThickness());
+    EXPECT_EQ(m_view.GetZoom(), FitZoom(m_view.ClientSize(), 1000 + 18 + 36, 800 + 18 + 36));
     const int zoom = m_view.GetZoom();
     EXPECT_EQ(m_view.ViewportExt(),
         QSize(int(std::trunc(zoom * g_PixelsPerMmX + 0.5)), int(std::trunc(zoom * g_PixelsPerMmY + 0.5))));
-    // Logical (0, 0) sits one canvas margin inside the client area.
+    // Logical (0, 0) sits one canvas margin inside the rulers.
     EXPECT_EQ(m_view.ViewportOrg(),
-        QPoint(
-            m_view.LogicalToDeviceSize(g_CanvasMargin).width(), m_view.LogicalToDeviceSize(g_CanvasMargin).height()));
+        QPoint(rulers.width() + m_view.LogicalToDeviceSize(g_CanvasMargin).width(),
+            rulers.height() + m_view.LogicalToDeviceSize(g_CanvasMargin).height()));
 }
 
 TEST_F(DesignViewTest, ElementBeyondTheLabelMakesTheFitSmaller)
@@ -135,6 +140,8 @@ TEST_F(DesignViewTest, ZoomOutBelowTwentyTwoGoesToTen)
         int roomX, roomY, fit, out;
     } cases[] = { { 24, 19, 22, 11 }, { 23, 19, 21, 10 } };
     for (const Case& c : cases) {
+        // Fitted first, so that no scroll bar of the last zoom takes room.
+        m_view.ZoomToFit();
         m_view.resize(ClientForRoom(c.roomX, c.roomY));
         m_view.ZoomToFit();
         ASSERT_EQ(m_view.GetZoom(), c.fit);
@@ -146,10 +153,12 @@ TEST_F(DesignViewTest, ZoomOutBelowTwentyTwoGoesToTen)
 TEST_F(DesignViewTest, ZoomInKeepsTheClickedPointAtTheCentre)
 {
     m_view.ZoomActualSize();
-    // The centre of the client area as it was when the zoom was asked for.
+    // The middle of the canvas beside the rulers as it was when the zoom was
+    // asked for, figured as the zoom figures it.
     const QSize client = m_view.ClientSize();
+    const int v = g_GuideCtrl.LeftRulerThickness(), h = g_GuideCtrl.TopRulerThickness();
     m_view.ZoomInAt(300, 200);
-    const QPoint centre(client.width() / 2, client.height() / 2);
+    const QPoint centre((client.width() - v) / 2 - v, (client.height() - h) / 2 - h);
     const QPoint p = m_view.LogicalToDevice({ 300, 200 });
     EXPECT_LE(std::abs(p.x() - centre.x()), 1);
     EXPECT_LE(std::abs(p.y() - centre.y()), 1);
@@ -180,23 +189,24 @@ TEST_F(DesignViewTest, ScrollRangesAndSteps)
     const QSize margin = m_view.LogicalToDeviceSize(g_CanvasMargin);
     const QSize shadow = m_view.LogicalToDeviceSize(g_CanvasShadow);
     const QPoint corner = m_view.LogicalToDevice({ 1000, 800 });
+    const int left = g_GuideCtrl.LeftRulerThickness();
     // At 100 % the origin sits one margin in, so the extent starts at 0.
     EXPECT_EQ(m_view.GetHorzRange(), corner.x() + shadow.width() - client.width());
     EXPECT_EQ(m_view.GetVertRange(), corner.y() + shadow.height() - client.height());
     EXPECT_EQ(m_view.horizontalScrollBar()->maximum(), m_view.GetHorzRange());
     EXPECT_EQ(m_view.horizontalScrollBar()->value(), 0);
-    EXPECT_EQ(m_view.ViewportOrg().x(), margin.width());
+    EXPECT_EQ(m_view.ViewportOrg().x(), left + margin.width());
 
     const int range = m_view.GetHorzRange();
     const int line = std::max(range / 20, 1), page = std::max(range / 5, 1);
     m_view.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(m_view.ViewportOrg().x(), margin.width() - line);
+    EXPECT_EQ(m_view.ViewportOrg().x(), left + margin.width() - line);
     m_view.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_EQ(m_view.ViewportOrg().x(), margin.width() - line - page);
+    EXPECT_EQ(m_view.ViewportOrg().x(), left + margin.width() - line - page);
     m_view.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
-    EXPECT_EQ(m_view.ViewportOrg().x(), margin.width() - range);
+    EXPECT_EQ(m_view.ViewportOrg().x(), left + margin.width() - range);
     m_view.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(m_view.ViewportOrg().x(), margin.width() - range);
+    EXPECT_EQ(m_view.ViewportOrg().x(), left + margin.width() - range);
 
     // A label that fits wholly has no bars.
     m_view.ZoomToFit();
@@ -280,17 +290,25 @@ TEST_F(DesignViewTest, HelpContextOfTheElementUnderThePoint)
     EXPECT_EQ(fresh.HelpHitTest({ 10, 10 }), 0);
 }
 
-TEST_F(DesignViewTest, RulersMoveTheLabelOnlyAtTheNextZoom)
+TEST_F(DesignViewTest, RulersGiveTheirRoomOnlyAtTheNextZoom)
 {
+    const int left = g_GuideCtrl.LeftRulerThickness(), top = g_GuideCtrl.TopRulerThickness();
+    ASSERT_GT(left, 0);
+    ASSERT_GT(top, 0);
     m_view.ZoomActualSize();
-    const QPoint before = m_view.ViewportOrg();
-    m_view.SetRulerThickness(20, 16);
-    m_view.viewport()->update();
-    EXPECT_EQ(m_view.ViewportOrg(), before);
+    const QPoint shown = m_view.ViewportOrg();
+    const QSize margin = m_view.LogicalToDeviceSize(g_CanvasMargin);
+    EXPECT_EQ(shown, QPoint(left + margin.width(), top + margin.height()));
+
+    // Hidden rulers count 0; the label stays where it is until the next zoom.
+    g_GuideCtrl.ShowRulers(true);
+    EXPECT_EQ(g_GuideCtrl.LeftRulerThickness(), 0);
+    EXPECT_EQ(m_view.ViewportOrg(), shown);
     m_view.ZoomActualSize();
-    EXPECT_EQ(m_view.ViewportOrg(), before + QPoint(20, 16));
+    EXPECT_EQ(m_view.ViewportOrg(), shown - QPoint(left, top));
+    g_GuideCtrl.ShowRulers(false);
     // The fit leaves the rulers' room out of the client area.
     m_view.ZoomToFit();
     const QSize client = m_view.ClientSize();
-    EXPECT_EQ(m_view.GetZoom(), FitZoom(client - QSize(20, 16), 1054, 854));
+    EXPECT_EQ(m_view.GetZoom(), FitZoom(client, 1054, 854));
 }

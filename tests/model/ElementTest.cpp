@@ -80,8 +80,12 @@ TEST_F(ElementTest, MovesSnapToGridAndGuides)
     EXPECT_EQ(e.GetStateFlags() & (kStateTracking | kStateApplied), 0);
 
     g_GuideCtrl.m_snapToGrid = false;
-    g_GuideCtrl.m_horzGuides = {200};
-    g_GuideCtrl.m_vertGuides = {300, 95};
+    // A horizontal guide at 200, vertical guides at 300 and 95.
+    for (const auto& [orientation, position] : { std::pair { 0, 200 }, { 1, 300 }, { 1, 95 } }) {
+        ASSERT_TRUE(g_GuideCtrl.AddGuide(nullptr, orientation));
+        g_GuideCtrl.MoveGuide(nullptr, position, position);
+        g_GuideCtrl.EndGuideDrag(nullptr);
+    }
     e.BeginMove(nullptr);
     // The top at 195 snaps to the guide at 200; no guide is near the left side at 50,
     // so the right side at 90 snaps to the guide at 95.

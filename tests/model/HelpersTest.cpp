@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/Preferences.h"
+#include "model/SignData.h"
 #include "platform/LocalPath.h"
 #include "platform/View.h"
 #include "tests/common/TestSupport.h"
@@ -82,6 +84,53 @@ TEST(PathHelpers, StoredPathsMapOntoTheLocalFileSystem)
     EXPECT_EQ(MapStoredPath(QStringLiteral("C:\\labels\\a.labz"), QStringLiteral("/x")),
               QStringLiteral("C:/labels/a.labz"));
     EXPECT_FALSE(FileExists(QStringLiteral("C:\\labels\\a.labz")));
+}
+
+TEST(PathHelpers, PathsRelativeToTheLabel)
+{
+    struct Case {
+        QString labelFolder, path, relative;
+    };
+    const Case cases[] = {
+        {"\\home\\ann\\labels\\", "/home/ann/labels/p.png", "..\\p.png"},
+        {"\\home\\ann\\labels\\", "/home/ann/labels/sub/p.png", "..\\sub\\p.png"},
+        {"\\home\\ann\\labels\\", "/home/ann/other/p.png", "..\\..\\other\\p.png"},
+        {"\\home\\ann\\labels\\", "\\home\\ann\\labels\\.\\x\\..\\p.png", "..\\p.png"},
+        // This system's folders differ by case; a Windows path's do not.
+        {"\\home\\ann\\labels\\", "/home/ann/Labels/p.png", "..\\..\\Labels\\p.png"},
+        {"C:\\Labels\\", "c:\\labels\\p.bmp", "..\\p.bmp"},
+        {"C:\\Labels\\", "D:\\pics\\p.bmp", ""},
+        {"\\home\\ann\\labels\\", "C:\\pics\\p.bmp", ""},
+        {"\\\\server\\share\\labels\\", "\\\\SERVER\\share\\p.bmp", "..\\..\\p.bmp"},
+        {"\\\\server\\share\\labels\\", "\\\\other\\share\\p.bmp", ""},
+    };
+    for (const Case& c : cases) {
+        g_LabelFolder = c.labelFolder;
+        EXPECT_EQ(MakeLabelRelativePath(c.path), c.relative) << c.path.toStdString();
+    }
+    g_LabelFolder = QStringLiteral("\\home\\ann\\labels\\");
+    EXPECT_EQ(ResolveLabelRelativePath(QStringLiteral(".\\p.png")), QStringLiteral("\\home\\ann\\labels\\p.png"));
+    EXPECT_EQ(ResolveLabelRelativePath(QStringLiteral("..\\..\\x\\p.png")),
+              QStringLiteral("\\home\\ann\\labels\\..\\x\\p.png"));
+    EXPECT_EQ(QDir::cleanPath(MapStoredPath(ResolveLabelRelativePath(QStringLiteral("..\\..\\x\\p.png")))),
+              QStringLiteral("/home/ann/x/p.png"));
+    EXPECT_EQ(ResolveLabelRelativePath(QStringLiteral("C:\\p.png")), QStringLiteral("C:\\p.png"));
+
+    // The stored form: relative under the preference, the export's prefix in a zip export.
+    const QString picture = QStringLiteral("/home/ann/labels/p.png");
+    EXPECT_EQ(StoredLabelPath(picture), picture);
+    g_StoreRelativePaths = 1;
+    EXPECT_EQ(StoredLabelPath(picture), QStringLiteral("..\\p.png"));
+    EXPECT_EQ(StoredLabelPath(QStringLiteral("D:\\p.png")), QStringLiteral("D:\\p.png"));
+    EXPECT_EQ(StoredLabelPath(QString()), QString());
+    g_ZipExportMode = true;
+    g_ZipPicturePrefix = QStringLiteral(".\\pictures\\");
+    EXPECT_EQ(StoredLabelPath(picture), QStringLiteral(".\\pictures\\p.png"));
+    EXPECT_EQ(StoredLabelPath(QString()), QString());
+    g_ZipExportMode = false;
+    g_ZipPicturePrefix.clear();
+    g_StoreRelativePaths = 0;
+    g_LabelFolder.clear();
 }
 
 TEST(TextHelpers, LineBreaks)

@@ -5,6 +5,10 @@
 #include "app/core/Preferences.h"
 #include "barcode/RoyalMail.h"
 #include "model/ElementList.h"
+#include "model/Image.h"
+#include "model/Paper.h"
+#include "model/Symbol.h"
+#include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/model/TestElements.h"
 
@@ -154,6 +158,41 @@ TEST_F(UndoTest, EveryBarcodeClassCanBeUndone)
     ASSERT_TRUE(g_UndoCtrl.Undo(nullptr));
     EXPECT_EQ(Names(), QStringList({"A", "Mail"}));
     EXPECT_EQ(static_cast<RectElement*>(g_ElementList.GetAt(0))->m_rect.left, 10);
+}
+
+TEST_F(UndoTest, TurningTheLabelIsUndoneInOneStep)
+{
+    tagPAPERINFO stock = CPaper::BuiltInStock();
+    g_Paper.Add(stock);
+    g_Paper.Select(stock.name);
+    auto* symbol = static_cast<CSymbol*>(g_ElementList.CreateElement(QStringLiteral("CSymbol")));
+    symbol->m_run.m_x = 100;
+    symbol->m_run.m_y = 150;
+    symbol->SetCharacter(QChar('A'));
+    auto* picture = static_cast<CImage*>(g_ElementList.CreateElement(QStringLiteral("CImage")));
+    picture->m_origin = QPoint(300, 200);
+    picture->m_rect = CRect(300, 200, 500, 300);
+    picture->RecalcRects(nullptr);
+    RectElement* box = Add("Box", CRect(20, 30, 60, 50));
+    const CRect symbolBounds = symbol->GetBounds(), pictureRect = picture->m_rect, boxRect = box->m_rect;
+
+    // The command turns the elements, then the label.
+    g_ElementList.RotateAll(nullptr);
+    g_Printer.SetOrientation(2);
+    EXPECT_NE(g_ElementList.GetAt(1)->GetBounds(), pictureRect);
+    ASSERT_TRUE(g_UndoCtrl.Undo(nullptr));
+    EXPECT_EQ(g_Printer.GetOrientation(), 1);
+    ASSERT_EQ(g_ElementList.GetCount(), 3);
+    auto* s = static_cast<CSymbol*>(g_ElementList.GetAt(0));
+    auto* p = static_cast<CImage*>(g_ElementList.GetAt(1));
+    EXPECT_EQ(s->GetRunRotation(), 0);
+    EXPECT_EQ(s->GetBounds(), symbolBounds);
+    EXPECT_EQ(p->GetRotation(), 0);
+    EXPECT_EQ(p->m_rect, pictureRect);
+    EXPECT_EQ(static_cast<RectElement*>(g_ElementList.GetAt(2))->m_rect, boxRect);
+    EXPECT_FALSE(g_UndoCtrl.Undo(nullptr));
+    ASSERT_TRUE(g_UndoCtrl.Redo(nullptr));
+    EXPECT_EQ(g_Printer.GetOrientation(), 2);
 }
 
 } // namespace

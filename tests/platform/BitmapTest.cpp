@@ -134,3 +134,111 @@ TEST(BitmapTest, PaintTransparentWhiteAndCombine)
     EXPECT_EQ(Pixel(target, 1, 1), kBlack);
     EXPECT_EQ(Pixel(target, 0, 0), kWhite);
 }
+
+namespace
+{
+QByteArray BigEndian32(quint32 v)
+{
+    QByteArray b(4, 0);
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((v >> (24 - 8 * i)) & 0xFF);
+    return b;
+}
+
+quint32 PngCrc(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+}
+
+TEST(BitmapTest, PicturesDeclaredTooLargeAreRefusedBeforeDecoding)
+{
+    QTemporaryDir dir;
+    const auto write = [&dir](const char* name, const QByteArray& bytes) {
+        const QString path = dir.path() + QLatin1Char('/') + QLatin1String(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    };
+    const auto png = [](quint32 w, quint32 h) {
+        const QByteArray ihdr = QByteArray("IHDR") + BigEndian32(w) + BigEndian32(h) + QByteArray::fromHex("0802000000");
+        return QByteArray::fromHex("89504e470d0a1a0a") + BigEndian32(13) + ihdr + BigEndian32(PngCrc(ihdr));
+    };
+    CBitmap bitmap;
+    EXPECT_EQ(bitmap.Load(write("huge.png", png(100000, 100000))), CBitmap::kLoadTooLarge);
+    EXPECT_EQ(bitmap.Load(write("wide.png", png(70000000, 1))), CBitmap::kLoadTooLarge);
+    // Within the limit the header alone is simply not a picture.
+    EXPECT_EQ(bitmap.Load(write("header.png", png(100, 100))), CBitmap::kLoadBadFormat);
+    EXPECT_EQ(bitmap.Load(dir.path()), CBitmap::kLoadBadFormat);
+    EXPECT_FALSE(bitmap.IsAllocated());
+    // Nothing that large is made either.
+    EXPECT_FALSE(bitmap.Create(10000, 10000, 1));
+}
+
+TEST(BitmapTest, ThresholdAndDiffusionOverManyRows)
+{
+    // A picture far taller than any kernel reaches: a horizontal band of each
+    // grey level keeps its share of ink, row after row.
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.Create(64, 640, 8));
+    for (int y = 0; y < 640; ++y)
+        for (int x = 0; x < 64; ++x)
+            bitmap.Image().scanLine(y)[x] = uchar(y / 64 * 25);
+    for (int method = CBitmap::kThreshold; method <= CBitmap::kClustered; ++method) {
+        CBitmap b;
+        b.Copy(bitmap);
+        ASSERT_TRUE(b.Reduce(method, 0));
+        for (int band = 0; band < 10; ++band) {
+            int ink = 0;
+            for (int y = band * 64 + 8; y < band * 64 + 56; ++y)
+                for (int x = 0; x < 64; ++x)
+                    ink += b.Image().pixelIndex(x, y) == 0;
+            const double share = ink / (48.0 * 64);
+            const double level = band * 25 / 255.0;
+            if (method == CBitmap::kThreshold)
+                EXPECT_EQ(share, level < 128 / 255.0 ? 1.0 : 0.0) << band;
+            else
+                EXPECT_NEAR(share, 1 - level, 0.08) << method << " band " << band;
+        }
+    }
+}
+
+TEST(BitmapTest, QuarterTurnsOfTwoColourPicturesAreExactAndKeepTheRegion)
+{
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.Create(5, 3, 1));
+    bitmap.Image().setPixel(0, 0, 0);
+    bitmap.Image().setPixel(4, 2, 0);
+    bitmap.SetPalette(0xC0C0C0, 0xFFFFFF);
+    bitmap.SetTransparentRegion(true);
+    ASSERT_TRUE(bitmap.Rotate(-9000));
+    EXPECT_EQ(bitmap.BitsPerPixel(), 1);
+    ASSERT_EQ(bitmap.Width(), 3);
+    EXPECT_EQ(bitmap.Image().pixelIndex(0, 4), 0); // the top-left went to the bottom-left
+    EXPECT_EQ(bitmap.Image().pixelIndex(2, 0), 0);
+    int ink = 0;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 3; ++x)
+            ink += bitmap.Image().pixelIndex(x, y) == 0;
+    EXPECT_EQ(ink, 2);
+    EXPECT_EQ(bitmap.Image().color(0) & 0xFFFFFF, 0xC0C0C0u);
+    // The region stays with the picture through its changes.
+    EXPECT_TRUE(bitmap.HasTransparentRegion());
+    QImage canvas(3, 5, QImage::Format_RGB32);
+    canvas.fill(QColor(0, 0, 255));
+    {
+        QPainter p(&canvas);
+        bitmap.Paint(p, CRect(0, 0, 3, 5), true);
+    }
+    EXPECT_EQ(canvas.pixel(0, 4) & 0xFFFFFF, 0xC0C0C0u);
+    EXPECT_EQ(canvas.pixel(1, 1) & 0xFFFFFF, 0x0000FFu);
+    bitmap.Free();
+    EXPECT_FALSE(bitmap.HasTransparentRegion());
+}

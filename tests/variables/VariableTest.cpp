@@ -105,7 +105,9 @@ TEST_F(VariableTest, BaseAnswersAndKindIdentities)
         if (k.typeName) {
             EXPECT_EQ(v->GetTypeName(), QLatin1String(k.typeName));
         }
-        EXPECT_EQ(v->GetName(), QStringLiteral("V%1").arg(k.type));
+        EXPECT_EQ(v->m_name, QStringLiteral("V%1").arg(k.type));
+        // A macro script and a GS1 data variable are named by their script, which a new one lacks.
+        EXPECT_EQ(v->GetName(), k.type == 12 || k.type == 14 ? QString() : QStringLiteral("V%1").arg(k.type));
         EXPECT_EQ(TypeToSourceKind(k.type), k.sourceKind);
         EXPECT_EQ(SourceKindToType(k.sourceKind), k.type);
     }

@@ -8,8 +8,11 @@
 
 #include <map>
 
+#include "variables/Combination.h"
 #include "variables/DateTime.h"
 #include "variables/IncNumber.h"
+#include "variables/MacroScript.h"
+#include "variables/ui/CombDialog.h"
 
 CVariableSheet* CVariablePage::Sheet() const
 {
@@ -119,9 +122,9 @@ std::map<int, VariablePageFactory>& PageFactories()
 
 void SetVariablePages(int type, VariablePageFactory factory) { PageFactories()[type] = std::move(factory); }
 
-bool RunVariableSheet(QWidget* parent, CVariable& variable, const QString& title)
+bool RunVariableSheet(QWidget* parent, CVariable& variable, const QString& title, int pageType)
 {
-    const auto found = PageFactories().find(variable.GetType());
+    const auto found = PageFactories().find(pageType >= 0 ? pageType : variable.GetType());
     if (found == PageFactories().end() || !found->second)
         return false;
     CVariableSheet sheet(parent, title);
@@ -138,4 +141,11 @@ void InstallVariableDialogs()
         [](QWidget* parent, CIncNumber& variable, const QString& title) { return RunVariableSheet(parent, variable, title); });
     CDateTime::SetPropertySheet(
         [](QWidget* parent, CDateTime& variable, const QString& title) { return RunVariableSheet(parent, variable, title); });
+    CMacroScript::SetPropertySheet([](QWidget* parent, CMacroScript& variable, const QString& title) {
+        return RunVariableSheet(parent, variable, title, kTypeMacroScript);
+    });
+    CCombination::SetDialog([](QWidget* parent, CCombination& variable) {
+        CCombDialog dialog(variable, parent);
+        return dialog.exec() == QDialog::Accepted;
+    });
 }

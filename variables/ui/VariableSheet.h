@@ -64,12 +64,13 @@ private:
     bool m_switching = false;
 };
 
-// Lets the incrementing-number and date-and-time variables open their sheets.
+// Lets the variables open their sheets and dialogs.
 void InstallVariableDialogs();
 
 // The pages of one kind's sheet, made for the variable they edit. A kind
 // whose pages are not set has no sheet: its wizard and properties answer Cancel.
 using VariablePageFactory = std::function<std::vector<CVariablePage*>(CVariable& variable)>;
 void SetVariablePages(int type, VariablePageFactory factory);
-// Opens the sheet of the variable's kind over parent; true on OK or Finish.
-bool RunVariableSheet(QWidget* parent, CVariable& variable, const QString& title);
+// Opens the sheet of the variable's kind (or of the kind given: the kinds of
+// macro script share its page) over parent; true on OK or Finish.
+bool RunVariableSheet(QWidget* parent, CVariable& variable, const QString& title, int pageType = -1);
