@@ -149,8 +149,7 @@ bool CDatabaseLink::WriteSchemaIni()
     UnwrittenSections().insert(local);
     if (!ToldUnwritten().contains(local)) {
         ToldUnwritten().insert(local);
-        AppMessageBoxText(FormatResString(64502, {QDir::toNativeSeparators(local), QDir::toNativeSeparators(iniPath), error}),
-                          MB_OK | MB_ICONWARNING);
+        ShowMessage({64502, FormatResString(64502, {QDir::toNativeSeparators(local), QDir::toNativeSeparators(iniPath), error}), MB_OK | MB_ICONWARNING});
     }
     return false;
 }

@@ -70,8 +70,7 @@ void CViewList::Load()
         // Writing back only what was read would lose the views after the
         // fault: the file stays as it is for this session.
         m_fileComplete = false;
-        AppMessageBoxText(FormatResString(64500, {QDir::toNativeSeparators(path), QString::fromUtf8(e.what())}),
-                          MB_OK | MB_ICONWARNING);
+        ShowMessage({64500, FormatResString(64500, {QDir::toNativeSeparators(path), QString::fromUtf8(e.what())}), MB_OK | MB_ICONWARNING});
     }
 }
 
@@ -82,8 +81,7 @@ void CViewList::Save()
     const QString path = CQuorvane::GetDataFilePath(kExtension);
     if (m_map.isEmpty()) {
         if (QFile::exists(path) && !QFile::remove(path))
-            AppMessageBoxText(FormatResString(64501, {QDir::toNativeSeparators(path), QStringLiteral("the file cannot be deleted")}),
-                              MB_OK | MB_ICONERROR);
+            ShowMessage({64501, FormatResString(64501, {QDir::toNativeSeparators(path), QStringLiteral("the file cannot be deleted")}), MB_OK | MB_ICONERROR});
         return;
     }
     CArchive ar;
@@ -94,5 +92,5 @@ void CViewList::Save()
     }
     QString error;
     if (!WriteFileAtomically(path, ar.Buffer(), &error))
-        AppMessageBoxText(FormatResString(64501, {QDir::toNativeSeparators(path), error}), MB_OK | MB_ICONERROR);
+        ShowMessage({64501, FormatResString(64501, {QDir::toNativeSeparators(path), error}), MB_OK | MB_ICONERROR});
 }

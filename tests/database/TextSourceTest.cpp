@@ -20,6 +20,15 @@ protected:
         ResetLabelState();
         g_ViewList.RemoveAll();
         CDatabaseLink::SetFileSearch(nullptr);
+        // The shared link keeps the text settings of the test before.
+        g_DatabaseLink.m_delimiter = ',';
+        g_DatabaseLink.m_charSet = 0;
+        g_DatabaseLink.m_header = false;
+        g_DatabaseLink.m_fieldSchema.clear();
+        g_DatabaseLink.m_keyField.clear();
+        g_DatabaseLink.m_firstFieldCopies = false;
+        g_DatabaseLink.m_excelHeader = true;
+        g_DatabaseLink.m_storeCopyQty = false;
     }
     void TearDown() override
     {
