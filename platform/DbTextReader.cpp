@@ -219,9 +219,12 @@ private:
 
 bool ParseInteger(const QString& text, qint64& value)
 {
-    static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+$"));
     bool ok = false;
-    if (re.match(text).hasMatch())
+    bool plain = !text.isEmpty();
+    for (qsizetype i = 0; i < text.size() && plain; ++i)
+        plain = (text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'))
+                || (i == 0 && text.size() > 1 && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')));
+    if (plain)
         value = text.toLongLong(&ok);
     if (!ok)
         value = QLocale::system().toLongLong(text, &ok);
@@ -237,33 +240,87 @@ bool ParseNumber(const QString& text, double& value)
     return ok && std::isfinite(value);
 }
 
-// A date, a date with its time, or a time alone (on the driver's day zero),
-// in ISO form or in the user's short date form.
-bool ParseDateTime(const QString& text, QDateTime& value, bool allowTimeOnly)
+// Digits of text from pos, exactly count of them; -1 when there are not.
+int Digits(const QString& text, qsizetype pos, int count)
 {
-    static const QStringList isoForms = {QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy-MM-dd HH:mm:ss"),
-                                         QStringLiteral("yyyy-MM-ddTHH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm"),
-                                         QStringLiteral("yyyy-MM-ddTHH:mm")};
-    for (const QString& form : isoForms) {
-        value = QDateTime::fromString(text, form);
-        if (value.isValid())
-            return true;
+    if (pos + count > text.size())
+        return -1;
+    int v = 0;
+    for (int i = 0; i < count; ++i) {
+        const QChar c = text[pos + i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        v = v * 10 + (c.unicode() - '0');
     }
+    return v;
+}
+
+// "yyyy-MM-dd", optionally followed by ' ' or 'T' and "HH:mm" or "HH:mm:ss".
+// Read by hand: a column of dates is the common case, and Qt's parser goes
+// through the local time zone for every value.
+bool ParseIsoDateTime(const QString& text, QDate& date, QTime& time)
+{
+    const int y = Digits(text, 0, 4), m = Digits(text, 5, 2), d = Digits(text, 8, 2);
+    if (y < 0 || m < 0 || d < 0 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
+        return false;
+    date = QDate(y, m, d);
+    time = QTime(0, 0);
+    if (!date.isValid())
+        return false;
+    if (text.size() == 10)
+        return true;
+    if (text[10] != QLatin1Char(' ') && text[10] != QLatin1Char('T'))
+        return false;
+    const int h = Digits(text, 11, 2), min = Digits(text, 14, 2);
+    if (h < 0 || min < 0 || text.size() < 16 || text[13] != QLatin1Char(':'))
+        return false;
+    int sec = 0;
+    if (text.size() == 19) {
+        sec = Digits(text, 17, 2);
+        if (sec < 0 || text[16] != QLatin1Char(':'))
+            return false;
+    } else if (text.size() != 16) {
+        return false;
+    }
+    time = QTime(h, min, sec);
+    return time.isValid();
+}
+
+// A date, a date with its time, or a time alone (on the driver's day zero),
+// in ISO form or in the user's short date form. No time zone applies: the
+// value is stored as written.
+bool ParseDateTime(const QString& text, QDate& date, QTime& time, bool allowTimeOnly)
+{
+    if (ParseIsoDateTime(text, date, time))
+        return true;
     const QLocale locale = QLocale::system();
-    const QString date = locale.dateFormat(QLocale::ShortFormat);
-    for (const QString& form : {date, date + QLatin1Char(' ') + locale.timeFormat(QLocale::LongFormat),
-                                date + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat)}) {
-        value = locale.toDateTime(text, form);
-        if (value.isValid())
-            return true;
+    const QString dateForm = locale.dateFormat(QLocale::ShortFormat);
+    date = locale.toDate(text, dateForm);
+    time = QTime(0, 0);
+    if (date.isValid())
+        return true;
+    {
+        // The date and the time apart: the time may itself hold a blank (AM/PM).
+        for (qsizetype split = text.indexOf(QLatin1Char(' ')); split > 0; split = text.indexOf(QLatin1Char(' '), split + 1)) {
+            date = locale.toDate(text.left(split), dateForm);
+            if (!date.isValid())
+                continue;
+            const QString rest = text.mid(split + 1);
+            for (const QString& form : {locale.timeFormat(QLocale::LongFormat), locale.timeFormat(QLocale::ShortFormat)}) {
+                time = locale.toTime(rest, form);
+                if (time.isValid())
+                    return true;
+            }
+        }
     }
+    date = QDate();
     if (!allowTimeOnly)
         return false;
     for (const QString& form : {QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm"), QStringLiteral("H:mm:ss"),
                                 QStringLiteral("H:mm")}) {
-        const QTime t = QTime::fromString(text, form);
-        if (t.isValid()) {
-            value = QDateTime(QDate(1899, 12, 30), t);
+        time = QTime::fromString(text, form);
+        if (time.isValid()) {
+            date = QDate(1899, 12, 30);
             return true;
         }
     }
@@ -314,11 +371,12 @@ bool Convert(const QString& text, int type, QVariant& value)
         return true;
     }
     case kDbDbTimeStamp: {
-        QDateTime dt;
-        if (!ParseDateTime(t, dt, true))
+        QDate date;
+        QTime time;
+        if (!ParseDateTime(t, date, time, true))
             return false;
-        value = dt.time() == QTime(0, 0) ? dt.date().toString(Qt::ISODate)
-                                         : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        value = time == QTime(0, 0) ? date.toString(Qt::ISODate)
+                                    : date.toString(Qt::ISODate) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
         return true;
     }
     case kDbBoolean: {
@@ -371,7 +429,8 @@ struct Guess {
         any = true;
         qint64 i = 0;
         double d = 0;
-        QDateTime dt;
+        QDate date;
+        QTime time;
         // A number written with leading zeros (an article or postal code)
         // would not read back as written.
         const QString digits = t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')) ? t.mid(1) : t;
@@ -381,7 +440,7 @@ struct Guess {
             isLong = false;
         if (isDouble && !ParseNumber(t, d))
             isDouble = false;
-        if (isDate && !ParseDateTime(t, dt, false))
+        if (isDate && !ParseDateTime(t, date, time, false))
             isDate = false;
     }
     int Type() const
