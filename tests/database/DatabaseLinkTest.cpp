@@ -229,6 +229,13 @@ TEST_F(DatabaseLinkTest, ConnectionStringPasswordIsAskedKeptForTheSessionAndNeve
     const QByteArray bytes = Store(link);
     EXPECT_FALSE(bytes.contains("hunter2"));
     EXPECT_TRUE(bytes.contains("PWD=;"));
+    // A zip export stores a connection string as it is: it names no file.
+    g_ZipExportMode = true;
+    g_ZipDatabasePrefix = QStringLiteral(".\\data\\");
+    const QByteArray exported = Store(link);
+    g_ZipExportMode = false;
+    g_ZipDatabasePrefix.clear();
+    EXPECT_EQ(exported, bytes);
 
     // Read back in the same session: the password is known, nobody is asked.
     int asked = 0;
