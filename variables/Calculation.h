@@ -1,12 +1,49 @@
 #pragma once
 
+#include <functional>
+
 #include "variables/Variable.h"
 
-// A calculation over other values.
+// One arithmetic operation on two operands, each a fixed number or the data of
+// another element. Every value an element operand delivers recomputes the
+// result, which the graph passes on; the result itself is never stored.
 class CCalculation : public CVariable {
     QV_DECLARE_SERIAL(CCalculation)
 public:
-    int GetType() const override { return 13; }
+    // Operand kinds: the data-source kinds of a fixed text and of another element.
+    enum { kOperandFixed = 0, kOperandElement = 11 };
+    static constexpr int kMaxDecimals = 99;
+
+    CCalculation() = default;
+    // The copy and the assignment take every field but the result.
+    CCalculation(const CCalculation& other);
+    CCalculation& operator=(const CCalculation& other);
+
+    int GetType() const override { return kTypeCalculation; }
     QString GetTypeName() const override { return QStringLiteral("Calculation"); }
     void Serialize(CArchive& ar) override;
+    bool RunWizard(QWidget* parent) override;
+    int GetInputSources(std::vector<int>& kinds, QStringList& names) const override;
+    bool EditProperties(QWidget* parent) override;
+    void SetInputValue(const QString& value, int sourceKind, const QString& sourceName, int flag) override;
+    QString GetValue() override { return m_result; }
+
+    // The calculation dialog, which the widget library installs; true on OK,
+    // having written the settings into the calculation. Without it the
+    // wizard and the properties answer Cancel.
+    using Dialog = std::function<bool(QWidget* parent, CCalculation& calculation)>;
+    static void SetDialog(Dialog dialog);
+
+    int m_kind1 = kOperandFixed;
+    int m_kind2 = kOperandFixed;
+    QString m_source1; // the element of an element operand
+    QString m_source2;
+    QString m_value1 = QStringLiteral("1.0"); // typed, or last received from the element
+    QString m_value2 = QStringLiteral("1.0");
+    char m_operator = '*'; // '+', '-', '/'; anything else multiplies
+    int m_decimals = 0;    // 0 to 99
+    QString m_result;
+
+private:
+    void CopySettings(const CCalculation& other);
 };

@@ -1,5 +1,6 @@
 #include "variables/ScriptLocale.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
@@ -113,10 +114,13 @@ double CScriptLocale::ToDouble(const QString& text) { return ReadDecimal(text, D
 
 double CScriptLocale::LiteralToDouble(const QString& text) { return ReadDecimal(text, QStringLiteral(".")); }
 
-QString CScriptLocale::FormatFloat(double value)
+QString CScriptLocale::FormatFloat(double value) { return FormatFixed(value, 6); }
+
+QString CScriptLocale::FormatFixed(double value, int decimals)
 {
-    char buffer[400]; // the largest double has 309 digits before the point
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    decimals = std::clamp(decimals, 0, 99);
+    char buffer[512]; // the largest double has 309 digits before the point
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     if (r.ec != std::errc())
         return QString();
     QString text = QString::fromLatin1(buffer, r.ptr - buffer);

@@ -24,6 +24,10 @@ public:
     static double LiteralToDouble(const QString& text);
     // "%f": six decimals after the locale's decimal separator.
     static QString FormatFloat(double value);
+    // "%.*f": the number in fixed-point notation with that many decimals
+    // (0 to 99) after the locale's decimal separator, none with 0; infinity
+    // and not-a-number as the C library writes them ("inf", "nan").
+    static QString FormatFixed(double value, int decimals);
 
     // A locale of the caller's choice until Reset restores the user's.
     static void Set(const QLocale& locale);

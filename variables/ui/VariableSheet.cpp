@@ -8,10 +8,13 @@
 
 #include <map>
 
+#include "variables/Calculation.h"
 #include "variables/Combination.h"
 #include "variables/DateTime.h"
 #include "variables/IncNumber.h"
 #include "variables/MacroScript.h"
+#include "variables/OptionList.h"
+#include "variables/ui/CalcDialog.h"
 #include "variables/ui/CombDialog.h"
 
 CVariableSheet* CVariablePage::Sheet() const
@@ -122,14 +125,19 @@ std::map<int, VariablePageFactory>& PageFactories()
 
 void SetVariablePages(int type, VariablePageFactory factory) { PageFactories()[type] = std::move(factory); }
 
-bool RunVariableSheet(QWidget* parent, CVariable& variable, const QString& title, int pageType)
+bool RunVariableSheet(QWidget* parent, CVariable& variable, const QString& title, int pageType, int page)
 {
     const auto found = PageFactories().find(pageType >= 0 ? pageType : variable.GetType());
     if (found == PageFactories().end() || !found->second)
         return false;
     CVariableSheet sheet(parent, title);
-    for (CVariablePage* page : found->second(variable))
-        sheet.AddPage(page);
+    std::vector<CVariablePage*> pages = found->second(variable);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (page <= 0 || size_t(page) == i + 1)
+            sheet.AddPage(pages[i]);
+        else
+            delete pages[i];
+    }
     if (sheet.PageCount() == 0)
         return false;
     return sheet.exec() == QDialog::Accepted;
@@ -141,6 +149,14 @@ void InstallVariableDialogs()
         [](QWidget* parent, CIncNumber& variable, const QString& title) { return RunVariableSheet(parent, variable, title); });
     CDateTime::SetPropertySheet(
         [](QWidget* parent, CDateTime& variable, const QString& title) { return RunVariableSheet(parent, variable, title); });
+    // The option list's kind has five pages, in order; its properties show one of them.
+    COptionList::SetPropertySheet([](QWidget* parent, COptionList& variable, const QString& title, int page) {
+        return RunVariableSheet(parent, variable, title, -1, page);
+    });
+    CCalculation::SetDialog([](QWidget* parent, CCalculation& calculation) {
+        CCalcDialog dialog(calculation, parent);
+        return dialog.exec() == QDialog::Accepted;
+    });
     CMacroScript::SetPropertySheet([](QWidget* parent, CMacroScript& variable, const QString& title) {
         return RunVariableSheet(parent, variable, title, kTypeMacroScript);
     });

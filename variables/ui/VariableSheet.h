@@ -72,5 +72,7 @@ void InstallVariableDialogs();
 using VariablePageFactory = std::function<std::vector<CVariablePage*>(CVariable& variable)>;
 void SetVariablePages(int type, VariablePageFactory factory);
 // Opens the sheet of the variable's kind (or of the kind given: the kinds of
-// macro script share its page) over parent; true on OK or Finish.
-bool RunVariableSheet(QWidget* parent, CVariable& variable, const QString& title, int pageType = -1);
+// macro script share its page) over parent; true on OK or Finish. With a page
+// number (from 1) the sheet holds only that page of the kind's pages; the
+// others are not shown.
+bool RunVariableSheet(QWidget* parent, CVariable& variable, const QString& title, int pageType = -1, int page = 0);

@@ -1,0 +1,238 @@
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include "model/ElementList.h"
+#include "model/SignData.h"
+#include "model/Text.h"
+#include "platform/Archive.h"
+#include "tests/common/TestSupport.h"
+#include "variables/Calculation.h"
+#include "variables/DataTree.h"
+#include "variables/ScriptLocale.h"
+#include "variables/VariableList.h"
+
+namespace {
+class CalculationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetLabelState();
+        CScriptLocale::Set(QLocale::c());
+    }
+    void TearDown() override
+    {
+        CCalculation::SetDialog(nullptr);
+        CScriptLocale::Reset();
+        ResetLabelState();
+    }
+};
+
+CCalculation Calc(char op, int decimals, const char* first = "Entry", const char* second = nullptr)
+{
+    CCalculation c;
+    c.SetName(QStringLiteral("Calc"));
+    c.m_operator = op;
+    c.m_decimals = decimals;
+    c.m_kind1 = CCalculation::kOperandElement;
+    c.m_source1 = QLatin1String(first);
+    if (second) {
+        c.m_kind2 = CCalculation::kOperandElement;
+        c.m_source2 = QLatin1String(second);
+    }
+    return c;
+}
+}
+
+TEST_F(CalculationTest, DefaultsAndANewCalculationHasNoValue)
+{
+    CCalculation c;
+    EXPECT_EQ(c.GetType(), 13);
+    EXPECT_EQ(c.GetTypeName(), QStringLiteral("Calculation"));
+    EXPECT_EQ(c.m_operator, '*');
+    EXPECT_EQ(c.m_value1, QStringLiteral("1.0"));
+    EXPECT_EQ(c.m_value2, QStringLiteral("1.0"));
+    EXPECT_EQ(c.m_decimals, 0);
+    EXPECT_EQ(c.GetValue(), QString());
+    EXPECT_FALSE(c.IsKeyboardInput());
+    EXPECT_EQ(c.GetSerializeCount(), 1);
+
+    // Both operands are inputs, fixed ones included; the graph links only elements.
+    std::vector<int> kinds;
+    QStringList names;
+    EXPECT_EQ(c.GetInputSources(kinds, names), 2);
+    EXPECT_EQ(kinds, (std::vector<int>{0, 0}));
+    EXPECT_EQ(names, (QStringList{QString(), QString()}));
+
+    // Switched to an element that delivers 5: 5 x 1.0.
+    c.m_kind1 = CCalculation::kOperandElement;
+    c.m_source1 = QStringLiteral("Qty");
+    c.SetInputValue(QStringLiteral("5"), kSourceElement, QStringLiteral("Qty"), 1);
+    EXPECT_EQ(c.GetValue(), QStringLiteral("5"));
+}
+
+TEST_F(CalculationTest, ResultsOfOperatorsDecimalsAndBadData)
+{
+    // Each case: the fixed second operand, the operator, the decimals, then
+    // the values the element delivers in turn and the result after each.
+    struct Case {
+        const char* second;
+        char op;
+        int decimals;
+        std::vector<std::pair<const char*, const char*>> steps;
+    } cases[] = {
+        {"3", '/', 2, {{"2", "0.67"}}},
+        {"3", '+', 0, {{"2", "5"}, {"2.5", "6"}, {"", "3"}}}, // "%.0f" rounds half to even; empty data counts 0
+        {"3", '-', 1, {{"2", "-1.0"}, {"12,5", "9.0"}}},     // ',' is no separator under this locale: 12
+        {"1.0", '*', 3, {{"1.0005", "1.000"}, {"7", "7.000"}}},
+        {"0", '/', 2, {{"10", "inf"}}},
+        {"2", 'x', 0, {{"21", "42"}}}, // any other operator multiplies
+        // A sign, a blank or a letter shows Err! and keeps the operand; the
+        // next valid value computes again.
+        {"3", '+', 0, {{"4", "7"}, {"-5", "Err!"}, {"1 000", "Err!"}, {"5a", "Err!"}, {"1", "4"}}},
+    };
+    for (const Case& c : cases) {
+        CCalculation calc = Calc(c.op, c.decimals);
+        calc.m_value2 = QLatin1String(c.second);
+        for (const auto& [in, out] : c.steps) {
+            calc.SetInputValue(QLatin1String(in), kSourceElement, QStringLiteral("Entry"), 1);
+            EXPECT_EQ(calc.GetValue(), QLatin1String(out)) << c.second << c.op << " with " << in;
+        }
+    }
+
+    // 0 / 0 is not a number, in the runtime's text for it.
+    CCalculation nan = Calc('/', 2);
+    nan.m_value2 = QStringLiteral("0");
+    nan.SetInputValue(QStringLiteral("0"), kSourceElement, QStringLiteral("Entry"), 1);
+    EXPECT_TRUE(nan.GetValue() == QStringLiteral("nan") || nan.GetValue() == QStringLiteral("-nan")) << nan.GetValue().toStdString();
+
+    // Err! leaves the operand as it was.
+    CCalculation kept = Calc('+', 0);
+    kept.SetInputValue(QStringLiteral("4"), kSourceElement, QStringLiteral("Entry"), 1);
+    kept.SetInputValue(QStringLiteral("-4"), kSourceElement, QStringLiteral("Entry"), 1);
+    EXPECT_EQ(kept.m_value1, QStringLiteral("4"));
+}
+
+TEST_F(CalculationTest, OperandsMatchByKindAndExactName)
+{
+    CCalculation c = Calc('+', 0, "Entry", "Entry");
+    c.SetInputValue(QStringLiteral("3"), kSourceElement, QStringLiteral("Entry"), 1);
+    EXPECT_EQ(c.GetValue(), QStringLiteral("6")) << "two operands on one element both take it";
+
+    c.SetInputValue(QStringLiteral("10"), kSourceElement, QStringLiteral("ENTRY"), 1);
+    EXPECT_EQ(c.GetValue(), QStringLiteral("6")) << "names match exactly";
+    c.SetInputValue(QStringLiteral("10"), kSourceKeyboard, QStringLiteral("Entry"), 1);
+    EXPECT_EQ(c.GetValue(), QStringLiteral("6")) << "kinds must match";
+    EXPECT_EQ(c.m_value1, QStringLiteral("3"));
+}
+
+TEST_F(CalculationTest, TheLocaleGivesTheSeparatorBothWays)
+{
+    CScriptLocale::Set(QLocale(QLocale::German, QLocale::Germany));
+    CCalculation c = Calc('/', 2);
+    c.m_value2 = QStringLiteral("3");
+    c.SetInputValue(QStringLiteral("2"), kSourceElement, QStringLiteral("Entry"), 1);
+    EXPECT_EQ(c.GetValue(), QStringLiteral("0,67"));
+    c.SetInputValue(QStringLiteral("12,5"), kSourceElement, QStringLiteral("Entry"), 1);
+    EXPECT_EQ(c.GetValue(), QStringLiteral("4,17"));
+    c.SetInputValue(QStringLiteral("12.5"), kSourceElement, QStringLiteral("Entry"), 1);
+    EXPECT_EQ(c.GetValue(), QStringLiteral("4,00")) << "'.' ends the number under this locale";
+}
+
+TEST_F(CalculationTest, ATypedValueReachesATextThroughTheCalculation)
+{
+    auto* entry = new CText;
+    entry->SetName(QStringLiteral("Qty"));
+    entry->SetDataSource(kSourceKeyboard, QString());
+    g_ElementList.AddElement(entry);
+    auto* total = new CText;
+    total->SetName(QStringLiteral("Total"));
+    total->SetDataSource(kSourceCalculation, QStringLiteral("Price"));
+    g_ElementList.AddElement(total);
+    auto* calc = static_cast<CCalculation*>(g_VariableList.CreateVariable(13, QStringLiteral("Price")));
+    calc->m_kind1 = CCalculation::kOperandElement;
+    calc->m_source1 = QStringLiteral("Qty");
+    calc->m_value2 = QStringLiteral("2.5");
+    calc->m_decimals = 2;
+    ASSERT_TRUE(g_DataTree.Rebuild());
+
+    g_DataTree.SetInputValue(entry, QStringLiteral("4"), kSourceKeyboard, QString(), 1);
+    EXPECT_EQ(entry->GetValue(), QStringLiteral("4"));
+    EXPECT_EQ(calc->GetValue(), QStringLiteral("10.00"));
+    EXPECT_EQ(total->GetValue(), QStringLiteral("10.00"));
+
+    g_DataTree.SetInputValue(entry, QStringLiteral("-4"), kSourceKeyboard, QString(), 1);
+    EXPECT_EQ(total->GetValue(), QStringLiteral("Err!"));
+}
+
+TEST_F(CalculationTest, RecordRoundTripsByteForByteWithoutTheResult)
+{
+    CCalculation c = Calc('/', 4, "Net", "Tare");
+    c.SetName(QStringLiteral("C"));
+    c.m_value1 = QStringLiteral("7");
+    c.m_value2 = QStringLiteral("2,5");
+    c.m_result = QStringLiteral("never stored");
+    CArchive out;
+    c.Serialize(out);
+    const QByteArray expected = QByteArray::fromHex("0143" "00" "00000000" "01000000" // the common part
+                                                    "0b000000" "0b000000" "034e6574" "0454617265" "0137" "03322c35"
+                                                    "2f" "04000000");
+    EXPECT_EQ(Hex(out.Buffer()), Hex(expected));
+
+    CArchive in(out.Buffer());
+    CCalculation read;
+    read.Serialize(in);
+    EXPECT_EQ(in.BytesLeft(), 0);
+    EXPECT_EQ(read.m_result, QString());
+    CArchive again;
+    read.Serialize(again);
+    EXPECT_EQ(again.Buffer(), out.Buffer());
+
+    // Decimals from a damaged file are held to what the dialog allows.
+    for (const auto& [stored, held] : {std::pair{-3, 0}, std::pair{100, 99}, std::pair{0x7fffffff, 99}}) {
+        QByteArray bytes = expected;
+        const qint32 v = stored;
+        bytes.replace(bytes.size() - 4, 4, QByteArray(reinterpret_cast<const char*>(&v), 4));
+        CArchive damaged(bytes);
+        CCalculation d;
+        d.Serialize(damaged);
+        EXPECT_EQ(d.m_decimals, held) << stored;
+    }
+}
+
+TEST_F(CalculationTest, WizardAndPropertiesEditACopyAndRelinkOnOK)
+{
+    auto* qty = new CText;
+    qty->SetName(QStringLiteral("Qty"));
+    qty->SetDataSource(kSourceKeyboard, QString());
+    g_ElementList.AddElement(qty);
+    auto* calc = static_cast<CCalculation*>(g_VariableList.CreateVariable(13, QStringLiteral("Price")));
+    calc->m_result = QStringLiteral("12");
+    ASSERT_TRUE(g_DataTree.Rebuild());
+
+    EXPECT_FALSE(calc->RunWizard(nullptr)) << "without the dialog nothing opens";
+
+    bool ok = false;
+    CCalculation seen;
+    CCalculation::SetDialog([&](QWidget*, CCalculation& edited) {
+        seen = edited;
+        edited.m_kind1 = CCalculation::kOperandElement;
+        edited.m_source1 = QStringLiteral("Qty");
+        edited.m_operator = '+';
+        return ok;
+    });
+    calc->m_operator = '-';
+    EXPECT_FALSE(calc->RunWizard(nullptr));
+    EXPECT_EQ(calc->m_operator, '-') << "Cancel changes nothing";
+    EXPECT_EQ(seen.GetName(), QStringLiteral("Price"));
+    EXPECT_EQ(seen.m_operator, '*') << "the wizard starts from the defaults";
+
+    ok = true;
+    EXPECT_TRUE(calc->EditProperties(nullptr));
+    EXPECT_EQ(seen.m_operator, '-') << "the properties start from the variable";
+    EXPECT_EQ(calc->m_operator, '+');
+    EXPECT_EQ(calc->GetValue(), QStringLiteral("12")) << "the result stays until the next value";
+    CDataNode* node = g_DataTree.FindVariableNode(calc);
+    ASSERT_EQ(node->GetSources().size(), 1u);
+    EXPECT_EQ(node->GetSources()[0], g_DataTree.FindElementNode(qty));
+}
