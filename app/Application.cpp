@@ -19,6 +19,7 @@
 #include "app/ui/LabelSelect.h"
 #include "app/ui/LabelSelection.h"
 #include "app/ui/ProgressWindow.h"
+#include "barcode/ui/UccEanDialog.h"
 #include "database/ui/DatabaseDialogs.h"
 #include "design/DesignView.h"
 #include "design/ElementView.h"
@@ -197,6 +198,7 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     InstallDatabaseDialogs();
     InstallDesignForms();
     InstallVariableDialogs();
+    InstallBarcodeDialogs();
     InstallProgressWindow();
     // The splash goes before any message box; its 500 ms timer asks the
     // printer object for its update check.

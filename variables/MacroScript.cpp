@@ -111,7 +111,10 @@ void CMacroScript::Serialize(CArchive& ar)
     m_paramTypes = std::move(paramTypes);
     m_sourceNames = std::move(sourceNames);
     m_sourceKinds = std::move(sourceKinds);
-    m_script.Compile(MergeIntoStore(name, loaded));
+    if (MergesLoadedScript())
+        m_script.Compile(MergeIntoStore(name, loaded));
+    else
+        m_script.Clear();
     m_runNeeded = 0;
 }
 

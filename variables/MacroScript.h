@@ -72,6 +72,10 @@ protected:
     // The record's merge of a loaded source into the store; answers the source
     // to compile.
     static QString MergeIntoStore(const QString& name, const QString& loaded);
+    // False for a kind that writes its script from its own fields: the record's
+    // source then neither asks nor compiles, and the kind stores and compiles
+    // what it builds once its fields are read.
+    virtual bool MergesLoadedScript() const { return true; }
 
     QString m_scriptName;
     CScriptObject m_script;
