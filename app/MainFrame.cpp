@@ -133,10 +133,9 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
     setCentralWidget(m_splitter);
     m_rightTemplate = 416;
     m_clientReady = m_rightPane != nullptr;
+    // The zoom, the tools, editing, the label and print mode are the canvas's.
     m_designView->InstallCommands(this);
 
-    SetCommandHandler(32783, [this] { m_designView->ZoomToFit(); });
-    SetCommandHandler(32782, [this] { m_designView->ZoomActualSize(); });
     SetCommandHandler(32796, [this] {
         m_toolsBar->setVisible(!m_toolsBar->isVisible());
         Command(32796)->setChecked(m_toolsBar->isVisible());
@@ -144,17 +143,6 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
     SetCommandHandler(32805, [this] {
         m_alignBar->setVisible(!m_alignBar->isVisible());
         Command(32805)->setChecked(m_alignBar->isVisible());
-    });
-    SetCommandHandler(32847, [this] {
-        if (!m_printMode)
-            SetPrintMode(true);
-    });
-    // A print run ends when its print pane closes.
-    SetCommandHandler(32809, [this] {
-        if (CQuorvane::m_printMode)
-            close();
-        else
-            SetPrintMode(false);
     });
     SetCommandHandler(57665, [this] { close(); });
     SetCommandHandler(32889, [] {

@@ -1,4 +1,4 @@
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -28,15 +28,15 @@ void RunTestProgramEnd()
 }
 
 // The one main of the benchmarks: an application on the offscreen platform,
-// so that pictures and painters work without a display, with its profile and
-// data folders in a temporary folder.
+// so that pictures, painters and the canvas's widgets work without a display,
+// with its profile and data folders in a temporary folder.
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("QUORVANE_CONFIG", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("QUORVANE_DATA", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     RegisterSerialClasses();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

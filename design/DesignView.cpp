@@ -5,6 +5,10 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QScrollBar>
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeySequence>
 
 #include <algorithm>
 #include <cmath>
@@ -17,11 +21,17 @@
 #include "design/core/DesignWnd.h"
 #include "design/core/GuideCtrl.h"
 #include "model/ElementList.h"
+#include "model/Helpers.h"
+#include "model/Image.h"
+#include "model/Symbol.h"
+#include "model/ui/ImageSelect.h"
+#include "model/ui/SymbolSelect.h"
 #include "model/Paper.h"
 #include "model/SignData.h"
 #include "model/UndoCtrl.h"
 #include "platform/DC.h"
 #include "platform/LocalPath.h"
+#include "platform/MessageBox.h"
 #include "printing/Printer.h"
 
 namespace
@@ -30,6 +40,13 @@ int Round(double value)
 {
     return int(std::trunc(value + 0.5));
 }
+}
+
+// The zoom tools' cursor (resource 120, else a magnifier drawn here).
+QCursor ZoomToolCursor();
+
+namespace
+{
 }
 
 CDesignView::CDesignView(QWidget* parent)
@@ -46,6 +63,9 @@ CDesignView::CDesignView(QWidget* parent)
     // Dragging the thumb moves the label only when the thumb is let go.
     horizontalScrollBar()->setTracking(false);
     verticalScrollBar()->setTracking(false);
+    // Moves without a button choose the cursor and show the position.
+    viewport()->setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     InstallRulerFactory();
     InstallGuideSheet();
 }
@@ -95,8 +115,11 @@ void CDesignView::UpdatePanePosition()
 
 void CDesignView::OnInitialUpdate()
 {
+    m_trackTimer.stop();
     m_mouseMode = 0;
-    viewport()->setCursor(Qt::ArrowCursor);
+    m_pending = nullptr;
+    m_cursor = QCursor(Qt::ArrowCursor);
+    viewport()->setCursor(m_cursor);
     g_DesignWnd = this;
     if (m_firstUpdate) {
         const QScreen* screen = this->screen();
@@ -345,6 +368,16 @@ void CDesignView::OnDraw(CDC& dc, const CRect& clip)
     g_ElementList.DrawRegions(dc, clip, 0);
     m_selection.Draw(dc);
     g_GuideCtrl.DrawGuides(dc);
+    if (m_mouseMode == kModeRubberBand) {
+        if (QPainter* p = dc.Painter()) {
+            p->save();
+            p->setPen(QPen(QColor(128, 128, 128), 0, Qt::DotLine));
+            p->setBrush(Qt::NoBrush);
+            const CRect& r = m_rubberBand;
+            p->drawRect(QRectF(r.left, r.top, r.Width() - 1, r.Height() - 1));
+            p->restore();
+        }
+    }
 }
 
 void CDesignView::DrawBackground(QPainter& painter) const
@@ -405,8 +438,7 @@ bool CDesignView::BeginGuideFromRuler(int orientation)
 {
     if (m_mouseMode != kModeSelect || !g_GuideCtrl.AddGuide(this, orientation))
         return false;
-    viewport()->setCursor(orientation == 0 ? Qt::SizeVerCursor : Qt::SizeHorCursor);
-    m_mouseMode = kModeGuide;
+    SetMouseMode(kModeGuide, QCursor(orientation == 0 ? Qt::SizeVerCursor : Qt::SizeHorCursor));
     return true;
 }
 
@@ -414,8 +446,7 @@ bool CDesignView::DropGuideOnRuler(int orientation)
 {
     if (!g_GuideCtrl.RemoveDraggedGuide(this, orientation))
         return false;
-    viewport()->setCursor(Qt::ArrowCursor);
-    m_mouseMode = kModeSelect;
+    SetMouseMode(kModeSelect, QCursor(Qt::ArrowCursor));
     return true;
 }
 
@@ -425,7 +456,15 @@ const std::vector<int>& CDesignView::CanvasCommands()
 {
     static const std::vector<int> ids = { 32818, 32819, 32820, 32821, 32823, 32824, 32813, 32814, 32825, 32826, 32827,
         32828, 32829, 32801, 32800, 32785, 32854, 32855, 32816, 32811, 32815, 32899, 32802, 32817, 32812, 32803,
-        32932 };
+        32932,
+        // Tools and zoom.
+        32775, 32776, 32777, 435, 32922, 461, 32789, 32799, 32930, 32780, 32781, 32782, 32783,
+        // Editing.
+        57634, 57635, 57637, 57643, 57644, 32784, 32795, 32860,
+        // The label and print mode.
+        32877, 32867, 32947, 32847, 32809,
+        // Never available.
+        472, 32942 };
     return ids;
 }
 
@@ -461,7 +500,63 @@ void CDesignView::OnUpdateCommand(int id, CCmdUI& ui) const
     case 32801:
     case 32800:
     case 32785:
+    case 57634:
+    case 57635:
+    case 32784:
+    case 32795:
+    case 32860:
         ui.Enable(n > 0);
+        break;
+    case 57637:
+        ui.Enable(CSelection::CanPaste());
+        break;
+    case 57643:
+        ui.Enable(g_UndoCtrl.GetLastDone() >= 0);
+        break;
+    case 57644:
+        ui.Enable(g_UndoCtrl.GetLastDone() < g_UndoCtrl.GetCount() - 1);
+        break;
+    case 32947: {
+        const CSignData* document = GetDocument();
+        ui.Enable(document && !document->GetPathName().isEmpty() && document->IsModified());
+        break;
+    }
+    case 472:
+    case 32942:
+        ui.Enable(false);
+        break;
+    case 32775:
+        ui.SetCheck(m_mouseMode == kModeSelect && !g_ElementList.IsEmpty());
+        break;
+    case 32776:
+        ui.SetCheck(m_mouseMode == kModeLineTool || m_mouseMode == kModeDrawLine);
+        break;
+    case 32777:
+        ui.SetCheck(m_mouseMode == kModeBoxTool || m_mouseMode == kModeDrawBox);
+        break;
+    case 435:
+        ui.SetCheck(m_mouseMode == kModeTextBoxTool || m_mouseMode == kModeDrawTextBox);
+        break;
+    case 32922:
+        ui.SetCheck(m_mouseMode == kModeRegionTool || m_mouseMode == kModeDrawRegion);
+        break;
+    case 461:
+        ui.SetCheck(m_mouseMode == kModeArcTextTool || m_mouseMode == kModeDrawArcText);
+        break;
+    case 32789:
+        ui.SetCheck(m_mouseMode == kModePlaceText);
+        break;
+    case 32799:
+        ui.SetCheck(m_mouseMode == kModePlacePicture);
+        break;
+    case 32930:
+        ui.SetCheck(m_mouseMode == kModePlaceSymbol);
+        break;
+    case 32780:
+        ui.SetCheck(m_mouseMode == kModeZoomIn);
+        break;
+    case 32781:
+        ui.SetCheck(m_mouseMode == kModeZoomOut);
         break;
     case 32816:
         ui.SetCheck(g_GuideCtrl.m_showGrid);
@@ -488,6 +583,13 @@ bool CDesignView::OnCommand(int id)
     OnUpdateCommand(id, ui);
     if (!ui.enabled)
         return false;
+    // Any command but a tool's puts an armed tool down first, so that no
+    // element waits to be placed while the label changes under it.
+    static const int kToolCommands[] = { 32775, 32776, 32777, 435, 32922, 461, 32789, 32799, 32930, 32780, 32781,
+        32782, 32783, 32847, 32809 };
+    const bool toolCommand = std::find(std::begin(kToolCommands), std::end(kToolCommands), id) != std::end(kToolCommands);
+    if (!toolCommand && m_mouseMode != kModeSelect && m_mouseMode != kModePrint && m_mouseMode != kModeGuide)
+        SetMouseMode(kModeSelect, QCursor(Qt::ArrowCursor));
     // The arrangement commands: the label is modified only when the
     // operation reports a change; the right pane shows the new positions.
     const auto arranged = [this](bool changed) {
@@ -583,10 +685,243 @@ bool CDesignView::OnCommand(int id)
     case 32932:
         RefreshRightPane();
         break;
+    case 32775:
+        SetMouseMode(kModeSelect, QCursor(Qt::ArrowCursor));
+        break;
+    case 32776:
+        ArmTool(kModeLineTool);
+        break;
+    case 32777:
+        ArmTool(kModeBoxTool);
+        break;
+    case 435:
+        ArmTool(kModeTextBoxTool);
+        break;
+    case 32922:
+        ArmTool(kModeRegionTool);
+        break;
+    case 461:
+        ArmTool(kModeArcTextTool);
+        break;
+    case 32789:
+        ArmText();
+        break;
+    case 32799:
+        ArmPicture();
+        break;
+    case 32930:
+        ArmSymbol();
+        break;
+    case 32780:
+        ToggleZoomTool(kModeZoomIn);
+        break;
+    case 32781:
+        ToggleZoomTool(kModeZoomOut);
+        break;
+    case 32782:
+        ZoomActualSize();
+        SetMouseMode(kModeSelect, QCursor(Qt::ArrowCursor));
+        break;
+    case 32783:
+        ZoomToFit();
+        SetMouseMode(kModeSelect, QCursor(Qt::ArrowCursor));
+        break;
+    case 57634:
+        m_selection.Copy(this);
+        break;
+    case 57635:
+        if (m_selection.Cut(this)) {
+            SetModified();
+            InvalidateAll();
+        }
+        break;
+    case 57637:
+        if (m_selection.Paste(this)) {
+            SetModified();
+            InvalidateAll();
+        }
+        break;
+    case 57643:
+        m_selection.DeselectAll(this);
+        AfterUndoRedo(g_UndoCtrl.Undo(this));
+        break;
+    case 57644:
+        m_selection.DeselectAll(this);
+        AfterUndoRedo(g_UndoCtrl.Redo(this));
+        break;
+    case 32784:
+        if (m_selection.DeleteSelected(this)) {
+            InvalidateAll();
+            SetModified();
+        }
+        break;
+    case 32795:
+        if (m_selection.Duplicate(this))
+            SetModified();
+        break;
+    case 32860:
+        AppMessageBox(63323, MB_OK | MB_ICONINFORMATION);
+        break;
+    case 32877:
+        RotateLabel();
+        break;
+    case 32867:
+        if (CSignData* document = GetDocument())
+            document->EditProperties();
+        break;
+    case 32947:
+        RevertLabel();
+        break;
+    case 32847:
+        EnterPrintMode();
+        break;
+    case 32809:
+        LeavePrintMode();
+        break;
     default:
         return false;
     }
     return true;
+}
+
+void CDesignView::ArmTool(int mode)
+{
+    SetMouseMode(kModeSelect, QCursor(Qt::ArrowCursor));
+    m_selection.DeselectAll(this);
+    SetMouseMode(mode, QCursor(Qt::CrossCursor));
+}
+
+void CDesignView::ArmText()
+{
+    SetMouseMode(kModeSelect, QCursor(Qt::ArrowCursor));
+    m_selection.DeselectAll(this);
+    CElement* text = g_ElementList.CreateElement(QStringLiteral("CText"));
+    if (!text)
+        return;
+    BeginPlacing(text, kModePlaceText);
+}
+
+void CDesignView::ArmPicture()
+{
+    SetMouseMode(kModeSelect, QCursor(Qt::ArrowCursor));
+    m_selection.DeselectAll(this);
+    CImageSelect chooser(this);
+    if (chooser.exec() != QDialog::Accepted)
+        return;
+    auto* picture = static_cast<CImage*>(g_ElementList.CreateElement(QStringLiteral("CImage")));
+    if (!picture)
+        return;
+    // The picture reports its own load error.
+    if (!picture->LoadFromFile(this, chooser.GetPathName(), chooser.GetDitherMethod(), false)) {
+        g_ElementList.DeleteElement(picture);
+        return;
+    }
+    BeginPlacing(picture, kModePlacePicture);
+}
+
+void CDesignView::ArmSymbol()
+{
+    SetMouseMode(kModeSelect, QCursor(Qt::ArrowCursor));
+    m_selection.DeselectAll(this);
+    CSymbolSelect chooser(this);
+    if (chooser.exec() != QDialog::Accepted)
+        return;
+    auto* symbol = static_cast<CSymbol*>(g_ElementList.CreateElement(QStringLiteral("CSymbol")));
+    if (!symbol)
+        return;
+    symbol->SetCharacter(chooser.GetCharacter());
+    symbol->m_run.SetFont(&chooser.GetFont());
+    BeginPlacing(symbol, kModePlaceSymbol);
+}
+
+void CDesignView::BeginPlacing(CElement* element, int mode)
+{
+    SetMouseMode(mode, QCursor(Qt::CrossCursor));
+    m_pending = element;
+}
+
+void CDesignView::ToggleZoomTool(int mode)
+{
+    if (m_mouseMode == mode)
+        SetMouseMode(kModeSelect, QCursor(Qt::ArrowCursor));
+    else
+        SetMouseMode(mode, ZoomToolCursor());
+}
+
+// Undo and redo end with nothing selected and the settings pane shown,
+// whatever the history brought back.
+void CDesignView::AfterUndoRedo(bool changed)
+{
+    if (changed) {
+        SetModified();
+        InvalidateAll();
+    }
+    // An element the history brought back may carry the selection marks it
+    // had when it was recorded.
+    m_selection.Clear();
+    for (const auto& element : g_ElementList)
+        if (element->GetStateFlags() & (kStateSelected | kStateAnchor))
+            element->SetSelectState(this, 0);
+    ShowElementView(nullptr);
+}
+
+void CDesignView::RotateLabel()
+{
+    g_Printer.SetOrientation(g_Printer.GetOrientation() == 1 ? 2 : 1);
+    m_selection.DeselectAll(this);
+    g_ElementList.RotateAll(this);
+    m_background.FollowOrientation(this);
+    m_background.FitToLabel(this);
+    ZoomToFit();
+    if (m_frame)
+        if (auto* view = qobject_cast<CElementView*>(m_frame->GetRightPane()))
+            view->UpdateLabelSettings();
+    SetModified();
+    InvalidateAll();
+}
+
+void CDesignView::RevertLabel()
+{
+    CSignData* document = GetDocument();
+    if (!document || AppMessageBox(63365, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    const QString path = document->GetPathName();
+    document->SetModifiedFlag(false);
+    // A new label first, so that nothing of the changed one survives a file
+    // that no longer opens.
+    ShowElementView(nullptr);
+    document->OnNewDocument();
+    OnInitialUpdate();
+    if (!document->OnOpenDocument(path))
+        return;
+    ShowElementView(nullptr);
+    OnInitialUpdate();
+    OnLabelLoaded();
+    document->SetModifiedFlag(false);
+}
+
+void CDesignView::EnterPrintMode()
+{
+    if (CSignData* document = GetDocument())
+        document->BuildVariableRegions();
+    if (m_frame)
+        m_frame->SetPrintMode(true);
+    SetMouseMode(kModePrint, QCursor(Qt::ArrowCursor));
+    g_GuideCtrl.ShowRulers(true);
+    ZoomToFit();
+}
+
+void CDesignView::LeavePrintMode()
+{
+    SetMouseMode(kModeSelect, QCursor(Qt::ArrowCursor));
+    if (m_frame)
+        m_frame->SetPrintMode(false);
+    g_GuideCtrl.ShowRulers(!g_GuideCtrl.m_showRuler);
+    ZoomToFit();
+    // A print run ends when its print pane closes; the close waits until the
+    // pane's own handling is over.
+    if (CQuorvane::m_printMode && m_frame)
+        QMetaObject::invokeMethod(m_frame, "close", Qt::QueuedConnection);
 }
 
 void CDesignView::InstallCommands(CMainFrame* frame)
@@ -598,6 +933,16 @@ void CDesignView::InstallCommands(CMainFrame* frame)
         frame->SetCommandHandler(id, [this, id] { OnCommand(id); });
         frame->SetCommandUpdate(id, [this, id](CCmdUI& ui) { OnUpdateCommand(id, ui); });
     }
+    // The usual keys of the clipboard and the history; an edit field of the
+    // right pane that has the focus keeps them for itself.
+    const std::pair<int, QKeySequence::StandardKey> keys[] = { { 57634, QKeySequence::Copy },
+        { 57635, QKeySequence::Cut }, { 57637, QKeySequence::Paste }, { 57643, QKeySequence::Undo },
+        { 57644, QKeySequence::Redo } };
+    for (const auto& [id, key] : keys)
+        frame->Action(id)->setShortcut(key);
+    // Paste follows what another program puts on the clipboard.
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, frame, &CMainFrame::UpdateCommands, Qt::UniqueConnection);
     frame->UpdateCommands();
 }
 

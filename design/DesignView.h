@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QCursor>
 #include <QString>
 
 #include "design/Selection.h"
@@ -10,6 +12,8 @@
 #include "platform/View.h"
 
 class CDC;
+class CElement;
+class QMenu;
 class QPainter;
 class CMainFrame;
 class CSignData;
@@ -26,8 +30,36 @@ class CDesignView : public QAbstractScrollArea, public CView
     Q_OBJECT
 public:
     enum ZoomMode { kZoomFit = 0, kZoomActual = 1, kZoomTool = 2 };
-    // Mouse modes that this part of the canvas sets or tests.
-    enum MouseMode { kModeSelect = 0, kModePrint = 20, kModeGuide = 21 };
+    // The states of the mouse. Drawing modes (4, 6, 12, 17, 19) drag out the
+    // pending element; placing modes (10, 13, 14, 15) put the element that
+    // the tool's command made where the canvas is clicked.
+    enum MouseMode {
+        kModeSelect = 0,
+        kModeZoomIn = 1,
+        kModeZoomOut = 2,
+        kModeLineTool = 3,
+        kModeDrawLine = 4,
+        kModeBoxTool = 5,
+        kModeDrawBox = 6,
+        kModeMove = 7,
+        kModeResize = 8,
+        kModeRubberBand = 9,
+        kModePlaceText = 10,
+        kModeTextBoxTool = 11,
+        kModeDrawTextBox = 12,
+        kModePlacePicture = 13,
+        kModePlaceBarcode = 14,
+        kModePlaceSymbol = 15,
+        kModeRegionTool = 16,
+        kModeDrawRegion = 17,
+        kModeArcTextTool = 18,
+        kModeDrawArcText = 19,
+        kModePrint = 20,
+        kModeGuide = 21,
+    };
+    // The canvas's timer that lets the form follow a move or resize.
+    static constexpr int kTrackTimerId = 102;
+    static constexpr int kTrackTimerMs = 500;
 
     explicit CDesignView(QWidget* parent = nullptr);
     ~CDesignView() override;
@@ -89,6 +121,20 @@ public:
     int GetHorzRange() const { return m_horzRange; }
     int GetVertRange() const { return m_vertRange; }
     int GetMouseMode() const { return m_mouseMode; }
+    // Ends the current mode (an empty element still waiting to be placed
+    // leaves the label), deselects everything when a tool is armed, and
+    // takes the new mode with its cursor.
+    void SetMouseMode(int mode, const QCursor& cursor);
+    // The element a tool's command made waits to be put where the canvas is
+    // clicked (placing modes 10, 13, 14, 15), with the cross cursor.
+    void BeginPlacing(CElement* element, int mode);
+    // The element a tool is drawing or placing, or none.
+    CElement* GetPendingElement() const { return m_pending; }
+    // The rubber band's rectangle in label units (mode 9).
+    const CRect& GetRubberBand() const { return m_rubberBand; }
+    bool IsTrackTimerActive() const { return m_trackTimer.isActive(); }
+    // The canvas's menu of an empty place (202); its commands the main window's.
+    QMenu* BuildCanvasMenu();
     // Thickness of the left and top rulers, 0 while they are hidden.
     int LeftRulerThickness() const;
     int TopRulerThickness() const;
@@ -98,12 +144,44 @@ public:
     void InvalidateDeviceRect(const CRect& rect, bool erase) override;
 
 protected:
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
     void SetExtents();
+    // Step 1 of SetMouseMode; true when it deleted the pending element.
+    bool EndMouseMode();
+    void OnLeftButtonDown(QPoint point, Qt::KeyboardModifiers modifiers);
+    void OnLeftButtonUp(QPoint point);
+    void OnMouseMove(QPoint point, Qt::KeyboardModifiers modifiers);
+    void OnRightButtonDown(QPoint point, QPoint devicePoint);
+    void PressInSelectMode(QPoint point, bool adding);
+    // A drawing tool's element begins at the point; the mode follows.
+    void BeginDrawing(const QString& className, QPoint point, int mode);
+    // The element leaves the label (and the selection) when it is still empty.
+    bool DeletePendingIfEmpty();
+    void ChooseSelectCursor(QPoint point);
+    void InvalidateRubberBand(bool erase);
+    // The tools' commands.
+    void ArmTool(int mode);
+    void ArmText();
+    void ArmPicture();
+    void ArmSymbol();
+    void ToggleZoomTool(int mode);
+    void RotateLabel();
+    void RevertLabel();
+    void EnterPrintMode();
+    void LeavePrintMode();
+    void AfterUndoRedo(bool changed);
     void PlaceOrigin();
     void CommonTail();
     void ZoomAt(int x, int y, int zoom);
@@ -119,6 +197,11 @@ private:
     int m_horzRange = 0;
     int m_vertRange = 0;
     int m_mouseMode = 0;
+    QCursor m_cursor { Qt::ArrowCursor };
+    CElement* m_pending = nullptr;
+    CRect m_rubberBand;
+    QPoint m_rubberAnchor { 0, 0 };
+    QBasicTimer m_trackTimer;
     int m_zoomMode = kZoomFit;
     CSelection m_selection;
     bool m_settingBars = false;

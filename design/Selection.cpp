@@ -488,10 +488,10 @@ void CSelection::CommitTracking(CDesignView* view)
     UpdatePositions(view);
 }
 
-void CSelection::Nudge(CDesignView* view, int dx, int dy)
+bool CSelection::Nudge(CDesignView* view, int dx, int dy)
 {
     if (m_elements.empty())
-        return;
+        return false;
     InvalidateArea(view);
     CUndoGroup group(m_elements.size() > 1);
     for (CElement* e : m_elements) {
@@ -501,6 +501,7 @@ void CSelection::Nudge(CDesignView* view, int dx, int dy)
         e->EndMove(view);
     }
     InvalidateArea(view);
+    return true;
 }
 
 // ---- Arrangement -----------------------------------------------------------------

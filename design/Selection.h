@@ -112,8 +112,31 @@ public:
     void EndResize(CDesignView* view);
     // Elements still tracking take their tracking rectangles.
     void CommitTracking(CDesignView* view);
-    // Moves the selection by (dx, dy), one undo group for several.
-    void Nudge(CDesignView* view, int dx, int dy);
+    // Moves the selection by (dx, dy), one undo group for several; false
+    // when nothing is selected.
+    bool Nudge(CDesignView* view, int dx, int dy);
+
+    // --- Clipboard, duplication and deletion ---------------------------------
+    // The selected elements go on the clipboard in the private format only,
+    // in selection order; the selection does not change.
+    bool Copy(CDesignView* view);
+    // Copies, then deletes what may be deleted; true only when an element
+    // was deleted (elements that feed others stay, message 63093).
+    bool Cut(CDesignView* view);
+    // The private format first: the elements read are renamed where their
+    // names are taken, what fed them becomes a keyboard entry, and they land
+    // (DuplicateX, DuplicateY) from where they were copied, selected; the
+    // moved copies go back on the clipboard. Else plain text becomes a new
+    // text element. No undo records.
+    bool Paste(CDesignView* view);
+    // Copies of the selected elements, offset by (DuplicateX, DuplicateY),
+    // take their sources' places in the selection; one undo group.
+    bool Duplicate(CDesignView* view);
+    // Every selected element that feeds nothing leaves the label (one undo
+    // group for several); unused variables go with them.
+    bool DeleteSelected(CDesignView* view);
+    // Whether the clipboard holds the private format or text.
+    static bool CanPaste();
 
     // --- Commands ----------------------------------------------------------
     // 0 top, 1 bottom, 2 left, 3 right, 4 horizontal centres, 5 vertical

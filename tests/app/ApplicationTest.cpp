@@ -112,8 +112,11 @@ TEST_F(ApplicationTest, PrintRunOpensThePrintPaneOrEnds)
         EXPECT_TRUE(CQuorvane::m_printMode);
         EXPECT_TRUE(app.GetMainFrame()->IsPrintMode());
         EXPECT_EQ(app.GetMainFrame()->GetRightTemplate(), 434);
-        // Closing the print pane ends the run.
+        // Closing the print pane ends the run: the close is posted, so that
+        // the pane's own handling is over first.
         EXPECT_TRUE(app.GetMainFrame()->SendCommand(32809));
+        EXPECT_TRUE(app.GetMainFrame()->isVisible());
+        QCoreApplication::sendPostedEvents();
         EXPECT_FALSE(app.GetMainFrame()->isVisible());
         EXPECT_EQ(app.ExitInstance(), CQuorvaneApp::kExitDone);
     }
