@@ -1,6 +1,7 @@
 #include "database/DatabaseLink.h"
 
 #include <functional>
+#include <iterator>
 #include <limits>
 
 #include <QFileInfo>
@@ -477,11 +478,41 @@ QString CDatabaseLink::BuildSelect(const QString& table)
     return QStringLiteral("SELECT * FROM %1").arg(QuoteName(table));
 }
 
+namespace {
+// The text with every character between a pair of quotes (the link's name, text and date quotes,
+// and the single quote) turned into a blank, so that positions stay as they are.
+QString MaskQuotedText(QString text, const DbSyntax& syntax)
+{
+    const QChar opens[] = {syntax.nameOpen, syntax.textOpen, syntax.dateOpen, QLatin1Char('\'')};
+    const QChar closes[] = {syntax.nameClose, syntax.textClose, syntax.dateClose, QLatin1Char('\'')};
+    QChar close;
+    bool inside = false;
+    for (QChar& c : text) {
+        if (inside) {
+            if (c == close)
+                inside = false;
+            else
+                c = QLatin1Char(' ');
+            continue;
+        }
+        for (size_t k = 0; k < std::size(opens); ++k)
+            if (c == opens[k]) {
+                inside = true;
+                close = closes[k];
+                break;
+            }
+    }
+    return text;
+}
+}
+
 void CDatabaseLink::SplitQuery(const QString& text, QString& select, QString& sort)
 {
     select.clear();
     sort.clear();
-    const QString upper = text.toUpper();
+    // Keywords count only outside quoted names, texts and dates: a search for a text holding
+    // "order by" must not be cut there.
+    const QString upper = MaskQuotedText(text.toUpper(), GetSyntax());
     const qsizetype s = upper.indexOf(QLatin1String("SELECT"));
     const qsizetype w = upper.indexOf(QLatin1String("WHERE"));
     const qsizetype o = upper.indexOf(QLatin1String("ORDER BY"));

@@ -92,6 +92,8 @@ public:
     int OpenRecordset(const QString& query = QString());
     void CloseRecordset();
     bool HasRecordset() const { return m_recordset != nullptr; }
+    // The open recordset, or null: the record grids read its rows and fields.
+    CDbRecordset* GetRecordset() const { return m_recordset.get(); }
     void SplitQuery(const QString& text, QString& select, QString& sort);
     QString BuildSelect(const QString& table);
     QString GetKeyFieldName();

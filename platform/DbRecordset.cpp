@@ -298,6 +298,22 @@ int CDbRecordset::Bookmark() const
     return m_order[size_t(m_cur)];
 }
 
+int CDbRecordset::BookmarkAt(int position) const
+{
+    if (!m_connection || position < 1 || position > int(m_order.size()))
+        return -1;
+    return m_order[size_t(position - 1)];
+}
+
+bool CDbRecordset::ValueAt(int position, int field, QVariant& value) const
+{
+    const int row = BookmarkAt(position);
+    if (row < 0 || field < 0 || field >= FieldCount())
+        return false;
+    value = m_rows[size_t(row)][size_t(field)];
+    return true;
+}
+
 bool CDbRecordset::SetBookmark(int bookmark)
 {
     const auto it = std::find(m_order.begin(), m_order.end(), bookmark);

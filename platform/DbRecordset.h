@@ -55,6 +55,11 @@ public:
     // The current record's bookmark; -1 when there is no current record.
     int Bookmark() const;
     bool SetBookmark(int bookmark);
+    // Reads by 1-based position in the current order that leave the current
+    // record where it is (the record grids read rows so). -1 or false when
+    // the position holds no record.
+    int BookmarkAt(int position) const;
+    bool ValueAt(int position, int field, QVariant& value) const;
     // The rowid of the current record of a writable table: the record's
     // identity across reads. 0 when there is none or it is not written yet.
     qint64 RowId() const;

@@ -55,6 +55,11 @@ TEST_F(DatabaseRecordsTest, SplitQueryCutsSelectConditionAndOrder)
         {"WHERE [Qty] > 5 ORDER BY [Name]", "SELECT * FROM [Parts] WHERE [Qty] > 5", " [Name]"},
         {"ORDER BY [Name]", "SELECT * FROM [Parts]", " [Name]"},
         {"SELECT [Name] FROM [Parts] WHERE [Qty] > 5", "SELECT [Name] FROM [Parts] WHERE [Qty] > 5", ""},
+        // Keywords inside quoted texts and names are data, not clauses.
+        {"[Name] Like \"sort order by size%\" ORDER BY [Name]",
+         "SELECT * FROM [Parts] WHERE [Name] Like \"sort order by size%\"", " [Name]"},
+        {"[Name] Like 'nowhere where%'", "SELECT * FROM [Parts] WHERE [Name] Like 'nowhere where%'", ""},
+        {"WHERE [Order By] > 5", "SELECT * FROM [Parts] WHERE [Order By] > 5", ""},
     };
     for (const auto& c : cases) {
         QString select, sort;
