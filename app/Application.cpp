@@ -30,6 +30,7 @@
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
 #include "printing/Printer.h"
+#include "printing/ui/PrintView.h"
 #include "printing/ui/PrinterSelect.h"
 #include "users/ui/AccessDlg.h"
 #include "variables/VariableList.h"
@@ -197,6 +198,7 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     InstallPrinterDialogs();
     InstallDatabaseDialogs();
     InstallDesignForms();
+    InstallPrintPane();
     InstallVariableDialogs();
     InstallBarcodeDialogs();
     InstallProgressWindow();

@@ -30,6 +30,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/StringTable.h"
+#include "printing/ui/PrintView.h"
 #include "variables/VariableList.h"
 
 int g_MainBarWasVisible = 1;
@@ -391,7 +392,13 @@ void CMainFrame::SetPrintMode(bool on)
         ReplaceRightPane(CreatePane(434, nullptr));
         m_rightTemplate = 434;
         m_printMode = true;
+        // In place, the pane sets itself up on its second initial update.
+        if (auto* view = qobject_cast<CPrintView*>(m_rightPane))
+            view->OnInitialUpdate();
     } else {
+        // The pane goes away later; its print mode ends now.
+        if (auto* view = qobject_cast<CPrintView*>(m_rightPane))
+            view->EndPrintMode();
         m_mainBar->setVisible(g_MainBarWasVisible);
         m_toolsBar->setVisible(g_ToolsBarWasVisible);
         if (m_clientReady) {
@@ -422,6 +429,8 @@ void CMainFrame::FitRightPane()
         right += scrollBar;
     const int left = std::max(client.width() - right - gap, 0);
     m_splitter->setSizes({ left, std::max(right, 0) });
+    if (auto* view = qobject_cast<CPrintView*>(m_rightPane))
+        view->LayoutPanels();
 }
 
 void CMainFrame::ShowCursorPosition(int x, int y)
@@ -496,11 +505,17 @@ bool CMainFrame::SaveModified()
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     SavePlacement();
-    if (m_printMode && m_document) {
+    auto* view = m_printMode ? qobject_cast<CPrintView*>(m_rightPane) : nullptr;
+    if (view) {
+        view->EndPrintMode();
+    } else if (m_printMode && m_document) {
         g_ElementList.LeavePrintMode();
         g_VariableList.EndPrint();
     }
     if (!SaveModified()) {
+        // The window stays in print mode: printing begins again.
+        if (view)
+            view->RestartPrinting();
         event->ignore();
         return;
     }

@@ -196,7 +196,7 @@ QString CElement::GetSourceValue(int flag) const
 {
     switch (m_sourceKind) {
     case kSourceKeyboard:
-        if (g_DatabaseLink.m_mode == 1 && g_DatabaseLink.GetRecordCount() > 0 && flag == 0)
+        if (g_DatabaseLink.m_mode == 1 && g_DatabaseLink.HasRecordset() && g_DatabaseLink.GetRecordCount() > 0 && flag == 0)
             return g_DatabaseLink.GetFieldText(m_name);
         return m_designValueAsDefault ? GetDesignValue() : QString();
     case kSourceDatabase:

@@ -201,9 +201,20 @@ bool QueryQueue(const QString& name, QueueInfo& info)
     return true;
 }
 
+// The scheduler's side of a document being streamed: the connection that
+// carries it and the job it belongs to.
+struct Printer::Stream {
+    Connection connection;
+    int jobId = 0;
+};
+
 Printer::Printer(const QString& name) : m_name(name) {}
 
-Printer::~Printer() = default;
+Printer::~Printer()
+{
+    if (m_docOpen)
+        Abort();
+}
 
 std::unique_ptr<Printer> Printer::Open(const QString& name)
 {
@@ -260,11 +271,15 @@ bool Printer::StartDoc(const QString& documentName, const QString& outputFile, c
     m_documentName = documentName;
     m_buffer.clear();
     m_file.reset();
+    m_stream.reset();
+    m_failed = false;
+    m_inPlace = false;
     if (!outputFile.isEmpty()) {
         // A device or a pipe cannot be replaced by renaming: it is written in place.
         const QFileInfo target(outputFile);
         std::unique_ptr<QFileDevice> file;
-        if (target.exists() && !target.isFile())
+        m_inPlace = target.exists() && !target.isFile();
+        if (m_inPlace)
             file = std::make_unique<QFile>(outputFile);
         else
             file = std::make_unique<QSaveFile>(outputFile);
@@ -276,6 +291,33 @@ bool Printer::StartDoc(const QString& documentName, const QString& outputFile, c
         m_file = std::move(file);
     }
     m_docOpen = true;
+    m_buffer.reserve(size_t(kBlockSize));
+    return true;
+}
+
+bool Printer::OpenStream()
+{
+    auto stream = std::make_unique<Stream>();
+    if (!stream->connection.http)
+        return false;
+    http_t* http = stream->connection.http;
+    const QByteArray name = m_name.toUtf8();
+    const QByteArray title = m_documentName.toUtf8();
+    stream->jobId = cupsCreateJob(http, name.constData(), title.constData(), 0, nullptr);
+    if (stream->jobId == 0) {
+        SetCupsError();
+        return false;
+    }
+    if (cupsStartDocument(http, name.constData(), stream->jobId, title.constData(), CUPS_FORMAT_RAW, 1)
+        != HTTP_STATUS_CONTINUE) {
+        SetCupsError();
+        const int code = t_lastError;
+        const QString text = t_lastText;
+        CancelJob(http, m_name, stream->jobId);
+        SetLastError(code, text);
+        return false;
+    }
+    m_stream = std::move(stream);
     return true;
 }
 
@@ -287,7 +329,11 @@ bool Printer::Write(const char* data, qint64 size, qint64* written)
         SetLastError(EBADF, QStringLiteral("No document is open on this printer."));
         return false;
     }
-    if (m_file) {
+    if (m_failed) {
+        SetLastError(m_failCode, m_failText);
+        return false;
+    }
+    if (m_inPlace) {
         errno = 0;
         const qint64 n = m_file->write(data, size);
         if (written)
@@ -300,16 +346,93 @@ bool Printer::Write(const char* data, qint64 size, qint64* written)
             SetLastError(errno ? errno : ENOSPC, m_file->errorString());
         return true;
     }
-    m_buffer.append(data, size);
+    m_buffer.insert(m_buffer.end(), data, data + size);
     if (written)
         *written = size;
+    return qint64(m_buffer.size()) < kBlockSize || Flush();
+}
+
+bool Printer::Flush()
+{
+    if (!m_docOpen) {
+        SetLastError(EBADF, QStringLiteral("No document is open on this printer."));
+        return false;
+    }
+    if (m_failed) {
+        SetLastError(m_failCode, m_failText);
+        return false;
+    }
+    if (m_buffer.empty())
+        return true;
+    if (m_file) {
+        errno = 0;
+        const qint64 n = m_file->write(m_buffer.data(), qint64(m_buffer.size()));
+        if (n != qint64(m_buffer.size())) {
+            SetLastError(errno ? errno : (n < 0 ? EIO : ENOSPC), m_file->errorString());
+            return Fail();
+        }
+    } else if (!m_stream && !OpenStream()) {
+        return Fail();
+    } else if (cupsWriteRequestData(m_stream->connection.http, m_buffer.data(), m_buffer.size())
+               != HTTP_STATUS_CONTINUE) {
+        SetCupsError();
+        return Fail();
+    }
+    m_buffer.clear();
+    // A large picture may have grown the block: it is not kept for the rest.
+    if (m_buffer.capacity() > size_t(4 * kBlockSize)) {
+        m_buffer.shrink_to_fit();
+        m_buffer.reserve(size_t(kBlockSize));
+    }
     return true;
+}
+
+bool Printer::Fail()
+{
+    m_failed = true;
+    m_failCode = t_lastError;
+    m_failText = t_lastText;
+    Abort();
+    SetLastError(m_failCode, m_failText);
+    return false;
+}
+
+void Printer::Abort()
+{
+    const int code = t_lastError;
+    const QString text = t_lastText;
+    m_buffer.clear();
+    if (m_file) {
+        // A file that is not committed is never written over the old one.
+        if (auto* save = qobject_cast<QSaveFile*>(m_file.get()))
+            save->cancelWriting();
+        m_file.reset();
+    }
+    if (m_stream) {
+        // The streaming connection is in the middle of its request: the job
+        // is cancelled over a connection of its own.
+        const int jobId = m_stream->jobId;
+        m_stream.reset();
+        Connection c;
+        if (c.http && jobId != 0)
+            CancelJob(c.http, m_name, jobId);
+    }
+    SetLastError(code, text);
 }
 
 bool Printer::EndDoc()
 {
     if (!m_docOpen) {
         SetLastError(EBADF, QStringLiteral("No document is open on this printer."));
+        return false;
+    }
+    if (m_failed) {
+        m_docOpen = false;
+        SetLastError(m_failCode, m_failText);
+        return false;
+    }
+    if (!Flush()) {
+        m_docOpen = false;
         return false;
     }
     m_docOpen = false;
@@ -328,33 +451,25 @@ bool Printer::EndDoc()
     }
     // The scheduler refuses a job without data; an empty document prints
     // nothing, so there is nothing to hand over.
-    const bool ok = m_buffer.isEmpty() || SubmitJob();
-    m_buffer.clear();
+    if (!m_stream)
+        return true;
+    if (cupsFinishDocument(m_stream->connection.http, m_name.toUtf8().constData()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        SetCupsError();
+        m_failed = true;
+        m_failCode = t_lastError;
+        m_failText = t_lastText;
+        Abort();
+        return false;
+    }
+    const bool ok = WaitForPrinter();
+    m_stream.reset();
     return ok;
 }
 
-bool Printer::SubmitJob()
+bool Printer::WaitForPrinter()
 {
-    Connection c;
-    if (!c.http)
-        return false;
-    const QByteArray name = m_name.toUtf8();
-    const QByteArray title = m_documentName.toUtf8();
-    const int jobId = cupsCreateJob(c.http, name.constData(), title.constData(), 0, nullptr);
-    if (jobId == 0) {
-        SetCupsError();
-        return false;
-    }
-    if (cupsStartDocument(c.http, name.constData(), jobId, title.constData(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE
-        || cupsWriteRequestData(c.http, m_buffer.constData(), size_t(m_buffer.size())) != HTTP_STATUS_CONTINUE
-        || cupsFinishDocument(c.http, name.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        SetCupsError();
-        const int code = t_lastError;
-        const QString text = t_lastText;
-        CancelJob(c.http, m_name, jobId);
-        SetLastError(code, text);
-        return false;
-    }
+    http_t* http = m_stream->connection.http;
+    const int jobId = m_stream->jobId;
 
     // The scheduler has the job; it counts as printed once the printer has
     // taken every byte. A printer that cannot be reached keeps the job waiting:
@@ -367,7 +482,7 @@ bool Printer::SubmitJob()
         ipp_t* request = Request(IPP_OP_GET_JOB_ATTRIBUTES, m_name);
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
         AskFor(request, {"job-state", "job-state-reasons", "job-printer-state-message"});
-        ipp_t* response = cupsDoRequest(c.http, request, "/");
+        ipp_t* response = cupsDoRequest(http, request, "/");
         if (Failed()) {
             SetCupsError();
             ippDelete(response);
@@ -387,13 +502,13 @@ bool Printer::SubmitJob()
                          printerMessage.isEmpty() ? QStringLiteral("The print job ended without printing (%1).").arg(reasons)
                                                   : printerMessage);
             if (state == IPP_JSTATE_STOPPED)
-                CancelJob(c.http, m_name, jobId);
+                CancelJob(http, m_name, jobId);
             return false;
         }
         if (state == IPP_JSTATE_PROCESSING) {
             ipp_t* printerRequest = Request(IPP_OP_GET_PRINTER_ATTRIBUTES, m_name);
             AskFor(printerRequest, {"printer-state-reasons"});
-            ipp_t* printerResponse = cupsDoRequest(c.http, printerRequest, "/");
+            ipp_t* printerResponse = cupsDoRequest(http, printerRequest, "/");
             const QString printerReasons = AttributeText(printerResponse, "printer-state-reasons");
             ippDelete(printerResponse);
             // The device backends announce this once the last byte has gone out.
@@ -401,7 +516,7 @@ bool Printer::SubmitJob()
                 return true;
         }
         if (timer.elapsed() >= g_deliveryTimeout) {
-            CancelJob(c.http, m_name, jobId);
+            CancelJob(http, m_name, jobId);
             SetLastError(int(IPP_STATUS_ERROR_DEVICE),
                          printerMessage.isEmpty() ? QStringLiteral("The printer did not take the print job.") : printerMessage);
             return false;

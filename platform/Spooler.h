@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class QFileDevice;
 
@@ -75,26 +76,49 @@ public:
 
     // Starts a raw document. With an output file the bytes go to that file,
     // which replaces an older one only when the document ends well (a device
-    // or a pipe is written in place).
+    // or a pipe is written in place, each write at once). Without one a job
+    // is created on the queue with the first bytes handed on, and the
+    // document's bytes are streamed to the scheduler as they are written.
     bool StartDoc(const QString& documentName, const QString& outputFile, const QString& dataType);
     // Takes the bytes of the open document; the count taken goes to written.
+    // Bytes for a file or a queue are gathered and handed on in large blocks.
     bool Write(const char* data, qint64 size, qint64* written);
+    // Hands on the bytes gathered so far: to the file, or to the scheduler.
+    bool Flush();
     // Ends the open document: the file is completed, or the job is handed to
     // the scheduler and followed until the printer has taken its bytes (an
-    // empty document makes no job).
+    // empty document makes no job). A document that failed is cancelled: its
+    // job never prints, its file never replaces the old one. Closing the
+    // printer with a document open does the same.
     bool EndDoc();
     bool IsDocOpen() const { return m_docOpen; }
 
+    // The size of the blocks in which gathered bytes are handed on.
+    static constexpr qint64 kBlockSize = 64 * 1024;
+
 private:
     explicit Printer(const QString& name);
-    bool SubmitJob();
+    bool WaitForPrinter();
+    // Creates the job of the document on the queue and starts its data.
+    bool OpenStream();
+    // Keeps the error as the document's and cancels the document.
+    bool Fail();
+    void Abort();
+
+    struct Stream;
 
     QString m_name;
     DriverInfo m_info;
     bool m_docOpen = false;
+    bool m_failed = false;
+    int m_failCode = 0;
+    QString m_failText;
     QString m_documentName;
-    QByteArray m_buffer;
+    // Gathered bytes; the vector keeps its block's capacity between flushes.
+    std::vector<char> m_buffer;
+    bool m_inPlace = false; // a device or pipe: written at once
     std::unique_ptr<QFileDevice> m_file;
+    std::unique_ptr<Stream> m_stream;
 };
 
 }

@@ -9,6 +9,7 @@
 #include "platform/Ansi.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace
@@ -44,6 +45,13 @@ int LabelWidth()
 QByteArray FieldOrigin(QPoint dots)
 {
     return "^FO" + QByteArray::number(dots.x()) + ',' + QByteArray::number(dots.y());
+}
+
+// Appends a number without a string of its own: fields are written for every label.
+void AppendNumber(QByteArray& out, int value)
+{
+    char digits[12];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
 }
 
 QByteArray Numbers(std::initializer_list<int> values)
@@ -246,10 +254,26 @@ bool CPrinter::WritePrinterFontText(
             turned = (turned + 90) % 360;
         }
         const QPoint at = ToLabelDots(x, y);
-        const QByteArray field = "^FT" + Numbers({ at.x(), at.y() }) + "^A" + name
-            + ZplLetter("NRIB", turned / 90).toLatin1() + ',' + Numbers({ height, width }) + "^FH"
-            + char(escape.unicode()) + "^FD" + EscapeFieldData(line.text, escape) + "^FS";
-        if (!WriteLine(field))
+        QByteArray field;
+        field.reserve(64 + name.size() + line.text.size() * 3);
+        field += "^FT";
+        AppendNumber(field, at.x());
+        field += ',';
+        AppendNumber(field, at.y());
+        field += "^A";
+        field += name;
+        if (const int index = turned / 90; index >= 0 && index < 4)
+            field += "NRIB"[index];
+        field += ',';
+        AppendNumber(field, height);
+        field += ',';
+        AppendNumber(field, width);
+        field += "^FH";
+        field += char(escape.unicode());
+        field += "^FD";
+        field += EscapeFieldData(line.text, escape);
+        field += "^FS\r\n";
+        if (!WriteBytes(field))
             return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include "printing/PrintLog.h"
 
 #include <algorithm>
+#include <charconv>
 
 
 namespace
@@ -16,9 +17,42 @@ int Columns()
     return std::max(g_Paper.m_current.columns, 1);
 }
 
-QByteArray Line(const char* format, int value)
+// ZPL lines built on the stack, without a string per command: every label
+// writes several of them.
+class ZplLines
 {
-    return QByteArray(format) + QByteArray::number(value);
+public:
+    ZplLines& operator<<(const char* text)
+    {
+        while (*text && m_size < kCapacity)
+            m_data[m_size++] = *text++;
+        return *this;
+    }
+    ZplLines& operator<<(char c)
+    {
+        if (c && m_size < kCapacity)
+            m_data[m_size++] = c;
+        return *this;
+    }
+    ZplLines& operator<<(int value)
+    {
+        m_size = int(std::to_chars(m_data + m_size, m_data + kCapacity, value).ptr - m_data);
+        return *this;
+    }
+    // Ends the line with CR LF.
+    ZplLines& End() { return *this << "\r\n"; }
+    bool WriteTo(CPrinter& printer) const { return printer.WriteBytes(m_data, m_size); }
+
+private:
+    static constexpr int kCapacity = 160;
+    char m_data[kCapacity];
+    int m_size = 0;
+};
+
+char IssueLetter(int issueMode)
+{
+    static const char kLetters[] = "TRPCA";
+    return issueMode >= 0 && issueMode < 5 ? kLetters[issueMode] : 0;
 }
 
 } // namespace
@@ -43,6 +77,8 @@ bool CPrinter::OpenJob(const CSignData* document, const QString& outputFile)
     g_PrintLog.BeginJob(document, m_toFile);
     m_labelCount = 0;
     m_jobOpen = 1;
+    m_jobRunsOut = 0;
+    m_jobCopiesOut = 0;
     return true;
 }
 
@@ -53,9 +89,31 @@ bool CPrinter::StartJob(const CSignData* document, const QString& outputFile)
 
 bool CPrinter::FailJob()
 {
+    const bool wasOpen = m_jobOpen != 0;
     ReportSystemError(Spooler::LastError());
+    // The report closed the printer, which cancelled the document: what it
+    // held never prints. The labels that went out before are the job's record.
     EndDocPrinter();
+    m_labelsInDoc = 0;
+    m_runsInDoc = 0;
+    if (wasOpen && m_jobRunsOut > 0) {
+        g_PrintLog.SetQuantity(m_jobRunsOut, m_jobCopiesOut);
+        g_PrintLog.Append();
+    }
     return false;
+}
+
+bool CPrinter::EndDocument()
+{
+    if (!EndDocPrinter())
+        return false;
+    m_labelsOut += m_labelsInDoc;
+    m_jobRunsOut += m_runsInDoc;
+    if (m_runsInDoc > 0)
+        m_jobCopiesOut = m_copiesInDoc;
+    m_labelsInDoc = 0;
+    m_runsInDoc = 0;
+    return true;
 }
 
 bool CPrinter::PrintLabel(const CSignData* document, int quantity, const QString& outputFile)
@@ -76,11 +134,14 @@ bool CPrinter::PrintLabel(const CSignData* document, int quantity, const QString
                 return FailJob();
             if (m_labelCount == 0 && m_skipSetup == 0 && !WriteSetup())
                 return FailJob();
-            const QByteArray issueLetter = ZplLetter("TRPCA", m_settings.issueMode).toLatin1();
-            if (!WriteLine("^XA") || !WriteLine("^MM" + issueLetter)
-                || !WriteLine(Line("^PW", ToDots(g_Paper.GetMediaWidth(), 0).x()))
-                || (stock.gapType != 2 && !WriteLine(Line("^LL", ToDots(0, stock.height).y())))
-                || !WriteLine(Line("^LS", ToDots(m_settings.printOffsetX, 0).x())))
+            ZplLines header;
+            header << "^XA";
+            header.End() << "^MM" << IssueLetter(m_settings.issueMode);
+            header.End() << "^PW" << ToDots(g_Paper.GetMediaWidth(), 0).x();
+            if (stock.gapType != 2)
+                header.End() << "^LL" << ToDots(0, stock.height).y();
+            header.End() << "^LS" << ToDots(m_settings.printOffsetX, 0).x();
+            if (!header.End().WriteTo(*this))
                 return FailJob();
 
             if (!memoryMode || m_labelCount == 0) {
@@ -104,16 +165,27 @@ bool CPrinter::PrintLabel(const CSignData* document, int quantity, const QString
         if (memoryMode) {
             if (m_labelCount == 0 && (!WriteLine("^ISR:OVLABEL.GRF,N") || !WriteLine("^XZ") || !WriteLine("^XA")))
                 return FailJob();
-            if (!WriteLine("^ILR:OVLABEL.GRF^FS"))
+            static constexpr char kRecall[] = "^ILR:OVLABEL.GRF^FS\r\n";
+            if (!WriteBytes(kRecall, sizeof kRecall - 1))
                 return FailJob();
         }
 
         if (!g_ElementList.PrintElements(2, 0))
             return FailJob();
+        m_labelsInDoc += columns >= 2 ? 1 : quantity;
+        if (i == passes - 1) {
+            ++m_runsInDoc;
+            m_copiesInDoc = quantity;
+        }
         if (!WriteQuantity(quantity, false))
             return FailJob();
         ++m_labelCount;
     }
+    // Outside a batch the label's bytes leave the program now, so that a
+    // failure is met at the label that meets it; a batch, which is one
+    // document that goes out whole or not at all, hands them on in blocks.
+    if (!m_batch && m_handle && m_handle->IsDocOpen() && !m_handle->Flush())
+        return FailJob();
     g_PrintLog.AddQuantity(quantity);
     return true;
 }
@@ -126,22 +198,29 @@ bool CPrinter::WriteQuantity(int quantity, bool force)
     if (!force && columns >= 2 && (m_labelCount + 1) % columns != 0)
         return true;
 
-    QByteArray line;
+    ZplLines lines;
     if (columns >= 2) {
         const int row = m_labelCount / columns + 1;
-        line = s.cutInterval > 0 && row % s.cutInterval == 0 ? QByteArray("^PQ1,1,1,") + cut : QByteArray("^PQ1");
+        lines << "^PQ1";
+        if (s.cutInterval > 0 && row % s.cutInterval == 0)
+            lines << ",1,1," << cut;
     } else {
-        line = Line("^PQ", quantity) + ',' + QByteArray::number(s.cutInterval) + ",1," + cut;
+        lines << "^PQ" << quantity << ',' << s.cutInterval << ",1," << cut;
     }
-    if (!WriteLine(line) || !WriteLine("^XZ"))
+    lines.End() << "^XZ";
+    if (!lines.End().WriteTo(*this))
         return false;
     if (!force && (m_toFile || m_batch))
         return true;
-    return EndDocPrinter();
+    return EndDocument();
 }
 
 bool CPrinter::EndJob()
 {
+    // A job already closed (by the run that printed it, or by a failure) was
+    // logged then; the printer may be closed.
+    if (!m_jobOpen)
+        return true;
     const int columns = Columns();
     bool ended = true;
     if (columns >= 2 && m_labelCount % columns != 0) {
@@ -149,7 +228,7 @@ bool CPrinter::EndJob()
         m_labelCount = 0;
         ended = WriteQuantity(1, true);
     } else if ((m_toFile || m_batch) && m_handle && m_handle->IsDocOpen()) {
-        ended = EndDocPrinter();
+        ended = EndDocument();
     }
     // Ending the document is where a file is completed or a batch handed to
     // the spooler: a failure there is the job's failure and is told.

@@ -83,6 +83,14 @@ void CPrintLog::AddQuantity(int quantity)
     m_copies = quantity;
 }
 
+void CPrintLog::SetQuantity(int quantity, int copies)
+{
+    if (m_mode == 0)
+        return;
+    m_quantity = quantity;
+    m_copies = copies;
+}
+
 bool CPrintLog::Fail(const DbError& error)
 {
     CComError com;

@@ -26,6 +26,8 @@ public:
     void LoadSettings();
     void BeginJob(const CSignData* document, bool toFile);
     void AddQuantity(int quantity);
+    // A job cut short: the label runs that went out and the last one's quantity.
+    void SetQuantity(int quantity, int copies);
     // Writes the current job's record and, in mode 2, deletes the records
     // older than the duration.
     void Append();

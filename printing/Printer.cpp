@@ -285,18 +285,35 @@ bool CPrinterBase::WriteBytes(const char* data, qint64 size)
     return m_handle->Write(data, size, &written) && written == size;
 }
 
-void CPrinterBase::ShowSystemError(int code)
+namespace
+{
+QString SystemErrorMessage(int code)
 {
     const QString text = Spooler::ErrorText(code);
     const QString argument = text.isEmpty() ? QString::number(code) : QStringLiteral("\n") + text;
-    ShowMessage({63198, FormatResString(63198, {argument}), MB_OK | MB_ICONWARNING, 63198});
+    return FormatResString(63198, {argument});
+}
+} // namespace
+
+void CPrinterBase::ShowSystemError(int code)
+{
+    ShowMessage({63198, SystemErrorMessage(code), MB_OK | MB_ICONWARNING, 63198});
 }
 
 void CPrinterBase::ReportSystemError(int code)
 {
-    ShowSystemError(code);
+    if (!m_holdReport)
+        ShowSystemError(code);
+    else if (m_heldError.isEmpty())
+        m_heldError = SystemErrorMessage(code);
     ClosePrinter();
     m_jobOpen = 0;
+}
+
+void CPrinterBase::HoldErrorReport(bool hold)
+{
+    m_holdReport = hold;
+    m_heldError.clear();
 }
 
 qint32* CPrinterBase::GetPDF417Defaults(qint32* record) const

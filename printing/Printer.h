@@ -107,7 +107,16 @@ public:
     bool WriteBytes(const char* data, qint64 size);
     bool WriteBytes(const QByteArray& bytes) { return WriteBytes(bytes.constData(), bytes.size()); }
     // Shows the spooler's text for the error, closes the printer and the job.
+    // While the report is held, the first text is kept for the caller's own
+    // message instead of shown.
     void ReportSystemError(int code);
+    // A print run holds the report so that a run cut short ends with one
+    // message of its own; releasing it forgets the kept text.
+    void HoldErrorReport(bool hold);
+    bool IsErrorReportHeld() const { return m_holdReport; }
+    // The message the held report kept (63198 with the spooler's text); empty
+    // when nothing failed.
+    const QString& GetHeldError() const { return m_heldError; }
     // Only the message of ReportSystemError (63198 with the spooler's text).
     static void ShowSystemError(int code);
 
@@ -148,6 +157,8 @@ protected:
     int m_labelCount = 0;
     int m_orientation = 1;
     bool m_toFile = false;
+    bool m_holdReport = false;
+    QString m_heldError;
     QString m_updateCheckResult;
     std::vector<tagEXTRAFONT> m_extraFonts;
 };
@@ -199,6 +210,10 @@ public:
     // A row of labels across the stock is part-filled and waits for more.
     bool IsRowOpen() const;
     bool IsToFile() const { return m_toFile; }
+    // Labels (each copy counted) whose spooler document ended well since the
+    // count was reset: what really went out to the printer or the file.
+    int GetLabelsOut() const { return m_labelsOut; }
+    void ResetLabelsOut() { m_labelsOut = 0; }
 
     // Element output: each answers false only when writing to the job failed.
     bool PrintBox(const CBox& box, int pass, int option);
@@ -273,8 +288,18 @@ private:
     void LimitSpeeds(bool all);
     bool OpenJob(const CSignData* document, const QString& outputFile);
     bool FailJob();
+    // Ends the spooler document; what it held has then gone out.
+    bool EndDocument();
     bool WriteLine(const QByteArray& line) { return WriteBytes(line + "\r\n"); }
     QString m_company;
+    // What the open spooler document holds, and what of the job went out:
+    // labels with their copies, label runs and the last run's quantity.
+    int m_labelsInDoc = 0;
+    int m_runsInDoc = 0;
+    int m_copiesInDoc = 0;
+    int m_labelsOut = 0;
+    int m_jobRunsOut = 0;
+    int m_jobCopiesOut = 0;
 };
 
 extern CPrinter g_Printer;

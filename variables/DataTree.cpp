@@ -20,9 +20,14 @@ void WarnWithName(int stringId, const QString& name)
     ShowMessage({stringId, FormatResString(stringId, {name}), MB_OK | MB_ICONWARNING, stringId});
 }
 
+// The type as two digits at least ("%02d"), then the name, in upper case.
+// Every label's values pass through here, so no formatter is run.
 QString VariableKey(int type, const QString& name)
 {
-    return (QString::asprintf("%02d", type) + name).toUpper();
+    QString key = type >= 0 && type < 10 ? QString(QLatin1Char('0')) + QLatin1Char(char('0' + type))
+                                         : QString::number(type);
+    key += name;
+    return key.toUpper();
 }
 }
 

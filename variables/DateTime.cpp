@@ -142,7 +142,7 @@ QString CDateTime::GetSourceValue(int flag) const
 {
     if (IsKeyboardInput()) {
         // The element store keeps the typed offset in a field named like the variable.
-        if (g_DatabaseLink.m_mode == 1 && g_DatabaseLink.GetRecordCount() >= 1 && flag == 0)
+        if (g_DatabaseLink.m_mode == 1 && g_DatabaseLink.HasRecordset() && g_DatabaseLink.GetRecordCount() >= 1 && flag == 0)
             return g_DatabaseLink.GetFieldText(GetName());
         return QStringLiteral("0");
     }

@@ -1,7 +1,7 @@
 // Draws the program's pictures at build time: the splash screen ("Splash.dib",
 // a Windows bitmap read beside the program) and the welcome dialog's
-// background, buttons and icons (PNG files that go into the resource file as
-// pictures/<number>.png).
+// background, buttons and icons, and the print pane's print icon (PNG files
+// that go into the resource file as pictures/<number>.png).
 //
 // usage: quorvane_draw_pictures PICTURE_FOLDER SPLASH_FILE
 
@@ -259,6 +259,27 @@ QImage OpenIcon()
     return image;
 }
 
+// The print buttons' icon, 20 x 20: a label printer with a label coming out.
+QImage PrintIcon()
+{
+    QImage image = Canvas(20, 20);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kNight, 1));
+    p.setBrush(kEdge);
+    p.drawRoundedRect(QRectF(1.5, 4.5, 17, 9), 2, 2);
+    p.setBrush(kPaper);
+    p.drawRect(QRectF(4.5, 11.5, 11, 7));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kNight);
+    for (const qreal x : { 6.0, 8.0, 9.0, 11.0, 13.0 })
+        p.drawRect(QRectF(x, 13, 1, 4));
+    p.setBrush(kOrange);
+    p.drawEllipse(QPointF(15.5, 7.5), 1.3, 1.3);
+    p.end();
+    return image;
+}
+
 // The splash screen, 400 x 240.
 QImage Splash()
 {
@@ -332,6 +353,7 @@ int main(int argc, char* argv[])
     ok = png(485, TickBox(false)) && ok;
     ok = png(486, RowIcon()) && ok;
     ok = png(487, OpenIcon()) && ok;
+    ok = png(429, PrintIcon()) && ok;
     ok = Save(Splash(), QString::fromLocal8Bit(argv[2]), "BMP") && ok;
     return ok ? 0 : 1;
 }

@@ -21,6 +21,8 @@
 #include "model/Line.h"
 #include "model/Text.h"
 #include "platform/Profile.h"
+#include "printing/ui/PrintCtrl.h"
+#include "printing/ui/PrintView.h"
 #include "tests/common/TestSupport.h"
 #include "variables/Combination.h"
 #include "variables/DataTree.h"
@@ -112,6 +114,10 @@ TEST_F(ApplicationTest, PrintRunOpensThePrintPaneOrEnds)
         EXPECT_TRUE(CQuorvane::m_printMode);
         EXPECT_TRUE(app.GetMainFrame()->IsPrintMode());
         EXPECT_EQ(app.GetMainFrame()->GetRightTemplate(), 434);
+        auto* pane = qobject_cast<CPrintView*>(app.GetMainFrame()->GetRightPane());
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NE(pane->GetPrintCtrl(), nullptr);
+        EXPECT_TRUE(pane->GetRun().IsInPrintMode());
         // Closing the print pane ends the run: the close is posted, so that
         // the pane's own handling is over first.
         EXPECT_TRUE(app.GetMainFrame()->SendCommand(32809));

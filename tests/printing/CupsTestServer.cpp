@@ -78,6 +78,8 @@ RawListener::~RawListener() { Stop(); }
 
 bool RawListener::Start()
 {
+    // A listener stopped before listens again.
+    m_stop = false;
     m_fd = BindLoopback(0);
     if (m_fd < 0 || ::listen(m_fd, 8) != 0)
         return false;

@@ -209,3 +209,44 @@ TEST_F(CupsPrinting, PrintingToAFile)
     EXPECT_FALSE(m_printer.WriteString(QStringLiteral("^XA"), true));
     EXPECT_NE(Spooler::LastError(), 0);
 }
+
+TEST_F(CupsPrinting, LargeDocumentIsStreamedAndAFailedOneIsCancelled)
+{
+    // Several blocks of bytes: the scheduler holds the job before the
+    // document ends, and every byte arrives in order.
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < 3 * Spooler::Printer::kBlockSize + 100; ++i)
+        bytes += "^XA^FO10,10^FD" + QByteArray::number(i) + "^FS^XZ\r\n";
+    ASSERT_TRUE(m_printer.SetPrinterName(QStringLiteral("LabelQueue")));
+    ASSERT_TRUE(m_printer.OpenPrinter());
+    m_printer.SetJobDocument(QStringLiteral("Large"), QString());
+    ASSERT_TRUE(m_printer.StartDocPrinter());
+    EXPECT_EQ(m_server.ActiveJobs(QStringLiteral("LabelQueue")), 0) << "no job before the first bytes";
+    for (qsizetype at = 0; at < bytes.size(); at += 1000)
+        ASSERT_TRUE(m_printer.WriteBytes(bytes.mid(at, 1000)));
+    EXPECT_GE(m_server.ActiveJobs(QStringLiteral("LabelQueue")), 1) << "the job is streamed";
+    ASSERT_TRUE(m_printer.EndDocPrinter());
+    const auto received = m_listener.Received(1);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_TRUE(received[0] == bytes);
+
+    // An empty document makes no job.
+    m_printer.SetJobDocument(QStringLiteral("Empty"), QString());
+    ASSERT_TRUE(m_printer.StartDocPrinter());
+    ASSERT_TRUE(m_printer.EndDocPrinter());
+    EXPECT_EQ(m_listener.Received(2, 300).size(), 1u);
+
+    // A document streaming to a printer that is off, given up when the
+    // printer is closed: its job never prints later.
+    MessageRecorder messages;
+    ASSERT_TRUE(m_printer.ClosePrinter());
+    ASSERT_TRUE(m_printer.SetPrinterName(QStringLiteral("Dead")));
+    ASSERT_TRUE(m_printer.OpenPrinter());
+    m_printer.SetJobDocument(QStringLiteral("Lost"), QString());
+    ASSERT_TRUE(m_printer.StartDocPrinter());
+    ASSERT_TRUE(m_printer.WriteBytes(bytes));
+    EXPECT_GE(m_server.ActiveJobs(QStringLiteral("Dead")), 1);
+    m_printer.ClosePrinter();
+    EXPECT_EQ(m_server.ActiveJobs(QStringLiteral("Dead")), 0);
+    EXPECT_TRUE(messages.Empty());
+}

@@ -1,0 +1,129 @@
+// The print run writing labels to a file: a fixed text and a text in a
+// printer font showing an incrementing number that starts from a fixed
+// value, one batch of N labels through CPrintRun::PrintLabels. Targets: at
+// least 100,000 labels per second on one core, and a peak memory that stays
+// flat from 10,000 to 1,000,000 labels.
+//
+// Opening the printer asks the spooler, so the benchmark starts the tests'
+// private CUPS scheduler with one raw queue; nothing is sent to it.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include "app/core/Quorvane.h"
+#include "model/ElementList.h"
+#include "model/LogFont.h"
+#include "model/Paper.h"
+#include "model/SignData.h"
+#include "model/Text.h"
+#include "platform/StringTable.h"
+#include "printing/PrintLog.h"
+#include "printing/PrintRun.h"
+#include "printing/Printer.h"
+#include "tests/printing/CupsTestServer.h"
+#include "variables/DataTree.h"
+#include "variables/IncNumber.h"
+#include "variables/VariableList.h"
+
+namespace {
+
+long PeakRssKb()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+CText* AddPrinterFontText(int y, int sourceKind, const QString& source)
+{
+    auto* text = new CText;
+    CLogFont font;
+    font.SetPrinterFont(QStringLiteral("0 : CG Triumvirate"), 120, -1);
+    text->SetFont(nullptr, font);
+    text->m_sourceKind = sourceKind;
+    if (sourceKind == kSourceFixed)
+        text->SetText(nullptr, source);
+    else
+        text->m_sourceName = source;
+    text->m_origin = { 100, y };
+    g_ElementList.AddElement(text);
+    return text;
+}
+
+// The label and the printer, made once for all sizes.
+struct Setup {
+    Setup()
+    {
+        // The shipped printer models travel in the resource file beside the program.
+        if (!IsResourceModuleLoaded())
+            LoadResourceModule(QCoreApplication::applicationDirPath() + QStringLiteral("/quorvane.rcc"));
+        if (!CupsTestServer::Installed() || !listener.Start()
+            || !server.Start({ { QStringLiteral("BenchQueue"), listener.Port() } }) || !CQuorvane::InstallDataFiles()
+            || g_Printer.LoadPrinterDefinitions(QString(), false) <= 0) {
+            error = "the CUPS scheduler or the printer definitions are missing";
+            return;
+        }
+        g_Printer.SelectModel(QString());
+        g_Printer.SetPrinterName(QStringLiteral("BenchQueue"));
+        if (!g_Printer.OpenPrinter()) {
+            error = "the printer does not open";
+            return;
+        }
+        g_PrintLog.LoadSettings();
+        g_Paper.m_current.width = 1000;
+        g_Paper.m_current.height = 800;
+        document.OnNewDocument();
+        auto* number = static_cast<CIncNumber*>(g_VariableList.CreateVariable(kTypeIncNumber, QStringLiteral("N")));
+        number->m_startValue = QStringLiteral("100000");
+        AddPrinterFontText(100, kSourceFixed, QStringLiteral("Packed on the line"));
+        AddPrinterFontText(300, kSourceIncNumber, QStringLiteral("N"));
+        g_DataTree.Rebuild();
+    }
+    RawListener listener;
+    CupsTestServer server;
+    CSignData document;
+    QTemporaryDir dir;
+    const char* error = nullptr;
+};
+
+Setup& TheSetup()
+{
+    static Setup setup;
+    return setup;
+}
+
+void BM_PrintRunToFile(benchmark::State& state)
+{
+    Setup& setup = TheSetup();
+    if (setup.error) {
+        state.SkipWithError(setup.error);
+        return;
+    }
+    const int labels = int(state.range(0));
+    const QString path = setup.dir.filePath(QStringLiteral("run.prn"));
+    CPrintRun run(&setup.document);
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        run.EnterPrintMode();
+        if (!run.PrintLabels(labels, 1, path)) {
+            state.SkipWithError("the run failed");
+            break;
+        }
+        run.LeavePrintMode();
+        state.PauseTiming();
+        bytes = QFile(path).size();
+        QFile::remove(path);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * labels);
+    state.counters["file_MB"] = double(bytes) / 1e6;
+    state.counters["peak_rss_MB"] = double(PeakRssKb()) / 1024;
+}
+
+} // namespace
+
+BENCHMARK(BM_PrintRunToFile)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,0 +1,351 @@
+#include "printing/PrintRun.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+#include "database/DatabaseLink.h"
+#include "model/ElementList.h"
+#include "model/Helpers.h"
+#include "model/Paper.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgressDialog.h"
+#include "platform/StringTable.h"
+#include "printing/Printer.h"
+#include "variables/DataTree.h"
+#include "variables/Internal.h"
+#include "variables/VariableList.h"
+
+namespace
+{
+
+constexpr int kMaxCount = 9999;
+// Copies up to this many print without a question.
+constexpr int kQuietQuantity = 10;
+// The all-records run begins a job every this many records.
+constexpr int kRecordsPerJob = 10;
+
+int Columns()
+{
+    return std::max(g_Paper.m_current.columns, 1);
+}
+
+bool IsLinked()
+{
+    return g_DatabaseLink.m_mode != -1;
+}
+
+} // namespace
+
+int ReadFieldNumber(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        negative = text[i++] == QLatin1Char('-');
+    const qint64 limit = qint64(std::numeric_limits<int>::max()) + 1;
+    qint64 value = 0;
+    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i)
+        value = std::min(value * 10 + (text[i].unicode() - '0'), limit);
+    if (negative)
+        return int(-value);
+    return int(std::min<qint64>(value, std::numeric_limits<int>::max()));
+}
+
+QString RecordFileName(const QString& chosenPath, int record)
+{
+    if (record == 0)
+        return chosenPath;
+    const QFileInfo info(chosenPath);
+    const QString folder = chosenPath.left(chosenPath.size() - info.fileName().size());
+    const QString file = info.fileName();
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    const QString name = dot < 0 ? file : file.left(dot);
+    const QString extension = dot < 0 ? QString() : file.mid(dot);
+    return QStringLiteral("%1%2(%3)%4").arg(folder, name, QString::number(record), extension);
+}
+
+CPrintRun::CPrintRun(const CSignData* document, Host* host)
+    : m_document(document), m_host(host ? host : &m_ownHost)
+{
+}
+
+CPrintRun::~CPrintRun()
+{
+    LeavePrintMode();
+}
+
+void CPrintRun::EnterPrintMode()
+{
+    if (m_inPrintMode)
+        return;
+    g_ElementList.EnterPrintMode();
+    g_VariableList.BeginPrint();
+    m_inPrintMode = true;
+}
+
+void CPrintRun::LeavePrintMode()
+{
+    if (!m_inPrintMode)
+        return;
+    // An open row is completed with its fixed part; the counters are written
+    // back by EndPrint.
+    if (g_Printer.IsJobOpen())
+        g_Printer.EndJob();
+    g_ElementList.LeavePrintMode();
+    g_VariableList.EndPrint();
+    m_inPrintMode = false;
+}
+
+bool CPrintRun::PrintLabels(int batch, int quantity, const QString& fileName)
+{
+    if (batch > 1)
+        g_Printer.BeginBatch();
+    bool printed = true;
+    for (int i = 0; i < batch; ++i) {
+        // The variables reserve their counters here, before any byte of the
+        // label is sent; a refusal ends the run (they said why).
+        if (!g_ElementList.PrepareLabel() || !g_VariableList.PrepareLabel()) {
+            printed = false;
+            break;
+        }
+        printed = g_Printer.PrintLabel(m_document, quantity, fileName);
+        // A label that failed may have reached the printer in part: its
+        // numbers are used up all the same.
+        g_ElementList.AdvanceLabel();
+        g_VariableList.AdvanceLabel();
+        m_host->AdvanceDataPanel();
+        if (!printed)
+            break;
+    }
+    if (batch > 1)
+        g_Printer.EndBatch();
+    m_host->FocusFirstLine();
+    return printed;
+}
+
+bool CPrintRun::PrintRun(const QString& fileName)
+{
+    int batch = ReadFieldNumber(m_host->GetBatchText());
+    batch = batch < 1 ? 1 : batch > kMaxCount - 1 ? kMaxCount : batch;
+    int quantity = ReadFieldNumber(m_host->GetQuantityText());
+    if (quantity <= 0)
+        return false;
+    quantity = std::min(quantity, kMaxCount);
+    if (quantity > kQuietQuantity) {
+        const QString text = FormatResString(63441, { QString::number(quantity) });
+        if (ShowMessage({ 63441, text, MB_YESNO | MB_ICONQUESTION, 63441 }) != IDYES)
+            return false;
+    }
+    // A batch typed into the field counts as one chosen from its list.
+    if (batch != g_BatchQuantity)
+        SetBatchQuantity(batch, QString::number(batch));
+
+    BeginReport();
+    UpdateBusyCount(false);
+    const QString file = m_toFile ? (fileName.isEmpty() ? m_outputPath : fileName) : QString();
+    const bool printed = PrintLabels(batch, quantity, file);
+    UpdateRowCounter(batch, quantity);
+    if (g_Printer.IsRowOpen()) {
+        // The job stays open for the rest of the row.
+        m_host->ShowRowOpen(true);
+    } else {
+        g_Printer.EndJob();
+        // A batch or a failure closes the row: none is waiting.
+        m_placed = 0;
+        m_host->ShowRowOpen(false);
+    }
+    m_host->ShowRowCounter();
+    UpdateBusyCount(true);
+    EndReport();
+    return printed;
+}
+
+void CPrintRun::PrintAllRecords()
+{
+    const int count = g_DatabaseLink.HasRecordset() ? g_DatabaseLink.GetRecordCount() : 0;
+    if (count <= 0)
+        return;
+    std::optional<CProgressDialog> progress;
+    if (count > 1) {
+        const QString text = FormatResString(63440, { QString::number(count) });
+        if (ShowMessage({ 63440, text, MB_YESNO | MB_ICONQUESTION, 63440 }) != IDYES)
+            return;
+        progress.emplace(63460);
+        progress->SetRange(0, count);
+        progress->SetStep(1);
+        progress->Create();
+    }
+    if (!AskOutputFile() || !g_DatabaseLink.MoveFirst())
+        return;
+
+    BeginReport();
+    UpdateBusyCount(false);
+    const bool oneAcross = Columns() <= 1;
+    bool jobOpenedHere = false;
+    bool ended = true;
+    for (int i = 0;; ++i) {
+        if (!(m_toFile && jobOpenedHere) && !g_Printer.IsRowOpen() && i % kRecordsPerJob == 0) {
+            if (!g_Printer.StartJob(m_document, m_toFile ? m_outputPath : QString())) {
+                ended = false;
+                break;
+            }
+            jobOpenedHere = true;
+        }
+        OnRecordChanged(false);
+        if (g_DatabaseLink.m_textDriverWarning && WarnTextDriver(4) == IDCANCEL) {
+            m_cancelled = true;
+            break;
+        }
+        if (progress)
+            progress->StepIt();
+        // Only the first record's job carries the printer's set-up block.
+        g_Printer.m_skipSetup = i;
+        PrintRun(m_toFile && count > 1 ? RecordFileName(m_outputPath, i) : QString());
+        // A printer that failed fails the next record as well: the run ends.
+        if (!g_Printer.GetHeldError().isEmpty())
+            break;
+        if (!m_toFile && oneAcross && jobOpenedHere && (i + 1) % kRecordsPerJob == 0) {
+            if (!g_Printer.EndJob()) {
+                ended = false;
+                break;
+            }
+            jobOpenedHere = false;
+        }
+        if (!g_DatabaseLink.MoveNext())
+            break;
+    }
+    if (ended && oneAcross && jobOpenedHere)
+        ended = g_Printer.EndJob();
+    // However the run ended, the next print carries its set-up block.
+    g_Printer.m_skipSetup = 0;
+    if (ended && m_host->HasNavigator())
+        m_host->ShowNavigatorRecord();
+    UpdateBusyCount(true);
+    EndReport();
+}
+
+bool CPrintRun::AskOutputFile()
+{
+    m_toFile = m_host->IsFileOutputChosen();
+    if (!m_toFile)
+        return true;
+    return g_Printer.AskOutputFile(m_outputPath);
+}
+
+void CPrintRun::RestartPrinting()
+{
+    if (g_Printer.IsJobOpen())
+        g_Printer.EndJob();
+    g_ElementList.LeavePrintMode();
+    g_VariableList.EndPrint();
+    if (m_host->HasNavigator())
+        m_host->RefreshNavigator();
+    g_ElementList.EnterPrintMode();
+    g_VariableList.BeginPrint();
+    m_inPrintMode = true;
+    m_host->LoadLines();
+    m_host->StartFocusTimer();
+}
+
+void CPrintRun::SetBatchQuantity(int number, const QString& text)
+{
+    g_BatchQuantity = number > kMaxCount - 1 ? kMaxCount : number < 1 ? 1 : number;
+    if (!g_VariableList.HasInternal())
+        return;
+    CVariable* variable = g_VariableList.FindVariable(kTypeInternal, QStringLiteral("BATCHQTY"));
+    if (!variable)
+        return;
+    g_DataTree.HighlightDependants(variable, false);
+    variable->SetInputValue(text, -1, QString(), 1);
+    g_DataTree.PropagateVariable(variable);
+}
+
+int CPrintRun::RestartWithQuantity()
+{
+    RestartPrinting();
+    int quantity = 1;
+    if (RecordCopyQuantity(quantity) && quantity > kMaxCount)
+        quantity = 1;
+    ResetRowCounter();
+    return quantity;
+}
+
+bool CPrintRun::RecordCopyQuantity(int& quantity) const
+{
+    if (!IsLinked() || !g_DatabaseLink.HasRecordset())
+        return false;
+    // A filter that lists no copies for the record leaves the field as it is.
+    int copies = ReadFieldNumber(m_host->GetQuantityText());
+    if (!g_DatabaseLink.GetCopyQuantity(copies))
+        return false;
+    quantity = copies;
+    return true;
+}
+
+void CPrintRun::OnRecordChanged(bool show)
+{
+    m_host->ShowRecord(show);
+    if (!m_host->HasPrintControl() || !IsLinked() || !g_DatabaseLink.HasRecordset())
+        return;
+    m_host->SetPrintButtonText(g_DatabaseLink.GetRecordCount() == m_recordCountAtStart);
+    TakeRecordQuantity();
+}
+
+void CPrintRun::TakeRecordQuantity()
+{
+    int quantity = 0;
+    if (m_host->HasPrintControl() && RecordCopyQuantity(quantity))
+        m_host->SetQuantityText(QString::number(quantity));
+}
+
+void CPrintRun::UpdateRowCounter(int batch, int quantity)
+{
+    const int across = Columns();
+    if (across <= 1)
+        return;
+    const qint64 placed = qint64(m_placed) + qint64(batch) * quantity;
+    m_rows += int(placed / across);
+    m_placed = int(placed % across);
+}
+
+void CPrintRun::ResetRowCounter()
+{
+    m_placed = 0;
+    m_rows = 0;
+}
+
+void CPrintRun::UpdateBusyCount(bool done)
+{
+    if (!done)
+        ++m_busy;
+    else if (m_busy > 0)
+        --m_busy;
+}
+
+void CPrintRun::BeginReport()
+{
+    if (m_reportDepth++ > 0)
+        return;
+    m_cancelled = false;
+    g_Printer.ResetLabelsOut();
+    g_Printer.HoldErrorReport(true);
+}
+
+void CPrintRun::EndReport()
+{
+    if (--m_reportDepth > 0)
+        return;
+    const QString failure = g_Printer.GetHeldError();
+    g_Printer.HoldErrorReport(false);
+    if (failure.isEmpty() && !m_cancelled)
+        return;
+    const QString reason = failure.isEmpty() ? LoadResString(65301) : failure;
+    const QString text = FormatResString(65300, { reason, QString::number(g_Printer.GetLabelsOut()) });
+    ShowMessage({ 65300, text, MB_OK | MB_ICONWARNING, 65300 });
+    m_cancelled = false;
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <QString>
+
+class CSignData;
+
+// A number the operator types into the quantity, batch or record-number field:
+// its leading decimal digits after blanks and a sign, as the C run time reads
+// them; a text without digits counts as 0. Held within the range of an int.
+int ReadFieldNumber(const QString& text);
+
+// The output file of one record of an all-records run to a file: record 0
+// goes to the chosen path itself, record i to "name(i).ext" in its folder,
+// the name cut at its last dot ("a.b.prn" gives "a.b(1).prn").
+QString RecordFileName(const QString& chosenPath, int record);
+
+// The print run of the print pane, without widgets: the per-label loop, one
+// run of batch x quantity labels, one label run per record, restarting and
+// the row counter. The print pane drives it through its panels; tests and
+// benchmarks drive it alone. Everything works on the process-wide label
+// (g_ElementList, g_VariableList, g_Printer, g_DatabaseLink).
+//
+// A run cut short by the printer or by the operator ends with one message
+// (65300) that names the reason and how many labels went out; the print log
+// holds what went out.
+class CPrintRun
+{
+public:
+    // What the run needs of the pane and its panels. The defaults are a pane
+    // without widgets: quantity and batch fields that hold texts, output to
+    // the printer, and no data-entry panel or record navigator.
+    class Host
+    {
+    public:
+        virtual ~Host() = default;
+
+        // The print control's fields.
+        virtual QString GetQuantityText() const { return m_quantityText; }
+        virtual void SetQuantityText(const QString& text) { m_quantityText = text; }
+        virtual QString GetBatchText() const { return m_batchText; }
+        // The output list: entry 1 ("Printer file") chosen.
+        virtual bool IsFileOutputChosen() const { return m_fileOutput; }
+        virtual bool HasPrintControl() const { return true; }
+        // Caption of the print-all button: the record source holds as many
+        // records as when the pane opened.
+        virtual void SetPrintButtonText(bool /*sameCount*/) { }
+        // After a run: a row of labels across is left open (the close button
+        // blinks) or not; then the row counter is shown again.
+        virtual void ShowRowOpen(bool /*open*/) { }
+        virtual void ShowRowCounter() { }
+
+        // The data-entry panel.
+        virtual void AdvanceDataPanel() { }
+        virtual void FocusFirstLine() { }
+        virtual void ShowRecord(bool /*show*/) { }
+        virtual void LoadLines() { }
+        // The record navigator.
+        virtual bool HasNavigator() const { return false; }
+        virtual void RefreshNavigator() { }
+        virtual void ShowNavigatorRecord() { }
+        // The pane's first-focus timer.
+        virtual void StartFocusTimer() { }
+
+        QString m_quantityText = QStringLiteral("1");
+        QString m_batchText = QStringLiteral("1");
+        bool m_fileOutput = false;
+    };
+
+    // The document whose title names the jobs; the host answers for the pane
+    // (none: the defaults).
+    explicit CPrintRun(const CSignData* document, Host* host = nullptr);
+    // Leaves print mode when the run is still in it.
+    ~CPrintRun();
+    CPrintRun(const CPrintRun&) = delete;
+    CPrintRun& operator=(const CPrintRun&) = delete;
+
+    Host& GetHost() const { return *m_host; }
+
+    // Print mode of the label: elements in print mode, variables between
+    // BeginPrint and EndPrint. Entering twice or leaving twice does nothing
+    // more; leaving ends an open job first (an open row is completed).
+    void EnterPrintMode();
+    void LeavePrintMode();
+    bool IsInPrintMode() const { return m_inPrintMode; }
+
+    // The labels of one run: batch different labels of quantity copies each,
+    // every label prepared by the elements and the variables before it is
+    // printed and advanced after it, also after a failure, which ends the run.
+    // Answers whether every label was printed.
+    bool PrintLabels(int batch, int quantity, const QString& fileName);
+    // One run from the fields: the quantity and the batch as typed (question
+    // 63441 above 10 copies), the job kept open for an open row or ended.
+    // Answers whether labels were printed.
+    bool PrintRun(const QString& fileName = QString());
+    // One label run per record of the linked source (question 63440, progress
+    // 63460); a job begins every 10 records; to a file, one file per record.
+    void PrintAllRecords();
+    // The output: with "Printer file" chosen the save dialog asks for the
+    // path (false when cancelled); otherwise true.
+    bool AskOutputFile();
+    // Ends the print mode of elements and variables and begins it again:
+    // counters start afresh; an open row is completed.
+    void RestartPrinting();
+    // The batch quantity as a choice of the batch field sets it: clamped to
+    // 1..9999, given to "BATCHQTY" with text as its value.
+    void SetBatchQuantity(int number, const QString& text);
+    // Finishing an open row (Cancel while a row is open) and Reset: printing
+    // starts afresh, the quantity goes back to the record's copies or 1 and
+    // the row counts to 0. Answers the quantity the field is to show.
+    int RestartWithQuantity();
+    // The current record: shown (or only put into the data graph) by the
+    // data-entry panel, its copy quantity into the quantity field.
+    void OnRecordChanged(bool show);
+    // When the label is linked to a record source and the current record has
+    // a copy quantity, the quantity field takes it.
+    void TakeRecordQuantity();
+    // The record count when the pane was set up, for the print-all caption.
+    void SetRecordCountAtStart(int count) { m_recordCountAtStart = count; }
+    int GetRecordCountAtStart() const { return m_recordCountAtStart; }
+
+    // The row counter: labels placed in the open row, completed rows.
+    void UpdateRowCounter(int batch, int quantity);
+    void ResetRowCounter();
+    int GetPlaced() const { return m_placed; }
+    int GetRows() const { return m_rows; }
+
+    // Above 0 while a run or an all-records operation is in progress; never below 0.
+    void UpdateBusyCount(bool done);
+    int GetBusyCount() const { return m_busy; }
+
+    bool IsToFile() const { return m_toFile; }
+    const QString& GetOutputPath() const { return m_outputPath; }
+
+private:
+    // The quantity field's number when the current record has a copy quantity.
+    bool RecordCopyQuantity(int& quantity) const;
+    // The report of a run: held by the outermost run, shown when it ends.
+    void BeginReport();
+    void EndReport();
+
+    const CSignData* m_document;
+    Host* m_host;
+    Host m_ownHost;
+    bool m_inPrintMode = false;
+    bool m_toFile = false;
+    QString m_outputPath;
+    int m_placed = 0;
+    int m_rows = 0;
+    int m_busy = 0;
+    int m_recordCountAtStart = 0;
+    int m_reportDepth = 0;
+    int m_labelsBefore = 0;
+    bool m_cancelled = false;
+};

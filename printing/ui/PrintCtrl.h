@@ -1,0 +1,75 @@
+#pragma once
+
+#include "printing/ui/PrintPanel.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+// The print control (template 220), the top panel of the print pane: the
+// output (the label's printer or a printer file), the quantity and, for
+// labels with incrementing numbers, the batch; print the current label or
+// one label per record; reset; close. While a row of labels across the stock
+// is left open, the close button blinks (timer 32771, 600 ms) and finishes
+// the row when pressed. The runs themselves are the pane's CPrintRun.
+class CPrintCtrl : public CPrintPanel
+{
+    Q_OBJECT
+public:
+    static constexpr int kBlinkInterval = 600;
+
+    explicit CPrintCtrl(QWidget* parent);
+
+    bool Create(CPrintView* pane) override;
+    bool DestroyWindow() override;
+    void OnCommand(int command) override;
+
+    void OnInitDialog();
+    void OnPrint();
+    void OnPrintAllRecords();
+    void OnBatchChanged();
+    void OnReset();
+    void OnCancel();
+    void OnTimer();
+
+    void SetQuantity(int quantity);
+    void SetQuantityText(const QString& text);
+    QString GetQuantityText() const;
+    QString GetBatchText() const;
+    bool IsFileOutputChosen() const;
+    void SetPrintButtonText(bool sameCount);
+    // After a run: a row left open starts the blinking, else it stops and the
+    // close button gets its caption back.
+    void ShowRowOpen(bool open);
+    void ShowRowCounter();
+    void UpdateRowCounter(int batch, int quantity);
+
+    bool IsBlinking() const { return m_blinkRunning; }
+    QTimer* BlinkTimer() const { return m_blinkTimer; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void StopBlinking();
+    QString CloseCaption() const;
+
+    QLineEdit* m_printerName = nullptr;
+    QComboBox* m_output = nullptr;
+    QComboBox* m_quantity = nullptr;
+    QComboBox* m_batch = nullptr;
+    QLabel* m_batchCaption = nullptr;
+    QPushButton* m_reset = nullptr;
+    QPushButton* m_print = nullptr;
+    QPushButton* m_printAll = nullptr;
+    QPushButton* m_close = nullptr;
+    QLabel* m_rowCaption = nullptr;
+    QLabel* m_rowPlaced = nullptr;
+    QLabel* m_rowOf = nullptr;
+    QLabel* m_rowAcross = nullptr;
+    QTimer* m_blinkTimer = nullptr;
+    bool m_blinkRunning = false;
+    bool m_blinkState = false;
+};

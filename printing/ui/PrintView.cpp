@@ -1,0 +1,292 @@
+#include "printing/ui/PrintView.h"
+
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "app/core/Quorvane.h"
+#include "database/DatabaseLink.h"
+#include "design/ElementView.h"
+#include "model/ElementList.h"
+#include "printing/ui/LabelWarningCtrl.h"
+#include "printing/ui/PrintCtrl.h"
+
+namespace
+{
+
+constexpr int kHelpContext = 98378;
+
+CPrintView::DataPanelMaker& DataPanelHook()
+{
+    static CPrintView::DataPanelMaker maker;
+    return maker;
+}
+
+CPrintView::NavigatorMaker& NavigatorHook()
+{
+    static CPrintView::NavigatorMaker maker;
+    return maker;
+}
+
+} // namespace
+
+void CPrintView::SetDataPanelMaker(DataPanelMaker maker)
+{
+    DataPanelHook() = std::move(maker);
+}
+
+void CPrintView::SetNavigatorMaker(NavigatorMaker maker)
+{
+    NavigatorHook() = std::move(maker);
+}
+
+CPrintView::CPrintView(QWidget* parent, const CSignData* document)
+    : QWidget(parent), m_run(document ? document : theApp.m_document, this)
+{
+    setObjectName(QStringLiteral("pane434"));
+    setMinimumWidth(320);
+    m_focusTimer = new QTimer(this);
+    m_focusTimer->setObjectName(QStringLiteral("0"));
+    m_focusTimer->setSingleShot(true);
+    m_focusTimer->setInterval(kFocusDelay);
+    connect(m_focusTimer, &QTimer::timeout, this, &CPrintView::OnTimer);
+}
+
+CPrintView::~CPrintView()
+{
+    m_focusTimer->stop();
+    // Whatever state the frame is in: the counters are written back here.
+    EndPrintMode();
+    if (m_dataPanel)
+        m_dataPanel->DestroyWindow();
+    if (m_navigator)
+        m_navigator->DestroyWindow();
+    if (m_labelWarning)
+        m_labelWarning->DestroyWindow();
+    if (m_printCtrl)
+        m_printCtrl->DestroyWindow();
+}
+
+template <typename Panel>
+bool CPrintView::CreatePanel(Panel*& slot, Panel* panel)
+{
+    if (!panel)
+        return false;
+    if (!panel->Create(this)) {
+        delete panel;
+        return false;
+    }
+    slot = panel;
+    panel->show();
+    return true;
+}
+
+void CPrintView::OnInitialUpdate()
+{
+    // The frame's creation of the view brings the first call; the pane sets
+    // itself up on the second, once it is in place.
+    if (m_firstUpdate) {
+        m_firstUpdate = false;
+        return;
+    }
+    if (m_printCtrl)
+        return;
+
+    const bool linked = g_DatabaseLink.m_mode != -1;
+    if (g_ElementList.HasDataSources()) {
+        if (DataPanelHook() && !CreatePanel(m_dataPanel, DataPanelHook()(this)))
+            return;
+        if (linked && NavigatorHook() && !CreatePanel(m_navigator, NavigatorHook()(this)))
+            return;
+        if (linked && g_DatabaseLink.HasRecordset())
+            m_run.SetRecordCountAtStart(g_DatabaseLink.GetRecordCount());
+    }
+    if (!CreatePanel(m_printCtrl, new CPrintCtrl(this)))
+        return;
+    if (g_ElementList.HasIngredientText() && !CreatePanel(m_labelWarning, new CLabelWarningCtrl(this)))
+        return;
+
+    m_laidOut = true;
+    LayoutPanels();
+    m_run.EnterPrintMode();
+    LoadLines();
+    m_run.TakeRecordQuantity();
+    StartFocusTimer();
+}
+
+void CPrintView::LayoutPanels()
+{
+    if (!m_laidOut || !m_printCtrl)
+        return;
+    const QRect control = m_printCtrl->GetCreatedRect();
+    m_printCtrl->SetPlacement(QRect(0, 0, control.width(), control.height()));
+    int y = control.height() + 1;
+    int right = control.width();
+    for (CPrintPanel* panel : { static_cast<CPrintPanel*>(m_labelWarning), static_cast<CPrintPanel*>(m_navigator) }) {
+        if (!panel)
+            continue;
+        const QRect own = panel->GetCreatedRect();
+        right = std::max(own.width(), control.width());
+        panel->SetPlacement(QRect(0, y, right, own.height()));
+        y += own.height() + 1;
+    }
+    setMinimumWidth(right);
+    if (m_dataPanel)
+        m_dataPanel->SetPlacement(QRect(0, y, right, std::max(height() - y, 0)));
+}
+
+void CPrintView::OnTimer()
+{
+    m_focusTimer->stop();
+    if (m_navigator)
+        m_navigator->FocusValueEdit();
+    else if (m_dataPanel)
+        m_dataPanel->FocusFirstLine();
+}
+
+void CPrintView::UpdateBusyCount(bool done)
+{
+    m_run.UpdateBusyCount(done);
+}
+
+void CPrintView::CloseIfIdle()
+{
+    if (m_run.GetBusyCount() > 0)
+        return;
+    // Posted: the frame removes this pane, which must not happen inside its
+    // own handler.
+    QMetaObject::invokeMethod(this, [] { SendMainWindowCommand(32809); }, Qt::QueuedConnection);
+}
+
+void CPrintView::OnRecordChanged(bool show)
+{
+    m_run.OnRecordChanged(show);
+}
+
+bool CPrintView::PrintLabels(int batch, int quantity, const QString& fileName)
+{
+    return m_run.PrintLabels(batch, quantity, fileName);
+}
+
+void CPrintView::RestartPrinting()
+{
+    m_run.RestartPrinting();
+}
+
+void CPrintView::EndPrintMode()
+{
+    m_run.LeavePrintMode();
+}
+
+void CPrintView::SendPrintCommand(int command)
+{
+    if (m_printCtrl)
+        m_printCtrl->OnCommand(command);
+}
+
+QString CPrintView::GetQuantityText() const
+{
+    return m_printCtrl ? m_printCtrl->GetQuantityText() : Host::GetQuantityText();
+}
+
+void CPrintView::SetQuantityText(const QString& text)
+{
+    if (m_printCtrl)
+        m_printCtrl->SetQuantityText(text);
+}
+
+QString CPrintView::GetBatchText() const
+{
+    return m_printCtrl ? m_printCtrl->GetBatchText() : Host::GetBatchText();
+}
+
+bool CPrintView::IsFileOutputChosen() const
+{
+    return m_printCtrl && m_printCtrl->IsFileOutputChosen();
+}
+
+void CPrintView::SetPrintButtonText(bool sameCount)
+{
+    if (m_printCtrl)
+        m_printCtrl->SetPrintButtonText(sameCount);
+}
+
+void CPrintView::ShowRowOpen(bool open)
+{
+    if (m_printCtrl)
+        m_printCtrl->ShowRowOpen(open);
+}
+
+void CPrintView::ShowRowCounter()
+{
+    if (m_printCtrl)
+        m_printCtrl->ShowRowCounter();
+}
+
+void CPrintView::AdvanceDataPanel()
+{
+    if (m_dataPanel)
+        m_dataPanel->AdvanceLabel();
+}
+
+void CPrintView::FocusFirstLine()
+{
+    if (m_dataPanel)
+        m_dataPanel->FocusFirstLine();
+}
+
+void CPrintView::ShowRecord(bool show)
+{
+    if (m_dataPanel)
+        m_dataPanel->ShowRecord(show);
+}
+
+void CPrintView::LoadLines()
+{
+    if (m_dataPanel)
+        m_dataPanel->LoadLines();
+}
+
+void CPrintView::RefreshNavigator()
+{
+    if (m_navigator)
+        m_navigator->Refresh();
+}
+
+void CPrintView::ShowNavigatorRecord()
+{
+    if (!m_navigator)
+        return;
+    m_navigator->ShowRecordNumber();
+    m_navigator->ShowFieldValue();
+}
+
+void CPrintView::StartFocusTimer()
+{
+    m_focusTimer->start();
+}
+
+void CPrintView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    LayoutPanels();
+}
+
+void CPrintView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        CQuorvane::WinHelp(kHelpContext);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void InstallPrintPane()
+{
+    RegisterRightPane(434, [](QWidget* parent) {
+        auto* view = new CPrintView(parent);
+        view->OnInitialUpdate();
+        return view;
+    });
+}

@@ -1,0 +1,538 @@
+#include <QDateTime>
+#include <QDir>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include "database/DatabaseLink.h"
+#include "platform/StringTable.h"
+#include "printing/PrintRun.h"
+#include "tests/printing/PrintJobFixture.h"
+#include "variables/DataTree.h"
+#include "variables/IncNumber.h"
+#include "variables/Internal.h"
+#include "variables/SerialNumStore.h"
+#include "variables/VariableList.h"
+
+namespace {
+
+// The pane as the run sees it, recording what the run asks of it.
+struct TestHost : CPrintRun::Host {
+    void AdvanceDataPanel() override { ++labelsAdvanced; }
+    void ShowRecord(bool) override
+    {
+        ++records;
+        if (onRecord)
+            onRecord(records);
+    }
+    void ShowRowOpen(bool open) override { rowOpen = open; }
+
+    int labelsAdvanced = 0;
+    int records = 0;
+    bool rowOpen = false;
+    std::function<void(int record)> onRecord;
+};
+
+// The texts of the fields in printer bytes, in order; the blank field of a
+// label without a fixed part is left out.
+QStringList Fields(const QByteArray& bytes)
+{
+    QStringList texts;
+    static const QRegularExpression field(QStringLiteral("\\^FD([^\\^]*)\\^FS"));
+    for (const auto& match : field.globalMatch(QString::fromLatin1(bytes)))
+        if (!match.captured(1).trimmed().isEmpty())
+            texts << match.captured(1);
+    return texts;
+}
+
+int Count(const QByteArray& bytes, const char* what)
+{
+    return int(bytes.count(what));
+}
+
+QString Joined(const std::vector<QByteArray>& documents)
+{
+    QStringList all;
+    for (const QByteArray& d : documents)
+        all << Fields(d);
+    return all.join(QLatin1Char(' '));
+}
+
+class PrintRunTest : public PrintJobTest {
+protected:
+    void SetUp() override
+    {
+        PrintJobTest::SetUp();
+        if (IsSkipped())
+            return;
+        g_SerialNumStore.RemoveAll();
+        QFile::remove(CSerialNumStore::GetFilePath());
+        g_BatchQuantity = 1;
+        m_output = m_dir.filePath(QStringLiteral("job.prn"));
+        CPrinterBase::SetOutputFileDialog([this](QString& path) {
+            ++m_saveDialogs;
+            if (m_cancelSave)
+                return false;
+            path = m_output;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        {
+            MessageRecorder quiet;
+            m_run.reset();
+        }
+        CPrinterBase::SetOutputFileDialog(nullptr);
+        Spooler::SetDeliveryTimeout(20000);
+        PrintJobTest::TearDown();
+        g_VariableList.DeleteAll();
+        g_DataTree.RemoveAll();
+        g_DatabaseLink.Close();
+        g_DatabaseLink.m_mode = -1;
+        g_DatabaseLink.m_firstFieldCopies = false;
+        g_DatabaseLink.m_textDriverWarning = false;
+        g_SerialNumStore.RemoveAll();
+        QFile::remove(CSerialNumStore::GetFilePath());
+        g_BatchQuantity = 1;
+    }
+
+    // The run of a pane that has just entered print mode.
+    CPrintRun& Run()
+    {
+        if (!m_run) {
+            g_DataTree.Rebuild();
+            m_run = std::make_unique<CPrintRun>(&m_doc, &m_host);
+            m_run->EnterPrintMode();
+        }
+        return *m_run;
+    }
+
+    // A text in the scalable printer font, fed by a source.
+    static CText* AddText(int y, int sourceKind, const QString& source)
+    {
+        auto* text = new CText;
+        CLogFont font;
+        font.SetPrinterFont(QStringLiteral("0 : CG Triumvirate"), 120, -1);
+        text->SetFont(nullptr, font);
+        text->m_sourceKind = sourceKind;
+        text->m_sourceName = source;
+        text->m_origin = { 100, y };
+        // The data graph knows an element by its name.
+        text->SetName(QStringLiteral("Text%1").arg(y));
+        g_ElementList.AddElement(text);
+        return text;
+    }
+    static CIncNumber* AddNumber(const QString& start, int startKind = 0)
+    {
+        auto* number = static_cast<CIncNumber*>(g_VariableList.CreateVariable(kTypeIncNumber, QStringLiteral("N")));
+        number->m_startSourceKind = startKind;
+        if (startKind == kSourceSerialCounter)
+            number->m_startSourceName = start;
+        else
+            number->m_startValue = start;
+        AddText(100, kSourceIncNumber, QStringLiteral("N"));
+        return number;
+    }
+
+    // Records of a table "Parts" (Copies, Name) linked as the label's source,
+    // each name pushed to a text by the host as the data-entry panel would.
+    void LinkParts(const std::vector<std::pair<int, QString>>& parts)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("parts.db"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("partsfixture"));
+            db.setDatabaseName(path);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Parts (Copies INTEGER, Name VARCHAR(20), Id INTEGER PRIMARY KEY)")));
+            int id = 0;
+            for (const auto& [copies, name] : parts) {
+                q.prepare(QStringLiteral("INSERT INTO Parts VALUES (?, ?, ?)"));
+                q.addBindValue(copies);
+                q.addBindValue(name);
+                q.addBindValue(++id);
+                ASSERT_TRUE(q.exec());
+            }
+            q = QSqlQuery();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("partsfixture"));
+        g_DatabaseLink.SetKind(kSourceKindAccess);
+        ASSERT_TRUE(g_DatabaseLink.Connect(path, true));
+        g_DatabaseLink.m_mode = 0;
+        ASSERT_TRUE(g_DatabaseLink.OpenTable(QStringLiteral("Parts")));
+        ASSERT_EQ(g_DatabaseLink.OpenRecordset(), int(parts.size()));
+        CText* name = AddText(300, kSourceDatabase, QStringLiteral("Name"));
+        m_host.onRecord = [name](int) {
+            g_DataTree.SetInputValue(name, g_DatabaseLink.GetFieldText(QStringLiteral("Name")), kSourceDatabase,
+                                     QStringLiteral("Name"), 1);
+        };
+    }
+
+    static void LogEveryJob()
+    {
+        Profile::WriteAdminInt(QStringLiteral("Print Logging"), QStringLiteral("mode"), 1);
+        g_PrintLog.LoadSettings();
+    }
+    // The print log's records as (quantity, copies).
+    static std::vector<std::pair<int, int>> LogRecords()
+    {
+        std::vector<std::pair<int, int>> records;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("logcheck"));
+            db.setDatabaseName(CPrintLog::FilePath());
+            if (db.open()) {
+                QSqlQuery q(QStringLiteral("SELECT \"Quantity\", \"Copies\" FROM \"PrintLog\" ORDER BY rowid"), db);
+                while (q.next())
+                    records.emplace_back(q.value(0).toInt(), q.value(1).toInt());
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("logcheck"));
+        return records;
+    }
+
+    TestHost m_host;
+    std::unique_ptr<CPrintRun> m_run;
+    QString m_output;
+    bool m_cancelSave = false;
+    int m_saveDialogs = 0;
+};
+
+} // namespace
+
+TEST(PrintRunHelpers, FieldNumbersAndRecordFiles)
+{
+    const struct {
+        const char* text;
+        int number;
+    } numbers[] = { { "12", 12 }, { " 12000x", 12000 }, { "-3", -3 }, { "+7", 7 }, { "abc", 0 }, { "", 0 },
+                    { "99999999999", 2147483647 } };
+    for (const auto& c : numbers)
+        EXPECT_EQ(ReadFieldNumber(QLatin1String(c.text)), c.number) << c.text;
+
+    const struct {
+        const char* path;
+        int record;
+        const char* file;
+    } files[] = {
+        { "/out/job.prn", 0, "/out/job.prn" },
+        { "/out/job.prn", 1, "/out/job(1).prn" },
+        { "/out/job.prn", 12, "/out/job(12).prn" },
+        // The name ends at its last dot, not its first.
+        { "/out/a.b.prn", 1, "/out/a.b(1).prn" },
+        { "/out.d/job", 2, "/out.d/job(2)" },
+    };
+    for (const auto& c : files)
+        EXPECT_EQ(RecordFileName(QLatin1String(c.path), c.record), QLatin1String(c.file)) << c.path << c.record;
+}
+
+TEST_F(PrintRunTest, QuantityAsTypedAndTheQuestionAboveTen)
+{
+    AddBox(100, 100);
+    AddNumber(QStringLiteral("1"));
+    m_host.m_fileOutput = true;
+    const struct {
+        const char* typed;
+        int answer; // to question 63441; 0 when none may come
+        const char* asked;
+        const char* printed; // the quantity line, or none
+    } cases[] = {
+        { "10", 0, nullptr, "^PQ10,0,1,N" },
+        { "11", IDYES, "11", "^PQ11,0,1,N" },
+        { "12000", IDYES, "9999", "^PQ9999,0,1,N" },
+        { "11", IDNO, "11", nullptr },
+        { "0", 0, nullptr, nullptr },
+        { "-3", 0, nullptr, nullptr },
+        { "x", 0, nullptr, nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QFile::remove(m_output);
+        MessageRecorder messages;
+        if (c.answer)
+            messages.Answer(c.answer);
+        m_host.m_quantityText = QLatin1String(c.typed);
+        ASSERT_TRUE(Run().AskOutputFile());
+        EXPECT_EQ(Run().PrintRun(), c.printed != nullptr);
+        if (c.asked) {
+            ASSERT_EQ(messages.Ids(), std::vector<int>{ 63441 });
+            EXPECT_TRUE(messages.Messages()[0].text.contains(QLatin1String(c.asked)));
+        } else {
+            EXPECT_TRUE(messages.Empty());
+        }
+        const QByteArray bytes = ReadFileBytes(m_output);
+        if (c.printed) {
+            EXPECT_EQ(Count(bytes, c.printed), 1);
+            EXPECT_EQ(Count(bytes, "^XA"), 3) << "the set-up block, the stored format and the label";
+        } else {
+            EXPECT_FALSE(QFile::exists(m_output));
+        }
+        EXPECT_EQ(Run().GetBusyCount(), 0);
+    }
+    EXPECT_TRUE(Received(1, 300).empty()) << "nothing went to the printer";
+}
+
+TEST_F(PrintRunTest, BatchOfThreeWithIncrementingNumbersIsOneDocument)
+{
+    AddNumber(QStringLiteral("1"));
+    g_VariableList.AddInternalVariable(QStringLiteral("BATCHQTY"));
+    AddText(300, kSourceInternal, QStringLiteral("BATCHQTY"));
+    m_host.m_quantityText = QStringLiteral("2");
+    CVariable* batchQty = g_VariableList.FindVariable(kTypeInternal, QStringLiteral("BATCHQTY"));
+
+    // Chosen from the list, as the batch field does; then typed into it.
+    Run().SetBatchQuantity(3, QStringLiteral("3"));
+    m_host.m_batchText = QStringLiteral("3");
+    MessageRecorder messages;
+    ASSERT_TRUE(Run().PrintRun());
+    g_BatchQuantity = 1;
+    Run().SetBatchQuantity(1, QStringLiteral("1"));
+    m_host.m_batchText = QStringLiteral(" 3 labels");
+    ASSERT_TRUE(Run().PrintRun());
+    EXPECT_EQ(g_BatchQuantity, 3) << "a typed batch is the batch quantity";
+    EXPECT_EQ(batchQty->GetValue(), QStringLiteral("3"));
+
+    const auto documents = Received(2);
+    ASSERT_EQ(documents.size(), 2u) << "one document per batch";
+    EXPECT_EQ(Fields(documents[0]).join(QLatin1Char(' ')), QStringLiteral("1 3 2 3 3 3"));
+    EXPECT_EQ(Fields(documents[1]).join(QLatin1Char(' ')), QStringLiteral("4 3 5 3 6 3"));
+    for (const QByteArray& d : documents)
+        EXPECT_EQ(Count(d, "^PQ2,0,1,N"), 3);
+    EXPECT_EQ(m_host.labelsAdvanced, 6);
+    EXPECT_TRUE(messages.Empty());
+}
+
+TEST_F(PrintRunTest, ThreeAcrossKeepTheRowOpenUntilItIsFullOrFinished)
+{
+    tagPAPERINFO& stock = g_Paper.m_current;
+    stock.width = 300;
+    stock.columns = 3;
+    stock.horizontalPitch = 320;
+    AddBox(0, 0, 100, 50);
+    AddNumber(QStringLiteral("1"));
+    MessageRecorder messages;
+
+    m_host.m_quantityText = QStringLiteral("2");
+    ASSERT_TRUE(Run().PrintRun());
+    EXPECT_EQ(Run().GetPlaced(), 2);
+    EXPECT_TRUE(m_host.rowOpen);
+    EXPECT_TRUE(g_Printer.IsRowOpen());
+    m_host.m_quantityText = QStringLiteral("1");
+    ASSERT_TRUE(Run().PrintRun());
+    EXPECT_EQ(Run().GetPlaced(), 0);
+    EXPECT_EQ(Run().GetRows(), 1);
+    EXPECT_FALSE(m_host.rowOpen);
+    EXPECT_FALSE(g_Printer.IsJobOpen());
+
+    // Finishing an open row: the rest of the row carries the fixed part only.
+    m_host.m_quantityText = QStringLiteral("2");
+    ASSERT_TRUE(Run().PrintRun());
+    EXPECT_EQ(Run().RestartWithQuantity(), 1);
+    EXPECT_EQ(Run().GetPlaced(), 0);
+    EXPECT_FALSE(g_Printer.IsJobOpen());
+
+    const auto documents = Received(2);
+    ASSERT_EQ(documents.size(), 2u);
+    EXPECT_EQ(Fields(documents[0]).join(QLatin1Char(' ')), QStringLiteral("1 1 2"));
+    EXPECT_EQ(Count(documents[0], "^GB"), 3) << "the fixed part in each column";
+    // Printing started afresh: the numbers too.
+    EXPECT_EQ(Fields(documents[1]).join(QLatin1Char(' ')), QStringLiteral("3 3"));
+    EXPECT_EQ(Count(documents[1], "^GB"), 3);
+    EXPECT_TRUE(messages.Empty());
+}
+
+TEST_F(PrintRunTest, AllRecordsToThePrinterOneJobPerRecordSetUpOnce)
+{
+    std::vector<std::pair<int, QString>> parts;
+    for (int i = 1; i <= 25; ++i)
+        parts.emplace_back(1, QStringLiteral("P%1").arg(i));
+    LinkParts(parts);
+    LogEveryJob();
+    MessageRecorder messages;
+    Run().PrintAllRecords();
+    EXPECT_EQ(messages.Ids(), std::vector<int>{ 63440 });
+    EXPECT_TRUE(messages.Messages()[0].text.contains(QLatin1String("25")));
+
+    const auto documents = Received(25);
+    ASSERT_EQ(documents.size(), 25u);
+    for (size_t i = 0; i < documents.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(documents[i].startsWith(kSetup), i == 0) << "only the first record carries the set-up block";
+        EXPECT_EQ(Fields(documents[i]), QStringList{ QStringLiteral("P%1").arg(i + 1) });
+    }
+    const auto log = LogRecords();
+    EXPECT_EQ(log.size(), 25u) << "one record per job, none twice";
+    for (const auto& record : log)
+        EXPECT_EQ(record, std::make_pair(1, 1));
+    EXPECT_EQ(g_Printer.m_skipSetup, 0);
+    EXPECT_EQ(Run().GetBusyCount(), 0);
+    EXPECT_EQ(m_host.records, 25);
+}
+
+TEST_F(PrintRunTest, AllRecordsToFilesWithTheirCopyQuantities)
+{
+    LinkParts({ { 2, QStringLiteral("Bolt") }, { 12, QStringLiteral("Nut") }, { 3, QStringLiteral("Clip") } });
+    g_DatabaseLink.m_firstFieldCopies = true;
+    m_host.m_fileOutput = true;
+    const QString files[] = { m_output, m_dir.filePath(QStringLiteral("job(1).prn")),
+                              m_dir.filePath(QStringLiteral("job(2).prn")) };
+    for (const int answer : { IDYES, IDNO }) {
+        SCOPED_TRACE(answer == IDYES ? "Yes to 12 copies" : "No to 12 copies");
+        for (const QString& f : files)
+            QFile::remove(f);
+        MessageRecorder messages;
+        messages.Answer(IDYES);
+        messages.Answer(answer);
+        Run().PrintAllRecords();
+        EXPECT_EQ(messages.Ids(), (std::vector<int>{ 63440, 63441 }));
+        EXPECT_EQ(Fields(ReadFileBytes(files[0])), QStringList{ QStringLiteral("Bolt") });
+        EXPECT_EQ(Count(ReadFileBytes(files[0]), "^PQ2,"), 1);
+        EXPECT_EQ(QFile::exists(files[1]), answer == IDYES) << "No skips only that record";
+        if (answer == IDYES)
+            EXPECT_EQ(Count(ReadFileBytes(files[1]), "^PQ12,"), 1);
+        EXPECT_EQ(Fields(ReadFileBytes(files[2])), QStringList{ QStringLiteral("Clip") });
+        EXPECT_EQ(Count(ReadFileBytes(files[2]), "^PQ3,"), 1);
+        EXPECT_EQ(m_host.GetQuantityText(), QStringLiteral("3")) << "the last record's copies stay in the field";
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList({ QStringLiteral("*.prn") }).size(), 2) << "no other file written";
+    EXPECT_TRUE(Received(1, 300).empty());
+
+    // The save dialog cancelled: nothing prints.
+    m_cancelSave = true;
+    QFile::remove(files[0]);
+    MessageRecorder messages;
+    Run().PrintAllRecords();
+    m_host.m_quantityText = QStringLiteral("1");
+    EXPECT_FALSE(Run().AskOutputFile());
+    EXPECT_FALSE(QFile::exists(files[0]));
+    EXPECT_EQ(m_host.labelsAdvanced, 5);
+}
+
+TEST_F(PrintRunTest, AllRecordsAcrossAndAfterAFailureLeaveNoSkippedSetUp)
+{
+    tagPAPERINFO& stock = g_Paper.m_current;
+    stock.width = 300;
+    stock.columns = 3;
+    stock.horizontalPitch = 320;
+    LinkParts({ { 1, QStringLiteral("A") }, { 1, QStringLiteral("B") } });
+    MessageRecorder messages;
+    Run().PrintAllRecords();
+    EXPECT_EQ(g_Printer.m_skipSetup, 0);
+    EXPECT_TRUE(g_Printer.IsRowOpen()) << "two of three places filled";
+    EXPECT_EQ(Run().RestartWithQuantity(), 1);
+    const auto documents = Received(1);
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(Fields(documents[0]).join(QLatin1Char(' ')), QStringLiteral("A B"));
+
+    // The printer gone before the first record: the printer choice comes up
+    // and is cancelled, which is not an error; the job does not start.
+    stock.columns = 1;
+    ASSERT_TRUE(m_server.DeleteQueue(QStringLiteral("LabelQueue")));
+    g_Printer.ClosePrinter();
+    messages.Clear();
+    Run().PrintAllRecords();
+    EXPECT_EQ(g_Printer.m_skipSetup, 0);
+    EXPECT_EQ(messages.Ids(), (std::vector<int>{ 63440 }));
+    EXPECT_FALSE(g_Printer.IsJobOpen());
+    EXPECT_EQ(Run().GetBusyCount(), 0);
+}
+
+// A run that ends early says once why and how many labels went out; the log
+// holds those; the counter goes on after every number that was sent.
+TEST_F(PrintRunTest, RunEndingEarlyReportsOnceAndLogsWhatWentOut)
+{
+    enum Cause { kListenerStops, kQueueDeleted, kOperatorCancels };
+    const struct {
+        Cause cause;
+        const char* name;
+        const char* next; // the counter's next number
+    } cases[] = {
+        { kListenerStops, "the printer stops taking jobs", "103" },
+        { kQueueDeleted, "the queue is deleted", "103" },
+        { kOperatorCancels, "the operator cancels the driver warning", "102" },
+    };
+    LinkParts({ { 1, QStringLiteral("A") }, { 1, QStringLiteral("B") }, { 1, QStringLiteral("C") },
+                { 1, QStringLiteral("D") } });
+    AddNumber(QStringLiteral("SN"), kSourceSerialCounter);
+    Spooler::SetDeliveryTimeout(5000);
+    const auto pushName = m_host.onRecord;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every case starts with a printer that takes jobs and no log.
+        m_run.reset();
+        g_Printer.ClosePrinter();
+        m_server.Stop();
+        m_listener.Stop();
+        ASSERT_TRUE(m_listener.Start());
+        ASSERT_TRUE(m_server.Start({ { QStringLiteral("LabelQueue"), m_listener.Port() } }));
+        ASSERT_TRUE(g_Printer.OpenPrinter());
+        g_PrintLog.Close();
+        QFile::remove(CPrintLog::FilePath());
+        LogEveryJob();
+        ASSERT_TRUE(g_SerialNumStore.SetValue(QStringLiteral("SN"), QStringLiteral("100")));
+        g_DatabaseLink.m_sourceKind = kSourceKindAccess;
+        g_DatabaseLink.m_textDriverWarning = false;
+
+        MessageRecorder messages;
+        messages.Answer(IDYES);
+        m_host.onRecord = [&](int record) {
+            pushName(record);
+            if (record != 3)
+                return;
+            switch (c.cause) {
+            case kListenerStops:
+                m_listener.Stop();
+                break;
+            case kQueueDeleted:
+                m_server.DeleteQueue(QStringLiteral("LabelQueue"));
+                break;
+            case kOperatorCancels:
+                // An Excel source with long texts: the warning comes, the operator cancels.
+                g_DatabaseLink.m_sourceKind = kSourceKindExcel;
+                g_DatabaseLink.m_textDriverWarning = true;
+                messages.Answer(IDCANCEL);
+                break;
+            }
+        };
+        Run().PrintAllRecords();
+        const std::vector<int> ids = messages.Ids();
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 65300), 1) << "one message";
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 63198), 0) << "the printer's own message is in it";
+        const QString text = messages.Messages().back().text;
+        EXPECT_TRUE(text.endsWith(QLatin1String(": 2"))) << text.toStdString();
+        if (c.cause == kOperatorCancels)
+            EXPECT_TRUE(text.startsWith(LoadResString(65301))) << text.toStdString();
+        else
+            EXPECT_TRUE(text.startsWith(QStringLiteral("The printer reported an error:\n"))) << text.toStdString();
+        EXPECT_EQ(m_host.records, 3) << "the run ends at the third record";
+        EXPECT_EQ(LogRecords(), (std::vector<std::pair<int, int>>{ { 1, 1 }, { 1, 1 } }));
+        EXPECT_EQ(Run().GetBusyCount(), 0);
+
+        // What the next run starts from.
+        m_run->LeavePrintMode();
+        EXPECT_EQ(g_SerialNumStore.Lookup(QStringLiteral("SN"))->value, QLatin1String(c.next));
+        m_host.records = 0;
+    }
+}
+
+TEST_F(PrintRunTest, LeavingPrintModeEndsAnOpenJobAndWritesTheCounterBack)
+{
+    ASSERT_TRUE(g_SerialNumStore.SetValue(QStringLiteral("SN"), QStringLiteral("7")));
+    tagPAPERINFO& stock = g_Paper.m_current;
+    stock.width = 300;
+    stock.columns = 3;
+    stock.horizontalPitch = 320;
+    AddNumber(QStringLiteral("SN"), kSourceSerialCounter);
+    MessageRecorder messages;
+    ASSERT_TRUE(Run().PrintRun());
+    EXPECT_TRUE(g_Printer.IsRowOpen());
+    m_run.reset();
+    EXPECT_FALSE(g_Printer.IsJobOpen());
+    EXPECT_EQ(Joined(Received(1)), QStringLiteral("7"));
+    CSerialNumStore file;
+    ASSERT_TRUE(file.Load());
+    EXPECT_EQ(file.Lookup(QStringLiteral("SN"))->value, QStringLiteral("8"));
+    EXPECT_TRUE(messages.Empty());
+}

@@ -1,0 +1,423 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/core/Quorvane.h"
+#include "database/DatabaseLink.h"
+#include "platform/StringTable.h"
+#include "printing/ui/LabelWarningCtrl.h"
+#include "printing/ui/PrintCtrl.h"
+#include "printing/ui/PrintView.h"
+#include "tests/printing/PrintJobFixture.h"
+#include "variables/DataTree.h"
+#include "variables/IncNumber.h"
+#include "variables/Internal.h"
+#include "variables/SerialNumStore.h"
+#include "variables/VariableList.h"
+
+namespace
+{
+
+// Panels of the data-entry and record-navigator issues as the pane sees them:
+// a fixed size, and a count of what the pane asks of them.
+template <class Base> class FakePanel : public Base
+{
+public:
+    FakePanel(int templateId, QWidget* parent, int height) : Base(templateId, parent), m_height(height) { }
+    bool Create(CPrintView* pane) override
+    {
+        this->AttachPane(pane);
+        this->setFixedSize(300, m_height);
+        this->FinishCreate(pane);
+        return true;
+    }
+    int focus = 0;
+
+private:
+    int m_height;
+};
+
+class FakeDataPanel : public FakePanel<CDataPanel>
+{
+public:
+    explicit FakeDataPanel(QWidget* parent) : FakePanel(148, parent, 120) { }
+    void SetPlacement(const QRect& rect) override
+    {
+        // Down to the pane's bottom, whatever its own height.
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        CDataPanel::SetPlacement(rect);
+    }
+    void LoadLines() override { ++loads; }
+    void AdvanceLabel() override { ++advanced; }
+    void FocusFirstLine() override { ++focus; }
+    void ShowRecord(bool) override { }
+    int loads = 0;
+    int advanced = 0;
+};
+
+class FakeNavigator : public FakePanel<CRecordPanel>
+{
+public:
+    explicit FakeNavigator(QWidget* parent) : FakePanel(227, parent, 80) { }
+    void Refresh() override { }
+    void ShowRecordNumber() override { }
+    void ShowFieldValue() override { }
+    void FocusValueEdit() override { ++focus; }
+};
+
+template <class T> T* Child(QWidget* parent, int id)
+{
+    return parent->findChild<T*>(QString::number(id));
+}
+
+class PrintPaneTest : public PrintJobTest
+{
+protected:
+    void SetUp() override
+    {
+        PrintJobTest::SetUp();
+        if (IsSkipped())
+            return;
+        g_SerialNumStore.RemoveAll();
+        QFile::remove(CSerialNumStore::GetFilePath());
+        g_BatchQuantity = 1;
+        SetMainWindowCommandSender([this](int command) {
+            m_commands.push_back(command);
+            return true;
+        });
+        CQuorvane::SetHelpViewer([this](int id) { m_help.push_back(id); });
+    }
+    void TearDown() override
+    {
+        {
+            MessageRecorder quiet;
+            delete m_view;
+            m_view = nullptr;
+        }
+        CPrintView::SetDataPanelMaker(nullptr);
+        CPrintView::SetNavigatorMaker(nullptr);
+        SetMainWindowCommandSender(nullptr);
+        CQuorvane::SetHelpViewer(nullptr);
+        CPrinterBase::SetOutputFileDialog(nullptr);
+        CQuorvane::m_printMode = false;
+        PrintJobTest::TearDown();
+        g_VariableList.DeleteAll();
+        g_DataTree.RemoveAll();
+        g_DatabaseLink.m_mode = -1;
+        g_SerialNumStore.RemoveAll();
+        QFile::remove(CSerialNumStore::GetFilePath());
+        g_BatchQuantity = 1;
+    }
+
+    // The pane as the frame makes it: made, put in place, second update.
+    CPrintView* Open()
+    {
+        g_DataTree.Rebuild();
+        m_view = new CPrintView(nullptr, &m_doc);
+        m_view->resize(400, 700);
+        m_view->OnInitialUpdate();
+        m_view->OnInitialUpdate();
+        return m_view;
+    }
+    void InstallPanels()
+    {
+        CPrintView::SetDataPanelMaker([this](CPrintView* pane) { return m_data = new FakeDataPanel(pane); });
+        CPrintView::SetNavigatorMaker([this](CPrintView* pane) { return m_navigator = new FakeNavigator(pane); });
+    }
+    static CText* AddText(int y, int sourceKind, const QString& source = QString())
+    {
+        auto* text = new CText;
+        CLogFont font;
+        font.SetPrinterFont(QStringLiteral("0 : CG Triumvirate"), 120, -1);
+        text->SetFont(nullptr, font);
+        text->m_sourceKind = sourceKind;
+        text->m_sourceName = source;
+        text->m_origin = { 100, y };
+        text->SetName(QStringLiteral("Text%1").arg(y));
+        g_ElementList.AddElement(text);
+        return text;
+    }
+    static void AddNumber()
+    {
+        auto* number = static_cast<CIncNumber*>(g_VariableList.CreateVariable(kTypeIncNumber, QStringLiteral("N")));
+        number->m_startValue = QStringLiteral("1");
+        AddText(100, kSourceIncNumber, QStringLiteral("N"));
+    }
+    static void ThreeAcross()
+    {
+        tagPAPERINFO& stock = g_Paper.m_current;
+        stock.width = 300;
+        stock.columns = 3;
+        stock.horizontalPitch = 320;
+    }
+    void Print(const char* quantity)
+    {
+        m_view->GetPrintCtrl()->SetQuantityText(QLatin1String(quantity));
+        Child<QPushButton>(m_view->GetPrintCtrl(), 32807)->click();
+    }
+    // Runs the posted events (the close command is posted).
+    static void Settle() { QTest::qWait(20); }
+
+    CPrintView* m_view = nullptr;
+    FakeDataPanel* m_data = nullptr;
+    FakeNavigator* m_navigator = nullptr;
+    std::vector<int> m_commands;
+    std::vector<int> m_help;
+};
+
+} // namespace
+
+TEST_F(PrintPaneTest, PanelsOnlyAsTheLabelNeedsThemStackedFromTheTop)
+{
+    InstallPanels();
+    MessageRecorder messages;
+    // A fixed label: the print control alone, whatever makers are installed.
+    AddBox(100, 100);
+    Open();
+    ASSERT_NE(m_view->GetPrintCtrl(), nullptr);
+    EXPECT_EQ(m_view->GetLabelWarning(), nullptr);
+    EXPECT_EQ(m_view->GetNavigator(), nullptr);
+    EXPECT_EQ(m_view->GetDataPanel(), nullptr);
+    EXPECT_EQ(m_view->GetPrintCtrl()->geometry().topLeft(), QPoint(0, 0));
+    delete m_view;
+    m_view = nullptr;
+
+    // Keyed ingredient text on a label that keeps its values in the element
+    // store, which has no recordset open yet: every panel, and no error box.
+    CText* ingredients = AddText(300, kSourceKeyboard);
+    ingredients->m_textTransform = 5;
+    g_DatabaseLink.m_mode = 1;
+    ASSERT_FALSE(g_DatabaseLink.HasRecordset());
+    Open();
+    EXPECT_TRUE(messages.Empty());
+    const QWidget* panels[] = { m_view->GetPrintCtrl(), m_view->GetLabelWarning(), m_view->GetNavigator(),
+                                m_view->GetDataPanel() };
+    for (const QWidget* panel : panels)
+        ASSERT_NE(panel, nullptr);
+    for (size_t i = 1; i < std::size(panels); ++i)
+        EXPECT_GT(panels[i]->y(), panels[i - 1]->y() + panels[i - 1]->height() - 1) << i;
+    EXPECT_EQ(m_data->geometry().bottom(), m_view->height() - 1) << "the data-entry panel takes the rest";
+    EXPECT_EQ(m_view->GetLabelWarning()->Text()->text(), LoadResString(65302));
+    EXPECT_TRUE(m_view->GetLabelWarning()->Text()->font().bold());
+    EXPECT_EQ(m_data->loads, 1);
+    EXPECT_TRUE(m_view->GetRun().IsInPrintMode());
+    delete m_view;
+    m_view = nullptr;
+
+    // Not linked: no navigator.
+    g_DatabaseLink.m_mode = -1;
+    Open();
+    EXPECT_EQ(m_view->GetNavigator(), nullptr);
+    EXPECT_NE(m_view->GetDataPanel(), nullptr);
+    EXPECT_TRUE(messages.Empty());
+}
+
+TEST_F(PrintPaneTest, FirstFocusAfterAShortWait)
+{
+    InstallPanels();
+    AddText(300, kSourceKeyboard);
+    g_DatabaseLink.m_mode = 0;
+    Open();
+    EXPECT_TRUE(m_view->FocusTimer()->isActive());
+    EXPECT_EQ(m_view->FocusTimer()->interval(), CPrintView::kFocusDelay);
+    EXPECT_EQ(m_navigator->focus, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_navigator->focus, 1, 2000);
+    EXPECT_EQ(m_data->focus, 0) << "the navigator's search box comes first";
+    delete m_view;
+    m_view = nullptr;
+
+    g_DatabaseLink.m_mode = -1;
+    Open();
+    const int before = m_data->focus;
+    QTRY_COMPARE_WITH_TIMEOUT(m_data->focus, before + 1, 2000);
+}
+
+TEST_F(PrintPaneTest, BusyCounterHoldsThePaneOpenAndNeverGoesBelowZero)
+{
+    AddBox(100, 100);
+    Open();
+    m_view->UpdateBusyCount(false);
+    m_view->CloseIfIdle();
+    Settle();
+    EXPECT_TRUE(m_commands.empty()) << "no 32809 while a run is in progress";
+    m_view->UpdateBusyCount(true);
+    m_view->UpdateBusyCount(true);
+    EXPECT_EQ(m_view->GetBusyCount(), 0);
+    m_view->UpdateBusyCount(false);
+    EXPECT_EQ(m_view->GetBusyCount(), 1);
+    m_view->UpdateBusyCount(true);
+    // Close without an open row leaves print mode.
+    Child<QPushButton>(m_view->GetPrintCtrl(), 32771)->click();
+    Settle();
+    EXPECT_EQ(m_commands, std::vector<int>{ 32809 });
+}
+
+TEST_F(PrintPaneTest, PrintControlShowsTheLabelsChoices)
+{
+    AddBox(100, 100);
+    Open();
+    CPrintCtrl* ctrl = m_view->GetPrintCtrl();
+    auto* output = Child<QComboBox>(ctrl, 1195);
+    ASSERT_EQ(output->count(), 2);
+    EXPECT_EQ(output->itemText(0), QStringLiteral("LabelQueue"));
+    EXPECT_EQ(output->itemText(1), QStringLiteral("Printer file"));
+    // No incrementing numbers: no batch.
+    EXPECT_TRUE(Child<QComboBox>(ctrl, 1753)->isHidden());
+    EXPECT_TRUE(Child<QPushButton>(ctrl, 32772)->isHidden());
+    EXPECT_EQ(Child<QComboBox>(ctrl, 1751)->count(), 9999);
+    EXPECT_EQ(Child<QComboBox>(ctrl, 1751)->currentText(), QStringLiteral("1"));
+    EXPECT_EQ(Child<QPushButton>(ctrl, 1752)->text(), LoadResString(63438));
+    EXPECT_FALSE(Child<QPushButton>(ctrl, 1752)->isEnabled()) << "no record source";
+    EXPECT_EQ(Child<QPushButton>(ctrl, 32771)->text(), LoadResString(63336));
+    EXPECT_TRUE(Child<QLabel>(ctrl, 1625)->isHidden()) << "no row counter on one column";
+    // Tool tips: the text after the string's first line break, at most 80 characters.
+    EXPECT_EQ(Child<QComboBox>(ctrl, 1751)->toolTip(), QStringLiteral("Copies of each label, 1 to 9999; type any number"));
+    for (QWidget* child : ctrl->findChildren<QWidget*>())
+        EXPECT_LE(child->toolTip().size(), 80);
+    ctrl->SetPrintButtonText(false);
+    EXPECT_EQ(Child<QPushButton>(ctrl, 1752)->text(), LoadResString(63439));
+    delete m_view;
+    m_view = nullptr;
+
+    // A run of the program with "/p", no printer chosen, incrementing numbers.
+    CQuorvane::m_printMode = true;
+    g_Printer.ClosePrinter();
+    const QString printer = g_Printer.GetPrinterName();
+    ASSERT_TRUE(g_Printer.SetPrinterName(QString()) || g_Printer.GetPrinterName().isEmpty());
+    AddNumber();
+    Open();
+    ctrl = m_view->GetPrintCtrl();
+    EXPECT_EQ(Child<QComboBox>(ctrl, 1195)->itemText(0), QStringLiteral("PRINTER NOT SELECTED"));
+    EXPECT_EQ(Child<QPushButton>(ctrl, 32771)->text(), LoadResString(63337));
+    EXPECT_FALSE(Child<QComboBox>(ctrl, 1753)->isHidden());
+    EXPECT_EQ(Child<QComboBox>(ctrl, 1753)->currentText(), QStringLiteral("1"));
+    g_Printer.SetPrinterName(printer);
+}
+
+TEST_F(PrintPaneTest, OpenRowBlinksUntilItIsFullOrFinished)
+{
+    ThreeAcross();
+    AddBox(0, 0, 100, 50);
+    AddNumber();
+    MessageRecorder messages;
+    Open();
+    CPrintCtrl* ctrl = m_view->GetPrintCtrl();
+    auto* placed = Child<QLabel>(ctrl, 1625);
+    auto* close = Child<QPushButton>(ctrl, 32771);
+    EXPECT_FALSE(placed->isHidden());
+    EXPECT_EQ(Child<QLabel>(ctrl, 1626)->text(), QStringLiteral("3"));
+
+    Print("2");
+    EXPECT_EQ(placed->text(), QStringLiteral("2"));
+    EXPECT_TRUE(ctrl->IsBlinking());
+    EXPECT_EQ(ctrl->BlinkTimer()->interval(), CPrintCtrl::kBlinkInterval);
+    EXPECT_EQ(close->text(), LoadResString(63338));
+    ctrl->OnTimer();
+    EXPECT_TRUE(close->text().isEmpty());
+    ctrl->OnTimer();
+    EXPECT_EQ(close->text(), LoadResString(63338));
+
+    Print("1");
+    EXPECT_EQ(placed->text(), QStringLiteral("0"));
+    EXPECT_FALSE(ctrl->IsBlinking());
+    EXPECT_EQ(close->text(), LoadResString(63336));
+
+    // Close with an open row finishes the row and stays in print mode.
+    Print("2");
+    EXPECT_TRUE(ctrl->IsBlinking());
+    close->click();
+    Settle();
+    EXPECT_TRUE(m_commands.empty());
+    EXPECT_FALSE(ctrl->IsBlinking());
+    EXPECT_FALSE(g_Printer.IsJobOpen());
+    EXPECT_EQ(placed->text(), QStringLiteral("0"));
+    EXPECT_EQ(ctrl->GetQuantityText(), QStringLiteral("1"));
+
+    const auto documents = Received(2);
+    ASSERT_EQ(documents.size(), 2u);
+    EXPECT_EQ(documents[1].count("^GB"), 3) << "the rest of the row carries the fixed part";
+    close->click();
+    Settle();
+    EXPECT_EQ(m_commands, std::vector<int>{ 32809 });
+    EXPECT_TRUE(messages.Empty());
+}
+
+TEST_F(PrintPaneTest, BatchChoiceResetAndPrinterFile)
+{
+    AddNumber();
+    g_VariableList.AddInternalVariable(QStringLiteral("BATCHQTY"));
+    CVariable* batchQty = g_VariableList.FindVariable(kTypeInternal, QStringLiteral("BATCHQTY"));
+    Open();
+    CPrintCtrl* ctrl = m_view->GetPrintCtrl();
+    auto* batch = Child<QComboBox>(ctrl, 1753);
+    batch->setCurrentIndex(2);
+    emit batch->activated(2);
+    EXPECT_EQ(g_BatchQuantity, 3);
+    EXPECT_EQ(batchQty->GetValue(), QStringLiteral("3"));
+    ctrl->SetQuantityText(QStringLiteral("4"));
+    Child<QPushButton>(ctrl, 32772)->click();
+    EXPECT_EQ(batch->currentText(), QStringLiteral("1"));
+    EXPECT_EQ(g_BatchQuantity, 1);
+    EXPECT_EQ(batchQty->GetValue(), QStringLiteral("1"));
+    EXPECT_EQ(ctrl->GetQuantityText(), QStringLiteral("1"));
+
+    // "Printer file" with the save dialog cancelled prints nothing.
+    int dialogs = 0;
+    CPrinterBase::SetOutputFileDialog([&](QString&) {
+        ++dialogs;
+        return false;
+    });
+    Child<QComboBox>(ctrl, 1195)->setCurrentIndex(1);
+    MessageRecorder messages;
+    Print("1");
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(g_Printer.IsJobOpen());
+    EXPECT_TRUE(messages.Empty());
+    EXPECT_TRUE(Received(1, 300).empty());
+}
+
+TEST_F(PrintPaneTest, PrintKeyAndHelpKeyFromAnyPanel)
+{
+    InstallPanels();
+    AddText(300, kSourceKeyboard);
+    Open();
+    m_view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view));
+    MessageRecorder messages;
+    for (QWidget* panel : { static_cast<QWidget*>(m_view->GetPrintCtrl()), static_cast<QWidget*>(m_data) }) {
+        panel->setFocus();
+        QTest::keyClick(panel, Qt::Key_F1);
+    }
+    EXPECT_EQ(m_help, (std::vector<int>{ 98378, 98378 }));
+    // Ctrl+P is the print command of every panel.
+    m_data->OnCommand(32807);
+    EXPECT_EQ(Received(1).size(), 1u);
+    EXPECT_EQ(m_data->advanced, 1);
+    EXPECT_TRUE(messages.Empty());
+}
+
+TEST_F(PrintPaneTest, DestroyingThePaneEndsPrintModeWhateverTheFrameDid)
+{
+    ASSERT_TRUE(g_SerialNumStore.SetValue(QStringLiteral("SN"), QStringLiteral("7")));
+    ThreeAcross();
+    auto* number = static_cast<CIncNumber*>(g_VariableList.CreateVariable(kTypeIncNumber, QStringLiteral("N")));
+    number->m_startSourceKind = kSourceSerialCounter;
+    number->m_startSourceName = QStringLiteral("SN");
+    AddText(100, kSourceIncNumber, QStringLiteral("N"));
+    MessageRecorder messages;
+    Open();
+    Print("1");
+    EXPECT_TRUE(g_Printer.IsRowOpen());
+    // A "/p" run closing its window with the pane up: nobody ended print mode.
+    delete m_view;
+    m_view = nullptr;
+    EXPECT_FALSE(g_Printer.IsJobOpen());
+    EXPECT_EQ(Received(1).size(), 1u);
+    CSerialNumStore file;
+    ASSERT_TRUE(file.Load());
+    EXPECT_EQ(file.Lookup(QStringLiteral("SN"))->value, QStringLiteral("8"));
+    EXPECT_TRUE(messages.Empty());
+}
