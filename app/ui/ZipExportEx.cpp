@@ -378,6 +378,8 @@ void CZipExportEx::ListLabelFiles()
         const QString folder = m_options->DatabaseFolder();
         AddPackedFile(data, folder);
         if (m_options->m_schemaFile && g_DatabaseLink.m_sourceKind == kSourceKindText) {
+            // The file on disk may lag the link's own settings; the packed copy must not.
+            g_DatabaseLink.WriteSchemaIni();
             const QStringList schema
                 = QFileInfo(data).dir().entryList({ QStringLiteral("SCHEMA.INI") }, QDir::Files | QDir::Hidden);
             if (!schema.isEmpty())
