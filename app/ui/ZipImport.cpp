@@ -77,6 +77,7 @@ CZipImport::CZipImport(QWidget* parent, bool mergeSerialNumbers, ZipImportMessag
     m_tree->setColumnCount(1);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setMinimumSize(320, 260);
+    m_folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
     m_overwrite = new QCheckBox(tr("&Overwrite existing files"), this);
     m_overwrite->setObjectName(QStringLiteral("1487"));
     m_keepDates = new QCheckBox(tr("&Keep the files' dates from the archive"), this);
@@ -173,15 +174,22 @@ QString CZipImport::GetDestination() const
 
 // ---- The folder tree ---------------------------------------------------------------
 
-QTreeWidgetItem* CZipImport::AddFolderItem(QTreeWidgetItem* parent, const QString& name)
+QTreeWidgetItem* CZipImport::MakeFolderItem(QTreeWidgetItem* parent, const QString& name) const
 {
     const QString parentPath = parent->data(0, kPathRole).toString();
     auto* item = new QTreeWidgetItem;
     item->setText(0, name);
-    item->setData(0, kPathRole, parentPath.endsWith(QLatin1Char('/')) ? parentPath + name : parentPath + QLatin1Char('/') + name);
-    item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+    item->setData(0, kPathRole,
+        parentPath.endsWith(QLatin1Char('/')) ? parentPath + name : parentPath + QLatin1Char('/') + name);
+    item->setIcon(0, m_folderIcon);
     // Whether it has sub-folders is found when it first opens.
     item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    return item;
+}
+
+QTreeWidgetItem* CZipImport::AddFolderItem(QTreeWidgetItem* parent, const QString& name)
+{
+    QTreeWidgetItem* item = MakeFolderItem(parent, name);
     int at = 0;
     while (at < parent->childCount() && NameLess(parent->child(at)->text(0), name))
         ++at;
@@ -198,9 +206,17 @@ void CZipImport::FillItem(QTreeWidgetItem* item)
     // tells folders from files, whatever their names hold.
     QStringList names = QDir(item->data(0, kPathRole).toString()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     std::sort(names.begin(), names.end(), NameLess);
-    for (const QString& name : std::as_const(names)) {
-        if (!FindChild(item, name))
-            AddFolderItem(item, name);
+    if (item->childCount() == 0) {
+        QList<QTreeWidgetItem*> children;
+        children.reserve(names.size());
+        for (const QString& name : std::as_const(names))
+            children << MakeFolderItem(item, name);
+        item->addChildren(children);
+    } else {
+        // A hidden folder that a path led through is there already.
+        for (const QString& name : std::as_const(names))
+            if (!FindChild(item, name))
+                AddFolderItem(item, name);
     }
     item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }

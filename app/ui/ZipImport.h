@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 
@@ -94,6 +95,7 @@ protected:
 
 private:
     void FillItem(QTreeWidgetItem* item);
+    QTreeWidgetItem* MakeFolderItem(QTreeWidgetItem* parent, const QString& name) const;
     QTreeWidgetItem* AddFolderItem(QTreeWidgetItem* parent, const QString& name);
     QTreeWidgetItem* FindChild(QTreeWidgetItem* parent, const QString& name);
     void OnCurrentItemChanged(QTreeWidgetItem* current);
@@ -116,6 +118,7 @@ private:
     QLabel* m_archiveLabel = nullptr;
     QLineEdit* m_destination = nullptr;
     QTreeWidget* m_tree = nullptr;
+    QIcon m_folderIcon;
     QCheckBox* m_overwrite = nullptr;
     QCheckBox* m_keepDates = nullptr;
     QLabel* m_current = nullptr;
