@@ -403,6 +403,9 @@ void CZipImport::Unpack(const QString& destination)
         unpack.Run(options);
     }
     m_current->clear();
+    // Files kept as they were are done too.
+    if (!m_error)
+        m_progress->setValue(m_progress->maximum());
     const QString setAside = options.divertFolder.isEmpty() ? QString() : storePath;
     for (const QString& path : unpack.UnpackedFiles())
         if (path != setAside)
