@@ -137,7 +137,8 @@ bool CZipReader::InflateTo(const ZipEntry& entry, int fd, quint64 maxBytes, quin
     bool ok = true;
     char buffer[64 * 1024];
     for (;;) {
-        const quint64 want = std::min<quint64>(sizeof buffer, allowed - total + 1);
+        const quint64 left = allowed - total;
+        const quint64 want = left >= sizeof buffer ? sizeof buffer : left + 1;
         const zip_int64_t got = zip_fread(file, buffer, want);
         if (got < 0) {
             m_error = ErrorOf(zip_file_get_error(file));
