@@ -262,7 +262,8 @@ CMainFrame* CQuorvaneApp::EnsureFrame()
         });
         m_frame->SetCommandHandler(57601, [this] { OnFileOpen(); });
         m_frame->SetCommandHandler(476, [this] { OnBrowseLabels(); });
-        InstallZipCommands(m_frame.get(), [this](const QString& path) { return m_frame->SaveModified() && OpenLabel(path); });
+        InstallZipCommands(
+            m_frame.get(), [this](const QString& path) { return m_frame->SaveModified() && OpenLabel(path); });
         m_frame->SetCommandHandler(57664, [this] { CAboutDlg(m_frame.get()).DoModal(); });
         m_frame->SetCommandHandler(57603, [this] {
             if (m_document.Save()) {

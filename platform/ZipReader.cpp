@@ -115,8 +115,8 @@ bool CZipReader::Open(const QString& path)
     return true;
 }
 
-bool CZipReader::InflateTo(const ZipEntry& entry, int fd, quint64 maxBytes, quint64* written,
-    const std::function<void(qint64)>& progress)
+bool CZipReader::InflateTo(
+    const ZipEntry& entry, int fd, quint64 maxBytes, quint64* written, const std::function<void(qint64)>& progress)
 {
     if (written)
         *written = 0;
@@ -148,8 +148,7 @@ bool CZipReader::InflateTo(const ZipEntry& entry, int fd, quint64 maxBytes, quin
         if (got == 0)
             break;
         if (total + quint64(got) > allowed) {
-            Fail(kErrorTooLong,
-                QStringLiteral("the entry holds more than %1 bytes").arg(allowed));
+            Fail(kErrorTooLong, QStringLiteral("the entry holds more than %1 bytes").arg(allowed));
             ok = false;
             break;
         }

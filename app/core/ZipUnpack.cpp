@@ -138,8 +138,8 @@ bool CZipUnpack::CheckEntries(const std::vector<ZipEntry>& entries, const ZipUnp
         }
         if (entry.size > limits.maxEntryBytes) {
             Fail(kErrorLimits,
-                FormatResString(64879,
-                    { entry.name, QString::number(entry.size), QString::number(limits.maxEntryBytes) }));
+                FormatResString(
+                    64879, { entry.name, QString::number(entry.size), QString::number(limits.maxEntryBytes) }));
             return false;
         }
         total += entry.size;
@@ -229,8 +229,8 @@ int CZipUnpack::WriteFile(CZipReader& reader, const ZipEntry& entry, int baseFd,
         *stop = true;
         if (closeError || inflateError.code == CZipReader::kErrorWrite)
             Fail(kErrorWrite,
-                FormatResString(64884,
-                    { entry.name, Native(path), closeError ? SystemText(closeError) : inflateError.text }));
+                FormatResString(
+                    64884, { entry.name, Native(path), closeError ? SystemText(closeError) : inflateError.text }));
         else
             Fail(inflateError.code, FormatResString(64882, { entry.name, inflateError.text }));
         return -1;

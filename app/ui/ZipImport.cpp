@@ -179,8 +179,8 @@ QTreeWidgetItem* CZipImport::MakeFolderItem(QTreeWidgetItem* parent, const QStri
     const QString parentPath = parent->data(0, kPathRole).toString();
     auto* item = new QTreeWidgetItem;
     item->setText(0, name);
-    item->setData(0, kPathRole,
-        parentPath.endsWith(QLatin1Char('/')) ? parentPath + name : parentPath + QLatin1Char('/') + name);
+    item->setData(
+        0, kPathRole, parentPath.endsWith(QLatin1Char('/')) ? parentPath + name : parentPath + QLatin1Char('/') + name);
     item->setIcon(0, m_folderIcon);
     // Whether it has sub-folders is found when it first opens.
     item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);

@@ -46,8 +46,8 @@ const QString kResources = QStringLiteral(QUORVANE_TEST_RCC);
 QStringList Listing(const QString& folder)
 {
     QStringList paths;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext())
         paths << QDir(folder).relativeFilePath(it.next());
     paths.sort();
@@ -186,8 +186,8 @@ TEST_F(ZipImportTest, ArchiveOfTheExportOpensItsFirstLabelAndMergesCounters)
     CSignData opened;
     ASSERT_TRUE(opened.OnOpenDocument(dialog.GetFirstFile()));
     ASSERT_EQ(g_ElementList.GetCount(), 1);
-    EXPECT_EQ(Canonical(MapStoredPath(g_ElementList.GetAt(0)->GetValue())),
-        destination + QStringLiteral("/Photos/logo.bmp"));
+    EXPECT_EQ(
+        Canonical(MapStoredPath(g_ElementList.GetAt(0)->GetValue())), destination + QStringLiteral("/Photos/logo.bmp"));
     opened.DeleteContents();
 
     ASSERT_NE(g_SerialNumStore.Lookup(QStringLiteral("Crate")), nullptr);
@@ -270,8 +270,8 @@ TEST_F(ZipImportTest, HostileArchivesAreRefusedAndWriteNothingOutside)
             0, false, false },
         { "past a lowered limit", { { "ok.lab", "label" }, { "big.bin", zeros } }, "\"big.bin\"", 0, 65536 },
         { "more entries than allowed", { { "ok.lab", "label" }, { "two.lab", "label" } }, "2", 0, 0, 1 },
-        { "link on the way in the destination", { { "ok.lab", "label" }, { "link/x", "evil" } }, "link", 0, 0, 0,
-            true, false },
+        { "link on the way in the destination", { { "ok.lab", "label" }, { "link/x", "evil" } }, "link", 0, 0, 0, true,
+            false },
         { "link as the target in the destination", { { "link", "evil" } }, "link", 0, 0, 0, true, false },
     };
     for (const Case& c : cases) {
@@ -332,8 +332,9 @@ TEST_F(ZipImportTest, HostileArchivesAreRefusedAndWriteNothingOutside)
 
 TEST_F(ZipImportTest, ImportWithoutALabelHandsNoFirstFile)
 {
-    ASSERT_TRUE(MakeZipFixture(m_zip, { { "Photos/", {}, ZipFixtureEntry::Folder }, { "readme.txt", "hello" },
-                                          { "labels.labz.txt", "not a label" } }));
+    ASSERT_TRUE(MakeZipFixture(m_zip,
+        { { "Photos/", {}, ZipFixtureEntry::Folder }, { "readme.txt", "hello" },
+            { "labels.labz.txt", "not a label" } }));
     const QString destination = Path(QStringLiteral("dest"));
     CZipImport dialog;
     MessageRecorder messages;
@@ -365,8 +366,9 @@ TEST_F(ZipImportTest, DestinationThatIsNoFolderKeepsTheDialogOpen)
 TEST_F(ZipImportTest, ClearedOverwriteKeepsExistingFilesAndSaysHowMany)
 {
     const qint64 stamp = QDateTime(QDate(2020, 5, 17), QTime(10, 30, 0)).toSecsSinceEpoch();
-    ASSERT_TRUE(MakeZipFixture(m_zip, { { "first.lab", "theirs", ZipFixtureEntry::File, stamp },
-                                          { "second.lab", "new", ZipFixtureEntry::File, stamp } }));
+    ASSERT_TRUE(MakeZipFixture(m_zip,
+        { { "first.lab", "theirs", ZipFixtureEntry::File, stamp },
+            { "second.lab", "new", ZipFixtureEntry::File, stamp } }));
     const QString destination = Path(QStringLiteral("dest"));
     QDir().mkpath(destination);
     ASSERT_TRUE(WriteFileAtomically(destination + QStringLiteral("/first.lab"), "mine"));
@@ -423,8 +425,8 @@ TEST_F(ZipImportTest, TreeSelectsFoldersByPathAndFollowsTheSelection)
     const struct {
         const char* path;
         bool found;
-    } cases[] = { { "b", true }, { ".hidden/deep", true }, { "c.d", true }, { "missing/x", false },
-        { "file.lab", false } };
+    } cases[]
+        = { { "b", true }, { ".hidden/deep", true }, { "c.d", true }, { "missing/x", false }, { "file.lab", false } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const QString path = Path(QString::fromUtf8(c.path));
