@@ -13,6 +13,7 @@
 #include "printing/ui/PrintCtrl.h"
 #include "printing/ui/PrintView.h"
 #include "tests/printing/PrintJobFixture.h"
+#include "model/Symbol.h"
 #include "variables/DataTree.h"
 #include "variables/IncNumber.h"
 #include "variables/Internal.h"
@@ -175,6 +176,37 @@ TEST_F(DataCtrlTest, ScrollBarWhenLinesOutgrowThePanel)
     EXPECT_GT(panel->ScrollArea()->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(panel->ScrollArea()->verticalScrollBar()->singleStep(), 1);
     EXPECT_EQ(panel->ScrollArea()->verticalScrollBar()->pageStep(), 10);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(DataCtrlTest, SymbolEntryOfItsCharacterAndFirstLabelOnlyLockedAfterTheFirstLabel)
+{
+    auto* symbol = new CSymbol;
+    symbol->m_sourceKind = kSourceKeyboard;
+    symbol->m_designValue = QStringLiteral("A");
+    symbol->SetName(QStringLiteral("Sym"));
+    g_ElementList.AddElement(symbol);
+    CText* once = AddText(300, kSourceKeyboard, QStringLiteral("Once"));
+    once->m_firstLabelOnly = true;
+    CDataCtrl* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->GetLineCount(), 2);
+    auto* list = panel->findChild<QComboBox*>(QStringLiteral("5000"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 254 - 33 + 1);
+    EXPECT_EQ(list->currentIndex(), 32);
+    auto* edit = panel->findChild<QLineEdit*>(QStringLiteral("2001"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->isEnabled());
+    MessageRecorder messages;
+    Print("1");
+    ASSERT_EQ(Received(1).size(), 1u);
+    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_TRUE(list->isEnabled());
 }
 
 } // namespace
