@@ -581,7 +581,7 @@ bool CDataCtrl::SaveToElementStore()
             values.emplace_back(line.m_variable->GetName(),
                 QString::number(static_cast<CDateTime*>(line.m_variable)->m_inputOffset));
     }
-    if (g_DatabaseLink.m_storeCopyQty) {
+    if (g_DatabaseLink.m_storeCopyQty && g_DatabaseLink.GetFieldType(QStringLiteral("CopyQty")) >= 0) {
         CPrintView* pane = GetPane();
         values.emplace_back(QStringLiteral("CopyQty"),
             pane && pane->GetPrintCtrl() ? pane->GetPrintCtrl()->GetQuantityText() : QStringLiteral("1"));

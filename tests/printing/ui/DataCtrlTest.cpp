@@ -210,3 +210,39 @@ TEST_F(DataCtrlTest, SymbolEntryOfItsCharacterAndFirstLabelOnlyLockedAfterTheFir
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(DataCtrlTest, SavesBareValuesAndTheQuantityIntoTheElementStore)
+{
+    CText* text = AddText(100, kSourceKeyboard, QStringLiteral("Name"));
+    ASSERT_TRUE(g_DataTree.Rebuild());
+    ASSERT_TRUE(m_doc.DoSave(m_dir.filePath(QStringLiteral("Store.labz"))));
+    g_DatabaseLink.m_storeCopyQty = true;
+    ASSERT_TRUE(g_DatabaseLink.OpenElementStore(m_doc, QString()));
+    ASSERT_TRUE(g_DatabaseLink.AddStoreColumn(QStringLiteral("CopyQty")));
+    ASSERT_TRUE(g_DatabaseLink.HasRecordset() || g_DatabaseLink.OpenRecordset() >= 0);
+    ASSERT_TRUE(g_DatabaseLink.AddNew());
+    CDataCtrl* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    g_DataTree.SetInputValue(text, QStringLiteral("Kiwi"), 1, QString(), 1);
+    m_view->GetPrintCtrl()->SetQuantityText(QStringLiteral("3"));
+    MessageRecorder messages;
+    QString key = QStringLiteral("unchanged");
+    // No line is bound to the key field: the lookup succeeds without a value.
+    EXPECT_TRUE(panel->GetLookupValue(key));
+    EXPECT_EQ(key, QStringLiteral("unchanged"));
+    ASSERT_TRUE(panel->SaveToElementStore());
+    EXPECT_EQ(g_DatabaseLink.GetFieldText(QStringLiteral("Name")), QStringLiteral("Kiwi"));
+    EXPECT_EQ(g_DatabaseLink.GetFieldText(QStringLiteral("CopyQty")), QStringLiteral("3"));
+    {
+        MessageRecorder quiet;
+        delete m_view;
+        m_view = nullptr;
+    }
+    g_DatabaseLink.Close();
+    g_DatabaseLink.m_storeCopyQty = false;
+}
+
+} // namespace
