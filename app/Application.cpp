@@ -396,13 +396,16 @@ bool CQuorvaneApp::DoShellCommand(CCommandLine& info)
 
 int CQuorvaneApp::ExitInstance()
 {
-    if (theApp.StartupComplete)
+    if (theApp.StartupComplete) {
+        Profile::BeginBatch();
         m_recent.WriteList();
+    }
     // The open label's generated scripts are its own: they leave the store
     // before the store is written.
     g_VariableList.RemoveCombinationScripts();
     theApp.SaveSettings();
     m_frame.reset();
+    CQuorvane::CloseProcessObjects();
     m_instance.reset();
     SetLabelSaveDialog(nullptr);
     SetLabelPropertiesDialog(nullptr);

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "app/core/Preferences.h"
@@ -194,10 +195,16 @@ int CBarcode::GetTotalHeightDots() const
 int CBarcode::GetTotalWidthDots()
 {
     CalcModuleWidths();
-    int w = m_quietZones[0] + m_quietZones[1];
+    return PatternWidthDots();
+}
+
+int CBarcode::PatternWidthDots() const
+{
+    // Long data can make more dots than an int holds; no bitmap is made that wide.
+    qint64 w = m_quietZones[0] + m_quietZones[1];
     for (quint8 e : m_pattern)
         w += m_moduleWidths[e & 7];
-    return w;
+    return int(std::min<qint64>(w, INT_MAX));
 }
 
 void CBarcode::CalcBitmapRect()
@@ -281,10 +288,7 @@ void CBarcode::RenderBars()
 {
     m_bitmap.Free();
     CalcModuleWidths();
-    int width = m_quietZones[0] + m_quietZones[1];
-    for (quint8 e : m_pattern)
-        width += m_moduleWidths[e & 7];
-    if (m_bitmap.Create(width, GetTotalHeightDots(), 8)) {
+    if (m_bitmap.Create(PatternWidthDots(), GetTotalHeightDots(), 8)) {
         QPainter dc(&m_bitmap.Image());
         const int hb = int((double(m_barHeight) * GetPrinterDpiOrFallback() + 0.5) / 254);
         PaintPatternRun(dc, hb, m_quietZones[0], m_quietZones[2], 0, int(m_pattern.size()), 0);
@@ -715,17 +719,20 @@ void CBarcode::Serialize(CArchive& ar)
     }
     m_data = ar.ReadString();
     m_designValue = ar.ReadString();
-    m_barHeight = ar.ReadInt32();
-    const int x = ar.ReadInt32();
-    const int y = ar.ReadInt32();
+    m_barHeight = ar.ReadInt32In(0, kMaxBarHeight);
+    const int x = ar.ReadLength();
+    const int y = ar.ReadLength();
     m_barOrigin = QPoint(x, y);
     m_checkDigit = ar.ReadInt32() != 0;
     m_showText = ar.ReadInt32() != 0;
     m_styleName = ar.ReadString();
     const quint32 zones = ar.ReadCount(2);
     m_quietZones.assign(zones, 0);
-    for (quint32 i = 0; i < zones; ++i)
+    for (quint32 i = 0; i < zones; ++i) {
         m_quietZones[i] = ar.ReadUInt16();
+        if (m_quietZones[i] > kMaxBitmapSide)
+            CArchive::Fail(CArchiveException::BadValue, QStringLiteral("quiet zone %1").arg(m_quietZones[i]));
+    }
     m_quietZones.resize(4, 0);
     for (auto& run : m_textRuns)
         run.Serialize(ar);

@@ -26,6 +26,10 @@ enum ModuleIndex : quint8 {
     kWideSpace = 6,
 };
 
+// The tallest bar a label holds, in tenths of a millimetre: no printer takes a
+// bar taller than 32000 dots, which is 4 m at the lowest resolution.
+inline constexpr int kMaxBarHeight = 40000;
+
 // The base of every barcode element: symbology, style, bars and human-readable
 // text. A symbology class supplies its validation and check characters
 // (ValidateAndFormat) and its module pattern (EncodePattern); the base turns
@@ -90,6 +94,8 @@ public:
     static int GetPrinterDpiOrFallback();
     int GetTotalHeightDots() const;
     int GetTotalWidthDots();
+    // The quiet zones and the pattern at the module widths calculated last.
+    int PatternWidthDots() const;
     void CalcBitmapRect();
     void ScaleHumanReadableFont(double points);
     int PaintPatternRun(QPainter& dc, int barHeight, int x, int y, int first, int count, int parity) const;
@@ -126,7 +132,7 @@ public:
     std::vector<quint16> m_quietZones;
     std::vector<quint16> m_moduleWidths;
     std::vector<quint8> m_pattern;
-    int m_barHeight = 0;
+    int m_barHeight = 0; // at most kMaxBarHeight
     QPoint m_barOrigin{0, 0};
     CRect m_barRect;
     CBitmap m_bitmap;

@@ -85,6 +85,12 @@ void CBarcodeStyleList::Reset()
     }
 }
 
+void CBarcodeStyleList::RemoveAfter(int count)
+{
+    if (count >= 0 && size_t(count) < m_styles.size())
+        m_styles.resize(size_t(count));
+}
+
 tagBARCODESTYLE* CBarcodeStyleList::Add(const tagBARCODESTYLE& style)
 {
     if (style.name.isEmpty())
@@ -130,10 +136,11 @@ void CBarcodeStyleList::SerializeRecord(CArchive& ar, tagBARCODESTYLE& style)
     } else {
         style.name = ar.ReadString();
         style.description = ar.ReadString();
+        // Module widths are these sizes at the printer's resolution, in dots.
         style.kind = ar.ReadInt32();
-        style.xDimension = ar.ReadFloat();
-        style.ratio = ar.ReadInt32();
-        style.adjustment = ar.ReadFloat();
+        style.xDimension = ar.ReadFloatIn(0.0f, kMaxStyleInches);
+        style.ratio = ar.ReadInt32In(0, kMaxStyleRatio);
+        style.adjustment = ar.ReadFloatIn(-kMaxStyleInches, kMaxStyleInches);
         style.userDefined = ar.ReadInt32();
     }
 }
@@ -198,6 +205,12 @@ void CBarcodeStyleList::SaveUserStyles()
         SerializeRecord(ar, copy);
     }
     const QString path = CQuorvane::GetDataFilePath(QStringLiteral(".cbs"));
+    // A file that already holds these styles is left alone, so that a data
+    // folder the operator cannot write to does not fail at every exit.
+    QFile old(path);
+    if (old.open(QIODevice::ReadOnly) && old.size() == ar.Buffer().size() && old.readAll() == ar.Buffer())
+        return;
+    old.close();
     QString error;
     if (!WriteFileAtomically(path, ar.Buffer(), &error))
         AppMessageBoxText(FormatResString(63169, {QDir::toNativeSeparators(path), error}), MB_OK | MB_ICONERROR);

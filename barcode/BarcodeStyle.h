@@ -10,6 +10,11 @@
 
 class CArchive;
 
+// The widest module and space adjustment (inches) and the largest
+// wide-to-narrow ratio (x 100) a style holds.
+inline constexpr float kMaxStyleInches = 1.0f;
+inline constexpr int kMaxStyleRatio = 1000;
+
 // The physical size of a linear symbol: X dimension, wide-to-narrow ratio and
 // space adjustment, shared by name among the symbologies of one style kind.
 struct tagBARCODESTYLE {
@@ -48,6 +53,9 @@ public:
     bool IsFileComplete() const { return m_fileComplete; }
     // Back to the built-in styles alone, as at program start.
     void Reset();
+    // Removes the records after the first count: those that a label read
+    // which failed brought along (its elements, which pointed at them, are gone).
+    void RemoveAfter(int count);
 
     static void SerializeRecord(CArchive& ar, tagBARCODESTYLE& style);
 

@@ -1,12 +1,21 @@
+// The one main of the benchmarks: they run as the program does, on the
+// offscreen platform (pictures, painters and the canvas's widgets work without a
+// display), with its resource strings, serialisable classes and fonts, and a
+// temporary profile and data folder that holds the shipped data files.
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <functional>
 #include <vector>
 
+#include "app/core/Quorvane.h"
+#include "model/LogFont.h"
 #include "model/SerialClasses.h"
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
@@ -27,20 +36,26 @@ void RunTestProgramEnd()
         (*it)();
 }
 
-// The one main of the benchmarks: an application on the offscreen platform,
-// so that pictures, painters and the canvas's widgets work without a display,
-// with its profile and data folders in a temporary folder.
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("CUPS_SERVER", "/nonexistent/cups.sock");
     QTemporaryDir home;
     qputenv("QUORVANE_CONFIG", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("QUORVANE_DATA", (home.path() + QStringLiteral("/data")).toLocal8Bit());
     QApplication app(argc, argv);
+    if (!LoadResourceModule(QCoreApplication::applicationDirPath() + QStringLiteral("/quorvane.rcc"))) {
+        std::fprintf(stderr, "Unable to load resources.\n");
+        return 1;
+    }
+    SetMessageHandler([](const MessageRequest& request) { return DefaultMessageAnswer(request.type); });
     RegisterSerialClasses();
+    RegisterProgramFonts(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
+    CQuorvane::InstallDataFiles();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     RunTestProgramEnd();
+    CQuorvane::CloseProcessObjects();
     return 0;
 }

@@ -116,6 +116,26 @@ public:
     // Registers every canvas command and its rule with the frame.
     void InstallCommands(CMainFrame* frame);
 
+    // The new-label wizard: the opening page, the stock wizard and, when its
+    // last page ended with next, the printer wizard (32945, 32948).
+    void RunNewLabelWizard();
+    // The stock pages; the stock is added and applied once the name page is
+    // passed. True only when the last page ended with next.
+    bool RunStockWizard();
+    // The printer pages (32949); the printer takes their values only after
+    // the last of them.
+    void RunPrinterWizard();
+    // The stock commands: choose a stock (32842), design a new one from the
+    // current stock (32845), edit the current user stock (32846).
+    void ChooseStock();
+    void DesignNewStock();
+    void EditCurrentStock();
+    // Puts the current stock (just selected) on the label: its background
+    // picture, the settings pane, zoom to fit, modified. No element moves.
+    void ApplyStock();
+    // The wizard's orientation choice (0 to 3) as label orientation and print direction.
+    static void WizardOrientation(int choice, int& orientation, int& direction);
+
     int GetZoom() const { return m_zoom; }
     int GetZoomMode() const { return m_zoomMode; }
     int GetHorzRange() const { return m_horzRange; }

@@ -54,7 +54,7 @@ bool Mask(const std::set<QString>& items, const char* format, QString& text)
     bool replaced = false;
     for (const QString& item : items) {
         ++n;
-        const QString needle = item.toLower();
+        const QString needle = AnsiLower(item);
         if (needle.isEmpty())
             continue;
         const QString marker = QString::asprintf(format, n);
@@ -75,7 +75,7 @@ bool Unmask(const std::set<QString>& items, const char* format, bool upper, QStr
         const QString marker = QString::asprintf(format, n);
         // A marker that ended up inside a marked word is in capitals.
         if (text.contains(marker, Qt::CaseInsensitive)) {
-            text.replace(marker, upper ? item.toUpper() : item.toLower(), Qt::CaseInsensitive);
+            text.replace(marker, upper ? AnsiUpper(item) : AnsiLower(item), Qt::CaseInsensitive);
             replaced = true;
         }
     }
@@ -147,7 +147,7 @@ void CAllergenList::Save(const QString& path)
 
 bool CAllergenList::AddEntry(const QString& text)
 {
-    const QString entry = text.toUpper();
+    const QString entry = AnsiUpper(text);
     const QString word = TrimBlanks(StripStars(entry));
     // Nothing but stars and blanks would match every word.
     if (word.isEmpty() || m_entries.contains(entry) || IsException(entry))
@@ -172,7 +172,7 @@ bool CAllergenList::AddAllergen(const QString& text)
 
 bool CAllergenList::AddException(const QString& text)
 {
-    const QString exception = text.toUpper();
+    const QString exception = AnsiUpper(text);
     if (m_entries.contains(exception) || m_exceptions.count(exception))
         return false;
     m_exceptions.insert(exception);
@@ -190,7 +190,7 @@ bool CAllergenList::RemoveAllergen(const QString& text)
 
 bool CAllergenList::RemoveEntry(const QString& text)
 {
-    const QString entry = text.toUpper();
+    const QString entry = AnsiUpper(text);
     if (!m_entries.removeOne(entry))
         return false;
     const bool firstStar = entry.startsWith(QLatin1Char('*'));

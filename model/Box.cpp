@@ -23,8 +23,8 @@ void SerializePoint(CArchive& ar, QPoint& p)
         ar.WriteInt32(p.x());
         ar.WriteInt32(p.y());
     } else {
-        const int x = ar.ReadInt32();
-        const int y = ar.ReadInt32();
+        const int x = ar.ReadLength();
+        const int y = ar.ReadLength();
         p = QPoint(x, y);
     }
 }
@@ -49,7 +49,10 @@ void CBox::Serialize(CArchive& ar)
     CElement::Serialize(ar);
     for (QPoint& p : m_corners)
         SerializePoint(ar, p);
-    ar.Int(m_lineWidth);
+    if (ar.IsStoring())
+        ar.WriteInt32(m_lineWidth);
+    else
+        m_lineWidth = ar.ReadInt32In(0, kMaxLabelExtent);
     ar.Bool(m_fill);
     if (ar.IsLoading())
         RecalcRects(nullptr);

@@ -61,7 +61,7 @@ void CElement::Serialize(CArchive& ar)
         m_sourceName = ar.ReadString();
         m_hideDatabaseLine = ar.ReadInt32() != 0;
         m_noPrint = ar.ReadInt32() != 0;
-        m_rotation = ar.ReadInt32();
+        m_rotation = ar.ReadInt32In(-360, 360);
         m_firstLabelOnly = ar.ReadInt32() != 0;
         m_required = ar.ReadInt32() != 0;
         m_designValueAsDefault = ar.ReadInt32() != 0;
@@ -71,7 +71,8 @@ void CElement::Serialize(CArchive& ar)
         m_prefix = ar.ReadString();
         m_suffix = ar.ReadString();
         m_lengthRule = ar.ReadInt32();
-        m_length = ar.ReadInt32();
+        // A length the padding can build; a negative one means none.
+        m_length = ar.ReadInt32In(INT32_MIN, kMaxRuleLength);
         m_cutSide = ar.ReadInt32();
         m_padSide = ar.ReadInt32();
         const char pad = char(ar.ReadByte());

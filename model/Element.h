@@ -50,6 +50,9 @@ enum ElementState : int {
     kStateHighlight = 0x20,
 };
 
+// The most characters a length rule pads a value to.
+inline constexpr int kMaxRuleLength = 65535;
+
 // The base of every object that stands on a label: its name, no-print flag,
 // bounds, rotation, selection and tracking state with eight sizing handles, its
 // data source and its data rules. Each kind overrides the virtual operations
@@ -206,7 +209,7 @@ public:
     QString m_prefix;
     QString m_suffix;
     int m_lengthRule = 0;
-    int m_length = -1;
+    int m_length = -1; // at most kMaxRuleLength characters
     int m_cutSide = 0;
     int m_padSide = 0;
     QChar m_padChar{0};

@@ -8,6 +8,7 @@
 #include "model/AllergenList.h"
 #include "model/ElementList.h"
 #include "model/Helpers.h"
+#include "platform/Ansi.h"
 #include "platform/MessageBox.h"
 #include "printing/Printer.h"
 #include "variables/VariableList.h"
@@ -97,9 +98,9 @@ void TitleCase(QString& text)
             ++end;
         }
         if (!allUpper) {
-            text[i] = text[i].toUpper();
+            text[i] = AnsiUpper(text[i]);
             for (qsizetype k = i + 1; k < end; ++k)
-                text[k] = text[k].toLower();
+                text[k] = AnsiLower(text[k]);
         }
         i = end;
     }
@@ -107,12 +108,12 @@ void TitleCase(QString& text)
 
 void SentenceCase(QString& text)
 {
-    text = text.toLower();
+    text = AnsiLower(text);
     bool capitalNext = true;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (capitalNext && c.isLetter()) {
-            text[i] = c.toUpper();
+            text[i] = AnsiUpper(c);
             capitalNext = false;
         } else if (c == QLatin1Char('.') || c == QLatin1Char('\n')) {
             capitalNext = true;
@@ -123,7 +124,7 @@ void SentenceCase(QString& text)
 // Ingredient text: allergen words in capitals, everything else in small letters.
 void MarkAllergens(QString& text)
 {
-    text = text.toLower();
+    text = AnsiLower(text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -151,7 +152,7 @@ void MarkAllergens(QString& text)
             if (IsLeftOutOfKey(text[k]))
                 continue;
             keyPos[size_t(k - i)] = int(key.size());
-            key += text[k].toUpper();
+            key += AnsiUpper(text[k]);
         }
         int start = 0;
         int length = 0;
@@ -160,7 +161,7 @@ void MarkAllergens(QString& text)
         for (qsizetype k = i; k < end; ++k) {
             const int p = keyPos[size_t(k - i)];
             const bool marked = rule >= 0 && p >= 0 && p >= start && p < start + length;
-            text[k] = marked ? text[k].toUpper() : text[k].toLower();
+            text[k] = marked ? AnsiUpper(text[k]) : AnsiLower(text[k]);
         }
         i = end;
     }
@@ -236,10 +237,10 @@ void CElement::ApplyTextTransform(QString& text) const
 {
     switch (m_textTransform) {
     case 1:
-        text = text.toUpper();
+        text = AnsiUpper(text);
         break;
     case 2:
-        text = text.toLower();
+        text = AnsiLower(text);
         break;
     case 3:
         TitleCase(text);

@@ -32,9 +32,9 @@ void CLine::Serialize(CArchive& ar)
         ar.WriteInt32(m_thickness);
         return;
     }
-    const int sx = ar.ReadInt32(), sy = ar.ReadInt32();
-    const int ex = ar.ReadInt32(), ey = ar.ReadInt32();
-    m_thickness = ar.ReadInt32();
+    const int sx = ar.ReadLength(), sy = ar.ReadLength();
+    const int ex = ar.ReadLength(), ey = ar.ReadLength();
+    m_thickness = ar.ReadInt32In(0, kMaxLabelExtent);
     m_start = QPoint(sx, sy);
     m_end = QPoint(ex, ey);
     RecalcRects(nullptr);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFontDatabase>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -76,7 +77,8 @@ quint32 GlyphFor(const QRawFont& raw, int code)
 
 int CurrentFontSet()
 {
-    return g_Printer.GetFontSetIndex();
+    // The index of the size tables; a model read from its file always has one of them.
+    return std::clamp(g_Printer.GetFontSetIndex(), 0, kFontSets - 1);
 }
 
 } // namespace
@@ -389,7 +391,9 @@ int CLogFont::GetTextWidth(const QString& text) const
         sum += -first.abcA;
     if (g_HandleOverhang && last.abcC < 0)
         sum += -last.abcC;
-    return Trunc(double(sum) * 1.025 + 0.5);
+    // No run is measured wider than twenty label extents (in hundredths of a
+    // millimetre), so that the layout's sums of widths fit an int.
+    return Trunc(std::min(double(sum) * 1.025 + 0.5, 20.0 * 10.0 * kMaxLabelExtent));
 }
 
 int CLogFont::GetLeadingUnderhang(const QString& text) const
@@ -555,10 +559,10 @@ void CLogFont::Serialize(CArchive& ar)
     const int kind = ar.ReadInt32();
     if (kind != 0) {
         LOGFONT lf;
-        lf.lfHeight = ar.ReadInt32();
-        lf.lfWidth = ar.ReadInt32();
-        lf.lfEscapement = ar.ReadInt32();
-        lf.lfOrientation = ar.ReadInt32();
+        lf.lfHeight = ar.ReadLength();
+        lf.lfWidth = ar.ReadLength();
+        lf.lfEscapement = ar.ReadInt32In(-3600, 3600);
+        lf.lfOrientation = ar.ReadInt32In(-3600, 3600);
         lf.lfWeight = ar.ReadInt32();
         lf.lfItalic = ar.ReadByte();
         lf.lfUnderline = ar.ReadByte();
@@ -572,10 +576,11 @@ void CLogFont::Serialize(CArchive& ar)
         SetLogFont(&lf);
         return;
     }
+    // A size is an index of a bitmap font's sizes or tenths of a point.
     const QString name = ar.ReadString();
-    const int size = ar.ReadInt32();
-    const int widthIndex = ar.ReadInt32();
-    const int degrees = ar.ReadInt32();
+    const int size = ar.ReadInt32In(0, kMaxPrinterFontSize);
+    const int widthIndex = ar.ReadInt32In(-1, kMaxPrinterFontSize);
+    const int degrees = ar.ReadInt32In(-360, 360);
     SetPrinterFont(name, size, widthIndex);
     SetRotation(degrees);
 }

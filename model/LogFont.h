@@ -70,6 +70,10 @@ QString MetricsCacheKey(const LOGFONT& lf);
 // metric-compatible free faces. Answers how many font files were registered.
 int RegisterProgramFonts(const QString& folder = QString());
 
+// The largest size a printer font record holds: tenths of a point for a
+// scalable font (1000 points), a size index for a bitmap font.
+inline constexpr int kMaxPrinterFontSize = 10000;
+
 // A font: a system font description or a font resident in the printer, with
 // everything needed to lay text out without a device: its metrics, the width
 // of each character code and, for bitmap printer fonts, the heights it prints.

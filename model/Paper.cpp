@@ -51,7 +51,22 @@ int AtoI(const QString& text)
     return int(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
-// One stock line; false for a line that lacks the twelve columns.
+// The values that the stock's users can live with: sizes a label can have,
+// so that the widths across all columns still fit an int.
+bool IsStockInRange(const tagPAPERINFO& s)
+{
+    const int o = s.backgroundOrientation;
+    for (int v : { s.leftMargin, s.horizontalPitch, s.gapSize, s.gapOffset, s.cornerRadius, s.additionalFeed })
+        if (v < -kMaxLabelExtent || v > kMaxLabelExtent)
+            return false;
+    return s.width >= 0 && s.width <= kMaxLabelExtent && s.height >= 0 && s.height <= kMaxLabelExtent
+        && s.columns >= 0 && s.columns <= kMaxStockColumns && s.gapType >= 0 && s.gapType <= 2
+        && (o == 0 || o == 90 || o == 180 || o == 270);
+}
+
+// One stock line; false for a line that lacks the twelve columns, names no
+// stock (an empty name stands for the current stock) or holds values out of
+// range.
 bool ParseStockLine(const QString& line, tagPAPERINFO& info)
 {
     const QStringList cols = line.split(QLatin1Char(','));
@@ -61,6 +76,8 @@ bool ParseStockLine(const QString& line, tagPAPERINFO& info)
     info = tagPAPERINFO();
     info.category = cols[0];
     info.name = cols[1];
+    if (info.name.isEmpty())
+        return false;
     info.type = AtoI(cols[2]);
     info.cornerRadius = AtoI(cols[3]);
     info.leftMargin = AtoI(cols[4]);
@@ -79,6 +96,18 @@ bool ParseStockLine(const QString& line, tagPAPERINFO& info)
         info.variableLength = AtoI(cols[14]);
     if (cols.size() > 15)
         info.additionalFeed = AtoI(cols[15]);
+    return IsStockInRange(info);
+}
+
+// The stock file has no quoting: a text with a comma or a line feed would
+// split its record or forge another. (A carriage return inside a text stays
+// inside its line: only the one before a line feed ends it, and every line
+// the program writes ends with a number.)
+bool FitsStockFile(const tagPAPERINFO& info)
+{
+    for (const QString* text : { &info.category, &info.name, &info.backgroundImage })
+        if (text->contains(QLatin1Char(',')) || text->contains(QLatin1Char('\n')))
+            return false;
     return true;
 }
 
@@ -165,7 +194,7 @@ bool CPaper::SaveUserStock()
     QByteArray out = QByteArray(kUserStockHeader) + "\r\n";
     bool any = false;
     for (const auto& [name, info] : m_catalogue) {
-        if (info->factory)
+        if (info->factory || !FitsStockFile(*info))
             continue;
         any = true;
         QString line = QStringLiteral("%1,%2").arg(info->category, info->name);
@@ -186,7 +215,13 @@ bool CPaper::SaveUserStock()
         return false;
     }
     QDir().mkpath(CQuorvane::GetDataFolder(0));
-    return WriteFileAtomically(path, out);
+    // The old file stays whole when the new one cannot be written (a full
+    // disk): the operator must know that the changes are not kept.
+    QString error;
+    if (WriteFileAtomically(path, out, &error))
+        return true;
+    AppMessageBoxText(FormatResString(63972, { QDir::toNativeSeparators(path), error }), MB_OK | MB_ICONERROR);
+    return false;
 }
 
 bool CPaper::Select(const QString& name)
@@ -194,7 +229,13 @@ bool CPaper::Select(const QString& name)
     const auto it = m_catalogue.find(name);
     if (it == m_catalogue.end())
         return false;
-    m_current = *it->second;
+    MakeCurrent(*it->second);
+    return true;
+}
+
+void CPaper::MakeCurrent(const tagPAPERINFO& info)
+{
+    m_current = info;
     const int sum = m_current.width + m_current.height;
     const int margin = int(std::trunc(sum * 0.02 + 0.5));
     const int shadow = int(std::trunc(sum * 0.01 + 0.5));
@@ -204,7 +245,6 @@ bool CPaper::Select(const QString& name)
         const int o = m_current.backgroundOrientation;
         g_Printer.SetOrientation(o == 90 || o == 270 ? 2 : 1);
     }
-    return true;
 }
 
 bool CPaper::Add(const tagPAPERINFO& info)
@@ -371,14 +411,16 @@ void CPaper::Serialize(CArchive& ar)
             s.additionalFeed = ar.ReadInt32();
         }
         // Values that nothing downstream could live with end the read.
-        const int o = s.backgroundOrientation;
-        if (s.width < 0 || s.height < 0 || s.columns < 0 || s.gapType < 0 || s.gapType > 2
-            || (o != 0 && o != 90 && o != 180 && o != 270))
+        if (!IsStockInRange(s))
             CArchive::Fail(CArchiveException::BadValue, QStringLiteral("stock record out of range"));
         s.backgroundImage = ResolveLabelRelativePath(s.backgroundImage);
         if (CheckBackgroundImage(s))
             g_LoadState = 3;
-        if (Add(s))
+        // A stock that the stock file could not hold stays the label's own and
+        // never joins the operator's list.
+        if (!FitsStockFile(s))
+            MakeCurrent(s);
+        else if (Add(s))
             Select(s.name);
     }
     if (g_ProgressDlg)

@@ -11,6 +11,9 @@
 #include "platform/Geometry.h"
 #include "platform/Object.h"
 
+// The most labels across one stock.
+inline constexpr int kMaxStockColumns = 1000;
+
 // One stock record (lengths in tenths of a millimetre).
 struct tagPAPERINFO {
     QString category;
@@ -48,7 +51,8 @@ public:
     // The stock files, then the named stock, else "100 x 80", else the first.
     void LoadAndSelect(const QString& name);
     bool LoadStockFiles();
-    // Writes the operator's stocks to "Stock2.ovk"; deletes it when there are none.
+    // Writes the operator's stocks to "Stock2.ovk"; deletes it when there are
+    // none. A failed write is reported and leaves the old file as it was.
     bool SaveUserStock();
     bool Select(const QString& name);
     bool Add(const tagPAPERINFO& info);
@@ -93,6 +97,8 @@ public:
 
 private:
     bool LoadStockFile(const QString& path, int factory, bool& opened);
+    // Makes the record current and sizes the canvas around it.
+    void MakeCurrent(const tagPAPERINFO& info);
 
     std::map<QString, std::unique_ptr<tagPAPERINFO>> m_catalogue;
 };

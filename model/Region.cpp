@@ -27,12 +27,12 @@ void CRegion::Serialize(CArchive& ar)
     const int layer = ar.ReadInt32();
     if (layer != 0 && layer != 1)
         CArchive::Fail(CArchiveException::BadValue, QStringLiteral("unknown region layer"));
-    const int ox = ar.ReadInt32(), oy = ar.ReadInt32();
+    const int ox = ar.ReadLength(), oy = ar.ReadLength();
     CRect r;
-    r.left = ar.ReadInt32();
-    r.top = ar.ReadInt32();
-    r.right = ar.ReadInt32();
-    r.bottom = ar.ReadInt32();
+    r.left = ar.ReadLength();
+    r.top = ar.ReadLength();
+    r.right = ar.ReadLength();
+    r.bottom = ar.ReadLength();
     r.NormalizeRect();
     m_layer = layer;
     m_origin = QPoint(ox, oy);

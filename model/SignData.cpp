@@ -13,6 +13,7 @@
 
 #include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
+#include "barcode/BarcodeStyle.h"
 #include "database/DatabaseLink.h"
 #include "model/Background.h"
 #include "design/core/DesignWnd.h"
@@ -247,6 +248,7 @@ bool CSignData::OnOpenDocument(const QString& path)
     file.close();
 
     const CPaper::Snapshot stock = g_Paper.TakeSnapshot();
+    const int styles = g_BarcodeStyleList.GetCount();
     DeleteContents();
     m_modified = true;
     bool ok = true;
@@ -269,6 +271,7 @@ bool CSignData::OnOpenDocument(const QString& path)
         // Nothing of a read that did not complete stays in memory.
         DeleteContents();
         g_Paper.RestoreSnapshot(stock);
+        g_BarcodeStyleList.RemoveAfter(styles);
         SetPathName(QString());
         m_modified = false;
         return false;

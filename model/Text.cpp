@@ -536,10 +536,10 @@ void WriteRect(CArchive& ar, const CRect& r)
 CRect ReadRect(CArchive& ar)
 {
     CRect r;
-    r.left = ar.ReadInt32();
-    r.top = ar.ReadInt32();
-    r.right = ar.ReadInt32();
-    r.bottom = ar.ReadInt32();
+    r.left = ar.ReadLength();
+    r.top = ar.ReadLength();
+    r.right = ar.ReadLength();
+    r.bottom = ar.ReadLength();
     return r;
 }
 
@@ -577,8 +577,8 @@ void CText::Serialize(CArchive& ar)
         return;
     }
 
-    const int x = ar.ReadInt32();
-    const int y = ar.ReadInt32();
+    const int x = ar.ReadLength();
+    const int y = ar.ReadLength();
     m_origin = QPoint(x, y);
     m_text = ar.ReadString();
     m_textRect = ReadRect(ar);
@@ -588,12 +588,12 @@ void CText::Serialize(CArchive& ar)
     m_fixedBox = ar.ReadInt32() != 0;
     if (g_FileVersion >= 410)
         m_fixedSize = ar.ReadInt32() != 0;
-    m_minHeight = ar.ReadInt32();
-    m_maxHeight = ar.ReadInt32();
+    m_minHeight = ar.ReadLength();
+    m_maxHeight = ar.ReadLength();
     m_preserveLineBreaks = ar.ReadInt32() != 0;
     m_maxLines = ar.ReadInt32();
     m_lineSpacingMode = ar.ReadInt32();
-    m_lineSpacing = ar.ReadInt32();
+    m_lineSpacing = ar.ReadInt32In(-kMaxLineSpacing, kMaxLineSpacing);
     if (g_FileVersion >= 110) {
         m_numberFormat = ar.ReadInt32();
         m_decimals = ar.ReadInt32();
@@ -607,7 +607,8 @@ void CText::Serialize(CArchive& ar)
         g_LoadState = 6;
 
     DeleteLines();
-    const int count = ar.ReadInt32();
+    // Each line takes at least 13 bytes of the file.
+    const int count = ar.ReadInt32In(INT32_MIN, int(std::min<qsizetype>(ar.BytesLeft() / 13, INT32_MAX)));
     for (int i = 0; i < count; ++i) {
         if (!InsertLine(-1, QString()))
             CArchive::Fail(CArchiveException::BadValue, QStringLiteral("text line"));

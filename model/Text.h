@@ -10,6 +10,9 @@
 #include "model/LogFont.h"
 #include "model/TextBase.h"
 
+// The largest line spacing (percent or lines per inch) a text holds.
+inline constexpr int kMaxLineSpacing = 10000;
+
 // A text element: one or more lines of text, free (as wide and tall as its
 // lines, from its origin) or fixed in a box, inside which it wraps, is
 // justified and takes the largest font height that lets the whole text fit.

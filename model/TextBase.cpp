@@ -273,8 +273,8 @@ void CTextBase::Serialize(CArchive& ar)
     } else {
         const bool owns = ar.ReadInt32() != 0;
         m_text = ar.ReadString();
-        m_x = ar.ReadInt32();
-        m_y = ar.ReadInt32();
+        m_x = ar.ReadLength();
+        m_y = ar.ReadLength();
         if (owns) {
             if (!m_ownsFont || !m_font)
                 m_font = NewFont(nullptr);

@@ -11,13 +11,17 @@
 #include "app/core/Preferences.h"
 #include "design/core/GuideCtrl.h"
 #include "model/Helpers.h"
+#include "platform/Archive.h"
 
 namespace
 {
 
+// Lengths of a layout stay within a thousand label extents, however many
+// lines of however tall a font, so that sums of them still fit an int.
 int Trunc(double v)
 {
-    return int(std::trunc(v));
+    constexpr double kLimit = 1000.0 * kMaxLabelExtent;
+    return int(std::clamp(std::trunc(v), -kLimit, kLimit));
 }
 
 // A run's width in label units from its width in hundredths.
@@ -197,7 +201,8 @@ void CText::FitFontToBox()
     if (WrapToBox(m_box))
         return;
     // Too long even at the smallest height: trim rather than refuse.
-    if (!m_lines.empty() && int(m_lines.size()) * m_lines.front()->GetFont()->m_logFont.lfHeight > m_box.Height())
+    if (!m_lines.empty()
+        && qint64(m_lines.size()) * m_lines.front()->GetFont()->m_logFont.lfHeight > m_box.Height())
         m_lines.pop_back();
     for (auto& line : m_lines)
         if (RunWidth(*line) > m_box.Width())
@@ -250,7 +255,7 @@ bool CText::WrapToBox(const CRect& box)
         while (position < length && m_text[position] == QLatin1Char(' '))
             ++position;
     }
-    return lineHeight * (int(m_lines.size()) - 1) + GetCell() <= box.Height();
+    return qint64(lineHeight) * (qint64(m_lines.size()) - 1) + GetCell() <= box.Height();
 }
 
 void CText::WrapToWidth()

@@ -53,3 +53,35 @@ QString FromAnsi(const char* data, qsizetype size)
 }
 
 QString FromAnsi(const QByteArray& bytes) { return FromAnsi(bytes.constData(), bytes.size()); }
+
+namespace {
+bool InCodePage(QChar c) { return AnsiByte(c) != '?' || c == QLatin1Char('?'); }
+}
+
+QChar AnsiUpper(QChar c)
+{
+    const QChar u = c.toUpper();
+    return InCodePage(c) && !InCodePage(u) ? c : u;
+}
+
+QChar AnsiLower(QChar c)
+{
+    const QChar l = c.toLower();
+    return InCodePage(c) && !InCodePage(l) ? c : l;
+}
+
+QString AnsiUpper(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        c = AnsiUpper(c);
+    return out;
+}
+
+QString AnsiLower(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        c = AnsiLower(c);
+    return out;
+}

@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/Ansi.h"
@@ -175,6 +176,30 @@ QByteArray CArchive::ReadRaw(qsizetype size)
     QByteArray out = m_data.mid(m_pos, size);
     m_pos += size;
     return out;
+}
+
+qint32 CArchive::ReadInt32In(qint32 low, qint32 high)
+{
+    const qint32 v = ReadInt32();
+    if (v < low || v > high)
+        Fail(CArchiveException::BadValue, QStringLiteral("value %1 outside %2 to %3").arg(v).arg(low).arg(high));
+    return v;
+}
+
+float CArchive::ReadFloatIn(float low, float high)
+{
+    const float v = ReadFloat();
+    if (!std::isfinite(v) || v < low || v > high)
+        Fail(CArchiveException::BadValue, QStringLiteral("value %1 outside %2 to %3").arg(v).arg(low).arg(high));
+    return v;
+}
+
+double CArchive::ReadDoubleIn(double low, double high)
+{
+    const double v = ReadDouble();
+    if (!std::isfinite(v) || v < low || v > high)
+        Fail(CArchiveException::BadValue, QStringLiteral("value %1 outside %2 to %3").arg(v).arg(low).arg(high));
+    return v;
 }
 
 quint32 CArchive::ReadStringLength(bool allowWide, bool* wide)

@@ -10,6 +10,12 @@
 
 #include "platform/Object.h"
 
+// The farthest any coordinate or length of a label reaches, in tenths of a
+// millimetre (100 m either way). A value beyond it can only come from a damaged
+// file; holding read values to it keeps the sums and products made of them
+// within the range of an int.
+inline constexpr qint32 kMaxLabelExtent = 1000000;
+
 // The one error type that ends the reading of a file that does not fit.
 class CArchiveException : public std::runtime_error {
 public:
@@ -58,6 +64,13 @@ public:
     float ReadFloat();
     double ReadDouble();
     QByteArray ReadRaw(qsizetype size);
+    // A value that later arithmetic relies on: outside [low, high] (or, for a
+    // real, not a finite number) it is an archive error.
+    qint32 ReadInt32In(qint32 low, qint32 high);
+    float ReadFloatIn(float low, float high);
+    double ReadDoubleIn(double low, double high);
+    // A coordinate or length of the label: within kMaxLabelExtent either way.
+    qint32 ReadLength() { return ReadInt32In(-kMaxLabelExtent, kMaxLabelExtent); }
     QString ReadString();
     // A count of list entries, each of which takes at least minItemBytes bytes:
     // a count that the bytes left cannot hold is an archive error.
@@ -89,7 +102,8 @@ public:
         for (const auto& item : list)
             WriteObject(item.get());
     }
-    // Reads a whole list; on any error nothing read survives.
+    // Reads a whole list, leaving out empty entries; on any error nothing read
+    // survives.
     template <class T>
     std::vector<std::unique_ptr<T>> ReadList()
     {
@@ -97,10 +111,9 @@ public:
         std::vector<std::unique_ptr<T>> out;
         out.reserve(count);
         for (quint32 i = 0; i < count; ++i) {
-            std::unique_ptr<T> item = ReadObjectOf<T>();
-            if (!item)
-                Fail(CArchiveException::BadValue, QStringLiteral("empty list entry"));
-            out.push_back(std::move(item));
+            // An empty entry holds nothing to keep.
+            if (std::unique_ptr<T> item = ReadObjectOf<T>())
+                out.push_back(std::move(item));
         }
         return out;
     }

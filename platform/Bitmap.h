@@ -7,6 +7,9 @@
 
 class QPainter;
 
+// The widest or longest field a printer takes: ZPL's largest coordinate.
+inline constexpr int kMaxBitmapSide = 32000;
+
 // A bitmap of pictures, arc text, barcode symbols and thumbnails, over QImage.
 // Owners read its size, bytes per line and whether it holds an image.
 class CBitmap

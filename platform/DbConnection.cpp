@@ -1,6 +1,7 @@
 #include "platform/DbConnection.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -119,7 +120,13 @@ CDbConnection::CDbConnection()
 {
 }
 
-CDbConnection::~CDbConnection() { Close(); }
+// A connection still open when the process ends (a global's, after the exit
+// path) is left to the system: Qt SQL's own registry is gone by then.
+CDbConnection::~CDbConnection()
+{
+    if (QCoreApplication::instance())
+        Close();
+}
 
 QSqlDatabase CDbConnection::Database() const { return QSqlDatabase::database(m_name, false); }
 

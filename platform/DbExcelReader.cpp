@@ -13,10 +13,19 @@
 #include <memory>
 #include <vector>
 
-#include <freexl.h>
 #include <zip.h>
 
+#include "platform/DbTableReader.h"
+
 namespace {
+// The largest sheet a workbook has, and the most bytes of one part of an
+// .xlsx file and of all of them that are read: a damaged file must not fill
+// the memory.
+constexpr int kMaxSheetRows = 1048576;
+constexpr int kMaxSheetColumns = 16384;
+constexpr qint64 kMaxPartBytes = qint64(128) << 20;
+constexpr qint64 kMaxWorkbookBytes = qint64(256) << 20;
+
 class CZipFile {
 public:
     explicit CZipFile(const QString& path)
@@ -30,25 +39,36 @@ public:
             zip_discard(m_zip);
     }
     bool IsOpen() const { return m_zip != nullptr; }
-    // The whole entry; a null array when the workbook has no such part.
-    QByteArray Read(const QString& name) const
+    // False once a part was larger than a part can be, or all of them together.
+    bool WithinLimits() const { return m_withinLimits; }
+    // The whole entry; a null array when the workbook has no such part. The
+    // bytes are read as they come, whatever size the entry declares.
+    QByteArray Read(const QString& name)
     {
         const QByteArray n = name.toUtf8();
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat(m_zip, n.constData(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > (1u << 30))
-            return QByteArray();
         zip_file_t* f = zip_fopen(m_zip, n.constData(), 0);
         if (!f)
             return QByteArray();
-        QByteArray data(qsizetype(st.size), '\0');
-        const zip_int64_t got = zip_fread(f, data.data(), st.size);
+        QByteArray data;
+        char chunk[65536];
+        zip_int64_t got = 0;
+        while ((got = zip_fread(f, chunk, sizeof chunk)) > 0) {
+            m_total += got;
+            if (data.size() + got > kMaxPartBytes || m_total > kMaxWorkbookBytes) {
+                m_withinLimits = false;
+                data.clear();
+                break;
+            }
+            data.append(chunk, qsizetype(got));
+        }
         zip_fclose(f);
-        return got == zip_int64_t(st.size) ? data : QByteArray();
+        return got < 0 ? QByteArray() : data;
     }
 
 private:
     zip_t* m_zip = nullptr;
+    qint64 m_total = 0;
+    bool m_withinLimits = true;
 };
 
 QString Quoted(const QString& name)
@@ -129,13 +149,18 @@ struct Cell {
     QVariant value;
 };
 
+// The column of a cell reference ("B7" is 1); beyond the widest sheet for
+// letters that no sheet has.
 int ColumnOfReference(QStringView ref)
 {
     int col = 0;
     for (QChar c : ref) {
-        if (!c.isLetter())
+        const QChar u = c.toUpper();
+        if (u < QLatin1Char('A') || u > QLatin1Char('Z'))
             break;
-        col = col * 26 + (c.toUpper().unicode() - 'A' + 1);
+        col = col * 26 + (u.unicode() - 'A' + 1);
+        if (col > kMaxSheetColumns)
+            return kMaxSheetColumns;
     }
     return col - 1;
 }
@@ -149,11 +174,11 @@ QString SerialToDateText(double serial)
                                          : rounded.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-// The cells of one worksheet by row and column, rows in order.
-std::map<int, std::map<int, Cell>> ReadSheet(const QByteArray& xml, const QStringList& strings,
-                                             const std::vector<bool>& dateStyles)
+// The cells of one worksheet by row and column, rows in order; false for a
+// cell outside the largest sheet.
+bool ReadSheet(const QByteArray& xml, const QStringList& strings, const std::vector<bool>& dateStyles,
+               std::map<int, std::map<int, Cell>>& rows)
 {
-    std::map<int, std::map<int, Cell>> rows;
     QXmlStreamReader r(xml);
     int rowIndex = -1;
     int nextColumn = 0;
@@ -162,11 +187,15 @@ std::map<int, std::map<int, Cell>> ReadSheet(const QByteArray& xml, const QStrin
         if (r.isStartElement() && r.name() == QLatin1String("row")) {
             const auto attr = r.attributes().value(QLatin1String("r"));
             rowIndex = attr.isEmpty() ? rowIndex + 1 : attr.toInt() - 1;
+            if (rowIndex >= kMaxSheetRows)
+                return false;
             nextColumn = 0;
         } else if (r.isStartElement() && r.name() == QLatin1String("c")) {
             const auto attrs = r.attributes();
             const auto ref = attrs.value(QLatin1String("r"));
             const int column = ref.isEmpty() ? nextColumn : ColumnOfReference(ref);
+            if (column >= kMaxSheetColumns)
+                return false;
             nextColumn = column + 1;
             const QString type = attrs.value(QLatin1String("t")).toString();
             const int style = attrs.value(QLatin1String("s")).toInt();
@@ -205,7 +234,7 @@ std::map<int, std::map<int, Cell>> ReadSheet(const QByteArray& xml, const QStrin
                 rows[rowIndex][column] = cell;
         }
     }
-    return rows;
+    return true;
 }
 
 struct Sheet {
@@ -233,6 +262,16 @@ bool StoreSheets(const std::vector<Sheet>& sheets, bool header, QSqlDatabase& ta
         const int columns = lastColumn - firstColumn + 1;
         const int firstRow = rows.begin()->first;
         const int lastRow = rows.rbegin()->first;
+        // Rows between the cells become rows of empty values; a few cells far
+        // apart must not make a table of millions of them.
+        qint64 cells = 0;
+        for (const auto& [row, rowCells] : rows)
+            cells += qint64(rowCells.size());
+        if (qint64(lastRow - firstRow + 1) * columns > 16 * cells + kMaxSheetRows) {
+            error = {kDbErrFailed, QStringLiteral("The worksheet %1 is too sparse to be read as a table.").arg(sheetName)};
+            target.rollback();
+            return false;
+        }
         QStringList names;
         QSet<QString> used;
         for (int c = 0; c < columns; ++c) {
@@ -337,7 +376,7 @@ bool LoadXlsxFile(const QString& localPath, bool header, QSqlDatabase& target, D
     CZipFile zip(localPath);
     const QByteArray workbook = zip.IsOpen() ? zip.Read(QStringLiteral("xl/workbook.xml")) : QByteArray();
     if (workbook.isEmpty()) {
-        error = {kDbErrFailed, QStringLiteral("The file '%1' is not an Excel workbook that can be read.").arg(localPath)};
+        error = {kDbErrFailed, WorkbookReadError(localPath)};
         return false;
     }
     QHash<QString, QString> relations;
@@ -368,64 +407,64 @@ bool LoadXlsxFile(const QString& localPath, bool header, QSqlDatabase& target, D
     const std::vector<bool> dateStyles = DateStyles(zip.Read(QStringLiteral("xl/styles.xml")));
 
     std::vector<Sheet> read;
-    for (const auto& [sheetName, part] : sheets)
-        read.push_back({sheetName, ReadSheet(zip.Read(part), strings, dateStyles)});
+    for (const auto& [sheetName, part] : sheets) {
+        read.push_back({sheetName, {}});
+        if (!ReadSheet(zip.Read(part), strings, dateStyles, read.back().rows) || !zip.WithinLimits()) {
+            error = {kDbErrFailed, WorkbookReadError(localPath)};
+            return false;
+        }
+    }
+    if (!zip.WithinLimits()) {
+        error = {kDbErrFailed, WorkbookReadError(localPath)};
+        return false;
+    }
     return StoreSheets(read, header, target, error);
 }
 
+namespace {
+using SheetData = Sheet;
+using CellData = Cell;
+
+// The worksheets as the reader program hands them.
+class CSheetCollector : public CDbTableStreamHandler {
+public:
+    std::vector<SheetData> m_sheets;
+    bool Table(const QString&, const QList<DbColumn>&, const QStringList&) override { return false; }
+    bool Row(const QList<QVariant>&) override { return false; }
+    bool Sheet(const QString& name) override
+    {
+        m_sheets.push_back({name, {}});
+        return true;
+    }
+    bool Cell(int row, int column, DbCellKind kind, const QVariant& value) override
+    {
+        if (m_sheets.empty() || row >= kMaxSheetRows || column >= kMaxSheetColumns)
+            return false;
+        CellData cell;
+        switch (kind) {
+        case DbCellKind::Number:
+            cell = {CellData::Number, value.toDouble()};
+            break;
+        case DbCellKind::Date:
+            cell = {CellData::Date, value.toString()};
+            break;
+        case DbCellKind::Bool:
+            cell = {CellData::Bool, value.toBool()};
+            break;
+        case DbCellKind::Text:
+            cell = {CellData::Text, value.toString()};
+            break;
+        }
+        m_sheets.back().rows[row][column] = cell;
+        return true;
+    }
+};
+} // namespace
+
 bool LoadXlsFile(const QString& localPath, bool header, QSqlDatabase& target, DbError& error)
 {
-    const void* handle = nullptr;
-    const int opened = freexl_open(QFile::encodeName(localPath).constData(), &handle);
-    // The handle is released even when opening failed.
-    std::unique_ptr<const void, int (*)(const void*)> guard(handle, freexl_close);
-    unsigned int sheetCount = 0;
-    if (opened != FREEXL_OK || freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK) {
-        error = {kDbErrFailed, QStringLiteral("The file '%1' is not an Excel workbook that can be read.").arg(localPath)};
+    CSheetCollector sheets;
+    if (!RunTableReader(QStringLiteral("xls"), localPath, sheets, WorkbookReadError(localPath), error))
         return false;
-    }
-    std::vector<Sheet> sheets;
-    for (unsigned int s = 0; s < sheetCount; ++s) {
-        const char* name = nullptr;
-        unsigned int rowCount = 0;
-        unsigned short columnCount = 0;
-        if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(s), &name) != FREEXL_OK
-            || freexl_select_active_worksheet(handle, static_cast<unsigned short>(s)) != FREEXL_OK
-            || freexl_worksheet_dimensions(handle, &rowCount, &columnCount) != FREEXL_OK)
-            continue;
-        Sheet sheet{QString::fromUtf8(name ? name : ""), {}};
-        for (unsigned int r = 0; r < rowCount; ++r) {
-            for (unsigned short c = 0; c < columnCount; ++c) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
-                    continue;
-                Cell cell;
-                switch (v.type) {
-                case FREEXL_CELL_INT:
-                    cell = {Cell::Number, double(v.value.int_value)};
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    cell = {Cell::Number, v.value.double_value};
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                    cell = {Cell::Text, QString::fromUtf8(v.value.text_value)};
-                    break;
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                    cell = {Cell::Date, QString::fromUtf8(v.value.text_value)};
-                    break;
-                case FREEXL_CELL_TIME:
-                    cell = {Cell::Date, QStringLiteral("1899-12-30 ") + QString::fromUtf8(v.value.text_value)};
-                    break;
-                default:
-                    break;
-                }
-                if (cell.kind != Cell::Empty)
-                    sheet.rows[int(r)][int(c)] = cell;
-            }
-        }
-        sheets.push_back(std::move(sheet));
-    }
-    return StoreSheets(sheets, header, target, error);
+    return StoreSheets(sheets.m_sheets, header, target, error);
 }

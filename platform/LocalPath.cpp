@@ -40,7 +40,10 @@ QString MapStoredPath(const QString& stored, const QString& baseFolder)
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a write the disk refuses fails here: a buffered
+    // write that fails only while the file is committed still replaces the
+    // old file with a cut-off one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = file.errorString();
         return false;

@@ -14,7 +14,19 @@ QString ProgramName();
 QString ConfigFolder();
 QString FilePath(const QString& program);
 
+// Every write replaces the file whole (a copy, read back, renamed over it),
+// so that a full disk or a program killed while writing leaves the old file.
+// Between BeginBatch and CommitBatch the program's writes collect and go to
+// the file at once: exit writes many values, and they must all be there or
+// none. CommitBatch answers false, with the reason, when the file could not
+// be written; the old file then stays as it was.
+bool BeginBatch(QString* error = nullptr);
+bool CommitBatch(QString* error = nullptr);
+
 int GetInt(const QString& section, const QString& key, int defaultValue);
+// A number that arithmetic relies on: one outside [low, high] (a file edited
+// by hand or damaged) gives the default.
+int GetIntIn(const QString& section, const QString& key, int defaultValue, int low, int high);
 QString GetString(const QString& section, const QString& key, const QString& defaultValue = QString());
 QByteArray GetBinary(const QString& section, const QString& key);
 bool HasKey(const QString& section, const QString& key);

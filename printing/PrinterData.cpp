@@ -77,7 +77,11 @@ bool ReadModel(LineReader& reader, tagPRINTERDATA& model)
         model.fontFlags[k] = AtoI(line[9], 2 * k);
     model.speedNames = SpeedList(line[10]);
     model.speedCodes = SpeedList(line[11]);
-    return !model.speedNames.isEmpty() && model.speedNames.size() == model.speedCodes.size();
+    // The font set picks one of three size tables, and every length on the
+    // label becomes dots through the resolution.
+    return !model.speedNames.isEmpty() && model.speedNames.size() == model.speedCodes.size() && model.fontSet >= 0
+        && model.fontSet < 3 && model.resolution > 0 && model.resolution <= kMaxModelResolution
+        && model.maxPrintWidth >= 0 && model.maxPrintLength >= 0;
 }
 
 } // namespace

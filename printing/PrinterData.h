@@ -6,6 +6,9 @@
 #include <memory>
 #include <vector>
 
+// The finest resolution a printer model can have, in dots per inch.
+inline constexpr int kMaxModelResolution = 2400;
+
 // One printer model of the printer definition file "Printers.def".
 struct tagPRINTERDATA {
     QString name;

@@ -168,6 +168,15 @@ void ReadFontList(
             if (ok)
                 extra.scaleFactor = v;
         }
+        // Heights are the point size and the scale factor multiplied: a line
+        // whose figures no text could be measured with is left out.
+        if (!(extra.scaleFactor > 0 && extra.scaleFactor <= kMaxFontScaleFactor))
+            continue;
+        if (!extra.scalable) {
+            const double p = extra.pointSize.trimmed().toDouble();
+            if (!(p >= 0 && p <= kMaxFontListPoints))
+                continue;
+        }
         if (!col(9).isEmpty()) {
             const int v = col(9).trimmed().toInt(&ok);
             if (ok)

@@ -38,6 +38,11 @@ struct tagPRINTERFONT {
     QString SizeText(int fontSet, int index) const;
 };
 
+// The largest point size of a bitmap font and the largest scale factor that a
+// line of the printer font list may give.
+inline constexpr double kMaxFontListPoints = 1000.0;
+inline constexpr double kMaxFontScaleFactor = 100.0;
+
 // One line of the printer font list file "Fonts.def".
 struct tagEXTRAFONT {
     QString name; // column 1: face name of the screen font

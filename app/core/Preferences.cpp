@@ -3,7 +3,10 @@
 #include <variant>
 
 #include "app/core/Quorvane.h"
+#include "barcode/Barcode.h"
 #include "barcode/SymbologyTable.h"
+#include "model/LogFont.h"
+#include "platform/Archive.h"
 #include "platform/Profile.h"
 
 int g_RotationAngle;
@@ -238,6 +241,20 @@ void LoadPreferences()
             },
             e.variable);
     }
+    // Numbers that later arithmetic multiplies or counts by: one outside its
+    // range takes the default.
+    const auto holdIn = [](int& v, int low, int high, int def) {
+        if (v < low || v > high)
+            v = def;
+    };
+    holdIn(g_RotationAngle, -360, 360, 90);
+    holdIn(g_UndoLevels, 0, 10000, 50);
+    holdIn(g_MinPointSize, 1, kMaxPrinterFontSize / 10, 5);
+    holdIn(g_MaxPointSize, 1, kMaxPrinterFontSize / 10, 568);
+    holdIn(g_DefaultFontSize, 0, kMaxPrinterFontSize, 120);
+    holdIn(g_LineThickness, 0, kMaxLabelExtent, 4);
+    holdIn(g_BoxOutlineThickness, 0, kMaxLabelExtent, 4);
+    holdIn(g_BarcodeHeight, -1, kMaxBarHeight, -1);
     g_ThumbX = ThumbSide(g_ThumbX);
     g_ThumbY = ThumbSide(g_ThumbY);
     // The symbology table is indexed by this value; anything else means none.

@@ -22,11 +22,17 @@
 #include "app/core/LoginHandOff.h"
 #include "app/core/Preferences.h"
 #include "app/core/StartupSteps.h"
+#include "database/DatabaseLink.h"
+#include "model/ElementList.h"
+#include "model/UndoCtrl.h"
+#include "variables/DataTree.h"
+#include "variables/VariableList.h"
 #include "design/core/GuideCtrl.h"
 #include "model/Helpers.h"
 #include "model/Paper.h"
 #include "model/SignData.h"
 #include "platform/Ansi.h"
+#include "platform/Archive.h"
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
@@ -281,6 +287,8 @@ void CQuorvane::SaveSettings()
 {
     if (!StartupComplete)
         return;
+    // Everything exit writes to the profile reaches the file at once, or not at all.
+    Profile::BeginBatch();
     RunStartupStep(QStringLiteral("SavePreferences"), [] {
         SavePreferences();
         return true;
@@ -329,6 +337,23 @@ void CQuorvane::SaveSettings()
         Profile::WriteInt(QStringLiteral("Settings"), QStringLiteral("FirstRun"), 0);
         return true;
     });
+    QString error;
+    if (!Profile::CommitBatch(&error))
+        AppMessageBoxText(FormatResString(63973, { QDir::toNativeSeparators(Profile::FilePath(Profile::ProgramName())), error }),
+            MB_OK | MB_ICONERROR);
+}
+
+void CQuorvane::CloseProcessObjects()
+{
+    g_DatabaseLink.Close();
+    g_PrintLog.Close();
+    g_Printer.ClosePrinter();
+    g_UndoCtrl.Clear();
+    g_ElementList.DeleteAll();
+    g_ElementListSpare.DeleteAll();
+    g_VariableList.DeleteAll();
+    g_DataTree.RemoveAll();
+    g_FontMetricsCache.Clear();
 }
 
 namespace
@@ -348,8 +373,13 @@ LOGFONT ReadProfileLogFont(const QString& section, const LOGFONT& defaultFont)
     LOGFONT f = defaultFont;
     int* longs[] = { &f.lfHeight, &f.lfWidth, &f.lfEscapement, &f.lfOrientation, &f.lfWeight };
     const char* longKeys[] = { "lfHeight", "lfWidth", "lfEscapement", "lfOrientation", "lfWeight" };
-    for (int i = 0; i < 5; ++i)
-        *longs[i] = int(CQuorvane::GetProfileLong(section, QLatin1String(longKeys[i]), *longs[i]));
+    // Sizes a label can hold and angles; anything else keeps the default.
+    const long limits[] = { kMaxLabelExtent, kMaxLabelExtent, 3600, 3600, INT_MAX };
+    for (int i = 0; i < 5; ++i) {
+        const long v = CQuorvane::GetProfileLong(section, QLatin1String(longKeys[i]), *longs[i]);
+        if (v >= -limits[i] && v <= limits[i])
+            *longs[i] = int(v);
+    }
     for (int i = 0; i < 8; ++i)
         *ByteMembers(f, i) = (unsigned char)Profile::GetInt(section, QLatin1String(kIntKeys[i]), *ByteMembers(f, i));
     f.lfFaceName = Profile::GetString(section, QStringLiteral("lfFaceName"), f.lfFaceName).left(31);

@@ -44,8 +44,14 @@ public:
     bool LoadSettings(const CCommandLine& commandLine);
     // Set when the last LoadSettings ended at a cancelled or refused login.
     bool LoginCancelled() const { return m_loginCancelled; }
-    // The exit's write-back; only after a complete start-up.
+    // The exit's write-back; only after a complete start-up. The profile's
+    // values go to its file at once; a file that cannot be written is reported.
     void SaveSettings();
+    // Closes what the process-wide objects hold of Qt SQL, the spooler and
+    // fonts (the data-source link, the print log, the printer, the label's
+    // elements): exit calls it while the application object lives, because
+    // the objects themselves are destroyed only after it is gone.
+    static void CloseProcessObjects();
     // The stock a fresh profile starts with.
     QString DefaultPaperName() const;
 

@@ -74,7 +74,8 @@ int CBarcodeStyleDlg::RatioFromText(const QString& text)
     double value = text.trimmed().toDouble(&ok);
     if (!ok)
         value = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok || !(value > 0))
+    // A ratio beyond the largest a style holds would overflow the module widths.
+    if (!ok || !(value > 0) || value > kMaxStyleRatio / 100.0)
         return -1;
     // The text has two decimals; truncating value x 100 would turn 2.55 into 254.
     return int(std::lround(value * 100));

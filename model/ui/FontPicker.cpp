@@ -14,6 +14,8 @@ namespace FontPicker
 
 namespace
 {
+// The largest size typed in a font picker that a font is measured at.
+constexpr double kMaxTypedPoints = kMaxPrinterFontSize / 10.0;
 
 const int kStandardSizes[]
     = { 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72, 108, 144, 192, 288, 432 };
@@ -140,7 +142,7 @@ void SelectFromList(CLogFont& font, QListWidget* list, QComboBox* sizeBox)
         if (sizeBox) {
             bool ok = false;
             const double points = sizeBox->currentText().trimmed().toDouble(&ok);
-            if (ok && points > 0) {
+            if (ok && points > 0 && points <= kMaxTypedPoints) {
                 int scratch = 0;
                 const int size = font.SnapHeight(font.PointsToHeight(points), &scratch);
                 font.SetPrinterFont(name, size, -1);
@@ -213,7 +215,7 @@ void ReadControls(CLogFont& font, int mode, const FontPickerControls& c)
         if (c.sizeBox) {
             bool ok = false;
             const double points = c.sizeBox->currentText().trimmed().toDouble(&ok);
-            if (ok && points > 0)
+            if (ok && points > 0 && points <= kMaxTypedPoints)
                 font.SetHeight(font.PointsToHeight(points), true);
         }
         if (c.styleCombo) {

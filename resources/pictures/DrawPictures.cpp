@@ -309,6 +309,151 @@ QImage Splash()
     // A Windows bitmap without an alpha channel, as the splash reads it.
     return image.convertToFormat(QImage::Format_RGB888);
 }
+
+// The new-label wizard's pictures: the page header, the media kinds, the
+// margin, gap and column diagrams, the orientations and media handling.
+QImage WizardHeader()
+{
+    QImage image = Canvas(660, 480, Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient band(0, 0, 660, 0);
+    band.setColorAt(0, QColor(232, 238, 240));
+    band.setColorAt(1, Qt::white);
+    p.fillRect(QRectF(0, 0, 660, 95), band);
+    p.fillRect(QRectF(0, 95, 660, 2), kOrange);
+    DrawLabelMark(p, QRectF(580, 18, 56, 56), kEdge);
+    p.fillRect(QRectF(0, 425, 660, 1), QColor(210, 214, 218));
+    p.end();
+    return image;
+}
+
+// A strip of media running down: kind 0 labels with gaps, 1 black marks, 2 continuous.
+QImage MediaKind(int kind)
+{
+    QImage image = Canvas(150, 150, Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF liner(35, 0, 80, 150);
+    p.fillRect(liner, kind == 0 ? QColor(235, 225, 190) : kPaper);
+    p.setPen(QPen(kEdge, 1.5));
+    p.drawLine(liner.topLeft(), liner.bottomLeft());
+    p.drawLine(liner.topRight(), liner.bottomRight());
+    if (kind != 2) {
+        for (int i = 0; i < 3; ++i) {
+            const QRectF label(kind == 0 ? 41 : 35, 8 + i * 50, kind == 0 ? 68 : 80, 42);
+            p.setBrush(kPaper);
+            p.drawRoundedRect(label, kind == 0 ? 5 : 0, kind == 0 ? 5 : 0);
+            if (kind == 1)
+                p.fillRect(QRectF(35, label.bottom() + 1, 16, 7), Qt::black);
+        }
+    } else {
+        p.setPen(QPen(kMist, 1, Qt::DashLine));
+        for (int y = 50; y < 150; y += 50)
+            p.drawLine(QPointF(38, y), QPointF(112, y));
+    }
+    p.end();
+    return image;
+}
+
+// A diagram of two labels with the length of one kind marked in orange:
+// 0 left margin, 1 gap, 2 space between columns.
+QImage LengthDiagram(int kind)
+{
+    QImage image = Canvas(180, 180, Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRectF(10, 10, 160, 160), QColor(243, 243, 161));
+    p.setPen(QPen(Qt::black, 1.5));
+    p.setBrush(Qt::white);
+    QRectF a, b;
+    if (kind == 2) {
+        a = QRectF(20, 40, 65, 100);
+        b = QRectF(97, 40, 65, 100);
+    } else {
+        a = QRectF(kind == 0 ? 50 : 30, 20, 110, 60);
+        b = a.translated(0, kind == 1 ? 80 : 70);
+    }
+    p.drawRoundedRect(a, 6, 6);
+    p.drawRoundedRect(b, 6, 6);
+    p.setPen(QPen(kOrange, 2.5));
+    if (kind == 0)
+        p.drawLine(QPointF(12, 50), QPointF(48, 50));
+    else if (kind == 1)
+        p.drawLine(QPointF(95, 82), QPointF(95, 98));
+    else
+        p.drawLine(QPointF(87, 90), QPointF(95, 90));
+    p.end();
+    return image;
+}
+
+// A label with a letter on it, turned by quarter turns, on a feed arrow.
+QImage Orientation(int quarterTurns, int size)
+{
+    QImage image = Canvas(size, size, Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = size / 105.0;
+    p.setPen(QPen(kMist, 2 * s));
+    p.drawLine(QPointF(size / 2.0, 4 * s), QPointF(size / 2.0, size - 4 * s));
+    p.drawLine(QPointF(size / 2.0, size - 4 * s), QPointF(size / 2.0 - 5 * s, size - 11 * s));
+    p.drawLine(QPointF(size / 2.0, size - 4 * s), QPointF(size / 2.0 + 5 * s, size - 11 * s));
+    p.translate(size / 2.0, size / 2.0);
+    p.rotate(90.0 * quarterTurns);
+    p.setPen(QPen(Qt::black, 1.5 * s));
+    p.setBrush(kPaper);
+    p.drawRoundedRect(QRectF(-35 * s, -25 * s, 70 * s, 50 * s), 5 * s, 5 * s);
+    p.setFont(Face(int(30 * s), true));
+    p.setPen(kOrange);
+    p.drawText(QRectF(-35 * s, -25 * s, 70 * s, 50 * s), Qt::AlignCenter, QStringLiteral("AB"));
+    p.end();
+    return image;
+}
+
+// How labels leave the printer: 0 tear-off, 1 cutter, 2 peel-off.
+QImage MediaHandling(int kind)
+{
+    QImage image = Canvas(150, 150, Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kEdge, 2));
+    p.setBrush(QColor(200, 208, 214));
+    p.drawRoundedRect(QRectF(15, 40, 80, 70), 6, 6);
+    p.setBrush(kPaper);
+    p.setPen(QPen(Qt::black, 1.5));
+    if (kind == 2) {
+        p.drawRect(QRectF(95, 70, 40, 5));
+        p.drawRect(QRectF(100, 40, 30, 25));
+    } else {
+        p.drawRect(QRectF(95, 70, 40, 5));
+        p.drawRect(QRectF(100, 60, 30, 15));
+    }
+    p.setPen(QPen(kOrange, 3));
+    if (kind == 0)
+        p.drawLine(QPointF(95, 62), QPointF(95, 85));
+    else if (kind == 1)
+        p.drawLine(QPointF(98, 55), QPointF(98, 90));
+    else
+        p.drawArc(QRectF(100, 20, 30, 30), 0, 180 * 16);
+    p.end();
+    return image;
+}
+
+// The stock selection's new-label button.
+QImage NewLabelIcon()
+{
+    QImage image = Canvas(32, 32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kEdge, 1.5));
+    p.setBrush(kPaper);
+    p.drawRoundedRect(QRectF(3, 7, 22, 18), 3, 3);
+    p.setPen(QPen(kOrange, 3));
+    p.drawLine(QPointF(24, 3), QPointF(24, 15));
+    p.drawLine(QPointF(18, 9), QPointF(30, 9));
+    p.end();
+    return image;
+}
 }
 
 int main(int argc, char* argv[])
@@ -354,6 +499,20 @@ int main(int argc, char* argv[])
     ok = png(486, RowIcon()) && ok;
     ok = png(487, OpenIcon()) && ok;
     ok = png(429, PrintIcon()) && ok;
+    ok = png(489, WizardHeader()) && ok;
+    for (int i = 0; i < 3; ++i)
+        ok = png(492 + i, MediaKind(i)) && ok;
+    ok = png(499, LengthDiagram(0)) && ok;
+    ok = png(501, LengthDiagram(1)) && ok;
+    ok = png(503, LengthDiagram(2)) && ok;
+    for (int i = 0; i < 4; ++i) {
+        ok = png(311 + i, Orientation(i, 150)) && ok;
+        ok = png(319 + i, Orientation(i, 105)) && ok;
+    }
+    ok = png(515, MediaHandling(0)) && ok;
+    ok = png(516, MediaHandling(1)) && ok;
+    ok = png(517, MediaHandling(2)) && ok;
+    ok = png(519, NewLabelIcon()) && ok;
     ok = Save(Splash(), QString::fromLocal8Bit(argv[2]), "BMP") && ok;
     return ok ? 0 : 1;
 }

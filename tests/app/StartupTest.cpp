@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "app/core/CommandLine.h"
 #include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
@@ -238,4 +240,31 @@ TEST_F(StartupTest, ProfileLongsAndFonts)
     EXPECT_EQ(read.lfFaceName, QString(31, QLatin1Char('A')));
     const LOGFONT missing = ReadProfileLogFont("NoFont", fallback);
     EXPECT_EQ(missing, fallback);
+
+    // A profile edited by hand: numbers that later arithmetic could not hold
+    // give the defaults.
+    Profile::WriteString("TextFont", "lfHeight", "2147483647");
+    Profile::WriteString("TextFont", "lfOrientation", "-9000");
+    fallback.lfHeight = 40;
+    const LOGFONT damaged = ReadProfileLogFont("TextFont", fallback);
+    EXPECT_EQ(damaged.lfHeight, 40);
+    EXPECT_EQ(damaged.lfOrientation, 0);
+    EXPECT_EQ(damaged.lfWeight, 700);
+    Profile::RemoveSection("TextPreferences");
+    LoadPreferences();
+    const int defaultHeight = g_TextLogFont.lfHeight;
+    Profile::WriteInt("GeneralPreferences", "RotationAngle", INT_MAX);
+    Profile::WriteInt("TextPreferences", "MaxPointSize", INT_MAX);
+    Profile::WriteInt("TextPreferences", "lfHeight", INT_MIN);
+    Profile::WriteInt("LinePreferences", "Thickness", -5);
+    Profile::WriteInt("BarcodePreferences", "Height", INT_MAX);
+    LoadPreferences();
+    EXPECT_EQ(g_RotationAngle, 90);
+    EXPECT_EQ(g_MaxPointSize, 568);
+    EXPECT_EQ(g_TextLogFont.lfHeight, defaultHeight);
+    EXPECT_EQ(g_LineThickness, 4);
+    EXPECT_EQ(g_BarcodeHeight, -1);
+    for (const char* section : { "GeneralPreferences", "TextPreferences", "LinePreferences", "BarcodePreferences" })
+        Profile::RemoveSection(section);
+    LoadPreferences();
 }

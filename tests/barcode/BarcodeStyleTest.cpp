@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 #include "app/core/Quorvane.h"
 #include "barcode/Code39.h"
 #include "platform/Archive.h"
@@ -111,6 +113,31 @@ TEST_F(BarcodeStyleTest, WithoutUserStylesTheFileIsLeftAlone)
     WriteStyleFile("left as it was");
     g_BarcodeStyleList.SaveUserStyles();
     EXPECT_EQ(ReadFileBytes(StylePath()), QByteArray("left as it was"));
+}
+
+TEST_F(BarcodeStyleTest, UnchangedStylesAreNotWrittenAgain)
+{
+    g_BarcodeStyleList.Add(Style("Mine", 1, 0.02f, 255));
+    g_BarcodeStyleList.SaveUserStyles();
+    struct stat before {};
+    ASSERT_EQ(stat(QFile::encodeName(StylePath()).constData(), &before), 0);
+
+    // The next start reads them and exits without a change: the file is the
+    // same file, not a new copy (a data folder the operator cannot write to
+    // must not fail at every exit).
+    g_BarcodeStyleList.Reset();
+    g_BarcodeStyleList.LoadUserStyles();
+    MessageRecorder messages;
+    g_BarcodeStyleList.SaveUserStyles();
+    struct stat after {};
+    ASSERT_EQ(stat(QFile::encodeName(StylePath()).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_TRUE(messages.Empty());
+
+    g_BarcodeStyleList.Add(Style("Wide", 2, 0.03f, 300));
+    g_BarcodeStyleList.SaveUserStyles();
+    ASSERT_EQ(stat(QFile::encodeName(StylePath()).constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
 }
 
 TEST_F(BarcodeStyleTest, MissingFileLoadsNothingSilently)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/Quorvane.h"
 #include "model/LogFont.h"
 #include "model/SerialClasses.h"
 #include "platform/StringTable.h"
@@ -28,5 +29,7 @@ int main(int argc, char** argv)
     RegisterProgramFonts(QFileInfo(QStringLiteral(QUORVANE_TEST_RCC)).absolutePath() + QStringLiteral("/fonts"));
     const int result = RUN_ALL_TESTS();
     RunTestProgramEnd();
+    // As the program's exit does: nothing of Qt may outlive the application.
+    CQuorvane::CloseProcessObjects();
     return result;
 }

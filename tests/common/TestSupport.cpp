@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "app/core/Preferences.h"
 #include "database/DatabaseLink.h"
 #include "design/core/GuideCtrl.h"
@@ -35,6 +38,25 @@ std::vector<int> MessageRecorder::Ids() const
     for (const auto& m : m_messages)
         ids.push_back(m.stringId);
     return ids;
+}
+
+FullDisk::FullDisk(qint64 bytesLeft)
+{
+    rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    m_oldSoft = qint64(old.rlim_cur);
+    m_oldHard = qint64(old.rlim_max);
+    // The signal that a write beyond the limit raises would end the test.
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit { rlim_t(bytesLeft), old.rlim_max };
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FullDisk::~FullDisk()
+{
+    rlimit old { rlim_t(m_oldSoft), rlim_t(m_oldHard) };
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, m_oldHandler);
 }
 
 namespace {

@@ -31,6 +31,21 @@ private:
     std::deque<int> m_answers;
 };
 
+// While it lives, no file can grow beyond the given size: writes fail as they
+// do on a full disk.
+class FullDisk {
+public:
+    explicit FullDisk(qint64 bytesLeft = 0);
+    ~FullDisk();
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    qint64 m_oldSoft = 0;
+    qint64 m_oldHard = 0;
+    void (*m_oldHandler)(int) = nullptr;
+};
+
 // A file of the shared test fixtures (tests/data).
 QString TestDataPath(const QString& name);
 QByteArray ReadFileBytes(const QString& path);

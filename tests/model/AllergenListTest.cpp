@@ -169,6 +169,22 @@ TEST_F(AllergenListTest, FileRoundTripKeepsCommentsAndReversesEntries)
     EXPECT_EQ(g_AllergenList.m_entries, QStringList({ "A", "B", "C" }));
 }
 
+TEST_F(AllergenListTest, LettersWhoseCapitalTheCodePageLacksStayAsTheyAre)
+{
+    // The capital of "µ" is Greek and "ß" has none of its own: written to the
+    // list file through the code page they would come back as "?".
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Allergens.def"));
+    Add({ "\xb5g", "stra\xdf" "e*", "\xffgg" });
+    g_AllergenList.Save(path);
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("[ALLERGEN]\r\n\x9fGG\r\nSTRA\xdf" "E*\r\n\xb5G\r\n[EXCEPTION]\r\n"));
+    g_AllergenList.RemoveAll();
+    g_AllergenList.Load(path);
+    EXPECT_EQ(g_AllergenList.m_entries, QStringList({ QStringLiteral("\u00b5G"), QStringLiteral("STRA\u00dfE*"), QStringLiteral("\u0178GG") }));
+    // The label shows the marked words the same way.
+    EXPECT_EQ(Mark(QStringLiteral("Milk, \u00b5g, Stra\u00dfenmehl")), QStringLiteral("milk, \u00b5G, STRA\u00dfENMEHL"));
+}
+
 TEST_F(AllergenListTest, MissingFileGivesEmptyLists)
 {
     g_AllergenList.Load(QStringLiteral("/nonexistent/Allergens.def"));

@@ -58,6 +58,8 @@ TEST_F(PaperTest, StockFilesOfTwelveFourteenAndSixteenColumns)
         kHeader
             + "Metric,50 x 25,0,15,0,500,1,0,250,0,30,0\r\n"
               "Metric,Short,0,15,0,500,1,0,250,0,30\r\n"
+              // Found by fuzzing: an empty name stands for the current stock.
+              "Metric,,0,15,0,500,1,0,250,0,30,0\r\n"
               "Metric,Shop,1,0,0,400,1,0,400,0,30,0\r\n"
               "Oddities, Blank name ,x,12abc, 7,600,2,620,300,1,40,5,\r\n");
     WriteFile(CPaper::UserStockFilePath(),
@@ -144,6 +146,41 @@ TEST_F(PaperTest, UserStockIsWrittenExactlyAndDeletedWhenNoneIsLeft)
         g_Paper.Remove(name);
     EXPECT_FALSE(g_Paper.SaveUserStock());
     EXPECT_FALSE(QFile::exists(CPaper::UserStockFilePath()));
+}
+
+TEST_F(PaperTest, AStockListThatCannotBeWrittenIsReportedAndKept)
+{
+    tagPAPERINFO mine = CPaper::BuiltInStock();
+    mine.name = QStringLiteral("Shop 62 x 29");
+    mine.factory = 0;
+    g_Paper.Add(mine);
+    ASSERT_TRUE(g_Paper.SaveUserStock());
+    const QByteArray before = ReadFileBytes(CPaper::UserStockFilePath());
+
+    mine.name = QStringLiteral("Crates");
+    g_Paper.Add(mine);
+    MessageRecorder messages;
+    {
+        FullDisk full;
+        EXPECT_FALSE(g_Paper.SaveUserStock());
+    }
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_TRUE(messages.Messages()[0].text.contains(QDir::toNativeSeparators(CPaper::UserStockFilePath())));
+    EXPECT_EQ(ReadFileBytes(CPaper::UserStockFilePath()), before);
+    EXPECT_EQ(QDir(CQuorvane::GetDataFolder(0)).entryList({ QStringLiteral("Stock2.ovk*") }, QDir::Files),
+        QStringList { QStringLiteral("Stock2.ovk") });
+}
+
+TEST_F(PaperTest, ANameWithACarriageReturnKeepsItsStockAtExit)
+{
+    // Found by fuzzing: a carriage return inside a name (a file edited by
+    // hand) stays inside its line, so the stock must be written back too.
+    const QByteArray line = "Shop,Crates\rA,0,20,0,620,1,0,290,0,30,0\r\n";
+    WriteFile(CPaper::UserStockFilePath(), kHeader + line);
+    g_Paper.LoadAndSelect(QString());
+    ASSERT_EQ(Info(QStringLiteral("Crates\rA")).width, 620);
+    ASSERT_TRUE(g_Paper.SaveUserStock());
+    EXPECT_TRUE(ReadFileBytes(CPaper::UserStockFilePath()).endsWith("\r\n" + line));
 }
 
 TEST_F(PaperTest, LoadAndSelectFallsBackToTheBuiltInStock)

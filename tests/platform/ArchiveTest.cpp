@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "model/Box.h"
 #include "model/ElementList.h"
 #include "model/SerialClasses.h"
@@ -165,6 +167,43 @@ TEST_F(ArchiveObjects, EveryRegisteredClassCanBeCreatedByItsName)
         ASSERT_TRUE(obj) << cls->m_className;
         EXPECT_STREQ(obj->GetRuntimeClass()->m_className, cls->m_className);
     }
+}
+
+TEST_F(ArchiveObjects, AnEmptyListEntryIsReadAndLeftOut)
+{
+    // count 3: no object, then the two boxes
+    QByteArray bytes = TwoBoxes();
+    bytes[0] = 3;
+    bytes.insert(2, Bytes({0x00, 0x00}));
+    CElementList read;
+    CArchive in(bytes);
+    read.Serialize(in);
+    EXPECT_EQ(in.BytesLeft(), 0);
+    ASSERT_EQ(read.GetCount(), 2);
+    EXPECT_EQ(read.GetAt(0)->GetName(), QStringLiteral("Box1"));
+    EXPECT_EQ(read.GetAt(1)->GetName(), QStringLiteral("Box2"));
+}
+
+TEST(ArchiveValues, ValuesOutsideTheirRangeAreArchiveErrors)
+{
+    CArchive out;
+    for (qint32 v : { kMaxLabelExtent, -kMaxLabelExtent, kMaxLabelExtent + 1, -kMaxLabelExtent - 1 })
+        out.WriteInt32(v);
+    for (double v : { 1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 3.0 })
+        out.WriteDouble(v);
+    for (float v : { -1.0f, std::numeric_limits<float>::quiet_NaN() })
+        out.WriteFloat(v);
+    CArchive in(out.Buffer());
+    EXPECT_EQ(in.ReadLength(), kMaxLabelExtent);
+    EXPECT_EQ(in.ReadLength(), -kMaxLabelExtent);
+    EXPECT_THROW(in.ReadLength(), CArchiveException);
+    EXPECT_THROW(in.ReadLength(), CArchiveException);
+    EXPECT_EQ(in.ReadDoubleIn(0, 2), 1.0);
+    EXPECT_THROW(in.ReadDoubleIn(-1e300, 1e300), CArchiveException);
+    EXPECT_THROW(in.ReadDoubleIn(-1e300, 1e300), CArchiveException);
+    EXPECT_THROW(in.ReadDoubleIn(0, 2), CArchiveException);
+    EXPECT_EQ(in.ReadFloatIn(-1, 1), -1.0f);
+    EXPECT_THROW(in.ReadFloatIn(-1, 1), CArchiveException);
 }
 
 // Streams that do not fit must end in the archive error and leave the list as it was.

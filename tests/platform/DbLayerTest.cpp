@@ -9,6 +9,7 @@
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
 #include "platform/DbSql.h"
+#include "tests/platform/ParadoxFixture.h"
 
 namespace {
 QString SqliteOdbcDriver()
@@ -365,55 +366,12 @@ TEST(DbLayer, DbaseFileIsOneTableNamedAfterTheFile)
     EXPECT_EQ(c.LastError().code, kDbErrReadOnly);
 }
 
-extern "C" {
-#include <paradox.h>
-}
 
 TEST(DbLayer, ParadoxTableIsReadWithItsKey)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/stock.db");
-    {
-        PX_boot();
-        pxdoc_t* doc = PX_new();
-        // The document takes the field list over and frees it with its own allocator.
-        auto* fields = static_cast<pxfield_t*>(doc->malloc(doc, 4 * sizeof(pxfield_t), "fields"));
-        const struct {
-            const char* name;
-            char type;
-            int length;
-        } defs[] = {{"Article", pxfAlpha, 10}, {"Qty", pxfShort, 2}, {"Price", pxfNumber, 8}, {"Made", pxfDate, 4}};
-        for (int i = 0; i < 4; ++i) {
-            fields[i].px_fname = static_cast<char*>(doc->malloc(doc, strlen(defs[i].name) + 1, "name"));
-            strcpy(fields[i].px_fname, defs[i].name);
-            fields[i].px_ftype = defs[i].type;
-            fields[i].px_flen = defs[i].length;
-            fields[i].px_fdc = 0;
-        }
-        ASSERT_EQ(PX_create_file(doc, fields, 4, QFile::encodeName(path).constData(), pxfFileTypIndexDB), 0);
-        doc->px_head->px_primarykeyfields = 1;
-        struct Row {
-            const char* article;
-            int qty;
-            double price;
-            QDate made;
-        } rows[] = {{"A-1", 3, 100.0, QDate(2024, 1, 1)}, {"B-2", 12, 2.5, QDate()}};
-        for (const Row& r : rows) {
-            pxval_t v[4] = {};
-            pxval_t* ptr[4] = {&v[0], &v[1], &v[2], &v[3]};
-            v[0].value.str.val = const_cast<char*>(r.article);
-            v[0].value.str.len = int(strlen(r.article));
-            v[1].value.lval = r.qty;
-            v[2].value.dval = r.price;
-            v[3].isnull = !r.made.isValid();
-            if (r.made.isValid())
-                v[3].value.lval = PX_GregorianToSdn(r.made.year(), r.made.month(), r.made.day()) - 1721425;
-            ASSERT_GE(PX_insert_record(doc, ptr), 0);
-        }
-        PX_close(doc);
-        PX_delete(doc);
-        PX_shutdown();
-    }
+    ASSERT_TRUE(paradoxfixture::WriteStockTable(path));
     CDbConnection c;
     ASSERT_TRUE(c.OpenTableFile(CDbConnection::kFormatParadox, path)) << c.LastError().description.toStdString();
     QList<DbColumn> cols;

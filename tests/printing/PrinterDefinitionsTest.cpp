@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/Quorvane.h"
+#include "model/LogFont.h"
 #include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/printing/CupsTestServer.h"
@@ -78,7 +79,18 @@ TEST_F(PrinterDefinitions, BrokenFilesYieldNothing)
         qsizetype modelsLeft;
     };
     const QString line64 = kFlags33.left(64);
+    // A model with one of its number lines replaced.
+    auto with = [](int line, const char* value) {
+        QStringList m = Model(QStringLiteral("C"));
+        m[line] = QLatin1String(value);
+        return m;
+    };
     const std::vector<Case> cases = {
+        {"font set 100000", QStringLiteral("2"), {Model(QStringLiteral("B")), with(2, "100000")}, false, 1},
+        {"font set -1", QStringLiteral("2"), {Model(QStringLiteral("B")), with(2, "-1")}, false, 1},
+        {"resolution 0", QStringLiteral("2"), {Model(QStringLiteral("B")), with(1, "0")}, false, 1},
+        {"resolution beyond any printer", QStringLiteral("2"), {Model(QStringLiteral("B")), with(1, "2147483647")}, false, 1},
+        {"negative print width", QStringLiteral("2"), {Model(QStringLiteral("B")), with(3, "-832")}, false, 1},
         {"N = 0", QStringLiteral("0"), {Model(QStringLiteral("A"))}, false, 1},
         {"N not a number", QStringLiteral("many"), {Model(QStringLiteral("A"))}, false, 1},
         {"model cut short", QStringLiteral("2"), {Model(QStringLiteral("B")), Model(QStringLiteral("C"))}, true, 1},
@@ -100,6 +112,32 @@ TEST_F(PrinterDefinitions, BrokenFilesYieldNothing)
         else
             EXPECT_EQ(printer.GetModel(), printer.GetModels().front().second.get()) << c.what;
     }
+}
+
+TEST_F(PrinterDefinitions, AModelWithAFontSetBeyondTheTablesIsNotTaken)
+{
+    // Found by fuzzing: a model of font set 100000 was taken, and measuring a
+    // text in a printer font then read far outside the size tables.
+    CPrinter printer;
+    EXPECT_EQ(printer.LoadPrinterDefinitions(TestDataPath(QStringLiteral("damaged/printers-def-fontset.def")), false), 0);
+    EXPECT_TRUE(printer.GetModels().empty());
+
+    // A model made elsewhere with such a font set measures with the first table.
+    tagPRINTERDATA model;
+    model.resolution = 203;
+    model.fontSet = 100000;
+    for (int& flag : model.fontFlags)
+        flag = 1;
+    if (g_Printer.GetPrinterFonts().empty())
+        g_Printer.LoadFonts();
+    g_Printer.SetModel(&model);
+    CLogFont font;
+    font.SetPrinterFont(QStringLiteral("0 : CG Triumvirate"), 120, -1);
+    EXPECT_GT(font.GetTextWidth(QStringLiteral("Crates")), 0);
+    int height = 0;
+    font.SnapHeight(2000, &height);
+    EXPECT_GT(height, 0);
+    g_Printer.SetModel(nullptr);
 }
 
 TEST_F(PrinterDefinitions, SpeedListsAndDuplicateNames)

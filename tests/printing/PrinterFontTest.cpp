@@ -7,6 +7,7 @@
 #include "app/core/Quorvane.h"
 #include "printing/Printer.h"
 #include "printing/PrinterFont.h"
+#include "tests/common/TestSupport.h"
 
 namespace
 {
@@ -119,6 +120,32 @@ TEST(PrinterFont, FontListLines)
     EXPECT_EQ(serif.screenFont.lfItalic, 1);
     EXPECT_EQ(serif.screenFont.lfCharSet, 1);
     EXPECT_DOUBLE_EQ(fonts[2].scaleFactor, 0.8);
+}
+
+TEST(PrinterFont, LinesWithSizesNoTextCanBeMeasuredWithAreLeftOut)
+{
+    // Found by fuzzing: a point size beyond the range of an int.
+    std::vector<tagPRINTERFONT> fonts;
+    std::vector<tagEXTRAFONT> extra;
+    ReadFontList(TestDataPath(QStringLiteral("damaged/fonts-def-size.def")), 203, fonts, extra);
+    EXPECT_TRUE(fonts.empty());
+
+    QTemporaryDir dir;
+    const QString path = WriteFontList(dir,
+        "Liberation Sans,0,nan,E:LIBS.FNT,Q\r\n"
+        "Liberation Sans,0,1e300,E:LIBS.FNT,Q\r\n"
+        "Liberation Sans,0,-8,E:LIBS.FNT,Q\r\n"
+        "Liberation Sans,1,,E:LIBS.TTF,S,,inf\r\n"
+        "Liberation Sans,1,,E:LIBS.TTF,S,,0\r\n"
+        "Liberation Sans,1,,E:LIBS.TTF,S,,1e9\r\n"
+        "Liberation Serif,0,8,E:SERIF.FNT,T,,2.5\r\n");
+    fonts.clear();
+    extra.clear();
+    ReadFontList(path, 203, fonts, extra);
+    ASSERT_EQ(extra.size(), 1u);
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(fonts[0].name, QStringLiteral("Liberation Serif"));
+    EXPECT_DOUBLE_EQ(fonts[0].scaleFactor, 2.5);
 }
 
 TEST(PrinterFont, MissingFontListAddsNothing)

@@ -1,6 +1,7 @@
 #include "variables/ui/VariableSheet.h"
 
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -14,8 +15,12 @@
 #include "variables/IncNumber.h"
 #include "variables/MacroScript.h"
 #include "variables/OptionList.h"
+#include "platform/Help.h"
 #include "variables/ui/CalcDialog.h"
 #include "variables/ui/CombDialog.h"
+#include "variables/ui/DateTimePages.h"
+#include "variables/ui/IncPages.h"
+#include "variables/ui/OptionPages.h"
 
 CVariableSheet* CVariablePage::Sheet() const
 {
@@ -23,6 +28,15 @@ CVariableSheet* CVariablePage::Sheet() const
         if (auto* sheet = qobject_cast<CVariableSheet*>(w))
             return sheet;
     return nullptr;
+}
+
+void CVariablePage::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        ShowHelp(kHelpContext);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 CVariableSheet::CVariableSheet(QWidget* parent, const QString& title) : QDialog(parent)
@@ -98,14 +112,26 @@ void CVariableSheet::OnTabChanged(int index)
 
 void CVariableSheet::Back()
 {
-    if (m_current > 0)
+    if (!m_history.empty()) {
+        const int previous = m_history.back();
+        m_history.pop_back();
+        ShowPage(previous);
+    } else if (m_current > 0) {
         ShowPage(m_current - 1);
+    }
 }
 
 void CVariableSheet::Next()
 {
-    if (m_current + 1 < PageCount() && m_pages[size_t(m_current)]->OnKillActive())
-        ShowPage(m_current + 1);
+    if (m_current < 0 || !m_pages[size_t(m_current)]->OnKillActive())
+        return;
+    int next = m_pages[size_t(m_current)]->NextPage();
+    if (next < 0)
+        next = m_current + 1;
+    if (next >= PageCount() || next == m_current)
+        return;
+    m_history.push_back(m_current);
+    ShowPage(next);
 }
 
 void CVariableSheet::accept()
@@ -140,11 +166,39 @@ bool RunVariableSheet(QWidget* parent, CVariable& variable, const QString& title
     }
     if (sheet.PageCount() == 0)
         return false;
-    return sheet.exec() == QDialog::Accepted;
+    if (sheet.exec() != QDialog::Accepted)
+        return false;
+    for (int i = 0; i < sheet.PageCount(); ++i)
+        sheet.Page(i)->OnSheetAccepted();
+    return true;
+}
+
+namespace {
+DataSourceWizard& DataSourceWizardHook()
+{
+    static DataSourceWizard wizard;
+    return wizard;
+}
+}
+
+void SetDataSourceWizard(DataSourceWizard wizard) { DataSourceWizardHook() = std::move(wizard); }
+
+bool RunDataSourceWizard(QWidget* parent, CDatabaseLink& link, bool askField, QString& field)
+{
+    return DataSourceWizardHook() && DataSourceWizardHook()(parent, link, askField, field);
 }
 
 void InstallVariableDialogs()
 {
+    // A kind's pages set before (by a test) stay.
+    const auto install = [](int type, VariablePageFactory factory) {
+        const auto found = PageFactories().find(type);
+        if (found == PageFactories().end() || !found->second)
+            SetVariablePages(type, std::move(factory));
+    };
+    install(kTypeIncNumber, MakeIncNumberPages);
+    install(kTypeDateTime, MakeDateTimePages);
+    install(kTypeOptionList, MakeOptionListPages);
     CIncNumber::SetPropertySheet(
         [](QWidget* parent, CIncNumber& variable, const QString& title) { return RunVariableSheet(parent, variable, title); });
     CDateTime::SetPropertySheet(

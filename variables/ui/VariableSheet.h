@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+class QKeyEvent;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
@@ -23,7 +24,17 @@ public:
     // The page is about to be left by Next, OK, Finish or another tab; false
     // keeps the operator on it.
     virtual bool OnKillActive() { return true; }
+    // The wizard page that Next leads to (index in the sheet), -1 for the
+    // following one; asked after the page agreed to be left.
+    virtual int NextPage() { return -1; }
+    // The sheet ended with OK or Finish: what must wait for that (a counter's
+    // value in the store) is done here.
+    virtual void OnSheetAccepted() {}
     CVariableSheet* Sheet() const;
+    static constexpr int kHelpContext = 98378;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString m_caption;
@@ -44,6 +55,7 @@ public:
     void SetWizardButtons(int buttons);
     int PageCount() const { return int(m_pages.size()); }
     int CurrentPage() const { return m_current; }
+    CVariablePage* Page(int index) const { return m_pages[size_t(index)]; }
 
     void accept() override;
     void Back();
@@ -60,6 +72,7 @@ private:
     QTabWidget* m_tabs = nullptr;
     QStackedWidget* m_stack = nullptr;
     std::vector<CVariablePage*> m_pages;
+    std::vector<int> m_history; // the wizard pages Back returns to
     int m_current = -1;
     bool m_switching = false;
 };
@@ -76,3 +89,11 @@ void SetVariablePages(int type, VariablePageFactory factory);
 // number (from 1) the sheet holds only that page of the kind's pages; the
 // others are not shown.
 bool RunVariableSheet(QWidget* parent, CVariable& variable, const QString& title, int pageType = -1, int page = 0);
+
+class CDatabaseLink;
+// The data-source wizard on a link, over parent; with askField it also asks
+// for a field, which goes to field. True when it finished. The data-source
+// dialogs install it; until then it answers Cancel.
+using DataSourceWizard = std::function<bool(QWidget* parent, CDatabaseLink& link, bool askField, QString& field)>;
+void SetDataSourceWizard(DataSourceWizard wizard);
+bool RunDataSourceWizard(QWidget* parent, CDatabaseLink& link, bool askField, QString& field);

@@ -38,7 +38,8 @@ TEST_F(BarcodeStyleDlgTest, RatioIsRoundedToTheNearestHundredth)
     struct Case {
         QString text;
         int ratio;
-    } cases[] = {{"2.55", 255}, {"2.5", 250}, {"3.00", 300}, {"2.29", 229}, {"x", -1}, {"0", -1}, {"", -1}};
+    } cases[] = {{"2.55", 255}, {"2.5", 250}, {"3.00", 300}, {"2.29", 229}, {"x", -1}, {"0", -1}, {"", -1},
+                 {"10", 1000}, {"10.01", -1}, {"1e300", -1}, {"inf", -1}, {"nan", -1}};
     for (const Case& c : cases)
         EXPECT_EQ(CBarcodeStyleDlg::RatioFromText(c.text), c.ratio) << c.text.toStdString();
 

@@ -146,6 +146,7 @@ TEST_F(SerialNumWidgetsTest, SheetsKeepAPageThatRefusesToBeLeft)
     EXPECT_EQ(log, (std::vector<QString>{"one on", "one left", "two on", "one on"}));
 
     // A kind without pages opens nothing.
+    SetVariablePages(kTypeDateTime, {});
     CDateTime d;
     EXPECT_FALSE(d.EditProperties(nullptr));
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include "platform/DbTableStream.h"
+#include "platform/DbTypes.h"
+
+// Runs the reader program (quorvane-tables, beside the program) on a data
+// file of the given format ("access", "dbase", "paradox", "xls") and hands
+// what it reads to the handler. The program gets a time and an amount of
+// output in proportion to the file; a reader that dies, takes longer or
+// writes more, or a stream that does not fit, ends with readError. A reader
+// that reports its own error ends with that error.
+bool RunTableReader(const QString& format, const QString& localPath, CDbTableStreamHandler& handler,
+                    const QString& readError, DbError& error);
+
+// The two halves of RunTableReader: the reader program's whole output, and
+// that output handed to the handler.
+bool RunReaderProgram(const QString& format, const QString& localPath, QByteArray& output, const QString& readError,
+                      DbError& error);
+bool HandTableStream(const QByteArray& output, CDbTableStreamHandler& handler, const QString& readError, DbError& error);
+// A table stream's tables written into the given (open) SQLite database: each
+// table with its columns' declared types and its primary key.
+bool StoreTableStream(const QByteArray& stream, QSqlDatabase& target, const QString& readError, DbError& error);
+
+// Reads the tables of such a file into the given (open) SQLite database.
+bool LoadTablesThroughReader(const QString& format, const QString& localPath, QSqlDatabase& target,
+                             const QString& readError, DbError& error);
+
+// The reader program's path.
+QString TableReaderPath();

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdio>
+
+#include "platform/DbTypes.h"
+
+// The tables of a data file as the reader program (quorvane-tables) hands them
+// to the program: the outside libraries that read Access, dBASE, Paradox and
+// .xls files run there, so that a damaged file that crashes, hangs or floods
+// them ends as the reader's error and never takes the program with it.
+//
+// The stream is a mark "QVT1", then records, each a tag byte: 'T' a table
+// (name, columns with name, type code and size, primary-key names), 'R' one row
+// of the last table (a value per column), 'S' a worksheet (name), 'C' one cell
+// of the last worksheet (row, column, kind, value), 'E' the reader's error
+// text, 'Z' the end of a complete read. Integers are little-endian; a text is
+// its length (32 bits) and UTF-8 bytes. A value is a kind byte (0 none, 1 a
+// 64-bit integer, 2 a double, 3 a text, 4 a truth value) and its payload.
+
+// The kinds of worksheet cells, as the workbook readers type them.
+enum class DbCellKind : quint8 { Number = 1, Date = 2, Bool = 3, Text = 4 };
+
+// Writing, in the reader program.
+class CDbTableStreamWriter {
+public:
+    explicit CDbTableStreamWriter(std::FILE* out);
+    void Table(const QString& name, const QList<DbColumn>& columns, const QStringList& key);
+    void Row(const QList<QVariant>& values);
+    void Sheet(const QString& name);
+    void Cell(int row, int column, DbCellKind kind, const QVariant& value);
+    void Error(const QString& text);
+    void End();
+    // False once a write failed (the program stopped reading).
+    bool IsGood() const { return m_good; }
+
+private:
+    void Bytes(const void* data, size_t size);
+    void Byte(quint8 v) { Bytes(&v, 1); }
+    void Int32(qint32 v);
+    void Text(const QString& text);
+    void Value(const QVariant& value);
+
+    std::FILE* m_out;
+    bool m_good = true;
+};
+
+// Reading, in the program: every count, length and kind is checked against
+// the bytes that are there, since the stream comes from another process.
+class CDbTableStreamHandler {
+public:
+    virtual ~CDbTableStreamHandler() = default;
+    virtual bool Table(const QString& name, const QList<DbColumn>& columns, const QStringList& key) = 0;
+    virtual bool Row(const QList<QVariant>& values) = 0;
+    virtual bool Sheet(const QString& name) = 0;
+    virtual bool Cell(int row, int column, DbCellKind kind, const QVariant& value) = 0;
+};
+
+enum class DbStreamResult {
+    kComplete,  // every record read and taken, up to the end mark
+    kError,     // the reader reported its error (in text)
+    kDamaged,   // the stream stops short or does not fit (a reader that died)
+    kRefused,   // a handler call answered false
+};
+DbStreamResult ReadDbTableStream(const QByteArray& stream, CDbTableStreamHandler& handler, QString& text);
+
+// The error texts of a file of each format that cannot be read, from the
+// reader program or, when it dies, from the program.
+QString AccessReadError(const QString& path);
+QString DbaseReadError(const QString& path);
+QString ParadoxReadError(const QString& path);
+QString WorkbookReadError(const QString& path);
+
+// The most columns a table of the stream may have.
+inline constexpr int kMaxStreamColumns = 4096;

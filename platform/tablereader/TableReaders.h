@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/DbTableStream.h"
+
+// The readers of the reader program. Each reads one data file through its
+// outside library and writes its tables (or worksheets) to the stream, with
+// every count, index and pointer the library hands back checked before use;
+// false with the error text when the file cannot be read.
+bool WriteAccessTables(const QString& path, CDbTableStreamWriter& out, QString& error);
+bool WriteDbaseTable(const QString& path, CDbTableStreamWriter& out, QString& error);
+bool WriteParadoxTable(const QString& path, CDbTableStreamWriter& out, QString& error);
+bool WriteXlsSheets(const QString& path, CDbTableStreamWriter& out, QString& error);

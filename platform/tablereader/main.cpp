@@ -1,0 +1,39 @@
+// The reader program: reads one data file through the outside library of its
+// format and writes its tables to standard output as a table stream (see
+// DbTableStream.h). The program starts it for every such file, so that a
+// damaged file that crashes or hangs a library only ends this process.
+//
+// usage: quorvane-tables access|dbase|paradox|xls FILE
+#include <QString>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/tablereader/TableReaders.h"
+
+int main(int argc, char* argv[])
+{
+    if (argc != 3)
+        return 2;
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    CDbTableStreamWriter out(stdout);
+    QString error;
+    bool ok = false;
+    if (std::strcmp(argv[1], "access") == 0)
+        ok = WriteAccessTables(path, out, error);
+    else if (std::strcmp(argv[1], "dbase") == 0)
+        ok = WriteDbaseTable(path, out, error);
+    else if (std::strcmp(argv[1], "paradox") == 0)
+        ok = WriteParadoxTable(path, out, error);
+    else if (std::strcmp(argv[1], "xls") == 0)
+        ok = WriteXlsSheets(path, out, error);
+    else
+        error = QStringLiteral("Unknown format %1.").arg(QString::fromLocal8Bit(argv[1]));
+    if (ok)
+        out.End();
+    else
+        out.Error(error);
+    return ok && out.IsGood() ? 0 : 1;
+}

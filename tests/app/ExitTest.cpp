@@ -1,0 +1,128 @@
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include "app/SingleInstance.h"
+#include "app/core/Quorvane.h"
+#include "database/DatabaseLink.h"
+#include "model/Box.h"
+#include "model/ElementList.h"
+#include "model/SignData.h"
+#include "platform/Profile.h"
+#include "tests/common/TestSupport.h"
+
+namespace
+{
+// An SQLite file with one table.
+void MakeDatabase(const QString& path)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("exitfixture"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char* sql : { "CREATE TABLE Parts (Article VARCHAR(20) PRIMARY KEY, Name VARCHAR(40))",
+                 "INSERT INTO Parts VALUES ('B-2', 'Bolt')" })
+            ASSERT_TRUE(q.exec(QString::fromLatin1(sql)));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("exitfixture"));
+}
+
+// The real program in a folder of its own: its own profile and data folder,
+// offscreen, started on a label and closed as the session's end closes it.
+class ProgramExit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetLabelState();
+        QDir().mkpath(m_dir.filePath(QStringLiteral("config")));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("data")));
+        MakeDatabase(m_dir.filePath(QStringLiteral("parts.db")));
+        // A label whose data come from the database file.
+        CSignData doc;
+        auto* box = static_cast<CBox*>(g_ElementList.CreateElement(QStringLiteral("CBox")));
+        box->SetRect(nullptr, CRect(100, 100, 600, 400));
+        g_DatabaseLink.SetKind(kSourceKindAccess);
+        ASSERT_TRUE(g_DatabaseLink.Connect(m_dir.filePath(QStringLiteral("parts.db")), true));
+        g_DatabaseLink.m_mode = 0;
+        ASSERT_TRUE(g_DatabaseLink.OpenTable(QStringLiteral("Parts")));
+        ASSERT_TRUE(doc.DoSave(Label()));
+        doc.DeleteContents();
+        ResetLabelState();
+    }
+    void TearDown() override { ResetLabelState(); }
+
+    QString Label() const { return m_dir.filePath(QStringLiteral("linked.labz")); }
+
+    // Starts the program, waits until it listens (its start-up is complete),
+    // ends its session and answers its exit code; -1 when it crashed.
+    int RunAndClose(const QStringList& arguments)
+    {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QUORVANE_CONFIG"), m_dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("QUORVANE_DATA"), m_dir.filePath(QStringLiteral("data")));
+        program.setProcessEnvironment(env);
+        program.start(QFileInfo(QStringLiteral(QUORVANE_TEST_RCC)).absolutePath() + QStringLiteral("/quorvane"), arguments);
+        EXPECT_TRUE(program.waitForStarted(10000));
+        // The program listens once its start-up is complete; its socket is
+        // named after its profile folder.
+        const QByteArray config = qgetenv("QUORVANE_CONFIG");
+        qputenv("QUORVANE_CONFIG", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
+        const QString socket = CSingleInstance::DefaultName();
+        qputenv("QUORVANE_CONFIG", config);
+        bool listening = false;
+        const QDeadlineTimer deadline(60000);
+        while (!listening && !deadline.hasExpired() && program.state() == QProcess::Running) {
+            QLocalSocket probe;
+            probe.connectToServer(socket);
+            listening = probe.waitForConnected(200);
+            if (!listening)
+                QThread::msleep(100);
+        }
+        EXPECT_TRUE(listening) << program.readAllStandardError().constData();
+        // Long enough for the label and its database to be open.
+        QThread::msleep(500);
+        program.terminate();
+        if (!program.waitForFinished(60000)) {
+            program.kill();
+            program.waitForFinished(5000);
+            return -2;
+        }
+        m_errors = program.readAllStandardError();
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_errors;
+};
+}
+
+TEST_F(ProgramExit, ALabelLinkedToADatabaseClosesCleanly)
+{
+    EXPECT_EQ(RunAndClose({ Label() }), 0) << m_errors.constData();
+    // Exit wrote its settings, all at once, and left no copy behind.
+    QSettings profile(m_dir.filePath(QStringLiteral("config/Quorvane.ini")), QSettings::IniFormat);
+    EXPECT_EQ(profile.value(QStringLiteral("Settings/FirstRun")).toInt(), 0);
+    EXPECT_EQ(profile.value(QStringLiteral("Recent File List/File1")).toString(), Label());
+    EXPECT_EQ(QDir(m_dir.filePath(QStringLiteral("config"))).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("Quorvane.ini") });
+}
+
+TEST_F(ProgramExit, APrintRunOfALinkedLabelClosesCleanly)
+{
+    EXPECT_EQ(RunAndClose({ QStringLiteral("/p"), Label() }), 0) << m_errors.constData();
+}
