@@ -324,6 +324,27 @@ void CBarcode::RenderInvalidData()
     CalcBitmapRect();
 }
 
+void CBarcode::Render2DPlaceholder(const QString& text)
+{
+    const int r = GetPrinterDpiOrFallback();
+    const int w = r * 3 / 2, h = r * 3 / 4;
+    m_bitmap.Free();
+    if (m_bitmap.Create(w, h, 1)) {
+        QPainter p(&m_bitmap.Image());
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(1, 1, w - 3, h - 3);
+        QFont font(QStringLiteral("BRN OCRB"));
+        font.setPixelSize(std::max(1, 10 * r / 72));
+        p.setFont(font);
+        const QFontMetricsF fm(font);
+        p.drawText(QPointF(w / 2.0 - fm.horizontalAdvance(text) / 2.0, h / 2.0 + fm.ascent()), text);
+    }
+    if (m_rotation != 0)
+        m_bitmap.Rotate(m_rotation * 100);
+    CalcBitmapRect();
+}
+
 void CBarcode::ScaleHumanReadableFont(double points)
 {
     for (CTextBase& run : m_textRuns)
@@ -548,10 +569,9 @@ void CBarcode::DrawPreview(CDC& dc, const CRect& target)
     dc.Painter()->drawImage(QRect(target.left + (tw - w) / 2, target.top + (th - h) / 2, w, h), canvas);
 }
 
-bool CBarcode::Print(int, int)
+bool CBarcode::Print(int pass, int option)
 {
-    // The printer's barcode writer takes the element from here once it exists.
-    return true;
+    return g_Printer.PrintBarcode(*this, pass, option);
 }
 
 bool CBarcode::PrepareLabel()

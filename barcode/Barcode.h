@@ -82,6 +82,20 @@ public:
     virtual void BuildFrame() {}
     virtual void AdjustPrintOrigin(QPoint*) {}
     virtual void RenderPrintBitmap(CBitmap&) {}
+    // What the printer's own two-dimensional fields take of a symbol printed
+    // that way (PDF417, Data Matrix); the symbol classes fill it and answer
+    // true, the rest answer false.
+    struct PrintFieldParams {
+        int moduleSize = 0;    // 1e-5 inch
+        int rowHeight = 0;     // PDF417: the height of a row in modules
+        int securityLevel = 0; // PDF417
+        int dataColumns = 0;   // PDF417
+        int eccType = 0;       // Data Matrix: 0, 3, 6, 8, 12 or 26
+        int formatValue = 0;   // Data Matrix
+        int rows = 0;          // Data Matrix
+        int columns = 0;       // Data Matrix
+    };
+    virtual bool GetPrintFieldParams(PrintFieldParams&) const { return false; }
 
     // Shared operations of the symbology classes.
     void CalcModuleWidths();
@@ -149,6 +163,13 @@ public:
     std::unique_ptr<CBox> m_frameBox;
 
 protected:
+    // For symbols built outside the pattern pipeline: whether PrepareLabel
+    // refuses the element's current bitmap.
+    void SetInvalid(bool invalid) { m_invalid = invalid; }
+    // The framed notice of a two-dimensional symbol: 1.5 by 0.75 inch at the
+    // printer's resolution, the text centred below the middle, turned by the
+    // rotation. The text runs are left as they are.
+    void Render2DPlaceholder(const QString& text);
     // Steps of every symbology constructor: row, preferences or row defaults,
     // sample data, style and text alignment; the caller then builds.
     void InitSymbology(int id, const QString& sampleData);

@@ -1,10 +1,136 @@
 #include "barcode/PDF417.h"
 
+#include <new>
+
+#include "barcode/TwoDSymbol.h"
+#include "design/core/DesignWnd.h"
+#include "model/Helpers.h"
+#include "platform/Ansi.h"
 #include "platform/Archive.h"
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+#include "platform/WaitCursor.h"
+#include "printing/Printer.h"
 
 QV_IMPLEMENT_SERIAL(CPDF417, CBarcode)
 
+namespace {
+
+// The printer's defaults; without a model, those of the designer's resolution.
+void DefaultRecord(qint32* record)
+{
+    if (g_Printer.GetDpiX() > 0) {
+        g_Printer.GetPDF417Defaults(record);
+        return;
+    }
+    const int dpi = CBarcode::GetPrinterDpiOrFallback();
+    const int module = int(dpi * 0.01299 + 0.5);
+    record[0] = 1;
+    record[2] = 0;
+    record[3] = 1;
+    record[4] = 1;
+    record[5] = 3;
+    record[7] = int(double(module) / dpi * 100000 + 0.5);
+    record[8] = 3;
+}
+
+} // namespace
+
+CPDF417::CPDF417()
+{
+    m_symbology = &g_SymbologyTable[24];
+    qint32 record[11] = {};
+    std::copy(m_params.begin(), m_params.end(), record);
+    record[8] = m_rowHeight;
+    DefaultRecord(record);
+    std::copy(record, record + 8, m_params.begin());
+    m_rowHeight = record[8];
+    m_params[7] = SnapModuleWidth(m_params[7]);
+    m_data = m_designValue = QStringLiteral("Brennicor");
+    Build();
+}
+
+int CPDF417::GetModuleDots() const { return ModuleDotsOf(m_params[7], GetPrinterDpiOrFallback()); }
+
+void CPDF417::RenderInvalidData()
+{
+    SetInvalid(true);
+    Render2DPlaceholder(LoadResString(63165));
+}
+
+void CPDF417::Build()
+{
+    CWaitCursor wait;
+    try {
+        m_bitmap.Free();
+        QString copy = m_data;
+        DecodeEscapes(copy);
+        const QByteArray bytes = ToAnsi(copy);
+        int width = 0, rows = 0;
+        if (!m_encoder.GetSymbolSize(m_params.data(), bytes, &width, &rows)) {
+            RenderInvalidData();
+            return;
+        }
+        const int m = GetModuleDots();
+        const int h = m * std::max(1, int(m_rowHeight));
+        if (!m_bitmap.Create(m * width, h * rows, 8))
+            throw std::bad_alloc();
+        SymbolGrid grid;
+        grid.width = width;
+        grid.rows = rows;
+        grid.bits = QByteArray(rows * grid.BytesPerRow(), '\0');
+        if (!m_encoder.MakeSymbolBits(m_params.data(), bytes, reinterpret_cast<unsigned char*>(grid.bits.data()))) {
+            RenderInvalidData();
+            return;
+        }
+        PaintModuleGrid(m_bitmap.Image(), grid, m, std::vector<int>(size_t(rows), h), m_noPrint ? 0xC0 : 0);
+        m_symbolWidth = width;
+        m_symbolRows = rows;
+        SetInvalid(false);
+        RotateAddOnAndBitmap();
+        CalcBitmapRect();
+    } catch (const std::bad_alloc&) {
+        AppMessageBox(63000, MB_OK);
+        RenderInvalidData();
+    }
+}
+
+void CPDF417::RenderForPrinter(CView* view)
+{
+    InvalidateBounds(view, true);
+    m_params[7] = SnapModuleWidth(m_params[7]);
+    Build();
+    RecalcRects(view);
+    InvalidateBounds(view, false);
+}
+
 void CPDF417::Serialize(CArchive& ar)
 {
-    CBarcode::Serialize(ar);
+    CElement::Serialize(ar);
+    if (ar.IsStoring()) {
+        for (qint32 v : m_params)
+            ar.WriteInt32(v);
+        ar.WriteInt32(m_rowHeight);
+        ar.WriteInt32(m_spare1);
+        ar.WriteInt32(m_spare2);
+        ar.WriteString(m_data);
+        ar.WriteString(m_designValue);
+        ar.WriteInt32(m_barOrigin.x());
+        ar.WriteInt32(m_barOrigin.y());
+        ar.WriteInt32(m_rotation);
+        return;
+    }
+    for (qint32& v : m_params)
+        v = ar.ReadInt32();
+    m_rowHeight = ar.ReadInt32();
+    m_spare1 = ar.ReadInt32();
+    m_spare2 = ar.ReadInt32();
+    m_data = ar.ReadString();
+    m_designValue = ar.ReadString();
+    const int x = ar.ReadInt32();
+    const int y = ar.ReadInt32();
+    m_barOrigin = QPoint(x, y);
+    m_rotation = ReadRotation(ar);
+    m_symbology = &g_SymbologyTable[24];
+    Build();
 }

@@ -4,11 +4,13 @@
 #include <iterator>
 #include <limits>
 
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 
 #include "app/core/Preferences.h"
 #include "database/FilterList.h"
+#include "database/ViewList.h"
 #include "model/Helpers.h"
 #include "model/SignData.h"
 #include "platform/Archive.h"
@@ -333,6 +335,10 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
                                        MapStoredPath(m_fileName), m_excelHeader);
     } else if (m_sourceKind >= 8 && m_sourceKind <= 11) {
         ok = connection->OpenTableFile(CDbConnection::kFormatLotus, MapStoredPath(m_fileName));
+    } else if (m_sourceKind == kSourceKindText) {
+        if (!ConnectText(*connection))
+            return false;
+        ok = true;
     }
     if (!ok) {
         // The kinds read through a provider of their own fail alike: a file
@@ -1198,6 +1204,9 @@ void CDatabaseLink::Serialize(CArchive& ar)
                 path = StripConnectionPassword(m_fileName, &password);
                 if (!password.isEmpty())
                     SessionPasswords().insert(path, password);
+            } else if (g_ZipExportMode && !g_ZipDatabasePrefix.isEmpty()) {
+                // The zip export's copy names the data file packed beside it.
+                path = g_ZipDatabasePrefix + GetFileName(ToStoredPath(m_fileName), true);
             } else if (g_StoreRelativePaths) {
                 const QString relative = MakeLabelRelativePath(m_fileName);
                 if (!relative.isEmpty())
@@ -1206,7 +1215,7 @@ void CDatabaseLink::Serialize(CArchive& ar)
             ar.WriteString(path);
             ar.WriteString(m_table);
             ar.WriteString(m_sql);
-            ar.WriteString(QString()); // no named view matches in this build's view list
+            ar.WriteString(m_sql.isEmpty() ? QString() : g_ViewList.FindName(m_sql));
             ar.WriteString(m_keyField);
             if (m_sourceKind == kSourceKindText) {
                 ar.WriteByte(quint8(m_delimiter));
@@ -1239,9 +1248,10 @@ void CDatabaseLink::Serialize(CArchive& ar)
     QString path = ResolveLabelRelativePath(ar.ReadString());
     const QString table = ar.ReadString();
     QString sql;
+    QString viewName;
     if (g_FileVersion >= 110) {
         sql = ar.ReadString();
-        ar.ReadString(); // the view's name: the view list keeps its own statements
+        viewName = ar.ReadString();
     }
     const QString keyField = ar.ReadString();
     const int kind = MapOldKindCode(storedKind, g_FileVersion);
@@ -1276,7 +1286,32 @@ void CDatabaseLink::Serialize(CArchive& ar)
     for (char& c : syntax)
         c = char(ar.ReadByte());
 
-    // The whole part is read: only now does the link take it over.
+    // The whole part is read: the label's view joins the shared list.
+    bool viewCancelled = false;
+    if (!sql.isEmpty() && !viewName.isEmpty()) {
+        QString listed;
+        if (!g_ViewList.Lookup(viewName, listed)) {
+            g_ViewList.SetAt(viewName, sql);
+        } else if (listed.compare(sql, Qt::CaseInsensitive) != 0) {
+            const QString message = LoadResString(63303).replace(QLatin1String("%1"), viewName);
+            switch (ShowMessage({63303, message, MB_YESNOCANCEL | MB_ICONQUESTION, 63303})) {
+            case IDYES:
+                g_ViewList.SetAt(viewName, sql);
+                break;
+            case IDNO:
+                sql = listed;
+                break;
+            default:
+                // The label is not opened: nothing more is asked, located or
+                // connected for it.
+                viewCancelled = true;
+                g_LoadState = CLoadState::kAbandoned;
+                break;
+            }
+        }
+    }
+
+    // Only now does the link take the part over.
     Close();
     m_mode = mode;
     m_sourceKind = kind;
@@ -1291,6 +1326,12 @@ void CDatabaseLink::Serialize(CArchive& ar)
     m_excelHeader = excelHeader;
     m_storeCopyQty = storeCopyQty;
     std::copy(std::begin(syntax), std::end(syntax), std::begin(m_syntax));
+    if (viewCancelled) {
+        Close();
+        if (g_ProgressDlg)
+            g_ProgressDlg->StepIt();
+        return;
+    }
 
     if (kind != kSourceKindOleDb && !FileExists(m_fileName)) {
         QString located = m_fileName;
@@ -1303,6 +1344,10 @@ void CDatabaseLink::Serialize(CArchive& ar)
         m_fileName = located;
         g_LoadState = 3;
     }
+    // The driver reads a text source as its SCHEMA.INI section says: the
+    // label's settings are written there for the file it opens.
+    if (kind == kSourceKindText)
+        WriteSchemaIni();
 
     bool ok = false;
     const QString target = m_fileName;

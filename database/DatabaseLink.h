@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/DbSql.h"
+#include "platform/DbTextReader.h"
 #include "platform/DbTypes.h"
 #include "platform/Object.h"
 
@@ -165,6 +166,25 @@ public:
     tagLISTFILL FillRecordCombo(const QString& field, int window);
     tagLISTFILL FillTableList();
 
+    // Text sources. The table a folder-based kind reads its file as (FALSE
+    // for other kinds, the name left alone).
+    bool GetFileTableName(QString& name) const;
+    // Takes delimiter, character set and header from the file's SCHEMA.INI
+    // section when all three are written exactly as WriteSchemaIni writes
+    // them, and then empties the field schema; otherwise changes nothing.
+    void ReadSchemaIni();
+    // Writes the text settings and the field schema to the file's section of
+    // SCHEMA.INI, keeping everything else in that file. On failure the
+    // operator is told once per file, and until a later write succeeds the
+    // file is read with these settings instead of its SCHEMA.INI.
+    bool WriteSchemaIni();
+    // One row per field of the open recordset (or of the default one, opened
+    // for this and closed again): its name and type word; selection is the
+    // key field's row, else 0 (-1 without rows).
+    void FillFieldList(QList<tagFIELDSCHEMA>& rows, int& selection);
+    // The link's own text settings as the text reader takes them.
+    DbTextFormat GetTextFormat() const;
+
     // A kind-13 connection string without its password: every "PWD" or
     // "Password" item keeps its name with an empty value, so that connecting
     // knows to ask. The password found, if any, goes to *password.
@@ -210,6 +230,8 @@ private:
     // Opens a temporary recordset for a read when none is open; answers
     // whether it did (the caller closes it again).
     bool EnsureRecordset(bool& opened, bool& empty);
+    // Loads the text file into the connection; a failure is reported.
+    bool ConnectText(CDbConnection& connection);
     // Where the store's recordset stood, so that it can be opened again on
     // the very record after the table changed.
     struct StorePlace {

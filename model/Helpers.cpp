@@ -474,7 +474,7 @@ QString StoredLabelPath(const QString& path)
 {
     if (path.isEmpty())
         return path;
-    if (g_ZipExportMode)
+    if (g_ZipExportMode && !g_ZipPicturePrefix.isEmpty())
         return g_ZipPicturePrefix + GetFileName(ToStoredPath(path), true);
     if (g_StoreRelativePaths) {
         const QString relative = MakeLabelRelativePath(path);

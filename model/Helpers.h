@@ -56,8 +56,8 @@ QString MakeLabelRelativePath(const QString& path);
 // followed by the rest of the path; any other path comes back unchanged.
 QString ResolveLabelRelativePath(const QString& stored);
 // The form in which the label file stores the path of a picture or of the
-// stock's background: during a zip export the export's prefix and the file's
-// name; with "StoreRelativePaths" on the relative form (the full path when
+// stock's background: during a zip export that packs the pictures, the
+// export's prefix and the file's name; with "StoreRelativePaths" on the relative form (the full path when
 // none can be made); otherwise the path as it is. An empty path stays empty.
 QString StoredLabelPath(const QString& path);
 

@@ -46,6 +46,7 @@ CProgressDialog* g_ProgressDlg = nullptr;
 QString g_LastTemplatePath;
 bool g_ZipExportMode = false;
 QString g_ZipPicturePrefix;
+QString g_ZipDatabasePrefix;
 
 namespace
 {
@@ -192,9 +193,9 @@ void CSignData::Serialize(CArchive& ar)
     if (g_LoadState == 6) {
         if (AppMessageBox(63448, MB_YESNO | MB_ICONWARNING) == IDNO)
             g_LoadState = CLoadState::kAbandoned;
-    } else if (g_LoadState == 7) {
-        AppMessageBox(63457, MB_OK | MB_ICONWARNING);
     }
+    if (g_LoadState != CLoadState::kAbandoned && g_LoadState.HasDataBarNotice())
+        AppMessageBox(63457, MB_OK | MB_ICONWARNING);
     if (g_LoadState == CLoadState::kAbandoned)
         return;
     g_DatabaseLink.Serialize(ar);
@@ -235,14 +236,14 @@ bool CSignData::OnNewDocument()
     return true;
 }
 
-bool CSignData::OnOpenDocument(const QString& path)
+CSignData::ReadResult CSignData::ReadFile(const QString& path, const QString& asIfAt)
 {
     g_LoadState.Reset();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         AppMessageBoxText(
             FormatResString(63961, { QDir::toNativeSeparators(path), file.errorString() }), MB_OK | MB_ICONERROR);
-        return false;
+        return ReadResult::NotOpened;
     }
     const QByteArray bytes = file.readAll();
     file.close();
@@ -253,7 +254,7 @@ bool CSignData::OnOpenDocument(const QString& path)
     m_modified = true;
     bool ok = true;
     if (!bytes.isEmpty()) {
-        g_LabelFolder = StoredFolderOf(path);
+        g_LabelFolder = StoredFolderOf(asIfAt.isEmpty() ? path : asIfAt);
         CWaitCursor wait;
         CArchive ar(bytes);
         try {
@@ -272,12 +273,10 @@ bool CSignData::OnOpenDocument(const QString& path)
         DeleteContents();
         g_Paper.RestoreSnapshot(stock);
         g_BarcodeStyleList.RemoveAfter(styles);
-        SetPathName(QString());
         m_modified = false;
-        return false;
+        return ReadResult::Failed;
     }
     m_modified = false;
-    SetPathName(path);
     switch (int(g_LoadState)) {
     case 1:
         g_ElementList.DropDatabaseInputs();
@@ -291,7 +290,38 @@ bool CSignData::OnOpenDocument(const QString& path)
     default:
         break;
     }
+    return ReadResult::Read;
+}
+
+bool CSignData::OnOpenDocument(const QString& path)
+{
+    const ReadResult result = ReadFile(path, QString());
+    // A file that does not open leaves the label as it was.
+    if (result == ReadResult::NotOpened)
+        return false;
+    SetPathName(result == ReadResult::Read ? path : QString());
+    return result == ReadResult::Read;
+}
+
+bool CSignData::ReadCopy(const QString& copyPath, const QString& path, bool modified)
+{
+    if (ReadFile(copyPath, path) != ReadResult::Read) {
+        // What the document holds now must not save over the label's file.
+        SetPathName(QString());
+        return false;
+    }
+    SetPathName(path);
+    // A read that had to change the label (a source dropped, a file located) leaves it modified.
+    m_modified = m_modified || modified;
     return true;
+}
+
+bool CSignData::WriteCopy(const QString& path, const QString& asIfAt)
+{
+    const bool modified = m_modified;
+    const bool written = WriteFile(path, asIfAt);
+    m_modified = modified;
+    return written;
 }
 
 void CSignData::SetPathName(const QString& path)
@@ -300,10 +330,10 @@ void CSignData::SetPathName(const QString& path)
     m_title = path.isEmpty() ? LoadResString(63025) : QFileInfo(path).completeBaseName();
 }
 
-bool CSignData::WriteFile(const QString& path)
+bool CSignData::WriteFile(const QString& path, const QString& asIfAt)
 {
     CWaitCursor wait;
-    g_LabelFolder = StoredFolderOf(path);
+    g_LabelFolder = StoredFolderOf(asIfAt.isEmpty() ? path : asIfAt);
     CArchive ar;
     QString error;
     try {

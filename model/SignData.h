@@ -25,10 +25,25 @@ public:
     }
     operator int() const { return m_state; }
     // A new read starts from the given state, whatever came before.
-    void Reset(int state = 0) { m_state = state; }
+    void Reset(int state = 0)
+    {
+        m_state = state;
+        m_dataBarNotice = false;
+    }
+    // The GS1 DataBar warning (7) rides beside the state, so that it never
+    // replaces a pending missing-font question (6) nor anything graver; it
+    // becomes the state only while nothing else is pending.
+    void RaiseDataBarNotice()
+    {
+        m_dataBarNotice = true;
+        if (m_state == 0)
+            m_state = 7;
+    }
+    bool HasDataBarNotice() const { return m_dataBarNotice || m_state == 7; }
 
 private:
     int m_state = 0;
+    bool m_dataBarNotice = false;
 };
 
 // Process-wide values of the label being read or written.
@@ -39,10 +54,13 @@ extern QString g_LabelFolder; // folder of the label file, stored form with a tr
 extern CProgressDialog* g_ProgressDlg; // progress of the read or write, or none
 extern QString g_LastTemplatePath; // folder last used for label files, with a trailing separator
 // Set only while a zip export writes its copy of the label: pictures and the
-// stock's background are then stored as this prefix (".\\" or ".\\folder\\")
-// and the file's name.
+// stock's background are then stored as the picture prefix (".\\" or
+// ".\\folder\\") and the file's name, the data source's file as the database
+// prefix and its name. An empty prefix keeps the usual reference (the export
+// does not pack those files).
 extern bool g_ZipExportMode;
 extern QString g_ZipPicturePrefix;
+extern QString g_ZipDatabasePrefix;
 
 // The version a normal save writes, and the one of the older format.
 inline constexpr unsigned kCurrentFileVersion = 602;
@@ -81,6 +99,16 @@ public:
     // Saves under the path, or asks for one when it is empty.
     bool DoSave(const QString& path, bool replace = true);
     bool Save() { return DoSave(m_path, true); }
+    // Writes the label to a copy at path; the document keeps its path and
+    // modified mark, and no thumbnail is written. References that the label
+    // stores relative to itself are made as the file at asIfAt would store
+    // them (the copy's own folder when empty). A failure is reported.
+    bool WriteCopy(const QString& path, const QString& asIfAt = QString());
+    // Reads such a copy back: the document then stands as the label at path
+    // (untitled when empty) with the modified mark, references resolved as
+    // that label resolves them. A failure is reported, and the document is
+    // then untitled.
+    bool ReadCopy(const QString& copyPath, const QString& path, bool modified);
 
     // The label properties dialog; OK marks the document modified when a
     // property text changed. Answers whether it ended with OK.
@@ -110,7 +138,13 @@ public:
 
 private:
     void SetPathName(const QString& path);
-    bool WriteFile(const QString& path);
+    bool WriteFile(const QString& path, const QString& asIfAt = QString());
+    // Reads the file into the document; the references relative to the label
+    // are resolved from asIfAt's folder (the file's own when empty). A file
+    // that does not open leaves the document as it was; a read that fails
+    // leaves it empty.
+    enum class ReadResult { NotOpened, Failed, Read };
+    ReadResult ReadFile(const QString& path, const QString& asIfAt);
 
     QString m_path;
     QString m_title;

@@ -23,6 +23,7 @@
 #include "platform/DbParadoxReader.h"
 #include "platform/DbExcelReader.h"
 #include "platform/DbLotusReader.h"
+#include "platform/DbTextReader.h"
 
 namespace {
 QAtomicInt g_connectionSerial;
@@ -279,6 +280,25 @@ bool CDbConnection::OpenTableFile(FileFormat format, const QString& localPath, b
         return true;
     });
     if (!loaded)
+        return false;
+    m_backend = kLoaded;
+    m_readOnly = true;
+    m_convertOnWrite = false;
+    m_dialect = DbDialect();
+    m_path = localPath;
+    return true;
+}
+
+bool CDbConnection::OpenTextFile(const QString& localPath, const DbTextFormat* format)
+{
+    Close();
+    m_error = DbError();
+    if (!QFileInfo(localPath).isFile()) {
+        m_error = {kDbErrFailed, QStringLiteral("Could not find file '%1'.").arg(localPath)};
+        return false;
+    }
+    const DbTextFormat settings = format ? *format : ReadTextFormat(localPath);
+    if (!LoadIntoMemory([&](QSqlDatabase& db) { return LoadTextFile(localPath, settings, db, m_error); }))
         return false;
     m_backend = kLoaded;
     m_readOnly = true;

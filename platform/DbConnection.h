@@ -10,6 +10,8 @@
 #include "platform/DbSql.h"
 #include "platform/DbTypes.h"
 
+struct DbTextFormat;
+
 // One open connection to a data source, with its catalog: tables and views,
 // their columns with types, and primary keys. SQLite files open directly; an
 // Access file is read whole through mdbtools into an in-memory SQLite database
@@ -34,6 +36,10 @@ public:
     // that is read only. header: a workbook's first rows name the columns (a
     // Lotus worksheet's first row always does).
     bool OpenTableFile(FileFormat format, const QString& localPath, bool header = true);
+    // A delimited text file, loaded into an in-memory database that is read
+    // only, as one table named after the file ("parts#csv"). Without a format
+    // it is read as its SCHEMA.INI section says.
+    bool OpenTextFile(const QString& localPath, const DbTextFormat* format = nullptr);
     // A new, empty SQLite database file; an existing file is not touched.
     bool CreateFile(const QString& localPath);
     // An ODBC connection string ("Driver=...;Database=..." or "DSN=...").

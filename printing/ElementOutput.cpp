@@ -178,21 +178,15 @@ bool CPrinter::PrintText(const CText& text, int pass, int)
     // to each label's own.
     if ((text.GetSourceKind() == kSourceFixed) != (pass == 1) || text.m_text.isEmpty())
         return true;
-    // A text in a Windows font prints as a picture, which the graphics output writes.
+    // A text in a Windows font prints as a picture.
     if (!text.m_font.IsPrinterFont())
-        return true;
+        return PrintTextPicture(text);
     std::vector<TextLine> lines;
     lines.reserve(text.m_lines.size());
     for (const auto& line : text.m_lines)
         lines.push_back({ line->m_text, QPoint(line->m_x, line->m_y) });
     return WritePrinterFontText(text.m_font, lines, text.m_prefix + text.m_text + text.m_suffix);
 }
-
-bool CPrinter::PrintSymbol(const CSymbol&, int, int) { return true; }
-
-bool CPrinter::PrintArcText(const CArcText&, int, int) { return true; }
-
-bool CPrinter::PrintImage(const CImage&, int, int) { return true; }
 
 bool CPrinter::WritePrinterFontText(
     const CLogFont& font, const std::vector<TextLine>& lines, const QString& escapeBasis)

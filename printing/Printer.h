@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -14,9 +15,12 @@
 #include "printing/PrinterData.h"
 #include "printing/PrinterFont.h"
 #include "printing/PrinterSettings.h"
+#include "printing/ZPLCompressor.h"
 
 class QWidget;
 class CArcText;
+class CBarcode;
+class CBitmap;
 class CBox;
 class CImage;
 class CLogFont;
@@ -242,6 +246,34 @@ public:
     // digits.
     static QByteArray EscapeFieldData(const QString& text, QChar escape);
 
+    // Graphics: a 1-bit picture (a set bit is white) as a graphic. With
+    // UseGraphicFields a "^GFA" field in the format, else a download under
+    // "R:IMAGE.GRF" that is placed and deleted again. Rows follow the header
+    // without line ends, each coded by the row compressor.
+    bool BeginGraphic(int x, int y, int bytesPerRow, int rows);
+    bool EndGraphic(int x, int y);
+    // Cuts the picture to the current label and moves the origin (dots) to
+    // the cut's top-left; false when nothing of it lies on the label.
+    bool ClipToLabel(CBitmap& picture, QPoint& origin) const;
+    // Header, rows and end of the picture at the origin (dots), as it is;
+    // an empty picture writes nothing.
+    bool WriteGraphic(const CBitmap& picture, QPoint origin);
+    CZPLCompressor& GetCompressor() { return m_compressor; }
+    // The rows of a 1-bit image as they are sent, one at a time, top to
+    // bottom: padded white, inverted, hexadecimal, through the compressor.
+    static bool CodeGraphicRows(
+        const QImage& image, CZPLCompressor& compressor, const std::function<bool(const QByteArray&)>& write);
+
+    // A barcode as the printer's own field, or as a graphic for symbologies
+    // the printer has no field for.
+    bool PrintBarcode(CBarcode& barcode, int pass, int option);
+    // The element's data as field data: escaped, Code 128 invocation codes
+    // in place of the data's percent codes.
+    static QByteArray EscapeBarcodeData(const CBarcode& barcode, QChar escape);
+    // The "^FH" indicator of a barcode field: free in the text and none of
+    // the characters the field's invocation and percent codes use.
+    static QChar FindFreeBarcodeEscapeChar(const QString& text);
+
     // Maintenance jobs: each is one raw document of its own, sent straight to
     // the printer (never to the output file of a label job) under the name of
     // the last label job, leaving the label job as it is. A spooler failure
@@ -291,6 +323,14 @@ private:
     // Ends the spooler document; what it held has then gone out.
     bool EndDocument();
     bool WriteLine(const QByteArray& line) { return WriteBytes(line + "\r\n"); }
+    bool PrintTextPicture(const CText& text);
+    // A picture of an element whose rectangle on the label is r (tenths):
+    // turned for the label orientation, clipped and sent at r's corner.
+    bool WriteElementPicture(CBitmap& picture, const CRect& r);
+    bool WriteBarcodeField(CBarcode& barcode);
+    bool WriteBarcodePicture(CBarcode& barcode);
+    bool WriteRenderedBarcode(CBarcode& barcode);
+    CZPLCompressor m_compressor;
     QString m_company;
     // What the open spooler document holds, and what of the job went out:
     // labels with their copies, label runs and the last run's quantity.

@@ -2,6 +2,7 @@
 
 #include "barcode/BarcodeStyle.h"
 #include "database/FilterList.h"
+#include "database/ViewList.h"
 #include "model/AllergenList.h"
 #include "model/LogFont.h"
 #include "printing/PrintLog.h"
@@ -266,7 +267,10 @@ bool CQuorvane::LoadSettings(const CCommandLine& commandLine)
         g_FilterList2.Load();
         return true;
     });
-    RunStartupStep(QStringLiteral("CViewList::Load"));
+    RunStartupStep(QStringLiteral("CViewList::Load"), [] {
+        g_ViewList.Load();
+        return true;
+    });
     RunStartupStep(QStringLiteral("CBarcodeStyleList::LoadUserStyles"), [] {
         g_BarcodeStyleList.LoadUserStyles();
         return true;
@@ -320,7 +324,10 @@ void CQuorvane::SaveSettings()
         g_FilterList.Save();
         return true;
     });
-    RunStartupStep(QStringLiteral("CViewList::Save"));
+    RunStartupStep(QStringLiteral("CViewList::Save"), [] {
+        g_ViewList.Save();
+        return true;
+    });
     RunStartupStep(QStringLiteral("CBarcodeStyleList::SaveUserStyles"), [] {
         g_BarcodeStyleList.SaveUserStyles();
         return true;

@@ -6,6 +6,8 @@
 
 #include "database/DatabaseLink.h"
 #include "database/FilterList.h"
+#include "app/ui/ListCtrlEx.h"
+#include "platform/WaitCursor.h"
 
 void ApplyListFill(QComboBox* box, const tagLISTFILL& fill)
 {
@@ -53,4 +55,23 @@ int FillFilterCombo(QComboBox* box, const CFilterList& list, bool withNone)
     const int count = list.FillCombo(fill, withNone);
     ApplyListFill(box, fill);
     return count;
+}
+
+void FillFieldList(CDatabaseLink& link, CListCtrlEx* list)
+{
+    CWaitCursor wait;
+    list->Reset();
+    list->InsertColumnFromResource(0, 63019, CListCtrlEx::LVCFMT_LEFT, -1);
+    list->InsertColumnFromResource(1, 63020, CListCtrlEx::LVCFMT_LEFT, -1);
+    QList<tagFIELDSCHEMA> rows;
+    int selection = -1;
+    link.FillFieldList(rows, selection);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        list->AddItem(int(i), 0, rows[i].name);
+        list->AddItem(int(i), 1, rows[i].type);
+    }
+    list->AutoSizeColumn(0);
+    list->AutoSizeColumn(1);
+    if (selection >= 0)
+        list->SelectItem(selection);
 }

@@ -229,6 +229,13 @@ TEST_F(DatabaseLinkTest, ConnectionStringPasswordIsAskedKeptForTheSessionAndNeve
     const QByteArray bytes = Store(link);
     EXPECT_FALSE(bytes.contains("hunter2"));
     EXPECT_TRUE(bytes.contains("PWD=;"));
+    // A zip export stores a connection string as it is: it names no file.
+    g_ZipExportMode = true;
+    g_ZipDatabasePrefix = QStringLiteral(".\\data\\");
+    const QByteArray exported = Store(link);
+    g_ZipExportMode = false;
+    g_ZipDatabasePrefix.clear();
+    EXPECT_EQ(exported, bytes);
 
     // Read back in the same session: the password is known, nobody is asked.
     int asked = 0;
@@ -613,7 +620,7 @@ TEST_F(DatabaseLinkTest, KindsWithoutAReaderAnswerWithTheProviderWarning)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("Article,Qty\nB-2,12\n");
     f.close();
-    for (int kind : {8, 9, 10, 11, 12}) {
+    for (int kind : {8, 9, 10, 11}) {
         MessageRecorder messages;
         CDatabaseLink link;
         link.SetKind(kind);

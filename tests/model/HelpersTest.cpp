@@ -127,8 +127,10 @@ TEST(PathHelpers, PathsRelativeToTheLabel)
     g_ZipPicturePrefix = QStringLiteral(".\\pictures\\");
     EXPECT_EQ(StoredLabelPath(picture), QStringLiteral(".\\pictures\\p.png"));
     EXPECT_EQ(StoredLabelPath(QString()), QString());
-    g_ZipExportMode = false;
+    // An export that does not pack the pictures keeps their usual reference.
     g_ZipPicturePrefix.clear();
+    EXPECT_EQ(StoredLabelPath(picture), QStringLiteral("..\\p.png"));
+    g_ZipExportMode = false;
     g_StoreRelativePaths = 0;
     g_LabelFolder.clear();
 }

@@ -1,0 +1,35 @@
+#include "barcode/TwoDSymbol.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Archive.h"
+
+void PaintModuleGrid(QImage& image, const SymbolGrid& grid, int moduleDots, const std::vector<int>& rowDots,
+                     quint8 ink)
+{
+    if (image.format() != QImage::Format_Grayscale8)
+        return;
+    std::vector<quint8> line(size_t(grid.width) * size_t(moduleDots));
+    int y = 0;
+    for (int r = 0; r < grid.rows && r < int(rowDots.size()); ++r) {
+        for (int c = 0; c < grid.width; ++c)
+            std::fill_n(line.begin() + ptrdiff_t(c) * moduleDots, moduleDots, grid.Module(r, c) ? ink : quint8(255));
+        const size_t n = std::min(line.size(), size_t(image.width()));
+        for (int k = 0; k < rowDots[size_t(r)] && y < image.height(); ++k, ++y)
+            std::memcpy(image.scanLine(y), line.data(), n);
+    }
+}
+
+int ModuleDotsOf(int hundredThousandths, int dpi)
+{
+    return std::max(1, int(double(hundredThousandths) / 100000 * dpi + 0.5));
+}
+
+int ReadRotation(CArchive& ar)
+{
+    const int rotation = ar.ReadInt32();
+    if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270)
+        CArchive::Fail(CArchiveException::BadValue, QStringLiteral("rotation %1").arg(rotation));
+    return rotation;
+}

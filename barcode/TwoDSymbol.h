@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QImage>
+
+#include <vector>
+
+#include "platform/SymbolEncoders.h"
+
+// Paints a module grid into an 8-bit grey image at moduleDots dots a module
+// across and rowDots[r] dots down for row r; dark modules in ink, light ones
+// white. The image must be at least that large.
+void PaintModuleGrid(QImage& image, const SymbolGrid& grid, int moduleDots, const std::vector<int>& rowDots,
+                     quint8 ink);
+
+// The module size in printer dots of a width in 1e-5 inch at the given
+// resolution, never less than one dot.
+int ModuleDotsOf(int hundredThousandths, int dpi);
+
+class CArchive;
+// The rotation field of a symbol's record: 0, 90, 180 or 270, else the read fails.
+int ReadRotation(CArchive& ar);

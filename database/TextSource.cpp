@@ -1,0 +1,195 @@
+// Text sources of the database link: the table name of folder-based kinds,
+// the file's section of SCHEMA.INI, and the field list with type words.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include "database/DatabaseLink.h"
+#include "model/Helpers.h"
+#include "platform/Ansi.h"
+#include "platform/DbConnection.h"
+#include "platform/DbRecordset.h"
+#include "platform/IniFile.h"
+#include "platform/LocalPath.h"
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+#include "platform/WaitCursor.h"
+
+namespace {
+// Data files whose section could not be written this session: the driver
+// would read an old or missing section, so they are read with the link's own
+// settings until a write succeeds. Shared by every link (copies of the
+// label's link read the same file).
+QSet<QString>& UnwrittenSections()
+{
+    static QSet<QString> files;
+    return files;
+}
+QSet<QString>& ToldUnwritten()
+{
+    static QSet<QString> files;
+    return files;
+}
+
+QString TypeWordOfSchema(const QString& word) { return word.isEmpty() ? QStringLiteral("Text") : word; }
+}
+
+bool CDatabaseLink::GetFileTableName(QString& name) const
+{
+    if (!GetKind().folderBased)
+        return false;
+    const QString file = QFileInfo(MapStoredPath(m_fileName)).fileName();
+    if (m_sourceKind == kSourceKindText) {
+        name = TextTableName(file);
+    } else {
+        const qsizetype dot = file.indexOf(QLatin1Char('.'));
+        name = dot < 0 ? file : file.left(dot);
+    }
+    return true;
+}
+
+DbTextFormat CDatabaseLink::GetTextFormat() const
+{
+    DbTextFormat format;
+    format.delimiter = m_delimiter;
+    format.charSet = m_charSet != 0 ? 1 : 0;
+    format.header = m_header;
+    format.maxScanRows = 25;
+    for (const auto& f : m_fieldSchema)
+        format.columns << DbTextColumn{f.name, TypeWordOfSchema(f.type), 0};
+    return format;
+}
+
+void CDatabaseLink::ReadSchemaIni()
+{
+    if (m_fileName.isEmpty())
+        return;
+    const QFileInfo info(MapStoredPath(m_fileName));
+    const QString section = info.fileName();
+    CIniFile ini;
+    if (!ini.Load(SchemaIniPath(info.absolutePath())))
+        return;
+    // The profile functions give at most 255 characters; every comparison
+    // is exact, so only a section as WriteSchemaIni writes it is taken.
+    auto value = [&](const char* key) { return ini.GetString(section, QString::fromLatin1(key)).left(255); };
+    bool header;
+    const QString h = value("ColNameHeader");
+    if (h == QLatin1String("True"))
+        header = true;
+    else if (h == QLatin1String("False"))
+        header = false;
+    else
+        return;
+    char delimiter;
+    const QString f = value("Format");
+    if (f == QLatin1String("TabDelimited"))
+        delimiter = '\t';
+    else if (f == QLatin1String("CSVDelimited"))
+        delimiter = ',';
+    else if (f.size() == 12 && f.startsWith(QLatin1String("Delimited(")))
+        delimiter = AnsiByte(f[10]);
+    else
+        return;
+    int charSet;
+    const QString c = value("CharacterSet");
+    if (c == QLatin1String("ANSI"))
+        charSet = 0;
+    else if (c == QLatin1String("OEM"))
+        charSet = 1;
+    else
+        return;
+    m_header = header;
+    m_delimiter = delimiter;
+    m_charSet = charSet;
+    m_fieldSchema.clear();
+}
+
+bool CDatabaseLink::WriteSchemaIni()
+{
+    if (m_fileName.isEmpty())
+        return false;
+    const QString local = MapStoredPath(m_fileName);
+    const QFileInfo info(local);
+    const QString section = info.fileName();
+    const QString iniPath = SchemaIniPath(info.absolutePath());
+    CIniFile ini;
+    QString error;
+    bool ok = ini.Load(iniPath, &error);
+    auto set = [&](const QString& key, const QString& value) {
+        if (ok && !ini.SetString(section, key, value)) {
+            ok = false;
+            error = QStringLiteral("\"%1\" cannot be written as the value of %2").arg(value, key);
+        }
+    };
+    set(QStringLiteral("ColNameHeader"), m_header ? QStringLiteral("True") : QStringLiteral("False"));
+    const QChar delimiter = FromAnsi(&m_delimiter, 1).at(0);
+    set(QStringLiteral("Format"), m_delimiter == '\t' ? QStringLiteral("TabDelimited")
+                                  : m_delimiter == ',' ? QStringLiteral("CSVDelimited")
+                                                       : QStringLiteral("Delimited(%1)").arg(delimiter));
+    set(QStringLiteral("MaxScanRows"), QStringLiteral("25"));
+    set(QStringLiteral("CharacterSet"), m_charSet != 0 ? QStringLiteral("OEM") : QStringLiteral("ANSI"));
+    for (qsizetype i = 0; i < m_fieldSchema.size() && ok; ++i) {
+        const tagFIELDSCHEMA& f = m_fieldSchema[i];
+        // A name holding a quote would end its quotes early.
+        if (f.name.contains(QLatin1Char('"'))) {
+            ok = false;
+            error = QStringLiteral("the field name %1 holds a double quote").arg(f.name);
+            break;
+        }
+        set(QStringLiteral("Col%1").arg(i + 1), QStringLiteral("\"%1\" %2").arg(f.name, f.type));
+    }
+    if (ok)
+        ok = ini.Save(iniPath, &error);
+    if (ok) {
+        UnwrittenSections().remove(local);
+        ToldUnwritten().remove(local);
+        return true;
+    }
+    UnwrittenSections().insert(local);
+    if (!ToldUnwritten().contains(local)) {
+        ToldUnwritten().insert(local);
+        ShowMessage({64502, FormatResString(64502, {QDir::toNativeSeparators(local), QDir::toNativeSeparators(iniPath), error}), MB_OK | MB_ICONWARNING});
+    }
+    return false;
+}
+
+bool CDatabaseLink::ConnectText(CDbConnection& connection)
+{
+    const QString local = MapStoredPath(m_fileName);
+    const DbTextFormat own = GetTextFormat();
+    if (connection.OpenTextFile(local, UnwrittenSections().contains(local) ? &own : nullptr))
+        return true;
+    // The reader's own error says what is wrong with the file and where.
+    Report(connection.LastError());
+    return false;
+}
+
+void CDatabaseLink::FillFieldList(QList<tagFIELDSCHEMA>& rows, int& selection)
+{
+    CWaitCursor wait;
+    rows.clear();
+    selection = -1;
+    bool opened = false;
+    if (!m_recordset) {
+        if (OpenRecordset() == 0) {
+            CloseRecordset();
+            return;
+        }
+        opened = true;
+    }
+    for (int i = 0; i < m_recordset->FieldCount(); ++i)
+        rows.append({m_recordset->FieldName(i), GetTypeName(m_recordset->FieldType(i))});
+    if (opened)
+        CloseRecordset();
+    if (rows.isEmpty())
+        return;
+    if (m_keyField.isEmpty())
+        m_keyField = GetKeyFieldName();
+    selection = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (rows[i].name == m_keyField) {
+            selection = int(i);
+            break;
+        }
+}

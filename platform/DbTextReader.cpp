@@ -1,0 +1,680 @@
+#include "platform/DbTextReader.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <csv.h>
+#include <iconv.h>
+
+#include "platform/Ansi.h"
+#include "platform/IniFile.h"
+
+namespace {
+// A text file is outside input: the reader keeps the file, its lines, its
+// columns and each value within these bounds.
+constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+constexpr qint64 kMaxRows = 1000000;
+constexpr int kMaxColumns = 255;             // the most columns a table of the driver has
+constexpr size_t kMaxFieldBytes = 65535;     // the most a Memo value of the driver holds
+constexpr qint64 kMaxCells = 20 * 1000 * 1000; // rows times columns of the table
+
+QString Quoted(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+// Code page 850 as glibc's iconv gives it, byte by byte (a single-byte page).
+bool Cp850Table(std::array<char16_t, 256>& table)
+{
+    static std::array<char16_t, 256> cached{};
+    static const bool ok = [] {
+        iconv_t cd = iconv_open("UTF-16LE", "CP850");
+        if (cd == iconv_t(-1))
+            return false;
+        for (int b = 0; b < 256; ++b) {
+            char in = char(b);
+            char out[4] = {};
+            char* pin = &in;
+            char* pout = out;
+            size_t inLeft = 1;
+            size_t outLeft = sizeof out;
+            if (iconv(cd, &pin, &inLeft, &pout, &outLeft) == size_t(-1) || outLeft != 2) {
+                cached[size_t(b)] = char16_t(0xFFFD);
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                continue;
+            }
+            cached[size_t(b)] = char16_t(quint8(out[0]) | (quint8(out[1]) << 8));
+        }
+        iconv_close(cd);
+        return true;
+    }();
+    table = cached;
+    return ok;
+}
+
+// The characters of a code page, by byte.
+struct Decoder {
+    std::array<char16_t, 256> table{};
+    QString operator()(const char* data, size_t size) const
+    {
+        QString out(qsizetype(size), Qt::Uninitialized);
+        QChar* d = out.data();
+        for (size_t i = 0; i < size; ++i)
+            d[i] = QChar(table[quint8(data[i])]);
+        return out;
+    }
+};
+
+bool MakeDecoder(int charSet, Decoder& decoder)
+{
+    if (charSet == 1)
+        return Cp850Table(decoder.table);
+    for (int b = 0; b < 256; ++b) {
+        const char c = char(b);
+        decoder.table[size_t(b)] = FromAnsi(&c, 1).at(0).unicode();
+    }
+    return true;
+}
+
+// One record as libcsv split it: its fields' bytes one after another, where
+// each field ends, which fields were empty and unquoted (no value), and the
+// line the record starts on.
+struct Record {
+    std::string bytes;
+    std::vector<size_t> ends;
+    std::vector<char> empty;
+    qint64 line = 0;
+    int Count() const { return int(ends.size()); }
+    const char* Data(int i) const { return bytes.data() + (i == 0 ? 0 : ends[size_t(i - 1)]); }
+    size_t Size(int i) const { return ends[size_t(i)] - (i == 0 ? 0 : ends[size_t(i - 1)]); }
+};
+
+// Splits the bytes into records with libcsv and hands each to the callback;
+// the callback answers false to stop. A failure leaves its text in failure.
+class CRecordSplitter {
+public:
+    CRecordSplitter(char delimiter, char quote) : m_delimiter(delimiter), m_quote(quote) {}
+
+    bool Run(const QByteArray& data, const std::function<bool(const Record&)>& onRecord, QString& failure)
+    {
+        m_onRecord = &onRecord;
+        m_failure.clear();
+        m_stopped = false;
+        m_inRecord = false;
+        m_record = Record();
+        csv_parser parser;
+        if (csv_init(&parser, CSV_EMPTY_IS_NULL) != 0) {
+            failure = QStringLiteral("the parser could not be set up");
+            return false;
+        }
+        csv_set_delim(&parser, quint8(m_delimiter));
+        csv_set_quote(&parser, quint8(m_quote));
+        // Values keep their blanks and tabs as written: nothing counts as a
+        // blank to be trimmed (so a tab delimiter stays a delimiter).
+        csv_set_space_func(&parser, [](unsigned char) { return 0; });
+        const char* p = data.constData();
+        const qsizetype n = data.size();
+        qsizetype pos = 0;
+        qint64 line = 1;
+        while (pos < n && !m_stopped) {
+            // One physical line at a time, so that each record knows its line.
+            qsizetype end = pos;
+            while (end < n && p[end] != '\n' && p[end] != '\r')
+                ++end;
+            if (end < n)
+                ++end;
+            if (!m_inRecord) {
+                bool blank = true;
+                for (qsizetype i = pos; i < end && blank; ++i)
+                    blank = p[i] == ' ' || p[i] == '\t' || p[i] == '\r' || p[i] == '\n';
+                if (!blank) {
+                    m_inRecord = true;
+                    m_record.line = line;
+                }
+            }
+            if (m_inRecord && csv_parse(&parser, p + pos, size_t(end - pos), OnField, OnRecordEnd, this) != size_t(end - pos)) {
+                Fail(QStringLiteral("line %1: %2").arg(line).arg(QString::fromLatin1(csv_strerror(csv_error(&parser)))));
+                break;
+            }
+            const char last = p[end - 1];
+            if (last == '\n' || (last == '\r' && (end >= n || p[end] != '\n')))
+                ++line;
+            pos = end;
+        }
+        if (!m_stopped)
+            csv_fini(&parser, OnField, OnRecordEnd, this);
+        csv_free(&parser);
+        failure = m_failure;
+        return m_failure.isEmpty();
+    }
+
+    void Fail(const QString& text)
+    {
+        if (m_failure.isEmpty())
+            m_failure = text;
+        m_stopped = true;
+    }
+
+private:
+    static void OnField(void* field, size_t size, void* self)
+    {
+        auto* s = static_cast<CRecordSplitter*>(self);
+        if (s->m_stopped)
+            return;
+        Record& r = s->m_record;
+        if (size > kMaxFieldBytes) {
+            s->Fail(QStringLiteral("line %1, column %2: a value is longer than %3 characters (is a closing quote missing?)")
+                        .arg(r.line)
+                        .arg(r.Count() + 1)
+                        .arg(kMaxFieldBytes));
+            return;
+        }
+        if (r.Count() >= kMaxColumns) {
+            s->Fail(QStringLiteral("line %1 holds more than %2 values").arg(r.line).arg(kMaxColumns));
+            return;
+        }
+        if (field)
+            r.bytes.append(static_cast<const char*>(field), size);
+        r.ends.push_back(r.bytes.size());
+        r.empty.push_back(field ? 0 : 1);
+    }
+    static void OnRecordEnd(int, void* self)
+    {
+        auto* s = static_cast<CRecordSplitter*>(self);
+        s->m_inRecord = false;
+        if (!s->m_stopped && !(*s->m_onRecord)(s->m_record))
+            s->m_stopped = true;
+        s->m_record.bytes.clear();
+        s->m_record.ends.clear();
+        s->m_record.empty.clear();
+    }
+
+    char m_delimiter;
+    char m_quote;
+    const std::function<bool(const Record&)>* m_onRecord = nullptr;
+    Record m_record;
+    bool m_inRecord = false;
+    bool m_stopped = false;
+    QString m_failure;
+};
+
+// --- Values ----------------------------------------------------------------
+
+bool ParseInteger(const QString& text, qint64& value)
+{
+    bool ok = false;
+    bool plain = !text.isEmpty();
+    for (qsizetype i = 0; i < text.size() && plain; ++i)
+        plain = (text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'))
+                || (i == 0 && text.size() > 1 && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')));
+    if (plain)
+        value = text.toLongLong(&ok);
+    if (!ok)
+        value = QLocale::system().toLongLong(text, &ok);
+    return ok;
+}
+
+bool ParseNumber(const QString& text, double& value)
+{
+    bool ok = false;
+    value = QLocale::c().toDouble(text, &ok);
+    if (!ok)
+        value = QLocale::system().toDouble(text, &ok);
+    return ok && std::isfinite(value);
+}
+
+// Digits of text from pos, exactly count of them; -1 when there are not.
+int Digits(const QString& text, qsizetype pos, int count)
+{
+    if (pos + count > text.size())
+        return -1;
+    int v = 0;
+    for (int i = 0; i < count; ++i) {
+        const QChar c = text[pos + i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        v = v * 10 + (c.unicode() - '0');
+    }
+    return v;
+}
+
+// "yyyy-MM-dd", optionally followed by ' ' or 'T' and "HH:mm" or "HH:mm:ss".
+// Read by hand: a column of dates is the common case, and Qt's parser goes
+// through the local time zone for every value.
+bool ParseIsoDateTime(const QString& text, QDate& date, QTime& time)
+{
+    const int y = Digits(text, 0, 4), m = Digits(text, 5, 2), d = Digits(text, 8, 2);
+    if (y < 0 || m < 0 || d < 0 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
+        return false;
+    date = QDate(y, m, d);
+    time = QTime(0, 0);
+    if (!date.isValid())
+        return false;
+    if (text.size() == 10)
+        return true;
+    if (text[10] != QLatin1Char(' ') && text[10] != QLatin1Char('T'))
+        return false;
+    const int h = Digits(text, 11, 2), min = Digits(text, 14, 2);
+    if (h < 0 || min < 0 || text.size() < 16 || text[13] != QLatin1Char(':'))
+        return false;
+    int sec = 0;
+    if (text.size() == 19) {
+        sec = Digits(text, 17, 2);
+        if (sec < 0 || text[16] != QLatin1Char(':'))
+            return false;
+    } else if (text.size() != 16) {
+        return false;
+    }
+    time = QTime(h, min, sec);
+    return time.isValid();
+}
+
+// A date, a date with its time, or a time alone (on the driver's day zero),
+// in ISO form or in the user's short date form. No time zone applies: the
+// value is stored as written.
+bool ParseDateTime(const QString& text, QDate& date, QTime& time, bool allowTimeOnly)
+{
+    if (ParseIsoDateTime(text, date, time))
+        return true;
+    const QLocale locale = QLocale::system();
+    const QString dateForm = locale.dateFormat(QLocale::ShortFormat);
+    date = locale.toDate(text, dateForm);
+    time = QTime(0, 0);
+    if (date.isValid())
+        return true;
+    {
+        // The date and the time apart: the time may itself hold a blank (AM/PM).
+        for (qsizetype split = text.indexOf(QLatin1Char(' ')); split > 0; split = text.indexOf(QLatin1Char(' '), split + 1)) {
+            date = locale.toDate(text.left(split), dateForm);
+            if (!date.isValid())
+                continue;
+            const QString rest = text.mid(split + 1);
+            for (const QString& form : {locale.timeFormat(QLocale::LongFormat), locale.timeFormat(QLocale::ShortFormat)}) {
+                time = locale.toTime(rest, form);
+                if (time.isValid())
+                    return true;
+            }
+        }
+    }
+    date = QDate();
+    if (!allowTimeOnly)
+        return false;
+    for (const QString& form : {QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm"), QStringLiteral("H:mm:ss"),
+                                QStringLiteral("H:mm")}) {
+        time = QTime::fromString(text, form);
+        if (time.isValid()) {
+            date = QDate(1899, 12, 30);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The value as its column's type holds it, or false when it cannot.
+bool Convert(const QString& text, int type, QVariant& value)
+{
+    if (type == kDbVarWChar || type == kDbLongVarWChar) {
+        value = text;
+        return true;
+    }
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        value = QVariant();
+        return true;
+    }
+    switch (type) {
+    case kDbUnsignedTinyInt:
+    case kDbSmallInt:
+    case kDbInteger: {
+        qint64 v = 0;
+        if (!ParseInteger(t, v))
+            return false;
+        const qint64 low = type == kDbUnsignedTinyInt ? 0 : type == kDbSmallInt ? -32768 : std::numeric_limits<qint32>::min();
+        const qint64 high = type == kDbUnsignedTinyInt ? 255 : type == kDbSmallInt ? 32767 : std::numeric_limits<qint32>::max();
+        if (v < low || v > high)
+            return false;
+        value = v;
+        return true;
+    }
+    case kDbSingle:
+    case kDbDouble:
+    case kDbCurrency: {
+        double v = 0;
+        if (!ParseNumber(t, v))
+            return false;
+        if (type == kDbSingle && std::fabs(v) > double(std::numeric_limits<float>::max()))
+            return false;
+        if (type == kDbCurrency) {
+            // Currency keeps four decimals, within its 64-bit range.
+            if (std::fabs(v) > 922337203685477.0)
+                return false;
+            v = std::round(v * 10000.0) / 10000.0;
+        }
+        value = v;
+        return true;
+    }
+    case kDbDbTimeStamp: {
+        QDate date;
+        QTime time;
+        if (!ParseDateTime(t, date, time, true))
+            return false;
+        value = time == QTime(0, 0) ? date.toString(Qt::ISODate)
+                                    : date.toString(Qt::ISODate) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
+        return true;
+    }
+    case kDbBoolean: {
+        const QString l = t.toLower();
+        if (l == QLatin1String("true") || l == QLatin1String("yes") || l == QLatin1String("on") || l == QLatin1String("1")
+            || l == QLatin1String("-1"))
+            value = 1;
+        else if (l == QLatin1String("false") || l == QLatin1String("no") || l == QLatin1String("off") || l == QLatin1String("0"))
+            value = 0;
+        else
+            return false;
+        return true;
+    }
+    default:
+        value = text;
+        return true;
+    }
+}
+
+QString TypeWord(int type)
+{
+    switch (type) {
+    case kDbBoolean: return QStringLiteral("Bit");
+    case kDbUnsignedTinyInt: return QStringLiteral("Byte");
+    case kDbSmallInt: return QStringLiteral("Short");
+    case kDbInteger: return QStringLiteral("Long");
+    case kDbCurrency: return QStringLiteral("Currency");
+    case kDbSingle: return QStringLiteral("Single");
+    case kDbDouble: return QStringLiteral("Double");
+    case kDbDbTimeStamp: return QStringLiteral("DateTime");
+    case kDbLongVarWChar: return QStringLiteral("Memo");
+    default: return QStringLiteral("Text");
+    }
+}
+
+// What the scanned values of a column have in common.
+struct Guess {
+    bool any = false;
+    bool isLong = true;
+    bool isDouble = true;
+    bool isDate = true;
+    bool longText = false;
+    void Add(const QString& text)
+    {
+        if (text.size() > 255)
+            longText = true;
+        const QString t = text.trimmed();
+        if (t.isEmpty())
+            return;
+        any = true;
+        qint64 i = 0;
+        double d = 0;
+        QDate date;
+        QTime time;
+        // A number written with leading zeros (an article or postal code)
+        // would not read back as written.
+        const QString digits = t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')) ? t.mid(1) : t;
+        if (digits.size() > 1 && digits[0] == QLatin1Char('0') && digits[1].isDigit())
+            isLong = isDouble = false;
+        if (isLong && !(ParseInteger(t, i) && i >= std::numeric_limits<qint32>::min() && i <= std::numeric_limits<qint32>::max()))
+            isLong = false;
+        if (isDouble && !ParseNumber(t, d))
+            isDouble = false;
+        if (isDate && !ParseDateTime(t, date, time, false))
+            isDate = false;
+    }
+    int Type() const
+    {
+        if (any && isLong)
+            return kDbInteger;
+        if (any && isDouble)
+            return kDbDouble;
+        if (any && isDate)
+            return kDbDbTimeStamp;
+        return longText ? kDbLongVarWChar : kDbVarWChar;
+    }
+};
+
+DbTextColumn ParseColumnEntry(const QString& entry)
+{
+    DbTextColumn column;
+    QString rest = entry.trimmed();
+    if (rest.startsWith(QLatin1Char('"'))) {
+        const qsizetype close = rest.indexOf(QLatin1Char('"'), 1);
+        column.name = rest.mid(1, (close < 0 ? rest.size() : close) - 1);
+        rest = close < 0 ? QString() : rest.mid(close + 1);
+    } else {
+        const qsizetype blank = rest.indexOf(QRegularExpression(QStringLiteral("\\s")));
+        column.name = blank < 0 ? rest : rest.left(blank);
+        rest = blank < 0 ? QString() : rest.mid(blank);
+    }
+    const QStringList words = rest.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    column.type = words.isEmpty() ? QStringLiteral("Text") : words[0];
+    for (qsizetype i = 1; i + 1 < words.size(); ++i)
+        if (words[i].compare(QLatin1String("Width"), Qt::CaseInsensitive) == 0)
+            column.width = std::max(0, words[i + 1].toInt());
+    return column;
+}
+}
+
+QString TextTableName(const QString& fileName)
+{
+    QString name = fileName;
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name[dot] = QLatin1Char('#');
+    return name;
+}
+
+QString SchemaIniPath(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList found = dir.entryList({QStringLiteral("SCHEMA.INI")}, QDir::Files | QDir::Hidden | QDir::System,
+                                            QDir::Name);
+    for (const QString& name : found)
+        if (name.compare(QLatin1String("SCHEMA.INI"), Qt::CaseInsensitive) == 0)
+            return dir.filePath(name);
+    return dir.filePath(QStringLiteral("SCHEMA.INI"));
+}
+
+int TextTypeFromWord(const QString& word)
+{
+    struct Row {
+        const char* word;
+        int type;
+    };
+    static const Row rows[] = {
+        {"Bit", kDbBoolean},   {"Byte", kDbUnsignedTinyInt}, {"Short", kDbSmallInt}, {"Integer", kDbSmallInt},
+        {"Long", kDbInteger},  {"Currency", kDbCurrency},    {"Single", kDbSingle},  {"Double", kDbDouble},
+        {"Float", kDbDouble},  {"DateTime", kDbDbTimeStamp}, {"Date", kDbDbTimeStamp}, {"Text", kDbVarWChar},
+        {"Char", kDbVarWChar}, {"Memo", kDbLongVarWChar},    {"LongChar", kDbLongVarWChar},
+    };
+    for (const Row& r : rows)
+        if (word.compare(QLatin1String(r.word), Qt::CaseInsensitive) == 0)
+            return r.type;
+    return -1;
+}
+
+DbTextFormat ReadTextFormat(const QString& localPath)
+{
+    DbTextFormat format;
+    const QFileInfo info(localPath);
+    CIniFile ini;
+    const QString section = info.fileName();
+    if (!ini.Load(SchemaIniPath(info.absolutePath())) || !ini.HasSection(section))
+        return format;
+    const QString header = ini.GetString(section, QStringLiteral("ColNameHeader"));
+    if (header.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        format.header = false;
+    const QString f = ini.GetString(section, QStringLiteral("Format"));
+    if (f.compare(QLatin1String("TabDelimited"), Qt::CaseInsensitive) == 0)
+        format.delimiter = '\t';
+    else if (f.size() == 12 && f.startsWith(QLatin1String("Delimited("), Qt::CaseInsensitive) && f.endsWith(QLatin1Char(')')))
+        format.delimiter = AnsiByte(f[10]);
+    if (ini.GetString(section, QStringLiteral("CharacterSet")).compare(QLatin1String("OEM"), Qt::CaseInsensitive) == 0)
+        format.charSet = 1;
+    bool ok = false;
+    const int scan = ini.GetString(section, QStringLiteral("MaxScanRows")).toInt(&ok);
+    if (ok && scan >= 0)
+        format.maxScanRows = scan;
+    for (int i = 1; i <= kMaxColumns; ++i) {
+        const QString key = QStringLiteral("Col%1").arg(i);
+        if (!ini.HasKey(section, key))
+            break;
+        format.columns << ParseColumnEntry(ini.GetRawString(section, key));
+    }
+    return format;
+}
+
+bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlDatabase& target, DbError& error)
+{
+    auto fail = [&](const QString& why) {
+        error = {kDbErrFailed, QStringLiteral("The text file '%1' cannot be read: %2.").arg(localPath, why)};
+        return false;
+    };
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = {kDbErrFailed, QStringLiteral("Could not read the file '%1'.").arg(localPath)};
+        return false;
+    }
+    if (file.size() > kMaxFileBytes)
+        return fail(QStringLiteral("it is larger than the %1 MB that can be read").arg(kMaxFileBytes / (1024 * 1024)));
+    const QByteArray data = file.read(kMaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    file.close();
+    if (const qsizetype nul = data.indexOf('\0'); nul >= 0)
+        return fail(QStringLiteral("line %1 holds binary data, so it is not a text file").arg(data.left(nul).count('\n') + 1));
+    if (format.delimiter == format.quote || format.delimiter == '\r' || format.delimiter == '\n' || format.delimiter == '\0')
+        return fail(QStringLiteral("the delimiter '%1' cannot separate its values").arg(QLatin1Char(format.delimiter)));
+    Decoder decode;
+    if (!MakeDecoder(format.charSet, decode))
+        return fail(QStringLiteral("code page 850 (OEM) is not available on this computer"));
+    auto text = [&](const Record& r, int i) { return decode(r.Data(i), r.Size(i)); };
+
+    // First pass: the columns, the header's names and the scanned values' types.
+    int columns = 0;
+    qint64 rows = 0;
+    QStringList headerNames;
+    std::vector<Guess> guesses;
+    QString failure;
+    CRecordSplitter splitter(format.delimiter, format.quote);
+    bool first = true;
+    if (!splitter.Run(data, [&](const Record& r) {
+            columns = std::max(columns, r.Count());
+            if (first && format.header) {
+                first = false;
+                for (int i = 0; i < r.Count(); ++i)
+                    headerNames << text(r, i).trimmed();
+                return true;
+            }
+            first = false;
+            if (++rows > kMaxRows) {
+                splitter.Fail(QStringLiteral("it has more than %1 lines").arg(kMaxRows));
+                return false;
+            }
+            if (format.maxScanRows == 0 || rows <= format.maxScanRows) {
+                if (guesses.size() < size_t(r.Count()))
+                    guesses.resize(size_t(r.Count()));
+                for (int i = 0; i < r.Count(); ++i)
+                    if (!r.empty[size_t(i)])
+                        guesses[size_t(i)].Add(text(r, i));
+            }
+            return true;
+        }, failure))
+        return fail(failure);
+    if (columns == 0)
+        return fail(QStringLiteral("it holds no values"));
+    if (rows * columns > kMaxCells)
+        return fail(QStringLiteral("it holds more than %1 values").arg(kMaxCells));
+
+    QStringList names;
+    std::vector<int> types(size_t(columns), kDbVarWChar);
+    std::vector<int> widths(size_t(columns), 255);
+    QSet<QString> used;
+    for (int c = 0; c < columns; ++c) {
+        const DbTextColumn* entry = c < format.columns.size() ? &format.columns[c] : nullptr;
+        QString name = entry && !entry->name.trimmed().isEmpty() ? entry->name.trimmed()
+                       : c < headerNames.size() && !headerNames[c].isEmpty() ? headerNames[c]
+                                                                             : QStringLiteral("F%1").arg(c + 1);
+        QString unique = name;
+        for (int n = 1; used.contains(unique.toLower()); ++n)
+            unique = name + QString::number(n);
+        used.insert(unique.toLower());
+        names << unique;
+        const int typed = entry ? TextTypeFromWord(entry->type) : -1;
+        types[size_t(c)] = typed >= 0 ? typed : entry ? kDbVarWChar : size_t(c) < guesses.size() ? guesses[size_t(c)].Type() : kDbVarWChar;
+        if (entry && entry->width > 0 && entry->width <= 255)
+            widths[size_t(c)] = entry->width;
+    }
+
+    const QString table = TextTableName(QFileInfo(localPath).fileName());
+    QStringList defs;
+    for (int c = 0; c < columns; ++c)
+        defs << Quoted(names[c]) + QLatin1Char(' ') + DbDeclaredType(types[size_t(c)], widths[size_t(c)]);
+    QSqlQuery q(target);
+    if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(Quoted(table), defs.join(QStringLiteral(", ")))))
+        return fail(q.lastError().text());
+    QStringList marks;
+    for (int c = 0; c < columns; ++c)
+        marks << QStringLiteral("?");
+    if (!q.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(Quoted(table), marks.join(QLatin1Char(',')))))
+        return fail(q.lastError().text());
+
+    // Second pass: every value in its column's type.
+    target.transaction();
+    first = true;
+    QString sqlFailure;
+    if (!splitter.Run(data, [&](const Record& r) {
+            if (first && format.header) {
+                first = false;
+                return true;
+            }
+            first = false;
+            for (int c = 0; c < columns; ++c) {
+                QVariant value;
+                if (c < r.Count() && !r.empty[size_t(c)]) {
+                    const QString written = text(r, c);
+                    if (!Convert(written, types[size_t(c)], value)) {
+                        const QString shown = written.size() > 60 ? written.left(60) + QStringLiteral("...") : written;
+                        splitter.Fail(QStringLiteral("line %1, column %2 (%3) holds \"%4\", which is not a %5 value")
+                                          .arg(r.line)
+                                          .arg(c + 1)
+                                          .arg(names[c], shown, TypeWord(types[size_t(c)])));
+                        return false;
+                    }
+                }
+                q.bindValue(c, value);
+            }
+            if (!q.exec()) {
+                sqlFailure = q.lastError().text();
+                return false;
+            }
+            return true;
+        }, failure) || !sqlFailure.isEmpty()) {
+        target.rollback();
+        return fail(failure.isEmpty() ? sqlFailure : failure);
+    }
+    target.commit();
+    return true;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include "platform/DbTypes.h"
+
+// One column of a delimited text file as a "Col" entry of SCHEMA.INI gives
+// it: its name, its type word and a width (0 when none is given).
+struct DbTextColumn {
+    QString name;
+    QString type;
+    int width = 0;
+};
+
+// How a delimited text file is read: the settings of its section in the
+// SCHEMA.INI of its folder.
+struct DbTextFormat {
+    char delimiter = ',';
+    char quote = '"';
+    bool header = true;       // the first line names the columns
+    int charSet = 0;          // 0 ANSI (Windows-1252), 1 OEM (code page 850)
+    int maxScanRows = 25;     // rows whose values choose an untyped column's type; 0 all
+    QList<DbTextColumn> columns; // Col1, Col2, ... in order
+};
+
+// The table a text file is read as: its name with the first '.' replaced by
+// '#' ("parts.csv" gives "parts#csv").
+QString TextTableName(const QString& fileName);
+// The SCHEMA.INI of a folder: an existing file of that name in any letter
+// case (a folder copied from Windows may hold "schema.ini"), else "SCHEMA.INI".
+QString SchemaIniPath(const QString& folder);
+// The format of the file: its section of the SCHEMA.INI beside it, read as
+// the text driver reads it (keys and words ignoring case); without a
+// section (or a readable SCHEMA.INI) a comma, a header line, ANSI and 25
+// scanned rows.
+DbTextFormat ReadTextFormat(const QString& localPath);
+// The type code of a SCHEMA.INI type word or one of the driver's synonyms
+// (Char, Float, Integer, LongChar, Date); -1 for another word.
+int TextTypeFromWord(const QString& word);
+
+// Reads the delimited text file into the given (open) SQLite database as one
+// table named by TextTableName. Fields are split by libcsv: quoted fields may
+// hold the delimiter, doubled quotes and line breaks; lines end with CR LF or
+// LF, the last one may lack its end; blank lines are passed over. Values are
+// kept as written. Columns are named by the "Col" entries, else the header
+// line, else F1, F2, ...; a column without a "Col" type takes the type all
+// its scanned values share (Long, Double, DateTime, else Text). A value that
+// its column's type cannot hold, a damaged file and one beyond the reader's
+// limits answer false with an error that names the file, and where it
+// applies the line, the column and the value.
+bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlDatabase& target, DbError& error);
