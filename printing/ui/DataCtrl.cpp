@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +27,8 @@
 #include "model/Element.h"
 #include "model/ElementList.h"
 #include "model/Helpers.h"
+#include "model/LogFont.h"
+#include "model/Symbol.h"
 #include "model/Text.h"
 #include "model/ui/ImageSelect.h"
 #include "platform/MessageBox.h"
@@ -96,9 +100,28 @@ private:
     }
 };
 
+// Counting records needs an open recordset; without one the link would
+// report a closed object.
+bool HasRecords()
+{
+    return g_DatabaseLink.HasRecordset() && g_DatabaseLink.GetRecordCount() > 0;
+}
+
 bool StoreHasRecords()
 {
-    return g_DatabaseLink.m_mode == 1 && g_DatabaseLink.GetRecordCount() > 0;
+    return g_DatabaseLink.m_mode == 1 && HasRecords();
+}
+
+// The element's face, weight and slant at the panel's input size: the
+// element's own height is in label units and would not fit the list.
+QFont SymbolFont(const CSymbol& symbol, const QFont& inputFont)
+{
+    const CLogFont* own = symbol.m_run.GetFont();
+    if (!own)
+        return inputFont;
+    QFont font = own->MakeQFont();
+    font.setPixelSize(inputFont.pixelSize() > 0 ? inputFont.pixelSize() : 12);
+    return font;
 }
 
 } // namespace
@@ -315,7 +338,7 @@ void CDataCtrl::CreateControls(CCtrlLine& line, int i, int y)
     };
     if (line.m_kind == kKindSymbol && line.m_element) {
         line.m_combo = new QComboBox(m_content);
-        line.m_symbolFont = std::make_unique<QFont>(m_inputFont);
+        line.m_symbolFont = std::make_unique<QFont>(SymbolFont(*static_cast<CSymbol*>(line.m_element), m_inputFont));
         for (int c = 33; c <= 254; ++c)
             line.m_combo->addItem(QString(QChar(c)));
         line.m_combo->setFont(*line.m_symbolFont);
@@ -336,7 +359,10 @@ void CDataCtrl::CreateControls(CCtrlLine& line, int i, int y)
         line.m_multiEdit->setGeometry(left, y, right - left, m);
         line.m_longText = new QPushButton(m_content);
         line.m_longText->setObjectName(QString::number(6000 + i));
-        line.m_longText->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        const QImage picture = LoadResPicture(288);
+        line.m_longText->setIcon(picture.isNull() ? style()->standardIcon(QStyle::SP_FileDialogDetailedView)
+                                                  : QIcon(QPixmap::fromImage(picture)));
+        line.m_longText->setIconSize(QSize(16, 16));
         line.m_longText->setFocusPolicy(Qt::NoFocus);
         line.m_longText->setGeometry(left - 2 - 16, y + m - 2 - 16, 16, 16);
         rect = rect.united(line.m_longText->geometry());
@@ -469,7 +495,7 @@ void CDataCtrl::FocusFirstLine()
 
 void CDataCtrl::ShowRecord(bool show)
 {
-    if (g_DatabaseLink.m_mode == -1 || g_DatabaseLink.GetRecordCount() <= 0)
+    if (g_DatabaseLink.m_mode == -1 || !HasRecords())
         return;
     const bool store = g_DatabaseLink.m_mode == 1;
     bool longFields = false;
@@ -581,7 +607,7 @@ bool CDataCtrl::SaveToElementStore()
             values.emplace_back(line.m_variable->GetName(),
                 QString::number(static_cast<CDateTime*>(line.m_variable)->m_inputOffset));
     }
-    if (g_DatabaseLink.m_storeCopyQty && g_DatabaseLink.GetFieldType(QStringLiteral("CopyQty")) >= 0) {
+    if (g_DatabaseLink.m_storeCopyQty && g_DatabaseLink.TableHasColumn(QStringLiteral("CopyQty"))) {
         CPrintView* pane = GetPane();
         values.emplace_back(QStringLiteral("CopyQty"),
             pane && pane->GetPrintCtrl() ? pane->GetPrintCtrl()->GetQuantityText() : QStringLiteral("1"));
@@ -590,7 +616,8 @@ bool CDataCtrl::SaveToElementStore()
     // back when the store refuses one.
     std::vector<std::pair<QString, QString>> previous;
     for (const auto& [column, text] : values) {
-        const QString before = g_DatabaseLink.GetFieldText(column);
+        // A column the store lacks is refused by the write, which says so.
+        const QString before = g_DatabaseLink.TableHasColumn(column) ? g_DatabaseLink.GetFieldText(column) : QString();
         if (!g_DatabaseLink.SetStoreValue(column, text)) {
             for (auto it = previous.rbegin(); it != previous.rend(); ++it)
                 g_DatabaseLink.SetStoreValue(it->first, it->second);
