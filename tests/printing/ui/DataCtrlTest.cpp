@@ -751,3 +751,34 @@ TEST_F(DataCtrlTest, TextBoxesAndTwoDimensionalCodesKeyInOnSeveralLines)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(DataCtrlTest, ResetPutsBackTheDesignValuesAndEscapeClosesThePane)
+{
+    CText* text = AddText(100, kSourceKeyboard, QStringLiteral("Name"));
+    text->m_designText = QStringLiteral("Default");
+    CText* blank = AddText(200, kSourceKeyboard, QStringLiteral("Blank"));
+    blank->m_designValueAsDefault = false;
+    CDataCtrl* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    auto* edit = panel->findChild<QLineEdit*>(QStringLiteral("2000"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("Default"));
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("Typed"));
+    QTest::keyClicks(panel->findChild<QLineEdit*>(QStringLiteral("2001")), QStringLiteral("More"));
+    EXPECT_EQ(text->GetBareValue(), QStringLiteral("Typed"));
+    panel->ResetElementLines();
+    EXPECT_EQ(edit->text(), QStringLiteral("Default"));
+    EXPECT_EQ(text->GetBareValue(), QStringLiteral("Default"));
+    EXPECT_TRUE(panel->findChild<QLineEdit*>(QStringLiteral("2001"))->text().isEmpty());
+    EXPECT_TRUE(blank->GetBareValue().isEmpty());
+
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_commands, std::vector<int> { 32809 });
+}
+
+} // namespace
