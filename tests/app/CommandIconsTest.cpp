@@ -64,6 +64,10 @@ void ExpectDrawn(const QIcon& icon, const std::string& what)
     }
     // A disabled button shows a picture too.
     EXPECT_GT(InkedPixels(icon, 16, QIcon::Disabled), 0);
+    // On a screen of twice the density the drawing is made at twice the pixels, not scaled up.
+    const QPixmap dense = icon.pixmap(QSize(16, 16), 2.0);
+    EXPECT_EQ(dense.size(), QSize(32, 32));
+    EXPECT_EQ(dense.toImage().convertToFormat(QImage::Format_ARGB32), Drawn(icon, 32));
 }
 
 class CommandIconsTest : public ::testing::Test
