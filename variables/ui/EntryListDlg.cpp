@@ -1,13 +1,14 @@
 #include "variables/ui/EntryListDlg.h"
 
 #include <QDialogButtonBox>
-#include <QEvent>
+#include <QMouseEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include "app/ui/ListCtrlEx.h"
 #include "model/Element.h"
@@ -54,6 +55,21 @@ void SetData(CListCtrlEx* list, int index, qlonglong data)
     list->topLevelItem(index)->setData(0, CListCtrlEx::kItemDataRole, data);
 }
 
+// A list that reports a click once it has handled the click itself.
+class CEntryList : public CListCtrlEx {
+public:
+    using CListCtrlEx::CListCtrlEx;
+    std::function<void()> m_clicked;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        CListCtrlEx::mouseReleaseEvent(event);
+        if (m_clicked)
+            m_clicked();
+    }
+};
+
 QToolButton* MoveButton(QWidget* parent, int id, int picture, const QString& tip)
 {
     auto* button = new QToolButton(parent);
@@ -68,10 +84,14 @@ QToolButton* MoveButton(QWidget* parent, int id, int picture, const QString& tip
 CEntryListDlg::CEntryListDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(tr("Data Entry Order"));
-    m_prompted = new CListCtrlEx(this);
-    m_prompted->setObjectName(QStringLiteral("1166"));
-    m_others = new CListCtrlEx(this);
-    m_others->setObjectName(QStringLiteral("1740"));
+    auto* prompted = new CEntryList(this);
+    prompted->setObjectName(QStringLiteral("1166"));
+    prompted->m_clicked = [this] { OnClickList(0); };
+    auto* others = new CEntryList(this);
+    others->setObjectName(QStringLiteral("1740"));
+    others->m_clicked = [this] { OnClickList(1); };
+    m_prompted = prompted;
+    m_others = others;
     m_top = MoveButton(this, 1167, 177, tr("Move the entry to the top"));
     m_up = MoveButton(this, 1168, 179, tr("Move the entry up"));
     m_down = MoveButton(this, 1170, 180, tr("Move the entry down"));
@@ -135,12 +155,10 @@ CEntryListDlg::CEntryListDlg(QWidget* parent) : QDialog(parent)
     m_others->DeselectAll();
     m_active = 0;
     if (m_prompted->SelectItem(0))
-        m_remembered[0] = 0;
+        m_remembered[0] = m_prompted->topLevelItem(0);
     else
         m_prompted->DeselectAll();
 
-    for (CListCtrlEx* list : {m_prompted, m_others})
-        list->viewport()->installEventFilter(this);
     connect(m_top, &QToolButton::clicked, this, &CEntryListDlg::MoveTop);
     connect(m_up, &QToolButton::clicked, this, &CEntryListDlg::MoveUp);
     connect(m_down, &QToolButton::clicked, this, &CEntryListDlg::MoveDown);
@@ -149,29 +167,19 @@ CEntryListDlg::CEntryListDlg(QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &CEntryListDlg::reject);
 }
 
-bool CEntryListDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == m_prompted->viewport())
-            OnClickList(0);
-        else if (watched == m_others->viewport())
-            OnClickList(1);
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void CEntryListDlg::OnClickList(int list)
 {
     CListCtrlEx* clicked = list == 0 ? m_prompted : m_others;
     CListCtrlEx* other = list == 0 ? m_others : m_prompted;
     int selected = clicked->GetSelectedItem();
-    if (selected < 0)
-        selected = m_remembered[list];
+    if (selected < 0 && m_remembered[list])
+        selected = clicked->indexOfTopLevelItem(m_remembered[list]);
     if (selected >= 0)
         clicked->SelectItem(selected);
-    m_remembered[list] = clicked->GetSelectedItem();
+    selected = clicked->GetSelectedItem();
+    m_remembered[list] = selected >= 0 ? clicked->topLevelItem(selected) : nullptr;
     other->DeselectAll();
-    m_remembered[1 - list] = -1;
+    m_remembered[1 - list] = nullptr;
     m_active = list;
 }
 

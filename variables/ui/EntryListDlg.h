@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QToolButton;
+class QTreeWidgetItem;
 class CListCtrlEx;
 
 // The order in which the data-entry panel asks for the label's prompted
@@ -34,9 +35,6 @@ public:
     QToolButton* m_down;
     QToolButton* m_bottom;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     CListCtrlEx* Active() const;
     // Sorts the list by item data, smaller first; the item selected before
@@ -45,5 +43,5 @@ private:
 
     int m_active = 0;
     // The entry each list had selected when it was last clicked.
-    int m_remembered[2] = {-1, -1};
+    QTreeWidgetItem* m_remembered[2] = {nullptr, nullptr};
 };
