@@ -127,7 +127,7 @@ CEntryListDlg::CEntryListDlg(QWidget* parent) : QDialog(parent)
         if (!IsPromptedElement(element.get()))
             continue;
         QTreeWidgetItem* row
-            = AddRow(m_prompted, icons, element->GetKind(), element->GetName(), element->m_entryOrder);
+            = AddRow(m_prompted, icons, element->GetKind(), element->GetName(), element->GetEntryOrder());
         row->setText(1, element->GetPrompt());
     }
     for (const auto& variable : g_VariableList) {
