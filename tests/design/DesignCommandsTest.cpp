@@ -17,6 +17,7 @@
 #include "app/ui/PaperDialogs.h"
 #include "app/ui/PreferenceSheet.h"
 #include "app/ui/StockPreview.h"
+#include "app/ui/WizardPages.h"
 #include "barcode/Code39.h"
 #include "database/DataSourceProperties.h"
 #include "database/DatabaseLink.h"
@@ -545,6 +546,28 @@ TEST_F(DesignCommandsTest, StockChosenFromThePaneButtonShowsItsSize)
     EXPECT_EQ(View()->WindowExt().width() > 0, true);
     EXPECT_LT(View()->GetZoom(), zoomBefore) << "the larger label is fitted again";
     EXPECT_TRUE(Modified());
+}
+
+TEST_F(DesignCommandsTest, WizardCommandsOpenTheirFirstPage)
+{
+    std::vector<std::string> pages;
+    SetModalDialogRunner([&pages](QDialog& dialog) {
+        if (dynamic_cast<CWizardPage1*>(&dialog))
+            pages.push_back("new label");
+        else if (dynamic_cast<CWizardPage12*>(&dialog))
+            pages.push_back("printer");
+        else
+            pages.push_back("other");
+        return int(IDCANCEL);
+    });
+    for (int command : { 32945, 32949 })
+        EXPECT_TRUE(Run(command));
+    // The pane's button posts its command: the wizard starts after the click.
+    QTest::mouseClick(m_frame->GetRightPane()->findChild<QPushButton*>(QStringLiteral("1615")), Qt::LeftButton);
+    EXPECT_EQ(pages.size(), 2u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pages, (std::vector<std::string> { "new label", "printer", "new label" }));
+    EXPECT_FALSE(Modified()) << "cancelled";
 }
 
 TEST_F(DesignCommandsTest, PreferenceCommandsOpenTheSheetAtTheirPage)
