@@ -100,7 +100,7 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
     // The label's stock and printer, its data source, and the preferences.
     const std::pair<int, std::vector<int>> setupMenus[] = {
         { 64750, { 32867, 32877, 0, 32842, 32845, 32846, 0, 32925, 32949, 0, 32945 } },
-        { 64751, { 32933, 32852, 0, 32941, 32865, 32866, 0, 32907 } },
+        { 64751, { 32933, 32852, 0, 32941, 32865, 32866, 0, 32907, 0, 32853, 32873 } },
         { 64752, { 32834, 32835, 32836, 32838, 32849, 32841, 32943, 40012, 40011 } } };
     for (const auto& [title, ids] : setupMenus) {
         QMenu* menu = menuBar()->addMenu(LoadResString(title));
