@@ -11,7 +11,9 @@
 #include "database/ElementStore.h"
 #include "database/FilterList.h"
 #include "database/ui/DbaseCtrl.h"
+#include "model/Helpers.h"
 #include "platform/StringTable.h"
+#include "platform/ZipWriter.h"
 #include "printing/ui/DataCtrl.h"
 #include "printing/ui/PrintCtrl.h"
 #include "printing/ui/PrintView.h"
@@ -293,6 +295,72 @@ TEST_F(DbaseCtrlTest, MovesShowTheRecordAndNumbersOutsideTheRangeAreRefused)
         EXPECT_EQ(number->text(), QLatin1String(n.shown));
         EXPECT_EQ(item->GetBareValue(), QString::fromUtf8(n.name));
     }
+}
+
+// An Excel workbook of one sheet "Items" whose column Name holds the texts.
+QString WriteWorkbook(const QTemporaryDir& dir, const QStringList& names)
+{
+    QString rows = QStringLiteral("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Name</t></is></c></row>");
+    for (int i = 0; i < names.size(); ++i)
+        rows += QStringLiteral("<row r=\"%1\"><c r=\"A%1\" t=\"inlineStr\"><is><t>%2</t></is></c></row>")
+                    .arg(i + 2)
+                    .arg(names[i]);
+    const std::pair<const char*, QString> parts[] = {
+        { "[Content_Types].xml",
+            QStringLiteral("<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>") },
+        { "xl/workbook.xml",
+            QStringLiteral("<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+                           "<sheet name=\"Items\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>") },
+        { "xl/_rels/workbook.xml.rels",
+            QStringLiteral("<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                           "<Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>") },
+        { "xl/worksheets/sheet1.xml",
+            QStringLiteral("<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                           "<sheetData>%1</sheetData></worksheet>")
+                .arg(rows) },
+    };
+    CZipWriter zip;
+    const QString path = dir.filePath(QStringLiteral("items.xlsx"));
+    if (!zip.Open(path))
+        return QString();
+    int n = 0;
+    for (const auto& [name, text] : parts) {
+        const QString part = dir.filePath(QStringLiteral("part%1.xml").arg(n++));
+        QFile file(part);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+            return QString();
+        file.close();
+        if (!zip.AddFile(part, QLatin1String(name)))
+            return QString();
+    }
+    return zip.Commit() ? path : QString();
+}
+
+TEST_F(DbaseCtrlTest, AMoveToARecordWithFullTextFieldsWarnsOfTheExcelDriver)
+{
+    const QString path = WriteWorkbook(m_dir, { QStringLiteral("short"), QString(255, QLatin1Char('L')), QStringLiteral("again") });
+    ASSERT_FALSE(path.isEmpty());
+    MessageRecorder messages;
+    g_DatabaseLink.SetKind(kSourceKindExcel);
+    ASSERT_TRUE(g_DatabaseLink.Connect(path, true));
+    ASSERT_TRUE(g_DatabaseLink.OpenTable(QStringLiteral("Items$")));
+    g_DatabaseLink.m_mode = 0;
+    AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    std::vector<int> flags;
+    SetTextDriverWarningDialog([&flags](const QString&, const QString&, int flag) {
+        flags.push_back(flag);
+        return IDOK;
+    });
+    ASSERT_NE(Open(), nullptr);
+    ButtonOf(32832)->click();
+    EXPECT_EQ(flags, std::vector<int> { 0 });
+    ButtonOf(32832)->click();
+    EXPECT_EQ(flags, std::vector<int> { 0 }) << "a record of short texts clears the warning";
+    SetTextDriverWarningDialog(nullptr);
+    g_DatabaseLink.m_textDriverWarning = false;
+    g_DatabaseLink.m_textDriverWarningText.clear();
+    EXPECT_TRUE(messages.Empty());
 }
 
 TEST_F(DbaseCtrlTest, LongTextCannotBeTheSearchFieldAndAnotherFieldSortsTheRecords)
