@@ -439,6 +439,8 @@ void CDbaseCtrl::OnSearch()
 {
     m_searchTimer->stop();
     m_searchRunning = false;
+    if (m_searchField.isEmpty())
+        return;
     m_newPending = false;
     const QString typed = m_searchBox->currentText();
     const QChar wildcard = g_DatabaseLink.GetSyntax().wildcard;
