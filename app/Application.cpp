@@ -23,6 +23,7 @@
 #include "app/ui/WelcomeDialog.h"
 #include "barcode/ui/UccEanDialog.h"
 #include "database/ui/DatabaseDialogs.h"
+#include "database/ui/DbaseCtrl.h"
 #include "design/DesignView.h"
 #include "design/ElementView.h"
 #include "model/Helpers.h"
@@ -203,6 +204,7 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     InstallDesignForms();
     InstallPrintPane();
     InstallDataEntryPanel();
+    InstallRecordNavigator();
     InstallVariableDialogs();
     InstallBarcodeDialogs();
     InstallProgressWindow();

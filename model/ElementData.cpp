@@ -201,6 +201,9 @@ QString CElement::GetSourceValue(int flag) const
             return g_DatabaseLink.GetFieldText(m_name);
         return m_designValueAsDefault ? GetDesignValue() : QString();
     case kSourceDatabase:
+        // An open recordset without records has no value to read: no error.
+        if (g_DatabaseLink.HasRecordset() && g_DatabaseLink.GetRecordCount() == 0)
+            return QString();
         return g_DatabaseLink.GetFieldText(m_sourceName);
     default:
         return QString();

@@ -104,7 +104,10 @@ void CPrintRun::LeavePrintMode()
 bool CPrintRun::PrintLabels(int batch, int quantity, const QString& fileName)
 {
     m_host->CommitDataEntry();
-    if (batch > 1)
+    // Inside a caller's batch (one label per record from the navigator) the
+    // labels join the caller's job.
+    const bool ownBatch = batch > 1 && !g_Printer.m_batch;
+    if (ownBatch)
         g_Printer.BeginBatch();
     bool printed = true;
     for (int i = 0; i < batch; ++i) {
@@ -123,7 +126,7 @@ bool CPrintRun::PrintLabels(int batch, int quantity, const QString& fileName)
         if (!printed)
             break;
     }
-    if (batch > 1)
+    if (ownBatch)
         g_Printer.EndBatch();
     m_host->FocusFirstLine();
     return printed;
@@ -155,7 +158,9 @@ bool CPrintRun::PrintRun(const QString& fileName)
         // The job stays open for the rest of the row.
         m_host->ShowRowOpen(true);
     } else {
-        g_Printer.EndJob();
+        // A caller's batch keeps its one job open until its EndBatch.
+        if (!g_Printer.m_batch)
+            g_Printer.EndJob();
         // A batch or a failure closes the row: none is waiting.
         m_placed = 0;
         m_host->ShowRowOpen(false);

@@ -173,11 +173,10 @@ void CPrintCtrl::OnCommand(int command)
         OnPrint();
 }
 
-void CPrintCtrl::OnPrint()
+bool CPrintCtrl::OnPrint()
 {
     CPrintRun& run = GetPane()->GetRun();
-    if (run.AskOutputFile())
-        run.PrintRun();
+    return run.AskOutputFile() && run.PrintRun();
 }
 
 void CPrintCtrl::OnPrintAllRecords()

@@ -27,7 +27,9 @@ public:
     void OnCommand(int command) override;
 
     void OnInitDialog();
-    void OnPrint();
+    // Answers whether labels were printed (the navigator's one label per
+    // record stops at the first that was not).
+    bool OnPrint();
     void OnPrintAllRecords();
     void OnBatchChanged();
     void OnReset();

@@ -1,7 +1,8 @@
 // Draws the program's pictures at build time: the splash screen ("Splash.dib",
 // a Windows bitmap read beside the program) and the welcome dialog's
-// background, buttons and icons, and the print pane's print icon (PNG files
-// that go into the resource file as pictures/<number>.png).
+// background, buttons and icons, the print pane's print icon and the record
+// navigator's buttons (PNG files that go into the resource file as
+// pictures/<number>.png).
 //
 // usage: quorvane_draw_pictures PICTURE_FOLDER SPLASH_FILE
 
@@ -456,6 +457,51 @@ QImage NewLabelIcon()
 }
 }
 
+// The record navigator's buttons, 16 x 16: first, previous, next and last
+// record (direction -1 or 1, with or without the end bar).
+QImage RecordArrow(int direction, bool toEnd)
+{
+    QImage image = Canvas(16, 16);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kNight);
+    if (direction < 0)
+        p.translate(16, 0), p.scale(-1, 1);
+    const qreal left = toEnd ? 3.5 : 5;
+    QPainterPath arrow;
+    arrow.moveTo(left, 3);
+    arrow.lineTo(left + 7.5, 8);
+    arrow.lineTo(left, 13);
+    arrow.closeSubpath();
+    p.drawPath(arrow);
+    if (toEnd)
+        p.drawRect(QRectF(11.5, 3, 2, 10));
+    p.end();
+    return image;
+}
+
+// One label per record: three labels of a roll, the front one with its barcode.
+QImage RecordsIcon()
+{
+    QImage image = Canvas(20, 20);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kNight, 1));
+    for (int i = 2; i >= 0; --i) {
+        p.setBrush(i == 0 ? kPaper : kMist);
+        p.drawRoundedRect(QRectF(1.5 + 2.5 * i, 7.5 - 2.5 * i, 12, 10), 1.5, 1.5);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(kNight);
+    for (const qreal x : { 3.5, 5.5, 6.5, 8.5, 10.5 })
+        p.drawRect(QRectF(x, 10, 1, 5));
+    p.setBrush(kOrange);
+    p.drawEllipse(QPointF(16.5, 16.5), 2.2, 2.2);
+    p.end();
+    return image;
+}
+
 int main(int argc, char* argv[])
 {
     // Text needs the font database, which needs an application; no screen.
@@ -513,6 +559,11 @@ int main(int argc, char* argv[])
     ok = png(516, MediaHandling(1)) && ok;
     ok = png(517, MediaHandling(2)) && ok;
     ok = png(519, NewLabelIcon()) && ok;
+    ok = png(420, RecordArrow(-1, true)) && ok;
+    ok = png(421, RecordArrow(-1, false)) && ok;
+    ok = png(423, RecordArrow(1, false)) && ok;
+    ok = png(424, RecordArrow(1, true)) && ok;
+    ok = png(428, RecordsIcon()) && ok;
     ok = Save(Splash(), QString::fromLocal8Bit(argv[2]), "BMP") && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,808 @@
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/core/Quorvane.h"
+#include "database/DatabaseLink.h"
+#include "database/ElementStore.h"
+#include "database/FilterList.h"
+#include "database/ui/DbaseCtrl.h"
+#include "model/Helpers.h"
+#include "platform/StringTable.h"
+#include "platform/ZipWriter.h"
+#include "printing/ui/DataCtrl.h"
+#include "printing/ui/PrintCtrl.h"
+#include "printing/ui/PrintView.h"
+#include "tests/common/SqliteProbe.h"
+#include "tests/database/RecordSource.h"
+#include "tests/printing/PrintJobFixture.h"
+#include "variables/DataTree.h"
+#include "variables/VariableList.h"
+
+// The record navigator driven offscreen inside the print pane, on the private
+// CUPS queue, with its records in an SQLite file, on the test program's
+// PostgreSQL server or in the label's element store.
+namespace
+{
+
+const QStringList kTables = {
+    QStringLiteral("CREATE TABLE \"parts\" (\"Article\" VARCHAR(20) PRIMARY KEY, \"Name\" VARCHAR(60), \"Note\" TEXT)"),
+    QStringLiteral("CREATE TABLE \"one\" (\"Article\" VARCHAR(20) PRIMARY KEY, \"Name\" VARCHAR(60))"),
+    QStringLiteral("INSERT INTO \"one\" VALUES ('A-1', 'Alone')"),
+    QStringLiteral("CREATE TABLE \"none\" (\"Article\" VARCHAR(20) PRIMARY KEY, \"Name\" VARCHAR(60))"),
+    QStringLiteral("CREATE TABLE \"three\" (\"Article\" VARCHAR(20) PRIMARY KEY, \"Name\" VARCHAR(60))"),
+    QStringLiteral("INSERT INTO \"three\" VALUES ('1', 'Rowan'), ('2', 'Sorrel'), ('3', 'Tansy')"),
+};
+// Bound, so that the quotes reach the rows as they stand.
+const QList<QPair<QString, QVariantList>> kPartRows = {
+    { QStringLiteral("INSERT INTO \"parts\" VALUES (?, ?, 'n')"), { QStringLiteral("A-1"), QStringLiteral("Anchor") } },
+    { QStringLiteral("INSERT INTO \"parts\" VALUES (?, ?, 'n')"), { QStringLiteral("B-2"), QStringLiteral("abacus") } },
+    { QStringLiteral("INSERT INTO \"parts\" VALUES (?, ?, 'n')"), { QStringLiteral("C-3"), QStringLiteral("Abbey") } },
+    { QStringLiteral("INSERT INTO \"parts\" VALUES (?, ?, 'n')"), { QStringLiteral("D-4"), QStringLiteral("O'Brien") } },
+    { QStringLiteral("INSERT INTO \"parts\" VALUES (?, ?, 'n')"),
+        { QStringLiteral("E-5"), QStringLiteral("x' OR '1'='1 tail") } },
+    { QStringLiteral("INSERT INTO \"parts\" VALUES (?, ?, 'n')"), { QStringLiteral("F-6"), QStringLiteral("a\"b quote") } },
+    { QStringLiteral("INSERT INTO \"parts\" VALUES (?, ?, 'n')"), { QStringLiteral("G-7"), QStringLiteral("Bolt") } },
+};
+
+class DbaseCtrlTest : public PrintJobTest
+{
+protected:
+    void SetUp() override
+    {
+        PrintJobTest::SetUp();
+        if (IsSkipped())
+            return;
+        g_FilterList2.RemoveAll();
+        SetMainWindowCommandSender([this](int command) {
+            m_commands.push_back(command);
+            return true;
+        });
+        InstallDataEntryPanel();
+        InstallRecordNavigator();
+    }
+    void TearDown() override
+    {
+        {
+            MessageRecorder quiet;
+            delete m_view;
+            m_view = nullptr;
+        }
+        CPrintView::SetDataPanelMaker(nullptr);
+        CPrintView::SetNavigatorMaker(nullptr);
+        SetMainWindowCommandSender(nullptr);
+        SetOverwriteRecordDialog(nullptr);
+        g_DatabaseLink.Close();
+        g_DatabaseLink.m_keyField.clear();
+        g_FilterList2.RemoveAll();
+        PrintJobTest::TearDown();
+        g_VariableList.DeleteAll();
+        g_DataTree.RemoveAll();
+    }
+    // The label's link on a table of the source.
+    void Link(RecordSource::Backend backend, const QString& table)
+    {
+        m_source = std::make_unique<RecordSource>(backend);
+        ASSERT_TRUE(m_source->Create(QStringLiteral("navigator"), kTables, kPartRows));
+        ASSERT_TRUE(m_source->Connect(g_DatabaseLink, true));
+        g_DatabaseLink.m_mode = 0;
+        ASSERT_TRUE(g_DatabaseLink.OpenTable(table));
+    }
+    CDbaseCtrl* Open()
+    {
+        g_DataTree.Rebuild();
+        m_view = new CPrintView(nullptr, &m_doc);
+        m_view->resize(420, 800);
+        m_view->OnInitialUpdate();
+        m_view->OnInitialUpdate();
+        m_nav = dynamic_cast<CDbaseCtrl*>(m_view->GetNavigator());
+        return m_nav;
+    }
+    static CText* AddText(int y, int sourceKind, const QString& name, const QString& source = QString())
+    {
+        auto* text = new CText;
+        CLogFont font;
+        font.SetPrinterFont(QStringLiteral("0 : CG Triumvirate"), 120, -1);
+        text->SetFont(nullptr, font);
+        text->m_sourceKind = sourceKind;
+        text->m_sourceName = source;
+        text->m_origin = { 100, y };
+        text->SetName(name);
+        g_ElementList.AddElement(text);
+        return text;
+    }
+    template <typename T>
+    T* Control(int id) const
+    {
+        return m_nav->findChild<T*>(QString::number(id));
+    }
+    QPushButton* ButtonOf(int id) const { return Control<QPushButton>(id); }
+    QString NumberText() const { return Control<QLineEdit>(1116)->text(); }
+    QString CountText() const { return Control<QLabel>(1315)->text(); }
+    QComboBox* SearchBox() const { return Control<QComboBox>(1312); }
+    void ChooseField(const QString& name)
+    {
+        QComboBox* fields = Control<QComboBox>(1129);
+        const int index = fields->findText(name);
+        ASSERT_GE(index, 0) << name.toStdString();
+        fields->setCurrentIndex(index);
+        emit fields->activated(index);
+    }
+    void ChooseFilter(const QString& name)
+    {
+        QComboBox* filters = Control<QComboBox>(1348);
+        const int index = filters->findText(name);
+        ASSERT_GE(index, 0) << name.toStdString();
+        filters->setCurrentIndex(index);
+        emit filters->activated(index);
+    }
+    // Types into the search text as the operator does, then lets the timer fire.
+    void Search(const QString& text)
+    {
+        QLineEdit* edit = SearchBox()->lineEdit();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTimer* timer = m_nav->findChild<QTimer*>(QStringLiteral("1312"));
+        ASSERT_TRUE(timer->isActive());
+        QMetaObject::invokeMethod(timer, "timeout");
+    }
+    // The values of a field over the records of the link, in their order.
+    static QStringList Values(const QString& field)
+    {
+        QStringList values;
+        if (!g_DatabaseLink.HasRecordset() || g_DatabaseLink.GetRecordCount() == 0)
+            return values;
+        const int at = g_DatabaseLink.GetPosition();
+        g_DatabaseLink.MoveFirst();
+        do
+            values << g_DatabaseLink.GetFieldText(field);
+        while (g_DatabaseLink.MoveNext());
+        g_DatabaseLink.MoveTo(at);
+        return values;
+    }
+
+    std::unique_ptr<RecordSource> m_source;
+    CPrintView* m_view = nullptr;
+    CDbaseCtrl* m_nav = nullptr;
+    std::vector<int> m_commands;
+};
+
+TEST_F(DbaseCtrlTest, ControlsOfTheTemplateWithTheirCaptionsTipsAndIcons)
+{
+    Link(RecordSource::kSqlite, QStringLiteral("parts"));
+    AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    MessageRecorder messages;
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(m_nav->objectName(), QStringLiteral("panel227"));
+    for (int id : { 32830, 32831, 32832, 32833, 32875 })
+        EXPECT_FALSE(ButtonOf(id)->icon().isNull()) << id;
+    EXPECT_EQ(ButtonOf(32830)->toolTip(), QStringLiteral("Go to the first record"));
+    EXPECT_EQ(ButtonOf(32875)->text(), LoadResString(63415));
+    EXPECT_EQ(ButtonOf(32773)->text(), LoadResString(63317));
+    EXPECT_TRUE(ButtonOf(32954)->isHidden());
+    // The source is not the element store: its records are only read.
+    EXPECT_FALSE(ButtonOf(32879)->isEnabled());
+    EXPECT_FALSE(ButtonOf(32880)->isEnabled());
+    const QString balloon = Control<QLabel>(1226)->toolTip();
+    EXPECT_TRUE(balloon.contains(LoadResString(63464).toHtmlEscaped()));
+    EXPECT_TRUE(balloon.contains(QStringLiteral("width=\"400\""))) << "a long text wraps at 400 pixels";
+    EXPECT_EQ(BalloonTipHtml(QStringLiteral("T"), QStringLiteral("short"), m_nav->font(), 400).indexOf(QStringLiteral("width")), -1);
+    // The key field is the search field; the first record is shown.
+    EXPECT_EQ(m_nav->GetSearchField(), QStringLiteral("Article"));
+    EXPECT_EQ(SearchBox()->currentText(), QStringLiteral("A-1"));
+    EXPECT_EQ(CountText(), QStringLiteral("7"));
+    EXPECT_EQ(NumberText(), QStringLiteral("1"));
+    EXPECT_EQ(m_nav->findChild<QTimer*>(QStringLiteral("1312"))->interval(), 750);
+    EXPECT_TRUE(messages.Empty());
+    // The pane's first focus goes to the search text.
+    m_view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view));
+    m_view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_view));
+    QMetaObject::invokeMethod(m_view->FocusTimer(), "timeout");
+    EXPECT_TRUE(SearchBox()->hasFocus() || SearchBox()->lineEdit()->hasFocus());
+    // Esc leaves the pane when no print is running.
+    QTest::keyClick(Control<QLineEdit>(1116), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_commands, std::vector<int> { 32809 });
+}
+
+TEST_F(DbaseCtrlTest, ButtonsFollowTheRecordCount)
+{
+    const struct {
+        const char* table;
+        const char* count;
+        const char* number;
+        bool moves;
+        bool printAll;
+    } cases[] = {
+        { "parts", "7", "1", true, true },
+        { "one", "1", "1", false, true },
+        { "none", "0", "0", false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        Link(RecordSource::kSqlite, QLatin1String(c.table));
+        if (g_ElementList.GetCount() == 0)
+            AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+        MessageRecorder messages;
+        ASSERT_NE(Open(), nullptr);
+        for (int id : { 32830, 32831, 32832, 32833 })
+            EXPECT_EQ(ButtonOf(id)->isEnabled(), c.moves) << id;
+        EXPECT_EQ(Control<QLineEdit>(1116)->isEnabled(), c.moves);
+        EXPECT_EQ(ButtonOf(32875)->isEnabled(), c.printAll);
+        EXPECT_EQ(CountText(), QLatin1String(c.count));
+        EXPECT_EQ(NumberText(), QLatin1String(c.number));
+        for (const MessageRequest& m : messages.Messages())
+            ADD_FAILURE() << m.stringId << ": " << m.text.toStdString();
+        delete m_view;
+        m_view = nullptr;
+        g_DatabaseLink.Close();
+    }
+}
+
+TEST_F(DbaseCtrlTest, MovesShowTheRecordAndNumbersOutsideTheRangeAreRefused)
+{
+    Link(RecordSource::kSqlite, QStringLiteral("parts"));
+    CText* item = AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    MessageRecorder messages;
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(item->GetBareValue(), QStringLiteral("Anchor"));
+    const struct {
+        int button;
+        const char* number;
+        const char* name;
+    } moves[] = {
+        { 32832, "2", "abacus" },
+        { 32833, "7", "Bolt" },
+        { 32832, "7", "Bolt" }, // past the last: nothing moves
+        { 32831, "6", "a\"b quote" },
+        { 32830, "1", "Anchor" },
+        { 32831, "1", "Anchor" },
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.button);
+        ButtonOf(m.button)->click();
+        EXPECT_EQ(NumberText(), QLatin1String(m.number));
+        EXPECT_EQ(item->GetBareValue(), QString::fromUtf8(m.name));
+        EXPECT_EQ(m_view->GetDataPanel()->findChild<QLineEdit*>(QStringLiteral("2000"))->text(),
+            QString::fromUtf8(m.name));
+    }
+
+    QLineEdit* number = Control<QLineEdit>(1116);
+    const struct {
+        const char* typed;
+        bool refused;
+        const char* shown;
+        const char* name;
+    } numbers[] = {
+        { "3", false, "3", "Abbey" },
+        { "0", true, "3", "Abbey" },
+        { "8", true, "3", "Abbey" },
+        { "x", true, "3", "Abbey" },
+        { "7", false, "7", "Bolt" },
+    };
+    for (const auto& n : numbers) {
+        SCOPED_TRACE(n.typed);
+        messages.Clear();
+        number->selectAll();
+        QTest::keyClicks(number, QLatin1String(n.typed));
+        EXPECT_EQ(messages.Ids(), n.refused ? std::vector<int> { 63108 } : std::vector<int> {});
+        EXPECT_EQ(number->text(), QLatin1String(n.shown));
+        EXPECT_EQ(item->GetBareValue(), QString::fromUtf8(n.name));
+    }
+}
+
+// An Excel workbook of one sheet "Items" whose column Name holds the texts.
+QString WriteWorkbook(const QTemporaryDir& dir, const QStringList& names)
+{
+    QString rows = QStringLiteral("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Name</t></is></c></row>");
+    for (int i = 0; i < names.size(); ++i)
+        rows += QStringLiteral("<row r=\"%1\"><c r=\"A%1\" t=\"inlineStr\"><is><t>%2</t></is></c></row>")
+                    .arg(i + 2)
+                    .arg(names[i]);
+    const std::pair<const char*, QString> parts[] = {
+        { "[Content_Types].xml",
+            QStringLiteral("<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>") },
+        { "xl/workbook.xml",
+            QStringLiteral("<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+                           "<sheet name=\"Items\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>") },
+        { "xl/_rels/workbook.xml.rels",
+            QStringLiteral("<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                           "<Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>") },
+        { "xl/worksheets/sheet1.xml",
+            QStringLiteral("<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                           "<sheetData>%1</sheetData></worksheet>")
+                .arg(rows) },
+    };
+    CZipWriter zip;
+    const QString path = dir.filePath(QStringLiteral("items.xlsx"));
+    if (!zip.Open(path))
+        return QString();
+    int n = 0;
+    for (const auto& [name, text] : parts) {
+        const QString part = dir.filePath(QStringLiteral("part%1.xml").arg(n++));
+        QFile file(part);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+            return QString();
+        file.close();
+        if (!zip.AddFile(part, QLatin1String(name)))
+            return QString();
+    }
+    return zip.Commit() ? path : QString();
+}
+
+TEST_F(DbaseCtrlTest, AMoveToARecordWithFullTextFieldsWarnsOfTheExcelDriver)
+{
+    const QString path = WriteWorkbook(m_dir, { QStringLiteral("short"), QString(255, QLatin1Char('L')), QStringLiteral("again") });
+    ASSERT_FALSE(path.isEmpty());
+    MessageRecorder messages;
+    g_DatabaseLink.SetKind(kSourceKindExcel);
+    ASSERT_TRUE(g_DatabaseLink.Connect(path, true));
+    ASSERT_TRUE(g_DatabaseLink.OpenTable(QStringLiteral("Items$")));
+    g_DatabaseLink.m_mode = 0;
+    AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    std::vector<int> flags;
+    SetTextDriverWarningDialog([&flags](const QString&, const QString&, int flag) {
+        flags.push_back(flag);
+        return IDOK;
+    });
+    ASSERT_NE(Open(), nullptr);
+    ButtonOf(32832)->click();
+    EXPECT_EQ(flags, std::vector<int> { 0 });
+    ButtonOf(32832)->click();
+    EXPECT_EQ(flags, std::vector<int> { 0 }) << "a record of short texts clears the warning";
+    SetTextDriverWarningDialog(nullptr);
+    g_DatabaseLink.m_textDriverWarning = false;
+    g_DatabaseLink.m_textDriverWarningText.clear();
+    EXPECT_TRUE(messages.Empty());
+}
+
+TEST_F(DbaseCtrlTest, LongTextCannotBeTheSearchFieldAndAnotherFieldSortsTheRecords)
+{
+    Link(RecordSource::kSqlite, QStringLiteral("parts"));
+    AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    MessageRecorder messages;
+    ASSERT_NE(Open(), nullptr);
+    ChooseField(QStringLiteral("Note"));
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 63368 });
+    EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("Note")));
+    EXPECT_EQ(m_nav->GetSearchField(), QStringLiteral("Article"));
+    EXPECT_EQ(Control<QComboBox>(1129)->currentText(), QStringLiteral("Article"));
+    messages.Clear();
+    ChooseField(QStringLiteral("Name"));
+    EXPECT_TRUE(messages.Empty());
+    EXPECT_EQ(m_nav->GetSearchField(), QStringLiteral("Name"));
+    // Sorted by the text ignoring case: the quote comes before the letters.
+    EXPECT_EQ(Values(QStringLiteral("Name")).mid(0, 3),
+        (QStringList { QStringLiteral("a\"b quote"), QStringLiteral("abacus"), QStringLiteral("Abbey") }));
+    EXPECT_EQ(SearchBox()->currentText(), QStringLiteral("a\"b quote"));
+    EXPECT_EQ(NumberText(), QStringLiteral("1"));
+}
+
+class DbaseCtrlSearch : public DbaseCtrlTest, public ::testing::WithParamInterface<RecordSource::Backend>
+{
+};
+
+TEST_P(DbaseCtrlSearch, OneSearchAfterTheLastKeystrokeFindsTheTypedBeginningOnly)
+{
+    QV_BACKEND_OR_SKIP(GetParam());
+    Link(GetParam(), QStringLiteral("parts"));
+    CText* item = AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    MessageRecorder messages;
+    ASSERT_NE(Open(), nullptr);
+    ChooseField(QStringLiteral("Name"));
+
+    // Two quick letters: the timer restarts and nothing is searched yet.
+    QLineEdit* edit = SearchBox()->lineEdit();
+    QTimer* timer = m_nav->findChild<QTimer*>(QStringLiteral("1312"));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_A);
+    EXPECT_TRUE(timer->isActive());
+    QTest::keyClick(edit, Qt::Key_B);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_TRUE(m_nav->IsSearchTimerRunning());
+    EXPECT_EQ(timer->interval(), 750);
+    EXPECT_EQ(CountText(), QStringLiteral("7"));
+    QMetaObject::invokeMethod(timer, "timeout");
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(g_DatabaseLink.GetQueryText(false).endsWith(QStringLiteral("WHERE [Name] Like 'ab%'")))
+        << g_DatabaseLink.GetQueryText(false).toStdString();
+    EXPECT_EQ(Values(QStringLiteral("Name")), (QStringList { QStringLiteral("abacus"), QStringLiteral("Abbey") }))
+        << "letters of either case match";
+    EXPECT_EQ(CountText(), QStringLiteral("2"));
+    EXPECT_EQ(item->GetBareValue(), QStringLiteral("abacus"));
+    EXPECT_TRUE(messages.Empty());
+
+    const struct {
+        const char* typed;
+        QStringList names;
+    } cases[] = {
+        { "AB", { QStringLiteral("abacus"), QStringLiteral("Abbey") } },
+        { "O'Br", { QStringLiteral("O'Brien") } },
+        { "x' OR '1'='1", { QStringLiteral("x' OR '1'='1 tail") } },
+        { "a\"b", { QStringLiteral("a\"b quote") } },
+        { "", { QStringLiteral("abacus"), QStringLiteral("Abbey"), QStringLiteral("Anchor"), QStringLiteral("a\"b quote"),
+                   QStringLiteral("Bolt"), QStringLiteral("O'Brien"), QStringLiteral("x' OR '1'='1 tail") } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (*c.typed) {
+            Search(QString::fromUtf8(c.typed));
+        } else {
+            // Emptied: the search for nothing shows every record.
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QMetaObject::invokeMethod(timer, "timeout");
+        }
+        QStringList names = Values(QStringLiteral("Name"));
+        QStringList expected = c.names;
+        names.sort(Qt::CaseInsensitive);
+        expected.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(names, expected);
+        EXPECT_TRUE(messages.Empty());
+    }
+
+    // No match: the operator is told and every record is shown again.
+    Search(QStringLiteral("zz"));
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 63052 });
+    EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("zz")));
+    EXPECT_EQ(CountText(), QStringLiteral("7"));
+
+    // Leaving the search text searches at once.
+    messages.Clear();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("bo"));
+    ASSERT_TRUE(timer->isActive());
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &out);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(Values(QStringLiteral("Name")), QStringList { QStringLiteral("Bolt") });
+    EXPECT_EQ(item->GetBareValue(), QStringLiteral("Bolt"));
+    EXPECT_TRUE(messages.Empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DbaseCtrlSearch, ::testing::Values(RecordSource::kSqlite, RecordSource::kPostgres),
+    BackendName);
+
+TEST_F(DbaseCtrlTest, RecordListHoldsAWindowAroundTheCurrentRecord)
+{
+    QStringList statements = kTables;
+    statements << QStringLiteral("CREATE TABLE \"many\" (\"Code\" INTEGER PRIMARY KEY, \"Name\" VARCHAR(20))");
+    for (int i = 1; i <= 60; ++i)
+        statements << QStringLiteral("INSERT INTO \"many\" VALUES (%1, 'N%2')").arg(i).arg(i, 2, 10, QLatin1Char('0'));
+    m_source = std::make_unique<RecordSource>(RecordSource::kSqlite);
+    ASSERT_TRUE(m_source->Create(QStringLiteral("many"), statements, kPartRows));
+    ASSERT_TRUE(m_source->Connect(g_DatabaseLink, true));
+    g_DatabaseLink.m_mode = 0;
+    ASSERT_TRUE(g_DatabaseLink.OpenTable(QStringLiteral("many")));
+    CText* item = AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    MessageRecorder messages;
+    ASSERT_NE(Open(), nullptr);
+    ChooseField(QStringLiteral("Name"));
+    QComboBox* box = SearchBox();
+    box->showPopup();
+    box->hidePopup();
+    ASSERT_EQ(box->count(), 52) << "51 records and the note that the list was cut";
+    EXPECT_EQ(box->itemText(3), QStringLiteral("N04"));
+    emit box->activated(3);
+    EXPECT_EQ(NumberText(), QStringLiteral("4"));
+    EXPECT_EQ(item->GetBareValue(), QStringLiteral("N04"));
+    // From the fiftieth entry on nothing moves.
+    for (int index : { 50, 51 }) {
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+        EXPECT_EQ(box->currentIndex(), -1);
+        EXPECT_EQ(NumberText(), QStringLiteral("4"));
+        EXPECT_EQ(box->currentText(), QStringLiteral("N04"));
+    }
+    EXPECT_TRUE(messages.Empty());
+}
+
+TEST_F(DbaseCtrlTest, FiltersOfTheWorkingListAndTheNoFilterEntry)
+{
+    Link(RecordSource::kSqlite, QStringLiteral("parts"));
+    AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    tagRECORDFILTER big;
+    big.condition = QStringLiteral("[Article] In ('B-2', 'C-3')");
+    big.quantities.insert(QStringLiteral("B-2"), 4);
+    g_FilterList2.SetAt(QStringLiteral("Big"), big);
+    tagRECORDFILTER empty;
+    empty.condition = QStringLiteral("[Article] = 'none'");
+    g_FilterList2.SetAt(QStringLiteral("Empty"), empty);
+    MessageRecorder messages;
+    ASSERT_NE(Open(), nullptr);
+    QComboBox* filters = Control<QComboBox>(1348);
+    ASSERT_TRUE(filters->isEnabled());
+    EXPECT_EQ(filters->itemText(0), LoadResString(63321));
+    EXPECT_EQ(filters->currentIndex(), -1);
+
+    ChooseFilter(QStringLiteral("Big"));
+    EXPECT_EQ(CountText(), QStringLiteral("2"));
+    EXPECT_EQ(ButtonOf(32773)->text(), LoadResString(63318));
+    EXPECT_EQ(m_view->GetPrintCtrl()->GetQuantityText(), QStringLiteral("4")) << "the record's copies";
+    EXPECT_TRUE(messages.Empty());
+
+    ChooseFilter(QStringLiteral("Empty"));
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 63170 });
+    EXPECT_EQ(filters->currentIndex(), -1);
+    EXPECT_EQ(ButtonOf(32773)->text(), LoadResString(63317));
+    EXPECT_EQ(CountText(), QStringLiteral("7"));
+
+    messages.Clear();
+    ChooseFilter(QStringLiteral("Big"));
+    ChooseFilter(LoadResString(63321));
+    EXPECT_EQ(m_view->GetPrintCtrl()->GetQuantityText(), QStringLiteral("1"));
+    EXPECT_EQ(filters->currentIndex(), -1);
+    EXPECT_EQ(ButtonOf(32773)->text(), LoadResString(63317));
+    EXPECT_EQ(CountText(), QStringLiteral("7"));
+    EXPECT_TRUE(g_DatabaseLink.m_activeFilter.isEmpty());
+
+    // A search drops the filter; a search without a match keeps it.
+    ChooseFilter(QStringLiteral("Big"));
+    Search(QStringLiteral("zz"));
+    EXPECT_EQ(CountText(), QStringLiteral("2")) << "the filter's records again";
+    EXPECT_EQ(filters->currentText(), QStringLiteral("Big"));
+    Search(QStringLiteral("A-"));
+    EXPECT_EQ(CountText(), QStringLiteral("1"));
+    EXPECT_EQ(filters->currentIndex(), -1);
+    EXPECT_EQ(ButtonOf(32773)->text(), LoadResString(63317));
+    EXPECT_TRUE(g_DatabaseLink.m_activeFilter.isEmpty());
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 63052 });
+}
+
+TEST_F(DbaseCtrlTest, PrintListDialogCancelledKeepsTheChosenFilter)
+{
+    Link(RecordSource::kSqlite, QStringLiteral("parts"));
+    AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    tagRECORDFILTER big;
+    big.condition = QStringLiteral("[Article] In ('B-2', 'C-3')");
+    g_FilterList2.SetAt(QStringLiteral("Big"), big);
+    MessageRecorder messages;
+    ASSERT_NE(Open(), nullptr);
+    ChooseFilter(QStringLiteral("Big"));
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        QMetaObject::invokeMethod(dialog, "reject");
+    });
+    ButtonOf(32773)->click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Control<QComboBox>(1348)->currentText(), QStringLiteral("Big"));
+    EXPECT_EQ(ButtonOf(32773)->text(), LoadResString(63318));
+    EXPECT_EQ(CountText(), QStringLiteral("2"));
+    EXPECT_EQ(NumberText(), QStringLiteral("1"));
+}
+
+TEST_F(DbaseCtrlTest, PrintAllSendsOneLabelPerRecordInOneJob)
+{
+    Link(RecordSource::kSqlite, QStringLiteral("three"));
+    AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    MessageRecorder messages;
+    ASSERT_NE(Open(), nullptr);
+    // Declined, nothing prints.
+    messages.Answer(IDNO);
+    ButtonOf(32875)->click();
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 63109 });
+    EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("3")));
+    messages.Clear();
+    messages.Answer(IDYES);
+    ButtonOf(32875)->click();
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 63109 });
+    const std::vector<QByteArray> received = Received(2, 3000);
+    ASSERT_EQ(received.size(), 1u) << "one job";
+    const QByteArray& job = received[0];
+    qsizetype at = 0;
+    for (const char* name : { "Rowan", "Sorrel", "Tansy" }) {
+        const qsizetype found = job.indexOf(name, at);
+        EXPECT_GT(found, at) << name;
+        at = std::max(at, found);
+    }
+    EXPECT_EQ(job.count("^PQ1"), 3) << job.toStdString();
+    EXPECT_EQ(job.count("^JUS"), 1) << "one set-up block";
+    EXPECT_FALSE(g_Printer.m_batch);
+    EXPECT_FALSE(g_Printer.IsJobOpen());
+    EXPECT_EQ(m_view->GetBusyCount(), 0);
+    EXPECT_EQ(NumberText(), QStringLiteral("3"));
+    EXPECT_EQ(SearchBox()->currentText(), QStringLiteral("3"));
+}
+
+// A label whose keyboard texts Name and Note are kept in its element store.
+class DbaseCtrlStoreTest : public DbaseCtrlTest
+{
+protected:
+    void SetUp() override
+    {
+        DbaseCtrlTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_name = AddText(100, kSourceKeyboard, QStringLiteral("Name"));
+        m_note = AddText(200, kSourceKeyboard, QStringLiteral("Note"));
+        // Empty design values: a new record starts with empty lines.
+        m_name->m_designText.clear();
+        m_note->m_designText.clear();
+        ASSERT_TRUE(g_DataTree.Rebuild());
+        ASSERT_TRUE(m_doc.DoSave(m_dir.filePath(QStringLiteral("Store.labz"))));
+        m_store = m_dir.filePath(QStringLiteral("Store.mdb"));
+        ASSERT_TRUE(g_DatabaseLink.OpenElementStore(m_doc, QString()));
+        g_DatabaseLink.CloseRecordset();
+    }
+    QStringList Rows()
+    {
+        SqliteProbe probe(m_store);
+        return probe.Rows(QStringLiteral("SELECT \"Name\", \"Note\" FROM \"Store\" ORDER BY rowid"));
+    }
+    void Insert(const QString& name, const QString& note)
+    {
+        SqliteProbe probe(m_store);
+        probe.Exec(QStringLiteral("INSERT INTO \"Store\" (\"Name\", \"Note\") VALUES ('%1', '%2')").arg(name, note));
+    }
+    void Type(CText* text, const QString& value)
+    {
+        const int line = text == m_name ? 0 : 1;
+        QLineEdit* edit = m_view->GetDataPanel()->findChild<QLineEdit*>(QString::number(2000 + line));
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        if (value.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Delete);
+        else
+            QTest::keyClicks(edit, value);
+    }
+
+    CText* m_name = nullptr;
+    CText* m_note = nullptr;
+    QString m_store;
+};
+
+TEST_F(DbaseCtrlStoreTest, EmptyStoreStartsANewRecordAndTheQuestionDecidesLaterSaves)
+{
+    MessageRecorder messages;
+    int answer = 2;
+    std::vector<bool> asked;
+    SetOverwriteRecordDialog([&](bool allowNew) {
+        asked.push_back(allowNew);
+        return answer;
+    });
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_TRUE(m_nav->IsNewRecordPending());
+    EXPECT_EQ(NumberText(), QStringLiteral("1"));
+    EXPECT_EQ(CountText(), QStringLiteral("0"));
+    EXPECT_TRUE(ButtonOf(32879)->isEnabled());
+    EXPECT_FALSE(ButtonOf(32880)->isEnabled());
+    EXPECT_FALSE(ButtonOf(32875)->isEnabled());
+
+    Type(m_name, QStringLiteral("Kiwi"));
+    ButtonOf(32879)->click();
+    EXPECT_TRUE(asked.empty()) << "a pending new record is added without a question";
+    EXPECT_EQ(Rows(), QStringList { QStringLiteral("Kiwi|") });
+    EXPECT_FALSE(m_nav->IsNewRecordPending());
+    EXPECT_EQ(CountText(), QStringLiteral("1"));
+    EXPECT_EQ(NumberText(), QStringLiteral("1"));
+
+    // Dismissed, then answered not to save: nothing is written.
+    Type(m_name, QStringLiteral("Lime"));
+    for (int refusal : { 2, 7 }) {
+        answer = refusal;
+        ButtonOf(32879)->click();
+        EXPECT_EQ(Rows(), QStringList { QStringLiteral("Kiwi|") }) << refusal;
+    }
+    EXPECT_EQ(asked, (std::vector<bool> { true, true }));
+    answer = 6;
+    ButtonOf(32879)->click();
+    EXPECT_EQ(Rows(), QStringList { QStringLiteral("Lime|") });
+    answer = 8;
+    Type(m_name, QStringLiteral("Plum"));
+    ButtonOf(32879)->click();
+    EXPECT_EQ(Rows(), (QStringList { QStringLiteral("Lime|"), QStringLiteral("Plum|") }));
+    EXPECT_EQ(NumberText(), QStringLiteral("2"));
+    EXPECT_EQ(CountText(), QStringLiteral("2"));
+
+    // New record: the lines start again from the design values, number 3.
+    ButtonOf(32881)->click();
+    EXPECT_TRUE(m_nav->IsNewRecordPending());
+    EXPECT_EQ(NumberText(), QStringLiteral("3"));
+    EXPECT_TRUE(m_name->GetBareValue().isEmpty());
+    EXPECT_TRUE(SearchBox()->currentText().isEmpty());
+    EXPECT_FALSE(ButtonOf(32880)->isEnabled());
+    Type(m_name, QStringLiteral("Fig"));
+    Type(m_note, QStringLiteral("dried"));
+    asked.clear();
+    ButtonOf(32879)->click();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(Rows(), (QStringList { QStringLiteral("Lime|"), QStringLiteral("Plum|"), QStringLiteral("Fig|dried") }));
+    EXPECT_TRUE(messages.Empty());
+}
+
+TEST_F(DbaseCtrlStoreTest, DeleteAsksAndShowsTheNeighbour)
+{
+    Insert(QStringLiteral("Apple"), QStringLiteral("a"));
+    Insert(QStringLiteral("Banana"), QStringLiteral("b"));
+    Insert(QStringLiteral("Cherry"), QStringLiteral("c"));
+    MessageRecorder messages;
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_FALSE(m_nav->IsNewRecordPending());
+    ButtonOf(32832)->click();
+    EXPECT_EQ(m_name->GetBareValue(), QStringLiteral("Banana"));
+    messages.Answer(IDNO);
+    ButtonOf(32880)->click();
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 63060 });
+    EXPECT_EQ(Rows().size(), 3);
+    messages.Answer(IDYES);
+    ButtonOf(32880)->click();
+    EXPECT_EQ(Rows(), (QStringList { QStringLiteral("Apple|a"), QStringLiteral("Cherry|c") }));
+    EXPECT_EQ(m_name->GetBareValue(), QStringLiteral("Cherry"));
+    EXPECT_EQ(CountText(), QStringLiteral("2"));
+    EXPECT_EQ(NumberText(), QStringLiteral("2"));
+    // The last two: the store is empty and waits for a new record.
+    for (int i = 0; i < 2; ++i) {
+        messages.Answer(IDYES);
+        ButtonOf(32880)->click();
+    }
+    EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_TRUE(m_nav->IsNewRecordPending());
+    EXPECT_EQ(NumberText(), QStringLiteral("1"));
+    EXPECT_FALSE(ButtonOf(32880)->isEnabled());
+    EXPECT_EQ(messages.Ids(), (std::vector<int> { 63060, 63060, 63060, 63060 }));
+}
+
+TEST_F(DbaseCtrlStoreTest, SaveByKeyOverwritesOnlyTheRecordOfItsKey)
+{
+    Insert(QStringLiteral("Apple"), QStringLiteral("red"));
+    Insert(QStringLiteral("Banana"), QStringLiteral("yellow"));
+    g_DatabaseLink.m_keyField = QStringLiteral("Name");
+    MessageRecorder messages;
+    int answer = 6;
+    std::vector<bool> asked;
+    SetOverwriteRecordDialog([&](bool allowNew) {
+        asked.push_back(allowNew);
+        return answer;
+    });
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(m_nav->GetSearchField(), QStringLiteral("Name"));
+
+    // A key not in the store is added without a question.
+    Type(m_name, QStringLiteral("Cherry"));
+    Type(m_note, QStringLiteral("dark"));
+    ButtonOf(32879)->click();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(Rows(), (QStringList { QStringLiteral("Apple|red"), QStringLiteral("Banana|yellow"), QStringLiteral("Cherry|dark") }));
+
+    // A key among the records shown: the question, without the new-record choice.
+    Search(QStringLiteral("B"));
+    ASSERT_EQ(CountText(), QStringLiteral("1"));
+    Type(m_name, QStringLiteral("Banana"));
+    Type(m_note, QStringLiteral("ripe"));
+    answer = 2;
+    ButtonOf(32879)->click();
+    EXPECT_EQ(asked, std::vector<bool> { false });
+    EXPECT_EQ(Rows()[1], QStringLiteral("Banana|yellow")) << "dismissed: nothing saved";
+    answer = 6;
+    ButtonOf(32879)->click();
+    EXPECT_EQ(Rows()[1], QStringLiteral("Banana|ripe"));
+
+    // The key's record is not among those shown: nothing is overwritten.
+    Type(m_name, QStringLiteral("Apple"));
+    Type(m_note, QStringLiteral("green"));
+    messages.Clear();
+    ButtonOf(32879)->click();
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 64425 });
+    EXPECT_EQ(Rows(), (QStringList { QStringLiteral("Apple|red"), QStringLiteral("Banana|ripe"), QStringLiteral("Cherry|dark") }));
+    EXPECT_FALSE(m_nav->IsNewRecordPending());
+    EXPECT_EQ(CountText(), QStringLiteral("1"));
+
+    // An empty key is refused by the data-entry panel.
+    messages.Clear();
+    Type(m_name, QString());
+    ButtonOf(32879)->click();
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 63059 });
+    EXPECT_EQ(Rows().size(), 3);
+}
+
+} // namespace
