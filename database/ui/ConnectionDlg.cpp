@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,7 +63,7 @@ CConnectionDlg::CConnectionDlg(QWidget* parent) : QDialog(parent)
     };
     m_server = edit("server", QStringLiteral("Se&rver:"));
     m_port = edit("port", QStringLiteral("&Port:"));
-    m_port->setValidator(nullptr);
+    m_port->setValidator(new QIntValidator(1, 65535, m_port));
     m_database = edit("database", QStringLiteral("Data&base:"));
     m_user = edit("user", QStringLiteral("&User name:"));
     m_password = edit("password", QStringLiteral("Pass&word:"));

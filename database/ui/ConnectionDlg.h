@@ -35,7 +35,6 @@ public:
     QPushButton* m_test;
     QPushButton* m_ok;
 
-protected:
     void accept() override;
 
 private:

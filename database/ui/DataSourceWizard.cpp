@@ -844,8 +844,8 @@ void CDbasePage5::TakeName()
     // A field keeps a name; an emptied edit gives the old one back.
     if (name.isEmpty())
         m_fieldName->setText(m_fields->GetItemText(m_current, 0));
-    else
-        m_fields->AddItem(m_current, 0, name);
+    else if (QTreeWidgetItem* item = m_fields->topLevelItem(m_current))
+        item->setText(0, name);
 }
 
 void CDbasePage5::MakeCurrent(int row)

@@ -29,6 +29,7 @@
 #include "database/ui/ConnectionDlg.h"
 #include "database/ui/DataSourceWizard.h"
 #include "database/ui/DbaseProperties.h"
+#include "database/ui/ViewListDlg.h"
 #include "platform/Archive.h"
 #include "platform/IniFile.h"
 #include "platform/StringTable.h"
@@ -99,7 +100,7 @@ void ChooseFile(const QString& path)
 {
     OnModal<QFileDialog>([path](QFileDialog* dlg) {
         dlg->selectFile(path);
-        dlg->accept();
+        static_cast<QDialog*>(dlg)->accept();
     });
 }
 
@@ -189,7 +190,7 @@ TEST_F(DataSourceWizardTest, DbaseSourceGoesBackToTheFileBrowserAtTheLastFolder)
 {
     QDir(m_dir.path()).mkdir(QStringLiteral("data"));
     const QString dbf = MakeDbf(Path("data/sizes.dbf"));
-    MakeDbf(Path("data/colours.DBF"));
+    QFile::copy(dbf, Path("data/colours.DBF"));
     WriteFile(Path("data/notes.txt"), "x\n");
     g_LastDatabasePath = Path("data/sizes.dbf");
     CDatabaseLink link;
@@ -498,7 +499,7 @@ TEST_F(DataSourceWizardTest, ConnectionDialogReachesTheSqliteOdbcDriver)
     EXPECT_EQ(g_LastDatabasePath, last) << "a connection is no folder";
     EXPECT_FALSE(g_DatabaseLink.m_fileName.contains(QStringLiteral("s3cret")));
     EXPECT_FALSE(Stored(g_DatabaseLink).contains("s3cret"));
-    EXPECT_EQ(g_DatabaseLink.GetRecordCount(), 2);
+    EXPECT_EQ(g_DatabaseLink.OpenRecordset(), 2);
 }
 
 TEST_F(DataSourceWizardTest, ConnectionDialogReachesPostgres)
@@ -535,7 +536,7 @@ TEST_F(DataSourceWizardTest, ConnectionDialogReachesPostgres)
     ASSERT_TRUE(RunDataSourceWizardDialog(nullptr, g_DatabaseLink, false, nullptr));
     EXPECT_EQ(g_DatabaseLink.m_keyField, QStringLiteral("bin"));
     EXPECT_FALSE(Stored(g_DatabaseLink).contains(server->Password().toLatin1()));
-    EXPECT_EQ(g_DatabaseLink.GetRecordCount(), 2);
+    EXPECT_EQ(g_DatabaseLink.OpenRecordset(), 2);
     EXPECT_TRUE(m_messages.Empty());
 }
 
@@ -601,6 +602,7 @@ TEST_F(DataSourceWizardTest, PropertiesShowTheTextFormatAndTheDatabaseViewOnlyWi
     text.SetKind(12);
     text.m_delimiter = '|';
     text.m_header = true;
+    text.m_fileName = csv;
     ASSERT_TRUE(text.WriteSchemaIni());
     ASSERT_TRUE(text.Connect(csv, true));
     {
