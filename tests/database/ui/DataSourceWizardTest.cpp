@@ -449,6 +449,30 @@ TEST_F(DataSourceWizardTest, TextFormatAndFieldsReachSchemaIni)
     EXPECT_TRUE(m_messages.Empty());
 }
 
+TEST_F(DataSourceWizardTest, UnwritableSchemaIniIsReportedOnceAndTheFileReadWithTheWizardsFormat)
+{
+    const QString csv = WriteFile(Path("parts.csv"), "Art;Qty\nA-1;3\n");
+    // A folder in the place of SCHEMA.INI: no write can succeed.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("SCHEMA.INI")));
+    CDatabaseLink link;
+    CDataSourceSheet sheet(link, false);
+    ChooseSource(sheet, 12, csv);
+    ASSERT_EQ(sheet.CurrentId(), 155);
+    auto* page4 = static_cast<CDbasePage4*>(sheet.Page(155));
+    for (int pass = 0; pass < 2; ++pass) {
+        page4->m_radios.value(1093)->click();
+        page4->m_header->setChecked(true);
+        sheet.Next();
+        ASSERT_EQ(sheet.CurrentId(), 156) << pass;
+        auto* fields = static_cast<CDbasePage5*>(sheet.Page(156))->m_fields;
+        ASSERT_EQ(fields->GetItemCount(), 2);
+        EXPECT_EQ(fields->GetItemText(1, 0), QStringLiteral("Qty"));
+        sheet.Back();
+        ASSERT_EQ(sheet.CurrentId(), 155);
+    }
+    EXPECT_EQ(m_messages.Ids(), std::vector<int>({64502})) << "told once";
+}
+
 TEST_F(DataSourceWizardTest, ConnectionDialogReachesTheSqliteOdbcDriver)
 {
     const QString mdb = MakeAccess(Path("odbc.db"));
