@@ -29,6 +29,7 @@
 
 #include "app/core/Quorvane.h"
 #include "app/ui/ListCtrlEx.h"
+#include "database/DataSourceProperties.h"
 #include "database/ViewList.h"
 #include "database/ui/ConnectionDlg.h"
 #include "database/ui/DatabaseDialogs.h"
@@ -950,10 +951,12 @@ bool RunDataSourceWizardDialog(QWidget* parent, CDatabaseLink& link, bool askFie
 
 void InstallDataSourceDialogs()
 {
-    CDatabaseLink::SetDataSourceDialogs(RunDataSourceWizardDialog, [](QWidget* parent, CDatabaseLink& link) {
+    const auto properties = [](QWidget* parent, CDatabaseLink& link) {
         CDbaseProperties dlg(link, parent);
         return dlg.exec() == QDialog::Accepted;
-    });
+    };
+    CDatabaseLink::SetDataSourceDialogs(RunDataSourceWizardDialog, properties);
+    SetDataSourceProperties(properties);
     SetDataSourceWizard([](QWidget* parent, CDatabaseLink& link, bool askField, QString& field) {
         return RunDataSourceWizardDialog(parent, link, askField, &field);
     });

@@ -24,6 +24,7 @@
 
 #include "app/core/Quorvane.h"
 #include "app/ui/ListCtrlEx.h"
+#include "database/DataSourceProperties.h"
 #include "database/DatabaseLink.h"
 #include "database/ViewList.h"
 #include "database/ui/ConnectionDlg.h"
@@ -386,6 +387,8 @@ TEST_F(DataSourceWizardTest, CancelPutsTheLinkBackAsItWas)
         sheet->Finish();
     });
     EXPECT_TRUE(g_DatabaseLink.RunDataSourceWizard(nullptr, false, nullptr)) << "the hook is installed at start";
+    OnModal<CDbaseProperties>([](CDbaseProperties* dlg) { dlg->accept(); });
+    EXPECT_TRUE(ShowDataSourceProperties(nullptr, g_DatabaseLink)) << "the design view's hook";
     EXPECT_EQ(g_DatabaseLink.m_sourceKind, 1);
     EXPECT_EQ(g_DatabaseLink.m_mode, 0);
     EXPECT_EQ(g_DatabaseLink.m_keyField, QStringLiteral("CODE"));
@@ -393,6 +396,7 @@ TEST_F(DataSourceWizardTest, CancelPutsTheLinkBackAsItWas)
     EXPECT_TRUE(m_messages.Empty());
     CDatabaseLink::SetDataSourceDialogs({}, {});
     SetDataSourceWizard({});
+    SetDataSourceProperties({});
 }
 
 TEST_F(DataSourceWizardTest, TextFormatAndFieldsReachSchemaIni)
