@@ -1374,3 +1374,86 @@ void CDatabaseLink::Serialize(CArchive& ar)
     if (g_ProgressDlg)
         g_ProgressDlg->StepIt();
 }
+
+// --- Dialogs over the link and its saved state -------------------------------
+
+namespace {
+CDatabaseLink::WizardDialog& WizardHook()
+{
+    static CDatabaseLink::WizardDialog dialog;
+    return dialog;
+}
+CDatabaseLink::PropertiesDialog& PropertiesHook()
+{
+    static CDatabaseLink::PropertiesDialog dialog;
+    return dialog;
+}
+}
+
+void CDatabaseLink::SetDataSourceDialogs(WizardDialog wizard, PropertiesDialog properties)
+{
+    WizardHook() = std::move(wizard);
+    PropertiesHook() = std::move(properties);
+}
+
+bool CDatabaseLink::RunDataSourceWizard(QWidget* parent, bool askField, QString* field)
+{
+    return WizardHook() && WizardHook()(parent, *this, askField, field);
+}
+
+bool CDatabaseLink::ShowProperties(QWidget* parent) { return PropertiesHook() && PropertiesHook()(parent, *this); }
+
+CDatabaseLinkState::~CDatabaseLinkState()
+{
+    if (recordset)
+        recordset->Close();
+    recordset.reset();
+    if (catalog)
+        catalog->Close();
+}
+
+std::unique_ptr<CDatabaseLinkState> CDatabaseLink::TakeState()
+{
+    auto state = std::make_unique<CDatabaseLinkState>();
+    state->mode = m_mode;
+    state->sourceKind = m_sourceKind;
+    state->sql = m_sql;
+    state->fileName = m_fileName;
+    state->keyField = m_keyField;
+    state->delimiter = m_delimiter;
+    state->charSet = m_charSet;
+    state->header = m_header;
+    state->fieldSchema = m_fieldSchema;
+    state->firstFieldCopies = m_firstFieldCopies;
+    state->excelHeader = m_excelHeader;
+    state->storeCopyQty = m_storeCopyQty;
+    state->activeFilter = m_activeFilter;
+    state->table = m_table;
+    state->catalog = std::move(m_catalog);
+    state->recordset = std::move(m_recordset);
+    m_table.clear();
+    return state;
+}
+
+void CDatabaseLink::RestoreState(std::unique_ptr<CDatabaseLinkState> state)
+{
+    if (!state)
+        return;
+    ReleaseConnection();
+    m_mode = state->mode;
+    m_sourceKind = state->sourceKind;
+    m_sql = state->sql;
+    m_fileName = state->fileName;
+    m_keyField = state->keyField;
+    m_delimiter = state->delimiter;
+    m_charSet = state->charSet;
+    m_header = state->header;
+    m_fieldSchema = state->fieldSchema;
+    m_firstFieldCopies = state->firstFieldCopies;
+    m_excelHeader = state->excelHeader;
+    m_storeCopyQty = state->storeCopyQty;
+    m_activeFilter = state->activeFilter;
+    m_table = state->table;
+    m_catalog = std::move(state->catalog);
+    m_recordset = std::move(state->recordset);
+}

@@ -16,6 +16,8 @@ class CDbConnection;
 class CDbRecordset;
 class CElement;
 class CSignData;
+class QWidget;
+class CDatabaseLinkState;
 
 // One row of the constant table of data-source kinds.
 struct tagDATASOURCEKIND {
@@ -198,6 +200,25 @@ public:
     static void SetPasswordPrompt(std::function<bool(const QString& connection, QString& password)> prompt);
     static void SetFileSearch(std::function<int(QString& path)> dialog);
 
+    // The data-source wizard on this link, over parent; with askField it also
+    // asks for one field, which goes to *field. TRUE when it finished (the
+    // link is then an outside source, mode 0); a cancelled wizard leaves the
+    // link as it was. The properties dialog of the label's link: TRUE on OK.
+    // database/ui installs both; headless they answer FALSE.
+    bool RunDataSourceWizard(QWidget* parent, bool askField, QString* field);
+    bool ShowProperties(QWidget* parent);
+    using WizardDialog = std::function<bool(QWidget* parent, CDatabaseLink& link, bool askField, QString* field)>;
+    using PropertiesDialog = std::function<bool(QWidget* parent, CDatabaseLink& link)>;
+    static void SetDataSourceDialogs(WizardDialog wizard, PropertiesDialog properties);
+
+    // Takes the link's state out (settings, connection, table, records and
+    // filter) and leaves the link with the same settings but disconnected;
+    // RestoreState drops whatever the link holds then and puts the state
+    // back. The syntax characters are not part of it: the operator edits
+    // them in a dialog of their own, whose OK stands.
+    std::unique_ptr<CDatabaseLinkState> TakeState();
+    void RestoreState(std::unique_ptr<CDatabaseLinkState> state);
+
     bool m_jet = false;      // the layer's back ends are present
     int m_mode = -1;         // -1 no data source, 0 an outside data source, 1 the element store
     int m_sourceKind = 0;    // code of the row of the kinds table
@@ -248,6 +269,32 @@ private:
     std::unique_ptr<CDbConnection> m_catalog;
     QString m_table;
     std::unique_ptr<CDbRecordset> m_recordset;
+};
+
+// A link's state as TakeState took it out; closing it releases the
+// connection it holds.
+class CDatabaseLinkState {
+public:
+    ~CDatabaseLinkState();
+
+private:
+    friend class CDatabaseLink;
+    int mode = -1;
+    int sourceKind = 0;
+    QString sql;
+    QString fileName;
+    QString keyField;
+    char delimiter = ',';
+    int charSet = 0;
+    bool header = false;
+    QList<tagFIELDSCHEMA> fieldSchema;
+    bool firstFieldCopies = false;
+    bool excelHeader = true;
+    bool storeCopyQty = false;
+    QString activeFilter;
+    QString table;
+    std::unique_ptr<CDbConnection> catalog;
+    std::unique_ptr<CDbRecordset> recordset;
 };
 
 extern CDatabaseLink g_DatabaseLink;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "database/DatabaseLink.h"
+#include "database/ui/DataSourceWizard.h"
 #include "database/ui/DataStoreDlg.h"
 #include "model/Helpers.h"
 #include "platform/MessageBox.h"
@@ -121,6 +122,7 @@ void InstallDatabaseDialogs()
         return true;
     });
     InstallOverwriteRecordDialog();
+    InstallDataSourceDialogs();
 }
 
 void FillKindList(const CDatabaseLink& link, QListWidget* list)
