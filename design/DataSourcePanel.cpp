@@ -191,7 +191,21 @@ int CDataSourcePanel::FillSources(int kind)
     } else if (kind == kSourceMacroScript) {
         g_ScriptStore.FillCombo(m_sourceList, source);
     } else if (kind == kSourceElement) {
-        g_ElementList.FillCombo(m_sourceList, source);
+        FillElements();
+    }
+    return m_sourceList->count();
+}
+
+int CDataSourcePanel::FillElements()
+{
+    g_ElementList.FillCombo(m_sourceList, m_element->m_sourceName);
+    // An element cannot take its value from itself.
+    const int self = m_sourceList->findText(m_element->m_name, Qt::MatchFixedString);
+    if (self >= 0) {
+        const bool wasSelected = m_sourceList->currentIndex() == self;
+        m_sourceList->removeItem(self);
+        if (wasSelected && m_sourceList->count() > 0)
+            m_sourceList->setCurrentIndex(0);
     }
     return m_sourceList->count();
 }
@@ -339,12 +353,11 @@ void CDataSourcePanel::ChooseKind(int index)
         }
         break;
     case kSourceElement:
-        if (!g_ElementList.HasDataSources()) {
+        if (!g_ElementList.HasDataSources() || FillElements() == 0) {
             AppMessageBox(63082, MB_OK | MB_ICONINFORMATION);
             GoBack();
             return;
         }
-        g_ElementList.FillCombo(m_sourceList, e.m_sourceName);
         break;
     default:
         if (kind == kSourceDateTime) {

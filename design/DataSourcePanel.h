@@ -108,6 +108,9 @@ private:
     // Fills 1001 for the kind, selecting the element's source name; answers
     // the number of entries.
     int FillSources(int kind);
+    // The other elements that have a data source, selecting the element's
+    // source; answers their number.
+    int FillElements();
     void SetState(int kind);
     void SelectKindEntry(int kind);
     // Returns the kind list and the source list to the kind last applied.

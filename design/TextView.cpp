@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,6 +31,7 @@
 #include "model/Helpers.h"
 #include "model/Text.h"
 #include "model/ui/ManageAllergenDlg.h"
+#include "platform/Help.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "variables/VariableList.h"
@@ -50,6 +52,9 @@ QComboBox* NumberedCombo(QWidget* parent, int id, const QStringList& entries, bo
     return combo;
 }
 
+// The help topic of both pages.
+constexpr int kHelpTopic = 98378;
+
 // The face of ingredient texts.
 const QString kIngredientFace = QStringLiteral("Quorvane Ingred EV");
 
@@ -69,6 +74,24 @@ double TypedPoints(const QString& text)
 }
 
 // ---- First page ---------------------------------------------------------------
+
+void CTextTab1::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        ShowHelp(kHelpTopic);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CTextTab2::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        ShowHelp(kHelpTopic);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 CTextTab1::CTextTab1(QWidget* parent)
     : QWidget(parent)

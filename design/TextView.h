@@ -11,6 +11,7 @@ class CTab;
 class CText;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -54,6 +55,9 @@ public:
     QPlainTextEdit* m_textEdit; // 1049
     QPushButton* m_editorButton; // 1687
     QPushButton* m_fontTool; // 32942
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     FontPickerControls Controls(bool withStyle) const;
@@ -138,6 +142,9 @@ public:
     QLineEdit* m_unit2; // 1053
     QCheckBox* m_formatFlag; // 1648
     QPushButton* m_allergens; // 1212
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ShowBoxSize();

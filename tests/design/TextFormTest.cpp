@@ -37,6 +37,7 @@
 #include "variables/OptionList.h"
 #include "variables/ScriptStore.h"
 #include "variables/VariableList.h"
+#include "variables/ui/VariableSheet.h"
 
 namespace
 {
@@ -323,14 +324,11 @@ TEST_F(TextFormTest, RefusedChoicesKeepTheElementAsItWas)
     ASSERT_NE(g_DataTree.FindElementNode(source), nullptr);
     EXPECT_TRUE(g_DataTree.FindElementNode(source)->HasDescendant(g_DataTree.FindElementNode(user)));
 
-    // B may not name itself either.
+    // B is offered no source but the others.
     messages.Clear();
     Show(user);
     auto* list = Panel()->m_sourceList;
-    list->setCurrentIndex(list->findText(QStringLiteral("B")));
-    emit list->activated(list->currentIndex());
-    EXPECT_EQ(messages.Ids(), std::vector<int>{ 63087 });
-    EXPECT_EQ(user->m_sourceName, "A");
+    EXPECT_EQ(list->count(), 1);
     EXPECT_EQ(list->currentText(), "A");
 
     // Database fields without the engine, or beside an element store.
@@ -351,6 +349,24 @@ TEST_F(TextFormTest, RefusedChoicesKeepTheElementAsItWas)
     g_DatabaseLink.m_jet = DbBackendsAvailable();
     g_DatabaseLink.m_mode = -1;
 
+    // Without an open source the wizard asks for one and a field; cancelled,
+    // nothing changes.
+    int wizardRuns = 0;
+    SetDataSourceWizard([&](QWidget*, CDatabaseLink& link, bool askField, QString& field) {
+        ++wizardRuns;
+        EXPECT_EQ(&link, &g_DatabaseLink);
+        EXPECT_TRUE(askField);
+        EXPECT_EQ(field, "A");
+        return false;
+    });
+    messages.Clear();
+    ChooseKind(kSourceDatabase);
+    SetDataSourceWizard({});
+    EXPECT_EQ(wizardRuns, g_DatabaseLink.m_jet ? 1 : 0);
+    EXPECT_EQ(Panel()->SelectedKind(), kSourceElement);
+    EXPECT_EQ(user->m_sourceKind, kSourceElement);
+    EXPECT_EQ(user->m_sourceName, "A");
+
     // Editing without a chosen source.
     messages.Clear();
     list->setCurrentIndex(-1);
@@ -368,6 +384,15 @@ TEST_F(TextFormTest, AnotherElementNeedsOneWithADataSource)
     EXPECT_EQ(messages.Ids(), std::vector<int>{ 63082 });
     EXPECT_EQ(text->m_sourceKind, kSourceFixed);
     EXPECT_EQ(Panel()->SelectedKind(), kSourceFixed);
+
+    // Its own data source does not count.
+    text->m_sourceKind = kSourceKeyboard;
+    Show(text);
+    ChooseKind(kSourceElement);
+    EXPECT_EQ(messages.Ids(), (std::vector<int>{ 63082, 63082 }));
+    EXPECT_EQ(text->m_sourceKind, kSourceKeyboard);
+    text->m_sourceKind = kSourceFixed;
+    Show(text);
 
     // With one, its prompt comes along.
     CText* other = NewText(QStringLiteral("Weight"), kSourceKeyboard);
@@ -496,18 +521,25 @@ TEST_F(TextFormTest, NumberFormatsSetTheirPresets)
     EXPECT_FALSE(Control(1214)->isEnabled());
     EXPECT_TRUE(Control(1053)->isEnabled());
 
-    Activate(1162, 2);
-    EXPECT_EQ(text->m_unitSymbol, "Kg");
-    EXPECT_EQ(text->m_minorUnitSymbol, "g");
+    // Currency with a smaller unit, then 0 decimals: the smaller unit goes.
+    Type(1053, QStringLiteral("c"));
     Click(1648);
+    EXPECT_EQ(text->m_minorUnitSymbol, "c");
     EXPECT_TRUE(text->m_useMinorUnit);
     Control<QSpinBox>(1646)->setValue(0);
     EXPECT_EQ(text->m_decimals, 0);
     EXPECT_TRUE(text->m_minorUnitSymbol.isEmpty());
     EXPECT_FALSE(text->m_useMinorUnit);
     EXPECT_TRUE(Control<QLineEdit>(1053)->text().isEmpty());
+    EXPECT_FALSE(Control<QCheckBox>(1648)->isChecked());
     EXPECT_FALSE(Control(1053)->isEnabled());
     EXPECT_FALSE(Control(1648)->isEnabled());
+
+    Activate(1162, 2);
+    EXPECT_EQ(text->m_unitSymbol, "Kg");
+    EXPECT_EQ(text->m_minorUnitSymbol, "g");
+    EXPECT_EQ(text->m_decimals, 3);
+    EXPECT_TRUE(Control(1053)->isEnabled());
 
     Activate(1162, 3);
     EXPECT_EQ(text->m_unitSymbol, "lb");
