@@ -662,3 +662,45 @@ TEST_F(TextFormTest, OneUndoTakesBackBothPages)
     frame.reset();
     SetRightPaneFactory(nullptr);
 }
+
+TEST(DataSourcePanelOptionsTest, EachFormHasItsKindsAndParticulars)
+{
+    using Kinds = std::vector<std::pair<int, int>>;
+    const Kinds symbol = { { 63084, 0 }, { 63085, 1 }, { 63086, 2 }, { 63121, 3 }, { 63122, 4 }, { 63123, 5 },
+        { 63125, 7 }, { 63126, 11 } };
+    const Kinds arc = { { 63084, 0 }, { 63085, 1 }, { 63086, 2 }, { 63121, 3 }, { 63122, 4 }, { 63123, 5 },
+        { 63301, 8 }, { 63332, 10 }, { 63125, 7 }, { 63126, 11 } };
+    const Kinds picture = { { 63084, 0 }, { 63175, 1 }, { 63086, 2 }, { 63121, 3 }, { 63122, 4 }, { 63123, 5 },
+        { 63125, 7 }, { 63126, 11 } };
+    const Kinds barcode = { { 63084, 0 }, { 63085, 1 }, { 63086, 2 }, { 63121, 3 }, { 63122, 4 }, { 63123, 5 },
+        { 63332, 10 }, { 63125, 7 }, { 63126, 11 } };
+    struct Case {
+        const char* form;
+        DataSourcePanelOptions options;
+        Kinds kinds;
+        int promptLength;
+        bool promptFromField;
+        bool renameStore;
+    };
+    const Case cases[] = {
+        { "symbol", DataSourcePanelOptions::SymbolForm(), symbol, 0, false, true },
+        { "arc text", DataSourcePanelOptions::ArcTextForm(), arc, 0, true, true },
+        { "text", DataSourcePanelOptions::TextForm(), arc, 0, true, true },
+        { "picture", DataSourcePanelOptions::PictureForm(), picture, 0, false, true },
+        { "barcode", DataSourcePanelOptions::BarcodeForm(), barcode, 20, true, true },
+        { "two-dimensional", DataSourcePanelOptions::TwoDimensionalForm(), barcode, 20, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        EXPECT_EQ(c.options.kinds, c.kinds);
+        EXPECT_EQ(c.options.promptLength, c.promptLength);
+        EXPECT_EQ(c.options.promptFromField, c.promptFromField);
+        EXPECT_EQ(c.options.renameStoreOnKindChange, c.renameStore);
+        for (const auto& [stringId, kind] : c.kinds)
+            EXPECT_FALSE(LoadResString(stringId).isEmpty()) << stringId;
+        CDataSourcePanel panel(c.options);
+        EXPECT_EQ(panel.m_kindList->count(), int(c.kinds.size()));
+        EXPECT_EQ(panel.m_promptEdit->maxLength(), c.promptLength ? c.promptLength : 32767);
+        EXPECT_EQ(panel.IsVariableKind(kSourceCalculation), c.kinds == arc);
+    }
+}
