@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -661,6 +662,61 @@ TEST_F(TextFormTest, OneUndoTakesBackBothPages)
 
     frame.reset();
     SetRightPaneFactory(nullptr);
+}
+
+TEST_F(TextFormTest, DatabaseFieldBecomesThePromptWhereTheFormSaysSo)
+{
+    if (!DbBackendsAvailable())
+        GTEST_SKIP() << "no SQLite back end";
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("stock.csv"));
+    {
+        QFile file(data);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Art,Qty\nA-1,3\nB-2,4\n");
+    }
+    g_DatabaseLink.SetKind(kSourceKindText);
+    g_DatabaseLink.m_header = true;
+    ASSERT_TRUE(g_DatabaseLink.Connect(data, true));
+    QString table;
+    ASSERT_TRUE(g_DatabaseLink.GetFileTableName(table));
+    ASSERT_TRUE(g_DatabaseLink.OpenTable(table));
+    g_DatabaseLink.m_mode = 0;
+
+    CText* text = NewText(QStringLiteral("Article"), kSourceKeyboard);
+    text->m_prompt = QStringLiteral("Article number");
+    text->m_hideDatabaseLine = false;
+    Show(text);
+    ChooseKind(kSourceDatabase);
+    EXPECT_EQ(text->m_sourceKind, kSourceDatabase);
+    EXPECT_EQ(Panel()->m_sourceList->count(), 2);
+    EXPECT_EQ(text->m_sourceName, "Art");
+    EXPECT_EQ(text->m_prompt, "Art");
+    EXPECT_TRUE(text->m_hideDatabaseLine);
+    EXPECT_TRUE(Panel()->m_databaseCheck->isChecked());
+    EXPECT_EQ(Panel()->m_sourceCaption->text(), LoadResString(63079));
+
+    // Another field from the list; unticking 1091 lets the operator change the value.
+    auto* list = Panel()->m_sourceList;
+    list->setCurrentIndex(1);
+    emit list->activated(1);
+    EXPECT_EQ(text->m_sourceName, "Qty");
+    EXPECT_EQ(text->m_prompt, "Qty");
+    Click(1091);
+    EXPECT_FALSE(text->m_hideDatabaseLine);
+
+    // The symbol form's panel only shows the field's name.
+    CText* other = NewText(QStringLiteral("Other"), kSourceKeyboard);
+    other->m_prompt = QStringLiteral("Kept");
+    CDataSourcePanel panel(DataSourcePanelOptions::SymbolForm());
+    panel.SetElement(other);
+    const int index = panel.m_kindList->findData(kSourceDatabase);
+    panel.m_kindList->setCurrentIndex(index);
+    panel.ChooseKind(index);
+    EXPECT_EQ(other->m_sourceName, "Art");
+    EXPECT_EQ(other->m_prompt, "Kept");
+    EXPECT_EQ(panel.m_promptEdit->text(), "Art");
+    g_DatabaseLink.Close();
 }
 
 TEST(DataSourcePanelOptionsTest, EachFormHasItsKindsAndParticulars)
