@@ -454,6 +454,21 @@ TEST_F(TextFormTest, TextPageAppliesPositionAndText)
     EXPECT_EQ(text->m_designText, "one\ntwo\nthree");
     EXPECT_EQ(text->m_length, 15);
     EXPECT_FALSE(Control(32942)->isEnabled());
+
+    // Printer fonts: the font becomes one, the style controls go, the font
+    // tool shows but never works.
+    Click(1555);
+    EXPECT_TRUE(text->m_font.IsPrinterFont());
+    EXPECT_TRUE(Control(1039)->isHidden());
+    EXPECT_FALSE(Control(32942)->isHidden());
+    EXPECT_FALSE(Control(32942)->isEnabled());
+    auto* faces = Control<QListWidget>(1164);
+    ASSERT_GT(faces->count(), 1);
+    faces->setCurrentRow(faces->currentRow() == 0 ? 1 : 0);
+    EXPECT_EQ(text->m_font.m_printerFont->name, faces->currentItem()->text());
+    Click(1556);
+    EXPECT_FALSE(text->m_font.IsPrinterFont());
+    EXPECT_FALSE(Control(1039)->isHidden());
 }
 
 TEST_F(TextFormTest, AutomaticBoxDisablesTheSizeCombo)
