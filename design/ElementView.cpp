@@ -16,6 +16,7 @@
 #include "design/RegionView.h"
 #include "design/SettingsView.h"
 #include "design/SignProperties.h"
+#include "design/TextView.h"
 #include "model/Element.h"
 #include "model/ElementList.h"
 #include "model/SignData.h"
@@ -140,6 +141,7 @@ void InstallDesignForms()
 {
     RegisterRightPane(328, [](QWidget* parent) { return new CLineView(parent); });
     RegisterRightPane(329, [](QWidget* parent) { return new CBoxView(parent); });
+    RegisterRightPane(330, [](QWidget* parent) { return new CTextView(parent); });
     RegisterRightPane(339, [](QWidget* parent) { return new CRegionView(parent); });
     RegisterRightPane(416, [](QWidget* parent) { return new CSettingsView(parent); });
     SetRightPaneFactory(CreateRightPane);

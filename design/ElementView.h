@@ -53,6 +53,9 @@ public:
     // The label and stock figures (the settings pane's).
     virtual void UpdateLabelSettings() { }
 
+    // The rotation entries 0, 90, 180 and 270 degrees, by index.
+    static QStringList RotationEntries();
+
 protected:
     // The form's controls go here, below the picture.
     QGridLayout* Grid() const { return m_grid; }
@@ -62,8 +65,6 @@ protected:
     // A row of the grid: caption, field, and for a length the unit caption
     // ("mm" or "inches") under its control number.
     void AddRow(const QString& caption, QWidget* field, int unitCaptionId = 0);
-    // The rotation entries 0, 90, 180 and 270 degrees, by index.
-    static QStringList RotationEntries();
     // The name field 1050: each edit of the operator renames the element when
     // the name is not empty and CElementList::CheckElementName accepts it
     // (that check shows its own message); otherwise the element keeps its name.
