@@ -60,6 +60,16 @@ int CDataMatrix::GetQualityLevel() const
     }
 }
 
+bool CDataMatrix::GetPrintFieldParams(PrintFieldParams& params) const
+{
+    params.moduleSize = m_moduleSize;
+    params.eccType = GetEccKind();
+    params.formatValue = GetFormat();
+    params.rows = GetRows();
+    params.columns = GetColumns();
+    return true;
+}
+
 int CDataMatrix::GetModuleDots() const { return ModuleDotsOf(m_moduleSize, GetPrinterDpiOrFallback()); }
 
 void CDataMatrix::RenderInvalidData()

@@ -50,6 +50,17 @@ CPDF417::CPDF417()
     Build();
 }
 
+bool CPDF417::GetPrintFieldParams(PrintFieldParams& params) const
+{
+    params.moduleSize = GetModuleWidth();
+    params.rowHeight = m_rowHeight;
+    params.securityLevel = GetSecurityLevel();
+    params.dataColumns = GetColumns();
+    params.rows = GetRows();
+    params.truncated = GetMode() == 2;
+    return true;
+}
+
 int CPDF417::GetModuleDots() const { return ModuleDotsOf(m_params[7], GetPrinterDpiOrFallback()); }
 
 void CPDF417::RenderInvalidData()

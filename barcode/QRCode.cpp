@@ -144,8 +144,7 @@ void CQRCode::RenderPrintBitmap(CBitmap& bitmap)
     bitmap.Free();
     if (m_data.isEmpty() || IsInvalid() || !m_bitmap.IsAllocated())
         return;
-    if (bitmap.Copy(m_bitmap))
-        bitmap.Reduce(CBitmap::kFloydSteinberg, 0);
+    MakeSymbolPrintPicture(m_bitmap, bitmap);
 }
 
 void CQRCode::RenderForPrinter(CView* view)

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/Archive.h"
+#include "platform/Bitmap.h"
+#include "printing/Printer.h"
 
 void PaintModuleGrid(QImage& image, const SymbolGrid& grid, int moduleDots, const std::vector<int>& rowDots,
                      quint8 ink)
@@ -24,6 +26,15 @@ void PaintModuleGrid(QImage& image, const SymbolGrid& grid, int moduleDots, cons
 int ModuleDotsOf(int hundredThousandths, int dpi)
 {
     return std::max(1, int(double(hundredThousandths) / 100000 * dpi + 0.5));
+}
+
+void MakeSymbolPrintPicture(const CBitmap& symbol, CBitmap& picture)
+{
+    if (!picture.Copy(symbol))
+        return;
+    picture.Reduce(CBitmap::kFloydSteinberg, 0);
+    if (g_Printer.GetOrientation() == 2)
+        picture.Rotate(9000);
 }
 
 int ReadRotation(CArchive& ar)

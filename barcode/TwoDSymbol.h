@@ -16,6 +16,13 @@ void PaintModuleGrid(QImage& image, const SymbolGrid& grid, int moduleDots, cons
 // resolution, never less than one dot.
 int ModuleDotsOf(int hundredThousandths, int dpi);
 
+class CBitmap;
+// The print picture of a symbol drawn from its grid (GS1 Data Matrix, QR):
+// the element's bitmap, already turned by its rotation, in one bit per dot,
+// and turned a further quarter on a turned label, since the writer sends
+// the picture as it is.
+void MakeSymbolPrintPicture(const CBitmap& symbol, CBitmap& picture);
+
 class CArchive;
 // The rotation field of a symbol's record: 0, 90, 180 or 270, else the read fails.
 int ReadRotation(CArchive& ar);
