@@ -476,17 +476,23 @@ TEST_F(BarcodeOutputTest, SymbologiesWithoutAFieldPrintAsTheCanvasShowsThem)
                 QImage shown = DrawnOnPage(*b, Page());
                 if (orientation == 2)
                     shown = shown.transformed(QTransform().rotate(90));
-                const QString fromCanvas = DecodeWithZbar(shown, &shownType);
-                const QString fromPrinter = DecodeWithZbar(PrintedPage(out, Page()), &printedType);
+                const QImage printed = PrintedPage(out, Page());
+                QString fromCanvas = DecodeWithZbar(shown, &shownType);
+                QString fromPrinter = DecodeWithZbar(printed, &printedType);
+                if (fromCanvas.isEmpty() && fromPrinter.isEmpty()) {
+                    // UPC-E of number system 1: the second reader knows it.
+                    fromCanvas = DecodeWithZxing(InkOnly(shown), &shownType);
+                    fromPrinter = DecodeWithZxing(InkOnly(printed), &printedType);
+                }
                 if (fromCanvas.isEmpty() && fromPrinter.isEmpty())
-                    continue; // a symbology the reader does not know (MS 7, UPC-E of number system 1)
+                    continue; // a symbology no reader here knows (MS 7): dot for dot below
                 EXPECT_EQ(fromPrinter, fromCanvas) << b->GetSymbologyRow() << " orientation " << orientation << " rotation "
                                                    << rotation;
                 EXPECT_EQ(printedType, shownType);
                 ++compared;
             }
-    // ITF-14, EAN-128 and GS1-128 at every turn.
-    EXPECT_GE(compared, 12);
+    // ITF-14, EAN-128, UPC-E of number system 1 and GS1-128 at every turn.
+    EXPECT_GE(compared, 16);
     g_Printer.SetOrientation(1);
     // ITF-14 is read, whatever else the reader knows.
     auto itf = Make<CITF14>(QStringLiteral("1234567890123"), 0, false);
@@ -506,6 +512,7 @@ TEST_F(BarcodeOutputTest, UnreadableSymbologiesPrintTheirOwnBarsDotForDot)
     barcodes.push_back(Make<CTelepen>(QStringLiteral("Telepen"), 0, false));
     barcodes.push_back(Make<CTelepenNumeric>(QStringLiteral("123456"), 0, false));
     barcodes.push_back(Make<CRoyalMail>(QStringLiteral("QQ123XY"), 0, false));
+    barcodes.push_back(Make<CMS7>(QStringLiteral("012345"), 0, false));
     for (const int rotation : { 0, 90, 180, 270 })
         for (auto& b : barcodes) {
             b->m_rotation = rotation;
