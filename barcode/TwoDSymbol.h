@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <vector>
 
 #include "platform/SymbolEncoders.h"
@@ -24,5 +25,17 @@ class CBitmap;
 void MakeSymbolPrintPicture(const CBitmap& symbol, CBitmap& picture);
 
 class CArchive;
+class CBarcode;
+class CView;
+
+// The end of a symbol's own record (the DataBar's beginning): data, design
+// value, bar origin and rotation, written or read.
+void SerializeSymbolTail(CArchive& ar, CBarcode& symbol);
+
+// Builds a symbol anew where it stands on the view, after change (a new
+// module size for the printer, new settings): the old and the new bounds are
+// invalidated and the element's rectangles recalculated.
+void RebuildOnView(CBarcode& symbol, CView* view, const std::function<void()>& change);
+
 // The rotation field of a symbol's record: 0, 90, 180 or 270, else the read fails.
 int ReadRotation(CArchive& ar);
