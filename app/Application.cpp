@@ -31,6 +31,7 @@
 #include "platform/WaitCursor.h"
 #include "printing/Printer.h"
 #include "printing/ui/PrintView.h"
+#include "printing/ui/DataCtrl.h"
 #include "printing/ui/PrinterSelect.h"
 #include "users/ui/AccessDlg.h"
 #include "variables/VariableList.h"
@@ -199,6 +200,7 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     InstallDatabaseDialogs();
     InstallDesignForms();
     InstallPrintPane();
+    InstallDataEntryPanel();
     InstallVariableDialogs();
     InstallBarcodeDialogs();
     InstallProgressWindow();

@@ -103,6 +103,7 @@ void CPrintRun::LeavePrintMode()
 
 bool CPrintRun::PrintLabels(int batch, int quantity, const QString& fileName)
 {
+    m_host->CommitDataEntry();
     if (batch > 1)
         g_Printer.BeginBatch();
     bool printed = true;

@@ -51,6 +51,8 @@ public:
 
         // The data-entry panel.
         virtual void AdvanceDataPanel() { }
+        // Before a run: the data-entry panel's pending refreshes are done.
+        virtual void CommitDataEntry() { }
         virtual void FocusFirstLine() { }
         virtual void ShowRecord(bool /*show*/) { }
         virtual void LoadLines() { }

@@ -87,6 +87,9 @@ public:
     // the lines; texts over 254 characters of text fields set the long-field
     // warning of g_DatabaseLink, which the all-records run hands to WarnTextDriver.
     virtual void ShowRecord(bool show) = 0;
+    // Before a run: refreshes still pending from the last keystrokes are
+    // done, so that what was typed is what prints.
+    virtual void CommitTyping() { }
 };
 
 // The record navigator (template 227), created under the label warning when

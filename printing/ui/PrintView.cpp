@@ -230,6 +230,12 @@ void CPrintView::AdvanceDataPanel()
         m_dataPanel->AdvanceLabel();
 }
 
+void CPrintView::CommitDataEntry()
+{
+    if (m_dataPanel)
+        m_dataPanel->CommitTyping();
+}
+
 void CPrintView::FocusFirstLine()
 {
     if (m_dataPanel)

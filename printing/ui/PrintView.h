@@ -87,6 +87,7 @@ public:
     void ShowRowOpen(bool open) override;
     void ShowRowCounter() override;
     void AdvanceDataPanel() override;
+    void CommitDataEntry() override;
     void FocusFirstLine() override;
     void ShowRecord(bool show) override;
     void LoadLines() override;
