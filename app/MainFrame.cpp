@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QUrl>
 
 #include "app/core/Quorvane.h"
+#include "app/icons/CommandIcons.h"
 #include "app/splash/SplashScreen.h"
 #include "barcode/Barcode.h"
 #include "design/DesignView.h"
@@ -80,6 +82,9 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
 {
     setObjectName(QStringLiteral("QuorvaneWndClass"));
     setWindowTitle(LoadResString(57344));
+    setWindowIcon(ProgramIcon());
+    // Dialogs without an icon of their own show the program's.
+    QApplication::setWindowIcon(windowIcon());
     setAcceptDrops(true);
 
     QMenu* file = menuBar()->addMenu(LoadResString(59000));
@@ -174,6 +179,8 @@ QAction* CMainFrame::MakeAction(int id)
     QAction* action = new QAction(CommandText(id), this);
     action->setObjectName(QStringLiteral("command%1").arg(id));
     action->setData(id);
+    // One picture for the toolbar button and every menu item of the command.
+    action->setIcon(CommandIcon(id));
     // A command is enabled once something carries it out.
     action->setEnabled(false);
     connect(action, &QAction::triggered, this, [this, id] { SendCommand(id); });
@@ -185,7 +192,11 @@ QToolBar* CMainFrame::MakeToolBar(const QString& name, const std::vector<int>& b
 {
     auto* bar = new QToolBar(name, this);
     bar->setObjectName(name + QStringLiteral("ToolBar"));
-    bar->setIconSize(QSize(20, 20));
+    // Pictures only, the command's text as the tooltip. The drawings are on a
+    // 16-pixel grid: 24 pixels is one and a half of it, and twice that on a
+    // high-density screen.
+    bar->setIconSize(QSize(24, 24));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (int id : buttons) {
         if (id == 0)
             bar->addSeparator();

@@ -207,14 +207,14 @@ TEST_F(MainFrameTest, PlacementIsKeptInTheProfile)
     Profile::WriteInt("Frame", "Status", 1);
     Profile::WriteInt("Frame", "Top", 10);
     Profile::WriteInt("Frame", "Left", 20);
-    Profile::WriteInt("Frame", "Bottom", 410);
+    Profile::WriteInt("Frame", "Bottom", 510);
     m_frame->RestorePlacement();
     EXPECT_EQ(m_frame->geometry(), before);
 
     Profile::WriteInt("Frame", "Right", 620);
     m_frame->RestorePlacement();
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(m_frame->geometry().size(), QSize(600, 400));
+    EXPECT_EQ(m_frame->geometry().size(), QSize(600, 500));
     EXPECT_EQ(m_frame->geometry().topLeft(), QPoint(20 + work.left(), 10 + work.top()));
 
     // A place beyond the screen is pulled back so that an icon's size stays visible.

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QIcon>
+
+// The pictures of the commands of both programs and their program icons: our
+// own drawings, SVG on a 16-pixel grid (the program icons on a 32-pixel one),
+// in the resource file under "icons/". They load once the resource module is
+// registered (LoadResourceModule); before that every lookup gives a null icon.
+//
+// The two programs number some commands alike with different meanings (32772
+// resets a print run here and imports a zip archive in the browser), so each
+// program has its own lookup.
+
+// The picture of a command of the label designer: its toolbar button and every
+// menu item of the same command. A null icon for a command without a picture.
+QIcon CommandIcon(int commandId);
+// The picture of a command of the label browser, likewise.
+QIcon BrowserCommandIcon(int commandId);
+// The window icons of the label designer and of the label browser.
+QIcon ProgramIcon();
+QIcon BrowserProgramIcon();
