@@ -33,6 +33,7 @@
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
 #include "printing/Printer.h"
+#include "variables/ui/DataDialogs.h"
 
 namespace
 {
@@ -464,7 +465,9 @@ const std::vector<int>& CDesignView::CanvasCommands()
         // The label and print mode.
         32877, 32867, 32947, 32847, 32809,
         // Never available.
-        472, 32942 };
+        472, 32942,
+        // The data-entry order and the data graph.
+        32853, 32873 };
     return ids;
 }
 
@@ -524,6 +527,12 @@ void CDesignView::OnUpdateCommand(int id, CCmdUI& ui) const
     case 472:
     case 32942:
         ui.Enable(false);
+        break;
+    case 32853:
+        ui.Enable(CanRunEntryOrder());
+        break;
+    case 32873:
+        ui.Enable(CanRunDataGraph());
         break;
     case 32775:
         ui.SetCheck(m_mouseMode == kModeSelect && !g_ElementList.IsEmpty());
@@ -777,6 +786,13 @@ bool CDesignView::OnCommand(int id)
         break;
     case 32809:
         LeavePrintMode();
+        break;
+    case 32853:
+        if (RunEntryOrderDialog(this))
+            SetModified();
+        break;
+    case 32873:
+        RunDataGraphDialog();
         break;
     default:
         return false;
