@@ -468,7 +468,12 @@ const std::vector<int>& CDesignView::CanvasCommands()
         472, 32942,
         // The data-entry order and the data graph.
         32853, 32873 };
-    return ids;
+    static const std::vector<int> all = [] {
+        std::vector<int> joined = ids;
+        joined.insert(joined.end(), SetupCommands().begin(), SetupCommands().end());
+        return joined;
+    }();
+    return all;
 }
 
 bool CDesignView::HandlesCommand(int id) const
@@ -479,6 +484,8 @@ bool CDesignView::HandlesCommand(int id) const
 
 void CDesignView::OnUpdateCommand(int id, CCmdUI& ui) const
 {
+    if (UpdateSetupCommand(id, ui))
+        return;
     const int n = m_selection.GetCount();
     switch (id) {
     case 32818:
@@ -599,6 +606,8 @@ bool CDesignView::OnCommand(int id)
     const bool toolCommand = std::find(std::begin(kToolCommands), std::end(kToolCommands), id) != std::end(kToolCommands);
     if (!toolCommand && m_mouseMode != kModeSelect && m_mouseMode != kModePrint && m_mouseMode != kModeGuide)
         SetMouseMode(kModeSelect, QCursor(Qt::ArrowCursor));
+    if (OnSetupCommand(id))
+        return true;
     // The arrangement commands: the label is modified only when the
     // operation reports a change; the right pane shows the new positions.
     const auto arranged = [this](bool changed) {
