@@ -87,13 +87,14 @@ public:
     // true, the rest answer false.
     struct PrintFieldParams {
         int moduleSize = 0;    // 1e-5 inch
-        int rowHeight = 0;     // PDF417: the height of a row in modules
-        int securityLevel = 0; // PDF417
-        int dataColumns = 0;   // PDF417
-        int eccType = 0;       // Data Matrix: 0, 3, 6, 8, 12 or 26
-        int formatValue = 0;   // Data Matrix
-        int rows = 0;          // Data Matrix
-        int columns = 0;       // Data Matrix
+        int rowHeight = 0;      // PDF417: the height of a row in modules
+        int securityLevel = 0;  // PDF417
+        int dataColumns = 0;    // PDF417
+        bool truncated = false; // PDF417: compact, without the right row indicators
+        int eccType = 0;        // Data Matrix: 0, 3, 6, 8, 12 or 26
+        int formatValue = 0;    // Data Matrix
+        int rows = 0;           // rows asked for; 0 (PDF417: below 3) for the smallest
+        int columns = 0;        // Data Matrix
     };
     virtual bool GetPrintFieldParams(PrintFieldParams&) const { return false; }
 

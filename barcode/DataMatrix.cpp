@@ -60,6 +60,16 @@ int CDataMatrix::GetQualityLevel() const
     }
 }
 
+bool CDataMatrix::GetPrintFieldParams(PrintFieldParams& params) const
+{
+    params.moduleSize = m_moduleSize;
+    params.eccType = GetEccKind();
+    params.formatValue = GetFormat();
+    params.rows = GetRows();
+    params.columns = GetColumns();
+    return true;
+}
+
 int CDataMatrix::GetModuleDots() const { return ModuleDotsOf(m_moduleSize, GetPrinterDpiOrFallback()); }
 
 void CDataMatrix::RenderInvalidData()
@@ -119,11 +129,7 @@ void CDataMatrix::Build()
 
 void CDataMatrix::RenderForPrinter(CView* view)
 {
-    InvalidateBounds(view, true);
-    m_moduleSize = SnapModuleWidth(m_moduleSize);
-    Build();
-    RecalcRects(view);
-    InvalidateBounds(view, false);
+    RebuildOnView(*this, view, [this] { m_moduleSize = SnapModuleWidth(m_moduleSize); });
 }
 
 void CDataMatrix::SerializeRecord(CArchive& ar)
@@ -133,22 +139,13 @@ void CDataMatrix::SerializeRecord(CArchive& ar)
         for (qint32 v : m_params)
             ar.WriteInt32(v);
         ar.WriteInt32(m_moduleSize);
-        ar.WriteString(m_data);
-        ar.WriteString(m_designValue);
-        ar.WriteInt32(m_barOrigin.x());
-        ar.WriteInt32(m_barOrigin.y());
-        ar.WriteInt32(m_rotation);
+        SerializeSymbolTail(ar, *this);
         return;
     }
     for (qint32& v : m_params)
         v = ar.ReadInt32();
     m_moduleSize = ar.ReadInt32();
-    m_data = ar.ReadString();
-    m_designValue = ar.ReadString();
-    const int x = ar.ReadInt32();
-    const int y = ar.ReadInt32();
-    m_barOrigin = QPoint(x, y);
-    m_rotation = ReadRotation(ar);
+    SerializeSymbolTail(ar, *this);
 }
 
 void CDataMatrix::Serialize(CArchive& ar)

@@ -24,6 +24,7 @@ public:
     void Build() override;
     void RenderInvalidData() override;
     bool ValidateAndFormat() override { return true; }
+    bool GetPrintFieldParams(PrintFieldParams& params) const override;
 
     // What the printer's field needs. The kind is 0, 3, 6, 8, 12 or 26.
     int GetEccKind() const { return m_params[0]; }

@@ -1,5 +1,6 @@
 #include "barcode/GS1DMatrix.h"
 
+#include "barcode/TwoDSymbol.h"
 #include "barcode/UccEanData.h"
 #include "platform/Archive.h"
 #include "variables/VariableList.h"
@@ -61,6 +62,5 @@ void CGS1DMatrix::RenderPrintBitmap(CBitmap& bitmap)
     // No earlier symbol and no placeholder may print in place of this one.
     if (m_data.isEmpty() || IsInvalid() || !m_bitmap.IsAllocated())
         return;
-    if (bitmap.Copy(m_bitmap))
-        bitmap.Reduce(CBitmap::kFloydSteinberg, 0);
+    MakeSymbolPrintPicture(m_bitmap, bitmap);
 }

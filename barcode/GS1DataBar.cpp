@@ -267,24 +267,14 @@ void CGS1DataBar::RenderPrintBitmap(CBitmap& bitmap)
 void CGS1DataBar::Serialize(CArchive& ar)
 {
     CElement::Serialize(ar);
+    SerializeSymbolTail(ar, *this);
     if (ar.IsStoring()) {
-        ar.WriteString(m_data);
-        ar.WriteString(m_designValue);
-        ar.WriteInt32(m_barOrigin.x());
-        ar.WriteInt32(m_barOrigin.y());
-        ar.WriteInt32(m_rotation);
         ar.WriteInt32(m_params[0]);
         ar.WriteFloat(m_xDimension);
         ar.WriteInt32(m_factor);
         ar.WriteInt32(m_params[5]);
         return;
     }
-    m_data = ar.ReadString();
-    m_designValue = ar.ReadString();
-    const int x = ar.ReadInt32();
-    const int y = ar.ReadInt32();
-    m_barOrigin = QPoint(x, y);
-    m_rotation = ReadRotation(ar);
     m_params[0] = ar.ReadInt32();
     m_xDimension = ar.ReadFloat();
     m_factor = ar.ReadInt32();

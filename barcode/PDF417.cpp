@@ -50,6 +50,17 @@ CPDF417::CPDF417()
     Build();
 }
 
+bool CPDF417::GetPrintFieldParams(PrintFieldParams& params) const
+{
+    params.moduleSize = GetModuleWidth();
+    params.rowHeight = m_rowHeight;
+    params.securityLevel = GetSecurityLevel();
+    params.dataColumns = GetColumns();
+    params.rows = GetRows();
+    params.truncated = GetMode() == 2;
+    return true;
+}
+
 int CPDF417::GetModuleDots() const { return ModuleDotsOf(m_params[7], GetPrinterDpiOrFallback()); }
 
 void CPDF417::RenderInvalidData()
@@ -97,11 +108,7 @@ void CPDF417::Build()
 
 void CPDF417::RenderForPrinter(CView* view)
 {
-    InvalidateBounds(view, true);
-    m_params[7] = SnapModuleWidth(m_params[7]);
-    Build();
-    RecalcRects(view);
-    InvalidateBounds(view, false);
+    RebuildOnView(*this, view, [this] { m_params[7] = SnapModuleWidth(m_params[7]); });
 }
 
 void CPDF417::Serialize(CArchive& ar)
@@ -113,11 +120,7 @@ void CPDF417::Serialize(CArchive& ar)
         ar.WriteInt32(m_rowHeight);
         ar.WriteInt32(m_spare1);
         ar.WriteInt32(m_spare2);
-        ar.WriteString(m_data);
-        ar.WriteString(m_designValue);
-        ar.WriteInt32(m_barOrigin.x());
-        ar.WriteInt32(m_barOrigin.y());
-        ar.WriteInt32(m_rotation);
+        SerializeSymbolTail(ar, *this);
         return;
     }
     for (qint32& v : m_params)
@@ -125,12 +128,7 @@ void CPDF417::Serialize(CArchive& ar)
     m_rowHeight = ar.ReadInt32();
     m_spare1 = ar.ReadInt32();
     m_spare2 = ar.ReadInt32();
-    m_data = ar.ReadString();
-    m_designValue = ar.ReadString();
-    const int x = ar.ReadInt32();
-    const int y = ar.ReadInt32();
-    m_barOrigin = QPoint(x, y);
-    m_rotation = ReadRotation(ar);
+    SerializeSymbolTail(ar, *this);
     m_symbology = &g_SymbologyTable[24];
     Build();
 }

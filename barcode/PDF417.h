@@ -21,6 +21,7 @@ public:
     void RenderForPrinter(CView* view) override;
     void Build() override;
     void RenderInvalidData() override;
+    bool GetPrintFieldParams(PrintFieldParams& params) const override;
 
     // What the printer's field needs.
     int GetMode() const { return m_params[0]; }

@@ -144,31 +144,26 @@ void CQRCode::RenderPrintBitmap(CBitmap& bitmap)
     bitmap.Free();
     if (m_data.isEmpty() || IsInvalid() || !m_bitmap.IsAllocated())
         return;
-    if (bitmap.Copy(m_bitmap))
-        bitmap.Reduce(CBitmap::kFloydSteinberg, 0);
+    MakeSymbolPrintPicture(m_bitmap, bitmap);
 }
 
 void CQRCode::RenderForPrinter(CView* view)
 {
-    InvalidateBounds(view, true);
-    m_moduleWidth = float(SnapToDots(m_moduleWidth));
-    const int r = GetPrinterDpiOrFallback();
-    m_encoder->SetDpi(r, r);
-    HandSettings();
-    Build();
-    RecalcRects(view);
-    InvalidateBounds(view, false);
+    RebuildOnView(*this, view, [this] {
+        m_moduleWidth = float(SnapToDots(m_moduleWidth));
+        const int r = GetPrinterDpiOrFallback();
+        m_encoder->SetDpi(r, r);
+        HandSettings();
+    });
 }
 
 void CQRCode::ApplyProperties()
 {
-    InvalidateBounds(g_DesignWnd, true);
-    m_data = m_designValue;
-    FilterData(m_data);
-    HandSettings();
-    Build();
-    RecalcRects(g_DesignWnd);
-    InvalidateBounds(g_DesignWnd, false);
+    RebuildOnView(*this, g_DesignWnd, [this] {
+        m_data = m_designValue;
+        FilterData(m_data);
+        HandSettings();
+    });
 }
 
 void CQRCode::Serialize(CArchive& ar)
@@ -178,22 +173,13 @@ void CQRCode::Serialize(CArchive& ar)
         ar.WriteInt32(m_level);
         ar.WriteInt32(m_mask);
         ar.WriteFloat(m_moduleWidth);
-        ar.WriteString(m_data);
-        ar.WriteString(m_designValue);
-        ar.WriteInt32(m_barOrigin.x());
-        ar.WriteInt32(m_barOrigin.y());
-        ar.WriteInt32(m_rotation);
+        SerializeSymbolTail(ar, *this);
         return;
     }
     m_level = ar.ReadInt32();
     m_mask = ar.ReadInt32();
     m_moduleWidth = ar.ReadFloat();
-    m_data = ar.ReadString();
-    m_designValue = ar.ReadString();
-    const int x = ar.ReadInt32();
-    const int y = ar.ReadInt32();
-    m_barOrigin = QPoint(x, y);
-    m_rotation = ReadRotation(ar);
+    SerializeSymbolTail(ar, *this);
     m_symbology = &g_SymbologyTable[32];
     m_moduleWidth = float(SnapToDots(m_moduleWidth));
     HandSettings();

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "barcode/Barcode.h"
 #include "platform/Archive.h"
+#include "platform/Bitmap.h"
+#include "printing/Printer.h"
 
 void PaintModuleGrid(QImage& image, const SymbolGrid& grid, int moduleDots, const std::vector<int>& rowDots,
                      quint8 ink)
@@ -26,10 +29,46 @@ int ModuleDotsOf(int hundredThousandths, int dpi)
     return std::max(1, int(double(hundredThousandths) / 100000 * dpi + 0.5));
 }
 
+void MakeSymbolPrintPicture(const CBitmap& symbol, CBitmap& picture)
+{
+    if (!picture.Copy(symbol))
+        return;
+    picture.Reduce(CBitmap::kFloydSteinberg, 0);
+    if (g_Printer.GetOrientation() == 2)
+        picture.Rotate(9000);
+}
+
 int ReadRotation(CArchive& ar)
 {
     const int rotation = ar.ReadInt32();
     if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270)
         CArchive::Fail(CArchiveException::BadValue, QStringLiteral("rotation %1").arg(rotation));
     return rotation;
+}
+
+void SerializeSymbolTail(CArchive& ar, CBarcode& symbol)
+{
+    if (ar.IsStoring()) {
+        ar.WriteString(symbol.m_data);
+        ar.WriteString(symbol.m_designValue);
+        ar.WriteInt32(symbol.m_barOrigin.x());
+        ar.WriteInt32(symbol.m_barOrigin.y());
+        ar.WriteInt32(symbol.m_rotation);
+        return;
+    }
+    symbol.m_data = ar.ReadString();
+    symbol.m_designValue = ar.ReadString();
+    const int x = ar.ReadInt32();
+    const int y = ar.ReadInt32();
+    symbol.m_barOrigin = QPoint(x, y);
+    symbol.m_rotation = ReadRotation(ar);
+}
+
+void RebuildOnView(CBarcode& symbol, CView* view, const std::function<void()>& change)
+{
+    symbol.InvalidateBounds(view, true);
+    change();
+    symbol.Build();
+    symbol.RecalcRects(view);
+    symbol.InvalidateBounds(view, false);
 }

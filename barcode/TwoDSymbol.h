@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <vector>
 
 #include "platform/SymbolEncoders.h"
@@ -16,6 +17,25 @@ void PaintModuleGrid(QImage& image, const SymbolGrid& grid, int moduleDots, cons
 // resolution, never less than one dot.
 int ModuleDotsOf(int hundredThousandths, int dpi);
 
+class CBitmap;
+// The print picture of a symbol drawn from its grid (GS1 Data Matrix, QR):
+// the element's bitmap, already turned by its rotation, in one bit per dot,
+// and turned a further quarter on a turned label, since the writer sends
+// the picture as it is.
+void MakeSymbolPrintPicture(const CBitmap& symbol, CBitmap& picture);
+
 class CArchive;
+class CBarcode;
+class CView;
+
+// The end of a symbol's own record (the DataBar's beginning): data, design
+// value, bar origin and rotation, written or read.
+void SerializeSymbolTail(CArchive& ar, CBarcode& symbol);
+
+// Builds a symbol anew where it stands on the view, after change (a new
+// module size for the printer, new settings): the old and the new bounds are
+// invalidated and the element's rectangles recalculated.
+void RebuildOnView(CBarcode& symbol, CView* view, const std::function<void()>& change);
+
 // The rotation field of a symbol's record: 0, 90, 180 or 270, else the read fails.
 int ReadRotation(CArchive& ar);

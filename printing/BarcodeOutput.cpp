@@ -355,12 +355,18 @@ bool CPrinter::WriteBarcodeField(CBarcode& barcode)
     case kSymMsi: // form H
         line = by + field(",A," + Num(height) + ',' + t + ",N", data);
         break;
-    case 24: // form I
+    case 24: { // form I
+        // Rows asked for and the compact form follow in their own places, so
+        // that the printer's symbol has the shape the designer shows.
+        QByteArray shape = ",N";
+        if (params.rows >= 3 || params.truncated)
+            shape = ',' + (params.rows >= 3 ? Num(params.rows) : QByteArray()) + ',' + (params.truncated ? 'Y' : 'N');
         line = "^BY" + Num(module2D) + ",0.0"
             + field(',' + Num(module2D * params.rowHeight) + ',' + Num(params.securityLevel) + ','
-                    + Num(params.dataColumns) + ",N",
+                    + Num(params.dataColumns) + shape,
                 data);
         break;
+    }
     case 27: { // form J
         int quality = 200;
         switch (params.eccType) {
@@ -416,7 +422,9 @@ bool CPrinter::WriteBarcodePicture(CBarcode& barcode)
     if (!picture.IsAllocated() || picture.Width() <= 0 || picture.Height() <= 0)
         return true;
     CRect r = barcode.m_barRect;
-    if (barcode.m_showText) {
+    // The picture holds the human-readable line below the symbol only when
+    // the element shows one; a two-dimensional symbol shows none.
+    if (barcode.m_showText && !barcode.GetTextRun(0).m_text.isEmpty()) {
         const CLogFont* font = barcode.GetTextRun(0).GetFont();
         const int h = font ? std::abs(font->m_logFont.lfHeight) : 0;
         switch (barcode.GetRotation()) {

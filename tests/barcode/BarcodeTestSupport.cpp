@@ -45,10 +45,11 @@ QString ModulesAtOneDot(CBarcode& barcode, int ratio, int kind)
 
 using namespace zbar;
 
-QString DecodeWithZbar(const QImage& symbol, QString* type, bool* gs1)
+namespace {
+
+// The symbol in 8-bit grey with a quiet margin around it, as on a label.
+QByteArray GreyBytes(const QImage& symbol, int margin, QSize* size)
 {
-    // A quiet margin around the symbol, as on a label.
-    const int margin = 40;
     QImage image(symbol.width() + 2 * margin, symbol.height() + 2 * margin, QImage::Format_Grayscale8);
     image.fill(255);
     {
@@ -58,13 +59,23 @@ QString DecodeWithZbar(const QImage& symbol, QString* type, bool* gs1)
     QByteArray bytes;
     for (int y = 0; y < image.height(); ++y)
         bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width());
+    *size = image.size();
+    return bytes;
+}
 
+} // namespace
+
+QString DecodeWithZbar(const QImage& symbol, QString* type, bool* gs1)
+{
+    // A quiet margin around the symbol, as on a label.
+    QSize size;
+    const QByteArray bytes = GreyBytes(symbol, 40, &size);
     zbar_image_scanner_t* scanner = zbar_image_scanner_create();
     zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
     zbar_image_scanner_set_config(scanner, ZBAR_I25, ZBAR_CFG_MIN_LEN, 2);
     zbar_image_t* img = zbar_image_create();
     zbar_image_set_format(img, zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(img, unsigned(image.width()), unsigned(image.height()));
+    zbar_image_set_size(img, unsigned(size.width()), unsigned(size.height()));
     zbar_image_set_data(img, bytes.constData(), size_t(bytes.size()), nullptr);
     QString text;
     if (gs1)
@@ -111,26 +122,6 @@ QStringList ZintRows(int symbology, const QByteArray& data)
     return rows;
 }
 
-namespace {
-
-// The symbol in 8-bit grey with a quiet margin around it, as on a label.
-QByteArray GreyBytes(const QImage& symbol, int margin, QSize* size)
-{
-    QImage image(symbol.width() + 2 * margin, symbol.height() + 2 * margin, QImage::Format_Grayscale8);
-    image.fill(255);
-    {
-        QPainter p(&image);
-        p.drawImage(margin, margin, symbol.convertToFormat(QImage::Format_Grayscale8));
-    }
-    QByteArray bytes;
-    for (int y = 0; y < image.height(); ++y)
-        bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width());
-    *size = image.size();
-    return bytes;
-}
-
-} // namespace
-
 QStringList DecodeAllWithZbar(const QImage& symbol)
 {
     QSize size;
@@ -173,6 +164,22 @@ QString DecodeWithZxing(const QImage& symbol, QString* format)
         return QString();
     if (format)
         *format = QString::fromStdString(ZXing::ToString(result.format()));
+    return QString::fromStdString(result.text());
+}
+
+QString ReadWithZxing(const QImage& symbol, ZXing::BarcodeFormat format, QString* identifier)
+{
+    QSize size;
+    const QByteArray bytes = GreyBytes(symbol, 40, &size);
+    const ZXing::ImageView view(reinterpret_cast<const uint8_t*>(bytes.constData()), size.width(), size.height(),
+                                ZXing::ImageFormat::Lum);
+    ZXing::DecodeHints hints;
+    hints.setFormats(format);
+    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+    if (!result.isValid())
+        return QString();
+    if (identifier)
+        *identifier = QString::fromStdString(result.symbologyIdentifier());
     return QString::fromStdString(result.text());
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ZXing/BarcodeFormat.h>
+
 #include "barcode/Barcode.h"
 #include "printing/Printer.h"
 
@@ -34,6 +36,9 @@ QStringList DecodeAllWithZbar(const QImage& image);
 // What a second independent reader finds (the one that reads UPC-E of number
 // system 1); its format name goes to format.
 QString DecodeWithZxing(const QImage& image, QString* format = nullptr);
+// What zxing-cpp reads in a symbol of the given formats (PDF417, Data Matrix),
+// and the symbology identifier it reports ("]d2" for GS1 Data Matrix).
+QString ReadWithZxing(const QImage& symbol, ZXing::BarcodeFormat format, QString* identifier = nullptr);
 // The element drawn as on the canvas (symbol, add-on and text) at one pixel
 // per printer dot, with a white margin, turned back to its unturned frame.
 QImage DrawAtPrinterDots(CBarcode& barcode);

@@ -1,7 +1,6 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include <ZXing/ReadBarcode.h>
 #include <zint.h>
 
 #include <memory>
@@ -22,31 +21,6 @@
 namespace {
 
 class TwoDSymbolTest : public BarcodeTest {};
-
-// What zxing-cpp reads in the symbol (with a quiet margin), and the
-// symbology identifier it reports.
-QString ReadWithZxing(const QImage& symbol, ZXing::BarcodeFormat format, QString* identifier = nullptr)
-{
-    QImage image(symbol.width() + 80, symbol.height() + 80, QImage::Format_Grayscale8);
-    image.fill(255);
-    {
-        QPainter p(&image);
-        p.drawImage(40, 40, symbol.convertToFormat(QImage::Format_Grayscale8));
-    }
-    QByteArray bytes;
-    for (int y = 0; y < image.height(); ++y)
-        bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width());
-    const ZXing::ImageView view(reinterpret_cast<const uint8_t*>(bytes.constData()), image.width(), image.height(),
-                                ZXing::ImageFormat::Lum);
-    ZXing::DecodeHints hints;
-    hints.setFormats(format);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    if (!result.isValid())
-        return QString();
-    if (identifier)
-        *identifier = QString::fromStdString(result.symbologyIdentifier());
-    return QString::fromStdWString(result.text());
-}
 
 QByteArray Store(const CObject& element)
 {

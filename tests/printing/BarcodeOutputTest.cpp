@@ -1,7 +1,5 @@
 #include "tests/printing/PrintJobFixture.h"
 
-#include <zbar.h>
-
 #include <QPainter>
 
 #include <functional>
@@ -22,11 +20,14 @@
 #include "barcode/Ean128C.h"
 #include "barcode/Ean13.h"
 #include "barcode/Ean8.h"
+#include "barcode/GS1DMatrix.h"
+#include "barcode/GS1DataBar.h"
 #include "barcode/ITF14.h"
 #include "barcode/Interleaved2of5.h"
 #include "barcode/MS7.h"
 #include "barcode/Msi.h"
 #include "barcode/PDF417.h"
+#include "barcode/QRCode.h"
 #include "barcode/Plessey.h"
 #include "barcode/Postnet.h"
 #include "barcode/RoyalMail.h"
@@ -38,6 +39,7 @@
 #include "barcode/UccEan128.h"
 #include "model/Image.h"
 #include "platform/DC.h"
+#include "tests/barcode/BarcodeTestSupport.h"
 #include "tests/printing/ZplGraphicReader.h"
 
 namespace
@@ -68,36 +70,41 @@ std::unique_ptr<T> Make(const QString& data, int rotation = 0, bool testStyle = 
     return b;
 }
 
-QString Decode(const QImage& picture, QString* type = nullptr)
+// A two-dimensional symbol at (5 mm, 5 mm) with its own defaults.
+template <class T>
+std::unique_ptr<T> Make2D(const QString& data, int rotation = 0)
 {
-    using namespace zbar;
-    const int margin = 40;
-    QImage image(picture.width() + 2 * margin, picture.height() + 2 * margin, QImage::Format_Grayscale8);
-    image.fill(255);
-    {
-        QPainter p(&image);
-        p.drawImage(margin, margin, picture.convertToFormat(QImage::Format_Grayscale8));
+    auto b = std::make_unique<T>();
+    b->m_rotation = rotation;
+    b->m_barOrigin = QPoint(50, 50);
+    b->m_data = data;
+    b->m_designValue = data;
+    b->Rebuild();
+    return b;
+}
+
+// The smallest rectangle holding every printed dot (0) of a page of dots.
+QRect InkBounds(const QImage& dots)
+{
+    int left = dots.width(), top = dots.height(), right = -1, bottom = -1;
+    for (int y = 0; y < dots.height(); ++y) {
+        const uchar* line = dots.constScanLine(y);
+        for (int x = 0; x < dots.width(); ++x)
+            if (line[x] == 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = y;
+            }
     }
-    QByteArray bytes;
-    for (int y = 0; y < image.height(); ++y)
-        bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width());
-    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
-    zbar_image_scanner_set_config(scanner, ZBAR_I25, ZBAR_CFG_MIN_LEN, 2);
-    zbar_image_t* img = zbar_image_create();
-    zbar_image_set_format(img, zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(img, unsigned(image.width()), unsigned(image.height()));
-    zbar_image_set_data(img, bytes.constData(), size_t(bytes.size()), nullptr);
-    QString text;
-    if (zbar_scan_image(scanner, img) > 0) {
-        const zbar_symbol_t* sym = zbar_image_first_symbol(img);
-        text = QString::fromLatin1(zbar_symbol_get_data(sym), int(zbar_symbol_get_data_length(sym)));
-        if (type)
-            *type = QString::fromLatin1(zbar_get_symbol_name(zbar_symbol_get_type(sym)));
-    }
-    zbar_image_destroy(img);
-    zbar_image_scanner_destroy(scanner);
-    return text;
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The part of a page of dots that holds ink, for the readers that look for a
+// symbol near the image's middle.
+QImage InkOnly(const QImage& page)
+{
+    return page.copy(InkBounds(ZplReader::Dots(page)));
 }
 
 // The element as the canvas draws it, at one pixel per printer dot, on a
@@ -144,33 +151,6 @@ QByteArray FieldData(const QByteArray& line, char* indicator)
     const qsizetype fd = line.indexOf("^FD") + 3;
     return line.mid(fd, line.indexOf("^FS", fd) - fd);
 }
-
-// A Data Matrix and a PDF417 that hand their field settings to the printer.
-class FieldDataMatrix : public CDataMatrix
-{
-public:
-    bool GetPrintFieldParams(PrintFieldParams& p) const override
-    {
-        p.moduleSize = 1970;
-        p.eccType = 26;
-        p.formatValue = 5;
-        p.rows = 16;
-        p.columns = 18;
-        return true;
-    }
-};
-class FieldPDF417 : public CPDF417
-{
-public:
-    bool GetPrintFieldParams(PrintFieldParams& p) const override
-    {
-        p.moduleSize = 1280;
-        p.rowHeight = 3;
-        p.securityLevel = 4;
-        p.dataColumns = 5;
-        return true;
-    }
-};
 
 class BarcodeOutputTest : public PrintJobTest
 {
@@ -290,15 +270,6 @@ TEST_F(BarcodeOutputTest, NativeFieldsByForm)
     cases.push_back(
         { Make<CEan128B>(QStringLiteral("Ean128B")), "^BY2,2.5^FO40,40^BCN,80,Y,N,Y,N^FH_^FD>:>8Ean128B^FS\r\n" });
     cases.push_back({ Make<CEan128C>(QStringLiteral("0128")), "^BY2,2.5^FO40,40^BCN,80,Y,N,Y,N^FH_^FD>;>80128^FS\r\n" });
-    // Two-dimensional fields from the symbol's settings.
-    cases.push_back({ std::make_unique<FieldDataMatrix>(), "^BY4,0.0^FO40,40^BXN,4,200,18,16,5^FH_^FDA_1DB^FS\r\n" });
-    cases.push_back({ std::make_unique<FieldPDF417>(), "^BY3,0.0^FO40,40^B7N,9,4,5,N^FH_^FDPDF 417^FS\r\n" });
-    for (int i : { 13, 14 }) {
-        CBarcode& b = *cases[size_t(i)].barcode;
-        b.m_barOrigin = QPoint(50, 50);
-        b.m_data = i == 13 ? QStringLiteral("A%D029B") : QStringLiteral("PDF 417");
-        b.m_barRect = CRect(50, 50, 300, 300);
-    }
     for (const Case& c : cases) {
         EXPECT_EQ(Print(*c.barcode), c.expected) << c.barcode->GetSymbologyRow();
         EXPECT_EQ(Print(*c.barcode, 2), "") << "fixed data print with the fixed part";
@@ -465,7 +436,7 @@ TEST_F(BarcodeOutputTest, DesignerAndPrinterAgreeOnNativeSymbols)
         b->m_checkDigit = false;
         b->Rebuild();
         ASSERT_FALSE(b->IsInvalid()) << b->GetSymbologyRow();
-        const QString shown = Decode(DrawnOnPage(*b, Page()));
+        const QString shown = DecodeWithZbar(DrawnOnPage(*b, Page()));
         ASSERT_FALSE(shown.isEmpty()) << b->GetSymbologyRow();
         const QString printed = fieldText(Print(*b));
         // EAN and UPC fields leave the check digit to the printer.
@@ -505,24 +476,30 @@ TEST_F(BarcodeOutputTest, SymbologiesWithoutAFieldPrintAsTheCanvasShowsThem)
                 QImage shown = DrawnOnPage(*b, Page());
                 if (orientation == 2)
                     shown = shown.transformed(QTransform().rotate(90));
-                const QString fromCanvas = Decode(shown, &shownType);
-                const QString fromPrinter = Decode(PrintedPage(out, Page()), &printedType);
+                const QImage printed = PrintedPage(out, Page());
+                QString fromCanvas = DecodeWithZbar(shown, &shownType);
+                QString fromPrinter = DecodeWithZbar(printed, &printedType);
+                if (fromCanvas.isEmpty() && fromPrinter.isEmpty()) {
+                    // UPC-E of number system 1: the second reader knows it.
+                    fromCanvas = DecodeWithZxing(InkOnly(shown), &shownType);
+                    fromPrinter = DecodeWithZxing(InkOnly(printed), &printedType);
+                }
                 if (fromCanvas.isEmpty() && fromPrinter.isEmpty())
-                    continue; // a symbology the reader does not know (MS 7, UPC-E of number system 1)
+                    continue; // a symbology no reader here knows (MS 7): dot for dot below
                 EXPECT_EQ(fromPrinter, fromCanvas) << b->GetSymbologyRow() << " orientation " << orientation << " rotation "
                                                    << rotation;
                 EXPECT_EQ(printedType, shownType);
                 ++compared;
             }
-    // ITF-14, EAN-128 and GS1-128 at every turn.
-    EXPECT_GE(compared, 12);
+    // ITF-14, EAN-128, UPC-E of number system 1 and GS1-128 at every turn.
+    EXPECT_GE(compared, 16);
     g_Printer.SetOrientation(1);
     // ITF-14 is read, whatever else the reader knows.
     auto itf = Make<CITF14>(QStringLiteral("1234567890123"), 0, false);
-    EXPECT_EQ(Decode(PrintedPage(Print(*itf), Page())), QStringLiteral("12345678901231"));
+    EXPECT_EQ(DecodeWithZbar(PrintedPage(Print(*itf), Page())), QStringLiteral("12345678901231"));
     auto gs1 = Make<CUccEan128>(QStringLiteral("%10112345678901231"), 90, false);
     QString type;
-    EXPECT_EQ(Decode(PrintedPage(Print(*gs1), Page()), &type), QStringLiteral("0112345678901231"));
+    EXPECT_EQ(DecodeWithZbar(PrintedPage(Print(*gs1), Page()), &type), QStringLiteral("0112345678901231"));
     EXPECT_EQ(type, QStringLiteral("CODE-128"));
 }
 
@@ -535,6 +512,7 @@ TEST_F(BarcodeOutputTest, UnreadableSymbologiesPrintTheirOwnBarsDotForDot)
     barcodes.push_back(Make<CTelepen>(QStringLiteral("Telepen"), 0, false));
     barcodes.push_back(Make<CTelepenNumeric>(QStringLiteral("123456"), 0, false));
     barcodes.push_back(Make<CRoyalMail>(QStringLiteral("QQ123XY"), 0, false));
+    barcodes.push_back(Make<CMS7>(QStringLiteral("012345"), 0, false));
     for (const int rotation : { 0, 90, 180, 270 })
         for (auto& b : barcodes) {
             b->m_rotation = rotation;
@@ -552,6 +530,203 @@ TEST_F(BarcodeOutputTest, UnreadableSymbologiesPrintTheirOwnBarsDotForDot)
             EXPECT_EQ(graphics[0].image.copy(dx, dy, bars.width(), bars.height()), bars)
                 << b->GetSymbologyRow() << " rotation " << rotation;
         }
+}
+
+TEST_F(BarcodeOutputTest, TwoDimensionalFieldsFromTheSymbolsSettings)
+{
+    // The printer's defaults at 203 dpi: PDF417 modules of 3 dots in rows of
+    // 9 dots, security 3, one column; Data Matrix modules of 4 dots, ECC 200.
+    auto pdf = Make2D<CPDF417>(QStringLiteral("Brennicor"));
+    auto matrix = Make2D<CDataMatrix>(QStringLiteral("Brennicor"));
+    ASSERT_EQ(pdf->m_barRect.TopLeft(), QPoint(50, 50));
+    ASSERT_EQ(matrix->m_barRect.TopLeft(), QPoint(50, 50));
+    EXPECT_EQ(Print(*pdf), "^BY3,0.0^FO40,40^B7N,9,3,1,N^FH_^FDBrennicor^FS\r\n");
+    EXPECT_EQ(Print(*matrix), "^BY4,0.0^FO40,40^BXN,4,200,0,0,5^FH_^FDBrennicor^FS\r\n");
+    for (CBarcode* b : { static_cast<CBarcode*>(pdf.get()), static_cast<CBarcode*>(matrix.get()) }) {
+        EXPECT_EQ(Print(*b, 2), "") << "fixed data print with the fixed part";
+        b->m_sourceKind = kSourceKeyboard;
+        EXPECT_EQ(Print(*b, 1), "");
+        EXPECT_NE(Print(*b, 2), "");
+        b->m_sourceKind = kSourceFixed;
+    }
+
+    struct PdfCase {
+        int module, rowHeight, security, columns, rows, mode;
+        const char* line;
+    };
+    const PdfCase pdfCases[] = {
+        { 1970, 5, 5, 4, 0, 1, "^BY4,0.0^FO40,40^B7N,20,5,4,N" },
+        { 985, 1, 0, 30, 0, 1, "^BY2,0.0^FO40,40^B7N,2,0,30,N" },
+        { 493, 20, 8, 1, 0, 1, "^BY1,0.0^FO40,40^B7N,20,8,1,N" },
+        // Rows asked for and the compact form go in their own places.
+        { 1478, 3, 3, 2, 12, 1, "^BY3,0.0^FO40,40^B7N,9,3,2,12,N" },
+        { 1478, 3, 3, 2, 0, 2, "^BY3,0.0^FO40,40^B7N,9,3,2,,Y" },
+        { 1478, 3, 2, 3, 90, 2, "^BY3,0.0^FO40,40^B7N,9,2,3,90,Y" },
+        // Fewer than three rows: the smallest symbol, as the designer draws it.
+        { 1478, 3, 3, 2, 2, 1, "^BY3,0.0^FO40,40^B7N,9,3,2,N" },
+    };
+    pdf->m_data = QStringLiteral("A%D029B");
+    for (const PdfCase& c : pdfCases) {
+        pdf->SetModuleWidth(c.module);
+        pdf->SetRowHeight(c.rowHeight);
+        pdf->SetSecurityLevel(c.security);
+        pdf->SetColumns(c.columns);
+        pdf->SetRows(c.rows);
+        pdf->SetMode(c.mode);
+        pdf->Build();
+        EXPECT_EQ(Print(*pdf), QByteArray(c.line) + "^FH_^FDA_1DB^FS\r\n");
+    }
+
+    struct MatrixCase {
+        int ecc, format, rows, columns, module;
+        const char* line;
+    };
+    const MatrixCase matrixCases[] = {
+        { 0, 1, 9, 9, 1970, "^BY4,0.0^FO40,40^BXN,4,0,9,9,1" },
+        { 3, 2, 11, 11, 1970, "^BY4,0.0^FO40,40^BXN,4,50,11,11,2" },
+        { 6, 3, 13, 13, 1970, "^BY4,0.0^FO40,40^BXN,4,80,13,13,3" },
+        { 8, 4, 15, 15, 1970, "^BY4,0.0^FO40,40^BXN,4,100,15,15,4" },
+        { 12, 6, 49, 49, 1970, "^BY4,0.0^FO40,40^BXN,4,140,49,49,6" },
+        // Columns before rows: 16 rows by 48 columns.
+        { 26, 5, 16, 48, 985, "^BY2,0.0^FO40,40^BXN,2,200,48,16,5" },
+        { 26, 6, 0, 0, 3448, "^BY7,0.0^FO40,40^BXN,7,200,0,0,6" },
+    };
+    matrix->m_data = QStringLiteral("A%D029B");
+    for (const MatrixCase& c : matrixCases) {
+        matrix->SetEccKind(c.ecc);
+        matrix->SetFormat(c.format);
+        matrix->SetSize(c.rows, c.columns);
+        matrix->SetModuleSize(c.module);
+        matrix->Build();
+        EXPECT_EQ(Print(*matrix), QByteArray(c.line) + "^FH_^FDA_1DB^FS\r\n");
+    }
+
+    // Each resolution's defaults (PDF417 3 and 4 dots, Data Matrix 4 and 6),
+    // every rotation, and the turned label.
+    tagPRINTERDATA model300 = *m_model203;
+    model300.resolution = 300;
+    for (const int dpi : { 203, 300 })
+        for (const int orientation : { 1, 2 })
+            for (const int rotation : { 0, 90, 180, 270 }) {
+                g_Printer.SetModel(dpi == 203 ? m_model203 : &model300);
+                g_Printer.SetOrientation(orientation);
+                auto p = Make2D<CPDF417>(QStringLiteral("Brennicor"), rotation);
+                auto d = Make2D<CDataMatrix>(QStringLiteral("Brennicor"), rotation);
+                const int pdfDots = dpi == 203 ? 3 : 4, matrixDots = dpi == 203 ? 4 : 6;
+                const char r = "NRIB"[(orientation == 2 ? (rotation + 90) % 360 : rotation) / 90];
+                auto origin = [&](const CBarcode& b) {
+                    const CRect& rect = b.m_barRect;
+                    const QPoint at = orientation == 2 ? g_Printer.ToLabelDots(1000 - rect.bottom, rect.left)
+                                                       : g_Printer.ToLabelDots(rect.left, rect.top);
+                    return "^FO" + QByteArray::number(at.x()) + ',' + QByteArray::number(at.y());
+                };
+                const QByteArray n = QByteArray::number(pdfDots), m = QByteArray::number(matrixDots);
+                EXPECT_EQ(Print(*p), "^BY" + n + ",0.0" + origin(*p) + "^B7" + r + ',' + QByteArray::number(3 * pdfDots)
+                        + ",3,1,N^FH_^FDBrennicor^FS\r\n")
+                    << dpi << " dpi, orientation " << orientation << ", rotation " << rotation;
+                EXPECT_EQ(Print(*d), "^BY" + m + ",0.0" + origin(*d) + "^BX" + r + ',' + m
+                        + ",200,0,0,5^FH_^FDBrennicor^FS\r\n")
+                    << dpi << " dpi, orientation " << orientation << ", rotation " << rotation;
+            }
+}
+
+TEST_F(BarcodeOutputTest, DesignerAndPrinterAgreeOnTwoDimensionalFields)
+{
+    // Percent codes, a byte from 128 up and a '>' (no invocation code here).
+    const QString data = QStringLiteral("Brennicor 100%% caf%D233 >AB< end");
+    auto pdf = Make2D<CPDF417>(data);
+    pdf->SetColumns(3);
+    pdf->Rebuild();
+    auto matrix = Make2D<CDataMatrix>(data);
+    auto rectangle = Make2D<CDataMatrix>(data);
+    rectangle->SetSize(16, 48);
+    rectangle->Rebuild();
+    const std::pair<CBarcode*, ZXing::BarcodeFormat> symbols[] = {
+        { pdf.get(), ZXing::BarcodeFormat::PDF417 },
+        { matrix.get(), ZXing::BarcodeFormat::DataMatrix },
+        { rectangle.get(), ZXing::BarcodeFormat::DataMatrix },
+    };
+    for (const auto& [b, format] : symbols) {
+        ASSERT_FALSE(b->IsInvalid());
+        const QString shown = ReadWithZxing(InkOnly(DrawnOnPage(*b, Page())), format);
+        EXPECT_EQ(shown, QStringLiteral("Brennicor 100% caf\u00e9 >AB< end")) << b->GetSymbologyRow();
+        char e = 0;
+        const QByteArray field = FieldData(Print(*b), &e);
+        EXPECT_EQ(QString::fromLatin1(Unescape(field, e)), shown) << field.constData();
+    }
+}
+
+TEST_F(BarcodeOutputTest, GraphicTwoDimensionalSymbolsPrintWhereTheCanvasShowsThem)
+{
+    g_Paper.m_current.width = 1400;
+    g_Paper.m_current.height = 1400;
+    const int labelWidthDots = g_Printer.ToDots(1400, 0).x();
+    auto gs1 = std::make_unique<CGS1DMatrix>();
+    auto rectangle = std::make_unique<CGS1DMatrix>();
+    rectangle->m_data = QStringLiteral("0109501101020917%110ABC");
+    rectangle->SetSize(16, 48);
+    auto qr = std::make_unique<CQRCode>();
+    auto dataBar = std::make_unique<CGS1DataBar>();
+    struct Symbol {
+        CBarcode* barcode;
+        const char* read;
+    };
+    const Symbol symbols[] = {
+        { gs1.get(), "00123456789012345678" },
+        { rectangle.get(), "0109501101020917" "10ABC" },
+        { qr.get(), "Quorvane QR-Code" },
+        { dataBar.get(), "0100000123456784" },
+    };
+    for (const int graphicFields : { 0, 1 })
+        for (const int orientation : { 1, 2 })
+            for (const int rotation : { 0, 90, 180, 270 })
+                for (const Symbol& s : symbols) {
+                    g_UseGraphicFields = graphicFields;
+                    g_Printer.SetOrientation(orientation);
+                    CBarcode& b = *s.barcode;
+                    b.m_rotation = rotation;
+                    b.m_barOrigin = QPoint(600, 600);
+                    b.Rebuild();
+                    ASSERT_FALSE(b.IsInvalid()) << b.GetSymbologyRow();
+                    const QByteArray out = Print(b);
+                    ASSERT_EQ(ZplReader::ReadGraphics(out).size(), 1u) << b.GetSymbologyRow();
+                    const QImage printed = PrintedPage(out, Page());
+                    QString read, identifier;
+                    if (b.GetSymbologyRow() == 30) {
+                        read = ReadWithZxing(InkOnly(printed), ZXing::BarcodeFormat::DataMatrix, &identifier);
+                        EXPECT_EQ(identifier, QStringLiteral("]d2"));
+                    } else {
+                        read = DecodeWithZbar(printed);
+                    }
+                    const std::string where = std::to_string(b.GetSymbologyRow()) + " orientation "
+                        + std::to_string(orientation) + " rotation " + std::to_string(rotation);
+                    EXPECT_EQ(read, QString::fromLatin1(s.read)) << where;
+                    // The dots lie where the canvas draws the element (turned
+                    // labels: a label dot (x, y) prints at (W - 1 - y, x)).
+                    const QRect shown = InkBounds(ZplReader::Dots(DrawnOnPage(b, Page())));
+                    QRect expected = shown;
+                    if (orientation == 2)
+                        expected = QRect(QPoint(labelWidthDots - 1 - shown.bottom(), shown.left()),
+                                         QPoint(labelWidthDots - 1 - shown.top(), shown.right()));
+                    // The canvas draws in label units: a dot either way. The
+                    // DataBar's picture sets its human-readable line its own
+                    // way, left-aligned: it may differ by the line's overhang.
+                    const int tolerance = b.GetSymbologyRow() == 31 ? 10 : 1;
+                    const QRect got = InkBounds(printed);
+                    EXPECT_LE(std::abs(got.left() - expected.left()), tolerance) << where;
+                    EXPECT_LE(std::abs(got.top() - expected.top()), tolerance) << where;
+                    EXPECT_LE(std::abs(got.right() - expected.right()), tolerance) << where;
+                    EXPECT_LE(std::abs(got.bottom() - expected.bottom()), tolerance) << where;
+                    // A symbol drawn from its grid prints dot for dot as
+                    // the element holds it, turned on a turned label.
+                    if (b.GetSymbologyRow() != 31) {
+                        QImage symbol = ZplReader::Dots(b.GetSymbolImage());
+                        if (orientation == 2)
+                            symbol = symbol.transformed(QTransform().rotate(90));
+                        EXPECT_EQ(printed.copy(got), symbol) << where;
+                    }
+                }
+    g_Printer.SetOrientation(1);
 }
 
 TEST_F(BarcodeOutputTest, ALabelWithGraphicsAndBarcodesThroughTheScheduler)
@@ -587,5 +762,42 @@ TEST_F(BarcodeOutputTest, ALabelWithGraphicsAndBarcodesThroughTheScheduler)
     EXPECT_EQ(graphics[0].at, g_Printer.ToDots(400, 400));
     EXPECT_EQ(graphics[0].image.copy(0, 0, 80, 40), ZplReader::Dots(pattern.Image()));
     EXPECT_EQ(job.count("^IDR:IMAGE.GRF\r\n"), 2);
-    EXPECT_EQ(Decode(ZplReader::Compose({ graphics[1] }, Page())), QStringLiteral("EAN128"));
+    EXPECT_EQ(DecodeWithZbar(ZplReader::Compose({ graphics[1] }, Page())), QStringLiteral("EAN128"));
+}
+
+TEST_F(BarcodeOutputTest, TwoDimensionalSymbolsOfALabelThroughTheScheduler)
+{
+    g_UseGraphicFields = 1;
+    g_ZPLCompression = 1;
+    auto place = [](std::unique_ptr<CBarcode> b, int x, int y, int source = kSourceFixed) {
+        b->m_barOrigin = QPoint(x, y);
+        b->Rebuild();
+        b->m_sourceKind = source;
+        g_ElementList.AddElement(b.release());
+    };
+    place(Make2D<CPDF417>(QStringLiteral("PDF 417")), 50, 50);
+    // Data from a source print with each label's own part.
+    place(Make2D<CDataMatrix>(QStringLiteral("Data Matrix")), 50, 400, kSourceKeyboard);
+    place(Make2D<CQRCode>(QStringLiteral("Quorvane QR-Code")), 500, 50);
+    place(Make2D<CGS1DMatrix>(QStringLiteral("0109501101020917%110ABC")), 500, 400);
+    ASSERT_TRUE(g_Printer.PrintLabel(&m_doc, 1, QString()));
+    ASSERT_TRUE(g_Printer.EndJob());
+    const auto documents = Received(1);
+    ASSERT_EQ(documents.size(), 1u);
+    const QByteArray& job = documents[0];
+    const QPoint matrixAt = g_Printer.ToLabelDots(50, 400);
+    EXPECT_TRUE(job.contains("^BY3,0.0^FO40,40^B7N,9,3,1,N^FH_^FDPDF 417^FS\r\n")) << job.constData();
+    EXPECT_TRUE(job.contains("^BY4,0.0^FO" + QByteArray::number(matrixAt.x()) + ',' + QByteArray::number(matrixAt.y())
+        + "^BXN,4,200,0,0,5^FH_^FDData Matrix^FS\r\n"))
+        << job.constData();
+    QStringList read;
+    for (const ZplReader::Graphic& g : ZplReader::ReadGraphics(job)) {
+        const QImage page = ZplReader::Compose({ g }, Page());
+        QString text = DecodeWithZbar(page);
+        if (text.isEmpty())
+            text = ReadWithZxing(InkOnly(page), ZXing::BarcodeFormat::DataMatrix);
+        read << text;
+    }
+    read.sort();
+    EXPECT_EQ(read, QStringList({ QStringLiteral("0109501101020917" "10ABC"), QStringLiteral("Quorvane QR-Code") }));
 }
