@@ -48,12 +48,17 @@ void Parse(const QByteArray& data, QHash<int, QString>& out)
 
 bool LoadResourceModule(const QString& path)
 {
+    return LoadResourceModule(path, QStringLiteral(":/quorvane/strings"));
+}
+
+bool LoadResourceModule(const QString& path, const QString& tableFolder)
+{
     Table& t = TheTable();
     if (t.loaded)
         return true;
     if (!QResource::registerResource(path))
         return false;
-    const QDir dir(QStringLiteral(":/quorvane/strings"));
+    const QDir dir(tableFolder);
     const QStringList files = dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
     if (files.isEmpty()) {
         QResource::unregisterResource(path);
