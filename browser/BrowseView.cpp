@@ -128,7 +128,10 @@ QTreeWidgetItem* CBrowseView::InsertItem(const QString& path, const QString& nam
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
     item->setText(0, name);
     item->setData(0, kPathRole, path);
-    item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+    // One icon for every folder, made once.
+    if (m_folderIcon.isNull())
+        m_folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
+    item->setIcon(0, m_folderIcon);
     item->setChildIndicatorPolicy(
         HasSubFolder(path) ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicator);
     return item;

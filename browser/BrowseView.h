@@ -57,6 +57,7 @@ private:
     void OnSelChanged(QTreeWidgetItem* item);
 
     CMainFrame* m_frame;
+    QIcon m_folderIcon;
     bool m_firstUpdate = true;
 };
 
