@@ -15,6 +15,7 @@
 #include "browser/MainFrame.h"
 #include "platform/Profile.h"
 #include "platform/StringTable.h"
+#include "platform/StringTableFolder.h"
 #include "users/UserList.h"
 #include "users/ui/AccessDlg.h"
 

@@ -1,4 +1,5 @@
 #include "platform/StringTable.h"
+#include "platform/StringTableFolder.h"
 
 #include <QDir>
 #include <QFile>

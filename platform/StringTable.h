@@ -7,9 +7,6 @@
 // lines under strings/, one per subsystem.
 // ("quorvane.rcc") is installed beside the program and registered at start.
 bool LoadResourceModule(const QString& path);
-// The same with the table of another folder of the file: the label browser
-// keeps its own numbered texts under ":/quorvane/browser/strings".
-bool LoadResourceModule(const QString& path, const QString& tableFolder);
 bool IsResourceModuleLoaded();
 void UnloadResourceModule();
 // The text of a numbered string; empty when the table has no such number.
