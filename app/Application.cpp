@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app/MainFrame.h"
+#include "app/ZipCommands.h"
 #include "app/SingleInstance.h"
 #include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
@@ -19,6 +20,7 @@
 #include "app/ui/LabelSelect.h"
 #include "app/ui/LabelSelection.h"
 #include "app/ui/ProgressWindow.h"
+#include "app/ui/WelcomeDialog.h"
 #include "barcode/ui/UccEanDialog.h"
 #include "database/ui/DatabaseDialogs.h"
 #include "design/DesignView.h"
@@ -263,6 +265,9 @@ CMainFrame* CQuorvaneApp::EnsureFrame()
         });
         m_frame->SetCommandHandler(57601, [this] { OnFileOpen(); });
         m_frame->SetCommandHandler(476, [this] { OnBrowseLabels(); });
+        InstallZipCommands(
+            m_frame.get(), [this](const QString& path) { return m_frame->SaveModified() && OpenLabel(path); });
+        m_frame->SetCommandHandler(32946, [this] { OnWelcome(); });
         m_frame->SetCommandHandler(57664, [this] { CAboutDlg(m_frame.get()).DoModal(); });
         m_frame->SetCommandHandler(57603, [this] {
             if (m_document.Save()) {
@@ -368,6 +373,35 @@ void CQuorvaneApp::OnBrowseLabels()
     // An OK with no label chosen opens nothing.
     if (dialog.DoModal() == IDOK && !dialog.GetResultPath().isEmpty())
         OpenLabel(dialog.GetResultPath());
+}
+
+void CQuorvaneApp::OnWelcome()
+{
+    // The page's show-at-start-up box counts from the next start: until then
+    // the stored value decides.
+    if (CQuorvane::GetProfileLong(QStringLiteral("Settings"), QStringLiteral("WelcomeDialog"), 1) == 0 || !m_frame)
+        return;
+    CWelcomeDialog dialog(m_recent, m_frame.get());
+    const int result = dialog.DoModal();
+    switch (result) {
+    case CWelcomeDialog::kVideoTutorials:
+    case CWelcomeDialog::kBrowseLabels:
+    case CWelcomeDialog::kWizard:
+    case CWelcomeDialog::kOpenDialog:
+        m_frame->SendCommand(result);
+        break;
+    case CWelcomeDialog::kOpenListedLabel: {
+        if (dialog.m_path.isEmpty() || !m_frame->SaveModified())
+            break;
+        CCommandLine info;
+        info.m_nShellCommand = CCommandLine::FileOpen;
+        info.m_strFileName = dialog.m_path;
+        DoShellCommand(info);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 bool CQuorvaneApp::DoShellCommand(CCommandLine& info)

@@ -52,6 +52,9 @@ public:
     void OnBrowseLabels();
     // One of the recent labels; one that does not open leaves the list.
     bool OnOpenRecentFile(int index);
+    // The welcome page (32946) when the stored preference asks for it, and
+    // the choice made on it.
+    void OnWelcome();
     const CRecentFileList& RecentFiles() const { return m_recent; }
 
     CMainFrame* GetMainFrame() const { return m_frame.get(); }

@@ -92,12 +92,24 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
     for (int id : { 57600, 57601, 476, 57603, 57604 })
         file->addAction(MakeAction(id));
     m_exitSeparator = file->addSeparator();
+    file->addAction(MakeAction(32904));
     file->addAction(MakeAction(57665));
     QMenu* view = menuBar()->addMenu(LoadResString(59001));
     for (int id : { 32783, 32782, 0, 32796, 32805, 0, 32816, 32811, 32815, 32899, 0, 32802, 32812, 32803, 0, 32847 })
         id ? (void)view->addAction(MakeAction(id)) : (void)view->addSeparator();
+    // The label's stock and printer, its data source, and the preferences.
+    const std::pair<int, std::vector<int>> setupMenus[] = {
+        { 64750, { 32867, 32877, 0, 32842, 32845, 32846, 0, 32925, 32949, 0, 32945 } },
+        { 64751, { 32933, 32852, 0, 32941, 32865, 32866, 0, 32907, 0, 32853, 32873 } },
+        { 64752, { 32834, 32835, 32836, 32838, 32849, 32841, 32943, 40012, 40011 } } };
+    for (const auto& [title, ids] : setupMenus) {
+        QMenu* menu = menuBar()->addMenu(LoadResString(title));
+        for (int id : ids)
+            id ? (void)menu->addAction(MakeAction(id)) : (void)menu->addSeparator();
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
+    }
     QMenu* help = menuBar()->addMenu(LoadResString(59002));
-    for (int id : { 32889, 473, 32940, 0, 57664 })
+    for (int id : { 32946, 0, 32889, 473, 32940, 0, 57664 })
         id ? (void)help->addAction(MakeAction(id)) : (void)help->addSeparator();
     for (QMenu* menu : { file, view, help })
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);

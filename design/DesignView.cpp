@@ -33,6 +33,7 @@
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
 #include "printing/Printer.h"
+#include "variables/ui/DataDialogs.h"
 
 namespace
 {
@@ -464,8 +465,15 @@ const std::vector<int>& CDesignView::CanvasCommands()
         // The label and print mode.
         32877, 32867, 32947, 32847, 32809,
         // Never available.
-        472, 32942 };
-    return ids;
+        472, 32942,
+        // The data-entry order and the data graph.
+        32853, 32873 };
+    static const std::vector<int> all = [] {
+        std::vector<int> joined = ids;
+        joined.insert(joined.end(), SetupCommands().begin(), SetupCommands().end());
+        return joined;
+    }();
+    return all;
 }
 
 bool CDesignView::HandlesCommand(int id) const
@@ -476,6 +484,8 @@ bool CDesignView::HandlesCommand(int id) const
 
 void CDesignView::OnUpdateCommand(int id, CCmdUI& ui) const
 {
+    if (UpdateSetupCommand(id, ui))
+        return;
     const int n = m_selection.GetCount();
     switch (id) {
     case 32818:
@@ -524,6 +534,12 @@ void CDesignView::OnUpdateCommand(int id, CCmdUI& ui) const
     case 472:
     case 32942:
         ui.Enable(false);
+        break;
+    case 32853:
+        ui.Enable(CanRunEntryOrder());
+        break;
+    case 32873:
+        ui.Enable(CanRunDataGraph());
         break;
     case 32775:
         ui.SetCheck(m_mouseMode == kModeSelect && !g_ElementList.IsEmpty());
@@ -590,6 +606,8 @@ bool CDesignView::OnCommand(int id)
     const bool toolCommand = std::find(std::begin(kToolCommands), std::end(kToolCommands), id) != std::end(kToolCommands);
     if (!toolCommand && m_mouseMode != kModeSelect && m_mouseMode != kModePrint && m_mouseMode != kModeGuide)
         SetMouseMode(kModeSelect, QCursor(Qt::ArrowCursor));
+    if (OnSetupCommand(id))
+        return true;
     // The arrangement commands: the label is modified only when the
     // operation reports a change; the right pane shows the new positions.
     const auto arranged = [this](bool changed) {
@@ -777,6 +795,13 @@ bool CDesignView::OnCommand(int id)
         break;
     case 32809:
         LeavePrintMode();
+        break;
+    case 32853:
+        if (RunEntryOrderDialog(this))
+            SetModified();
+        break;
+    case 32873:
+        RunDataGraphDialog();
         break;
     default:
         return false;

@@ -115,6 +115,15 @@ public:
     void OnUpdateCommand(int id, CCmdUI& ui) const;
     // Registers every canvas command and its rule with the frame.
     void InstallCommands(CMainFrame* frame);
+    // The printer, stock, wizard, data-source, preference and log-off
+    // commands (part of CanvasCommands). UpdateSetupCommand and
+    // OnSetupCommand answer false for any other command.
+    static const std::vector<int>& SetupCommands();
+    bool UpdateSetupCommand(int id, CCmdUI& ui) const;
+    bool OnSetupCommand(int id);
+    // Printer settings (32925): on OK every element renders again for the
+    // printer and the settings pane shows the printer's figures.
+    void EditPrinterSettings();
 
     // The new-label wizard: the opening page, the stock wizard and, when its
     // last page ended with next, the printer wizard (32945, 32948).
@@ -210,6 +219,19 @@ private:
     void SetModified();
     void InvalidateAll();
     void RefreshRightPane();
+    // The data-source commands (DesignCommands.cpp).
+    void OnDataSource();
+    void NewDataSource();
+    void LinkDataSource();
+    void RemoveDataSource();
+    void DataSourceSettings();
+    bool RunSourceWizard();
+    // The element-store dialog over owner (none: no owner); true on OK.
+    bool RunStoreDialog(QWidget* owner);
+    // After element inputs changed kind: the shown form and the settings pane.
+    void AfterInputsChanged();
+    void UpdateSettingsPane();
+    void LogOff();
 
     bool m_firstUpdate = true;
     CMainFrame* m_frame = nullptr;

@@ -129,8 +129,24 @@ void CWelcomeDialog::BuildRows(const CRecentFileList& recent)
     m_openRow.rect.right = kFirstRow.right;
 }
 
+namespace
+{
+CWelcomeDialog::Runner& WelcomeRunner()
+{
+    static CWelcomeDialog::Runner runner;
+    return runner;
+}
+}
+
+void CWelcomeDialog::SetRunner(Runner runner)
+{
+    WelcomeRunner() = std::move(runner);
+}
+
 int CWelcomeDialog::DoModal()
 {
+    if (WelcomeRunner())
+        return WelcomeRunner()(*this);
     return exec();
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "platform/Geometry.h"
@@ -53,6 +54,10 @@ public:
     ~CWelcomeDialog() override;
 
     int DoModal();
+    // What DoModal runs instead of the dialog's own loop: tests answer for
+    // the operator with it. None: the dialog runs modally.
+    using Runner = std::function<int(CWelcomeDialog& dialog)>;
+    static void SetRunner(Runner runner);
     // Enter and Esc: nothing.
     void accept() override;
     void reject() override;

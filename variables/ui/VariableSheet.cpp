@@ -21,6 +21,7 @@
 #include "variables/ui/DateTimePages.h"
 #include "variables/ui/IncPages.h"
 #include "variables/ui/OptionPages.h"
+#include "variables/ui/ScriptPage.h"
 
 CVariableSheet* CVariablePage::Sheet() const
 {
@@ -199,6 +200,7 @@ void InstallVariableDialogs()
     install(kTypeIncNumber, MakeIncNumberPages);
     install(kTypeDateTime, MakeDateTimePages);
     install(kTypeOptionList, MakeOptionListPages);
+    install(kTypeMacroScript, MakeScriptPages);
     CIncNumber::SetPropertySheet(
         [](QWidget* parent, CIncNumber& variable, const QString& title) { return RunVariableSheet(parent, variable, title); });
     CDateTime::SetPropertySheet(
