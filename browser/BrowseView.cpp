@@ -10,11 +10,14 @@
 
 #include <algorithm>
 
+#include "app/zipimport/ZipImport.h"
 #include "browser/FileFindDlg.h"
 #include "browser/FileView.h"
 #include "browser/Halvane.h"
 #include "browser/MainFrame.h"
 #include "browser/ShellItem.h"
+#include "model/SignData.h"
+#include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
 
@@ -73,12 +76,47 @@ QString QtFilter(const QString& filter)
 void CBrowseView::SetFindRunner(FindRunner runner) { FindHook() = std::move(runner); }
 void CBrowseView::SetZipChooser(ZipChooser chooser) { ChooserHook() = std::move(chooser); }
 void SetZipImportRunner(ZipImportRunner runner) { ImportHook() = std::move(runner); }
-bool HasZipImport() { return bool(ImportHook()); }
 
 bool RunBrowserZipImport(QWidget* parent, const QString& archive, const QString& startFolder, QString& firstFile)
 {
     firstFile.clear();
-    return ImportHook() && ImportHook()(parent, archive, startFolder, firstFile);
+    if (ImportHook())
+        return ImportHook()(parent, archive, startFolder, firstFile);
+    // The designer's import dialog, with no counter merge and this program's messages.
+    CZipImport dialog(parent, false, &ShowBrowserZipMessage);
+    dialog.SetArchivePath(archive);
+    // The dialog's tree starts at the designer's current folder: this program's stands in for it.
+    const QString saved = g_LastTemplatePath;
+    g_LastTemplatePath = startFolder;
+    const int answer = dialog.DoModal();
+    g_LastTemplatePath = saved;
+    if (answer != IDOK)
+        return false;
+    firstFile = dialog.GetFirstFile();
+    return !firstFile.isEmpty();
+}
+
+void ShowBrowserZipMessage(const tagZIPIMPORTMESSAGE& message)
+{
+    int id = 61220;
+    unsigned type = MB_OK | MB_ICONINFORMATION;
+    switch (message.kind) {
+    case tagZIPIMPORTMESSAGE::FolderNotShown:
+        id = 61221;
+        type = MB_OK;
+        break;
+    case tagZIPIMPORTMESSAGE::FolderNotMade:
+        id = 61222;
+        type = MB_OK;
+        break;
+    case tagZIPIMPORTMESSAGE::ImportFailed:
+        id = 61219;
+        type = MB_OK | MB_ICONWARNING;
+        break;
+    case tagZIPIMPORTMESSAGE::ImportDone:
+        break;
+    }
+    ShowMessage({ id, LoadResString(id).replace(QLatin1String("%1"), message.insert), type, -1 });
 }
 
 CBrowseView::CBrowseView(CMainFrame* frame, QWidget* parent)
@@ -228,8 +266,7 @@ bool CBrowseView::OnUpdateCommand(int id, bool& enabled, bool& checked) const
         enabled = shown;
         return true;
     case 32772:
-        // Without the import dialog in this build the command is greyed.
-        enabled = HasZipImport();
+        enabled = true;
         return true;
     default:
         return false;

@@ -6,6 +6,8 @@
 
 #include "browser/CommandTarget.h"
 
+struct tagZIPIMPORTMESSAGE;
+
 namespace halvane
 {
 class CMainFrame;
@@ -61,13 +63,14 @@ private:
     bool m_firstUpdate = true;
 };
 
-// The zip import of the browser: the import dialog on the archive, its tree
-// at the start folder, no counter merge and this program's messages. True
-// when it ended with OK and unpacked at least one file; firstFile is then the
-// first file unpacked. Without an import dialog 32772 is greyed.
+// The zip import of the browser: the designer's import dialog on the archive,
+// its tree at the start folder, no counter merge and this program's messages.
+// True when it ended with OK and unpacked a label; firstFile is then the
+// first label unpacked. A runner set here takes its place (tests).
 using ZipImportRunner
     = std::function<bool(QWidget* parent, const QString& archive, const QString& startFolder, QString& firstFile)>;
 void SetZipImportRunner(ZipImportRunner runner);
-bool HasZipImport();
 bool RunBrowserZipImport(QWidget* parent, const QString& archive, const QString& startFolder, QString& firstFile);
+// The import dialog's messages in this program's texts (61219 to 61222).
+void ShowBrowserZipMessage(const tagZIPIMPORTMESSAGE& message);
 }

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QResource>
 
+#include <vector>
+
 namespace {
 struct Table {
     QString path;
@@ -59,14 +61,25 @@ bool LoadResourceModule(const QString& path, const QString& tableFolder)
         return true;
     if (!QResource::registerResource(path))
         return false;
+    const QString base = QStringLiteral(":/quorvane/strings");
     const QDir dir(tableFolder);
     const QStringList files = dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
     if (files.isEmpty()) {
         QResource::unregisterResource(path);
         return false;
     }
-    for (const QString& name : files) {
-        QFile file(dir.filePath(name));
+    // Another table goes over the designer's: the dialogs both programs
+    // share keep their texts, and the other program's own numbers win.
+    std::vector<QString> paths;
+    if (dir != QDir(base)) {
+        const QDir baseDir(base);
+        for (const QString& name : baseDir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+            paths.push_back(baseDir.filePath(name));
+    }
+    for (const QString& name : files)
+        paths.push_back(dir.filePath(name));
+    for (const QString& name : paths) {
+        QFile file(name);
         if (file.open(QIODevice::ReadOnly))
             Parse(file.readAll(), t.strings);
     }

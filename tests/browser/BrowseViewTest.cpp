@@ -151,8 +151,6 @@ TEST_F(BrowseViewTest, ZipImportMovesToTheFirstLabelsFolder)
     MakeFolder(QStringLiteral("start"));
     const QString target = MakeFolder(QStringLiteral("unpacked/sub"));
     auto frame = FrameAt(Root() + QStringLiteral("/start"));
-    // Without an import dialog the command is greyed.
-    EXPECT_FALSE(frame->Command(32772)->isEnabled());
 
     std::vector<QString> seen;
     bool extracts = true;
