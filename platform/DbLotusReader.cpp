@@ -1,4 +1,5 @@
 #include "platform/DbLotusReader.h"
+#include "platform/LocalPath.h"
 
 #include <QDate>
 #include <QFile>
@@ -422,7 +423,7 @@ bool LoadLotusFile(const QString& localPath, QSqlDatabase& target, DbError& erro
                                    .arg(kMaxFileBytes / (1024 * 1024))};
         return false;
     }
-    const QByteArray data = file.read(kMaxFileBytes + 1);
+    const QByteArray data = ReadAtMost(file, kMaxFileBytes);
     file.close();
     const QString notLotus = QStringLiteral("The file '%1' is not a Lotus 1-2-3 worksheet that can be read.").arg(localPath);
     // A compound file (1-2-3 97 and later) cannot be counted before libwps

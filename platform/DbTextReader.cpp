@@ -1,4 +1,5 @@
 #include "platform/DbTextReader.h"
+#include "platform/LocalPath.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -559,9 +560,11 @@ bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlData
     }
     if (file.size() > kMaxFileBytes)
         return fail(QStringLiteral("it is larger than the %1 MB that can be read").arg(kMaxFileBytes / (1024 * 1024)));
-    const QByteArray data = file.read(kMaxFileBytes + 1);
+    const QByteArray data = ReadAtMost(file, kMaxFileBytes);
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
+    if (data.size() > kMaxFileBytes) // the file grew since its size was asked
+        return fail(QStringLiteral("it is larger than the %1 MB that can be read").arg(kMaxFileBytes / (1024 * 1024)));
     file.close();
     if (const qsizetype nul = data.indexOf('\0'); nul >= 0)
         return fail(QStringLiteral("line %1 holds binary data, so it is not a text file").arg(data.left(nul).count('\n') + 1));

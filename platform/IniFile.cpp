@@ -75,7 +75,7 @@ bool CIniFile::Load(const QString& path, QString* error)
             *error = QStringLiteral("the file is larger than %1 MB").arg(kMaxIniBytes / (1024 * 1024));
         return false;
     }
-    const QByteArray bytes = file.read(kMaxIniBytes + 1);
+    const QByteArray bytes = ReadAtMost(file, kMaxIniBytes);
     if (file.error() != QFileDevice::NoError) {
         if (error)
             *error = file.errorString();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QSaveFile>
 
 namespace {
@@ -60,4 +61,17 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         return false;
     }
     return true;
+}
+
+QByteArray ReadAtMost(QIODevice& device, qint64 limit)
+{
+    QByteArray data;
+    char piece[64 * 1024];
+    while (data.size() <= limit) {
+        const qint64 n = device.read(piece, qMin<qint64>(sizeof piece, limit + 1 - data.size()));
+        if (n <= 0)
+            break;
+        data.append(piece, qsizetype(n));
+    }
+    return data;
 }

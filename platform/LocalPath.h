@@ -19,3 +19,9 @@ QString ToLocalSeparators(const QString& path);
 // Writes the whole file to a temporary file in the same folder and renames it
 // over the old one only when everything was written.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+class QIODevice;
+// Reads what is left of an open device, but never more than limit + 1 bytes
+// (so that more than the limit shows), in pieces: QIODevice::read(n) sets
+// aside and clears n bytes before it reads, however small the file.
+QByteArray ReadAtMost(QIODevice& device, qint64 limit);
