@@ -6,7 +6,7 @@
 
 #include "app/MainFrame.h"
 #include "app/ui/ZipExportEx.h"
-#include "app/ui/ZipImport.h"
+#include "app/zipimport/ZipImport.h"
 #include "design/DesignView.h"
 #include "model/SignData.h"
 #include "platform/MessageBox.h"

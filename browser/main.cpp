@@ -1,11 +1,104 @@
 #include <QApplication>
+#include <QMessageBox>
 
+#include <QSocketNotifier>
+
+#include <csignal>
 #include <cstdio>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "browser/Halvane.h"
+#include "browser/MainFrame.h"
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+
+namespace
+{
+int g_signalSocket[2] = { -1, -1 };
+
+void OnEndSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalSocket[1], &c, 1);
+}
+
+// Plain message boxes with the program's title; a run without a screen
+// prints the text and takes the default answer.
+void InstallMessageBoxes()
+{
+    SetMessageHandler([](const MessageRequest& request) -> int {
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+            std::fprintf(stderr, "%s\n", request.text.toLocal8Bit().constData());
+            return DefaultMessageAnswer(request.type);
+        }
+        QMessageBox box(QApplication::activeWindow());
+        box.setWindowTitle(LoadResString(57344));
+        box.setText(request.text);
+        switch (request.type & MB_ICONMASK) {
+        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+        case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+        default: break;
+        }
+        switch (request.type & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
+        case MB_YESNO:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+        case MB_YESNOCANCEL: {
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            const int pressed = box.exec();
+            return pressed == QMessageBox::Yes ? IDYES : pressed == QMessageBox::No ? IDNO : IDCANCEL;
+        }
+        default:
+            box.setStandardButtons(QMessageBox::Ok);
+            box.exec();
+            return IDOK;
+        }
+    });
+}
+}
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Halvane"));
-    std::printf("Halvane: the browser window is not built yet.\n");
-    return 0;
+    InstallMessageBoxes();
+    if (!halvane::LoadHalvaneResources()) {
+        ShowMessage({ 0, QStringLiteral("Unable to load resources."), MB_OK | MB_ICONERROR, -1 });
+        return 1;
+    }
+    halvane::InstallHalvaneLogin();
+    halvane::CHalvane halvaneApp;
+    // A cancelled or refused login ends the program before any window.
+    if (!halvaneApp.InitInstance())
+        return 0;
+    // The end of the operator's session closes the window as Exit does, so
+    // that the settings are written.
+    std::unique_ptr<QSocketNotifier> endNotifier;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalSocket) == 0) {
+        struct sigaction action {};
+        action.sa_handler = OnEndSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int signal : { SIGTERM, SIGHUP, SIGINT })
+            sigaction(signal, &action, nullptr);
+        endNotifier = std::make_unique<QSocketNotifier>(g_signalSocket[0], QSocketNotifier::Read);
+        QObject::connect(endNotifier.get(), &QSocketNotifier::activated, [&halvaneApp] {
+            char c;
+            [[maybe_unused]] const ssize_t got = ::read(g_signalSocket[0], &c, 1);
+            if (halvaneApp.MainFrame())
+                halvaneApp.MainFrame()->close();
+            else
+                QCoreApplication::quit();
+        });
+    }
+    const int result = app.exec();
+    halvaneApp.ExitInstance();
+    return result;
 }

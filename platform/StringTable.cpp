@@ -1,9 +1,12 @@
 #include "platform/StringTable.h"
+#include "platform/StringTableFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QResource>
+
+#include <vector>
 
 namespace {
 struct Table {
@@ -48,19 +51,35 @@ void Parse(const QByteArray& data, QHash<int, QString>& out)
 
 bool LoadResourceModule(const QString& path)
 {
+    return LoadResourceModule(path, QStringLiteral(":/quorvane/strings"));
+}
+
+bool LoadResourceModule(const QString& path, const QString& tableFolder)
+{
     Table& t = TheTable();
     if (t.loaded)
         return true;
     if (!QResource::registerResource(path))
         return false;
-    const QDir dir(QStringLiteral(":/quorvane/strings"));
+    const QString base = QStringLiteral(":/quorvane/strings");
+    const QDir dir(tableFolder);
     const QStringList files = dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
     if (files.isEmpty()) {
         QResource::unregisterResource(path);
         return false;
     }
-    for (const QString& name : files) {
-        QFile file(dir.filePath(name));
+    // Another table goes over the designer's: the dialogs both programs
+    // share keep their texts, and the other program's own numbers win.
+    std::vector<QString> paths;
+    if (dir != QDir(base)) {
+        const QDir baseDir(base);
+        for (const QString& name : baseDir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+            paths.push_back(baseDir.filePath(name));
+    }
+    for (const QString& name : files)
+        paths.push_back(dir.filePath(name));
+    for (const QString& name : paths) {
+        QFile file(name);
         if (file.open(QIODevice::ReadOnly))
             Parse(file.readAll(), t.strings);
     }

@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "app/ui/FileSearch.h"
-#include "app/ui/FolderDlg.h"
+#include "app/zipimport/FolderDlg.h"
 #include "model/MissingFile.h"
 #include "tests/common/TestSupport.h"
 

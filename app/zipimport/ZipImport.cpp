@@ -1,4 +1,4 @@
-#include "app/ui/ZipImport.h"
+#include "app/zipimport/ZipImport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,7 +18,7 @@
 #include <climits>
 
 #include "app/core/Quorvane.h"
-#include "app/ui/FolderDlg.h"
+#include "app/zipimport/FolderDlg.h"
 #include "model/Helpers.h"
 #include "model/SignData.h"
 #include "platform/MessageBox.h"

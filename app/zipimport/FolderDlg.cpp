@@ -1,4 +1,4 @@
-#include "app/ui/FolderDlg.h"
+#include "app/zipimport/FolderDlg.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

@@ -1,0 +1,218 @@
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "browser/FileFindDlg.h"
+#include "browser/FileView.h"
+#include "tests/browser/BrowserFixture.h"
+#include "tests/common/TestSupport.h"
+
+using namespace halvane;
+
+namespace
+{
+class BrowseViewTest : public BrowserTest
+{
+protected:
+    // A frame started at the given folder.
+    std::unique_ptr<CMainFrame> FrameAt(const QString& lastTemplate)
+    {
+        g_strLastTemplate = lastTemplate;
+        return std::make_unique<CMainFrame>(&m_app);
+    }
+    static QString Selected(const CMainFrame& frame) { return frame.Tree()->SelectedPath(); }
+
+    CHalvane m_app;
+};
+
+TEST_F(BrowseViewTest, StartsAtTheCurrentFolderOrTheCurrentDirectory)
+{
+    const QString labels = MakeFolder(QStringLiteral("labels"));
+    MakeFile(QStringLiteral("labels/b.lab"));
+    MakeFile(QStringLiteral("labels/A.LABZ"));
+    MakeFile(QStringLiteral("labels/notes.txt"));
+    auto frame = FrameAt(labels);
+    EXPECT_EQ(Selected(*frame), Root() + QStringLiteral("/labels"));
+    EXPECT_EQ(frame->StatusPane(110)->text(), Selected(*frame));
+    // The file view shows the labels of the selected folder.
+    ASSERT_EQ(frame->FileView()->count(), 2);
+    EXPECT_EQ(frame->FileView()->item(0)->text(), QStringLiteral("A.LABZ"));
+    EXPECT_EQ(frame->FileView()->item(1)->text(), QStringLiteral("b.lab"));
+
+    const QString current = QDir::currentPath();
+    const QString here = MakeFolder(QStringLiteral("here"));
+    ASSERT_TRUE(QDir::setCurrent(here));
+    auto second = FrameAt(QString());
+    QDir::setCurrent(current);
+    EXPECT_EQ(Selected(*second), Root() + QStringLiteral("/here"));
+}
+
+TEST_F(BrowseViewTest, FolderThatIsGoneStopsWithNothingSelected)
+{
+    MakeFolder(QStringLiteral("kept"));
+    auto frame = FrameAt(Root() + QStringLiteral("/kept/gone/deeper"));
+    EXPECT_EQ(frame->Tree()->currentItem(), nullptr);
+    EXPECT_TRUE(frame->StatusPane(110)->text().isEmpty());
+    // A later walk that fails leaves the selection where it was.
+    frame->Tree()->NavigateTo(Root() + QStringLiteral("/kept"));
+    frame->Tree()->NavigateTo(Root() + QStringLiteral("/nothing"));
+    EXPECT_EQ(Selected(*frame), Root() + QStringLiteral("/kept"));
+}
+
+TEST_F(BrowseViewTest, NavigatesThroughFolderNamesWithDotsAndCase)
+{
+    MakeFolder(QStringLiteral("labels.2024/march"));
+    MakeFolder(QStringLiteral("Stock"));
+    MakeFolder(QStringLiteral("stock"));
+    MakeFolder(QStringLiteral("Only"));
+    MakeFolder(QStringLiteral(".hidden/inside"));
+    auto frame = FrameAt(Root());
+    struct Case {
+        const char* typed;
+        const char* selected; // nullptr: the walk stops
+    };
+    const Case cases[] = {
+        { "/labels.2024/march", "/labels.2024/march" },
+        { "/labels.2024/", "/labels.2024" },
+        { "/stock", "/stock" },
+        { "/Stock", "/Stock" },
+        { "/ONLY", "/Only" },
+        { "/.hidden/inside", nullptr },
+    };
+    for (const Case& c : cases) {
+        frame->Tree()->NavigateTo(Root());
+        frame->Tree()->NavigateTo(Root() + QLatin1String(c.typed));
+        EXPECT_EQ(Selected(*frame), Root() + QLatin1String(c.selected ? c.selected : "")) << c.typed;
+    }
+    // Hidden folders are not in the tree.
+    QTreeWidgetItem* root = frame->Tree()->currentItem();
+    ASSERT_NE(root, nullptr);
+    for (int i = 0; i < root->childCount(); ++i)
+        EXPECT_FALSE(root->child(i)->text(0).startsWith(QLatin1Char('.')));
+    // Names sort ignoring case.
+    std::vector<QString> names;
+    for (int i = 0; i < root->childCount(); ++i)
+        names.push_back(root->child(i)->text(0).toLower());
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+}
+
+TEST_F(BrowseViewTest, LabelPathSelectsItsFolderAndTheFile)
+{
+    MakeFile(QStringLiteral("shop/one.lab"));
+    MakeFile(QStringLiteral("shop/Two.lab"));
+    auto frame = FrameAt(Root());
+    frame->Tree()->NavigateTo(Root() + QStringLiteral("/shop/two.LAB"));
+    EXPECT_EQ(Selected(*frame), Root() + QStringLiteral("/shop"));
+    ASSERT_NE(frame->FileView()->currentItem(), nullptr);
+    EXPECT_EQ(frame->FileView()->currentItem()->text(), QStringLiteral("Two.lab"));
+
+    // A missing file stops the walk.
+    frame->Tree()->NavigateTo(Root());
+    frame->Tree()->NavigateTo(Root() + QStringLiteral("/shop/three.lab"));
+    EXPECT_EQ(Selected(*frame), Root());
+}
+
+TEST_F(BrowseViewTest, TreeCommandsAreGreyedWithTheTreeHiddenAndUpStopsAtTheRoot)
+{
+    MakeFolder(QStringLiteral("a/b"));
+    auto frame = FrameAt(Root() + QStringLiteral("/a/b"));
+    frame->UpdateCommands();
+    for (int id : { 101, 102, 103 })
+        EXPECT_TRUE(frame->Command(id)->isEnabled()) << id;
+    ASSERT_TRUE(frame->SendCommand(101));
+    EXPECT_EQ(Selected(*frame), Root() + QStringLiteral("/a"));
+
+    frame->Tree()->NavigateTo(QStringLiteral("/"));
+    EXPECT_EQ(Selected(*frame), QStringLiteral("/"));
+    EXPECT_FALSE(frame->Command(101)->isEnabled());
+    EXPECT_FALSE(frame->SendCommand(101));
+
+    frame->Tree()->NavigateTo(Root());
+    ASSERT_TRUE(frame->SendCommand(32908));
+    for (int id : { 101, 102, 103 }) {
+        EXPECT_FALSE(frame->Command(id)->isEnabled()) << id;
+        EXPECT_FALSE(frame->SendCommand(id)) << id;
+    }
+}
+
+TEST_F(BrowseViewTest, ProgramFolderButtonGoesToTheProgramFolder)
+{
+    auto frame = FrameAt(Root());
+    ASSERT_TRUE(frame->SendCommand(102));
+    EXPECT_EQ(Selected(*frame), QDir(CHalvane::GetProgramFolder()).absolutePath());
+}
+
+TEST_F(BrowseViewTest, ZipImportMovesToTheFirstLabelsFolder)
+{
+    MakeFolder(QStringLiteral("start"));
+    const QString target = MakeFolder(QStringLiteral("unpacked/sub"));
+    auto frame = FrameAt(Root() + QStringLiteral("/start"));
+
+    std::vector<QString> seen;
+    bool extracts = true;
+    CBrowseView::SetZipChooser([](QWidget*) { return QStringLiteral("/some/labels.zip"); });
+    SetZipImportRunner([&](QWidget*, const QString& archive, const QString& start, QString& first) {
+        seen = { archive, start };
+        if (!extracts)
+            return true; // OK, nothing unpacked
+        first = target + QStringLiteral("/a.lab");
+        return true;
+    });
+    frame->UpdateCommands();
+    EXPECT_TRUE(frame->Command(32772)->isEnabled());
+    extracts = false;
+    ASSERT_TRUE(frame->SendCommand(32772));
+    EXPECT_EQ(Selected(*frame), Root() + QStringLiteral("/start"));
+    EXPECT_EQ(seen, (std::vector<QString> { QStringLiteral("/some/labels.zip"), g_strLastTemplate }));
+    extracts = true;
+    ASSERT_TRUE(frame->SendCommand(32772));
+    EXPECT_EQ(Selected(*frame), QDir(target).canonicalPath());
+
+    // A cancelled file dialog imports nothing.
+    seen.clear();
+    CBrowseView::SetZipChooser([](QWidget*) { return QString(); });
+    frame->SendCommand(32772);
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(BrowseViewTest, FindGoesToTheChosenFileOnlyWhenOneWasChosen)
+{
+    MakeFile(QStringLiteral("deep/er/Found.lab"));
+    MakeFolder(QStringLiteral("other"));
+    auto frame = FrameAt(Root() + QStringLiteral("/other"));
+    QString startFolder;
+    // OK without a selection: the tree stays.
+    CBrowseView::SetFindRunner([&](CFileFindDlg& dialog) {
+        startFolder = dialog.m_folder->text();
+        dialog.m_ok->click();
+        return dialog.result();
+    });
+    ASSERT_TRUE(frame->SendCommand(103));
+    EXPECT_EQ(startFolder, Root() + QStringLiteral("/other"));
+    EXPECT_EQ(Selected(*frame), Root() + QStringLiteral("/other"));
+
+    // A double click on a result ends the dialog and the tree goes there.
+    CBrowseView::SetFindRunner([&](CFileFindDlg& dialog) {
+        dialog.m_folder->setText(Root());
+        dialog.m_pattern->setText(QStringLiteral("found.*"));
+        dialog.OnFindNow();
+        QTreeWidgetItem* item = dialog.m_results->topLevelItem(0);
+        if (!item)
+            return int(QDialog::Rejected);
+        item->setSelected(true);
+        emit dialog.m_results->itemDoubleClicked(item, 0);
+        return dialog.result();
+    });
+    // The command reaches the tree whichever pane has the focus.
+    frame->show();
+    frame->FileView()->setFocus();
+    ASSERT_TRUE(frame->SendCommand(103));
+    EXPECT_EQ(Selected(*frame), Root() + QStringLiteral("/deep/er"));
+    ASSERT_NE(frame->FileView()->currentItem(), nullptr);
+    EXPECT_EQ(frame->FileView()->currentItem()->text(), QStringLiteral("Found.lab"));
+}
+}
