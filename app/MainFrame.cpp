@@ -175,7 +175,11 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
     CSplashScreen::ShowSplashScreen(this);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    if (m_designView)
+        m_designView->DetachFrame();
+}
 
 QString CMainFrame::CommandText(int id)
 {

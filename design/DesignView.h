@@ -89,6 +89,9 @@ public:
     CSelection& GetSelection() { return m_selection; }
     const CSelection& GetSelection() const { return m_selection; }
     CMainFrame* GetFrame() const { return m_frame; }
+    // The frame is going away: its children may still get events (a focus
+    // change) while they are destroyed, and must not reach it then.
+    void DetachFrame() { m_frame = nullptr; }
     // The label's document (the frame's), or none without a frame.
     CSignData* GetDocument() const;
     // The right pane shows the element's form (the settings pane for none).
