@@ -74,6 +74,18 @@ double TypedPoints(const QString& text)
     const double points = text.trimmed().toDouble(&ok);
     return ok && points > 0 && points <= kMaxPrinterFontSize / 10.0 ? points : 0;
 }
+
+// The size typed into a size box as a height the font has, or -1 when the
+// text is no size.
+int SnappedTypedHeight(const CLogFont& font, const QString& text)
+{
+    const double points = TypedPoints(text);
+    if (points <= 0)
+        return -1;
+    int snapped = 0;
+    font.SnapHeight(font.PointsToHeight(points), &snapped);
+    return snapped;
+}
 }
 
 // ---- First page ---------------------------------------------------------------
@@ -781,12 +793,10 @@ void CTextTab2::OnMinSize(const QString& text)
 {
     if (!m_text || m_initialising)
         return;
-    const double points = TypedPoints(text);
-    if (points <= 0)
-        return;
     CText& t = *m_text;
-    int snapped = 0;
-    t.m_font.SnapHeight(t.m_font.PointsToHeight(points), &snapped);
+    const int snapped = SnappedTypedHeight(t.m_font, text);
+    if (snapped < 0)
+        return;
     t.m_minHeight = std::min(snapped, t.m_maxHeight);
     t.ApplyProperties();
 }
@@ -795,12 +805,10 @@ void CTextTab2::OnMaxSize(const QString& text)
 {
     if (!m_text || m_initialising)
         return;
-    const double points = TypedPoints(text);
-    if (points <= 0)
-        return;
     CText& t = *m_text;
-    int snapped = 0;
-    t.m_font.SnapHeight(t.m_font.PointsToHeight(points), &snapped);
+    const int snapped = SnappedTypedHeight(t.m_font, text);
+    if (snapped < 0)
+        return;
     t.m_maxHeight = snapped;
     t.ApplyProperties();
 }
