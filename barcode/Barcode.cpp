@@ -17,6 +17,8 @@
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
+#include "barcode/UccEanData.h"
+#include "variables/VariableList.h"
 #include "variables/DataTree.h"
 
 QV_IMPLEMENT_SERIAL(CBarcode, CElement)
@@ -769,4 +771,26 @@ void CBarcode::Serialize(CArchive& ar)
     m_style = row ? g_BarcodeStyleList.Find(m_styleName, row->styleKind) : nullptr;
     CalcModuleWidths();
     Build();
+}
+
+CUccEanData* CBarcode::GetUccEanData() const
+{
+    if (m_sourceKind != kSourceGS1Data)
+        return nullptr;
+    return DynamicDowncast<CUccEanData>(g_VariableList.FindVariable(SourceKindToType(m_sourceKind), m_sourceName));
+}
+
+void CBarcode::ShowUccEanPreview()
+{
+    if (const CUccEanData* data = GetUccEanData()) {
+        m_data = data->BuildPreviewData();
+        m_designValue = m_data;
+        Rebuild();
+    }
+}
+
+void CBarcode::EndUccEanPrint()
+{
+    if (CUccEanData* data = GetUccEanData())
+        data->EndPrint();
 }

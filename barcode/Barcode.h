@@ -16,6 +16,7 @@
 #include "platform/Bitmap.h"
 
 class QPainter;
+class CUccEanData;
 
 // Module-width indexes of a pattern entry: bars 0-3, spaces 4-7.
 enum ModuleIndex : quint8 {
@@ -66,6 +67,8 @@ public:
     void ApplyProperties() override;
     QString GetValue() const override { return m_data; }
     QString GetDesignValue() const override { return m_designValue; }
+    // The GS1 data variable that feeds the element, or none.
+    CUccEanData* GetUccEanData() const;
 
     // The index of the element's row in the symbology table, -1 for none.
     virtual int GetSymbologyRow() const { return m_symbology ? m_symbology->id : -1; }
@@ -164,6 +167,10 @@ public:
     std::unique_ptr<CBox> m_frameBox;
 
 protected:
+    // An element fed from a GS1 data variable shows the variable's preview.
+    void ShowUccEanPreview();
+    // The element's GS1 data variable ends its print run with it.
+    void EndUccEanPrint();
     // For symbols built outside the pattern pipeline: whether PrepareLabel
     // refuses the element's current bitmap.
     void SetInvalid(bool invalid) { m_invalid = invalid; }

@@ -23,27 +23,15 @@ void CGS1DMatrix::Serialize(CArchive& ar)
     }
 }
 
-CUccEanData* CGS1DMatrix::GetUccEanData() const
-{
-    if (m_sourceKind != kSourceGS1Data)
-        return nullptr;
-    return DynamicDowncast<CUccEanData>(g_VariableList.FindVariable(SourceKindToType(m_sourceKind), m_sourceName));
-}
-
 void CGS1DMatrix::SetDataSource(int sourceKind, const QString& sourceName)
 {
     CDataMatrix::SetDataSource(sourceKind, sourceName);
-    if (const CUccEanData* data = GetUccEanData()) {
-        m_data = data->BuildPreviewData();
-        m_designValue = m_data;
-        Rebuild();
-    }
+    ShowUccEanPreview();
 }
 
 void CGS1DMatrix::LeavePrintMode()
 {
-    if (CUccEanData* data = GetUccEanData())
-        data->EndPrint();
+    EndUccEanPrint();
     CDataMatrix::LeavePrintMode();
 }
 

@@ -25,7 +25,6 @@ public:
     // or with the placeholder.
     void RenderPrintBitmap(CBitmap& bitmap) override;
 
-    CUccEanData* GetUccEanData() const;
 
 protected:
     bool IsGs1() const override { return true; }

@@ -72,27 +72,15 @@ void CGS1DataBar::SetDataBarType(int index)
     m_showText = index != 2 && index != 3;
 }
 
-CUccEanData* CGS1DataBar::GetUccEanData() const
-{
-    if (m_sourceKind != kSourceGS1Data)
-        return nullptr;
-    return DynamicDowncast<CUccEanData>(g_VariableList.FindVariable(SourceKindToType(m_sourceKind), m_sourceName));
-}
-
 void CGS1DataBar::SetDataSource(int sourceKind, const QString& sourceName)
 {
     CBarcode::SetDataSource(sourceKind, sourceName);
-    if (const CUccEanData* data = GetUccEanData()) {
-        m_data = data->BuildPreviewData();
-        m_designValue = m_data;
-        Rebuild();
-    }
+    ShowUccEanPreview();
 }
 
 void CGS1DataBar::LeavePrintMode()
 {
-    if (CUccEanData* data = GetUccEanData())
-        data->EndPrint();
+    EndUccEanPrint();
     CBarcode::LeavePrintMode();
 }
 

@@ -41,7 +41,6 @@ public:
     // The module width in printer dots of the X dimension (at least one).
     int GetModuleDots() const;
     bool IsValid() const { return m_valid; }
-    CUccEanData* GetUccEanData() const;
 
     // Encoder words: variant, module dots, -, -, factor x module dots,
     // segments per row, 1, 0.

@@ -35,27 +35,15 @@ CUccEan128::CUccEan128()
 
 void CUccEan128::Serialize(CArchive& ar) { CCode128Auto::Serialize(ar); }
 
-CUccEanData* CUccEan128::GetUccEanData() const
-{
-    if (m_sourceKind != kSourceGS1Data)
-        return nullptr;
-    return DynamicDowncast<CUccEanData>(g_VariableList.FindVariable(SourceKindToType(m_sourceKind), m_sourceName));
-}
-
 void CUccEan128::SetDataSource(int sourceKind, const QString& sourceName)
 {
     CCode128Auto::SetDataSource(sourceKind, sourceName);
-    if (const CUccEanData* data = GetUccEanData()) {
-        m_data = data->BuildPreviewData();
-        m_designValue = m_data;
-        Rebuild();
-    }
+    ShowUccEanPreview();
 }
 
 void CUccEan128::LeavePrintMode()
 {
-    if (CUccEanData* data = GetUccEanData())
-        data->EndPrint();
+    EndUccEanPrint();
     CCode128Auto::LeavePrintMode();
 }
 

@@ -29,5 +29,4 @@ public:
     void RenderPrintBitmap(CBitmap& bitmap) override;
 
     // The GS1 data variable named by the source, or none.
-    CUccEanData* GetUccEanData() const;
 };
