@@ -459,9 +459,9 @@ const std::vector<int>& CDesignView::CanvasCommands()
         32828, 32829, 32801, 32800, 32785, 32854, 32855, 32816, 32811, 32815, 32899, 32802, 32817, 32812, 32803,
         32932,
         // Tools and zoom.
-        32775, 32776, 32777, 435, 32922, 461, 32789, 32799, 32930, 32780, 32781, 32782, 32783,
+        32775, 32776, 32777, 435, 32922, 461, 32789, 32799, 32930, 32780, 32781, 32782, 32783, 32848,
         // Editing.
-        57634, 57635, 57637, 57643, 57644, 32784, 32795, 32860,
+        57634, 57635, 57637, 57643, 57644, 32784, 32795, 32860, 32909,
         // The label and print mode.
         32877, 32867, 32947, 32847, 32809,
         // Never available.
@@ -484,7 +484,7 @@ bool CDesignView::HandlesCommand(int id) const
 
 void CDesignView::OnUpdateCommand(int id, CCmdUI& ui) const
 {
-    if (UpdateSetupCommand(id, ui))
+    if (UpdateSetupCommand(id, ui) || UpdateBarcodeCommand(id, ui))
         return;
     const int n = m_selection.GetCount();
     switch (id) {
@@ -606,7 +606,7 @@ bool CDesignView::OnCommand(int id)
     const bool toolCommand = std::find(std::begin(kToolCommands), std::end(kToolCommands), id) != std::end(kToolCommands);
     if (!toolCommand && m_mouseMode != kModeSelect && m_mouseMode != kModePrint && m_mouseMode != kModeGuide)
         SetMouseMode(kModeSelect, QCursor(Qt::ArrowCursor));
-    if (OnSetupCommand(id))
+    if (OnSetupCommand(id) || OnBarcodeCommand(id))
         return true;
     // The arrangement commands: the label is modified only when the
     // operation reports a change; the right pane shows the new positions.

@@ -208,6 +208,10 @@ private:
     void ArmText();
     void ArmPicture();
     void ArmSymbol();
+    // The barcode tool and the change of symbology (BarcodeCommands.cpp).
+    void ArmBarcode();
+    bool UpdateBarcodeCommand(int id, CCmdUI& ui) const;
+    bool OnBarcodeCommand(int id);
     void ToggleZoomTool(int mode);
     void RotateLabel();
     void RevertLabel();

@@ -160,6 +160,12 @@ public:
     bool MatchFont(CDesignView* view);
     // The anchor's line width for every element that has one.
     bool MatchLineThickness(CDesignView* view);
+    // The anchor, a barcode with fixed data, makes way for a new barcode of
+    // the symbology chosen in the symbology chooser, with its name, origin
+    // and direction (and a new GS1 data variable for the GS1 symbologies);
+    // one undo group. Refused with a message when the data come from a
+    // source (63174) or the barcode feeds others (63093).
+    bool ChangeBarcodeType(CDesignView* view);
 
 private:
     CRect UnionRect() const;
