@@ -12,11 +12,13 @@
 #include "app/MainFrame.h"
 #include "design/BoxView.h"
 #include "design/FormFields.h"
+#include "design/GS1DataBarView.h"
 #include "design/LineView.h"
 #include "design/RegionView.h"
 #include "design/SettingsView.h"
 #include "design/SignProperties.h"
 #include "design/TextView.h"
+#include "design/UccEanView.h"
 #include "model/Element.h"
 #include "model/ElementList.h"
 #include "model/SignData.h"
@@ -144,6 +146,8 @@ void InstallDesignForms()
     RegisterRightPane(330, [](QWidget* parent) { return new CTextView(parent); });
     RegisterRightPane(339, [](QWidget* parent) { return new CRegionView(parent); });
     RegisterRightPane(416, [](QWidget* parent) { return new CSettingsView(parent); });
+    RegisterRightPane(451, [](QWidget* parent) { return new CUccEanView(parent); });
+    RegisterRightPane(465, [](QWidget* parent) { return new CGS1DataBarView(parent); });
     SetRightPaneFactory(CreateRightPane);
     SetLabelPropertiesDialog([](CSignData& document) {
         CSignProperties dialog;
