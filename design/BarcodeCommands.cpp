@@ -127,6 +127,10 @@ void CDesignView::ArmBarcode()
         barcode->SetDataSource(kSourceGS1Data, data->GetName());
         g_DataTree.UpdateElement(barcode, QString());
     }
+    // The barcode takes its place with the click: until then it has no
+    // bounds, so that it is neither drawn nor left on the label when the
+    // operator turns to something else.
+    barcode->SetBounds(CRect());
     BeginPlacing(barcode, kModePlaceBarcode);
 }
 

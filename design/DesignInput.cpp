@@ -16,9 +16,25 @@
 #include "model/Text.h"
 #include "model/UndoCtrl.h"
 #include "platform/StringTable.h"
+#include "variables/DataTree.h"
+#include "variables/VariableList.h"
 
 namespace
 {
+// An element that leaves the label before it was placed leaves the graph too,
+// with the GS1 data variable that the barcode tool made for it alone.
+void ForgetPendingData(CElement* element)
+{
+    CVariable* own = element->GetSourceKind() == kSourceGS1Data
+        ? g_VariableList.FindVariable(kTypeUccEan, element->GetSourceName())
+        : nullptr;
+    g_DataTree.RemoveElement(element);
+    if (own && g_DataTree.IsVariableUsed(own) == 0) {
+        g_DataTree.RemoveVariable(own);
+        g_VariableList.DeleteVariable(own);
+    }
+}
+
 bool IsDrawingMode(int mode)
 {
     return mode == 4 || mode == 6 || mode == 12 || mode == 17 || mode == 19;
@@ -111,6 +127,7 @@ bool CDesignView::DeletePendingIfEmpty()
     m_selection.Remove(element);
     if (m_frame && m_frame->GetShownElement() == element)
         m_frame->ShowElementView(m_selection.GetAnchor());
+    ForgetPendingData(element);
     g_ElementList.DeleteElement(element);
     return true;
 }

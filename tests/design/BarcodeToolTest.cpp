@@ -221,7 +221,11 @@ TEST_F(BarcodeToolTest, EachIdOfTheTableMakesItsClassAndTheClickPlacesIt)
         EXPECT_TRUE(m_frame->Command(32848)->isChecked());
         EXPECT_EQ(g_ElementList.GetCount(), 1);
 
+        EXPECT_TRUE(pending->IsEmpty()) << "nothing shows before the click";
         Click(QPoint(200, 300));
+        EXPECT_EQ(static_cast<CBarcode*>(pending)->m_barOrigin,
+            Canvas()->DeviceToLogical(Canvas()->LogicalToDevice(QPoint(200, 300))));
+        EXPECT_FALSE(pending->IsEmpty());
         EXPECT_EQ(Canvas()->GetMouseMode(), CDesignView::kModeSelect);
         ASSERT_EQ(g_ElementList.GetCount(), 1);
         EXPECT_EQ(Sel().GetAnchor(), pending);
@@ -451,4 +455,24 @@ TEST_F(BarcodeToolTest, ChangeTakesTheOldNodeOutOfTheGraph)
     const CDataNode* node = g_DataTree.FindElementNode(Sel().GetAnchor());
     EXPECT_TRUE(node == nullptr || node->GetElement() == Sel().GetAnchor());
     EXPECT_EQ(g_DataTree.GetCount(), 0);
+}
+
+TEST_F(BarcodeToolTest, AnArmedBarcodeLeavesWithItsVariableWhenAnotherToolIsTaken)
+{
+    for (int id : { 9, 28, 31 }) {
+        SCOPED_TRACE(id);
+        g_BarcodeType = id;
+        if (id == 31)
+            PickVariant(5);
+        ASSERT_TRUE(m_frame->SendCommand(32848));
+        ASSERT_NE(Canvas()->GetPendingElement(), nullptr);
+        EXPECT_EQ(g_VariableList.GetCount(), id == 9 ? 0 : 1);
+        ASSERT_TRUE(m_frame->SendCommand(32777));
+        EXPECT_EQ(Canvas()->GetPendingElement(), nullptr);
+        EXPECT_EQ(g_ElementList.GetCount(), 0);
+        EXPECT_EQ(g_VariableList.GetCount(), 0);
+        EXPECT_EQ(g_DataTree.GetCount(), 0);
+        EXPECT_EQ(g_UndoCtrl.GetCount(), 0);
+        ASSERT_TRUE(m_frame->SendCommand(32775));
+    }
 }
