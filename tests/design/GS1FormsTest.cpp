@@ -300,6 +300,11 @@ TEST_F(GS1FormsTest, RenameRekeysAndPositionMovesTheBars)
     EXPECT_EQ(DecodeWithZbar(DrawAtPrinterDots(*bar)), QStringLiteral("0109501101530003"));
     form->UpdatePosition();
     EXPECT_EQ(form->findChild<QLineEdit*>(QStringLiteral("1002"))->text(), QStringLiteral("25.5"));
+
+    int asked = 0;
+    SetHelpHandler([&asked](int context) { asked = context; });
+    QTest::keyClick(form, Qt::Key_F1);
+    EXPECT_EQ(asked, 98378) << "the form's help, not its template's";
 }
 
 TEST_F(GS1FormsTest, GS1128FormClearsTheEntryFlagsAndKeepsFirstLabelOnly)
@@ -331,6 +336,7 @@ TEST_F(GS1FormsTest, GS1128FormClearsTheEntryFlagsAndKeepsFirstLabelOnly)
     // The styles of its kind, its own selected.
     EXPECT_EQ(form->m_styleBox->m_styleList->currentText(), barcode->m_styleName);
     EXPECT_EQ(form->m_styleBox->m_styleList->count(), g_BarcodeStyleList.GetNames(barcode->m_style->kind).size());
+    EXPECT_FALSE(form->m_styleBox->m_editButton->isEnabled()) << "a built-in style stays as shipped";
 }
 
 TEST_F(GS1FormsTest, GS1128HeightTextAndDataReadBack)
