@@ -98,6 +98,11 @@ public:
     // 4: descending.
     int m_nSortMode = 0;
 
+signals:
+    // A print run ended, its window restored (the frame closes then when it
+    // was asked to while it waited).
+    void PrintEnded();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

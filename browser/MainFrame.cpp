@@ -112,6 +112,10 @@ CMainFrame::CMainFrame(CHalvane* app, QWidget* parent)
     m_fileView = new CFileView(m_app ? m_app->m_bShowExplorer : 1, m_splitter);
     m_tree = new CBrowseView(this, m_splitter);
     m_fileView->SetTree(m_tree);
+    connect(m_fileView, &CFileView::PrintEnded, this, [this] {
+        if (m_closeAfterPrint)
+            QTimer::singleShot(0, this, [this] { close(); });
+    });
     m_splitter->insertWidget(0, m_tree);
     m_splitter->setChildrenCollapsible(true);
     // A resize goes to the list; the tree keeps its width.
@@ -391,8 +395,10 @@ void CMainFrame::SavePlacement()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    // The window stays while it waits for a print run of the designer.
+    // The window stays while it waits for a print run of the designer, and
+    // closes when the run has ended.
     if (CFileView::IsPrinting()) {
+        m_closeAfterPrint = true;
         event->ignore();
         return;
     }

@@ -80,6 +80,7 @@ bool CFileView::PrintLabel(const QString& path)
         frame->show();
     }
     g_printing = false;
+    emit PrintEnded();
     return printed;
 }
 

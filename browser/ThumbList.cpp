@@ -257,6 +257,15 @@ void CThumbList::mouseMoveEvent(QMouseEvent* event)
     QAbstractScrollArea::mouseMoveEvent(event);
 }
 
+bool CThumbList::viewportEvent(QEvent* event)
+{
+    const bool result = QAbstractScrollArea::viewportEvent(event);
+    // A scroll bar that came or went changed the room for the columns.
+    if (event->type() == QEvent::Resize)
+        Layout();
+    return result;
+}
+
 void CThumbList::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
