@@ -109,14 +109,12 @@ CFileView::CFileView(int showExplorer, QWidget* parent)
 
 CFileView::~CFileView()
 {
-    Profile::BeginBatch();
     Profile::WriteInt(kExplorer, QStringLiteral("ViewMode"), m_nViewMode);
     Profile::WriteInt(kExplorer, QStringLiteral("SortMode"), m_nSortMode);
     // Only the details show the widths: in other kinds the saved ones stay.
     if (ViewKind() == 3)
         for (int column = 0; column < kColumns; ++column)
             Profile::WriteInt(kExplorer, QStringLiteral("ColWidth%1").arg(column), ColumnWidth(column));
-    Profile::CommitBatch();
 }
 
 void CFileView::resizeEvent(QResizeEvent* event)
@@ -212,8 +210,8 @@ void CFileView::FillModel()
 {
     // The selected item stays selected through a new order.
     QString selectedPath;
-    if (const QModelIndex index = m_list->selectionModel()->currentIndex(); index.isValid())
-        selectedPath = index.data(Qt::UserRole).toString();
+    if (const QModelIndexList rows = m_list->selectionModel()->selectedRows(0); !rows.isEmpty())
+        selectedPath = rows.first().data(Qt::UserRole).toString();
     m_model->removeRows(0, m_model->rowCount());
     QFileIconProvider provider;
     std::map<QString, QIcon> icons;

@@ -78,6 +78,7 @@ bool CFileView::PrintLabel(const QString& path)
         frame->setEnabled(true);
         frame->setWindowState(state & ~Qt::WindowMinimized);
         frame->show();
+        frame->activateWindow();
     }
     g_printing = false;
     emit PrintEnded();
