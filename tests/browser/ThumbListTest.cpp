@@ -120,6 +120,7 @@ TEST_F(ThumbListTest, EveryLabelNameAppearsAndOnlyCurrentPicturesShow)
 {
     const QString x = LabelWithPicture(QStringLiteral("x.labz"), QSize(120, 120), Qt::red);
     MakeFile(QStringLiteral("labels/y.lab"));
+    MakeFile(QStringLiteral("labels/U.LAB"));
     MakeFile(QStringLiteral("labels/z.lab.bak"));
     const QString z = LabelWithPicture(QStringLiteral("s.lab"), QSize(120, 120), Qt::blue);
     MakeFile(QStringLiteral("labels/q.txt"));
@@ -139,7 +140,7 @@ TEST_F(ThumbListTest, EveryLabelNameAppearsAndOnlyCurrentPicturesShow)
     for (int i = 0; i < pane->GetCount(); ++i)
         names << QFileInfo(pane->GetAt(i).path).fileName();
     names.sort();
-    EXPECT_EQ(names, (QStringList { "s.lab", "w.lab", "x.labz", "y.lab", "z.lab.bak" }));
+    EXPECT_EQ(names, (QStringList { "U.LAB", "s.lab", "w.lab", "x.labz", "y.lab", "z.lab.bak" }));
 
     const QImage shot = Shot(pane);
     for (const char* name : { "s.lab", "w.lab", "x.labz", "y.lab", "z.lab.bak" }) {
