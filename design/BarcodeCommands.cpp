@@ -55,15 +55,6 @@ CUccEanData* CreateGS1Data(QWidget* parent, const QString& name, int mode)
     g_DataTree.AddVariable(data, true);
     return data;
 }
-
-class CUndoBracket
-{
-public:
-    CUndoBracket() { g_UndoCtrl.AddEvent(kEventGroupBegin, nullptr); }
-    ~CUndoBracket() { g_UndoCtrl.AddEvent(kEventGroupEnd, nullptr); }
-    CUndoBracket(const CUndoBracket&) = delete;
-    CUndoBracket& operator=(const CUndoBracket&) = delete;
-};
 }
 
 bool CDesignView::UpdateBarcodeCommand(int id, CCmdUI& ui) const
@@ -180,7 +171,7 @@ bool CSelection::ChangeBarcodeType(CDesignView* view)
 
     // One step of the history: Undo takes the new barcode away and brings the
     // old one back.
-    CUndoBracket bracket;
+    CUndoGroup group(true);
     g_UndoCtrl.AddEvent(kEventDeleted, old);
     old->InvalidateBounds(view, true);
     Remove(old);
