@@ -308,6 +308,23 @@ TEST_F(BarcodeToolTest, PlacedGS1128TakesItsVariableAndItsSymbolReadsBack)
     EXPECT_TRUE(gs1);
 }
 
+TEST_F(BarcodeToolTest, PlacedGS1DataMatrixReadsAsGS1)
+{
+    AnswerGS1(true, { { 1, QStringLiteral("09501101530003") }, { 10, QStringLiteral("LOT7") } });
+    g_BarcodeType = 30;
+    ASSERT_TRUE(m_frame->SendCommand(32848));
+    EXPECT_EQ(m_gs1Modes, std::vector<int> { -1 });
+    Click(QPoint(150, 200));
+    auto* barcode = dynamic_cast<CBarcode*>(Sel().GetAnchor());
+    ASSERT_NE(barcode, nullptr);
+    EXPECT_EQ(ClassOf(barcode), QStringLiteral("CGS1DMatrix"));
+    EXPECT_EQ(barcode->GetSourceName(), g_VariableList.GetAt(0)->GetName());
+    QString identifier;
+    EXPECT_EQ(ReadWithZxing(barcode->GetSymbolImage(), ZXing::BarcodeFormat::DataMatrix, &identifier),
+        QStringLiteral("0109501101530003" "10LOT7"));
+    EXPECT_EQ(identifier, QStringLiteral("]d2"));
+}
+
 TEST_F(BarcodeToolTest, DataBarVariantSetsTheDialogModeAndTheSymbolReadsBack)
 {
     struct Case {
