@@ -18,6 +18,7 @@
 #include "design/DataSourcePanel.h"
 #include "design/DesignView.h"
 #include "design/Tab.h"
+#include "design/core/GuideCtrl.h"
 #include "model/ElementList.h"
 #include "model/SignData.h"
 #include "model/UndoCtrl.h"
@@ -37,6 +38,7 @@ protected:
     void TearDown() override
     {
         m_form.reset();
+        g_GuideCtrl.m_displayUnit = 0;
         CDateTime::SetPropertySheet({});
         SetClockSource({});
         BarcodeTest::TearDown();
@@ -257,6 +259,28 @@ TEST_F(BarcodeFormTest, PositionAndHeightFields)
     EXPECT_EQ(DecodeWithZbar(DrawAtPrinterDots(*barcode)), barcode->m_data + barcode->m_checkChars);
 }
 
+TEST_F(BarcodeFormTest, InchesShowAndTakeInches)
+{
+    MessageRecorder messages;
+    g_GuideCtrl.m_displayUnit = 1;
+    CBarcode* barcode = NewBarcode(kSymCode39, QStringLiteral("AB"));
+    barcode->m_barHeight = 254;
+    Show(barcode);
+    for (int id : { 1019, 1020, 1021 })
+        EXPECT_EQ(Control<QLabel>(id)->text(), "inches") << id;
+    EXPECT_EQ(Control<QLineEdit>(1002)->text(), "0.39");
+    EXPECT_EQ(Control<QLineEdit>(1007)->text(), "1.00");
+    Type(1005, QStringLiteral("1.5"));
+    EXPECT_EQ(barcode->m_barOrigin.y(), 381);
+    ShowPage(1);
+    Type(1007, QStringLiteral("0.5"));
+    EXPECT_EQ(barcode->m_barHeight, 127);
+    EXPECT_TRUE(messages.Empty());
+    Type(1007, QStringLiteral("61"));
+    EXPECT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(barcode->m_barHeight, 1524); // "6" applied, "61" did not
+}
+
 TEST_F(BarcodeFormTest, FormattingPageRulesFollowTheSource)
 {
     CBarcode* fixed = NewBarcode(kSymCode39, QStringLiteral("ABC"));
@@ -297,9 +321,26 @@ TEST_F(BarcodeFormTest, SourcePanelParticulars)
     EXPECT_TRUE(first->m_sourceName.isEmpty());
     EXPECT_EQ(Panel()->SelectedKind(), kSourceKeyboard);
 
+    // The kinds a barcode offers, in their order.
+    std::vector<int> kinds;
+    for (int i = 0; i < Panel()->m_kindList->count(); ++i)
+        kinds.push_back(Panel()->m_kindList->itemData(i).toInt());
+    EXPECT_EQ(kinds, (std::vector<int>{ 0, 1, 2, 3, 4, 5, 10, 7, 11 }));
+
     // The prompt takes 20 characters at most.
-    auto* prompt = Control<QLineEdit>(1072);
-    EXPECT_EQ(prompt->maxLength(), 20);
+    EXPECT_EQ(Control<QLineEdit>(1072)->maxLength(), 20);
+
+    // A combination takes no prompt.
+    messages.Clear();
+    g_VariableList.CreateVariable(kTypeCombination, QStringLiteral("Joined"));
+    first->m_prompt = QStringLiteral("Type it");
+    Show(first);
+    ChooseKind(kSourceCombination);
+    EXPECT_TRUE(messages.Empty());
+    EXPECT_EQ(first->m_sourceKind, kSourceCombination);
+    EXPECT_EQ(first->m_sourceName, "Joined");
+    EXPECT_TRUE(first->m_prompt.isEmpty());
+    EXPECT_TRUE(Control<QLineEdit>(1072)->text().isEmpty());
 
     // A date and time writes its current value into the data.
     SetClockSource([] { return qint64(1700000000); }); // 14 November 2023
