@@ -1,4 +1,6 @@
 #include <QCheckBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +14,7 @@
 
 #include "app/MainFrame.h"
 #include "barcode/BarcodeFactory.h"
+#include "database/DatabaseLink.h"
 #include "design/BarcodeRules.h"
 #include "design/BarcodeStyleBox.h"
 #include "design/BarcodeView.h"
@@ -23,6 +26,7 @@
 #include "model/SignData.h"
 #include "model/UndoCtrl.h"
 #include "platform/Clock.h"
+#include "platform/DbConnection.h"
 #include "platform/StringTable.h"
 #include "tests/barcode/BarcodeTestSupport.h"
 #include "tests/common/TestSupport.h"
@@ -439,4 +443,34 @@ TEST_F(BarcodeFormTest, OneUndoTakesBackBothPages)
 
     frame.reset();
     SetRightPaneFactory(nullptr);
+}
+
+TEST_F(BarcodeFormTest, DatabaseFieldBecomesThePrompt)
+{
+    if (!DbBackendsAvailable())
+        GTEST_SKIP() << "no SQLite back end";
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("stock.csv"));
+    {
+        QFile file(data);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Art,Qty\nA-1,3\n");
+    }
+    g_DatabaseLink.SetKind(kSourceKindText);
+    g_DatabaseLink.m_header = true;
+    ASSERT_TRUE(g_DatabaseLink.Connect(data, true));
+    QString table;
+    ASSERT_TRUE(g_DatabaseLink.GetFileTableName(table));
+    ASSERT_TRUE(g_DatabaseLink.OpenTable(table));
+    g_DatabaseLink.m_mode = 0;
+
+    CBarcode* barcode = NewBarcode(kSymCode39, QStringLiteral("A1"), kSourceKeyboard);
+    barcode->m_prompt = QStringLiteral("Article number");
+    Show(barcode);
+    ChooseKind(kSourceDatabase);
+    EXPECT_EQ(barcode->m_sourceKind, kSourceDatabase);
+    EXPECT_EQ(barcode->m_sourceName, "Art");
+    EXPECT_EQ(barcode->m_prompt, "Art");
+    EXPECT_EQ(Control<QLineEdit>(1072)->text(), "Art");
+    g_DatabaseLink.Close();
 }
