@@ -90,7 +90,9 @@ CBarcodeRules::CBarcodeRules(LengthRuleSources lengthRule, QWidget* parent)
         Apply();
     });
     connect(m_length, &QLineEdit::textEdited, this, [this] {
-        if (!m_element || m_length->text().trimmed().isEmpty())
+        // Nothing typed yet, or only a sign: wait for the number.
+        const QString typed = m_length->text().trimmed();
+        if (!m_element || typed.isEmpty() || typed == QLatin1String("-") || typed == QLatin1String("+"))
             return;
         int length = 0;
         if (!DataExchange::GetInt(m_length, length, 0, kMaxRuleLength))

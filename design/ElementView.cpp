@@ -10,6 +10,7 @@
 #include <map>
 
 #include "app/MainFrame.h"
+#include "design/BarcodeView.h"
 #include "design/BoxView.h"
 #include "design/FormFields.h"
 #include "design/GS1DataBarView.h"
@@ -144,6 +145,7 @@ void InstallDesignForms()
     RegisterRightPane(328, [](QWidget* parent) { return new CLineView(parent); });
     RegisterRightPane(329, [](QWidget* parent) { return new CBoxView(parent); });
     RegisterRightPane(330, [](QWidget* parent) { return new CTextView(parent); });
+    RegisterRightPane(335, [](QWidget* parent) { return new CBarcodeView(parent); });
     RegisterRightPane(339, [](QWidget* parent) { return new CRegionView(parent); });
     RegisterRightPane(416, [](QWidget* parent) { return new CSettingsView(parent); });
     RegisterRightPane(451, [](QWidget* parent) { return new CUccEanView(parent); });
