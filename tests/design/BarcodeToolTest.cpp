@@ -2,6 +2,7 @@
 // the main frame's commands and real clicks on the canvas.
 #include <QApplication>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -492,4 +493,22 @@ TEST_F(BarcodeToolTest, AnArmedBarcodeLeavesWithItsVariableWhenAnotherToolIsTake
         EXPECT_EQ(g_UndoCtrl.GetCount(), 0);
         ASSERT_TRUE(m_frame->SendCommand(32775));
     }
+}
+
+TEST_F(BarcodeToolTest, TheBarcodeFormsChangeButtonChangesTheSymbology)
+{
+    CBarcode* old = SelectedBarcode(0, QStringLiteral("ABC"));
+    ASSERT_EQ(m_frame->GetShownElement(), old);
+    auto* button = m_frame->GetRightPane()->findChild<QPushButton*>(QStringLiteral("1241"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ChooseSymbology(8);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_EQ(g_ElementList.GetCount(), 1);
+    CElement* fresh = g_ElementList.GetAt(0);
+    EXPECT_EQ(ClassOf(fresh), QStringLiteral("CEan8"));
+    EXPECT_EQ(fresh->GetName(), QStringLiteral("Part"));
+    EXPECT_EQ(m_frame->GetShownElement(), fresh);
+    EXPECT_EQ(m_frame->GetRightPane()->objectName(), QStringLiteral("pane335"));
 }
