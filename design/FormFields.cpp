@@ -45,7 +45,8 @@ QLineEdit* CFormFields::AddNumber(int controlId, double& member, double low, dou
     m_numbers.push_back({ edit, &member, low, high, decimals });
     // ".5" becomes "0.5" before the edit is taken. textEdited comes only from
     // the operator, never from setText.
-    DataExchange::AddLeadingZero(edit);
+    if (m_leadingZero)
+        DataExchange::AddLeadingZero(edit);
     connect(edit, &QLineEdit::textEdited, this, [this, edit] { OnEdited(edit); });
     return edit;
 }
