@@ -102,7 +102,7 @@ void CFormFields::OnEdited(QLineEdit* edit)
     // nothing: a message there would select the sign away and no negative
     // value could be typed.
     const QString text = edit->text().trimmed();
-    if (text.isEmpty() || text == QLatin1String("-") || text == QLatin1String("+") || text == QLatin1String("-.")
+    if (text.isEmpty() || text == QLatin1String(".") || text == QLatin1String("-") || text == QLatin1String("+") || text == QLatin1String("-.")
         || text == QLatin1String("+."))
         return;
     if (FromControls())
