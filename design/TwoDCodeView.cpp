@@ -17,6 +17,7 @@
 
 #include "app/ui/DataExchange.h"
 #include "barcode/Barcode.h"
+#include "design/BarcodeRules.h"
 #include "design/DataSourcePanel.h"
 #include "design/EditDialog.h"
 #include "design/FormFields.h"
@@ -74,6 +75,9 @@ CTwoDCodeView::CTwoDCodeView(int templateId, bool withData, QWidget* parent)
         options.dateText = [this](const QString& value) { PutData(value); };
         m_panel = new CDataSourcePanel(std::move(options), this);
         Grid()->addWidget(m_panel, Grid()->rowCount(), 0, 1, 3);
+        m_rules = new CBarcodeRules(LengthRuleSources::KeyboardOnly, this);
+        m_rules->SetKindSource([this] { return m_panel->SelectedKind(); });
+        Grid()->addWidget(m_rules, Grid()->rowCount(), 0, 1, 3);
 
         connect(m_dataEdit, &QPlainTextEdit::textChanged, this, &CTwoDCodeView::OnDataChanged);
         connect(m_editorButton, &QPushButton::clicked, this, &CTwoDCodeView::OpenEditor);
@@ -209,10 +213,12 @@ void CTwoDCodeView::OnInitialUpdate()
         m_dataEdit->setPlainText(barcode->m_designValue);
         m_settingData = false;
     }
-    // The panel sets its controls for the element's kind, and the form its
-    // data rules with them.
+    // The panel sets its controls for the element's kind, then the rules
+    // show the element's and take their state for that kind.
     if (m_panel)
         m_panel->SetElement(barcode);
+    if (m_rules)
+        m_rules->SetElement(barcode);
     m_symbolFields->ToControls();
     ShowWholeNumbers();
     m_initialising = false;
@@ -292,6 +298,8 @@ void CTwoDCodeView::OpenEditor()
 
 void CTwoDCodeView::UpdateRuleControls(int)
 {
+    if (m_rules)
+        m_rules->UpdateRuleControls();
 }
 
 void CTwoDCodeView::OnKindApplied(int)

@@ -8,6 +8,7 @@
 #include "design/ElementView.h"
 
 class CBarcode;
+class CBarcodeRules;
 class CDataSourcePanel;
 class CFormFields;
 class QComboBox;
@@ -20,8 +21,9 @@ class QSpinBox;
 
 // What the forms of the two-dimensional symbols share: one page without tabs
 // with name, no-print, the bar origin and rotation, the data with its larger
-// editor and the data-source panel (or, for GS1 data, none of the three), and
-// the symbol settings that each form adds below. Every edit is written into
+// editor, the data-source panel and the data rules (or, for GS1 data, none of
+// them), and the symbol settings that each form adds below. The rules follow
+// the kind chosen in the panel, the length rule serving keyboard entry alone. Every edit is written into
 // the element at once and re-applied, as on every form of the right pane.
 //
 // A derived form adds its settings in its constructor (SymbolGrid(), the
@@ -39,6 +41,7 @@ public:
     void UpdatePosition() override;
 
     CDataSourcePanel* Panel() const { return m_panel; }
+    CBarcodeRules* Rules() const { return m_rules; }
     bool Initialising() const { return m_initialising; }
 
     QLineEdit* m_xEdit = nullptr; // 1002
@@ -115,6 +118,7 @@ private:
     CFormFields* m_fields;
     CFormFields* m_symbolFields;
     CDataSourcePanel* m_panel = nullptr;
+    CBarcodeRules* m_rules = nullptr;
     QGridLayout* m_symbolGrid;
     std::vector<WholeField> m_wholeFields;
     double m_x = 0;

@@ -623,6 +623,63 @@ TEST_F(TwoDCodeFormsTest, DatabaseFieldShowsItsNameButKeepsThePrompt)
     g_DatabaseLink.Close();
 }
 
+TEST_F(TwoDCodeFormsTest, LengthRuleServesKeyboardEntryAlone)
+{
+    const struct {
+        int kind;
+        bool ruleEnabled, sidesEnabled, lengthShown;
+    } cases[] = {
+        { kSourceFixed, false, false, false },
+        { kSourceKeyboard, true, true, true },
+        { kSourceOptionList, false, true, false },
+        { kSourceIncNumber, false, true, false },
+        { kSourceMacroScript, false, true, false },
+    };
+    for (const auto& c : cases) {
+        auto* d = Add<CDataMatrix>(QStringLiteral("DM"));
+        d->m_sourceKind = c.kind;
+        d->m_lengthRule = 1;
+        d->m_length = 6;
+        d->m_cutSide = 1;
+        d->m_padSide = 2;
+        Show<CDataMatrixView>(d);
+        EXPECT_EQ(Control(1277)->isEnabled(), c.ruleEnabled) << c.kind;
+        EXPECT_EQ(Control(1279)->isEnabled(), c.sidesEnabled) << c.kind;
+        EXPECT_EQ(Control(1280)->isEnabled(), c.sidesEnabled) << c.kind;
+        EXPECT_EQ(Control(1278)->isVisible(), c.lengthShown) << c.kind;
+        EXPECT_EQ(Control(1281)->isVisible(), c.lengthShown) << c.kind;
+        EXPECT_EQ(Control(1076)->isEnabled(), c.kind != kSourceFixed) << c.kind;
+        // Showing the form changed none of the element's rules.
+        EXPECT_EQ(d->m_lengthRule, 1);
+        EXPECT_EQ(d->m_cutSide, 1);
+        EXPECT_EQ(d->m_padSide, 2);
+        m_form.reset();
+        g_ElementList.DeleteElement(d);
+    }
+}
+
+TEST_F(TwoDCodeFormsTest, RulesShapeTheEncodedData)
+{
+    auto* q = Add<CQRCode>(QStringLiteral("QR"), QStringLiteral("ab12cd34"));
+    Show<CQRCodeView>(q);
+    // Fixed data take no rules.
+    EXPECT_FALSE(Control(1076)->isEnabled());
+    QComboBox* kinds = Combo(1000);
+    const int keyboard = kinds->findData(kSourceKeyboard);
+    kinds->setCurrentIndex(keyboard);
+    emit kinds->activated(keyboard);
+    EXPECT_TRUE(Control(1076)->isEnabled());
+    EXPECT_TRUE(Control(1277)->isEnabled());
+
+    Choose(1076, 2);
+    EXPECT_EQ(DecodeWithZbar(q->GetSymbolImage()), "1234");
+    Type(1214, QStringLiteral("N-"));
+    EXPECT_EQ(DecodeWithZbar(q->GetSymbolImage()), "N-1234");
+    Choose(1076, 0);
+    Choose(1078, 1);
+    EXPECT_EQ(DecodeWithZbar(q->GetSymbolImage()), "N-AB12CD34");
+}
+
 // ---- GS1 Data Matrix ----------------------------------------------------------------
 
 TEST_F(TwoDCodeFormsTest, Gs1FormHasNoDataOrSourceOfItsOwn)
