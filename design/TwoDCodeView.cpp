@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -21,6 +22,7 @@
 #include "design/DataSourcePanel.h"
 #include "design/EditDialog.h"
 #include "design/FormFields.h"
+#include "platform/Help.h"
 #include "platform/StringTable.h"
 #include "variables/DataTree.h"
 #include "variables/VariableList.h"
@@ -308,4 +310,13 @@ void CTwoDCodeView::OnKindApplied(int)
     // of the new kind.
     if (CBarcode* barcode = Barcode())
         barcode->ApplyProperties();
+}
+
+void CTwoDCodeView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        ShowHelp(0x10000 + GetTemplateId());
+        return;
+    }
+    CElementView::keyPressEvent(event);
 }

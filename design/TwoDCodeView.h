@@ -13,6 +13,7 @@ class CDataSourcePanel;
 class CFormFields;
 class QComboBox;
 class QGridLayout;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -95,6 +96,8 @@ protected:
     // The base's renaming, then the element re-keyed in the graph (and in
     // the element store when the form has a data source).
     bool ApplyName(const QString& text) override;
+    // F1: the help context of the form's template.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct WholeField {

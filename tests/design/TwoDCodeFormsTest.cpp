@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/MainFrame.h"
 #include "barcode/DataMatrix.h"
 #include "barcode/GS1DMatrix.h"
 #include "barcode/PDF417.h"
@@ -23,17 +24,23 @@
 #include "database/DatabaseLink.h"
 #include "design/DataMatrixView.h"
 #include "design/DataSourcePanel.h"
+#include "design/DesignView.h"
 #include "design/EditDialog.h"
 #include "design/PDF417View.h"
 #include "design/QRCodeView.h"
 #include "design/core/GuideCtrl.h"
 #include "model/ElementList.h"
 #include "model/Helpers.h"
+#include "model/SignData.h"
+#include "model/UndoCtrl.h"
+#include "platform/Clock.h"
 #include "platform/DbConnection.h"
+#include "platform/Help.h"
 #include "platform/StringTable.h"
 #include "tests/barcode/BarcodeTestSupport.h"
 #include "tests/common/TestSupport.h"
 #include "variables/DataTree.h"
+#include "variables/DateTime.h"
 #include "variables/VariableList.h"
 
 namespace
@@ -680,6 +687,38 @@ TEST_F(TwoDCodeFormsTest, RulesShapeTheEncodedData)
     EXPECT_EQ(DecodeWithZbar(q->GetSymbolImage()), "N-AB12CD34");
 }
 
+TEST_F(TwoDCodeFormsTest, DateAndTimeSourcePutsTheDateIntoTheData)
+{
+    SetClockSource([] { return qint64(1700000000); }); // 14 November 2023
+    CDateTime::SetPropertySheet([](QWidget*, CDateTime& v, const QString&) {
+        v.m_format = QStringLiteral("%Y-%m-%d");
+        return true;
+    });
+    auto* d = Add<CDataMatrix>(QStringLiteral("Packed"));
+    Show<CDataMatrixView>(d);
+    QComboBox* kinds = Combo(1000);
+    const int index = kinds->findData(kSourceDateTime);
+    kinds->setCurrentIndex(index);
+    emit kinds->activated(index);
+    EXPECT_EQ(d->m_sourceKind, kSourceDateTime);
+    EXPECT_EQ(Control<QPlainTextEdit>(1049)->toPlainText(), "2023-11-14");
+    EXPECT_EQ(d->m_designValue, "2023-11-14");
+    EXPECT_EQ(ReadWithZxing(d->GetSymbolImage(), ZXing::BarcodeFormat::DataMatrix), "2023-11-14");
+    CDateTime::SetPropertySheet({});
+    SetClockSource({});
+}
+
+TEST_F(TwoDCodeFormsTest, F1OpensTheFormsHelp)
+{
+    int topic = 0;
+    SetHelpHandler([&topic](int context) { topic = context; });
+    auto* p = Add<CPDF417>(QStringLiteral("PDF"));
+    Show<CPDF417View>(p);
+    QTest::keyClick(m_form.get(), Qt::Key_F1);
+    EXPECT_EQ(topic, 0x10000 + 441);
+    SetHelpHandler({});
+}
+
 // ---- GS1 Data Matrix ----------------------------------------------------------------
 
 TEST_F(TwoDCodeFormsTest, Gs1FormHasNoDataOrSourceOfItsOwn)
@@ -747,6 +786,12 @@ TEST_F(TwoDCodeFormsTest, Gs1DataMadeEditedAndCancelled)
     EXPECT_EQ(g_VariableList.FindVariable(kTypeUccEan, first), nullptr);
     EXPECT_EQ(g_VariableList.CountByType(kTypeUccEan), before + 1);
     EXPECT_EQ(ReadWithZxing(g->GetSymbolImage(), ZXing::BarcodeFormat::DataMatrix), "0109501101530010");
+
+    // A new name re-keys the element in the graph.
+    Paste(1050, QStringLiteral("Pallet"));
+    EXPECT_EQ(g->m_name, "Pallet");
+    EXPECT_NE(g_DataTree.FindElementNode(g), nullptr);
+    EXPECT_EQ(g_DataTree.FindElementNode(g, QStringLiteral("GS1")), nullptr);
 }
 
 TEST_F(TwoDCodeFormsTest, Gs1ModuleSizeAndLevelApply)
@@ -757,6 +802,46 @@ TEST_F(TwoDCodeFormsTest, Gs1ModuleSizeAndLevelApply)
     EXPECT_EQ(g->GetModuleSize(), 1970);
     EXPECT_EQ(g->GetModuleDots(), 4);
     EXPECT_EQ(ReadWithZxing(g->GetSymbolImage(), ZXing::BarcodeFormat::DataMatrix), "0109501101530003");
+}
+
+TEST_F(TwoDCodeFormsTest, FrameShowsTheFormAndOneUndoTakesBackItsEdits)
+{
+    CSignData document;
+    InstallDesignForms();
+    auto frame = std::make_unique<CMainFrame>(&document);
+    frame->resize(1000, 700);
+    frame->show();
+    frame->GetDesignView()->OnInitialUpdate();
+    auto* d = Add<CDataMatrix>(QStringLiteral("Undone"), QStringLiteral("before"));
+
+    ASSERT_TRUE(frame->ShowElementView(d));
+    auto* form = qobject_cast<CDataMatrixView*>(frame->GetRightPane());
+    ASSERT_NE(form, nullptr);
+    auto* x = form->findChild<QLineEdit*>(QStringLiteral("1002"));
+    x->setFocus();
+    x->selectAll();
+    QTest::keyClicks(x, QStringLiteral("25"));
+    auto* data = form->m_dataEdit;
+    data->setFocus();
+    data->selectAll();
+    QTest::keyClicks(data, QStringLiteral("after"));
+    form->m_levelList->setCurrentIndex(4);
+    emit form->m_levelList->activated(4);
+    EXPECT_EQ(d->m_designValue, "after");
+    EXPECT_EQ(d->m_barOrigin.x(), 250);
+    EXPECT_EQ(d->GetEccKind(), 12);
+
+    ASSERT_TRUE(g_UndoCtrl.Undo(frame->GetDesignView()));
+    const auto* undone = dynamic_cast<CDataMatrix*>(g_ElementList.GetAt(0));
+    ASSERT_NE(undone, nullptr);
+    EXPECT_EQ(undone->m_designValue, "before");
+    EXPECT_EQ(undone->m_barOrigin, QPoint(100, 200));
+    EXPECT_EQ(undone->GetEccKind(), 26);
+    EXPECT_EQ(ReadWithZxing(undone->GetSymbolImage(), ZXing::BarcodeFormat::DataMatrix), "before");
+    EXPECT_FALSE(g_UndoCtrl.Undo(frame->GetDesignView()));
+
+    frame.reset();
+    SetRightPaneFactory(nullptr);
 }
 
 // ---- Registry ------------------------------------------------------------------------
