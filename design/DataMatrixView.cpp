@@ -217,16 +217,12 @@ CGS1DMatrixView::CGS1DMatrixView(QWidget* parent)
     m_sourceCaption = Numbered(new QLabel(this), 1001);
     m_newButton = Numbered(new QPushButton(tr("New GS1 data..."), this), 1137);
     m_editButton = Numbered(new QPushButton(tr("Edit GS1 data..."), this), 1004);
-    // The GS1 data sit above the symbol settings.
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_newButton);
     buttons->addWidget(m_editButton);
-    const int row = Grid()->rowCount();
-    Grid()->addWidget(AddCaption(0, tr("GS1 data:")), row, 0);
-    Grid()->addWidget(m_sourceCaption, row, 1, 1, 2);
-    Grid()->addLayout(buttons, row + 1, 1, 1, 2);
-    Grid()->removeItem(SymbolGrid());
-    Grid()->addLayout(SymbolGrid(), row + 2, 0, 1, 3);
+    SourceGrid()->addWidget(AddCaption(0, tr("GS1 data:")), 0, 0);
+    SourceGrid()->addWidget(m_sourceCaption, 0, 1);
+    SourceGrid()->addLayout(buttons, 1, 1);
     connect(m_newButton, &QPushButton::clicked, this, &CGS1DMatrixView::NewGs1Data);
     connect(m_editButton, &QPushButton::clicked, this, &CGS1DMatrixView::EditGs1Data);
 }

@@ -13,8 +13,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
+#include <QVBoxLayout>
 
 #include "app/ui/DataExchange.h"
 #include "barcode/Barcode.h"
@@ -42,8 +45,30 @@ CTwoDCodeView::CTwoDCodeView(int templateId, bool withData, QWidget* parent)
     , m_fields(new CFormFields(this))
     , m_symbolFields(new CFormFields(this))
 {
-    AddRow(tr("Name:"), AddNameField());
-    Grid()->addWidget(AddNoPrintField(), Grid()->rowCount(), 1);
+    // The form scrolls when the pane is lower than its page.
+    auto* page = new QWidget;
+    m_pageGrid = new QGridLayout(page);
+    m_scroll = new QScrollArea(this);
+    QScrollArea* scroll = m_scroll;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(page);
+    Grid()->addWidget(scroll, 0, 0);
+    if (auto* outer = qobject_cast<QVBoxLayout*>(layout())) {
+        outer->setStretchFactor(Grid(), 1);
+        outer->setStretch(outer->count() - 1, 0);
+    }
+
+    auto addRow = [this](const QString& caption, QWidget* field, int unitCaptionId = 0) {
+        const int row = m_pageGrid->rowCount();
+        m_pageGrid->addWidget(AddCaption(0, caption), row, 0);
+        m_pageGrid->addWidget(field, row, 1);
+        if (unitCaptionId)
+            m_pageGrid->addWidget(AddCaption(unitCaptionId, CFormFields::UnitCaption()), row, 2);
+    };
+    addRow(tr("Name:"), AddNameField());
+    m_pageGrid->addWidget(AddNoPrintField(), m_pageGrid->rowCount(), 1);
 
     // A position typed as ".5" stays as typed; it reads as 0.5 all the same.
     m_fields->SetLeadingZero(false);
@@ -51,9 +76,9 @@ CTwoDCodeView::CTwoDCodeView(int templateId, bool withData, QWidget* parent)
     m_yEdit = m_fields->AddLength(1005, m_y);
     m_rotationList = m_fields->AddCombo(1012, m_rotation, RotationEntries());
     m_fields->SetApply([this] { ApplyPosition(); });
-    AddRow(tr("X:"), m_xEdit, 1019);
-    AddRow(tr("Y:"), m_yEdit, 1020);
-    AddRow(tr("Rotation:"), m_rotationList);
+    addRow(tr("X:"), m_xEdit, 1019);
+    addRow(tr("Y:"), m_yEdit, 1020);
+    addRow(tr("Rotation:"), m_rotationList);
 
     if (m_withData) {
         m_dataEdit = Numbered(new QPlainTextEdit(this), 1049);
@@ -69,17 +94,17 @@ CTwoDCodeView::CTwoDCodeView(int templateId, bool withData, QWidget* parent)
         auto* dataRow = new QHBoxLayout;
         dataRow->addWidget(m_dataEdit, 1);
         dataRow->addWidget(m_editorButton, 0, Qt::AlignTop);
-        const int row = Grid()->rowCount();
-        Grid()->addWidget(AddCaption(0, tr("Data:")), row, 0, Qt::AlignTop);
-        Grid()->addLayout(dataRow, row, 1, 1, 2);
+        const int row = m_pageGrid->rowCount();
+        m_pageGrid->addWidget(AddCaption(0, tr("Data:")), row, 0, Qt::AlignTop);
+        m_pageGrid->addLayout(dataRow, row, 1, 1, 2);
 
         auto options = DataSourcePanelOptions::TwoDimensionalForm();
         options.dateText = [this](const QString& value) { PutData(value); };
         m_panel = new CDataSourcePanel(std::move(options), this);
-        Grid()->addWidget(m_panel, Grid()->rowCount(), 0, 1, 3);
+        m_pageGrid->addWidget(m_panel, m_pageGrid->rowCount(), 0, 1, 3);
         m_rules = new CBarcodeRules(LengthRuleSources::KeyboardOnly, this);
         m_rules->SetKindSource([this] { return m_panel->SelectedKind(); });
-        Grid()->addWidget(m_rules, Grid()->rowCount(), 0, 1, 3);
+        m_pageGrid->addWidget(m_rules, m_pageGrid->rowCount(), 0, 1, 3);
 
         connect(m_dataEdit, &QPlainTextEdit::textChanged, this, &CTwoDCodeView::OnDataChanged);
         connect(m_editorButton, &QPushButton::clicked, this, &CTwoDCodeView::OpenEditor);
@@ -87,8 +112,11 @@ CTwoDCodeView::CTwoDCodeView(int templateId, bool withData, QWidget* parent)
         connect(m_panel, &CDataSourcePanel::KindApplied, this, &CTwoDCodeView::OnKindApplied);
     }
 
+    m_sourceGrid = new QGridLayout;
+    m_pageGrid->addLayout(m_sourceGrid, m_pageGrid->rowCount(), 0, 1, 3);
     m_symbolGrid = new QGridLayout;
-    Grid()->addLayout(m_symbolGrid, Grid()->rowCount(), 0, 1, 3);
+    m_pageGrid->addLayout(m_symbolGrid, m_pageGrid->rowCount(), 0, 1, 3);
+    m_pageGrid->setRowStretch(m_pageGrid->rowCount(), 1);
     m_symbolFields->SetApply([this] {
         if (!m_initialising)
             ApplySymbolSettings();
@@ -204,6 +232,9 @@ bool CTwoDCodeView::Exchange()
 void CTwoDCodeView::OnInitialUpdate()
 {
     CElementView::OnInitialUpdate();
+    // The page never scrolls sideways: the pane is as wide as its widest row.
+    m_scroll->setMinimumWidth(
+        m_scroll->widget()->sizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
     CBarcode* barcode = Barcode();
     if (!barcode)
         return;

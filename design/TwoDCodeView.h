@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 
 // What the forms of the two-dimensional symbols share: one page without tabs
@@ -65,6 +66,9 @@ public:
 protected:
     CBarcode* Barcode() const;
     QGridLayout* SymbolGrid() const { return m_symbolGrid; }
+    // Above the symbol settings: where a form without a data field shows
+    // where its data come from.
+    QGridLayout* SourceGrid() const { return m_sourceGrid; }
     CFormFields* SymbolFields() const { return m_symbolFields; }
     // A row of the symbol settings.
     void AddSymbolRow(const QString& caption, QWidget* field, QWidget* extra = nullptr);
@@ -122,6 +126,9 @@ private:
     CFormFields* m_symbolFields;
     CDataSourcePanel* m_panel = nullptr;
     CBarcodeRules* m_rules = nullptr;
+    QScrollArea* m_scroll;
+    QGridLayout* m_pageGrid;
+    QGridLayout* m_sourceGrid;
     QGridLayout* m_symbolGrid;
     std::vector<WholeField> m_wholeFields;
     double m_x = 0;
