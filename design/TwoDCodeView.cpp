@@ -83,6 +83,8 @@ CTwoDCodeView::CTwoDCodeView(int templateId, bool withData, QWidget* parent)
     if (m_withData) {
         m_dataEdit = Numbered(new QPlainTextEdit(this), 1049);
         m_dataEdit->setFixedHeight(60);
+        // Enter makes a line of the data; Tab goes on to the next field.
+        m_dataEdit->setTabChangesFocus(true);
         m_editorButton = Numbered(new QPushButton(this), 1687);
         const QImage editorPicture = LoadResPicture(288);
         if (editorPicture.isNull())

@@ -289,6 +289,17 @@ TEST_F(TwoDCodeFormsTest, ChosenSizeIsTheSymbolsSize)
     // 16 rows by 48 columns of modules, each module of the element's dots.
     const QImage& image = d->GetSymbolImage();
     EXPECT_EQ(image.width() * 16, image.height() * 48);
+
+    // Data too long for the chosen size are kept: the element shows that it
+    // cannot encode them.
+    Choose(1466, 1);
+    const QString longer(40, QLatin1Char('7'));
+    TypeData(longer);
+    EXPECT_EQ(d->m_designValue, longer);
+    EXPECT_TRUE(d->IsInvalid());
+    Choose(1466, 0);
+    EXPECT_FALSE(d->IsInvalid());
+    EXPECT_EQ(ReadWithZxing(d->GetSymbolImage(), ZXing::BarcodeFormat::DataMatrix), longer);
 }
 
 // ---- Module sizes ---------------------------------------------------------------------
