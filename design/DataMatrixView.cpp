@@ -268,8 +268,18 @@ void CGS1DMatrixView::NewGs1Data()
     CUccEanData* previous = Variable();
     const bool dropPrevious = previous && previous != data && g_DataTree.IsOnlyUsedBy(previous, symbol);
     g_DataTree.AddVariable(data, true);
+    // Data that take a field from this very element would feed it from itself.
+    const int oldKind = symbol->m_sourceKind;
+    const QString oldName = symbol->m_sourceName;
     symbol->m_sourceKind = kSourceGS1Data;
     symbol->m_sourceName = data->GetName();
+    if (!g_DataTree.CheckElementSource(symbol)) {
+        symbol->m_sourceKind = oldKind;
+        symbol->m_sourceName = oldName;
+        g_DataTree.RemoveVariable(data);
+        g_VariableList.DeleteVariable(data);
+        return;
+    }
     g_DataTree.UpdateElement(symbol, symbol->m_name);
     if (dropPrevious) {
         g_DataTree.RemoveVariable(previous);

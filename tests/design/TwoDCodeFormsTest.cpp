@@ -805,6 +805,40 @@ TEST_F(TwoDCodeFormsTest, Gs1DataMadeEditedAndCancelled)
     EXPECT_EQ(g_DataTree.FindElementNode(g, QStringLiteral("GS1")), nullptr);
 }
 
+TEST_F(TwoDCodeFormsTest, Gs1DataFromTheElementItselfAreRefused)
+{
+    auto* g = Add<CGS1DMatrix>(QStringLiteral("GS1"), QString());
+    Show<CGS1DMatrixView>(g);
+    CUccEanData::SetDialog([](QWidget*, CUccSubStringArray& list, int) {
+        auto* s = new tagUCCSUBSTRING;
+        s->appId = 1;
+        s->value = QStringLiteral("09501101530003");
+        list.Add(s);
+        return true;
+    });
+    Control<QPushButton>(1137)->click();
+    const QString first = g->m_sourceName;
+    ASSERT_FALSE(first.isEmpty());
+
+    // New data with a field taken from this very element would feed it from itself.
+    CUccEanData::SetDialog([](QWidget*, CUccSubStringArray& list, int) {
+        auto* s = new tagUCCSUBSTRING;
+        s->appId = 10;
+        s->sourceKind = kSourceElement;
+        s->elementName = QStringLiteral("GS1");
+        list.Add(s);
+        return true;
+    });
+    MessageRecorder messages;
+    Control<QPushButton>(1137)->click();
+    EXPECT_EQ(messages.Ids(), std::vector<int>{ 63087 });
+    EXPECT_EQ(g_VariableList.CountByType(kTypeUccEan), 1);
+    EXPECT_EQ(g->m_sourceKind, kSourceGS1Data);
+    EXPECT_EQ(g->m_sourceName, first);
+    EXPECT_EQ(Control<QLabel>(1001)->text(), first);
+    EXPECT_EQ(ReadWithZxing(g->GetSymbolImage(), ZXing::BarcodeFormat::DataMatrix), "0109501101530003");
+}
+
 TEST_F(TwoDCodeFormsTest, Gs1ModuleSizeAndLevelApply)
 {
     auto* g = Add<CGS1DMatrix>(QStringLiteral("GS1"), QStringLiteral("(01)09501101530003"));
