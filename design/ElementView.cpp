@@ -12,8 +12,11 @@
 #include "app/MainFrame.h"
 #include "design/BarcodeView.h"
 #include "design/BoxView.h"
+#include "design/DataMatrixView.h"
 #include "design/FormFields.h"
 #include "design/LineView.h"
+#include "design/PDF417View.h"
+#include "design/QRCodeView.h"
 #include "design/RegionView.h"
 #include "design/SettingsView.h"
 #include "design/SignProperties.h"
@@ -146,6 +149,10 @@ void InstallDesignForms()
     RegisterRightPane(335, [](QWidget* parent) { return new CBarcodeView(parent); });
     RegisterRightPane(339, [](QWidget* parent) { return new CRegionView(parent); });
     RegisterRightPane(416, [](QWidget* parent) { return new CSettingsView(parent); });
+    RegisterRightPane(441, [](QWidget* parent) { return new CPDF417View(parent); });
+    RegisterRightPane(442, [](QWidget* parent) { return new CDataMatrixView(parent); });
+    RegisterRightPane(463, [](QWidget* parent) { return new CGS1DMatrixView(parent); });
+    RegisterRightPane(536, [](QWidget* parent) { return new CQRCodeView(parent); });
     SetRightPaneFactory(CreateRightPane);
     SetLabelPropertiesDialog([](CSignData& document) {
         CSignProperties dialog;
