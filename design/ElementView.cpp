@@ -10,12 +10,15 @@
 #include <map>
 
 #include "app/MainFrame.h"
+#include "design/ArcTextView.h"
 #include "design/BoxView.h"
 #include "design/FormFields.h"
+#include "design/ImageView.h"
 #include "design/LineView.h"
 #include "design/RegionView.h"
 #include "design/SettingsView.h"
 #include "design/SignProperties.h"
+#include "design/SymbolView.h"
 #include "design/TextView.h"
 #include "model/Element.h"
 #include "model/ElementList.h"
@@ -142,8 +145,11 @@ void InstallDesignForms()
     RegisterRightPane(328, [](QWidget* parent) { return new CLineView(parent); });
     RegisterRightPane(329, [](QWidget* parent) { return new CBoxView(parent); });
     RegisterRightPane(330, [](QWidget* parent) { return new CTextView(parent); });
+    RegisterRightPane(337, [](QWidget* parent) { return new CImageView(parent); });
     RegisterRightPane(339, [](QWidget* parent) { return new CRegionView(parent); });
+    RegisterRightPane(376, [](QWidget* parent) { return new CSymbolView(parent); });
     RegisterRightPane(416, [](QWidget* parent) { return new CSettingsView(parent); });
+    RegisterRightPane(462, [](QWidget* parent) { return new CArcTextView(parent); });
     SetRightPaneFactory(CreateRightPane);
     SetLabelPropertiesDialog([](CSignData& document) {
         CSignProperties dialog;
