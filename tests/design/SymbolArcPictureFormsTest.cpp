@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,7 +43,6 @@
 #include "tests/common/TestSupport.h"
 #include "variables/DataTree.h"
 #include "variables/DateTime.h"
-#include "variables/VariableList.h"
 
 namespace
 {
@@ -226,7 +224,6 @@ TEST_F(SymbolArcPictureFormsTest, SymbolPositionIsTruncatedAndRotationFollowsThe
 
     // The canvas turns it; the form reads the turn back from the run.
     symbol->m_run.SetRotation(180);
-    m_frame->GetRightPane()->findChild<CSymbolView*>();
     qobject_cast<CSymbolView*>(m_frame->GetRightPane())->UpdatePosition();
     EXPECT_EQ(Control<QComboBox>(1012)->currentIndex(), 2);
 }
@@ -380,6 +377,7 @@ TEST_F(SymbolArcPictureFormsTest, ArcCentreRoundsAndAnEmptyOrZeroRadiusIsIgnored
     messages.Clear();
     Type(1029, QStringLiteral("45"));
     EXPECT_EQ(arc->m_startAngle, 45);
+    // Key by key, "36" is taken before "360" is refused.
     Type(1029, QStringLiteral("360"));
     EXPECT_EQ(arc->m_startAngle, 36);
     EXPECT_EQ(messages.Ids().size(), 1u);
