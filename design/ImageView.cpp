@@ -279,12 +279,14 @@ CImageTab2::CImageTab2(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("page450"));
-    m_fitMode = NumberedCombo(this, 1257, { tr("Natural size"), tr("Designed size"), tr("Shrink to fit"), tr("Scale to fit") });
+    m_fitMode = NumberedCombo(
+        this, 1257, { tr("Natural size"), tr("Designed size"), tr("Shrink to fit"), tr("Scale to fit") });
     m_horzAlign = NumberedCombo(this, 1079, { tr("Left"), tr("Centre"), tr("Right") });
     m_vertAlign = NumberedCombo(this, 1080, { tr("Top"), tr("Centre"), tr("Bottom") });
     m_folderEdit = Numbered(new QLineEdit(this), 1214);
-    m_extension = NumberedCombo(this, 1215, { QStringLiteral(".bmp"), QStringLiteral(".jpg"), QStringLiteral(".png"),
-                                                QStringLiteral(".pcx"), QStringLiteral(".tif") },
+    m_extension = NumberedCombo(this, 1215,
+        { QStringLiteral(".bmp"), QStringLiteral(".jpg"), QStringLiteral(".png"), QStringLiteral(".pcx"),
+            QStringLiteral(".tif") },
         true);
     m_noDither = Numbered(new QRadioButton(tr("No dithering"), this), 1525);
     m_dither = Numbered(new QRadioButton(tr("Dithering"), this), 1526);
@@ -292,8 +294,8 @@ CImageTab2::CImageTab2(QWidget* parent)
     group->addButton(m_noDither);
     group->addButton(m_dither);
     m_methods = NumberedCombo(this, 1524,
-        { tr("Floyd Stein"), tr("Stucki"), tr("Burkes"), tr("Sierra"), tr("Stevenson Arce"), tr("Jarvis"), tr("Ordered"),
-            tr("Clustered") });
+        { tr("Floyd Stein"), tr("Stucki"), tr("Burkes"), tr("Sierra"), tr("Stevenson Arce"), tr("Jarvis"),
+            tr("Ordered"), tr("Clustered") });
     m_transparentWhite = Numbered(new QCheckBox(tr("Transparent white"), this), 1444);
 
     auto* grid = new QGridLayout(this);
@@ -365,8 +367,8 @@ void CImageTab2::Refresh()
     if (!m_image)
         return;
     const int kind = m_image->m_sourceKind;
-    for (QWidget* w : { static_cast<QWidget*>(m_fitMode), static_cast<QWidget*>(m_horzAlign),
-             static_cast<QWidget*>(m_vertAlign) })
+    for (QWidget* w :
+        { static_cast<QWidget*>(m_fitMode), static_cast<QWidget*>(m_horzAlign), static_cast<QWidget*>(m_vertAlign) })
         w->setEnabled(kind != kSourceFixed);
     m_folderEdit->setEnabled(kind > kSourceKeyboard);
     m_extension->setEnabled(kind > kSourceKeyboard);

@@ -239,8 +239,8 @@ TEST_F(SymbolArcPictureFormsTest, SymbolSizeThatReadsAsNoneIsNotApplied)
         const char* typed;
         double points; // 0: the height stays
     };
-    const Case cases[] = { { "36", 36 }, { "18 pt", 18 }, { "0", 0 }, { "pt", 0 }, { "-5", 0 }, { ".5", 0.5 },
-        { "0000", 0 } };
+    const Case cases[]
+        = { { "36", 36 }, { "18 pt", 18 }, { "0", 0 }, { "pt", 0 }, { "-5", 0 }, { ".5", 0.5 }, { "0000", 0 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         const int before = font.m_logFont.lfHeight;
@@ -415,9 +415,12 @@ TEST_F(SymbolArcPictureFormsTest, ArcFontStyleSizeAndFace)
     Type(size, QStringLiteral("0"));
     EXPECT_EQ(lf.lfHeight, arc->m_font.PointsToHeight(20));
 
-    // A face is always chosen.
+    // A face is always chosen; each shows the picture of a scalable face.
     QListWidget* faces = form->m_faceList;
     ASSERT_GT(faces->count(), 1);
+    const QImage image = faces->item(0)->icon().pixmap(14, 14).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+    EXPECT_EQ(image.pixel(6, 1) & 0xFFFFFF, 0x0000A0u);
     ASSERT_NE(faces->currentItem(), nullptr);
     const int other = faces->currentRow() == 0 ? 1 : 0;
     faces->setCurrentRow(other);
@@ -487,7 +490,8 @@ TEST_F(SymbolArcPictureFormsTest, PictureRotationTurnsByTheDifference)
         int to;
         bool exchanged;
     };
-    const Case cases[] = { { 270, 0, true }, { 0, 180, false }, { 0, 90, true }, { 90, 270, false }, { 180, 90, true } };
+    const Case cases[]
+        = { { 270, 0, true }, { 0, 180, false }, { 0, 90, true }, { 90, 270, false }, { 180, 90, true } };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 to %2").arg(c.from).arg(c.to).toStdString());
         CImage* image = NewImage(QStringLiteral("R%1_%2").arg(c.from).arg(c.to), CRect(300, 300, 700, 500));
@@ -500,8 +504,8 @@ TEST_F(SymbolArcPictureFormsTest, PictureRotationTurnsByTheDifference)
         Activate(1012, c.to / 90);
         EXPECT_EQ(image->GetRotation(), c.to);
         EXPECT_EQ(Size(image), c.exchanged ? size.transposed() : size);
-        EXPECT_EQ(QSize(image->GetBitmap().Width(), image->GetBitmap().Height()),
-            c.exchanged ? bitmap.transposed() : bitmap);
+        EXPECT_EQ(
+            QSize(image->GetBitmap().Width(), image->GetBitmap().Height()), c.exchanged ? bitmap.transposed() : bitmap);
         // The origin stays the corner the rotation puts there.
         CRect placed(300, 300, 300 + Size(image).width(), 300 + Size(image).height());
         image->PlaceByRotation(placed);
@@ -651,7 +655,7 @@ TEST_F(SymbolArcPictureFormsTest, PictureBrowseTakesOnlyAFileThatLoads)
         chooser->reject();
     });
     form->Page1()->m_browseButton->click();
-    EXPECT_EQ(messages.Ids(), std::vector<int>{ 63005 });
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 63005 });
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(image->m_path, kept);
     EXPECT_EQ(image->GetBitmap().Width(), 80);
@@ -747,7 +751,8 @@ TEST_F(SymbolArcPictureFormsTest, OneUndoTakesBackEveryEditOfAShowing)
 
 // Each form's element feeds a text: taking its value from that text would
 // close a circle, and fixed data would leave the text without its source.
-void SymbolArcPictureFormsTest::ExpectRefusedSources(CElement* element, const std::function<CDataSourcePanel*()>& panelOf)
+void SymbolArcPictureFormsTest::ExpectRefusedSources(
+    CElement* element, const std::function<CDataSourcePanel*()>& panelOf)
 {
     element->m_sourceKind = kSourceKeyboard;
     element->m_prompt = QStringLiteral("Asked");
@@ -763,7 +768,7 @@ void SymbolArcPictureFormsTest::ExpectRefusedSources(CElement* element, const st
     MessageRecorder messages;
     ChooseKind(panel, kSourceElement);
     ChooseKind(panel, kSourceFixed);
-    EXPECT_EQ(messages.Ids(), (std::vector<int>{ 63087, 63083 }));
+    EXPECT_EQ(messages.Ids(), (std::vector<int> { 63087, 63083 }));
     EXPECT_EQ(element->m_sourceKind, kSourceKeyboard);
     EXPECT_TRUE(element->m_sourceName.isEmpty());
     EXPECT_EQ(element->m_prompt, "Asked");
