@@ -17,6 +17,7 @@
 
 class QPainter;
 class CUccEanData;
+struct ModuleGridEncoder;
 
 // Module-width indexes of a pattern entry: bars 0-3, spaces 4-7.
 enum ModuleIndex : quint8 {
@@ -178,6 +179,11 @@ protected:
     // printer's resolution, the text centred below the middle, turned by the
     // rotation. The text runs are left as they are.
     void Render2DPlaceholder(const QString& text);
+    // Draws a two-dimensional symbol from its encoder's module grid at
+    // moduleDots a module across and rowDots a row down (TwoDSymbol.cpp).
+    // False when the data were refused or memory ran out: the symbol then
+    // shows its invalid-data notice.
+    bool BuildModuleGrid(const ModuleGridEncoder& encoder, int moduleDots, int rowDots, quint8 ink);
     // Steps of every symbology constructor: row, preferences or row defaults,
     // sample data, style and text alignment; the caller then builds.
     void InitSymbology(int id, const QString& sampleData);

@@ -1,12 +1,8 @@
 #include "barcode/DataMatrix.h"
 
-#include <new>
-
 #include "barcode/TwoDSymbol.h"
 #include "model/Helpers.h"
-#include "platform/Ansi.h"
 #include "platform/Archive.h"
-#include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
 
@@ -95,36 +91,16 @@ void CDataMatrix::Build()
         Render2DPlaceholder(FormatResString(64250, {QString::number(GetQualityLevel()).rightJustified(3, QLatin1Char('0'))}));
         return;
     }
-    try {
-        m_bitmap.Free();
-        QString copy = m_data;
-        DecodeEscapes(copy);
-        const QByteArray bytes = ToAnsi(copy);
-        int columns = 0, rows = 0;
-        if (!m_encoder.DM_GetSymbolSize(m_params.data(), bytes, &columns, &rows, IsGs1())) {
-            RenderInvalidData();
-            return;
-        }
-        const int m = GetModuleDots();
-        if (!m_bitmap.Create(m * columns, m * rows, 8))
-            throw std::bad_alloc();
-        SymbolGrid grid;
-        grid.width = columns;
-        grid.rows = rows;
-        grid.bits = QByteArray(rows * grid.BytesPerRow(), '\0');
-        if (!m_encoder.DM_MakeSymbolBits(m_params.data(), bytes, reinterpret_cast<unsigned char*>(grid.bits.data()),
-                                         IsGs1())) {
-            RenderInvalidData();
-            return;
-        }
-        PaintModuleGrid(m_bitmap.Image(), grid, m, std::vector<int>(size_t(rows), m), m_noPrint ? 0xC0 : 0);
-        SetInvalid(false);
-        RotateAddOnAndBitmap();
-        CalcBitmapRect();
-    } catch (const std::bad_alloc&) {
-        AppMessageBox(63000, MB_OK);
-        RenderInvalidData();
-    }
+    const bool gs1 = IsGs1();
+    ModuleGridEncoder encoder;
+    encoder.size = [this, gs1](const QByteArray& data, int* columns, int* rows) {
+        return m_encoder.DM_GetSymbolSize(m_params.data(), data, columns, rows, gs1) != 0;
+    };
+    encoder.bits = [this, gs1](const QByteArray& data, unsigned char* bits) {
+        return m_encoder.DM_MakeSymbolBits(m_params.data(), data, bits, gs1) != 0;
+    };
+    const int m = GetModuleDots();
+    BuildModuleGrid(encoder, m, m, m_noPrint ? 0xC0 : 0);
 }
 
 void CDataMatrix::RenderForPrinter(CView* view)

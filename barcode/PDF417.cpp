@@ -1,13 +1,9 @@
 #include "barcode/PDF417.h"
 
-#include <new>
-
 #include "barcode/TwoDSymbol.h"
 #include "design/core/DesignWnd.h"
 #include "model/Helpers.h"
-#include "platform/Ansi.h"
 #include "platform/Archive.h"
-#include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
 #include "printing/Printer.h"
@@ -72,38 +68,19 @@ void CPDF417::RenderInvalidData()
 void CPDF417::Build()
 {
     CWaitCursor wait;
-    try {
-        m_bitmap.Free();
-        QString copy = m_data;
-        DecodeEscapes(copy);
-        const QByteArray bytes = ToAnsi(copy);
-        int width = 0, rows = 0;
-        if (!m_encoder.GetSymbolSize(m_params.data(), bytes, &width, &rows)) {
-            RenderInvalidData();
-            return;
-        }
-        const int m = GetModuleDots();
-        const int h = m * std::max(1, int(m_rowHeight));
-        if (!m_bitmap.Create(m * width, h * rows, 8))
-            throw std::bad_alloc();
-        SymbolGrid grid;
-        grid.width = width;
-        grid.rows = rows;
-        grid.bits = QByteArray(rows * grid.BytesPerRow(), '\0');
-        if (!m_encoder.MakeSymbolBits(m_params.data(), bytes, reinterpret_cast<unsigned char*>(grid.bits.data()))) {
-            RenderInvalidData();
-            return;
-        }
-        PaintModuleGrid(m_bitmap.Image(), grid, m, std::vector<int>(size_t(rows), h), m_noPrint ? 0xC0 : 0);
+    ModuleGridEncoder encoder;
+    encoder.size = [this](const QByteArray& data, int* width, int* rows) {
+        return m_encoder.GetSymbolSize(m_params.data(), data, width, rows) != 0;
+    };
+    encoder.bits = [this](const QByteArray& data, unsigned char* bits) {
+        return m_encoder.MakeSymbolBits(m_params.data(), data, bits) != 0;
+    };
+    encoder.drawn = [this](int width, int rows) {
         m_symbolWidth = width;
         m_symbolRows = rows;
-        SetInvalid(false);
-        RotateAddOnAndBitmap();
-        CalcBitmapRect();
-    } catch (const std::bad_alloc&) {
-        AppMessageBox(63000, MB_OK);
-        RenderInvalidData();
-    }
+    };
+    const int m = GetModuleDots();
+    BuildModuleGrid(encoder, m, m * std::max(1, int(m_rowHeight)), m_noPrint ? 0xC0 : 0);
 }
 
 void CPDF417::RenderForPrinter(CView* view)

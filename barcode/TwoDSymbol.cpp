@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "barcode/Barcode.h"
+#include "model/Helpers.h"
+#include "platform/Ansi.h"
 #include "platform/Archive.h"
 #include "platform/Bitmap.h"
+#include "platform/MessageBox.h"
 #include "printing/Printer.h"
 
 void PaintModuleGrid(QImage& image, const SymbolGrid& grid, int moduleDots, const std::vector<int>& rowDots,
@@ -71,4 +75,40 @@ void RebuildOnView(CBarcode& symbol, CView* view, const std::function<void()>& c
     symbol.Build();
     symbol.RecalcRects(view);
     symbol.InvalidateBounds(view, false);
+}
+
+bool CBarcode::BuildModuleGrid(const ModuleGridEncoder& encoder, int moduleDots, int rowDots, quint8 ink)
+{
+    try {
+        m_bitmap.Free();
+        QString copy = m_data;
+        DecodeEscapes(copy);
+        const QByteArray bytes = ToAnsi(copy);
+        int width = 0, rows = 0;
+        if (!encoder.size(bytes, &width, &rows)) {
+            RenderInvalidData();
+            return false;
+        }
+        if (!m_bitmap.Create(moduleDots * width, rowDots * rows, 8))
+            throw std::bad_alloc();
+        SymbolGrid grid;
+        grid.width = width;
+        grid.rows = rows;
+        grid.bits = QByteArray(rows * grid.BytesPerRow(), '\0');
+        if (!encoder.bits(bytes, reinterpret_cast<unsigned char*>(grid.bits.data()))) {
+            RenderInvalidData();
+            return false;
+        }
+        PaintModuleGrid(m_bitmap.Image(), grid, moduleDots, std::vector<int>(size_t(rows), rowDots), ink);
+        if (encoder.drawn)
+            encoder.drawn(width, rows);
+        SetInvalid(false);
+        RotateAddOnAndBitmap();
+        CalcBitmapRect();
+        return true;
+    } catch (const std::bad_alloc&) {
+        AppMessageBox(63000, MB_OK);
+        RenderInvalidData();
+        return false;
+    }
 }

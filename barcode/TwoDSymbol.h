@@ -17,6 +17,17 @@ void PaintModuleGrid(QImage& image, const SymbolGrid& grid, int moduleDots, cons
 // resolution, never less than one dot.
 int ModuleDotsOf(int hundredThousandths, int dpi);
 
+// How an encoder sizes and draws a symbol for CBarcode::BuildModuleGrid. The
+// data reach it with their escapes decoded, in the printer's code page.
+struct ModuleGridEncoder {
+    // The symbol's width and rows in modules; false when the data are refused.
+    std::function<bool(const QByteArray& data, int* width, int* rows)> size;
+    // Fills the grid's bits (rows of SymbolGrid::BytesPerRow bytes); false when refused.
+    std::function<bool(const QByteArray& data, unsigned char* bits)> bits;
+    // Told the symbol's size in modules once it is drawn (may be empty).
+    std::function<void(int width, int rows)> drawn;
+};
+
 class CBitmap;
 // The print picture of a symbol drawn from its grid (GS1 Data Matrix, QR):
 // the element's bitmap, already turned by its rotation, in one bit per dot,

@@ -28,6 +28,8 @@ int g_cyThumb = 128;
 namespace
 {
 CHalvane* g_app = nullptr;
+// Held only for the print runs' hand-off; never written anywhere.
+QString g_loginPassword;
 const QString kExplorer = QStringLiteral("Explorer");
 
 bool Headless()
@@ -171,7 +173,39 @@ void InstallHalvaneLogin()
         CUserList::SetLoginDialog(nullptr);
         return;
     }
-    InstallLoginDialog(HalvaneLoginTexts());
+    const CAccessTexts texts = HalvaneLoginTexts();
+    CUserList::SetLoginDialog(
+        RememberingLogin([texts](const CUserList& list, bool logOff, CUserList::LoginAnswer& answer) {
+            CAccessDlg dialog(list, logOff, texts);
+            if (dialog.exec() != QDialog::Accepted || !dialog.m_match)
+                return false;
+            answer.match = dialog.m_match;
+            answer.password = dialog.m_typedPassword;
+            return true;
+        }));
+}
+
+CUserList::LoginDialog RememberingLogin(CUserList::LoginDialog dialog)
+{
+    return [dialog = std::move(dialog)](const CUserList& list, bool logOff, CUserList::LoginAnswer& answer) {
+        if (!dialog || !dialog(list, logOff, answer) || !answer.match)
+            return false;
+        g_loginPassword = answer.password;
+        return true;
+    };
+}
+
+QByteArray LoginHandOff()
+{
+    if (!g_UserList.IsLoginOn() || !g_UserList.GetCurrentProfile())
+        return QByteArray();
+    return g_UserList.GetCurrentUserName().toUtf8() + '\n' + g_loginPassword.toUtf8() + '\n';
+}
+
+void ForgetLoginPassword()
+{
+    g_loginPassword.fill(QChar(0));
+    g_loginPassword.clear();
 }
 
 CAccessTexts HalvaneLoginTexts()

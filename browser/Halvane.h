@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -76,4 +77,13 @@ CAccessTexts HalvaneLoginTexts();
 // The login dialog with this program's texts (none without a screen: the
 // login then counts as cancelled).
 void InstallHalvaneLogin();
+// A login dialog that keeps the password of each login it admits, for the
+// designer's print runs, which take the operator's login over.
+CUserList::LoginDialog RememberingLogin(CUserList::LoginDialog dialog);
+// What a print run reads on its standard input: the current user's name and
+// the password typed at his login, one line each; empty when nobody is
+// logged in (the login is off).
+QByteArray LoginHandOff();
+// Drops the kept password (tests; a log-off replaces it).
+void ForgetLoginPassword();
 }

@@ -55,6 +55,9 @@ QString MenuText(int id)
     case 105: return QStringLiteral("S&mall Icons");
     case 106: return QStringLiteral("&List");
     case 107: return QStringLiteral("&Details");
+    case 32896: return QStringLiteral("&All Files");
+    case 32897: return QStringLiteral("Labels &Only");
+    case 32771: return QStringLiteral("&Preferences");
     case 103: return QStringLiteral("&Find...");
     case 57667: return QStringLiteral("&Help Topics");
     case 32889: return QStringLiteral("Quorvane &Home Page");
@@ -90,10 +93,12 @@ CMainFrame::CMainFrame(CHalvane* app, QWidget* parent)
     for (int id : { 32772, 437, 0, 57665 })
         id ? (void)file->addAction(MakeAction(id)) : (void)file->addSeparator();
     QMenu* view = menuBar()->addMenu(LoadResString(64902));
-    for (int id : { 59392, 59393, 0, 32908, 0, 104, 105, 106, 107 })
+    for (int id : { 59392, 59393, 0, 32908, 0, 104, 105, 106, 107, 0, 32896, 32897 })
         id ? (void)view->addAction(MakeAction(id)) : (void)view->addSeparator();
     QMenu* tools = menuBar()->addMenu(LoadResString(64903));
     tools->addAction(MakeAction(103));
+    // A command of the menu bar itself.
+    menuBar()->addAction(MakeAction(32771));
     QMenu* help = menuBar()->addMenu(LoadResString(64904));
     for (int id : { 57667, 32889, 0, 57664 })
         id ? (void)help->addAction(MakeAction(id)) : (void)help->addSeparator();
@@ -106,6 +111,11 @@ CMainFrame::CMainFrame(CHalvane* app, QWidget* parent)
     m_splitter->setObjectName(QStringLiteral("splitter"));
     m_fileView = new CFileView(m_app ? m_app->m_bShowExplorer : 1, m_splitter);
     m_tree = new CBrowseView(this, m_splitter);
+    m_fileView->SetTree(m_tree);
+    connect(m_fileView, &CFileView::PrintEnded, this, [this] {
+        if (m_closeAfterPrint)
+            QTimer::singleShot(0, this, [this] { close(); });
+    });
     m_splitter->insertWidget(0, m_tree);
     m_splitter->setChildrenCollapsible(true);
     // A resize goes to the list; the tree keeps its width.
@@ -144,7 +154,7 @@ CMainFrame::CMainFrame(CHalvane* app, QWidget* parent)
     });
     if (m_app && !m_app->m_strWebMenuText.isEmpty())
         Command(32889)->setText(m_app->m_strWebMenuText);
-    for (int id : { 59392, 59393, 32908 })
+    for (int id : { 59392, 59393, 32908, 104, 105, 106, 107, 32896, 32897 })
         Command(id)->setCheckable(true);
 
     // F6 and Shift+F6: the next and the previous pane (there are two).
@@ -180,7 +190,11 @@ QAction* CMainFrame::MakeAction(int id)
     if (nl >= 0)
         action->setToolTip(text.mid(nl + 1));
     action->setEnabled(false);
-    connect(action, &QAction::triggered, this, [this, id] { SendCommand(id); });
+    connect(action, &QAction::triggered, this, [this, id] {
+        // A check mark the click set on a command that did nothing goes back.
+        if (!SendCommand(id) && m_created)
+            UpdateCommands();
+    });
     addAction(action);
     m_actions[id] = action;
     return action;
@@ -381,6 +395,13 @@ void CMainFrame::SavePlacement()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // The window stays while it waits for a print run of the designer, and
+    // closes when the run has ended.
+    if (CFileView::IsPrinting()) {
+        m_closeAfterPrint = true;
+        event->ignore();
+        return;
+    }
     SavePlacement();
     m_created = false;
     QMainWindow::closeEvent(event);

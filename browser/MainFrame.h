@@ -87,6 +87,7 @@ private:
     bool m_splitterMade = false;
     bool m_created = false;
     bool m_layoutDone = false;
+    bool m_closeAfterPrint = false;
     int m_showCommand = 0;
     std::map<int, QAction*> m_actions;
     std::map<int, std::function<void()>> m_handlers;

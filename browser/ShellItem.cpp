@@ -11,30 +11,38 @@ tagSHELLITEM MakeShellItem(const QString& path)
     item.path = info.absoluteFilePath();
     item.name = info.fileName().isEmpty() ? item.path : info.fileName();
     item.folder = info.isDir();
+    item.fileSystem = info.exists();
+    if (item.fileSystem) {
+        item.size = item.folder ? 0 : info.size();
+        item.modified = info.lastModified();
+    }
     return item;
 }
 
 int CompareShellItems(const tagSHELLITEM& a, const tagSHELLITEM& b, int sortMode)
 {
     int result = 0;
-    if (a.folder != b.folder) {
+    const auto byName = [&a, &b] { return a.name.compare(b.name, Qt::CaseInsensitive); };
+    if (a.fileSystem != b.fileSystem) {
+        result = a.fileSystem ? -1 : 1;
+    } else if (a.folder != b.folder) {
         result = a.folder ? -1 : 1;
     } else {
         switch (sortMode & 3) {
-        case 1: {
-            const qint64 la = a.folder ? 0 : QFileInfo(a.path).size(), lb = b.folder ? 0 : QFileInfo(b.path).size();
-            result = la < lb ? -1 : la > lb ? 1 : 0;
+        case 1:
+            result = a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
             break;
-        }
         case 2:
-            result = QFileInfo(a.path).suffix().compare(QFileInfo(b.path).suffix(), Qt::CaseInsensitive);
+            result = a.typeName.compare(b.typeName, Qt::CaseInsensitive);
             break;
         case 3:
-            // The newest first; no two items compare equal.
-            result = QFileInfo(a.path).lastModified() <= QFileInfo(b.path).lastModified() ? 1 : -1;
+            // The newest first. Equal times are equal, then ordered by name:
+            // an order in which no two items compare equal is no order a
+            // sort can rely on.
+            result = a.modified > b.modified ? -1 : a.modified < b.modified ? 1 : byName();
             break;
         default:
-            result = a.name.compare(b.name, Qt::CaseInsensitive);
+            result = byName();
             break;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 namespace halvane
@@ -9,13 +10,25 @@ struct tagSHELLITEM {
     QString path; // the absolute path
     QString name; // the name shown
     bool folder = false;
+    // The entry exists in the file system (a record made for a path that is
+    // gone has none of the file system's data).
+    bool fileSystem = false;
+    // Nothing here counts as removable media: the mount points of such media
+    // are folders like any other.
+    bool removable = false;
+    qint64 size = 0; // files only
+    QDateTime modified;
+    // The type name shown in the details (filled by the file view).
+    QString typeName;
 };
 
 // Makes the record of a path.
 tagSHELLITEM MakeShellItem(const QString& path);
 
 // The sort order of both panes. Mode bits 0 and 1: the column (0 name,
-// 1 size, 2 type, 3 modified); 4: descending. Folders come before files;
-// names compare ignoring case.
+// 1 size, 2 type, 3 modified); 4: descending. Entries of the file system come
+// before others, folders before files; names and type names compare ignoring
+// case; the newest comes first by modified time, and equal times compare by
+// name.
 int CompareShellItems(const tagSHELLITEM& a, const tagSHELLITEM& b, int sortMode);
 }

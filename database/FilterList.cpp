@@ -6,6 +6,7 @@
 
 #include "app/core/Quorvane.h"
 #include "database/DatabaseLink.h"
+#include "database/ListFile.h"
 #include "model/Helpers.h"
 #include "platform/Archive.h"
 #include "platform/LocalPath.h"
@@ -22,69 +23,61 @@ const QString kExtension = QStringLiteral(".flf");
 
 void CFilterList::Load()
 {
-    const QString path = CQuorvane::GetDataFilePath(kExtension);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    try {
-        CArchive ar(bytes);
-        ar.ReadInt32();
-        const quint32 count = ar.ReadUInt32();
-        for (quint32 i = 0; i < count; ++i) {
-            auto filter = std::make_unique<tagRECORDFILTER>();
-            const QString name = ar.ReadString();
-            filter->condition = ar.ReadString();
-            const quint32 entries = ar.ReadUInt32();
-            for (quint32 e = 0; e < entries; ++e) {
-                const QString key = ar.ReadString();
-                filter->quantities.insert(key, ar.ReadInt32());
+    ReadListFile(
+        kExtension,
+        [this](CArchive& ar) {
+            ar.ReadInt32();
+            const quint32 count = ar.ReadUInt32();
+            for (quint32 i = 0; i < count; ++i) {
+                auto filter = std::make_unique<tagRECORDFILTER>();
+                const QString name = ar.ReadString();
+                filter->condition = ar.ReadString();
+                const quint32 entries = ar.ReadUInt32();
+                for (quint32 e = 0; e < entries; ++e) {
+                    const QString key = ar.ReadString();
+                    filter->quantities.insert(key, ar.ReadInt32());
+                }
+                m_map[name] = std::move(filter);
             }
-            m_map[name] = std::move(filter);
-        }
-    } catch (const CArchiveException& e) {
-        // Writing back only what was read would lose the filters after the
-        // fault: the file stays as it is for this session. Both lists read
-        // the same file; the operator is told once.
-        m_fileComplete = false;
-        static QSet<QString> reported;
-        if (!reported.contains(path)) {
-            reported.insert(path);
-            AppMessageBoxText(FormatResString(63475, {QDir::toNativeSeparators(path), QString::fromUtf8(e.what())}),
-                              MB_OK | MB_ICONWARNING);
-        }
-    }
+        },
+        [this](const QString& path, const CArchiveException& e) {
+            // Writing back only what was read would lose the filters after the
+            // fault: the file stays as it is for this session. Both lists read
+            // the same file; the operator is told once.
+            m_fileComplete = false;
+            static QSet<QString> reported;
+            if (!reported.contains(path)) {
+                reported.insert(path);
+                AppMessageBoxText(FormatResString(63475, {QDir::toNativeSeparators(path), QString::fromUtf8(e.what())}),
+                                  MB_OK | MB_ICONWARNING);
+            }
+        });
 }
 
 void CFilterList::Save()
 {
     if (!m_fileComplete)
         return;
-    const QString path = CQuorvane::GetDataFilePath(kExtension);
-    if (m_map.empty()) {
-        if (QFile::exists(path) && !QFile::remove(path))
-            AppMessageBoxText(FormatResString(63476, {QDir::toNativeSeparators(path), QStringLiteral("the file cannot be deleted")}),
-                              MB_OK | MB_ICONERROR);
-        return;
-    }
-    for (const QString& name : m_dropList)
-        m_map.erase(name);
-    CArchive ar;
-    ar.WriteInt32(kFilterFileFormat);
-    ar.WriteUInt32(quint32(m_map.size()));
-    for (const auto& [name, filter] : m_map) {
-        ar.WriteString(name);
-        ar.WriteString(filter->condition);
-        ar.WriteUInt32(quint32(filter->quantities.size()));
-        for (auto it = filter->quantities.constBegin(); it != filter->quantities.constEnd(); ++it) {
-            ar.WriteString(it.key());
-            ar.WriteInt32(it.value());
-        }
-    }
-    QString error;
-    if (!WriteFileAtomically(path, ar.Buffer(), &error))
-        AppMessageBoxText(FormatResString(63476, {QDir::toNativeSeparators(path), error}), MB_OK | MB_ICONERROR);
+    WriteListFile(
+        kExtension, m_map.empty(),
+        [this](CArchive& ar) {
+            for (const QString& name : m_dropList)
+                m_map.erase(name);
+            ar.WriteInt32(kFilterFileFormat);
+            ar.WriteUInt32(quint32(m_map.size()));
+            for (const auto& [name, filter] : m_map) {
+                ar.WriteString(name);
+                ar.WriteString(filter->condition);
+                ar.WriteUInt32(quint32(filter->quantities.size()));
+                for (auto it = filter->quantities.constBegin(); it != filter->quantities.constEnd(); ++it) {
+                    ar.WriteString(it.key());
+                    ar.WriteInt32(it.value());
+                }
+            }
+        },
+        [](const QString& path, const QString& error) {
+            AppMessageBoxText(FormatResString(63476, {QDir::toNativeSeparators(path), error}), MB_OK | MB_ICONERROR);
+        });
 }
 
 int CFilterList::FillCombo(tagLISTFILL& fill, bool withNone) const

@@ -5,6 +5,7 @@
 
 #include "app/core/Quorvane.h"
 #include "database/DatabaseLink.h"
+#include "database/ListFile.h"
 #include "model/Helpers.h"
 #include "platform/Archive.h"
 #include "platform/LocalPath.h"
@@ -51,46 +52,39 @@ bool CViewList::Lookup(const QString& name, QString& sql) const
 
 void CViewList::Load()
 {
-    const QString path = CQuorvane::GetDataFilePath(kExtension);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    try {
-        CArchive ar(bytes);
-        // Each view takes at least two bytes: two empty strings.
-        const quint32 count = ar.ReadCount(2);
-        for (quint32 i = 0; i < count; ++i) {
-            const QString name = ar.ReadString();
-            const QString sql = ar.ReadString();
-            m_map.insert(name, sql);
-        }
-    } catch (const CArchiveException& e) {
-        // Writing back only what was read would lose the views after the
-        // fault: the file stays as it is for this session.
-        m_fileComplete = false;
-        ShowMessage({64500, FormatResString(64500, {QDir::toNativeSeparators(path), QString::fromUtf8(e.what())}), MB_OK | MB_ICONWARNING});
-    }
+    ReadListFile(
+        kExtension,
+        [this](CArchive& ar) {
+            // Each view takes at least two bytes: two empty strings.
+            const quint32 count = ar.ReadCount(2);
+            for (quint32 i = 0; i < count; ++i) {
+                const QString name = ar.ReadString();
+                const QString sql = ar.ReadString();
+                m_map.insert(name, sql);
+            }
+        },
+        [this](const QString& path, const CArchiveException& e) {
+            // Writing back only what was read would lose the views after the
+            // fault: the file stays as it is for this session.
+            m_fileComplete = false;
+            ShowMessage({64500, FormatResString(64500, {QDir::toNativeSeparators(path), QString::fromUtf8(e.what())}), MB_OK | MB_ICONWARNING});
+        });
 }
 
 void CViewList::Save()
 {
     if (!m_fileComplete)
         return;
-    const QString path = CQuorvane::GetDataFilePath(kExtension);
-    if (m_map.isEmpty()) {
-        if (QFile::exists(path) && !QFile::remove(path))
-            ShowMessage({64501, FormatResString(64501, {QDir::toNativeSeparators(path), QStringLiteral("the file cannot be deleted")}), MB_OK | MB_ICONERROR});
-        return;
-    }
-    CArchive ar;
-    ar.WriteCount(quint32(m_map.size()));
-    for (auto it = m_map.constBegin(); it != m_map.constEnd(); ++it) {
-        ar.WriteString(it.key());
-        ar.WriteString(it.value());
-    }
-    QString error;
-    if (!WriteFileAtomically(path, ar.Buffer(), &error))
-        ShowMessage({64501, FormatResString(64501, {QDir::toNativeSeparators(path), error}), MB_OK | MB_ICONERROR});
+    WriteListFile(
+        kExtension, m_map.isEmpty(),
+        [this](CArchive& ar) {
+            ar.WriteCount(quint32(m_map.size()));
+            for (auto it = m_map.constBegin(); it != m_map.constEnd(); ++it) {
+                ar.WriteString(it.key());
+                ar.WriteString(it.value());
+            }
+        },
+        [](const QString& path, const QString& error) {
+            ShowMessage({64501, FormatResString(64501, {QDir::toNativeSeparators(path), error}), MB_OK | MB_ICONERROR});
+        });
 }

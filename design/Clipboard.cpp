@@ -37,27 +37,6 @@ bool PutBlock(const QByteArray& block)
     return true;
 }
 
-class UndoGroup
-{
-public:
-    explicit UndoGroup(bool open)
-        : m_open(open)
-    {
-        if (m_open)
-            g_UndoCtrl.AddEvent(kEventGroupBegin, nullptr);
-    }
-    ~UndoGroup() { Close(); }
-    void Close()
-    {
-        if (m_open)
-            g_UndoCtrl.AddEvent(kEventGroupEnd, nullptr);
-        m_open = false;
-    }
-
-private:
-    bool m_open;
-};
-
 // Moves an element by the duplicate offsets as the mouse would, so that grid
 // and guide snapping apply.
 void MoveByDuplicateOffsets(CDesignView* view, CElement* element)
@@ -95,7 +74,7 @@ bool CSelection::DeleteSelected(CDesignView* view)
     if (m_elements.empty())
         return false;
     const bool several = m_elements.size() > 1;
-    UndoGroup group(several);
+    CUndoGroup group(several);
     bool deleted = false;
     const std::vector<CElement*> selected = m_elements;
     for (CElement* e : selected) {
@@ -183,7 +162,7 @@ bool CSelection::Duplicate(CDesignView* view)
     if (m_elements.empty())
         return false;
     const bool several = m_elements.size() > 1;
-    UndoGroup group(several);
+    CUndoGroup group(several);
     if (several)
         InvalidateArea(view);
     CElement* last = nullptr;

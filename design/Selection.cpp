@@ -64,27 +64,6 @@ bool ElementFont(CElement* element, CLogFont& font)
     auto* text = dynamic_cast<CText*>(element);
     return text && text->GetFont(font);
 }
-
-class CUndoGroup
-{
-public:
-    explicit CUndoGroup(bool open)
-        : m_open(open)
-    {
-        if (m_open)
-            g_UndoCtrl.AddEvent(kEventGroupBegin, nullptr);
-    }
-    ~CUndoGroup() { Close(); }
-    void Close()
-    {
-        if (m_open)
-            g_UndoCtrl.AddEvent(kEventGroupEnd, nullptr);
-        m_open = false;
-    }
-
-private:
-    bool m_open;
-};
 }
 
 QPoint RotatePivot(const CRect& u, int index)

@@ -21,6 +21,22 @@ int RunPage(CWizardBase& page)
     page.OnOpen();
     return RunModalDialog(page);
 }
+
+// The stock design dialog on the current stock, as a new stock (mode 0) or the
+// stock edited (mode 1). True when the operator confirmed: the stock is then
+// stored and selected.
+bool DesignStock(QWidget* parent, int mode)
+{
+    CPaperDesign dialog(parent);
+    g_Paper.GetInfo(QString(), dialog.m_info);
+    dialog.m_mode = mode;
+    dialog.Open();
+    if (RunModalDialog(dialog) != IDOK)
+        return false;
+    g_Paper.Add(dialog.m_info);
+    g_Paper.Select(dialog.m_info.name);
+    return true;
+}
 }
 
 void CDesignView::WizardOrientation(int choice, int& orientation, int& direction)
@@ -222,26 +238,12 @@ void CDesignView::ChooseStock()
 
 void CDesignView::DesignNewStock()
 {
-    CPaperDesign dialog(window());
-    g_Paper.GetInfo(QString(), dialog.m_info);
-    dialog.m_mode = 0;
-    dialog.Open();
-    if (RunModalDialog(dialog) != IDOK)
-        return;
-    g_Paper.Add(dialog.m_info);
-    g_Paper.Select(dialog.m_info.name);
-    ApplyStock();
+    if (DesignStock(window(), 0))
+        ApplyStock();
 }
 
 void CDesignView::EditCurrentStock()
 {
-    CPaperDesign dialog(window());
-    g_Paper.GetInfo(QString(), dialog.m_info);
-    dialog.m_mode = 1;
-    dialog.Open();
-    if (RunModalDialog(dialog) != IDOK)
-        return;
-    g_Paper.Add(dialog.m_info);
-    g_Paper.Select(dialog.m_info.name);
-    ApplyStock();
+    if (DesignStock(window(), 1))
+        ApplyStock();
 }

@@ -59,3 +59,28 @@ private:
 };
 
 extern CUndoCtrl g_UndoCtrl;
+
+// Brackets the edits of its lifetime as one group of the history when open:
+// undone and redone as one step.
+class CUndoGroup
+{
+public:
+    explicit CUndoGroup(bool open)
+        : m_open(open)
+    {
+        if (m_open)
+            g_UndoCtrl.AddEvent(kEventGroupBegin, nullptr);
+    }
+    ~CUndoGroup() { Close(); }
+    CUndoGroup(const CUndoGroup&) = delete;
+    CUndoGroup& operator=(const CUndoGroup&) = delete;
+    void Close()
+    {
+        if (m_open)
+            g_UndoCtrl.AddEvent(kEventGroupEnd, nullptr);
+        m_open = false;
+    }
+
+private:
+    bool m_open;
+};

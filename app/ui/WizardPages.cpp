@@ -360,33 +360,36 @@ bool CWizardLengthPage::TakeValues()
     return true;
 }
 
-CWizardPage5::CWizardPage5(tagPAPERINFO* data, QWidget* parent)
-    : CWizardLengthPage(498, 63353, data, parent)
+namespace
 {
-    AddLength(1140, Text(64742), 130, 1019, 0);
-    AddPicture(499, QRect(QPoint(37, 225), QPoint(216, 404)));
+// The template and title of each length page, in the order of LengthPageKind.
+constexpr int kLengthPageIds[][2] = { { 498, 63353 }, { 500, 63354 }, { 502, 63355 }, { 504, 63356 } };
 }
 
-CWizardPage6A::CWizardPage6A(tagPAPERINFO* data, QWidget* parent)
-    : CWizardLengthPage(500, 63354, data, parent)
+template <LengthPageKind Kind>
+CWizardLengthPageOf<Kind>::CWizardLengthPageOf(tagPAPERINFO* data, QWidget* parent)
+    : CWizardLengthPage(kLengthPageIds[int(Kind)][0], kLengthPageIds[int(Kind)][1], data, parent)
 {
-    AddLength(1146, Text(64743), 130, 1019, 1);
-    AddPicture(501, QRect(QPoint(37, 225), QPoint(216, 404)));
+    const QRect picture(QPoint(37, 225), QPoint(216, 404));
+    if constexpr (Kind == LengthPageKind::Page5) {
+        AddLength(1140, Text(64742), 130, 1019, 0);
+        AddPicture(499, picture);
+    } else if constexpr (Kind == LengthPageKind::Page6A) {
+        AddLength(1146, Text(64743), 130, 1019, 1);
+        AddPicture(501, picture);
+    } else if constexpr (Kind == LengthPageKind::Page6B) {
+        AddLength(1146, Text(64744), 130, 1019, 1);
+        AddLength(1147, Text(64745), 170, 1020, 2);
+    } else {
+        AddLength(1142, Text(64746), 130, 1019, 3);
+        AddPicture(503, picture);
+    }
 }
 
-CWizardPage6B::CWizardPage6B(tagPAPERINFO* data, QWidget* parent)
-    : CWizardLengthPage(502, 63355, data, parent)
-{
-    AddLength(1146, Text(64744), 130, 1019, 1);
-    AddLength(1147, Text(64745), 170, 1020, 2);
-}
-
-CWizardPage7::CWizardPage7(tagPAPERINFO* data, QWidget* parent)
-    : CWizardLengthPage(504, 63356, data, parent)
-{
-    AddLength(1142, Text(64746), 130, 1019, 3);
-    AddPicture(503, QRect(QPoint(37, 225), QPoint(216, 404)));
-}
+template class CWizardLengthPageOf<LengthPageKind::Page5>;
+template class CWizardLengthPageOf<LengthPageKind::Page6A>;
+template class CWizardLengthPageOf<LengthPageKind::Page6B>;
+template class CWizardLengthPageOf<LengthPageKind::Page7>;
 
 // ---------------------------------------------------------------------------
 

@@ -145,33 +145,17 @@ protected:
     std::vector<Field> m_fields;
 };
 
-class CWizardPage5 : public CWizardLengthPage
+// The length pages by their number; each lays out its own fields.
+enum class LengthPageKind { Page5, Page6A, Page6B, Page7 };
+template <LengthPageKind Kind> class CWizardLengthPageOf : public CWizardLengthPage
 {
-    Q_OBJECT
 public:
-    CWizardPage5(tagPAPERINFO* data, QWidget* parent = nullptr);
+    CWizardLengthPageOf(tagPAPERINFO* data, QWidget* parent = nullptr);
 };
-
-class CWizardPage6A : public CWizardLengthPage
-{
-    Q_OBJECT
-public:
-    CWizardPage6A(tagPAPERINFO* data, QWidget* parent = nullptr);
-};
-
-class CWizardPage6B : public CWizardLengthPage
-{
-    Q_OBJECT
-public:
-    CWizardPage6B(tagPAPERINFO* data, QWidget* parent = nullptr);
-};
-
-class CWizardPage7 : public CWizardLengthPage
-{
-    Q_OBJECT
-public:
-    CWizardPage7(tagPAPERINFO* data, QWidget* parent = nullptr);
-};
+using CWizardPage5 = CWizardLengthPageOf<LengthPageKind::Page5>;
+using CWizardPage6A = CWizardLengthPageOf<LengthPageKind::Page6A>;
+using CWizardPage6B = CWizardLengthPageOf<LengthPageKind::Page6B>;
+using CWizardPage7 = CWizardLengthPageOf<LengthPageKind::Page7>;
 
 // Orientation: 0 to 3 (0, 90, 180, 270 degrees), 0 each time the page opens.
 class CWizardPage8 : public CWizardBase

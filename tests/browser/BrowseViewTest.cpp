@@ -18,9 +18,10 @@ namespace
 class BrowseViewTest : public BrowserTest
 {
 protected:
-    // A frame started at the given folder.
+    // A frame started at the given folder, its file view a list.
     std::unique_ptr<CMainFrame> FrameAt(const QString& lastTemplate)
     {
+        Profile::WriteInt(QStringLiteral("Explorer"), QStringLiteral("ViewMode"), 2);
         g_strLastTemplate = lastTemplate;
         return std::make_unique<CMainFrame>(&m_app);
     }
@@ -39,9 +40,9 @@ TEST_F(BrowseViewTest, StartsAtTheCurrentFolderOrTheCurrentDirectory)
     EXPECT_EQ(Selected(*frame), Root() + QStringLiteral("/labels"));
     EXPECT_EQ(frame->StatusPane(110)->text(), Selected(*frame));
     // The file view shows the labels of the selected folder.
-    ASSERT_EQ(frame->FileView()->count(), 2);
-    EXPECT_EQ(frame->FileView()->item(0)->text(), QStringLiteral("A.LABZ"));
-    EXPECT_EQ(frame->FileView()->item(1)->text(), QStringLiteral("b.lab"));
+    ASSERT_EQ(frame->FileView()->ItemCount(), 2);
+    EXPECT_EQ(frame->FileView()->ItemText(0, 0), QStringLiteral("A.LABZ"));
+    EXPECT_EQ(frame->FileView()->ItemText(1, 0), QStringLiteral("b.lab"));
 
     const QString current = QDir::currentPath();
     const QString here = MakeFolder(QStringLiteral("here"));
@@ -107,8 +108,8 @@ TEST_F(BrowseViewTest, LabelPathSelectsItsFolderAndTheFile)
     auto frame = FrameAt(Root());
     frame->Tree()->NavigateTo(Root() + QStringLiteral("/shop/two.LAB"));
     EXPECT_EQ(Selected(*frame), Root() + QStringLiteral("/shop"));
-    ASSERT_NE(frame->FileView()->currentItem(), nullptr);
-    EXPECT_EQ(frame->FileView()->currentItem()->text(), QStringLiteral("Two.lab"));
+    ASSERT_GE(frame->FileView()->CurrentRow(), 0);
+    EXPECT_EQ(frame->FileView()->ItemText(frame->FileView()->CurrentRow(), 0), QStringLiteral("Two.lab"));
 
     // A missing file stops the walk.
     frame->Tree()->NavigateTo(Root());
@@ -212,7 +213,7 @@ TEST_F(BrowseViewTest, FindGoesToTheChosenFileOnlyWhenOneWasChosen)
     frame->FileView()->setFocus();
     ASSERT_TRUE(frame->SendCommand(103));
     EXPECT_EQ(Selected(*frame), Root() + QStringLiteral("/deep/er"));
-    ASSERT_NE(frame->FileView()->currentItem(), nullptr);
-    EXPECT_EQ(frame->FileView()->currentItem()->text(), QStringLiteral("Found.lab"));
+    ASSERT_GE(frame->FileView()->CurrentRow(), 0);
+    EXPECT_EQ(frame->FileView()->ItemText(frame->FileView()->CurrentRow(), 0), QStringLiteral("Found.lab"));
 }
 }

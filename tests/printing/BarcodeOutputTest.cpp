@@ -173,6 +173,19 @@ protected:
     {
         return Capture([&] { return g_Printer.PrintBarcode(b, pass, 0); });
     }
+    // A square stock of the side, in tenths of a millimetre.
+    static void SquareStock(int side)
+    {
+        g_Paper.m_current.width = side;
+        g_Paper.m_current.height = side;
+    }
+    // The symbol turned and its bars placed at (at, at), built anew.
+    static void TurnAndPlace(CBarcode& b, int rotation, int at)
+    {
+        b.m_rotation = rotation;
+        b.m_barOrigin = QPoint(at, at);
+        b.Rebuild();
+    }
     // A page that holds the label in dots, turned or not.
     QSize Page() const
     {
@@ -451,8 +464,7 @@ TEST_F(BarcodeOutputTest, SymbologiesWithoutAFieldPrintAsTheCanvasShowsThem)
 {
     g_UseGraphicFields = 1;
     // A stock that holds the symbols at every turn.
-    g_Paper.m_current.width = 2600;
-    g_Paper.m_current.height = 2600;
+    SquareStock(2600);
     std::vector<std::unique_ptr<CBarcode>> barcodes;
     barcodes.push_back(Make<CITF14>(QStringLiteral("1234567890123"), 0, false));
     barcodes.push_back(Make<CEan128>(QStringLiteral("EAN128"), 0, false));
@@ -465,9 +477,7 @@ TEST_F(BarcodeOutputTest, SymbologiesWithoutAFieldPrintAsTheCanvasShowsThem)
         for (const int rotation : { 0, 90 })
             for (auto& b : barcodes) {
                 g_Printer.SetOrientation(orientation);
-                b->m_rotation = rotation;
-                b->m_barOrigin = QPoint(500, 500);
-                b->Rebuild();
+                TurnAndPlace(*b, rotation, 500);
                 ASSERT_FALSE(b->IsInvalid()) << b->GetSymbologyRow();
                 const QByteArray out = Print(*b);
                 ASSERT_TRUE(out.startsWith("^FO")) << b->GetSymbologyRow() << ": " << out.left(40).constData();
@@ -506,8 +516,7 @@ TEST_F(BarcodeOutputTest, SymbologiesWithoutAFieldPrintAsTheCanvasShowsThem)
 TEST_F(BarcodeOutputTest, UnreadableSymbologiesPrintTheirOwnBarsDotForDot)
 {
     g_UseGraphicFields = 0;
-    g_Paper.m_current.width = 2000;
-    g_Paper.m_current.height = 2000;
+    SquareStock(2000);
     std::vector<std::unique_ptr<CBarcode>> barcodes;
     barcodes.push_back(Make<CTelepen>(QStringLiteral("Telepen"), 0, false));
     barcodes.push_back(Make<CTelepenNumeric>(QStringLiteral("123456"), 0, false));
@@ -515,9 +524,7 @@ TEST_F(BarcodeOutputTest, UnreadableSymbologiesPrintTheirOwnBarsDotForDot)
     barcodes.push_back(Make<CMS7>(QStringLiteral("012345"), 0, false));
     for (const int rotation : { 0, 90, 180, 270 })
         for (auto& b : barcodes) {
-            b->m_rotation = rotation;
-            b->m_barOrigin = QPoint(1000, 1000);
-            b->Rebuild();
+            TurnAndPlace(*b, rotation, 1000);
             ASSERT_FALSE(b->IsInvalid());
             const auto graphics = ZplReader::ReadGraphics(Print(*b));
             ASSERT_EQ(graphics.size(), 1u) << b->GetSymbologyRow();
@@ -658,8 +665,7 @@ TEST_F(BarcodeOutputTest, DesignerAndPrinterAgreeOnTwoDimensionalFields)
 
 TEST_F(BarcodeOutputTest, GraphicTwoDimensionalSymbolsPrintWhereTheCanvasShowsThem)
 {
-    g_Paper.m_current.width = 1400;
-    g_Paper.m_current.height = 1400;
+    SquareStock(1400);
     const int labelWidthDots = g_Printer.ToDots(1400, 0).x();
     auto gs1 = std::make_unique<CGS1DMatrix>();
     auto rectangle = std::make_unique<CGS1DMatrix>();
@@ -684,9 +690,7 @@ TEST_F(BarcodeOutputTest, GraphicTwoDimensionalSymbolsPrintWhereTheCanvasShowsTh
                     g_UseGraphicFields = graphicFields;
                     g_Printer.SetOrientation(orientation);
                     CBarcode& b = *s.barcode;
-                    b.m_rotation = rotation;
-                    b.m_barOrigin = QPoint(600, 600);
-                    b.Rebuild();
+                    TurnAndPlace(b, rotation, 600);
                     ASSERT_FALSE(b.IsInvalid()) << b.GetSymbologyRow();
                     const QByteArray out = Print(b);
                     ASSERT_EQ(ZplReader::ReadGraphics(out).size(), 1u) << b.GetSymbologyRow();

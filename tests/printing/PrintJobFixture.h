@@ -22,6 +22,8 @@
 #include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/printing/CupsTestServer.h"
+#include "variables/Internal.h"
+#include "variables/SerialNumStore.h"
 
 // The process-wide printer on a private scheduler whose raw queue "LabelQueue"
 // sends to a listener, with the model of the shipped definitions (203 dpi),
@@ -107,6 +109,30 @@ protected:
         region->SetRect(0, left, top, right, bottom);
         g_ElementList.AddElement(region);
         return region;
+    }
+
+    // A text in the scalable printer font at (100, y), fed by a source. The
+    // data graph knows an element by its name.
+    static CText* AddPrinterText(int y, int sourceKind, const QString& name, const QString& source = QString())
+    {
+        auto* text = new CText;
+        CLogFont font;
+        font.SetPrinterFont(QStringLiteral("0 : CG Triumvirate"), 120, -1);
+        text->SetFont(nullptr, font);
+        text->m_sourceKind = sourceKind;
+        text->m_sourceName = source;
+        text->m_origin = { 100, y };
+        text->SetName(name);
+        g_ElementList.AddElement(text);
+        return text;
+    }
+
+    // No serial numbers kept, none on disk, one label a batch.
+    static void ResetSerialNumbers()
+    {
+        g_SerialNumStore.RemoveAll();
+        QFile::remove(CSerialNumStore::GetFilePath());
+        g_BatchQuantity = 1;
     }
 
     // What the printer received, one entry per spooler document.

@@ -65,9 +65,7 @@ protected:
         PrintJobTest::SetUp();
         if (IsSkipped())
             return;
-        g_SerialNumStore.RemoveAll();
-        QFile::remove(CSerialNumStore::GetFilePath());
-        g_BatchQuantity = 1;
+        ResetSerialNumbers();
         m_output = m_dir.filePath(QStringLiteral("job.prn"));
         CPrinterBase::SetOutputFileDialog([this](QString& path) {
             ++m_saveDialogs;
@@ -92,9 +90,7 @@ protected:
         g_DatabaseLink.m_mode = -1;
         g_DatabaseLink.m_firstFieldCopies = false;
         g_DatabaseLink.m_textDriverWarning = false;
-        g_SerialNumStore.RemoveAll();
-        QFile::remove(CSerialNumStore::GetFilePath());
-        g_BatchQuantity = 1;
+        ResetSerialNumbers();
     }
 
     // The run of a pane that has just entered print mode.
@@ -108,20 +104,10 @@ protected:
         return *m_run;
     }
 
-    // A text in the scalable printer font, fed by a source.
+    // A text named after its place, fed by a source.
     static CText* AddText(int y, int sourceKind, const QString& source)
     {
-        auto* text = new CText;
-        CLogFont font;
-        font.SetPrinterFont(QStringLiteral("0 : CG Triumvirate"), 120, -1);
-        text->SetFont(nullptr, font);
-        text->m_sourceKind = sourceKind;
-        text->m_sourceName = source;
-        text->m_origin = { 100, y };
-        // The data graph knows an element by its name.
-        text->SetName(QStringLiteral("Text%1").arg(y));
-        g_ElementList.AddElement(text);
-        return text;
+        return AddPrinterText(y, sourceKind, QStringLiteral("Text%1").arg(y), source);
     }
     static CIncNumber* AddNumber(const QString& start, int startKind = 0)
     {

@@ -41,6 +41,35 @@ void FillFields(QComboBox* combo, const QString& name)
     if (g_DatabaseLink.IsConnected())
         ApplyListFill(combo, g_DatabaseLink.FillFieldCombo(name));
 }
+
+// The database-field and element choices of a value's source, alike on the
+// start value's page and the limit's.
+template <class Page> void MakeFieldAndElementChoices(Page* page)
+{
+    page->m_database = Named(new QRadioButton(Page::tr("&Database field:"), page), 1293);
+    page->m_fields = Named(new QComboBox(page), 1099);
+    page->m_element = Named(new QRadioButton(Page::tr("&Element:"), page), 1294);
+    page->m_elements = Named(new QComboBox(page), 1166);
+}
+
+// Shows a value's source: the fixed value or the prompt in its field and the
+// source's button checked, the fixed one for a kind the page does not offer.
+// The kind shown.
+int ShowSource(QButtonGroup* group, int kind, QLineEdit* value, const QString& fixedValue, QLineEdit* prompt,
+    const QString& promptText)
+{
+    if (kind == kFixed)
+        value->setText(fixedValue);
+    else if (kind == kKeyboard)
+        prompt->setText(promptText);
+    QAbstractButton* radio = group->button(kind);
+    if (!radio) {
+        radio = group->button(kFixed);
+        kind = kFixed;
+    }
+    radio->setChecked(true);
+    return kind;
+}
 }
 
 bool LabelDatabaseUsable() { return g_DatabaseLink.m_jet && g_DatabaseLink.m_mode != 1; }
@@ -81,10 +110,7 @@ CIncPage1::CIncPage1(CIncNumber& variable) : CVariablePage(tr("Start Value")), m
     m_counterLabel->setBuddy(m_counterValue);
     m_newCounter = Named(new QPushButton(tr("&New Counter..."), this), 1137);
     m_deleteCounter = Named(new QPushButton(tr("&Delete Counter"), this), 1532);
-    m_database = Named(new QRadioButton(tr("&Database field:"), this), 1293);
-    m_fields = Named(new QComboBox(this), 1099);
-    m_element = Named(new QRadioButton(tr("&Element:"), this), 1294);
-    m_elements = Named(new QComboBox(this), 1166);
+    MakeFieldAndElementChoices(this);
 
     auto* group = new QButtonGroup(this);
     group->addButton(m_fixed, kFixed);
@@ -114,15 +140,8 @@ CIncPage1::CIncPage1(CIncNumber& variable) : CVariablePage(tr("Start Value")), m
     g_SerialNumStore.FillCombo(m_counters, m_variable.m_startSourceName);
     if (!g_SerialNumStore.IsEmpty())
         OnCounterChosen();
-    int kind = m_variable.m_startSourceKind;
-    if (kind == kFixed)
-        m_value->setText(m_variable.m_startValue);
-    else if (kind == kKeyboard)
-        m_prompt->setText(m_variable.m_startPrompt);
-    if (QAbstractButton* radio = group->button(kind))
-        radio->setChecked(true);
-    else
-        m_fixed->setChecked(true), kind = kFixed;
+    const int kind = ShowSource(
+        group, m_variable.m_startSourceKind, m_value, m_variable.m_startValue, m_prompt, m_variable.m_startPrompt);
     Enable(kind == kDatabase && !g_DatabaseLink.IsConnected() ? kFixed : kind);
     if (!LabelDatabaseUsable()) {
         m_database->setEnabled(false);
@@ -385,10 +404,7 @@ CIncPage3::CIncPage3(CIncNumber& variable) : CVariablePage(tr("Limit")), m_varia
     m_value = Named(new QLineEdit(this), 1112);
     m_keyboard = Named(new QRadioButton(tr("&Keyboard input, prompt:"), this), 1290);
     m_prompt = Named(new QLineEdit(this), 1072);
-    m_database = Named(new QRadioButton(tr("&Database field:"), this), 1293);
-    m_fields = Named(new QComboBox(this), 1099);
-    m_element = Named(new QRadioButton(tr("&Element:"), this), 1294);
-    m_elements = Named(new QComboBox(this), 1166);
+    MakeFieldAndElementChoices(this);
     auto* group = new QButtonGroup(this);
     group->addButton(m_fixed, kFixed);
     group->addButton(m_keyboard, kKeyboard);
@@ -409,15 +425,8 @@ CIncPage3::CIncPage3(CIncNumber& variable) : CVariablePage(tr("Limit")), m_varia
     grid->setRowStretch(5, 1);
 
     m_mode->setCurrentIndex(qBound(0, m_variable.m_limitMode, 2));
-    const int kind = m_variable.m_limitSourceKind;
-    if (kind == kFixed)
-        m_value->setText(m_variable.m_limitValue);
-    else if (kind == kKeyboard)
-        m_prompt->setText(m_variable.m_limitPrompt);
-    if (QAbstractButton* radio = group->button(kind))
-        radio->setChecked(true);
-    else
-        m_fixed->setChecked(true);
+    ShowSource(
+        group, m_variable.m_limitSourceKind, m_value, m_variable.m_limitValue, m_prompt, m_variable.m_limitPrompt);
     if (LabelDatabaseUsable() && g_DatabaseLink.IsConnected())
         FillFields(m_fields, m_variable.m_limitSourceName);
     g_ElementList.FillCombo(m_elements, m_variable.m_limitSourceName);

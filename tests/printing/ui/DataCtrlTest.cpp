@@ -12,7 +12,7 @@
 #include "printing/ui/DataCtrl.h"
 #include "printing/ui/PrintCtrl.h"
 #include "printing/ui/PrintView.h"
-#include "tests/printing/PrintJobFixture.h"
+#include "tests/printing/ui/PrintPaneFixture.h"
 #include "model/Symbol.h"
 #include "variables/DataTree.h"
 #include "variables/IncNumber.h"
@@ -24,72 +24,31 @@
 namespace
 {
 
-class DataCtrlTest : public PrintJobTest
+class DataCtrlTest : public PrintPaneFixture
 {
 protected:
     void SetUp() override
     {
-        PrintJobTest::SetUp();
+        PrintPaneFixture::SetUp();
         if (IsSkipped())
             return;
-        g_SerialNumStore.RemoveAll();
-        QFile::remove(CSerialNumStore::GetFilePath());
-        g_BatchQuantity = 1;
-        SetMainWindowCommandSender([this](int command) {
-            m_commands.push_back(command);
-            return true;
-        });
+        ResetSerialNumbers();
         InstallDataEntryPanel();
     }
     void TearDown() override
     {
-        {
-            MessageRecorder quiet;
-            delete m_view;
-            m_view = nullptr;
-        }
-        CPrintView::SetDataPanelMaker(nullptr);
-        SetMainWindowCommandSender(nullptr);
-        CQuorvane::m_printMode = false;
-        PrintJobTest::TearDown();
-        g_VariableList.DeleteAll();
-        g_DataTree.RemoveAll();
+        PrintPaneFixture::TearDown();
         g_DatabaseLink.m_mode = -1;
-        g_SerialNumStore.RemoveAll();
-        QFile::remove(CSerialNumStore::GetFilePath());
-        g_BatchQuantity = 1;
+        ResetSerialNumbers();
     }
-    CDataCtrl* Open()
-    {
-        g_DataTree.Rebuild();
-        m_view = new CPrintView(nullptr, &m_doc);
-        m_view->resize(400, 700);
-        m_view->OnInitialUpdate();
-        m_view->OnInitialUpdate();
-        return dynamic_cast<CDataCtrl*>(m_view->GetDataPanel());
-    }
+    CDataCtrl* Open() { return dynamic_cast<CDataCtrl*>(OpenPane(400, 700)->GetDataPanel()); }
+    // Asks for the text by its name and a question mark.
     static CText* AddText(int y, int sourceKind, const QString& name, const QString& source = QString())
     {
-        auto* text = new CText;
-        CLogFont font;
-        font.SetPrinterFont(QStringLiteral("0 : CG Triumvirate"), 120, -1);
-        text->SetFont(nullptr, font);
-        text->m_sourceKind = sourceKind;
-        text->m_sourceName = source;
-        text->m_origin = { 100, y };
-        text->SetName(name);
+        CText* text = PrintPaneFixture::AddText(y, sourceKind, name, source);
         text->SetPrompt(name + QStringLiteral("?"));
-        g_ElementList.AddElement(text);
         return text;
     }
-    void Print(const char* quantity)
-    {
-        m_view->GetPrintCtrl()->SetQuantityText(QLatin1String(quantity));
-        m_view->GetPrintCtrl()->findChild<QPushButton*>(QStringLiteral("32807"))->click();
-    }
-
-    CPrintView* m_view = nullptr;
-    std::vector<int> m_commands;
 };
 
 TEST_F(DataCtrlTest, LinesOfUsedInputsInEntryOrderWithTheirControlIds)
@@ -391,33 +350,7 @@ QString WriteItemsWorkbook(const QTemporaryDir& dir, const QString& noteA, const
               .arg(cell("A1", QStringLiteral("Name")), cell("B1", QStringLiteral("Note")), cell("C1", QStringLiteral("Long")),
                   cell("A2", QStringLiteral("Bolt")), cell("B2", noteA), cell("C2", longText), cell("A3", QStringLiteral("Nut")),
                   cell("B3", noteB));
-    const std::pair<const char*, QString> parts[] = {
-        { "[Content_Types].xml",
-            QStringLiteral("<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>") },
-        { "xl/workbook.xml",
-            QStringLiteral("<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-                           "<sheet name=\"Items\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>") },
-        { "xl/_rels/workbook.xml.rels",
-            QStringLiteral("<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                           "<Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>") },
-        { "xl/worksheets/sheet1.xml", sheet },
-    };
-    CZipWriter zip;
-    const QString path = dir.filePath(QStringLiteral("items.xlsx"));
-    if (!zip.Open(path))
-        return QString();
-    int n = 0;
-    for (const auto& [name, text] : parts) {
-        const QString part = dir.filePath(QStringLiteral("part%1.xml").arg(n++));
-        QFile file(part);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
-            return QString();
-        file.close();
-        if (!zip.AddFile(part, QLatin1String(name)))
-            return QString();
-    }
-    return zip.Commit() ? path : QString();
+    return WriteItemsSheet(dir, sheet);
 }
 
 TEST_F(DataCtrlTest, FullTextFieldsOfAnExcelRecordWarnBeforeEachRecordOfTheRun)
@@ -532,11 +465,7 @@ protected:
     }
     void TearDown() override
     {
-        {
-            MessageRecorder quiet;
-            delete m_view;
-            m_view = nullptr;
-        }
+        DeletePane();
         g_DatabaseLink.Close();
         g_DatabaseLink.m_storeCopyQty = false;
         g_DatabaseLink.m_keyField.clear();

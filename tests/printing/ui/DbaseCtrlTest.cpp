@@ -19,7 +19,7 @@
 #include "printing/ui/PrintView.h"
 #include "tests/common/SqliteProbe.h"
 #include "tests/database/RecordSource.h"
-#include "tests/printing/PrintJobFixture.h"
+#include "tests/printing/ui/PrintPaneFixture.h"
 #include "variables/DataTree.h"
 #include "variables/VariableList.h"
 
@@ -49,39 +49,26 @@ const QList<QPair<QString, QVariantList>> kPartRows = {
     { QStringLiteral("INSERT INTO \"parts\" VALUES (?, ?, 'n')"), { QStringLiteral("G-7"), QStringLiteral("Bolt") } },
 };
 
-class DbaseCtrlTest : public PrintJobTest
+class DbaseCtrlTest : public PrintPaneFixture
 {
 protected:
     void SetUp() override
     {
-        PrintJobTest::SetUp();
+        PrintPaneFixture::SetUp();
         if (IsSkipped())
             return;
         g_FilterList2.RemoveAll();
-        SetMainWindowCommandSender([this](int command) {
-            m_commands.push_back(command);
-            return true;
-        });
         InstallDataEntryPanel();
         InstallRecordNavigator();
     }
     void TearDown() override
     {
-        {
-            MessageRecorder quiet;
-            delete m_view;
-            m_view = nullptr;
-        }
-        CPrintView::SetDataPanelMaker(nullptr);
-        CPrintView::SetNavigatorMaker(nullptr);
-        SetMainWindowCommandSender(nullptr);
+        ReleasePane();
         SetOverwriteRecordDialog(nullptr);
         g_DatabaseLink.Close();
         g_DatabaseLink.m_keyField.clear();
         g_FilterList2.RemoveAll();
-        PrintJobTest::TearDown();
-        g_VariableList.DeleteAll();
-        g_DataTree.RemoveAll();
+        PrintPaneFixture::TearDown();
     }
     // The label's link on a table of the source.
     void Link(RecordSource::Backend backend, const QString& table)
@@ -94,26 +81,8 @@ protected:
     }
     CDbaseCtrl* Open()
     {
-        g_DataTree.Rebuild();
-        m_view = new CPrintView(nullptr, &m_doc);
-        m_view->resize(420, 800);
-        m_view->OnInitialUpdate();
-        m_view->OnInitialUpdate();
-        m_nav = dynamic_cast<CDbaseCtrl*>(m_view->GetNavigator());
+        m_nav = dynamic_cast<CDbaseCtrl*>(OpenPane(420, 800)->GetNavigator());
         return m_nav;
-    }
-    static CText* AddText(int y, int sourceKind, const QString& name, const QString& source = QString())
-    {
-        auto* text = new CText;
-        CLogFont font;
-        font.SetPrinterFont(QStringLiteral("0 : CG Triumvirate"), 120, -1);
-        text->SetFont(nullptr, font);
-        text->m_sourceKind = sourceKind;
-        text->m_sourceName = source;
-        text->m_origin = { 100, y };
-        text->SetName(name);
-        g_ElementList.AddElement(text);
-        return text;
     }
     template <typename T>
     T* Control(int id) const
@@ -166,9 +135,7 @@ protected:
     }
 
     std::unique_ptr<RecordSource> m_source;
-    CPrintView* m_view = nullptr;
     CDbaseCtrl* m_nav = nullptr;
-    std::vector<int> m_commands;
 };
 
 TEST_F(DbaseCtrlTest, ControlsOfTheTemplateWithTheirCaptionsTipsAndIcons)
@@ -305,36 +272,10 @@ QString WriteWorkbook(const QTemporaryDir& dir, const QStringList& names)
         rows += QStringLiteral("<row r=\"%1\"><c r=\"A%1\" t=\"inlineStr\"><is><t>%2</t></is></c></row>")
                     .arg(i + 2)
                     .arg(names[i]);
-    const std::pair<const char*, QString> parts[] = {
-        { "[Content_Types].xml",
-            QStringLiteral("<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>") },
-        { "xl/workbook.xml",
-            QStringLiteral("<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-                           "<sheet name=\"Items\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>") },
-        { "xl/_rels/workbook.xml.rels",
-            QStringLiteral("<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                           "<Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>") },
-        { "xl/worksheets/sheet1.xml",
-            QStringLiteral("<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                           "<sheetData>%1</sheetData></worksheet>")
-                .arg(rows) },
-    };
-    CZipWriter zip;
-    const QString path = dir.filePath(QStringLiteral("items.xlsx"));
-    if (!zip.Open(path))
-        return QString();
-    int n = 0;
-    for (const auto& [name, text] : parts) {
-        const QString part = dir.filePath(QStringLiteral("part%1.xml").arg(n++));
-        QFile file(part);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
-            return QString();
-        file.close();
-        if (!zip.AddFile(part, QLatin1String(name)))
-            return QString();
-    }
-    return zip.Commit() ? path : QString();
+    return WriteItemsSheet(dir,
+        QStringLiteral("<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                       "<sheetData>%1</sheetData></worksheet>")
+            .arg(rows));
 }
 
 TEST_F(DbaseCtrlTest, AMoveToARecordWithFullTextFieldsWarnsOfTheExcelDriver)

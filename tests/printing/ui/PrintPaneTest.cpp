@@ -10,7 +10,7 @@
 #include "printing/ui/LabelWarningCtrl.h"
 #include "printing/ui/PrintCtrl.h"
 #include "printing/ui/PrintView.h"
-#include "tests/printing/PrintJobFixture.h"
+#include "tests/printing/ui/PrintPaneFixture.h"
 #include "variables/DataTree.h"
 #include "variables/IncNumber.h"
 #include "variables/Internal.h"
@@ -73,72 +73,37 @@ template <class T> T* Child(QWidget* parent, int id)
     return parent->findChild<T*>(QString::number(id));
 }
 
-class PrintPaneTest : public PrintJobTest
+class PrintPaneTest : public PrintPaneFixture
 {
 protected:
     void SetUp() override
     {
-        PrintJobTest::SetUp();
+        PrintPaneFixture::SetUp();
         if (IsSkipped())
             return;
-        g_SerialNumStore.RemoveAll();
-        QFile::remove(CSerialNumStore::GetFilePath());
-        g_BatchQuantity = 1;
-        SetMainWindowCommandSender([this](int command) {
-            m_commands.push_back(command);
-            return true;
-        });
+        ResetSerialNumbers();
         CQuorvane::SetHelpViewer([this](int id) { m_help.push_back(id); });
     }
     void TearDown() override
     {
-        {
-            MessageRecorder quiet;
-            delete m_view;
-            m_view = nullptr;
-        }
-        CPrintView::SetDataPanelMaker(nullptr);
-        CPrintView::SetNavigatorMaker(nullptr);
-        SetMainWindowCommandSender(nullptr);
+        ReleasePane();
         CQuorvane::SetHelpViewer(nullptr);
         CPrinterBase::SetOutputFileDialog(nullptr);
-        CQuorvane::m_printMode = false;
-        PrintJobTest::TearDown();
-        g_VariableList.DeleteAll();
-        g_DataTree.RemoveAll();
+        PrintPaneFixture::TearDown();
         g_DatabaseLink.m_mode = -1;
-        g_SerialNumStore.RemoveAll();
-        QFile::remove(CSerialNumStore::GetFilePath());
-        g_BatchQuantity = 1;
+        ResetSerialNumbers();
     }
 
-    // The pane as the frame makes it: made, put in place, second update.
-    CPrintView* Open()
-    {
-        g_DataTree.Rebuild();
-        m_view = new CPrintView(nullptr, &m_doc);
-        m_view->resize(400, 700);
-        m_view->OnInitialUpdate();
-        m_view->OnInitialUpdate();
-        return m_view;
-    }
+    CPrintView* Open() { return OpenPane(400, 700); }
     void InstallPanels()
     {
         CPrintView::SetDataPanelMaker([this](CPrintView* pane) { return m_data = new FakeDataPanel(pane); });
         CPrintView::SetNavigatorMaker([this](CPrintView* pane) { return m_navigator = new FakeNavigator(pane); });
     }
+    // A text named after its place.
     static CText* AddText(int y, int sourceKind, const QString& source = QString())
     {
-        auto* text = new CText;
-        CLogFont font;
-        font.SetPrinterFont(QStringLiteral("0 : CG Triumvirate"), 120, -1);
-        text->SetFont(nullptr, font);
-        text->m_sourceKind = sourceKind;
-        text->m_sourceName = source;
-        text->m_origin = { 100, y };
-        text->SetName(QStringLiteral("Text%1").arg(y));
-        g_ElementList.AddElement(text);
-        return text;
+        return AddPrinterText(y, sourceKind, QStringLiteral("Text%1").arg(y), source);
     }
     static void AddNumber()
     {
@@ -153,18 +118,11 @@ protected:
         stock.columns = 3;
         stock.horizontalPitch = 320;
     }
-    void Print(const char* quantity)
-    {
-        m_view->GetPrintCtrl()->SetQuantityText(QLatin1String(quantity));
-        Child<QPushButton>(m_view->GetPrintCtrl(), 32807)->click();
-    }
     // Runs the posted events (the close command is posted).
     static void Settle() { QTest::qWait(20); }
 
-    CPrintView* m_view = nullptr;
     FakeDataPanel* m_data = nullptr;
     FakeNavigator* m_navigator = nullptr;
-    std::vector<int> m_commands;
     std::vector<int> m_help;
 };
 

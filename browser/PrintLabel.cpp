@@ -1,0 +1,132 @@
+// The quick print: the designer started on one label, and the browser
+// waiting for it.
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+
+#include "browser/FileView.h"
+#include "browser/Halvane.h"
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+
+namespace halvane
+{
+namespace
+{
+bool g_printing = false;
+QProcess* g_process = nullptr;
+
+QString& ProgramOverride()
+{
+    static QString path;
+    return path;
+}
+
+// Why a print run printed nothing, by the designer's exit status; 0 when it
+// ended well.
+int ReasonOfStatus(int status)
+{
+    switch (status) {
+    case 0:
+        return 0;
+    case 1:
+        return 64926; // the label did not open
+    case 2:
+        return 64927; // the designer already runs
+    case 3:
+        return 64928; // login cancelled or refused
+    default:
+        return 64929;
+    }
+}
+
+void Report(const QString& label, int reasonId, const QString& reason)
+{
+    const QString text = LoadResString(64925).arg(QDir::toNativeSeparators(label), reason);
+    ShowMessage({ reasonId, text, MB_OK | MB_ICONWARNING, -1 });
+}
+}
+
+bool CFileView::IsPrinting() { return g_printing; }
+
+QProcess* CFileView::PrintProcess() { return g_process; }
+
+void CFileView::SetProgramPath(const QString& path) { ProgramOverride() = path; }
+
+QString CFileView::ProgramPath()
+{
+    return ProgramOverride().isEmpty() ? CHalvane::GetProgramFolder(true) + QStringLiteral("quorvane")
+                                       : ProgramOverride();
+}
+
+bool CFileView::PrintLabel(const QString& path)
+{
+    // One print at a time.
+    if (g_printing || path.isEmpty())
+        return false;
+    g_printing = true;
+    const QString label = QFileInfo(path).absoluteFilePath();
+    QPointer<QWidget> frame = window();
+    const Qt::WindowStates state = frame->windowState();
+    // Minimised, its input off, its painting still served while it waits.
+    frame->setWindowState(state | Qt::WindowMinimized);
+    frame->setEnabled(false);
+    const bool printed = PrintLabelUnderWait(label, ProgramPath());
+    if (frame) {
+        frame->setEnabled(true);
+        frame->setWindowState(state & ~Qt::WindowMinimized);
+        frame->show();
+        frame->activateWindow();
+    }
+    g_printing = false;
+    emit PrintEnded();
+    return printed;
+}
+
+bool CFileView::PrintLabelUnderWait(const QString& label, const QString& program)
+{
+    QProcess process;
+    // The program and its two arguments as they stand: no shell, no quoting.
+    process.setProgram(program);
+    process.setArguments({ QStringLiteral("/p"), label });
+    // The designer's output goes where the browser's goes: a pipe nobody
+    // reads would stop it once full.
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop, &process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart || process.state() == QProcess::NotRunning)
+            loop.quit();
+    });
+    process.start();
+    if (!process.waitForStarted(60000)) {
+        const QString why = process.errorString();
+        process.kill();
+        process.waitForFinished(5000);
+        Report(label, 64931, LoadResString(64931).arg(QDir::toNativeSeparators(program), why));
+        return false;
+    }
+    // The operator's login goes over on the standard input, which then closes.
+    QByteArray handOff = LoginHandOff();
+    if (!handOff.isEmpty())
+        process.write(handOff);
+    handOff.fill('\0');
+    process.closeWriteChannel();
+    g_process = &process;
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
+    g_process = nullptr;
+    if (process.exitStatus() == QProcess::CrashExit) {
+        Report(label, 64930, LoadResString(64930));
+        return false;
+    }
+    const int reason = ReasonOfStatus(process.exitCode());
+    if (reason == 0)
+        return true;
+    Report(label, reason,
+        reason == 64929 ? LoadResString(reason).arg(process.exitCode()) : LoadResString(reason));
+    return false;
+}
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QCursor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "platform/Bitmap.h"
+#include "platform/Geometry.h"
+
+namespace halvane
+{
+class CFileView;
+
+// One cell of the browser's thumbnail pane.
+struct tagTHUMBNAIL {
+    CRect cell; // in pane coordinates, before scrolling
+    QString path; // the label file
+    // The picture as read, kept whole: each layout scales it afresh, so a
+    // new cell size never enlarges a shrunken copy.
+    CBitmap loaded;
+    // The picture at the size of its rectangle, made by the last layout.
+    QImage picture;
+    CRect pictureRect;
+};
+
+// The browser's thumbnail pane over the file view: every label of one folder
+// as a cell with its thumbnail and its file name, in rows that fill the
+// pane's width; a click on a cell prints that label. A class apart from the
+// designer's thumbnail list: one folder at a time, loaded whole, no
+// selection, no keys, captions at full length.
+class CThumbList : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    enum ScrollRequest { LineUp, LineDown, PageUp, PageDown, ThumbPosition, ThumbTrack, Top, Bottom, EndScroll };
+
+    // The gaps between cells follow the cell size of this moment and stay.
+    explicit CThumbList(CFileView* view, QWidget* parent = nullptr);
+    ~CThumbList() override;
+
+    // The labels ("*.lab*") of the folder in the order the file system lists
+    // them, each with its thumbnail when the designer's ".cmp" beside it is
+    // current; then the layout. An empty path or a folder that cannot be
+    // read gives no cells.
+    void SetFolder(const QString& folder);
+    // Places the cells in rows and fits their pictures, then the scroll bars.
+    void Layout();
+    // Shows or hides each scroll bar for the content size; an origin that no
+    // longer fits goes back within the range.
+    void UpdateScrollBars();
+    // The first cell holding the point of the visible area, or -1.
+    int HitTest(const QPoint& point) const;
+    void FreeAll();
+    // A scroll request as the scroll bars make them.
+    void Scroll(Qt::Orientation orientation, ScrollRequest request, int thumbPosition = 0);
+
+    int GetCount() const { return int(m_cells.size()); }
+    const tagTHUMBNAIL& GetAt(int index) const { return *m_cells[size_t(index)]; }
+    const QString& Folder() const { return m_folder; }
+    QSize Gaps() const { return m_gaps; }
+    QSize ContentSize() const { return m_content; }
+    // Minus the scroll positions.
+    QPoint Origin() const { return m_origin; }
+
+    // The caption font: 12 pixels, bold, a sans face in place of "MS Sans Serif".
+    static QFont CaptionFont();
+    // The pointer over a cell (cursor 137: a hand over a printer).
+    const QCursor& CellCursor() const { return m_cellCursor; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    QScrollBar* Bar(Qt::Orientation orientation) const;
+    static void FitPicture(tagTHUMBNAIL& cell);
+
+    CFileView* m_view;
+    std::vector<std::unique_ptr<tagTHUMBNAIL>> m_cells;
+    QString m_folder;
+    QSize m_gaps;
+    QSize m_content;
+    QPoint m_origin;
+    QCursor m_cellCursor;
+};
+}

@@ -1,0 +1,241 @@
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSettings>
+#include <QThread>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "browser/FileView.h"
+#include "model/SignData.h"
+#include "tests/browser/BrowserFixture.h"
+#include "tests/common/TestSupport.h"
+
+using namespace halvane;
+
+namespace
+{
+// The browser prints through the real designer of the program folder, which
+// runs offscreen with the test's profile and data folders.
+class QuickPrintTest : public BrowserTest
+{
+protected:
+    void SetUp() override
+    {
+        BrowserTest::SetUp();
+        ResetLabelState();
+        MakeFolder(QStringLiteral("labels"));
+        m_label = Root() + QStringLiteral("/labels/crate.labz");
+        CSignData doc;
+        doc.OnNewDocument();
+        ASSERT_TRUE(doc.DoSave(m_label));
+        doc.DeleteContents();
+        ResetLabelState();
+        g_strLastTemplate = Root() + QStringLiteral("/labels");
+        m_frame = std::make_unique<CMainFrame>(&m_app);
+        m_frame->resize(800, 600);
+        m_frame->show();
+    }
+    void TearDown() override
+    {
+        if (m_designer.state() != QProcess::NotRunning) {
+            m_designer.kill();
+            m_designer.waitForFinished(10000);
+        }
+        m_frame.reset();
+        CFileView::SetProgramPath(QString());
+        ForgetLoginPassword();
+        BrowserTest::TearDown();
+    }
+
+    static QString Designer() { return CHalvane::GetProgramFolder(true) + QStringLiteral("quorvane"); }
+
+    // The designer's instance socket, named as the designer names it after
+    // its profile folder; true once it answers.
+    static bool DesignerListens()
+    {
+        const QByteArray hash = QCryptographicHash::hash(Profile::ConfigFolder().toUtf8(), QCryptographicHash::Sha1);
+        QLocalSocket probe;
+        probe.connectToServer(QStringLiteral("QuorvaneWndClass-") + QString::fromLatin1(hash.toHex().left(16)));
+        return probe.waitForConnected(200);
+    }
+    static bool WaitUntil(const std::function<bool()>& done, int ms)
+    {
+        const QDeadlineTimer deadline(ms);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(50);
+        }
+        return true;
+    }
+
+    // Prints the label while the call runs every 50 ms during the wait; a
+    // wait longer than a minute is ended by killing the designer.
+    bool PrintWatching(const std::function<void(QProcess* designer)>& watch)
+    {
+        QTimer timer;
+        QDeadlineTimer deadline(60000);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            QProcess* designer = CFileView::PrintProcess();
+            if (!designer)
+                return;
+            if (deadline.hasExpired()) {
+                ADD_FAILURE() << "the designer did not end";
+                designer->kill();
+                return;
+            }
+            watch(designer);
+        });
+        timer.start(50);
+        return m_frame->FileView()->PrintLabel(m_label);
+    }
+
+    std::unique_ptr<CMainFrame> m_frame;
+    CHalvane m_app;
+    QString m_label;
+    QProcess m_designer;
+};
+
+TEST_F(QuickPrintTest, ALabelThatOpensKeepsTheWindowMinimisedAndDisabledUntilTheDesignerEnds)
+{
+    MessageRecorder messages;
+    bool seenWaiting = false;
+    bool secondPrint = true;
+    bool killed = false;
+    int ticks = 0;
+    const bool printed = PrintWatching([&](QProcess* designer) {
+        if (killed || !DesignerListens())
+            return;
+        // Some time with the label open in the print pane.
+        if (++ticks < 10)
+            return;
+        seenWaiting = m_frame->isMinimized() && !m_frame->isEnabled() && designer->state() == QProcess::Running
+            && CFileView::IsPrinting();
+        // One print at a time; closing waits for the end of the run.
+        secondPrint = m_frame->FileView()->PrintLabel(m_label);
+        m_frame->close();
+        EXPECT_TRUE(m_frame->isVisible());
+        killed = true;
+        designer->kill();
+    });
+    EXPECT_FALSE(printed);
+    EXPECT_TRUE(seenWaiting);
+    EXPECT_FALSE(secondPrint);
+    EXPECT_FALSE(CFileView::IsPrinting());
+    // The abnormal end is reported, the window is back.
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 64930 });
+    EXPECT_TRUE(messages.Messages()[0].text.contains(m_label));
+    EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("ended abnormally")));
+    EXPECT_FALSE(m_frame->isMinimized());
+    EXPECT_TRUE(m_frame->isEnabled());
+    // The close asked for during the wait comes now.
+    QTest::qWait(50);
+    EXPECT_FALSE(m_frame->isVisible());
+}
+
+TEST_F(QuickPrintTest, ASecondStartWhileTheDesignerRunsIsReportedAndTheFirstStays)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    m_designer.setProcessEnvironment(env);
+    m_designer.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_designer.start(Designer(), { m_label });
+    ASSERT_TRUE(m_designer.waitForStarted(30000));
+    ASSERT_TRUE(WaitUntil(DesignerListens, 60000));
+
+    MessageRecorder messages;
+    EXPECT_FALSE(m_frame->FileView()->PrintLabel(m_label));
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 64927 });
+    EXPECT_TRUE(messages.Messages()[0].text.contains(m_label));
+    EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("already running")));
+    EXPECT_EQ(m_designer.state(), QProcess::Running);
+    EXPECT_TRUE(DesignerListens());
+    EXPECT_FALSE(m_frame->isMinimized());
+
+    m_designer.terminate();
+    EXPECT_TRUE(m_designer.waitForFinished(60000));
+}
+
+TEST_F(QuickPrintTest, TheLoginIsHandedOverAndARefusedOneIsReported)
+{
+    WriteAdmin("[Users]\naccess=1\nUser0\\name=anna\nUser0\\password=Secret\nUser0\\access=0\n");
+    g_UserList.Load();
+    CUserList::SetLoginDialog(RememberingLogin([](const CUserList& list, bool, CUserList::LoginAnswer& answer) {
+        answer.match = list.GetProfiles().front().get();
+        answer.password = QStringLiteral("Secret");
+        return true;
+    }));
+    ASSERT_TRUE(g_UserList.Login(false));
+    EXPECT_EQ(LoginHandOff(), QByteArray("anna\nSecret\n"));
+
+    // Accepted: the designer runs its print pane until the operator's
+    // session ends it, which ends it well: nothing to report.
+    MessageRecorder messages;
+    bool running = false;
+    bool ended = false;
+    int ticks = 0;
+    EXPECT_TRUE(PrintWatching([&](QProcess* designer) {
+        if (ended || !DesignerListens())
+            return;
+        if (++ticks < 20)
+            return;
+        running = designer->state() == QProcess::Running;
+        ended = true;
+        designer->terminate();
+    }));
+    EXPECT_TRUE(running);
+    EXPECT_TRUE(messages.Empty());
+    // Its start-up was complete: past the login, it wrote its settings at exit.
+    EXPECT_EQ(QSettings(Profile::FilePath(QStringLiteral("Quorvane")), QSettings::IniFormat)
+                  .value(QStringLiteral("Settings/FirstRun"))
+                  .toInt(),
+        0);
+
+    // The administrator has changed the password since: the designer refuses
+    // the hand-off and, without a screen for its own login, ends.
+    WriteAdmin("[Users]\naccess=1\nUser0\\name=anna\nUser0\\password=Changed\nUser0\\access=0\n");
+    EXPECT_FALSE(PrintWatching([](QProcess*) {}));
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 64928 });
+    EXPECT_TRUE(messages.Messages()[0].text.contains(m_label));
+    EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("login was cancelled or refused")));
+    EXPECT_FALSE(m_frame->isMinimized());
+}
+
+TEST_F(QuickPrintTest, WithoutTheDesignerInTheProgramFolderTheFailureToStartIsReported)
+{
+    const QString missing = Root() + QStringLiteral("/nowhere/quorvane");
+    CFileView::SetProgramPath(missing);
+    MessageRecorder messages;
+    EXPECT_FALSE(m_frame->FileView()->PrintLabel(m_label));
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 64931 });
+    EXPECT_TRUE(messages.Messages()[0].text.contains(m_label));
+    EXPECT_TRUE(messages.Messages()[0].text.contains(missing));
+    EXPECT_FALSE(m_frame->isMinimized());
+    EXPECT_TRUE(m_frame->isEnabled());
+    EXPECT_FALSE(CFileView::IsPrinting());
+
+    // The designer's own path: the program folder's "quorvane".
+    CFileView::SetProgramPath(QString());
+    EXPECT_EQ(CFileView::ProgramPath(), Designer());
+}
+
+TEST_F(QuickPrintTest, StatusesOtherThanTheKnownOnesAreReportedAsTheyAre)
+{
+    // A stand-in program that ends with a status of its own, started with the
+    // two arguments as they stand.
+    const QString program = MakeFile(QStringLiteral("bin/quorvane"),
+        "#!/bin/sh\n[ \"$1\" = /p ] && [ \"$#\" = 2 ] && [ -f \"$2\" ] || exit 9\nexit 42\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    CFileView::SetProgramPath(program);
+    MessageRecorder messages;
+    const QString odd = MakeFile(QStringLiteral("labels/it's \"odd\" $HOME;.lab"), "x");
+    m_label = odd;
+    EXPECT_FALSE(PrintWatching([](QProcess*) {}));
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 64929 });
+    EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("status 42")));
+    EXPECT_TRUE(messages.Messages()[0].text.contains(odd));
+}
+}
