@@ -11,6 +11,7 @@
 
 #include "app/MainFrame.h"
 #include "design/ArcTextView.h"
+#include "design/BarcodeView.h"
 #include "design/BoxView.h"
 #include "design/FormFields.h"
 #include "design/ImageView.h"
@@ -145,6 +146,7 @@ void InstallDesignForms()
     RegisterRightPane(328, [](QWidget* parent) { return new CLineView(parent); });
     RegisterRightPane(329, [](QWidget* parent) { return new CBoxView(parent); });
     RegisterRightPane(330, [](QWidget* parent) { return new CTextView(parent); });
+    RegisterRightPane(335, [](QWidget* parent) { return new CBarcodeView(parent); });
     RegisterRightPane(337, [](QWidget* parent) { return new CImageView(parent); });
     RegisterRightPane(339, [](QWidget* parent) { return new CRegionView(parent); });
     RegisterRightPane(376, [](QWidget* parent) { return new CSymbolView(parent); });

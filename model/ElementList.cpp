@@ -379,7 +379,7 @@ void CElementList::RebuildBarcodesWithStyle(const QString& styleName)
 {
     for (const auto& e : m_items)
         if (auto* barcode = DynamicDowncast<CBarcode>(e.get()); barcode && barcode->UsesStyle(styleName))
-            barcode->Build();
+            barcode->Rebuild(); // new module widths change the symbol's size on the canvas too
 }
 
 void CElementList::RotateAll(CView* view)

@@ -1,0 +1,403 @@
+#include "design/BarcodeView.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "app/MainFrame.h"
+#include "app/ui/DataExchange.h"
+#include "barcode/Barcode.h"
+#include "design/BarcodeRules.h"
+#include "design/BarcodeStyleBox.h"
+#include "design/DataSourcePanel.h"
+#include "design/FormFields.h"
+#include "design/Tab.h"
+#include "model/ElementList.h"
+#include "platform/Help.h"
+
+namespace
+{
+template <class W> W* Numbered(W* widget, int id)
+{
+    widget->setObjectName(QString::number(id));
+    return widget;
+}
+
+// The help topic of both pages.
+constexpr int kHelpTopic = 98378;
+// The command that puts another symbology in the element's place.
+constexpr int kChangeSymbologyCommand = 32909;
+
+// The data an add-on of so many digits appends.
+QString AddOnSample(int digits)
+{
+    return digits == 2 ? QStringLiteral("12") : QStringLiteral("12345");
+}
+
+bool HelpKey(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_F1)
+        return false;
+    ShowHelp(kHelpTopic);
+    return true;
+}
+}
+
+// ---- First page ---------------------------------------------------------------
+
+CBarcodeTab1::CBarcodeTab1(QWidget* parent)
+    : QWidget(parent)
+    , m_fields(new CFormFields(this))
+{
+    setObjectName(QStringLiteral("page447"));
+    m_nameEdit = Numbered(new QLineEdit(this), 1050);
+    m_noPrintCheck = Numbered(new QCheckBox(tr("Do not print"), this), 1133);
+    m_symbology = Numbered(new QLabel(this), 1181);
+    m_changeSymbology = Numbered(new QPushButton(tr("Change..."), this), 1241);
+    QLineEdit* xEdit = m_fields->AddLength(1002, m_x);
+    QLineEdit* yEdit = m_fields->AddLength(1005, m_y);
+    QComboBox* rotation = m_fields->AddCombo(1012, m_rotation, CElementView::RotationEntries());
+    m_fields->SetApply([this] { ApplyPosition(); });
+    m_dataEdit = Numbered(new QLineEdit(this), 1049);
+    m_noAddOn = Numbered(new QRadioButton(tr("None"), this), 1220);
+    m_addOn2 = Numbered(new QRadioButton(tr("2 digits"), this), 1391);
+    m_addOn5 = Numbered(new QRadioButton(tr("5 digits"), this), 1392);
+    auto* addOns = new QButtonGroup(this);
+    addOns->addButton(m_noAddOn);
+    addOns->addButton(m_addOn2);
+    addOns->addButton(m_addOn5);
+
+    auto options = DataSourcePanelOptions::BarcodeForm();
+    options.dateText = [this](const QString& value) { PutData(value); };
+    m_panel = new CDataSourcePanel(std::move(options), this);
+
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    auto addRow = [&](const QString& caption, QWidget* field, int unitId = 0) {
+        grid->addWidget(new QLabel(caption, this), row, 0);
+        grid->addWidget(field, row, 1);
+        if (unitId)
+            grid->addWidget(Numbered(new QLabel(CFormFields::UnitCaption(), this), unitId), row, 2);
+        ++row;
+    };
+    addRow(tr("Name:"), m_nameEdit);
+    grid->addWidget(m_noPrintCheck, row++, 1);
+    grid->addWidget(new QLabel(tr("Symbology:"), this), row, 0);
+    grid->addWidget(m_symbology, row, 1);
+    grid->addWidget(m_changeSymbology, row++, 2);
+    addRow(tr("X:"), xEdit, 1019);
+    addRow(tr("Y:"), yEdit, 1020);
+    addRow(tr("Rotation:"), rotation);
+    addRow(tr("Data:"), m_dataEdit);
+    auto* addOnRow = new QHBoxLayout;
+    addOnRow->addWidget(m_noAddOn);
+    addOnRow->addWidget(m_addOn2);
+    addOnRow->addWidget(m_addOn5);
+    grid->addWidget(new QLabel(tr("Add-on:"), this), row, 0);
+    grid->addLayout(addOnRow, row++, 1, 1, 2);
+    grid->addWidget(m_panel, row++, 0, 1, 3);
+    grid->setRowStretch(row, 1);
+
+    connect(m_nameEdit, &QLineEdit::textEdited, this, &CBarcodeTab1::ApplyName);
+    connect(m_noPrintCheck, &QCheckBox::clicked, this, [this](bool checked) {
+        if (!m_barcode)
+            return;
+        m_barcode->m_noPrint = checked;
+        m_barcode->ApplyProperties();
+    });
+    connect(m_changeSymbology, &QPushButton::clicked, this, [this] {
+        // Posted: the command replaces the element, and this form with it.
+        if (auto* frame = qobject_cast<CMainFrame*>(window()))
+            QMetaObject::invokeMethod(
+                frame, [frame] { frame->SendCommand(kChangeSymbologyCommand); }, Qt::QueuedConnection);
+    });
+    connect(m_dataEdit, &QLineEdit::textEdited, this, &CBarcodeTab1::OnDataEdited);
+    for (QRadioButton* radio : { m_noAddOn, m_addOn2, m_addOn5 })
+        connect(radio, &QRadioButton::clicked, this, &CBarcodeTab1::OnAddOn);
+    connect(m_panel, &CDataSourcePanel::KindApplied, this, [this] {
+        // The data rules apply or not by the kind.
+        if (m_barcode)
+            m_barcode->ApplyProperties();
+    });
+}
+
+void CBarcodeTab1::keyPressEvent(QKeyEvent* event)
+{
+    if (!HelpKey(event))
+        QWidget::keyPressEvent(event);
+}
+
+void CBarcodeTab1::SetElement(CBarcode* barcode)
+{
+    m_initialising = true;
+    m_barcode = barcode;
+    if (!barcode)
+        return;
+    m_nameEdit->setText(barcode->m_name);
+    m_noPrintCheck->setChecked(barcode->m_noPrint);
+    const tagSYMBOLOGYINFO* row = barcode->GetSymbology();
+    m_symbology->setText(row ? QString::fromLatin1(row->name) : QString());
+    m_dataEdit->setText(barcode->m_designValue);
+    ShowAddOn();
+    m_panel->SetElement(barcode);
+    m_initialising = false;
+    UpdatePosition();
+}
+
+void CBarcodeTab1::ShowAddOn()
+{
+    const bool offered = m_barcode->CanCarryAddOn();
+    const int digits = offered ? m_barcode->GetAddOnDigits() : 0;
+    m_noAddOn->setChecked(digits == 0);
+    m_addOn2->setChecked(digits == 2);
+    m_addOn5->setChecked(digits == 5);
+    for (QRadioButton* radio : { m_noAddOn, m_addOn2, m_addOn5 })
+        radio->setEnabled(offered);
+}
+
+void CBarcodeTab1::UpdatePosition()
+{
+    if (m_initialising || !m_barcode)
+        return;
+    m_x = CFormFields::ToDisplay(m_barcode->m_barOrigin.x());
+    m_y = CFormFields::ToDisplay(m_barcode->m_barOrigin.y());
+    m_rotation = m_barcode->m_rotation / 90;
+    m_fields->ToControls();
+}
+
+void CBarcodeTab1::UpdateSourceControls()
+{
+    m_panel->UpdateState();
+}
+
+void CBarcodeTab1::ApplyName(const QString& text)
+{
+    if (!m_barcode || text.isEmpty())
+        return;
+    // The check trims its own copy; the field keeps what was typed.
+    QString name = text;
+    if (!g_ElementList.CheckElementName(m_barcode, name))
+        return;
+    m_barcode->m_name = name;
+    m_panel->ElementRenamed();
+}
+
+void CBarcodeTab1::ApplyPosition()
+{
+    if (!m_barcode || m_initialising)
+        return;
+    m_barcode->m_barOrigin = QPoint(CFormFields::ToTenths(m_x), CFormFields::ToTenths(m_y));
+    m_barcode->m_rotation = m_rotation * 90;
+    m_barcode->ApplyProperties();
+}
+
+void CBarcodeTab1::OnDataEdited(const QString& text)
+{
+    // Each keystroke of the operator shows on the canvas: the symbol, or the
+    // picture of data the symbology cannot take.
+    if (!m_barcode || m_initialising || !m_dataEdit->hasFocus())
+        return;
+    m_barcode->m_designValue = text;
+    m_barcode->ApplyProperties();
+}
+
+void CBarcodeTab1::PutData(const QString& text)
+{
+    if (!m_barcode)
+        return;
+    m_dataEdit->setText(text);
+    m_barcode->m_designValue = text;
+    m_barcode->ApplyProperties();
+}
+
+void CBarcodeTab1::OnAddOn()
+{
+    if (!m_barcode || m_initialising || !m_barcode->CanCarryAddOn())
+        return;
+    CBarcode& b = *m_barcode;
+    if (const int digits = b.GetAddOnDigits()) {
+        b.m_designValue.chop(digits);
+        b.SetAddOn(0);
+    }
+    if (!m_noAddOn->isChecked()) {
+        const int digits = m_addOn2->isChecked() ? 2 : 5;
+        b.SetAddOn(digits);
+        b.m_designValue += AddOnSample(digits);
+    }
+    b.ApplyProperties();
+    m_dataEdit->setText(b.m_designValue);
+}
+
+// ---- Second page --------------------------------------------------------------
+
+CBarcodeTab2::CBarcodeTab2(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("page448"));
+    m_styleBox = new CBarcodeStyleBox(StyleApply::Rebuild, this);
+    m_showText = Numbered(new QCheckBox(tr("Print the text"), this), 1198);
+    m_checkDigit = Numbered(new QCheckBox(tr("Check digit"), this), 1201);
+    m_height = Numbered(new QLineEdit(this), 1007);
+    DataExchange::AddLeadingZero(m_height);
+    m_rules = new CBarcodeRules(LengthRuleSources::AnySource, this);
+
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    grid->addWidget(m_styleBox, row++, 0, 1, 3);
+    grid->addWidget(m_showText, row++, 0, 1, 3);
+    grid->addWidget(m_checkDigit, row++, 0, 1, 3);
+    grid->addWidget(new QLabel(tr("Bar height:"), this), row, 0);
+    grid->addWidget(m_height, row, 1);
+    grid->addWidget(Numbered(new QLabel(CFormFields::UnitCaption(), this), 1021), row++, 2);
+    grid->addWidget(m_rules, row++, 0, 1, 3);
+    grid->setRowStretch(row, 1);
+
+    connect(m_showText, &QCheckBox::clicked, this, [this](bool checked) {
+        if (!m_barcode || m_initialising)
+            return;
+        m_barcode->m_showText = checked;
+        m_barcode->ApplyProperties();
+    });
+    connect(m_checkDigit, &QCheckBox::clicked, this, [this](bool checked) {
+        if (!m_barcode || m_initialising)
+            return;
+        m_barcode->m_checkDigit = checked;
+        m_barcode->ApplyProperties();
+    });
+    connect(m_height, &QLineEdit::textEdited, this, &CBarcodeTab2::OnHeightEdited);
+    connect(m_styleBox, &CBarcodeStyleBox::StyleChanged, m_rules, &CBarcodeRules::UpdateRuleControls);
+}
+
+void CBarcodeTab2::keyPressEvent(QKeyEvent* event)
+{
+    if (!HelpKey(event))
+        QWidget::keyPressEvent(event);
+}
+
+void CBarcodeTab2::SetElement(CBarcode* barcode)
+{
+    m_initialising = true;
+    m_barcode = barcode;
+    if (!barcode)
+        return;
+    m_styleBox->SetElement(barcode);
+    const tagSYMBOLOGYINFO* row = barcode->GetSymbology();
+    const bool text = row && row->textSupported;
+    m_showText->setEnabled(text);
+    m_showText->setChecked(text && barcode->m_showText);
+    const bool optional = row && row->checkDigitOptional;
+    m_checkDigit->setEnabled(optional);
+    m_checkDigit->setChecked(optional ? barcode->m_checkDigit : row && row->checkDigitFixed);
+    m_height->setEnabled(row && row->heightAdjustable);
+    m_rules->SetElement(barcode);
+    m_initialising = false;
+    UpdatePosition();
+}
+
+void CBarcodeTab2::UpdatePosition()
+{
+    if (m_initialising || !m_barcode)
+        return;
+    m_height->setText(QString::number(CFormFields::ToDisplay(m_barcode->m_barHeight), 'f', CFormFields::Inches() ? 2 : 1));
+}
+
+void CBarcodeTab2::UpdateRuleControls()
+{
+    if (!m_barcode)
+        return;
+    m_styleBox->Refresh();
+    m_rules->UpdateRuleControls();
+}
+
+void CBarcodeTab2::OnHeightEdited(const QString& text)
+{
+    if (!m_barcode || m_initialising)
+        return;
+    // A height still being typed, or none, changes nothing.
+    bool ok = false;
+    if (text.trimmed().toDouble(&ok) == 0)
+        return;
+    const double low = CFormFields::Inches() ? 0.01 : 0.1;
+    double height = 0;
+    if (!DataExchange::GetDouble(m_height, height, low, CFormFields::LengthLimit()))
+        return;
+    m_barcode->m_barHeight = CFormFields::ToTenths(height);
+    m_barcode->ApplyProperties();
+}
+
+// ---- The form -----------------------------------------------------------------
+
+CBarcodeView::CBarcodeView(QWidget* parent)
+    : CElementView(335, parent)
+    , m_tab(new CTab(this))
+    , m_page1(new CBarcodeTab1)
+    , m_page2(new CBarcodeTab2)
+{
+    m_tab->setObjectName(QStringLiteral("1092"));
+    m_tab->SetPages(m_page1, tr("Barcode"), m_page2, tr("Formatting"));
+    // The form scrolls when the pane is lower than its taller page.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(m_tab);
+    scroll->setMinimumWidth(m_tab->sizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
+    Grid()->addWidget(scroll, 0, 0);
+    if (auto* outer = qobject_cast<QVBoxLayout*>(layout())) {
+        outer->setStretchFactor(Grid(), 1);
+        outer->setStretch(outer->count() - 1, 0);
+    }
+    connect(m_tab, &CTab::ActiveTabChanging, this, &CBarcodeView::OnTabChanging);
+    connect(m_tab, &CTab::ActiveTabChanged, this, &CBarcodeView::OnTabChanged);
+    connect(m_tab, &CTab::Reselected, this, &CBarcodeView::OnTabChanged);
+}
+
+CBarcode* CBarcodeView::Barcode() const
+{
+    return dynamic_cast<CBarcode*>(GetElement());
+}
+
+void CBarcodeView::OnInitialUpdate()
+{
+    CElementView::OnInitialUpdate();
+    CBarcode* barcode = Barcode();
+    if (!barcode)
+        return;
+    m_page1->SetElement(barcode);
+    m_page2->SetElement(barcode);
+    m_page2->setEnabled(false);
+}
+
+void CBarcodeView::OnTabChanging(int oldIndex)
+{
+    if (QWidget* page = m_tab->widget(oldIndex))
+        page->setEnabled(false);
+}
+
+void CBarcodeView::OnTabChanged(int newIndex)
+{
+    QWidget* page = m_tab->widget(newIndex);
+    if (!page)
+        return;
+    page->setEnabled(true);
+    if (page == m_page1)
+        m_page1->UpdateSourceControls();
+    else
+        m_page2->UpdateRuleControls();
+}
+
+void CBarcodeView::UpdatePosition()
+{
+    m_page1->UpdatePosition();
+    m_page2->UpdatePosition();
+}
