@@ -10,16 +10,19 @@
 #include <map>
 
 #include "app/MainFrame.h"
+#include "design/ArcTextView.h"
 #include "design/BarcodeView.h"
 #include "design/BoxView.h"
 #include "design/DataMatrixView.h"
 #include "design/FormFields.h"
+#include "design/ImageView.h"
 #include "design/LineView.h"
 #include "design/PDF417View.h"
 #include "design/QRCodeView.h"
 #include "design/RegionView.h"
 #include "design/SettingsView.h"
 #include "design/SignProperties.h"
+#include "design/SymbolView.h"
 #include "design/TextView.h"
 #include "model/Element.h"
 #include "model/ElementList.h"
@@ -147,12 +150,15 @@ void InstallDesignForms()
     RegisterRightPane(329, [](QWidget* parent) { return new CBoxView(parent); });
     RegisterRightPane(330, [](QWidget* parent) { return new CTextView(parent); });
     RegisterRightPane(335, [](QWidget* parent) { return new CBarcodeView(parent); });
+    RegisterRightPane(337, [](QWidget* parent) { return new CImageView(parent); });
     RegisterRightPane(339, [](QWidget* parent) { return new CRegionView(parent); });
+    RegisterRightPane(376, [](QWidget* parent) { return new CSymbolView(parent); });
     RegisterRightPane(416, [](QWidget* parent) { return new CSettingsView(parent); });
     RegisterRightPane(441, [](QWidget* parent) { return new CPDF417View(parent); });
     RegisterRightPane(442, [](QWidget* parent) { return new CDataMatrixView(parent); });
     RegisterRightPane(463, [](QWidget* parent) { return new CGS1DMatrixView(parent); });
     RegisterRightPane(536, [](QWidget* parent) { return new CQRCodeView(parent); });
+    RegisterRightPane(462, [](QWidget* parent) { return new CArcTextView(parent); });
     SetRightPaneFactory(CreateRightPane);
     SetLabelPropertiesDialog([](CSignData& document) {
         CSignProperties dialog;
