@@ -10,14 +10,20 @@
 #include <map>
 
 #include "app/MainFrame.h"
+#include "design/ArcTextView.h"
 #include "design/BarcodeView.h"
 #include "design/BoxView.h"
+#include "design/DataMatrixView.h"
 #include "design/FormFields.h"
 #include "design/GS1DataBarView.h"
+#include "design/ImageView.h"
 #include "design/LineView.h"
+#include "design/PDF417View.h"
+#include "design/QRCodeView.h"
 #include "design/RegionView.h"
 #include "design/SettingsView.h"
 #include "design/SignProperties.h"
+#include "design/SymbolView.h"
 #include "design/TextView.h"
 #include "design/UccEanView.h"
 #include "model/Element.h"
@@ -146,10 +152,17 @@ void InstallDesignForms()
     RegisterRightPane(329, [](QWidget* parent) { return new CBoxView(parent); });
     RegisterRightPane(330, [](QWidget* parent) { return new CTextView(parent); });
     RegisterRightPane(335, [](QWidget* parent) { return new CBarcodeView(parent); });
+    RegisterRightPane(337, [](QWidget* parent) { return new CImageView(parent); });
     RegisterRightPane(339, [](QWidget* parent) { return new CRegionView(parent); });
+    RegisterRightPane(376, [](QWidget* parent) { return new CSymbolView(parent); });
     RegisterRightPane(416, [](QWidget* parent) { return new CSettingsView(parent); });
+    RegisterRightPane(441, [](QWidget* parent) { return new CPDF417View(parent); });
+    RegisterRightPane(442, [](QWidget* parent) { return new CDataMatrixView(parent); });
     RegisterRightPane(451, [](QWidget* parent) { return new CUccEanView(parent); });
+    RegisterRightPane(463, [](QWidget* parent) { return new CGS1DMatrixView(parent); });
     RegisterRightPane(465, [](QWidget* parent) { return new CGS1DataBarView(parent); });
+    RegisterRightPane(536, [](QWidget* parent) { return new CQRCodeView(parent); });
+    RegisterRightPane(462, [](QWidget* parent) { return new CArcTextView(parent); });
     SetRightPaneFactory(CreateRightPane);
     SetLabelPropertiesDialog([](CSignData& document) {
         CSignProperties dialog;

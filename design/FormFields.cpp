@@ -45,7 +45,8 @@ QLineEdit* CFormFields::AddNumber(int controlId, double& member, double low, dou
     m_numbers.push_back({ edit, &member, low, high, decimals });
     // ".5" becomes "0.5" before the edit is taken. textEdited comes only from
     // the operator, never from setText.
-    DataExchange::AddLeadingZero(edit);
+    if (m_leadingZero)
+        DataExchange::AddLeadingZero(edit);
     connect(edit, &QLineEdit::textEdited, this, [this, edit] { OnEdited(edit); });
     return edit;
 }
@@ -101,7 +102,7 @@ void CFormFields::OnEdited(QLineEdit* edit)
     // nothing: a message there would select the sign away and no negative
     // value could be typed.
     const QString text = edit->text().trimmed();
-    if (text.isEmpty() || text == QLatin1String("-") || text == QLatin1String("+") || text == QLatin1String("-.")
+    if (text.isEmpty() || text == QLatin1String(".") || text == QLatin1String("-") || text == QLatin1String("+") || text == QLatin1String("-.")
         || text == QLatin1String("+."))
         return;
     if (FromControls())

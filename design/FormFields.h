@@ -56,6 +56,10 @@ public:
     // A drop-down list bound to the index of its entry.
     QComboBox* AddCombo(int controlId, int& member, const QStringList& entries);
 
+    // Whether number fields added from now on get the "0" in front of a
+    // leading "." while typing (on by default).
+    void SetLeadingZero(bool on) { m_leadingZero = on; }
+
     // What runs after every operator edit whose fields all passed.
     void SetApply(std::function<void()> apply) { m_apply = std::move(apply); }
 
@@ -86,4 +90,5 @@ private:
     std::vector<NumberField> m_numbers;
     std::vector<ComboField> m_combos;
     std::function<void()> m_apply;
+    bool m_leadingZero = true;
 };

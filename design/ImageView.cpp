@@ -1,0 +1,502 @@
+#include "design/ImageView.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "design/DataSourcePanel.h"
+#include "design/FormFields.h"
+#include "design/Tab.h"
+#include "design/core/DesignWnd.h"
+#include "model/ElementList.h"
+#include "model/Helpers.h"
+#include "model/Image.h"
+#include "model/ui/ImageSelect.h"
+#include "platform/Help.h"
+#include "platform/LocalPath.h"
+
+namespace
+{
+template <class W> W* Numbered(W* widget, int id)
+{
+    widget->setObjectName(QString::number(id));
+    return widget;
+}
+
+QComboBox* NumberedCombo(QWidget* parent, int id, const QStringList& entries, bool editable = false)
+{
+    auto* combo = Numbered(new QComboBox(parent), id);
+    combo->setEditable(editable);
+    if (editable)
+        combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->addItems(entries);
+    return combo;
+}
+
+// The help topic of both pages.
+constexpr int kHelpTopic = 98378;
+// The most characters the file field shows.
+constexpr int kShownPathLength = 40;
+
+// The picture file shortened as stored paths are, in this system's separators.
+QString ShownPath(const QString& path)
+{
+    return ToLocalSeparators(AbbreviatePath(ToStoredPath(path), kShownPathLength));
+}
+
+// The folder put in front of a name from data ends with a separator; the
+// extension behind it begins with a point.
+QString FolderWithSeparator(const QString& folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('\\');
+}
+
+QString ExtensionWithPoint(const QString& extension)
+{
+    if (extension.isEmpty() || extension.startsWith(QLatin1Char('.')))
+        return extension;
+    return QLatin1Char('.') + extension;
+}
+}
+
+// ---- First page ---------------------------------------------------------------
+
+CImageTab1::CImageTab1(QWidget* parent)
+    : QWidget(parent)
+    , m_fields(new CFormFields(this))
+{
+    setObjectName(QStringLiteral("page449"));
+    m_nameEdit = Numbered(new QLineEdit(this), 1050);
+    m_noPrintCheck = Numbered(new QCheckBox(tr("Do not print"), this), 1133);
+    m_fileEdit = Numbered(new QLineEdit(this), 1066);
+    m_fileEdit->setReadOnly(true);
+    m_browseButton = Numbered(new QPushButton(tr("Browse..."), this), 1134);
+    m_xEdit = m_fields->AddLength(1002, m_x);
+    m_yEdit = m_fields->AddLength(1005, m_y);
+    m_widthEdit = m_fields->AddLength(1008, m_width, true);
+    m_heightEdit = m_fields->AddLength(1007, m_height, true);
+    m_fields->SetApply([this] {
+        KeepAspect();
+        ApplyGeometry();
+    });
+    m_keepAspectCheck = Numbered(new QCheckBox(tr("Keep the proportions"), this), 1067);
+    m_rotationCombo = NumberedCombo(this, 1012, CElementView::RotationEntries());
+    m_panel = new CDataSourcePanel(DataSourcePanelOptions::PictureForm(), this);
+
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    auto addRow = [&](const QString& caption, QWidget* field, int unitId = 0) {
+        grid->addWidget(new QLabel(caption, this), row, 0);
+        grid->addWidget(field, row, 1);
+        if (unitId)
+            grid->addWidget(Numbered(new QLabel(CFormFields::UnitCaption(), this), unitId), row, 2);
+        ++row;
+    };
+    addRow(tr("Name:"), m_nameEdit);
+    grid->addWidget(m_noPrintCheck, row++, 1);
+    grid->addWidget(m_panel, row++, 0, 1, 3);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_fileEdit, 1);
+    fileRow->addWidget(m_browseButton);
+    grid->addWidget(new QLabel(tr("File:"), this), row, 0);
+    grid->addLayout(fileRow, row++, 1, 1, 2);
+    addRow(tr("X:"), m_xEdit, 1019);
+    addRow(tr("Y:"), m_yEdit, 1020);
+    addRow(tr("Width:"), m_widthEdit, 1021);
+    addRow(tr("Height:"), m_heightEdit, 1022);
+    grid->addWidget(m_keepAspectCheck, row++, 1, 1, 2);
+    addRow(tr("Rotation:"), m_rotationCombo);
+    grid->setRowStretch(row, 1);
+
+    connect(m_nameEdit, &QLineEdit::textEdited, this, &CImageTab1::ApplyName);
+    connect(m_noPrintCheck, &QCheckBox::clicked, this, [this](bool checked) {
+        if (!m_image)
+            return;
+        m_image->SetNoPrint(checked);
+        m_image->SetNonPrintingPalette(checked);
+    });
+    connect(m_keepAspectCheck, &QCheckBox::clicked, this, [this](bool checked) {
+        if (!m_image)
+            return;
+        m_image->m_keepAspect = checked ? 1 : 0;
+        m_image->ApplyProperties();
+    });
+    connect(m_rotationCombo, &QComboBox::activated, this, &CImageTab1::OnRotation);
+    connect(m_browseButton, &QPushButton::clicked, this, &CImageTab1::OnBrowse);
+}
+
+void CImageTab1::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        ShowHelp(kHelpTopic);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CImageTab1::SetElement(CImage* image)
+{
+    m_image = image;
+    if (!image)
+        return;
+    m_nameEdit->setText(image->m_name);
+    m_noPrintCheck->setChecked(image->IsNoPrint());
+    m_keepAspectCheck->setChecked(image->m_keepAspect != 0);
+    ShowFile();
+    m_panel->SetElement(image);
+    UpdatePosition();
+}
+
+void CImageTab1::ShowFile()
+{
+    m_fileEdit->setText(m_image ? ShownPath(m_image->m_path) : QString());
+}
+
+void CImageTab1::ReadSize()
+{
+    const CRect& r = m_image->m_rect;
+    m_width = CFormFields::ToDisplay(r.Width());
+    m_height = CFormFields::ToDisplay(r.Height());
+    m_ratio = r.Height() != 0 ? double(r.Width()) / r.Height() : 0;
+}
+
+void CImageTab1::UpdatePosition()
+{
+    if (!m_image)
+        return;
+    m_x = CFormFields::ToDisplay(m_image->m_origin.x());
+    m_y = CFormFields::ToDisplay(m_image->m_origin.y());
+    ReadSize();
+    m_fields->ToControls();
+    m_rotationCombo->setCurrentIndex((m_image->GetRotation() / 90) % 4);
+}
+
+void CImageTab1::Refresh()
+{
+    m_panel->UpdateState();
+}
+
+void CImageTab1::ApplyName(const QString& text)
+{
+    if (!m_image || text.isEmpty())
+        return;
+    // The check trims its own copy; the field keeps what was typed.
+    QString name = text;
+    if (!g_ElementList.CheckElementName(m_image, name))
+        return;
+    m_image->m_name = name;
+    m_panel->ElementRenamed();
+}
+
+void CImageTab1::KeepAspect()
+{
+    if (!m_image || !m_image->m_keepAspect || !(m_ratio > 0) || !std::isfinite(m_ratio))
+        return;
+    // Only the side the operator types drives the other: writing the other
+    // edit does not come back here, as it has no focus.
+    QWidget* focus = QApplication::focusWidget();
+    QLineEdit* other = nullptr;
+    double value = 0;
+    if (focus == m_widthEdit) {
+        value = m_width / m_ratio;
+        other = m_heightEdit;
+    } else if (focus == m_heightEdit) {
+        value = m_ratio * m_height;
+        other = m_widthEdit;
+    } else {
+        return;
+    }
+    const bool inches = CFormFields::Inches();
+    const double steps = inches ? 100 : 10;
+    value = std::trunc(value * steps + 0.5) / steps;
+    if (value > CFormFields::LengthLimit())
+        value = CFormFields::LengthLimit();
+    (other == m_heightEdit ? m_height : m_width) = value;
+    other->setText(QString::asprintf(inches ? "%.2f" : "%.1f", value));
+}
+
+void CImageTab1::ApplyGeometry()
+{
+    if (!m_image)
+        return;
+    const QPoint origin(CFormFields::ToTenths(m_x), CFormFields::ToTenths(m_y));
+    CRect rect(origin.x(), origin.y(), origin.x() + CFormFields::ToTenths(m_width),
+        origin.y() + CFormFields::ToTenths(m_height));
+    // The origin is the corner the rotation puts there, as everywhere else
+    // the picture is placed.
+    m_image->PlaceByRotation(rect);
+    m_image->m_origin = origin;
+    m_image->m_rect = rect;
+    m_image->ApplyProperties();
+}
+
+void CImageTab1::OnRotation(int index)
+{
+    if (!m_image || index < 0 || !m_fields->FromControls())
+        return;
+    const int rotation = (index * 90) % 360;
+    int turn = (rotation - m_image->m_rotation) * 100;
+    if (turn < 0)
+        turn += 36000;
+    // The new rotation first: the rectangle is placed for it.
+    m_image->m_rotation = rotation;
+    m_image->RotateAndResize(g_DesignWnd, turn);
+    m_image->ApplyProperties();
+    UpdatePosition();
+}
+
+void CImageTab1::OnBrowse()
+{
+    if (!m_image)
+        return;
+    CImageSelect chooser(this);
+    if (chooser.exec() != QDialog::Accepted)
+        return;
+    m_image->m_path = chooser.GetPathName();
+    ShowFile();
+    m_image->ReloadFromFile();
+    UpdatePosition();
+}
+
+// ---- Second page --------------------------------------------------------------
+
+CImageTab2::CImageTab2(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("page450"));
+    m_fitMode = NumberedCombo(
+        this, 1257, { tr("Natural size"), tr("Designed size"), tr("Shrink to fit"), tr("Scale to fit") });
+    m_horzAlign = NumberedCombo(this, 1079, { tr("Left"), tr("Centre"), tr("Right") });
+    m_vertAlign = NumberedCombo(this, 1080, { tr("Top"), tr("Centre"), tr("Bottom") });
+    m_folderEdit = Numbered(new QLineEdit(this), 1214);
+    m_extension = NumberedCombo(this, 1215,
+        { QStringLiteral(".bmp"), QStringLiteral(".jpg"), QStringLiteral(".png"), QStringLiteral(".pcx"),
+            QStringLiteral(".tif") },
+        true);
+    m_noDither = Numbered(new QRadioButton(tr("No dithering"), this), 1525);
+    m_dither = Numbered(new QRadioButton(tr("Dithering"), this), 1526);
+    auto* group = new QButtonGroup(this);
+    group->addButton(m_noDither);
+    group->addButton(m_dither);
+    m_methods = NumberedCombo(this, 1524,
+        { tr("Floyd Stein"), tr("Stucki"), tr("Burkes"), tr("Sierra"), tr("Stevenson Arce"), tr("Jarvis"),
+            tr("Ordered"), tr("Clustered") });
+    m_transparentWhite = Numbered(new QCheckBox(tr("Transparent white"), this), 1444);
+
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    auto addRow = [&](const QString& caption, QWidget* field) {
+        grid->addWidget(new QLabel(caption, this), row, 0);
+        grid->addWidget(field, row, 1);
+        ++row;
+    };
+    addRow(tr("Fit:"), m_fitMode);
+    addRow(tr("Horizontal:"), m_horzAlign);
+    addRow(tr("Vertical:"), m_vertAlign);
+    addRow(tr("Folder:"), m_folderEdit);
+    addRow(tr("Extension:"), m_extension);
+    grid->addWidget(m_noDither, row++, 0, 1, 2);
+    grid->addWidget(m_dither, row, 0);
+    grid->addWidget(m_methods, row++, 1);
+    grid->addWidget(m_transparentWhite, row++, 0, 1, 2);
+    grid->setRowStretch(row, 1);
+
+    // activated, textEdited and clicked come only from the operator.
+    for (QComboBox* combo : { m_fitMode, m_horzAlign, m_vertAlign })
+        connect(combo, &QComboBox::activated, this, &CImageTab2::ApplyFitting);
+    connect(m_folderEdit, &QLineEdit::textEdited, this, &CImageTab2::ApplyFitting);
+    connect(m_extension->lineEdit(), &QLineEdit::textEdited, this, &CImageTab2::ApplyFitting);
+    connect(m_extension, &QComboBox::activated, this, &CImageTab2::OnExtensionChosen);
+    connect(m_noDither, &QRadioButton::clicked, this, &CImageTab2::OnDitherControls);
+    connect(m_dither, &QRadioButton::clicked, this, &CImageTab2::OnDitherControls);
+    connect(m_methods, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0)
+            ApplyDither(index + 1);
+    });
+    connect(m_transparentWhite, &QCheckBox::clicked, this, &CImageTab2::OnTransparentWhite);
+}
+
+void CImageTab2::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        ShowHelp(kHelpTopic);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CImageTab2::SetElement(CImage* image)
+{
+    m_image = image;
+    if (!image)
+        return;
+    m_filling = true;
+    m_fitMode->setCurrentIndex(image->m_fitMode);
+    m_horzAlign->setCurrentIndex(image->m_horzAlign);
+    m_vertAlign->setCurrentIndex(image->m_vertAlign);
+    m_folderEdit->setText(image->m_prefix);
+    m_extension->setEditText(image->m_suffix);
+    m_transparentWhite->setChecked(image->m_transparentWhite != 0);
+    m_transparentWhite->setEnabled(false);
+    const int method = image->m_ditherMethod;
+    m_noDither->setChecked(method == CImage::kDitherNone);
+    m_dither->setChecked(method != CImage::kDitherNone);
+    m_methods->setEnabled(method != CImage::kDitherNone);
+    m_methods->setCurrentIndex(method != CImage::kDitherNone ? method - 1 : 0);
+    m_filling = false;
+    Refresh();
+}
+
+void CImageTab2::Refresh()
+{
+    if (!m_image)
+        return;
+    const int kind = m_image->m_sourceKind;
+    for (QWidget* w :
+        { static_cast<QWidget*>(m_fitMode), static_cast<QWidget*>(m_horzAlign), static_cast<QWidget*>(m_vertAlign) })
+        w->setEnabled(kind != kSourceFixed);
+    m_folderEdit->setEnabled(kind > kSourceKeyboard);
+    m_extension->setEnabled(kind > kSourceKeyboard);
+}
+
+void CImageTab2::ApplyFitting()
+{
+    if (!m_image || m_filling)
+        return;
+    m_image->m_fitMode = m_fitMode->currentIndex();
+    m_image->m_horzAlign = m_horzAlign->currentIndex();
+    m_image->m_vertAlign = m_vertAlign->currentIndex();
+    m_image->m_prefix = FolderWithSeparator(m_folderEdit->text());
+    m_image->m_suffix = ExtensionWithPoint(m_extension->currentText());
+}
+
+void CImageTab2::OnExtensionChosen(int index)
+{
+    if (!m_image || m_filling || index < 0)
+        return;
+    m_image->m_suffix = ExtensionWithPoint(m_extension->itemText(index));
+}
+
+void CImageTab2::OnDitherControls()
+{
+    const bool dither = m_dither->isChecked();
+    m_methods->setEnabled(dither);
+    ApplyDither(dither ? m_methods->currentIndex() + 1 : CImage::kDitherNone);
+}
+
+void CImageTab2::ApplyDither(int method)
+{
+    if (!m_image || m_filling || method < CImage::kDitherNone || method > CImage::kDitherLast)
+        return;
+    if (!m_image->SetDitherMethod(method))
+        return;
+    Reload();
+    m_image->ApplyProperties();
+}
+
+void CImageTab2::OnTransparentWhite(bool checked)
+{
+    if (!m_image)
+        return;
+    m_image->m_transparentWhite = checked ? 1 : 0;
+    Reload();
+    m_image->ApplyProperties();
+}
+
+void CImageTab2::Reload()
+{
+    CImage& image = *m_image;
+    // A picture named only by data has no file to read again.
+    if (image.m_path.isEmpty())
+        return;
+    if (!image.LoadFromFile(g_DesignWnd, image.m_path, image.m_ditherMethod, false))
+        return;
+    // Read again, the picture stands upright and uninverted: it takes the
+    // element's turn and inversion back.
+    if (image.m_invert)
+        image.GetBitmap().Invert();
+    if (image.GetRotation() > 0 && !image.GetBitmap().Rotate(image.GetRotation() * 100))
+        CImage::ReportImagingError(CBitmap::kLoadNoMemory, image.m_path);
+    image.UpdateTransparency();
+}
+
+// ---- The form -----------------------------------------------------------------
+
+CImageView::CImageView(QWidget* parent)
+    : CElementView(337, parent)
+    , m_tab(new CTab(this))
+    , m_page1(new CImageTab1)
+    , m_page2(new CImageTab2)
+{
+    m_tab->setObjectName(QStringLiteral("1092"));
+    m_tab->SetPages(m_page1, tr("Picture"), m_page2, tr("Formatting"));
+    // The form scrolls when the pane is lower than its taller page.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(m_tab);
+    scroll->setMinimumWidth(m_tab->sizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
+    Grid()->addWidget(scroll, 0, 0);
+    if (auto* outer = qobject_cast<QVBoxLayout*>(layout())) {
+        outer->setStretchFactor(Grid(), 1);
+        outer->setStretch(outer->count() - 1, 0);
+    }
+    connect(m_tab, &CTab::ActiveTabChanging, this, &CImageView::OnTabChanging);
+    connect(m_tab, &CTab::ActiveTabChanged, this, &CImageView::OnTabChanged);
+    connect(m_tab, &CTab::Reselected, this, &CImageView::OnTabChanged);
+}
+
+CImage* CImageView::Image() const
+{
+    return dynamic_cast<CImage*>(GetElement());
+}
+
+void CImageView::OnInitialUpdate()
+{
+    CElementView::OnInitialUpdate();
+    CImage* image = Image();
+    if (!image)
+        return;
+    m_page1->SetElement(image);
+    m_page2->SetElement(image);
+    m_page2->setEnabled(false);
+}
+
+void CImageView::OnTabChanging(int oldIndex)
+{
+    if (QWidget* page = m_tab->widget(oldIndex))
+        page->setEnabled(false);
+}
+
+void CImageView::OnTabChanged(int newIndex)
+{
+    QWidget* page = m_tab->widget(newIndex);
+    if (!page)
+        return;
+    page->setEnabled(true);
+    if (page == m_page1)
+        m_page1->Refresh();
+    else
+        m_page2->Refresh();
+}
+
+void CImageView::UpdatePosition()
+{
+    m_page1->UpdatePosition();
+}
