@@ -46,8 +46,11 @@ void CGS1BarcodeView::AddCommonRows()
     AddRow(QString(), buttons);
     AddRow(tr("Name:"), AddNameField());
     AddRow(QString(), AddNoPrintField());
+    // The position takes a leading "." as it is typed.
+    m_fields->SetLeadingZero(false);
     AddRow(tr("X:"), m_fields->AddLength(1002, m_x), 1019);
     AddRow(tr("Y:"), m_fields->AddLength(1005, m_y), 1020);
+    m_fields->SetLeadingZero(true);
     AddRow(tr("Rotation:"), m_fields->AddCombo(1012, m_rotation, RotationEntries()));
 }
 

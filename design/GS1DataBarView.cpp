@@ -5,10 +5,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 
 #include "barcode/GS1DataBar.h"
 #include "design/FormFields.h"
+#include "design/LeadingNumber.h"
 #include "platform/Help.h"
 #include "platform/StringTable.h"
 
@@ -94,20 +94,6 @@ void CGS1DataBarView::UpdateState()
     m_showTextCheck->setChecked(text && bar->m_showText);
 }
 
-bool CGS1DataBarView::LeadingPositiveNumber(const QString& text, double& value)
-{
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
-    const QRegularExpressionMatch match = number.match(text);
-    if (!match.hasMatch())
-        return false;
-    bool ok = false;
-    const double read = match.captured(0).trimmed().toDouble(&ok);
-    if (!ok || !(read > 0))
-        return false;
-    value = read;
-    return true;
-}
-
 void CGS1DataBarView::ApplyEncoderSettings()
 {
     CGS1DataBar* bar = DataBar();
@@ -116,8 +102,8 @@ void CGS1DataBarView::ApplyEncoderSettings()
     bar->SetDataBarType(m_variantList->currentIndex());
     // A width of 0 or no number at all would reach the encoder as 0 dots:
     // such a text is not taken, as a height of 0 is not on the other forms.
-    double thousandths = 0;
-    if (LeadingPositiveNumber(m_xDimensionEdit->text(), thousandths))
+    const double thousandths = LeadingNumber(m_xDimensionEdit->text());
+    if (thousandths > 0)
         bar->m_xDimension = float(thousandths / 1000);
     bar->m_factor = m_factorList->currentIndex() + 1;
     bar->m_params[5] = m_segmentList->currentIndex() * 2 + 2;

@@ -34,10 +34,6 @@ public:
     QComboBox* m_factorList; // 1007
     QComboBox* m_segmentList; // 1143
 
-    // The number at the start of a text (as the C library reads one), when
-    // it is above 0.
-    static bool LeadingPositiveNumber(const QString& text, double& value);
-
 protected:
     int GS1DialogMode() const override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -293,6 +293,15 @@ TEST_F(GS1FormsTest, RenameRekeysAndPositionMovesTheBars)
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->GetElement(), bar);
 
+    auto* y = form->findChild<QLineEdit*>(QStringLiteral("1005"));
+    {
+        MessageRecorder messages;
+        Type(y, QStringLiteral(".5"));
+        EXPECT_TRUE(messages.Empty());
+    }
+    EXPECT_EQ(y->text(), QStringLiteral(".5")) << "a leading point is taken as it is";
+    EXPECT_EQ(bar->m_barOrigin, QPoint(100, 5));
+    Type(y, QStringLiteral("10"));
     Type(form->findChild<QLineEdit*>(QStringLiteral("1002")), QStringLiteral("25.5"));
     EXPECT_EQ(bar->m_barOrigin, QPoint(255, 100));
     Choose(form->findChild<QComboBox*>(QStringLiteral("1012")), 1);
