@@ -12,7 +12,6 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -146,13 +145,6 @@ QStringList CTwoDCodeView::DotSizeEntries(int count)
     for (int i = 1; i <= count; ++i)
         entries << QString::asprintf("%.2f", i * 1000.0 / dpi);
     return entries;
-}
-
-double CTwoDCodeView::LeadingNumber(const QString& entry)
-{
-    static const QRegularExpression number(QStringLiteral("^\\s*[0-9]*\\.?[0-9]+"));
-    const QRegularExpressionMatch match = number.match(entry);
-    return match.hasMatch() ? match.captured(0).trimmed().toDouble() : 0;
 }
 
 QComboBox* CTwoDCodeView::AddModuleSizeBox(double& member, double low, double high)

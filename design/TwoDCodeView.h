@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "design/ElementView.h"
+#include "design/LeadingNumber.h"
 
 class CBarcode;
 class CBarcodeRules;
@@ -60,8 +61,6 @@ public:
     // resolution (the resolution barcodes draw at when no model is chosen),
     // in thousandths of an inch as "%.2f".
     static QStringList DotSizeEntries(int count = 20);
-    // The number an entry of a size list begins with.
-    static double LeadingNumber(const QString& entry);
 
 protected:
     CBarcode* Barcode() const;
