@@ -105,16 +105,22 @@ const tagSYMBOLOGYINFO* CBarcode::GetSymbology() const
 void CBarcode::InitSymbology(int id, const QString& sampleData)
 {
     m_symbology = &g_SymbologyTable[id];
+    m_styleName = m_symbology->defaultStyle ? QString::fromLatin1(m_symbology->defaultStyle) : QString();
+    m_barHeight = m_symbology->defaultHeight;
+    m_checkDigit = m_symbology->checkDigitOptional ? true : m_symbology->checkDigitFixed != 0;
+    m_showText = true;
     if (g_BarcodeType == id) {
-        m_styleName = g_BarcodeStyle;
-        m_barHeight = g_BarcodeHeight;
-        m_checkDigit = g_BarcodeCalcChecksum != 0;
-        m_showText = g_BarcodeShowHuman != 0;
-    } else {
-        m_styleName = m_symbology->defaultStyle ? QString::fromLatin1(m_symbology->defaultStyle) : QString();
-        m_barHeight = m_symbology->defaultHeight;
-        m_checkDigit = m_symbology->checkDigitOptional ? true : m_symbology->checkDigitFixed != 0;
-        m_showText = true;
+        // The preference sheet may keep a symbology with some settings left
+        // unset (-1, empty): those keep the symbology's own defaults, or the
+        // barcode would be drawn with no bars.
+        if (!g_BarcodeStyle.isEmpty())
+            m_styleName = g_BarcodeStyle;
+        if (g_BarcodeHeight > 0)
+            m_barHeight = g_BarcodeHeight;
+        if (g_BarcodeCalcChecksum >= 0)
+            m_checkDigit = g_BarcodeCalcChecksum != 0;
+        if (g_BarcodeShowHuman >= 0)
+            m_showText = g_BarcodeShowHuman != 0;
     }
     m_data = sampleData;
     m_designValue = sampleData;

@@ -104,6 +104,25 @@ TEST_F(SymbologyTest, PreferencesApplyOnlyToTheirSymbology)
     EXPECT_FALSE(msi.m_checkDigit);
 }
 
+TEST_F(SymbologyTest, UnsetPreferencesKeepTheSymbologysDefaults)
+{
+    g_BarcodeType = -1;
+    const CCodabar plain;
+    // Codabar chosen in the preferences with its other settings left unset.
+    g_BarcodeType = 14;
+    g_BarcodeStyle.clear();
+    g_BarcodeHeight = -1;
+    g_BarcodeCalcChecksum = -1;
+    g_BarcodeShowHuman = -1;
+    const CCodabar chosen;
+    EXPECT_EQ(chosen.m_barHeight, 127);
+    EXPECT_EQ(chosen.m_styleName, plain.m_styleName);
+    EXPECT_FALSE(chosen.m_checkDigit) << "Codabar has no check digit";
+    EXPECT_TRUE(chosen.m_showText);
+    EXPECT_FALSE(chosen.IsInvalid());
+    EXPECT_EQ(chosen.m_encoded, plain.m_encoded);
+}
+
 TEST_F(SymbologyTest, Code39CheckCharacterAndText)
 {
     auto b = Make<CCode39>("CODE39", 1);
