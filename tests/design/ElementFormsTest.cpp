@@ -23,6 +23,7 @@
 #include "model/SignData.h"
 #include "model/UndoCtrl.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 
 namespace
 {
@@ -312,10 +313,7 @@ TEST_F(ElementFormsTest, OneUndoTakesBackAShowingOfTheForm)
 {
     CSignData document;
     InstallDesignForms();
-    auto frame = std::make_unique<CMainFrame>(&document);
-    frame->resize(1000, 700);
-    frame->show();
-    frame->GetDesignView()->OnInitialUpdate();
+    auto frame = ShowFrame(document, 1000, 700);
     CBox* box = NewBox(CRect(100, 100, 600, 400));
     box->m_lineWidth = 4;
 

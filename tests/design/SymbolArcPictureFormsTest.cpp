@@ -40,21 +40,14 @@
 #include "platform/Ansi.h"
 #include "platform/Clock.h"
 #include "platform/StringTable.h"
+#include "tests/common/LabelStock.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 #include "variables/DataTree.h"
 #include "variables/DateTime.h"
 
 namespace
 {
-// Runs the function on the next modal dialog once it is open.
-void WhenOpen(std::function<void(QWidget*)> act)
-{
-    QTimer::singleShot(0, [act] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            act(w);
-    });
-}
-
 // The forms as the frame shows them: an undo snapshot first, then the form of
 // the element's kind in the right pane, beside a real canvas.
 class SymbolArcPictureFormsTest : public ::testing::Test
@@ -63,17 +56,9 @@ protected:
     void SetUp() override
     {
         ResetLabelState();
-        tagPAPERINFO stock;
-        stock.name = QStringLiteral("100 x 80");
-        stock.width = 1000;
-        stock.height = 800;
-        g_Paper.Add(stock);
-        g_Paper.Select(stock.name);
+        SelectTestStock();
         InstallDesignForms();
-        m_frame = std::make_unique<CMainFrame>(&m_document);
-        m_frame->resize(1200, 800);
-        m_frame->show();
-        m_frame->GetDesignView()->OnInitialUpdate();
+        m_frame = ShowFrame(m_document, 1200, 800);
         m_frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
     }

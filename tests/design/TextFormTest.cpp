@@ -31,6 +31,7 @@
 #include "platform/DbConnection.h"
 #include "platform/StringTable.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 #include "variables/DataTree.h"
 #include "variables/DateTime.h"
 #include "variables/IncNumber.h"
@@ -639,10 +640,7 @@ TEST_F(TextFormTest, OneUndoTakesBackBothPages)
 {
     CSignData document;
     InstallDesignForms();
-    auto frame = std::make_unique<CMainFrame>(&document);
-    frame->resize(1000, 700);
-    frame->show();
-    frame->GetDesignView()->OnInitialUpdate();
+    auto frame = ShowFrame(document, 1000, 700);
     CText* text = NewText(QStringLiteral("Undone"));
     text->m_designText = QStringLiteral("before");
     text->m_horzJustify = 0;

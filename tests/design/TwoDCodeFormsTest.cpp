@@ -39,21 +39,13 @@
 #include "platform/StringTable.h"
 #include "tests/barcode/BarcodeTestSupport.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 #include "variables/DataTree.h"
 #include "variables/DateTime.h"
 #include "variables/VariableList.h"
 
 namespace
 {
-// Runs the function once the next modal dialog is open.
-void WhenOpen(std::function<void(QWidget*)> act)
-{
-    QTimer::singleShot(0, [act] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            act(w);
-    });
-}
-
 QStringList Entries(const QComboBox* combo)
 {
     QStringList entries;
@@ -853,10 +845,7 @@ TEST_F(TwoDCodeFormsTest, FrameShowsTheFormAndOneUndoTakesBackItsEdits)
 {
     CSignData document;
     InstallDesignForms();
-    auto frame = std::make_unique<CMainFrame>(&document);
-    frame->resize(1000, 700);
-    frame->show();
-    frame->GetDesignView()->OnInitialUpdate();
+    auto frame = ShowFrame(document, 1000, 700);
     auto* d = Add<CDataMatrix>(QStringLiteral("Undone"), QStringLiteral("before"));
 
     ASSERT_TRUE(frame->ShowElementView(d));
