@@ -47,13 +47,6 @@ void WhenPopupOrModalOpen(std::function<void(QWidget*)> act)
     });
 }
 
-void TypeOver(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-}
-
 void TypeOverOrClear(QLineEdit* edit, const QString& text)
 {
     if (text.isEmpty()) {

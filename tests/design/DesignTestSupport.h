@@ -42,7 +42,12 @@ template <class Form, class Element> void OpenForm(Form* form, Element* element)
 }
 
 // The operator types over the field's text, keystroke by keystroke.
-void TypeOver(QLineEdit* edit, const QString& text);
+template <class Edit> void TypeOver(Edit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
 // The same, and an empty text empties the field with a backspace.
 void TypeOverOrClear(QLineEdit* edit, const QString& text);
 // The operator picks an entry of a list.

@@ -25,6 +25,7 @@
 #include "platform/Help.h"
 #include "tests/barcode/BarcodeTestSupport.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 #include "variables/DataTree.h"
 #include "variables/VariableList.h"
 
@@ -124,8 +125,7 @@ protected:
     }
     static void Choose(QComboBox* combo, int index)
     {
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
+        ChooseEntry(combo, index);
     }
 
     std::vector<int> m_modes;

@@ -86,18 +86,12 @@ protected:
     // Replaces the field's text keystroke by keystroke, as the operator does.
     void Type(QLineEdit* edit, const QString& text)
     {
-        edit->setFocus();
-        edit->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(edit, text);
+        TypeOverOrClear(edit, text);
     }
     void Type(int id, const QString& text) { Type(Control<QLineEdit>(id), text); }
     void Activate(QComboBox* combo, int index)
     {
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
+        ChooseEntry(combo, index);
     }
     void Activate(int id, int index) { Activate(Control<QComboBox>(id), index); }
     void ChooseKind(CDataSourcePanel* panel, int kind)

@@ -72,11 +72,7 @@ protected:
         m_form.reset();
         auto* form = new CTextView;
         m_form.reset(form);
-        form->SetElement(text);
-        form->OnInitialUpdate();
-        form->show();
-        form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        OpenForm(form, text);
         return form;
     }
     CDataSourcePanel* Panel() const { return m_form->Page1()->Panel(); }
@@ -87,23 +83,19 @@ protected:
         QComboBox* list = Panel()->m_kindList;
         const int index = list->findData(kind);
         ASSERT_GE(index, 0) << kind;
-        list->setCurrentIndex(index);
-        emit list->activated(index);
+        ChooseEntry(list, index);
     }
     void Click(int id) { Control<QAbstractButton>(id)->click(); }
     void Type(int id, const QString& text)
     {
         auto* edit = Control<QLineEdit>(id);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
+        TypeOver(edit, text);
     }
     void ShowPage(int index) { m_form->Tab()->setCurrentIndex(index); }
     void Activate(int id, int index)
     {
         auto* combo = Control<QComboBox>(id);
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
+        ChooseEntry(combo, index);
     }
 
     std::unique_ptr<CTextView> m_form;
@@ -682,19 +674,7 @@ TEST_F(TextFormTest, DatabaseFieldBecomesThePromptWhereTheFormSaysSo)
     if (!DbBackendsAvailable())
         GTEST_SKIP() << "no SQLite back end";
     QTemporaryDir dir;
-    const QString data = dir.filePath(QStringLiteral("stock.csv"));
-    {
-        QFile file(data);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("Art,Qty\nA-1,3\nB-2,4\n");
-    }
-    g_DatabaseLink.SetKind(kSourceKindText);
-    g_DatabaseLink.m_header = true;
-    ASSERT_TRUE(g_DatabaseLink.Connect(data, true));
-    QString table;
-    ASSERT_TRUE(g_DatabaseLink.GetFileTableName(table));
-    ASSERT_TRUE(g_DatabaseLink.OpenTable(table));
-    g_DatabaseLink.m_mode = 0;
+    ASSERT_TRUE(OpenTextTable(dir, "Art,Qty\nA-1,3\nB-2,4\n"));
 
     CText* text = NewText(QStringLiteral("Article"), kSourceKeyboard);
     text->m_prompt = QStringLiteral("Article number");

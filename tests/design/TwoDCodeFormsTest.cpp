@@ -82,11 +82,7 @@ protected:
         m_form.reset();
         auto* form = new F;
         m_form.reset(form);
-        form->SetElement(element);
-        form->OnInitialUpdate();
-        form->show();
-        form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        OpenForm(form, element);
         return form;
     }
     template <class W = QWidget> W* Control(int id) const { return m_form->findChild<W*>(QString::number(id)); }
@@ -95,8 +91,7 @@ protected:
     void Choose(int id, int index)
     {
         QComboBox* combo = Combo(id);
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
+        ChooseEntry(combo, index);
     }
     // The operator types into an edit (a list's own edit for a list).
     void Type(int id, const QString& text)
@@ -104,9 +99,7 @@ protected:
         QLineEdit* edit = Control<QLineEdit>(id);
         if (!edit)
             edit = Combo(id)->lineEdit();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
+        TypeOver(edit, text);
     }
     // The operator pastes a whole text over an edit's text.
     void Paste(int id, const QString& text)
@@ -121,9 +114,7 @@ protected:
     void TypeData(const QString& text)
     {
         auto* edit = Control<QPlainTextEdit>(1049);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
+        TypeOver(edit, text);
     }
 
     std::unique_ptr<CTwoDCodeView> m_form;
@@ -604,19 +595,7 @@ TEST_F(TwoDCodeFormsTest, DatabaseFieldShowsItsNameButKeepsThePrompt)
     if (!DbBackendsAvailable())
         GTEST_SKIP() << "no SQLite back end";
     QTemporaryDir dir;
-    const QString data = dir.filePath(QStringLiteral("stock.csv"));
-    {
-        QFile file(data);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("Art,Qty\nA-1,3\n");
-    }
-    g_DatabaseLink.SetKind(kSourceKindText);
-    g_DatabaseLink.m_header = true;
-    ASSERT_TRUE(g_DatabaseLink.Connect(data, true));
-    QString table;
-    ASSERT_TRUE(g_DatabaseLink.GetFileTableName(table));
-    ASSERT_TRUE(g_DatabaseLink.OpenTable(table));
-    g_DatabaseLink.m_mode = 0;
+    ASSERT_TRUE(OpenTextTable(dir, "Art,Qty\nA-1,3\n"));
 
     auto* d = Add<CDataMatrix>(QStringLiteral("DM"));
     d->m_sourceKind = kSourceKeyboard;
@@ -624,8 +603,7 @@ TEST_F(TwoDCodeFormsTest, DatabaseFieldShowsItsNameButKeepsThePrompt)
     Show<CDataMatrixView>(d);
     QComboBox* kinds = Combo(1000);
     const int index = kinds->findData(kSourceDatabase);
-    kinds->setCurrentIndex(index);
-    emit kinds->activated(index);
+    ChooseEntry(kinds, index);
     EXPECT_EQ(d->m_sourceKind, kSourceDatabase);
     EXPECT_EQ(d->m_sourceName, "Art");
     EXPECT_EQ(Control<QLineEdit>(1072)->text(), "Art");
@@ -701,8 +679,7 @@ TEST_F(TwoDCodeFormsTest, DateAndTimeSourcePutsTheDateIntoTheData)
     Show<CDataMatrixView>(d);
     QComboBox* kinds = Combo(1000);
     const int index = kinds->findData(kSourceDateTime);
-    kinds->setCurrentIndex(index);
-    emit kinds->activated(index);
+    ChooseEntry(kinds, index);
     EXPECT_EQ(d->m_sourceKind, kSourceDateTime);
     EXPECT_EQ(Control<QPlainTextEdit>(1049)->toPlainText(), "2023-11-14");
     EXPECT_EQ(d->m_designValue, "2023-11-14");
