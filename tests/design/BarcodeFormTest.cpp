@@ -61,23 +61,10 @@ protected:
         barcode->ApplyProperties();
         return barcode;
     }
-    CBarcodeView* Show(CBarcode* barcode)
-    {
-        m_form.reset();
-        auto* form = new CBarcodeView;
-        m_form.reset(form);
-        OpenForm(form, barcode);
-        return form;
-    }
+    CBarcodeView* Show(CBarcode* barcode) { return ReopenForm<CBarcodeView>(m_form, barcode); }
     CDataSourcePanel* Panel() const { return m_form->Page1()->Panel(); }
     template <class W = QWidget> W* Control(int id) const { return m_form->findChild<W*>(QString::number(id)); }
-    void ChooseKind(int kind)
-    {
-        QComboBox* list = Panel()->m_kindList;
-        const int index = list->findData(kind);
-        ASSERT_GE(index, 0) << kind;
-        ChooseEntry(list, index);
-    }
+    void ChooseKind(int kind) { ChooseSourceKind(Panel(), kind); }
     void Type(int id, const QString& text)
     {
         auto* edit = Control<QLineEdit>(id);

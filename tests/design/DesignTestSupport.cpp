@@ -9,6 +9,7 @@
 
 #include "app/MainFrame.h"
 #include "database/DatabaseLink.h"
+#include "design/DataSourcePanel.h"
 #include "design/DesignView.h"
 #include "model/SignData.h"
 
@@ -62,6 +63,14 @@ void ChooseEntry(QComboBox* combo, int index)
 {
     combo->setCurrentIndex(index);
     emit combo->activated(index);
+}
+
+void ChooseSourceKind(CDataSourcePanel* panel, int kind)
+{
+    QComboBox* list = panel->m_kindList;
+    const int index = list->findData(kind);
+    ASSERT_GE(index, 0) << kind;
+    ChooseEntry(list, index);
 }
 
 ::testing::AssertionResult OpenTextTable(const QTemporaryDir& dir, const QByteArray& rows)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class CDataSourcePanel;
 class CDesignView;
 class CMainFrame;
 class CSignData;
@@ -40,6 +41,16 @@ template <class Form, class Element> void OpenForm(Form* form, Element* element)
     form->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(form));
 }
+// Closes the form the test holds, then opens a new one of the kind for the
+// element in its place.
+template <class Form, class Held, class Element> Form* ReopenForm(std::unique_ptr<Held>& held, Element* element)
+{
+    held.reset();
+    auto* form = new Form;
+    held.reset(form);
+    OpenForm(form, element);
+    return form;
+}
 
 // The operator types over the field's text, keystroke by keystroke.
 template <class Edit> void TypeOver(Edit* edit, const QString& text)
@@ -52,6 +63,8 @@ template <class Edit> void TypeOver(Edit* edit, const QString& text)
 void TypeOverOrClear(QLineEdit* edit, const QString& text);
 // The operator picks an entry of a list.
 void ChooseEntry(QComboBox* combo, int index);
+// The operator picks the kind of data source in the panel's list.
+void ChooseSourceKind(CDataSourcePanel* panel, int kind);
 
 // Writes the rows to a text table in the folder and opens it as the label's
 // database, the first row naming the fields.

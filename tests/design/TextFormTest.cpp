@@ -67,24 +67,11 @@ protected:
         text->ApplyProperties();
         return text;
     }
-    CTextView* Show(CText* text)
-    {
-        m_form.reset();
-        auto* form = new CTextView;
-        m_form.reset(form);
-        OpenForm(form, text);
-        return form;
-    }
+    CTextView* Show(CText* text) { return ReopenForm<CTextView>(m_form, text); }
     CDataSourcePanel* Panel() const { return m_form->Page1()->Panel(); }
     template <class W = QWidget> W* Control(int id) const { return m_form->findChild<W*>(QString::number(id)); }
     // The operator picks the kind in the list.
-    void ChooseKind(int kind)
-    {
-        QComboBox* list = Panel()->m_kindList;
-        const int index = list->findData(kind);
-        ASSERT_GE(index, 0) << kind;
-        ChooseEntry(list, index);
-    }
+    void ChooseKind(int kind) { ChooseSourceKind(Panel(), kind); }
     void Click(int id) { Control<QAbstractButton>(id)->click(); }
     void Type(int id, const QString& text)
     {

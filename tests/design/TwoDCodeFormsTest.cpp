@@ -77,14 +77,7 @@ protected:
         e->ApplyProperties();
         return e;
     }
-    template <class F> F* Show(CElement* element)
-    {
-        m_form.reset();
-        auto* form = new F;
-        m_form.reset(form);
-        OpenForm(form, element);
-        return form;
-    }
+    template <class F> F* Show(CElement* element) { return ReopenForm<F>(m_form, element); }
     template <class W = QWidget> W* Control(int id) const { return m_form->findChild<W*>(QString::number(id)); }
     QComboBox* Combo(int id) const { return Control<QComboBox>(id); }
     // The operator chooses an entry of a list.
