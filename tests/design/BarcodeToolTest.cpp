@@ -84,15 +84,6 @@ void PickVariant(int index)
     });
 }
 
-tagUCCSUBSTRING* Field(int appId, const QString& value)
-{
-    auto* s = new tagUCCSUBSTRING;
-    s->appId = appId;
-    s->value = value;
-    s->currentValue = value;
-    return s;
-}
-
 class BarcodeToolTest : public BarcodeTest
 {
 protected:
@@ -133,16 +124,7 @@ protected:
 
     void AnswerGS1(bool ok, std::vector<std::pair<int, QString>> fields)
     {
-        m_gs1Modes.clear();
-        CUccEanData::SetDialog([this, ok, fields](QWidget*, CUccSubStringArray& list, int mode) {
-            m_gs1Modes.push_back(mode);
-            if (!ok)
-                return false;
-            list.RemoveAll();
-            for (const auto& [ai, value] : fields)
-                list.Add(Field(ai, value));
-            return true;
-        });
+        AnswerGS1Editor(m_gs1Modes, ok, std::move(fields));
     }
 
     void Click(QPoint logical)

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "app/MainFrame.h"
+#include "barcode/UccEanData.h"
 #include "database/DatabaseLink.h"
 #include "design/DataSourcePanel.h"
 #include "design/DesignView.h"
@@ -71,6 +72,25 @@ void ChooseSourceKind(CDataSourcePanel* panel, int kind)
     const int index = list->findData(kind);
     ASSERT_GE(index, 0) << kind;
     ChooseEntry(list, index);
+}
+
+void AnswerGS1Editor(std::vector<int>& modes, bool ok, std::vector<std::pair<int, QString>> fields)
+{
+    modes.clear();
+    CUccEanData::SetDialog([&modes, ok, fields](QWidget*, CUccSubStringArray& list, int mode) {
+        modes.push_back(mode);
+        if (!ok)
+            return false;
+        list.RemoveAll();
+        for (const auto& [ai, value] : fields) {
+            auto* s = new tagUCCSUBSTRING;
+            s->appId = ai;
+            s->value = value;
+            s->currentValue = value;
+            list.Add(s);
+        }
+        return true;
+    });
 }
 
 ::testing::AssertionResult OpenTextTable(const QTemporaryDir& dir, const QByteArray& rows)

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class CDataSourcePanel;
 class CDesignView;
@@ -65,6 +67,10 @@ void TypeOverOrClear(QLineEdit* edit, const QString& text);
 void ChooseEntry(QComboBox* combo, int index);
 // The operator picks the kind of data source in the panel's list.
 void ChooseSourceKind(CDataSourcePanel* panel, int kind);
+
+// The GS1 data editor's next answers: OK with these fields (application
+// identifier and value), or Cancel. The mode of each call goes to modes.
+void AnswerGS1Editor(std::vector<int>& modes, bool ok, std::vector<std::pair<int, QString>> fields);
 
 // Writes the rows to a text table in the folder and opens it as the label's
 // database, the first row naming the fields.
