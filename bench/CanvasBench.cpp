@@ -12,6 +12,7 @@
 #include "model/Paper.h"
 #include "model/Text.h"
 #include "model/UndoCtrl.h"
+#include "tests/common/LabelStock.h"
 
 namespace
 {
@@ -31,12 +32,7 @@ public:
     CanvasFixture()
     {
         EmptyLabel();
-        tagPAPERINFO stock;
-        stock.name = QStringLiteral("100 x 80");
-        stock.width = 1000;
-        stock.height = 800;
-        g_Paper.Add(stock);
-        g_Paper.Select(stock.name);
+        SelectTestStock();
         m_view.resize(1000, 700);
         m_view.show();
         m_view.OnInitialUpdate();

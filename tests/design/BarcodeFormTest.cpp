@@ -30,6 +30,7 @@
 #include "platform/StringTable.h"
 #include "tests/barcode/BarcodeTestSupport.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 #include "variables/DataTree.h"
 #include "variables/DateTime.h"
 #include "variables/VariableList.h"
@@ -60,40 +61,19 @@ protected:
         barcode->ApplyProperties();
         return barcode;
     }
-    CBarcodeView* Show(CBarcode* barcode)
-    {
-        m_form.reset();
-        auto* form = new CBarcodeView;
-        m_form.reset(form);
-        form->SetElement(barcode);
-        form->OnInitialUpdate();
-        form->show();
-        form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
-        return form;
-    }
+    CBarcodeView* Show(CBarcode* barcode) { return ReopenForm<CBarcodeView>(m_form, barcode); }
     CDataSourcePanel* Panel() const { return m_form->Page1()->Panel(); }
     template <class W = QWidget> W* Control(int id) const { return m_form->findChild<W*>(QString::number(id)); }
-    void ChooseKind(int kind)
-    {
-        QComboBox* list = Panel()->m_kindList;
-        const int index = list->findData(kind);
-        ASSERT_GE(index, 0) << kind;
-        list->setCurrentIndex(index);
-        emit list->activated(index);
-    }
+    void ChooseKind(int kind) { ChooseSourceKind(Panel(), kind); }
     void Type(int id, const QString& text)
     {
         auto* edit = Control<QLineEdit>(id);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
+        TypeOver(edit, text);
     }
     void Choose(int id, int index)
     {
         auto* combo = Control<QComboBox>(id);
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
+        ChooseEntry(combo, index);
     }
     void ShowPage(int index) { m_form->Tab()->setCurrentIndex(index); }
     // Every symbol the reader finds in the element, trimmed.
@@ -417,9 +397,7 @@ TEST_F(BarcodeFormTest, OneUndoTakesBackBothPages)
     ASSERT_NE(form, nullptr);
     auto type = [&](int id, const QString& text) {
         auto* edit = form->findChild<QLineEdit*>(QString::number(id));
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
+        TypeOver(edit, text);
     };
     type(1002, QStringLiteral("25"));
     type(1049, QStringLiteral("AFTER"));
@@ -450,19 +428,7 @@ TEST_F(BarcodeFormTest, DatabaseFieldBecomesThePrompt)
     if (!DbBackendsAvailable())
         GTEST_SKIP() << "no SQLite back end";
     QTemporaryDir dir;
-    const QString data = dir.filePath(QStringLiteral("stock.csv"));
-    {
-        QFile file(data);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("Art,Qty\nA-1,3\n");
-    }
-    g_DatabaseLink.SetKind(kSourceKindText);
-    g_DatabaseLink.m_header = true;
-    ASSERT_TRUE(g_DatabaseLink.Connect(data, true));
-    QString table;
-    ASSERT_TRUE(g_DatabaseLink.GetFileTableName(table));
-    ASSERT_TRUE(g_DatabaseLink.OpenTable(table));
-    g_DatabaseLink.m_mode = 0;
+    ASSERT_TRUE(OpenTextTable(dir, "Art,Qty\nA-1,3\n"));
 
     CBarcode* barcode = NewBarcode(kSymCode39, QStringLiteral("A1"), kSourceKeyboard);
     barcode->m_prompt = QStringLiteral("Article number");

@@ -18,6 +18,7 @@
 #include "platform/StringTable.h"
 #include "tests/barcode/BarcodeTestSupport.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 
 namespace
 {
@@ -40,14 +41,11 @@ protected:
     }
     static void Choose(QComboBox* combo, int index)
     {
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
+        ChooseEntry(combo, index);
     }
     static void Type(QLineEdit* edit, const QString& text)
     {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
+        TypeOver(edit, text);
     }
 };
 

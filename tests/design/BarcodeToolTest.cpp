@@ -29,7 +29,9 @@
 #include "model/Text.h"
 #include "model/UndoCtrl.h"
 #include "tests/barcode/BarcodeTestSupport.h"
+#include "tests/common/LabelStock.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 #include "variables/DataTree.h"
 #include "variables/VariableList.h"
 
@@ -82,15 +84,6 @@ void PickVariant(int index)
     });
 }
 
-tagUCCSUBSTRING* Field(int appId, const QString& value)
-{
-    auto* s = new tagUCCSUBSTRING;
-    s->appId = appId;
-    s->value = value;
-    s->currentValue = value;
-    return s;
-}
-
 class BarcodeToolTest : public BarcodeTest
 {
 protected:
@@ -107,16 +100,8 @@ protected:
         g_BarcodeHeight = 150;
         g_BarcodeShowHuman = 1;
         g_BarcodeCalcChecksum = 0;
-        tagPAPERINFO stock;
-        stock.name = QStringLiteral("100 x 80");
-        stock.width = 1000;
-        stock.height = 800;
-        g_Paper.Add(stock);
-        g_Paper.Select(stock.name);
-        m_frame = std::make_unique<CMainFrame>(&m_document);
-        m_frame->resize(1000, 700);
-        m_frame->show();
-        Canvas()->OnInitialUpdate();
+        SelectTestStock();
+        m_frame = ShowFrame(m_document, 1000, 700);
         Canvas()->ZoomActualSize();
         // The GS1 data editor answers with one GTIN unless a test says otherwise.
         AnswerGS1(true, { { 1, QStringLiteral("09501101530003") } });
@@ -139,16 +124,7 @@ protected:
 
     void AnswerGS1(bool ok, std::vector<std::pair<int, QString>> fields)
     {
-        m_gs1Modes.clear();
-        CUccEanData::SetDialog([this, ok, fields](QWidget*, CUccSubStringArray& list, int mode) {
-            m_gs1Modes.push_back(mode);
-            if (!ok)
-                return false;
-            list.RemoveAll();
-            for (const auto& [ai, value] : fields)
-                list.Add(Field(ai, value));
-            return true;
-        });
+        AnswerGS1Editor(m_gs1Modes, ok, std::move(fields));
     }
 
     void Click(QPoint logical)

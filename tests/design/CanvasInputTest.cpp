@@ -36,7 +36,9 @@
 #include "model/UndoCtrl.h"
 #include "platform/Archive.h"
 #include "printing/Printer.h"
+#include "tests/common/LabelStock.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 #include "variables/DataTree.h"
 
 namespace
@@ -59,15 +61,6 @@ int AddRecords()
     return n;
 }
 
-// Runs the function on the next modal dialog once it is open.
-void WhenOpen(std::function<void(QWidget*)> act)
-{
-    QTimer::singleShot(0, [act] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            act(w);
-    });
-}
-
 QString ClassOf(const CElement* e)
 {
     return QString::fromLatin1(e->GetRuntimeClass()->m_className);
@@ -79,17 +72,9 @@ protected:
     void SetUp() override
     {
         ResetLabelState();
-        tagPAPERINFO stock;
-        stock.name = QStringLiteral("100 x 80");
-        stock.width = 1000;
-        stock.height = 800;
-        g_Paper.Add(stock);
-        g_Paper.Select(stock.name);
+        SelectTestStock();
         QGuiApplication::clipboard()->clear();
-        m_frame = std::make_unique<CMainFrame>(&m_document);
-        m_frame->resize(1000, 700);
-        m_frame->show();
-        Canvas()->OnInitialUpdate();
+        m_frame = ShowFrame(m_document, 1000, 700);
         Canvas()->ZoomActualSize();
     }
     void TearDown() override

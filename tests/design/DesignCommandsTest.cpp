@@ -32,6 +32,7 @@
 #include "platform/Profile.h"
 #include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 #include "users/UserList.h"
 #include "variables/DateTime.h"
 #include "variables/VariableList.h"
@@ -88,10 +89,7 @@ protected:
         g_Paper.Select(QStringLiteral("100 x 80"));
         m_document.OnNewDocument();
         InstallDesignForms();
-        m_frame = std::make_unique<CMainFrame>(&m_document);
-        m_frame->resize(1000, 800);
-        m_frame->show();
-        View()->OnInitialUpdate();
+        m_frame = ShowFrame(m_document, 1000, 800);
         m_document.SetModifiedFlag(false);
     }
     void TearDown() override

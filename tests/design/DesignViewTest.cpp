@@ -15,7 +15,9 @@
 #include "model/Line.h"
 #include "model/Paper.h"
 #include "model/SignData.h"
+#include "tests/common/LabelStock.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 
 namespace
 {
@@ -25,16 +27,9 @@ protected:
     void SetUp() override
     {
         ResetLabelState();
-        tagPAPERINFO stock;
-        stock.name = QStringLiteral("100 x 80");
-        stock.width = 1000;
-        stock.height = 800;
-        g_Paper.Add(stock);
-        g_Paper.Select(stock.name);
+        SelectTestStock();
         g_Shadow = 1;
-        m_view.resize(800, 600);
-        m_view.show();
-        m_view.OnInitialUpdate();
+        ShowCanvas(m_view, 800, 600);
     }
     void TearDown() override
     {

@@ -23,6 +23,7 @@
 #include "model/SignData.h"
 #include "model/UndoCtrl.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 
 namespace
 {
@@ -41,11 +42,7 @@ protected:
     {
         auto* form = new Form;
         m_form.reset(form);
-        form->SetElement(element);
-        form->OnInitialUpdate();
-        form->show();
-        form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        OpenForm(form, element);
         return form;
     }
     QLineEdit* Edit(int id) const { return m_form->findChild<QLineEdit*>(QString::number(id)); }
@@ -53,18 +50,12 @@ protected:
     void Type(int id, const QString& text)
     {
         QLineEdit* edit = Edit(id);
-        edit->setFocus();
-        edit->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(edit, text);
+        TypeOverOrClear(edit, text);
     }
     void ChooseRotation(int index)
     {
         auto* combo = m_form->findChild<QComboBox*>(QStringLiteral("1012"));
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
+        ChooseEntry(combo, index);
     }
     static CBox* NewBox(const CRect& rect)
     {
@@ -312,10 +303,7 @@ TEST_F(ElementFormsTest, OneUndoTakesBackAShowingOfTheForm)
 {
     CSignData document;
     InstallDesignForms();
-    auto frame = std::make_unique<CMainFrame>(&document);
-    frame->resize(1000, 700);
-    frame->show();
-    frame->GetDesignView()->OnInitialUpdate();
+    auto frame = ShowFrame(document, 1000, 700);
     CBox* box = NewBox(CRect(100, 100, 600, 400));
     box->m_lineWidth = 4;
 

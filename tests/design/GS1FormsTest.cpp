@@ -25,6 +25,7 @@
 #include "platform/Help.h"
 #include "tests/barcode/BarcodeTestSupport.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 #include "variables/DataTree.h"
 #include "variables/VariableList.h"
 
@@ -64,21 +65,7 @@ protected:
     // The GS1 data editor's next answers: OK with these fields, or Cancel.
     void Answer(bool ok, std::vector<std::pair<int, QString>> fields)
     {
-        m_modes.clear();
-        CUccEanData::SetDialog([this, ok, fields](QWidget*, CUccSubStringArray& list, int mode) {
-            m_modes.push_back(mode);
-            if (!ok)
-                return false;
-            list.RemoveAll();
-            for (const auto& [ai, value] : fields) {
-                auto* s = new tagUCCSUBSTRING;
-                s->appId = ai;
-                s->value = value;
-                s->currentValue = value;
-                list.Add(s);
-            }
-            return true;
-        });
+        AnswerGS1Editor(m_modes, ok, std::move(fields));
     }
 
     template <class Form> Form* Open(CElement* element)
@@ -124,8 +111,7 @@ protected:
     }
     static void Choose(QComboBox* combo, int index)
     {
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
+        ChooseEntry(combo, index);
     }
 
     std::vector<int> m_modes;

@@ -7,7 +7,9 @@
 #include "design/core/GuideCtrl.h"
 #include "model/Paper.h"
 #include "platform/Profile.h"
+#include "tests/common/LabelStock.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 
 namespace
 {
@@ -40,17 +42,10 @@ protected:
     void SetUp() override
     {
         ResetLabelState();
-        tagPAPERINFO stock;
-        stock.name = QStringLiteral("100 x 80");
-        stock.width = 1000;
-        stock.height = 800;
-        g_Paper.Add(stock);
-        g_Paper.Select(stock.name);
+        SelectTestStock();
         g_GuideCtrl.m_showRuler = false;
         g_GuideCtrl.m_showMargins = false;
-        m_view.resize(800, 600);
-        m_view.show();
-        m_view.OnInitialUpdate();
+        ShowCanvas(m_view, 800, 600);
         m_view.ZoomActualSize();
     }
     void TearDown() override { ResetLabelState(); }

@@ -18,7 +18,9 @@
 #include "model/Paper.h"
 #include "model/SignData.h"
 #include "platform/StringTable.h"
+#include "tests/common/LabelStock.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 
 namespace
 {
@@ -127,16 +129,9 @@ TEST_F(GuideSheetTest, ARefusedIntervalKeepsThePage)
 
 TEST_F(GuideSheetTest, OkTakesEveryPageAndCancelNothing)
 {
-    tagPAPERINFO stock;
-    stock.name = QStringLiteral("100 x 80");
-    stock.width = 1000;
-    stock.height = 800;
-    g_Paper.Add(stock);
-    g_Paper.Select(stock.name);
+    SelectTestStock();
     CDesignView view;
-    view.resize(800, 600);
-    view.show();
-    view.OnInitialUpdate();
+    ShowCanvas(view, 800, 600);
     view.ZoomActualSize();
 
     // Cancel through the canvas's command: nothing changes.

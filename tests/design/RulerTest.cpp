@@ -15,30 +15,20 @@
 #include "model/ElementList.h"
 #include "model/Paper.h"
 #include "model/SignData.h"
+#include "tests/common/LabelStock.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 
 namespace
 {
-void SelectStock()
-{
-    tagPAPERINFO stock;
-    stock.name = QStringLiteral("100 x 80");
-    stock.width = 1000;
-    stock.height = 800;
-    g_Paper.Add(stock);
-    g_Paper.Select(stock.name);
-}
-
 class RulerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ResetLabelState();
-        SelectStock();
-        m_view.resize(800, 600);
-        m_view.show();
-        m_view.OnInitialUpdate();
+        SelectTestStock();
+        ShowCanvas(m_view, 800, 600);
         m_view.ZoomActualSize();
     }
     void TearDown() override { ResetLabelState(); }

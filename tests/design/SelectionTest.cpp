@@ -26,7 +26,9 @@
 #include "model/Text.h"
 #include "model/UndoCtrl.h"
 #include "printing/Printer.h"
+#include "tests/common/LabelStock.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 #include "tests/model/TestElements.h"
 
 namespace
@@ -53,33 +55,14 @@ CRect Rect(const CElement* e)
     return e->GetBounds();
 }
 
-// Runs the function once the next modal dialog or popup is open.
-void WhenOpen(std::function<void(QWidget*)> act)
-{
-    QTimer::singleShot(0, [act] {
-        QWidget* w = QApplication::activePopupWidget();
-        if (!w)
-            w = QApplication::activeModalWidget();
-        if (w)
-            act(w);
-    });
-}
-
 class SelectionTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ResetLabelState();
-        tagPAPERINFO stock;
-        stock.name = QStringLiteral("100 x 80");
-        stock.width = 1000;
-        stock.height = 800;
-        g_Paper.Add(stock);
-        g_Paper.Select(stock.name);
-        m_view.resize(800, 600);
-        m_view.show();
-        m_view.OnInitialUpdate();
+        SelectTestStock();
+        ShowCanvas(m_view, 800, 600);
         m_view.ZoomActualSize();
     }
     void TearDown() override
@@ -318,7 +301,7 @@ TEST_F(SelectionTest, RotateOneWithoutADialogAndSeveralAboutTheChosenPivot)
     std::unique_ptr<CElement> ea(a->Clone()), eb(b->Clone());
     ea->RotateAbout(nullptr, pivot.x(), pivot.y());
     eb->RotateAbout(nullptr, pivot.x(), pivot.y());
-    WhenOpen([](QWidget* w) {
+    WhenPopupOrModalOpen([](QWidget* w) {
         auto* dialog = qobject_cast<CRotateDlg*>(w);
         ASSERT_NE(dialog, nullptr);
         QTest::mouseClick(dialog->Button(8), Qt::LeftButton);
@@ -337,7 +320,7 @@ TEST_F(SelectionTest, RotateOneWithoutADialogAndSeveralAboutTheChosenPivot)
     b = static_cast<CBox*>(Named("B"));
     SelectAll({ a, b });
     const int records = g_UndoCtrl.GetCount();
-    WhenOpen([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    WhenPopupOrModalOpen([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     EXPECT_FALSE(Sel().Rotate(&m_view));
     EXPECT_EQ(Rect(a), CRect(100, 100, 300, 150));
     EXPECT_EQ(g_UndoCtrl.GetCount(), records);
@@ -612,10 +595,7 @@ protected:
     void SetUp() override
     {
         SelectionTest::SetUp();
-        m_frame = std::make_unique<CMainFrame>(&m_document);
-        m_frame->resize(1000, 700);
-        m_frame->show();
-        Canvas()->OnInitialUpdate();
+        m_frame = ShowFrame(m_document, 1000, 700);
     }
     void TearDown() override
     {
@@ -671,7 +651,7 @@ TEST_F(CanvasCommandsTest, ModifiedOnlyWhenTheOperationChangedSomething)
     m_document.SetModifiedFlag(false);
     EXPECT_TRUE(m_frame->SendCommand(32828)); // step 0: nothing moves
     EXPECT_FALSE(m_document.IsModified());
-    WhenOpen([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    WhenPopupOrModalOpen([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     EXPECT_TRUE(m_frame->SendCommand(32785)); // rotate, cancelled
     EXPECT_FALSE(m_document.IsModified());
     EXPECT_TRUE(m_frame->SendCommand(32813));
@@ -733,7 +713,7 @@ TEST_F(CanvasCommandsTest, ContextMenuOfTheElementUnderThePoint)
                 items << QString::number(action->data().toInt());
         menu->close();
     };
-    WhenOpen(record);
+    WhenPopupOrModalOpen(record);
     EXPECT_TRUE(Frame().ShowContextMenu(Canvas(), 150, 150));
     EXPECT_EQ(shown, "menu121");
     EXPECT_EQ(Frame().GetCount(), 1) << "reduced to the element under the point";
@@ -741,7 +721,7 @@ TEST_F(CanvasCommandsTest, ContextMenuOfTheElementUnderThePoint)
     EXPECT_TRUE(items.contains("32785"));
     EXPECT_TRUE(items.contains("32854"));
 
-    WhenOpen(record);
+    WhenPopupOrModalOpen(record);
     EXPECT_TRUE(Frame().ShowContextMenu(Canvas(), 550, 150));
     EXPECT_EQ(shown, "menu295");
     EXPECT_EQ(Frame().GetAnchor(), region);

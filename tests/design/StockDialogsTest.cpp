@@ -20,6 +20,7 @@
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 
 namespace
 {
@@ -34,9 +35,7 @@ protected:
         Add(QStringLiteral("Shipping"), QStringLiteral("100 x 150"), 1000, 1500, 1);
         Add(QStringLiteral("Shipping"), QStringLiteral("Mine"), 600, 400, 0);
         g_Paper.Select(QStringLiteral("100 x 150"));
-        m_view.resize(600, 400);
-        m_view.show();
-        m_view.OnInitialUpdate();
+        ShowCanvas(m_view, 600, 400);
     }
     void TearDown() override
     {

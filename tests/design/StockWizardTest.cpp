@@ -23,6 +23,7 @@
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 
 namespace
 {
@@ -66,9 +67,7 @@ protected:
             }
             return dialog.result();
         });
-        m_view.resize(800, 600);
-        m_view.show();
-        m_view.OnInitialUpdate();
+        ShowCanvas(m_view, 800, 600);
     }
     void TearDown() override
     {

@@ -40,21 +40,14 @@
 #include "platform/Ansi.h"
 #include "platform/Clock.h"
 #include "platform/StringTable.h"
+#include "tests/common/LabelStock.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 #include "variables/DataTree.h"
 #include "variables/DateTime.h"
 
 namespace
 {
-// Runs the function on the next modal dialog once it is open.
-void WhenOpen(std::function<void(QWidget*)> act)
-{
-    QTimer::singleShot(0, [act] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            act(w);
-    });
-}
-
 // The forms as the frame shows them: an undo snapshot first, then the form of
 // the element's kind in the right pane, beside a real canvas.
 class SymbolArcPictureFormsTest : public ::testing::Test
@@ -63,17 +56,9 @@ protected:
     void SetUp() override
     {
         ResetLabelState();
-        tagPAPERINFO stock;
-        stock.name = QStringLiteral("100 x 80");
-        stock.width = 1000;
-        stock.height = 800;
-        g_Paper.Add(stock);
-        g_Paper.Select(stock.name);
+        SelectTestStock();
         InstallDesignForms();
-        m_frame = std::make_unique<CMainFrame>(&m_document);
-        m_frame->resize(1200, 800);
-        m_frame->show();
-        m_frame->GetDesignView()->OnInitialUpdate();
+        m_frame = ShowFrame(m_document, 1200, 800);
         m_frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
     }
@@ -101,18 +86,12 @@ protected:
     // Replaces the field's text keystroke by keystroke, as the operator does.
     void Type(QLineEdit* edit, const QString& text)
     {
-        edit->setFocus();
-        edit->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(edit, text);
+        TypeOverOrClear(edit, text);
     }
     void Type(int id, const QString& text) { Type(Control<QLineEdit>(id), text); }
     void Activate(QComboBox* combo, int index)
     {
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
+        ChooseEntry(combo, index);
     }
     void Activate(int id, int index) { Activate(Control<QComboBox>(id), index); }
     void ChooseKind(CDataSourcePanel* panel, int kind)

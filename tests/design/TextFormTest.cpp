@@ -31,6 +31,7 @@
 #include "platform/DbConnection.h"
 #include "platform/StringTable.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 #include "variables/DataTree.h"
 #include "variables/DateTime.h"
 #include "variables/IncNumber.h"
@@ -66,43 +67,22 @@ protected:
         text->ApplyProperties();
         return text;
     }
-    CTextView* Show(CText* text)
-    {
-        m_form.reset();
-        auto* form = new CTextView;
-        m_form.reset(form);
-        form->SetElement(text);
-        form->OnInitialUpdate();
-        form->show();
-        form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
-        return form;
-    }
+    CTextView* Show(CText* text) { return ReopenForm<CTextView>(m_form, text); }
     CDataSourcePanel* Panel() const { return m_form->Page1()->Panel(); }
     template <class W = QWidget> W* Control(int id) const { return m_form->findChild<W*>(QString::number(id)); }
     // The operator picks the kind in the list.
-    void ChooseKind(int kind)
-    {
-        QComboBox* list = Panel()->m_kindList;
-        const int index = list->findData(kind);
-        ASSERT_GE(index, 0) << kind;
-        list->setCurrentIndex(index);
-        emit list->activated(index);
-    }
+    void ChooseKind(int kind) { ChooseSourceKind(Panel(), kind); }
     void Click(int id) { Control<QAbstractButton>(id)->click(); }
     void Type(int id, const QString& text)
     {
         auto* edit = Control<QLineEdit>(id);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
+        TypeOver(edit, text);
     }
     void ShowPage(int index) { m_form->Tab()->setCurrentIndex(index); }
     void Activate(int id, int index)
     {
         auto* combo = Control<QComboBox>(id);
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
+        ChooseEntry(combo, index);
     }
 
     std::unique_ptr<CTextView> m_form;
@@ -639,10 +619,7 @@ TEST_F(TextFormTest, OneUndoTakesBackBothPages)
 {
     CSignData document;
     InstallDesignForms();
-    auto frame = std::make_unique<CMainFrame>(&document);
-    frame->resize(1000, 700);
-    frame->show();
-    frame->GetDesignView()->OnInitialUpdate();
+    auto frame = ShowFrame(document, 1000, 700);
     CText* text = NewText(QStringLiteral("Undone"));
     text->m_designText = QStringLiteral("before");
     text->m_horzJustify = 0;
@@ -684,19 +661,7 @@ TEST_F(TextFormTest, DatabaseFieldBecomesThePromptWhereTheFormSaysSo)
     if (!DbBackendsAvailable())
         GTEST_SKIP() << "no SQLite back end";
     QTemporaryDir dir;
-    const QString data = dir.filePath(QStringLiteral("stock.csv"));
-    {
-        QFile file(data);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("Art,Qty\nA-1,3\nB-2,4\n");
-    }
-    g_DatabaseLink.SetKind(kSourceKindText);
-    g_DatabaseLink.m_header = true;
-    ASSERT_TRUE(g_DatabaseLink.Connect(data, true));
-    QString table;
-    ASSERT_TRUE(g_DatabaseLink.GetFileTableName(table));
-    ASSERT_TRUE(g_DatabaseLink.OpenTable(table));
-    g_DatabaseLink.m_mode = 0;
+    ASSERT_TRUE(OpenTextTable(dir, "Art,Qty\nA-1,3\nB-2,4\n"));
 
     CText* text = NewText(QStringLiteral("Article"), kSourceKeyboard);
     text->m_prompt = QStringLiteral("Article number");

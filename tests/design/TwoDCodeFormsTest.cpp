@@ -39,21 +39,13 @@
 #include "platform/StringTable.h"
 #include "tests/barcode/BarcodeTestSupport.h"
 #include "tests/common/TestSupport.h"
+#include "tests/design/DesignTestSupport.h"
 #include "variables/DataTree.h"
 #include "variables/DateTime.h"
 #include "variables/VariableList.h"
 
 namespace
 {
-// Runs the function once the next modal dialog is open.
-void WhenOpen(std::function<void(QWidget*)> act)
-{
-    QTimer::singleShot(0, [act] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            act(w);
-    });
-}
-
 QStringList Entries(const QComboBox* combo)
 {
     QStringList entries;
@@ -85,26 +77,14 @@ protected:
         e->ApplyProperties();
         return e;
     }
-    template <class F> F* Show(CElement* element)
-    {
-        m_form.reset();
-        auto* form = new F;
-        m_form.reset(form);
-        form->SetElement(element);
-        form->OnInitialUpdate();
-        form->show();
-        form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
-        return form;
-    }
+    template <class F> F* Show(CElement* element) { return ReopenForm<F>(m_form, element); }
     template <class W = QWidget> W* Control(int id) const { return m_form->findChild<W*>(QString::number(id)); }
     QComboBox* Combo(int id) const { return Control<QComboBox>(id); }
     // The operator chooses an entry of a list.
     void Choose(int id, int index)
     {
         QComboBox* combo = Combo(id);
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
+        ChooseEntry(combo, index);
     }
     // The operator types into an edit (a list's own edit for a list).
     void Type(int id, const QString& text)
@@ -112,9 +92,7 @@ protected:
         QLineEdit* edit = Control<QLineEdit>(id);
         if (!edit)
             edit = Combo(id)->lineEdit();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
+        TypeOver(edit, text);
     }
     // The operator pastes a whole text over an edit's text.
     void Paste(int id, const QString& text)
@@ -129,9 +107,7 @@ protected:
     void TypeData(const QString& text)
     {
         auto* edit = Control<QPlainTextEdit>(1049);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
+        TypeOver(edit, text);
     }
 
     std::unique_ptr<CTwoDCodeView> m_form;
@@ -612,19 +588,7 @@ TEST_F(TwoDCodeFormsTest, DatabaseFieldShowsItsNameButKeepsThePrompt)
     if (!DbBackendsAvailable())
         GTEST_SKIP() << "no SQLite back end";
     QTemporaryDir dir;
-    const QString data = dir.filePath(QStringLiteral("stock.csv"));
-    {
-        QFile file(data);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("Art,Qty\nA-1,3\n");
-    }
-    g_DatabaseLink.SetKind(kSourceKindText);
-    g_DatabaseLink.m_header = true;
-    ASSERT_TRUE(g_DatabaseLink.Connect(data, true));
-    QString table;
-    ASSERT_TRUE(g_DatabaseLink.GetFileTableName(table));
-    ASSERT_TRUE(g_DatabaseLink.OpenTable(table));
-    g_DatabaseLink.m_mode = 0;
+    ASSERT_TRUE(OpenTextTable(dir, "Art,Qty\nA-1,3\n"));
 
     auto* d = Add<CDataMatrix>(QStringLiteral("DM"));
     d->m_sourceKind = kSourceKeyboard;
@@ -632,8 +596,7 @@ TEST_F(TwoDCodeFormsTest, DatabaseFieldShowsItsNameButKeepsThePrompt)
     Show<CDataMatrixView>(d);
     QComboBox* kinds = Combo(1000);
     const int index = kinds->findData(kSourceDatabase);
-    kinds->setCurrentIndex(index);
-    emit kinds->activated(index);
+    ChooseEntry(kinds, index);
     EXPECT_EQ(d->m_sourceKind, kSourceDatabase);
     EXPECT_EQ(d->m_sourceName, "Art");
     EXPECT_EQ(Control<QLineEdit>(1072)->text(), "Art");
@@ -709,8 +672,7 @@ TEST_F(TwoDCodeFormsTest, DateAndTimeSourcePutsTheDateIntoTheData)
     Show<CDataMatrixView>(d);
     QComboBox* kinds = Combo(1000);
     const int index = kinds->findData(kSourceDateTime);
-    kinds->setCurrentIndex(index);
-    emit kinds->activated(index);
+    ChooseEntry(kinds, index);
     EXPECT_EQ(d->m_sourceKind, kSourceDateTime);
     EXPECT_EQ(Control<QPlainTextEdit>(1049)->toPlainText(), "2023-11-14");
     EXPECT_EQ(d->m_designValue, "2023-11-14");
@@ -853,10 +815,7 @@ TEST_F(TwoDCodeFormsTest, FrameShowsTheFormAndOneUndoTakesBackItsEdits)
 {
     CSignData document;
     InstallDesignForms();
-    auto frame = std::make_unique<CMainFrame>(&document);
-    frame->resize(1000, 700);
-    frame->show();
-    frame->GetDesignView()->OnInitialUpdate();
+    auto frame = ShowFrame(document, 1000, 700);
     auto* d = Add<CDataMatrix>(QStringLiteral("Undone"), QStringLiteral("before"));
 
     ASSERT_TRUE(frame->ShowElementView(d));

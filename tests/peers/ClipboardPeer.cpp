@@ -27,6 +27,7 @@
 #include "model/SignData.h"
 #include "model/Text.h"
 #include "platform/StringTable.h"
+#include "tests/common/LabelStock.h"
 
 namespace
 {
@@ -97,12 +98,7 @@ int main(int argc, char** argv)
         return 65;
     RegisterSerialClasses();
     RegisterProgramFonts(QFileInfo(resources).absolutePath() + QStringLiteral("/fonts"));
-    tagPAPERINFO stock;
-    stock.name = QStringLiteral("100 x 80");
-    stock.width = 1000;
-    stock.height = 800;
-    g_Paper.Add(stock);
-    g_Paper.Select(stock.name);
+    SelectTestStock();
     CSignData document;
     document.OnNewDocument();
     CMainFrame frame(&document);
