@@ -441,6 +441,9 @@ TEST_F(BarcodeOutputTest, DesignerAndPrinterAgreeOnNativeSymbols)
     barcodes.push_back(Make<CCode128A>(QStringLiteral("CODE128 A"), 0, false));
     barcodes.push_back(Make<CCode128B>(QStringLiteral("Code 128b"), 0, false));
     barcodes.push_back(Make<CCode128C>(QStringLiteral("012345"), 0, false));
+    // A "%" of the data, written "%%" or made by a code, is text on both.
+    barcodes.push_back(Make<CCode128Auto>(QStringLiteral("%%1AB"), 0, false));
+    barcodes.push_back(Make<CCode128B>(QStringLiteral("a%%1b%%%%2c%D0373"), 0, false));
     barcodes.push_back(Make<CCodabar>(QStringLiteral("A12345D"), 0, false));
     barcodes.push_back(Make<CEan13>(QStringLiteral("501234567890"), 0, false));
     barcodes.push_back(Make<CEan8>(QStringLiteral("1234567"), 0, false));
