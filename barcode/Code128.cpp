@@ -151,24 +151,43 @@ bool CCode128::ValidateAndFormat()
     m_dataPart.clear();
     m_checkChars.clear();
     m_humanReadable.clear();
-    QString decoded = m_data;
-    DecodeEscapes(decoded);
-    if (decoded.isEmpty())
+    if (m_data.isEmpty())
         return false;
 
-    // "%1" to "%4" are the function characters; "%A", "%B", "%C" and "%S" the
-    // switches and shift, except where the row reads them as text.
+    // One pass from left to right, as the printer reads the data: "%%" is a
+    // "%" of the data and a byte made by "%D" or "%H" is data too; neither is
+    // read again as the start of another escape. "%1" to "%4" are the
+    // function characters; "%A", "%B", "%C" and "%S" the switches and shift,
+    // except where the row reads them as text.
     const int row = GetSymbologyRow();
     const bool literalSwitches = row == kSymCode128Auto || row == kSymEan128;
-    const int n = int(decoded.size());
+    const QString& data = m_data;
+    const int n = int(data.size());
+    auto isHex = [](QChar c) {
+        const QChar l = c.toLower();
+        return c.isDigit() || (l >= QLatin1Char('a') && l <= QLatin1Char('f'));
+    };
     for (int i = 0; i < n; ++i) {
-        const QChar c = decoded[i];
+        const QChar c = data[i];
         if (c != QLatin1Char('%') || i + 1 == n) {
             m_encoded += c;
             continue;
         }
+        const QChar k = data[i + 1];
+        if ((k == QLatin1Char('D') || k == QLatin1Char('d')) && i + 4 < n && data[i + 2].isDigit()
+            && data[i + 3].isDigit() && data[i + 4].isDigit()) {
+            m_encoded += QChar(data.mid(i + 2, 3).toInt() % 256);
+            i += 4;
+            continue;
+        }
+        if ((k == QLatin1Char('H') || k == QLatin1Char('h')) && i + 3 < n && isHex(data[i + 2])
+            && isHex(data[i + 3])) {
+            m_encoded += QChar(data.mid(i + 2, 2).toInt(nullptr, 16));
+            i += 3;
+            continue;
+        }
         char16_t special = 0;
-        switch (decoded[i + 1].unicode()) {
+        switch (k.unicode()) {
         case u'%':
             special = u'%';
             break;
@@ -176,7 +195,7 @@ bool CCode128::ValidateAndFormat()
         case u'2':
         case u'3':
         case u'4':
-            special = char16_t(kCode128Fnc1 + (decoded[i + 1].unicode() - u'1'));
+            special = char16_t(kCode128Fnc1 + (k.unicode() - u'1'));
             break;
         case u'A':
         case u'a':

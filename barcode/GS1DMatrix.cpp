@@ -37,7 +37,20 @@ void CGS1DMatrix::LeavePrintMode()
 
 bool CGS1DMatrix::ValidateAndFormat()
 {
-    m_data.replace(QStringLiteral("%1"), QStringLiteral("~1"));
+    // "%1" is FNC1; "%%" is a "%" of the data and stays for the escape
+    // decoding, so a "%" before a "1" of a field is no FNC1.
+    QString data;
+    const int n = int(m_data.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = m_data[i];
+        if (c == QLatin1Char('%') && i + 1 < n && (m_data[i + 1] == QLatin1Char('%') || m_data[i + 1] == QLatin1Char('1'))) {
+            data += m_data[i + 1] == QLatin1Char('1') ? QStringLiteral("~1") : QStringLiteral("%%");
+            ++i;
+        } else {
+            data += c;
+        }
+    }
+    m_data = data;
     // Nothing to encode stays nothing: FNC1 alone is no data.
     if (!m_data.isEmpty() && !m_data.startsWith(QStringLiteral("~1")))
         m_data.prepend(QStringLiteral("~1"));

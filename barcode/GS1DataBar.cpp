@@ -178,7 +178,7 @@ void CGS1DataBar::LayoutHumanReadable()
         m_humanReadable = data->BuildHumanReadable();
     } else {
         // The AIs in parentheses, as the encoder reads them.
-        QByteArray ais = Gs1BracketedAIs(ToAnsi(m_encoded));
+        QByteArray ais = Gs1BracketedAIs(ToAnsi(m_encoded), false);
         if (ais.isEmpty()) {
             m_humanReadable = m_encoded;
             m_humanReadable.remove(QLatin1Char('#'));

@@ -28,6 +28,15 @@ QString FieldText(const tagUCCSUBSTRING& item, const QString& value)
     return item.prefix + value + item.suffix;
 }
 
+// The field as the element string holds it: a "%" of the field is "%%", so
+// that the symbol carries a "%" and no escape ("%1" is FNC1 there).
+QString EscapedField(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return escaped;
+}
+
 // The field's text with its check digit, when it has one.
 QString FieldWithCheck(const tagUCCSUBSTRING& item, const QString& value)
 {
@@ -130,15 +139,17 @@ QString CUccEanData::BuildScriptSource(const CUccSubStringArray& list)
         QStringList field;
         if (item.sourceKind == kSourceElement) {
             if (!item.prefix.isEmpty())
-                field << ScriptLiteral(item.prefix);
+                field << ScriptLiteral(EscapedField(item.prefix));
+            // The element's value comes in escaped (SetInputValue).
             field << item.elementName + QLatin1Char('$');
             if (!item.suffix.isEmpty())
-                field << ScriptLiteral(item.suffix);
+                field << ScriptLiteral(EscapedField(item.suffix));
         } else {
-            field << ScriptLiteral(item.value);
+            field << ScriptLiteral(EscapedField(item.value));
         }
         const QString joined = field.join(QStringLiteral(" + "));
         pieces << field;
+        // A "%" leaves the field without a check digit, escaped or not.
         if (HasCheckDigit(item))
             pieces << QStringLiteral("CSUM$(1,") + joined + QLatin1Char(')');
     }
@@ -152,7 +163,7 @@ QString CUccEanData::BuildPreviewData(const CUccSubStringArray& list)
         const tagUCCSUBSTRING& item = *list.GetAt(i);
         if (i > 0 && NeedsFnc1After(*list.GetAt(i - 1)))
             data += kFnc1;
-        data += AppIdText(item) + FieldWithCheck(item, item.value);
+        data += AppIdText(item) + EscapedField(FieldWithCheck(item, item.value));
     }
     return data;
 }
@@ -248,7 +259,8 @@ void CUccEanData::SetInputValue(const QString& value, int sourceKind, const QStr
         if (s.sourceKind == kSourceElement && s.elementName.compare(sourceName, Qt::CaseInsensitive) == 0)
             s.currentValue = value;
     }
-    CMacroScript::SetInputValue(value, sourceKind, sourceName, flag);
+    // The script puts the value into the element string as it is.
+    CMacroScript::SetInputValue(EscapedField(value), sourceKind, sourceName, flag);
 }
 
 void CUccEanData::EndPrint()

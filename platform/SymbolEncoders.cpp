@@ -118,13 +118,13 @@ int AiDigits(int prefix)
     return 2;
 }
 
-bool IsFnc1At(const QByteArray& s, int i, int* skip)
+bool IsFnc1At(const QByteArray& s, int i, int* skip, bool percentFnc1)
 {
     if (s[i] == '#') {
         *skip = 1;
         return true;
     }
-    if ((s[i] == '%' || s[i] == '~') && i + 1 < s.size() && s[i + 1] == '1') {
+    if ((s[i] == '~' || (percentFnc1 && s[i] == '%')) && i + 1 < s.size() && s[i + 1] == '1') {
         *skip = 2;
         return true;
     }
@@ -135,13 +135,13 @@ bool IsFnc1At(const QByteArray& s, int i, int* skip)
     return false;
 }
 
-QByteArray FromParentheses(const QByteArray& s)
+QByteArray FromParentheses(const QByteArray& s, bool percentFnc1)
 {
     QByteArray out;
     int i = 0;
     while (i < s.size()) {
         int skip = 0;
-        if (IsFnc1At(s, i, &skip)) {
+        if (IsFnc1At(s, i, &skip, percentFnc1)) {
             i += skip;
             continue;
         }
@@ -159,7 +159,7 @@ QByteArray FromParentheses(const QByteArray& s)
         int end = close + 1;
         while (end < s.size() && s[end] != '(') {
             int k = 0;
-            if (IsFnc1At(s, end, &k))
+            if (IsFnc1At(s, end, &k, percentFnc1))
                 break;
             ++end;
         }
@@ -174,18 +174,18 @@ QByteArray FromParentheses(const QByteArray& s)
 
 } // namespace
 
-QByteArray Gs1BracketedAIs(const QByteArray& elementString)
+QByteArray Gs1BracketedAIs(const QByteArray& elementString, bool percentFnc1)
 {
     QByteArray s = elementString;
     int skip = 0;
-    while (!s.isEmpty() && IsFnc1At(s, 0, &skip))
+    while (!s.isEmpty() && IsFnc1At(s, 0, &skip, percentFnc1))
         s.remove(0, skip);
     if (s.contains('('))
-        return FromParentheses(s);
+        return FromParentheses(s, percentFnc1);
     QByteArray out;
     int i = 0;
     while (i < s.size()) {
-        if (IsFnc1At(s, i, &skip)) {
+        if (IsFnc1At(s, i, &skip, percentFnc1)) {
             i += skip;
             continue;
         }
@@ -205,7 +205,7 @@ QByteArray Gs1BracketedAIs(const QByteArray& elementString)
         } else {
             end = i + aiLength;
             int k = 0;
-            while (end < s.size() && !IsFnc1At(s, end, &k))
+            while (end < s.size() && !IsFnc1At(s, end, &k, percentFnc1))
                 ++end;
         }
         const QByteArray value = s.mid(i + aiLength, end - i - aiLength);
@@ -291,7 +291,8 @@ bool CDataMatrixEncoder::Encode(const qint32* p, const QByteArray& data, bool gs
             QByteArray input = data;
             if (gs1) {
                 s->input_mode = GS1_MODE | GS1NOCHECK_MODE;
-                input = Gs1BracketedAIs(data);
+                // The escapes are decoded: a "%1" left is data ("~1" is FNC1).
+                input = Gs1BracketedAIs(data, false);
             }
             m_ok = EncodeInto(s.get(), input, &m_grid);
         }
@@ -351,7 +352,8 @@ bool CDataBarEncoder::Encode(int variant, int segmentsPerRow, const QByteArray& 
         if (columns < 11)
             s->option_2 = columns;
         s->input_mode = GS1_MODE | GS1NOCHECK_MODE;
-        input = Gs1BracketedAIs(data);
+        // The escapes are decoded: a "%1" left is data ("#" is FNC1).
+        input = Gs1BracketedAIs(data, false);
         break;
     }
     default:

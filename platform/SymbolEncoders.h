@@ -33,8 +33,9 @@ struct SymbolGrid {
 // brackets. The reader takes AIs in parentheses, or AIs in a row with FNC1
 // written "%1", "~1" or "#" after each field of variable length (the fields
 // whose length GS1 predefines by their first two digits need none). Empty
-// when the string holds no AI it can read.
-QByteArray Gs1BracketedAIs(const QByteArray& elementString);
+// when the string holds no AI it can read. Without percentFnc1 a "%1" is
+// data: the symbols whose escapes are decoded already mark FNC1 otherwise.
+QByteArray Gs1BracketedAIs(const QByteArray& elementString, bool percentFnc1 = true);
 
 // PDF417 and compact PDF417 from the eight encoder words: mode (1 or 2 =
 // compact), -, rows (0 = automatic), data columns, -, security level 0 to 8,

@@ -441,6 +441,32 @@ bool CPrinter::WriteBarcodePicture(CBarcode& barcode)
             break;
         }
     }
+    // The DataBar picture sets a line wider than the bars from the bars'
+    // start: the picture reaches past the bars' end by the overhang, which a
+    // turn of the element puts left of or above them.
+    if (barcode.GetSymbologyRow() == 31 && barcode.m_bitmap.IsAllocated()) {
+        const bool turned = GetOrientation() == 2;
+        const bool upright = barcode.GetRotation() == 90 || barcode.GetRotation() == 270;
+        const int pictureAlong = (upright != turned) ? picture.Height() : picture.Width();
+        const int barsAlong = upright ? barcode.m_bitmap.Height() : barcode.m_bitmap.Width();
+        const int overhang = Nearest(std::max(0, pictureAlong - barsAlong) * 254.0 / GetDpiX());
+        switch (barcode.GetRotation()) {
+        case 0:
+            r.right += overhang;
+            break;
+        case 90:
+            r.bottom += overhang;
+            break;
+        case 180:
+            r.left -= overhang;
+            break;
+        case 270:
+            r.top -= overhang;
+            break;
+        default:
+            break;
+        }
+    }
     QPoint at(r.left, r.top);
     if (GetOrientation() == 2)
         at = QPoint(g_Paper.m_current.width - r.bottom, r.left);

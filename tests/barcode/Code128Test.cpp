@@ -118,7 +118,11 @@ TEST_F(Code128Test, SymbolValuesCheckAndText)
         {kAuto, "%A", 104, {5, 33}, 72, "%A", {}},
         {kEan, "%B", 104, {102, 5, 34}, 9, "%B", {}},
         {kB, "x%A%H09", 104, {88, 101, 73}, 98, "x", {}},
-        {kAuto, "%%1AB", 104, {102, 33, 34}, 65, "AB", {}},
+        // "%%" is a "%" of the data, as the printer writes it: "%%1" is the
+        // text "%1", never FNC1; nor is a "%" made by "%D037".
+        {kAuto, "%%1AB", 104, {5, 17, 33, 34}, 69, "%1AB", {}},
+        {kB, "%D0371", 104, {5, 17}, 40, "%1", {}},
+        {kB, "%%%1", 104, {5, 102}, 4, "%", {}},
         {kAuto, "A%D133B", 104, {33, 102, 34}, 31, "AB", {}},
         {kC, "12%B3", 105, {12, 100, 19}, 65, "123", {}},
         {kB, "@C", 104, {32, 35}, 0, "@C", {}},
@@ -249,7 +253,9 @@ TEST_F(Code128Test, ZbarReadsEveryMember)
         {kAuto, "Code128 Auto", "Code128 Auto", false},
         {kAuto, "AB12345", "AB12345", false},
         {kAuto, "x%H09a", "x\ta", false},
-        {kAuto, "%%%%50", "%50", false},
+        {kAuto, "%%%%50", "%%50", false},
+        {kAuto, "%%1AB", "%1AB", false},
+        {kB, "%H251", "%1", false},
         {kAuto, "AB%1CD", "AB\x1D" "CD", false},
         {kEan, "EAN128", "EAN128", true},
         {kEan, "0012345678", "0012345678", true},

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "barcode/GS1DMatrix.h"
+#include "barcode/GS1DataBar.h"
 #include "barcode/UccEan128.h"
 #include "barcode/UccEanData.h"
 #include "model/ElementList.h"
@@ -586,4 +588,69 @@ TEST_F(UccEanTest, PrintImageGapAndTextArea)
     CBitmap none;
     b.RenderPrintBitmap(none);
     EXPECT_FALSE(none.IsAllocated());
+}
+
+// A "%" of a field is data: the symbols carry the element string itself,
+// with FNC1 only where the list puts it, on the canvas and in print.
+TEST_F(UccEanTest, PercentInAFieldIsCarriedAsData)
+{
+    CText* ref = AddText("Ref", "R%2");
+    CUccEanData* v = AddGs1({Fixed(10, "A%1B"), Fixed(21, "50%%X"), FromElement(240, "Ref", "R%2", "%", "%1")});
+    EXPECT_EQ(v->BuildPreviewData(), "10A%%1B%1" "2150%%%%X%1" "240%%R%%2%%1");
+    EXPECT_EQ(v->BuildHumanReadable(), "(10)A%1B(21)50%%X(240)%R%2%1");
+    auto* gs1 = new CUccEan128;
+    g_ElementList.AddElement(gs1);
+    gs1->SetDataSource(kSourceGS1Data, v->GetName());
+    ASSERT_TRUE(g_DataTree.Rebuild());
+    ASSERT_FALSE(gs1->IsInvalid());
+    const QString designString = "10A%1B\x1D" "2150%%X\x1D" "240%R%2%1";
+    bool isGs1 = false;
+    EXPECT_EQ(DecodeWithZbar(gs1->GetSymbolImage(), nullptr, &isGs1), designString);
+    EXPECT_TRUE(isGs1);
+
+    // While printing, the element's value goes in as data too.
+    ref->m_text = "Q%1%%";
+    g_DataTree.PropagateElement(ref);
+    EXPECT_EQ(v->GetValue(), "10A%%1B%1" "2150%%%%X%1" "240%%Q%%1%%%%%%1");
+    EXPECT_EQ(gs1->m_humanReadable, "(10)A%1B(21)50%%X(240)%Q%1%%%1");
+    const QString printString = "10A%1B\x1D" "2150%%X\x1D" "240%Q%1%%%1";
+    EXPECT_EQ(DecodeWithZbar(gs1->GetSymbolImage(), nullptr, &isGs1), printString);
+    for (const int rotation : {0, 90}) {
+        gs1->m_rotation = rotation;
+        CBitmap picture;
+        gs1->RenderPrintBitmap(picture);
+        ASSERT_TRUE(picture.IsAllocated());
+        isGs1 = false;
+        EXPECT_EQ(DecodeWithZbar(picture.Image(), nullptr, &isGs1), printString) << rotation;
+        EXPECT_TRUE(isGs1);
+    }
+    gs1->m_rotation = 0;
+    gs1->LeavePrintMode();
+    EXPECT_EQ(DecodeWithZbar(gs1->GetSymbolImage()), designString);
+}
+
+// The other GS1 symbols read the element string the same way.
+TEST_F(UccEanTest, PercentInAFieldIsDataInGs1DataMatrixAndDataBar)
+{
+    CUccEanData* v = AddGs1({Fixed(10, "A%1B"), Fixed(21, "50%%X")});
+    const QString expected = "10A%1B\x1D" "2150%%X";
+    CGS1DMatrix matrix;
+    matrix.SetDataSource(kSourceGS1Data, v->GetName());
+    ASSERT_FALSE(matrix.IsInvalid());
+    QString identifier;
+    EXPECT_EQ(ReadWithZxing(matrix.GetSymbolImage(), ZXing::BarcodeFormat::DataMatrix, &identifier), expected);
+    EXPECT_EQ(identifier, "]d2");
+    // The data change once: another validation leaves them as they are.
+    const QString once = matrix.m_data;
+    matrix.Build();
+    EXPECT_EQ(matrix.m_data, once);
+    EXPECT_EQ(ReadWithZxing(matrix.GetSymbolImage(), ZXing::BarcodeFormat::DataMatrix), expected);
+
+    CGS1DataBar bar;
+    bar.m_params[0] = CGS1DataBar::kExpanded;
+    bar.SetDataSource(kSourceGS1Data, v->GetName());
+    ASSERT_FALSE(bar.IsInvalid());
+    EXPECT_EQ(bar.m_encoded, "10A%1B#2150%%X");
+    // This reader gives the AIs in parentheses.
+    EXPECT_EQ(ReadWithZxing(bar.GetSymbolImage(), ZXing::BarcodeFormat::DataBarExpanded), "(10)A%1B(21)50%%X");
 }

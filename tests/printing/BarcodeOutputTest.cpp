@@ -441,6 +441,9 @@ TEST_F(BarcodeOutputTest, DesignerAndPrinterAgreeOnNativeSymbols)
     barcodes.push_back(Make<CCode128A>(QStringLiteral("CODE128 A"), 0, false));
     barcodes.push_back(Make<CCode128B>(QStringLiteral("Code 128b"), 0, false));
     barcodes.push_back(Make<CCode128C>(QStringLiteral("012345"), 0, false));
+    // A "%" of the data, written "%%" or made by a code, is text on both.
+    barcodes.push_back(Make<CCode128Auto>(QStringLiteral("%%1AB"), 0, false));
+    barcodes.push_back(Make<CCode128B>(QStringLiteral("a%%1b%%%%2c%D0373"), 0, false));
     barcodes.push_back(Make<CCodabar>(QStringLiteral("A12345D"), 0, false));
     barcodes.push_back(Make<CEan13>(QStringLiteral("501234567890"), 0, false));
     barcodes.push_back(Make<CEan8>(QStringLiteral("1234567"), 0, false));
@@ -730,6 +733,53 @@ TEST_F(BarcodeOutputTest, GraphicTwoDimensionalSymbolsPrintWhereTheCanvasShowsTh
                         EXPECT_EQ(printed.copy(got), symbol) << where;
                     }
                 }
+    g_Printer.SetOrientation(1);
+}
+
+// Where the bars of a print picture land: the offset from the place given
+// at which the element's own turned symbol lies dot for dot, searched within
+// reach dots; (reach + 1, reach + 1) when it lies nowhere there.
+QPoint SymbolOffset(const QImage& printed, const QImage& symbol, QPoint at, int reach)
+{
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx)
+            if (printed.copy(QRect(at + QPoint(dx, dy), symbol.size())) == symbol)
+                return QPoint(dx, dy);
+    return QPoint(reach + 1, reach + 1);
+}
+
+// A DataBar whose human-readable line is wider than its bars: the picture
+// holds the line beside the bars, and its bars print where the canvas draws
+// them at every turn.
+TEST_F(BarcodeOutputTest, TurnedDataBarWithAWideLinePrintsItsBarsWhereTheCanvasDrawsThem)
+{
+    SquareStock(1400);
+    const int labelWidthDots = g_Printer.ToDots(1400, 0).x();
+    CGS1DataBar bar;
+    for (const int orientation : { 1, 2 })
+        for (const int rotation : { 0, 90, 180, 270 }) {
+            g_Printer.SetOrientation(orientation);
+            TurnAndPlace(bar, rotation, 600);
+            ASSERT_FALSE(bar.IsInvalid());
+            const std::string where = "orientation " + std::to_string(orientation) + " rotation "
+                + std::to_string(rotation);
+            const QImage printed = PrintedPage(Print(bar), Page());
+            QImage symbol = ZplReader::Dots(bar.GetSymbolImage());
+            // The line overhangs the bars: the case the picture must place.
+            const int along = rotation % 180 == 0 ? symbol.width() : symbol.height();
+            const CRect& text = bar.m_textRect;
+            const int textDots = g_Printer.ToDots(rotation % 180 == 0 ? text.Width() : text.Height(), 0).x();
+            ASSERT_GT(textDots, along + 4) << where;
+            QPoint at = g_Printer.ToLabelDots(bar.m_barRect.left, bar.m_barRect.top);
+            if (orientation == 2) {
+                symbol = symbol.transformed(QTransform().rotate(90));
+                at = QPoint(labelWidthDots - symbol.width() - at.y(), at.x());
+            }
+            const QPoint off = SymbolOffset(printed, symbol, at, 12);
+            EXPECT_LE(std::abs(off.x()), 1) << where;
+            EXPECT_LE(std::abs(off.y()), 1) << where;
+            EXPECT_EQ(DecodeWithZbar(printed), QStringLiteral("0100000123456784")) << where;
+        }
     g_Printer.SetOrientation(1);
 }
 
