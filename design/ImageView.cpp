@@ -6,26 +6,20 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
-#include <QStyle>
-#include <QVBoxLayout>
 
 #include <cmath>
 
 #include "design/DataSourcePanel.h"
 #include "design/FormFields.h"
-#include "design/Tab.h"
 #include "design/core/DesignWnd.h"
 #include "model/ElementList.h"
 #include "model/Helpers.h"
 #include "model/Image.h"
 #include "model/ui/ImageSelect.h"
-#include "platform/Help.h"
 #include "platform/LocalPath.h"
 
 namespace
@@ -77,7 +71,7 @@ QString ExtensionWithPoint(const QString& extension)
 // ---- First page ---------------------------------------------------------------
 
 CImageTab1::CImageTab1(QWidget* parent)
-    : QWidget(parent)
+    : CFormPage(kHelpTopic, parent)
     , m_fields(new CFormFields(this))
 {
     setObjectName(QStringLiteral("page449"));
@@ -138,15 +132,6 @@ CImageTab1::CImageTab1(QWidget* parent)
     });
     connect(m_rotationCombo, &QComboBox::activated, this, &CImageTab1::OnRotation);
     connect(m_browseButton, &QPushButton::clicked, this, &CImageTab1::OnBrowse);
-}
-
-void CImageTab1::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(kHelpTopic);
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void CImageTab1::SetElement(CImage* image)
@@ -276,7 +261,7 @@ void CImageTab1::OnBrowse()
 // ---- Second page --------------------------------------------------------------
 
 CImageTab2::CImageTab2(QWidget* parent)
-    : QWidget(parent)
+    : CFormPage(kHelpTopic, parent)
 {
     setObjectName(QStringLiteral("page450"));
     m_fitMode = NumberedCombo(
@@ -329,15 +314,6 @@ CImageTab2::CImageTab2(QWidget* parent)
             ApplyDither(index + 1);
     });
     connect(m_transparentWhite, &QCheckBox::clicked, this, &CImageTab2::OnTransparentWhite);
-}
-
-void CImageTab2::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(kHelpTopic);
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void CImageTab2::SetElement(CImage* image)
@@ -438,59 +414,14 @@ void CImageTab2::Reload()
 // ---- The form -----------------------------------------------------------------
 
 CImageView::CImageView(QWidget* parent)
-    : CElementView(337, parent)
-    , m_tab(new CTab(this))
-    , m_page1(new CImageTab1)
-    , m_page2(new CImageTab2)
+    : CTwoPageForm(337, parent)
 {
-    m_tab->setObjectName(QStringLiteral("1092"));
-    m_tab->SetPages(m_page1, tr("Picture"), m_page2, tr("Formatting"));
-    // The form scrolls when the pane is lower than its taller page.
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(m_tab);
-    scroll->setMinimumWidth(m_tab->sizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
-    Grid()->addWidget(scroll, 0, 0);
-    if (auto* outer = qobject_cast<QVBoxLayout*>(layout())) {
-        outer->setStretchFactor(Grid(), 1);
-        outer->setStretch(outer->count() - 1, 0);
-    }
-    connect(m_tab, &CTab::ActiveTabChanging, this, &CImageView::OnTabChanging);
-    connect(m_tab, &CTab::ActiveTabChanged, this, &CImageView::OnTabChanged);
-    connect(m_tab, &CTab::Reselected, this, &CImageView::OnTabChanged);
+    SetPages(m_page1, tr("Picture"), m_page2, tr("Formatting"));
 }
 
-CImage* CImageView::Image() const
+void CImageView::RefreshPage(int index)
 {
-    return dynamic_cast<CImage*>(GetElement());
-}
-
-void CImageView::OnInitialUpdate()
-{
-    CElementView::OnInitialUpdate();
-    CImage* image = Image();
-    if (!image)
-        return;
-    m_page1->SetElement(image);
-    m_page2->SetElement(image);
-    m_page2->setEnabled(false);
-}
-
-void CImageView::OnTabChanging(int oldIndex)
-{
-    if (QWidget* page = m_tab->widget(oldIndex))
-        page->setEnabled(false);
-}
-
-void CImageView::OnTabChanged(int newIndex)
-{
-    QWidget* page = m_tab->widget(newIndex);
-    if (!page)
-        return;
-    page->setEnabled(true);
-    if (page == m_page1)
+    if (index == 0)
         m_page1->Refresh();
     else
         m_page2->Refresh();

@@ -8,7 +8,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,10 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
-#include <QStyle>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -29,12 +25,10 @@
 #include "design/DataSourcePanel.h"
 #include "design/EditDialog.h"
 #include "design/FormFields.h"
-#include "design/Tab.h"
 #include "model/ElementList.h"
 #include "model/Helpers.h"
 #include "model/Text.h"
 #include "model/ui/ManageAllergenDlg.h"
-#include "platform/Help.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "variables/VariableList.h"
@@ -90,26 +84,8 @@ int SnappedTypedHeight(const CLogFont& font, const QString& text)
 
 // ---- First page ---------------------------------------------------------------
 
-void CTextTab1::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(kHelpTopic);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void CTextTab2::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(kHelpTopic);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 CTextTab1::CTextTab1(QWidget* parent)
-    : QWidget(parent)
+    : CFormPage(kHelpTopic, parent)
     , m_fields(new CFormFields(this))
 {
     setObjectName(QStringLiteral("page445"));
@@ -470,7 +446,7 @@ void CTextTab1::OnKindApplied(int kind)
 // ---- Second page --------------------------------------------------------------
 
 CTextTab2::CTextTab2(QWidget* parent)
-    : QWidget(parent)
+    : CFormPage(kHelpTopic, parent)
 {
     setObjectName(QStringLiteral("page446"));
     m_boxCheck = Numbered(new QCheckBox(tr("Fixed text box"), this), 1173);
@@ -1119,59 +1095,14 @@ void CTextTab2::Recompute()
 // ---- The form -----------------------------------------------------------------
 
 CTextView::CTextView(QWidget* parent)
-    : CElementView(330, parent)
-    , m_tab(new CTab(this))
-    , m_page1(new CTextTab1)
-    , m_page2(new CTextTab2)
+    : CTwoPageForm(330, parent)
 {
-    m_tab->setObjectName(QStringLiteral("1092"));
-    m_tab->SetPages(m_page1, tr("Text"), m_page2, tr("Formatting"));
-    // The form scrolls when the pane is lower than its taller page.
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(m_tab);
-    scroll->setMinimumWidth(m_tab->sizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
-    Grid()->addWidget(scroll, 0, 0);
-    if (auto* outer = qobject_cast<QVBoxLayout*>(layout())) {
-        outer->setStretchFactor(Grid(), 1);
-        outer->setStretch(outer->count() - 1, 0);
-    }
-    connect(m_tab, &CTab::ActiveTabChanging, this, &CTextView::OnTabChanging);
-    connect(m_tab, &CTab::ActiveTabChanged, this, &CTextView::OnTabChanged);
-    connect(m_tab, &CTab::Reselected, this, &CTextView::OnTabChanged);
+    SetPages(m_page1, tr("Text"), m_page2, tr("Formatting"));
 }
 
-CText* CTextView::Text() const
+void CTextView::RefreshPage(int index)
 {
-    return dynamic_cast<CText*>(GetElement());
-}
-
-void CTextView::OnInitialUpdate()
-{
-    CElementView::OnInitialUpdate();
-    CText* text = Text();
-    if (!text)
-        return;
-    m_page1->SetElement(text);
-    m_page2->SetElement(text);
-    m_page2->setEnabled(false);
-}
-
-void CTextView::OnTabChanging(int oldIndex)
-{
-    if (QWidget* page = m_tab->widget(oldIndex))
-        page->setEnabled(false);
-}
-
-void CTextView::OnTabChanged(int newIndex)
-{
-    QWidget* page = m_tab->widget(newIndex);
-    if (!page)
-        return;
-    page->setEnabled(true);
-    if (page == m_page1)
+    if (index == 0)
         m_page1->Refresh();
     else
         m_page2->Refresh();
