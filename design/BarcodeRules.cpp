@@ -6,24 +6,9 @@
 #include <QLineEdit>
 
 #include "app/ui/DataExchange.h"
+#include "design/FormControls.h"
 #include "model/Element.h"
 #include "platform/StringTable.h"
-
-namespace
-{
-template <class W> W* Numbered(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
-QComboBox* NumberedCombo(QWidget* parent, int id, const QStringList& entries)
-{
-    auto* combo = Numbered(new QComboBox(parent), id);
-    combo->addItems(entries);
-    return combo;
-}
-}
 
 CBarcodeRules::CBarcodeRules(LengthRuleSources lengthRule, QWidget* parent)
     : QGroupBox(tr("Data rules"), parent)

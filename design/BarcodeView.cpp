@@ -16,17 +16,12 @@
 #include "design/BarcodeRules.h"
 #include "design/BarcodeStyleBox.h"
 #include "design/DataSourcePanel.h"
+#include "design/FormControls.h"
 #include "design/FormFields.h"
 #include "model/ElementList.h"
 
 namespace
 {
-template <class W> W* Numbered(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
 // The help topic of both pages.
 constexpr int kHelpTopic = 98378;
 // The command that puts another symbology in the element's place.

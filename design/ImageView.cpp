@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "design/DataSourcePanel.h"
+#include "design/FormControls.h"
 #include "design/FormFields.h"
 #include "design/core/DesignWnd.h"
 #include "model/ElementList.h"
@@ -24,22 +25,6 @@
 
 namespace
 {
-template <class W> W* Numbered(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
-QComboBox* NumberedCombo(QWidget* parent, int id, const QStringList& entries, bool editable = false)
-{
-    auto* combo = Numbered(new QComboBox(parent), id);
-    combo->setEditable(editable);
-    if (editable)
-        combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->addItems(entries);
-    return combo;
-}
-
 // The help topic of both pages.
 constexpr int kHelpTopic = 98378;
 // The most characters the file field shows.
@@ -269,10 +254,11 @@ CImageTab2::CImageTab2(QWidget* parent)
     m_horzAlign = NumberedCombo(this, 1079, { tr("Left"), tr("Centre"), tr("Right") });
     m_vertAlign = NumberedCombo(this, 1080, { tr("Top"), tr("Centre"), tr("Bottom") });
     m_folderEdit = Numbered(new QLineEdit(this), 1214);
-    m_extension = NumberedCombo(this, 1215,
-        { QStringLiteral(".bmp"), QStringLiteral(".jpg"), QStringLiteral(".png"), QStringLiteral(".pcx"),
-            QStringLiteral(".tif") },
-        true);
+    m_extension = Numbered(new QComboBox(this), 1215);
+    m_extension->setEditable(true);
+    m_extension->setInsertPolicy(QComboBox::NoInsert);
+    m_extension->addItems({ QStringLiteral(".bmp"), QStringLiteral(".jpg"), QStringLiteral(".png"),
+        QStringLiteral(".pcx"), QStringLiteral(".tif") });
     m_noDither = Numbered(new QRadioButton(tr("No dithering"), this), 1525);
     m_dither = Numbered(new QRadioButton(tr("Dithering"), this), 1526);
     auto* group = new QButtonGroup(this);

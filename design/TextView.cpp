@@ -24,6 +24,7 @@
 #include "app/ui/DataExchange.h"
 #include "design/DataSourcePanel.h"
 #include "design/EditDialog.h"
+#include "design/FormControls.h"
 #include "design/FormFields.h"
 #include "model/ElementList.h"
 #include "model/Helpers.h"
@@ -35,20 +36,6 @@
 
 namespace
 {
-template <class W> W* Numbered(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
-QComboBox* NumberedCombo(QWidget* parent, int id, const QStringList& entries, bool editable = false)
-{
-    auto* combo = Numbered(new QComboBox(parent), id);
-    combo->setEditable(editable);
-    combo->addItems(entries);
-    return combo;
-}
-
 // The help topic of both pages.
 constexpr int kHelpTopic = 98378;
 

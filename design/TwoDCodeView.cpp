@@ -23,20 +23,12 @@
 #include "design/BarcodeRules.h"
 #include "design/DataSourcePanel.h"
 #include "design/EditDialog.h"
+#include "design/FormControls.h"
 #include "design/FormFields.h"
 #include "platform/Help.h"
 #include "platform/StringTable.h"
 #include "variables/DataTree.h"
 #include "variables/VariableList.h"
-
-namespace
-{
-template <class W> W* Numbered(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-}
 
 CTwoDCodeView::CTwoDCodeView(int templateId, bool withData, QWidget* parent)
     : CElementView(templateId, parent)

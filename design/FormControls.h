@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QWidget;
+
+// Small makers shared by the element forms' pages.
+
+// The control with its number as its object name.
+template <class W> W* Numbered(W* widget, int id)
+{
+    widget->setObjectName(QString::number(id));
+    return widget;
+}
+
+// A combo box numbered id holding the entries; an editable one keeps the
+// default insert policy.
+QComboBox* NumberedCombo(QWidget* parent, int id, const QStringList& entries, bool editable = false);
