@@ -5,9 +5,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
-#include <QImage>
-#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -100,14 +97,7 @@ CTextTab1::CTextTab1(QWidget* parent)
     m_strikeOut = Numbered(new QCheckBox(tr("Strike-out"), this), 1037);
     m_textEdit = Numbered(new QPlainTextEdit(this), 1049);
     m_textEdit->setFixedHeight(70);
-    m_editorButton = Numbered(new QPushButton(this), 1687);
-    const QImage editorPicture = LoadResPicture(288);
-    if (editorPicture.isNull())
-        m_editorButton->setText(QStringLiteral("..."));
-    else
-        m_editorButton->setIcon(QIcon(QPixmap::fromImage(editorPicture)));
-    m_editorButton->setIconSize(QSize(16, 16));
-    m_editorButton->setToolTip(tr("Open the larger text editor"));
+    m_editorButton = NewEditorButton(this, tr("Open the larger text editor"));
     m_fontTool = Numbered(new QPushButton(tr("Font tool"), this), 32942);
 
     auto options = DataSourcePanelOptions::TextForm();
