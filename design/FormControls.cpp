@@ -1,6 +1,7 @@
 #include "design/FormControls.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -27,4 +28,42 @@ QPushButton* NewEditorButton(QWidget* parent, const QString& toolTip)
     button->setIconSize(QSize(16, 16));
     button->setToolTip(toolTip);
     return button;
+}
+
+namespace DataRuleEntries
+{
+namespace
+{
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("DataRuleEntries", text);
+}
+}
+
+QStringList Filters()
+{
+    return { Tr("All characters"), Tr("Letters"), Tr("Digits"), Tr("Letters and digits"), Tr("These characters:"),
+        Tr("Numbers") };
+}
+
+QStringList Transforms()
+{
+    return { Tr("As typed"), Tr("Upper case"), Tr("Lower case"), Tr("Title Case"), Tr("Sentence case"),
+        Tr("Ingredient text") };
+}
+
+QStringList LengthRules()
+{
+    return { Tr("No length rule"), Tr("Exact"), Tr("Maximum"), Tr("Minimum") };
+}
+
+QStringList CutSides()
+{
+    return { Tr("Do not cut"), Tr("Cut on the left"), Tr("Cut on the right") };
+}
+
+QStringList PadSides()
+{
+    return { Tr("Do not pad"), Tr("Pad on the left"), Tr("Pad on the right") };
+}
 }

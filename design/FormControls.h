@@ -23,3 +23,19 @@ QComboBox* NumberedCombo(QWidget* parent, int id, const QStringList& entries, bo
 // The button 1687 beside a data or text edit that opens the larger editor:
 // picture 288, or "..." where the picture is missing.
 QPushButton* NewEditorButton(QWidget* parent, const QString& toolTip);
+
+// The entries of the data-rule combos that the text form and the barcode
+// forms share, by index.
+namespace DataRuleEntries
+{
+// Which characters the data keeps (1076).
+QStringList Filters();
+// How the data's letters are cased (1078).
+QStringList Transforms();
+// The length rule (1277).
+QStringList LengthRules();
+// Where data over the length is cut (1279).
+QStringList CutSides();
+// Where data under the length is padded (1280).
+QStringList PadSides();
+}

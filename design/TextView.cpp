@@ -444,21 +444,17 @@ CTextTab2::CTextTab2(QWidget* parent)
     m_lineCount = Numbered(new QSpinBox(this), 1105);
     m_lineCount->setRange(1, 999);
     m_preserveBreaks = Numbered(new QCheckBox(tr("Keep line breaks"), this), 1208);
-    m_filter = NumberedCombo(this, 1076,
-        { tr("All characters"), tr("Letters"), tr("Digits"), tr("Letters and digits"), tr("These characters:"),
-            tr("Numbers") });
+    m_filter = NumberedCombo(this, 1076, DataRuleEntries::Filters());
     m_filterCaption = Numbered(new QLabel(tr("Allowed:"), this), 1275);
     m_allowed = Numbered(new QLineEdit(this), 1271);
-    m_transform = NumberedCombo(this, 1078,
-        { tr("As typed"), tr("Upper case"), tr("Lower case"), tr("Title Case"), tr("Sentence case"),
-            tr("Ingredient text") });
+    m_transform = NumberedCombo(this, 1078, DataRuleEntries::Transforms());
     m_prefix = Numbered(new QLineEdit(this), 1214);
     m_suffix = Numbered(new QLineEdit(this), 1215);
-    m_lengthMode = NumberedCombo(this, 1277, { tr("No length rule"), tr("Exact"), tr("Maximum"), tr("Minimum") });
+    m_lengthMode = NumberedCombo(this, 1277, DataRuleEntries::LengthRules());
     m_length = Numbered(new QLineEdit(this), 1278);
     m_lengthCaption = Numbered(new QLabel(LoadResString(63091), this), 1281);
-    m_cutSide = NumberedCombo(this, 1279, { tr("Do not cut"), tr("Cut on the left"), tr("Cut on the right") });
-    m_fillMode = NumberedCombo(this, 1280, { tr("Do not pad"), tr("Pad on the left"), tr("Pad on the right") });
+    m_cutSide = NumberedCombo(this, 1279, DataRuleEntries::CutSides());
+    m_fillMode = NumberedCombo(this, 1280, DataRuleEntries::PadSides());
     m_padCaption = Numbered(new QLabel(tr("Pad with:"), this), 1276);
     m_pad = Numbered(new QLineEdit(this), 1272);
     m_format = NumberedCombo(this, 1162,
