@@ -18,7 +18,6 @@
 #include "design/DataSourcePanel.h"
 #include "design/FormControls.h"
 #include "design/FormFields.h"
-#include "model/ElementList.h"
 
 namespace
 {
@@ -157,14 +156,8 @@ void CBarcodeTab1::UpdateSourceControls()
 
 void CBarcodeTab1::ApplyName(const QString& text)
 {
-    if (!m_barcode || text.isEmpty())
-        return;
-    // The check trims its own copy; the field keeps what was typed.
-    QString name = text;
-    if (!g_ElementList.CheckElementName(m_barcode, name))
-        return;
-    m_barcode->m_name = name;
-    m_panel->ElementRenamed();
+    if (RenameElement(m_barcode, text))
+        m_panel->ElementRenamed();
 }
 
 void CBarcodeTab1::ApplyPosition()

@@ -17,7 +17,6 @@
 #include "design/FormControls.h"
 #include "design/FormFields.h"
 #include "design/core/DesignWnd.h"
-#include "model/ElementList.h"
 #include "model/Helpers.h"
 #include "model/Image.h"
 #include "model/ui/ImageSelect.h"
@@ -163,14 +162,8 @@ void CImageTab1::Refresh()
 
 void CImageTab1::ApplyName(const QString& text)
 {
-    if (!m_image || text.isEmpty())
-        return;
-    // The check trims its own copy; the field keeps what was typed.
-    QString name = text;
-    if (!g_ElementList.CheckElementName(m_image, name))
-        return;
-    m_image->m_name = name;
-    m_panel->ElementRenamed();
+    if (RenameElement(m_image, text))
+        m_panel->ElementRenamed();
 }
 
 void CImageTab1::KeepAspect()

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "design/Tab.h"
+#include "model/ElementList.h"
 #include "platform/Help.h"
 
 CFormPage::CFormPage(int helpTopic, QWidget* parent)
@@ -22,6 +23,18 @@ void CFormPage::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool CFormPage::RenameElement(CElement* element, const QString& text)
+{
+    if (!element || text.isEmpty())
+        return false;
+    // The check trims its own copy.
+    QString name = text;
+    if (!g_ElementList.CheckElementName(element, name))
+        return false;
+    element->m_name = name;
+    return true;
 }
 
 CTabbedElementView::CTabbedElementView(int templateId, QWidget* parent)

@@ -4,6 +4,7 @@
 
 #include "design/ElementView.h"
 
+class CElement;
 class CTab;
 class QKeyEvent;
 
@@ -16,6 +17,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Renames the element to the typed name when it is not empty and the
+    // element list's check (which shows its own message) takes it; true when
+    // renamed. The field keeps what was typed.
+    static bool RenameElement(CElement* element, const QString& text);
 
 private:
     int m_helpTopic;

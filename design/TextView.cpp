@@ -23,7 +23,6 @@
 #include "design/EditDialog.h"
 #include "design/FormControls.h"
 #include "design/FormFields.h"
-#include "model/ElementList.h"
 #include "model/Helpers.h"
 #include "model/Text.h"
 #include "model/ui/ManageAllergenDlg.h"
@@ -240,14 +239,8 @@ void CTextTab1::Refresh()
 
 void CTextTab1::ApplyName(const QString& text)
 {
-    if (!m_text || text.isEmpty())
-        return;
-    // The check trims its own copy; the field keeps what was typed.
-    QString name = text;
-    if (!g_ElementList.CheckElementName(m_text, name))
-        return;
-    m_text->m_name = name;
-    m_panel->ElementRenamed();
+    if (RenameElement(m_text, text))
+        m_panel->ElementRenamed();
 }
 
 void CTextTab1::ApplyPosition()
