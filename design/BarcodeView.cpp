@@ -63,22 +63,15 @@ CBarcodeTab1::CBarcodeTab1(QWidget* parent)
 
     auto* grid = new QGridLayout(this);
     int row = 0;
-    auto addRow = [&](const QString& caption, QWidget* field, int unitId = 0) {
-        grid->addWidget(new QLabel(caption, this), row, 0);
-        grid->addWidget(field, row, 1);
-        if (unitId)
-            grid->addWidget(Numbered(new QLabel(CFormFields::UnitCaption(), this), unitId), row, 2);
-        ++row;
-    };
-    addRow(tr("Name:"), m_nameEdit);
+    AddFormRow(grid, row, tr("Name:"), m_nameEdit);
     grid->addWidget(m_noPrintCheck, row++, 1);
     grid->addWidget(new QLabel(tr("Symbology:"), this), row, 0);
     grid->addWidget(m_symbology, row, 1);
     grid->addWidget(m_changeSymbology, row++, 2);
-    addRow(tr("X:"), xEdit, 1019);
-    addRow(tr("Y:"), yEdit, 1020);
-    addRow(tr("Rotation:"), rotation);
-    addRow(tr("Data:"), m_dataEdit);
+    AddFormRow(grid, row, tr("X:"), xEdit, 1019);
+    AddFormRow(grid, row, tr("Y:"), yEdit, 1020);
+    AddFormRow(grid, row, tr("Rotation:"), rotation);
+    AddFormRow(grid, row, tr("Data:"), m_dataEdit);
     auto* addOnRow = new QHBoxLayout;
     addOnRow->addWidget(m_noAddOn);
     addOnRow->addWidget(m_addOn2);

@@ -2,11 +2,14 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 
+#include "design/FormFields.h"
 #include "platform/StringTable.h"
 
 QComboBox* NumberedCombo(QWidget* parent, int id, const QStringList& entries, bool editable)
@@ -15,6 +18,16 @@ QComboBox* NumberedCombo(QWidget* parent, int id, const QStringList& entries, bo
     combo->setEditable(editable);
     combo->addItems(entries);
     return combo;
+}
+
+void AddFormRow(QGridLayout* grid, int& row, const QString& caption, QWidget* field, int unitId)
+{
+    QWidget* page = grid->parentWidget();
+    grid->addWidget(new QLabel(caption, page), row, 0);
+    grid->addWidget(field, row, 1);
+    if (unitId)
+        grid->addWidget(Numbered(new QLabel(CFormFields::UnitCaption(), page), unitId), row, 2);
+    ++row;
 }
 
 QPushButton* NewEditorButton(QWidget* parent, const QString& toolTip)

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QGridLayout;
 class QPushButton;
 class QWidget;
 
@@ -19,6 +20,10 @@ template <class W> W* Numbered(W* widget, int id)
 // A combo box numbered id holding the entries; an editable one keeps the
 // default insert policy.
 QComboBox* NumberedCombo(QWidget* parent, int id, const QStringList& entries, bool editable = false);
+
+// A row of a page's grid: the caption, the field and, for a length, the
+// unit caption numbered unitId; row moves on to the next.
+void AddFormRow(QGridLayout* grid, int& row, const QString& caption, QWidget* field, int unitId = 0);
 
 // The button 1687 beside a data or text edit that opens the larger editor:
 // picture 288, or "..." where the picture is missing.

@@ -78,14 +78,7 @@ CImageTab1::CImageTab1(QWidget* parent)
 
     auto* grid = new QGridLayout(this);
     int row = 0;
-    auto addRow = [&](const QString& caption, QWidget* field, int unitId = 0) {
-        grid->addWidget(new QLabel(caption, this), row, 0);
-        grid->addWidget(field, row, 1);
-        if (unitId)
-            grid->addWidget(Numbered(new QLabel(CFormFields::UnitCaption(), this), unitId), row, 2);
-        ++row;
-    };
-    addRow(tr("Name:"), m_nameEdit);
+    AddFormRow(grid, row, tr("Name:"), m_nameEdit);
     grid->addWidget(m_noPrintCheck, row++, 1);
     grid->addWidget(m_panel, row++, 0, 1, 3);
     auto* fileRow = new QHBoxLayout;
@@ -93,12 +86,12 @@ CImageTab1::CImageTab1(QWidget* parent)
     fileRow->addWidget(m_browseButton);
     grid->addWidget(new QLabel(tr("File:"), this), row, 0);
     grid->addLayout(fileRow, row++, 1, 1, 2);
-    addRow(tr("X:"), m_xEdit, 1019);
-    addRow(tr("Y:"), m_yEdit, 1020);
-    addRow(tr("Width:"), m_widthEdit, 1021);
-    addRow(tr("Height:"), m_heightEdit, 1022);
+    AddFormRow(grid, row, tr("X:"), m_xEdit, 1019);
+    AddFormRow(grid, row, tr("Y:"), m_yEdit, 1020);
+    AddFormRow(grid, row, tr("Width:"), m_widthEdit, 1021);
+    AddFormRow(grid, row, tr("Height:"), m_heightEdit, 1022);
     grid->addWidget(m_keepAspectCheck, row++, 1, 1, 2);
-    addRow(tr("Rotation:"), m_rotationCombo);
+    AddFormRow(grid, row, tr("Rotation:"), m_rotationCombo);
     grid->setRowStretch(row, 1);
 
     connect(m_nameEdit, &QLineEdit::textEdited, this, &CImageTab1::ApplyName);

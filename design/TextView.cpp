@@ -105,14 +105,7 @@ CTextTab1::CTextTab1(QWidget* parent)
 
     auto* grid = new QGridLayout(this);
     int row = 0;
-    auto addRow = [&](const QString& caption, QWidget* field, int unitId = 0) {
-        grid->addWidget(new QLabel(caption, this), row, 0);
-        grid->addWidget(field, row, 1);
-        if (unitId)
-            grid->addWidget(Numbered(new QLabel(CFormFields::UnitCaption(), this), unitId), row, 2);
-        ++row;
-    };
-    addRow(tr("Name:"), m_nameEdit);
+    AddFormRow(grid, row, tr("Name:"), m_nameEdit);
     grid->addWidget(m_noPrintCheck, row++, 1);
     grid->addWidget(m_panel, row++, 0, 1, 3);
     auto* textRow = new QHBoxLayout;
@@ -120,15 +113,15 @@ CTextTab1::CTextTab1(QWidget* parent)
     textRow->addWidget(m_editorButton, 0, Qt::AlignTop);
     grid->addWidget(new QLabel(tr("Text:"), this), row, 0, Qt::AlignTop);
     grid->addLayout(textRow, row++, 1, 1, 2);
-    addRow(tr("X:"), xEdit, 1019);
-    addRow(tr("Y:"), yEdit, 1020);
-    addRow(tr("Rotation:"), rotation);
+    AddFormRow(grid, row, tr("X:"), xEdit, 1019);
+    AddFormRow(grid, row, tr("Y:"), yEdit, 1020);
+    AddFormRow(grid, row, tr("Rotation:"), rotation);
     auto* kindRow = new QHBoxLayout;
     kindRow->addWidget(m_printerFonts);
     kindRow->addWidget(m_windowsFonts);
     grid->addLayout(kindRow, row++, 0, 1, 3);
     grid->addWidget(m_faceList, row++, 0, 1, 3);
-    addRow(tr("Size:"), m_sizeBox);
+    AddFormRow(grid, row, tr("Size:"), m_sizeBox);
     auto* bitmapRow = new QHBoxLayout;
     bitmapRow->addWidget(m_bitmapSize);
     bitmapRow->addWidget(m_magnification);
