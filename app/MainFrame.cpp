@@ -29,6 +29,7 @@
 #include "model/Helpers.h"
 #include "model/SignData.h"
 #include "model/UndoCtrl.h"
+#include "platform/FramePlacement.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/StringTable.h"
@@ -480,38 +481,20 @@ void CMainFrame::UncheckSelectTool()
 
 void CMainFrame::RestorePlacement()
 {
-    const QString section = QStringLiteral("Frame");
-    int values[5];
-    const char* keys[] = { "Status", "Top", "Left", "Bottom", "Right" };
-    for (int i = 0; i < 5; ++i) {
-        values[i] = Profile::GetInt(section, QLatin1String(keys[i]), -1);
-        if (values[i] == -1)
-            return;
-    }
-    const int top = values[1], left = values[2], bottom = values[3], right = values[4];
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const QRect whole = screen ? screen->geometry() : work;
-    const int icon = style()->pixelMetric(QStyle::PM_LargeIconSize);
-    const int x = std::min(left + work.left(), whole.width() - icon);
-    const int y = std::min(top + work.top(), whole.height() - icon);
-    setGeometry(x, y, right - left, bottom - top);
-    setWindowState(values[0] == 3 ? Qt::WindowMaximized : values[0] == 2 ? Qt::WindowMinimized : Qt::WindowNoState);
+    const auto placement = ReadFramePlacement(QStringLiteral("Frame"), style()->pixelMetric(QStyle::PM_LargeIconSize));
+    if (!placement)
+        return;
+    setGeometry(placement->geometry);
+    const int status = placement->status;
+    setWindowState(status == 3 ? Qt::WindowMaximized : status == 2 ? Qt::WindowMinimized : Qt::WindowNoState);
 }
 
 void CMainFrame::SavePlacement()
 {
-    const QString section = QStringLiteral("Frame");
     // The show command of a window that is maximised, minimised or normal.
     const int status = isMaximized() ? 3 : isMinimized() ? 2 : 1;
     const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QPoint work = screen ? screen->availableGeometry().topLeft() : QPoint();
-    Profile::WriteInt(section, QStringLiteral("Status"), status);
-    Profile::WriteInt(section, QStringLiteral("Top"), normal.top() - work.y());
-    Profile::WriteInt(section, QStringLiteral("Left"), normal.left() - work.x());
-    Profile::WriteInt(section, QStringLiteral("Bottom"), normal.top() + normal.height() - work.y());
-    Profile::WriteInt(section, QStringLiteral("Right"), normal.left() + normal.width() - work.x());
+    WriteFramePlacement(QStringLiteral("Frame"), status, normal);
 }
 
 bool CMainFrame::SaveModified()

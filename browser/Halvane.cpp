@@ -173,16 +173,7 @@ void InstallHalvaneLogin()
         CUserList::SetLoginDialog(nullptr);
         return;
     }
-    const CAccessTexts texts = HalvaneLoginTexts();
-    CUserList::SetLoginDialog(
-        RememberingLogin([texts](const CUserList& list, bool logOff, CUserList::LoginAnswer& answer) {
-            CAccessDlg dialog(list, logOff, texts);
-            if (dialog.exec() != QDialog::Accepted || !dialog.m_match)
-                return false;
-            answer.match = dialog.m_match;
-            answer.password = dialog.m_typedPassword;
-            return true;
-        }));
+    CUserList::SetLoginDialog(RememberingLogin(AccessDlgLogin(HalvaneLoginTexts())));
 }
 
 CUserList::LoginDialog RememberingLogin(CUserList::LoginDialog dialog)

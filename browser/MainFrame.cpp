@@ -22,6 +22,7 @@
 #include "browser/BrowseView.h"
 #include "browser/FileView.h"
 #include "browser/Halvane.h"
+#include "platform/FramePlacement.h"
 #include "platform/Profile.h"
 #include "platform/StringTable.h"
 #include "users/UserList.h"
@@ -338,24 +339,12 @@ void CMainFrame::NextPane()
 
 void CMainFrame::RestorePlacement()
 {
-    const QString section = QStringLiteral("Frame");
-    int values[5];
-    const char* keys[] = { "Status", "Top", "Left", "Bottom", "Right" };
-    for (int i = 0; i < 5; ++i) {
-        values[i] = Profile::GetInt(section, QLatin1String(keys[i]), -1);
-        // One value missing: the default placement stays.
-        if (values[i] == -1)
-            return;
-    }
-    const int top = values[1], left = values[2], bottom = values[3], right = values[4];
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const QRect whole = screen ? screen->geometry() : work;
-    const int icon = style()->pixelMetric(QStyle::PM_LargeIconSize);
-    const int x = std::min(left + work.left(), whole.width() - icon);
-    const int y = std::min(top + work.top(), whole.height() - icon);
-    setGeometry(x, y, std::max(1, right - left), std::max(1, bottom - top));
-    m_showCommand = values[0];
+    const auto placement = ReadFramePlacement(QStringLiteral("Frame"), style()->pixelMetric(QStyle::PM_LargeIconSize));
+    if (!placement)
+        return;
+    const QRect& rect = placement->geometry;
+    setGeometry(rect.x(), rect.y(), std::max(1, rect.width()), std::max(1, rect.height()));
+    m_showCommand = placement->status;
 }
 
 void CMainFrame::ShowAsPlaced()
@@ -379,17 +368,10 @@ void CMainFrame::ShowAsPlaced()
 
 void CMainFrame::SavePlacement()
 {
-    const QString section = QStringLiteral("Frame");
     const int status = isMaximized() ? 3 : isMinimized() ? 2 : 1;
     const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QPoint work = screen ? screen->availableGeometry().topLeft() : QPoint();
     Profile::BeginBatch();
-    Profile::WriteInt(section, QStringLiteral("Status"), status);
-    Profile::WriteInt(section, QStringLiteral("Top"), normal.top() - work.y());
-    Profile::WriteInt(section, QStringLiteral("Left"), normal.left() - work.x());
-    Profile::WriteInt(section, QStringLiteral("Bottom"), normal.top() + normal.height() - work.y());
-    Profile::WriteInt(section, QStringLiteral("Right"), normal.left() + normal.width() - work.x());
+    WriteFramePlacement(QStringLiteral("Frame"), status, normal);
     Profile::CommitBatch();
 }
 

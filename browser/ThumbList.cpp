@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +13,7 @@
 
 #include "browser/FileView.h"
 #include "browser/Halvane.h"
+#include "platform/ThumbPane.h"
 #include "platform/ThumbnailReader.h"
 #include "platform/WaitCursor.h"
 
@@ -34,27 +34,16 @@ QCursor MakeCellCursor()
 CThumbList::CThumbList(CFileView* view, QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_view(view)
-    , m_gaps(Rounded(g_cxThumb / 10.0), Rounded(g_cyThumb / 10.0))
+    , m_gaps(ThumbPane::Gap(g_cxThumb), ThumbPane::Gap(g_cyThumb))
     , m_cellCursor(MakeCellCursor())
 {
     setObjectName(QStringLiteral("ThumbList"));
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // A dragged thumb scrolls when it is let go.
-    horizontalScrollBar()->setTracking(false);
-    verticalScrollBar()->setTracking(false);
-    viewport()->setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
+    ThumbPane::SetUp(*this);
 }
 
 CThumbList::~CThumbList() { FreeAll(); }
-
-QScrollBar* CThumbList::Bar(Qt::Orientation orientation) const
-{
-    return orientation == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar();
-}
 
 void CThumbList::FreeAll()
 {
@@ -109,89 +98,35 @@ void CThumbList::FitPicture(tagTHUMBNAIL& cell)
 
 void CThumbList::Layout()
 {
-    const int cx = g_cxThumb, cy = g_cyThumb;
-    const int hGap = m_gaps.width(), vGap = m_gaps.height();
-    const int columns = std::max(1, (viewport()->width() - hGap) / (hGap + cx));
-    int top = vGap;
+    const int hGap = m_gaps.width();
+    const ThumbPane::Grid grid { QSize(g_cxThumb, g_cyThumb), m_gaps,
+        std::max(1, (viewport()->width() - hGap) / (hGap + g_cxThumb)) };
+    int lastRow = 0;
     for (size_t i = 0; i < m_cells.size(); ++i) {
-        const int column = int(i % size_t(columns));
-        if (column == 0 && i > 0)
-            top += cy + vGap;
-        const int left = hGap + column * (hGap + cx);
         tagTHUMBNAIL& cell = *m_cells[i];
-        cell.cell = CRect(left, top, left + cx, top + cy);
+        cell.cell = grid.Cell(int(i));
+        lastRow = int(i) / grid.columns;
         FitPicture(cell);
     }
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    m_content = QSize(hGap + extent + columns * (hGap + cx), extent + vGap + top + cy);
+    m_content = grid.ContentSize(lastRow, extent);
     UpdateScrollBars();
 }
 
 void CThumbList::UpdateScrollBars()
 {
-    for (Qt::Orientation orientation : { Qt::Horizontal, Qt::Vertical }) {
-        // Read each time: a bar shown or hidden just now changes the other
-        // direction's client size.
-        const QSize client = viewport()->size();
-        const int range = orientation == Qt::Horizontal ? m_content.width() - client.width()
-                                                        : m_content.height() - client.height();
-        QScrollBar* bar = Bar(orientation);
-        if (range <= 0) {
-            bar->setRange(0, 0);
-            continue;
-        }
-        bar->setSingleStep(std::max(range / 20, 1));
-        bar->setPageStep(std::max(range / 5, 1));
-        // The bar keeps its position within the new range.
-        bar->setRange(0, range);
-    }
-    m_origin = QPoint(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    m_origin = ThumbPane::UpdateScrollBars(*this, m_content);
     viewport()->update();
 }
 
 void CThumbList::Scroll(Qt::Orientation orientation, ScrollRequest request, int thumbPosition)
 {
-    QScrollBar* bar = Bar(orientation);
-    const int range = bar->maximum();
-    if (range <= 0)
-        return;
-    const int line = std::max(range / 20, 1);
-    const int page = std::max(range / 5, 1);
-    const int position = bar->value();
-    int next = position;
-    switch (request) {
-    case LineUp:
-        next = std::max(position - line, 0);
-        break;
-    case LineDown:
-        next = std::min(position + line, range);
-        break;
-    case PageUp:
-        next = std::max(position - page, 0);
-        break;
-    case PageDown:
-        next = std::min(position + page, range);
-        break;
-    case ThumbPosition:
-        next = std::clamp(thumbPosition, 0, range);
-        break;
-    case Top:
-        next = 0;
-        break;
-    case Bottom:
-        next = range;
-        break;
-    case ThumbTrack:
-    case EndScroll:
-        break;
-    }
-    if (next != position)
-        bar->setValue(next);
+    ThumbPane::Scroll(*this, orientation, request, thumbPosition);
 }
 
 void CThumbList::scrollContentsBy(int, int)
 {
-    m_origin = QPoint(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    m_origin = ThumbPane::Origin(*this);
     viewport()->update();
 }
 
@@ -204,31 +139,17 @@ int CThumbList::HitTest(const QPoint& point) const
     return -1;
 }
 
-QFont CThumbList::CaptionFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(12);
-    font.setBold(true);
-    return font;
-}
-
 void CThumbList::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), Qt::white);
-    painter.translate(m_origin);
-    const QFont font = CaptionFont();
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    const int ascent = QFontMetrics(font).ascent();
+    const int ascent = ThumbPane::BeginPaint(painter, viewport()->rect(), m_origin);
     const QRect dirty = event->rect().translated(-m_origin);
     for (const auto& cell : m_cells) {
         const QRect area(cell->cell.left, cell->cell.top, cell->cell.Width(), cell->cell.Height());
         // Captions run at full length, beyond the cell when they are long.
         if (dirty.top() > area.bottom() || dirty.bottom() < area.top())
             continue;
-        painter.drawText(QPoint(cell->cell.left + 10, cell->cell.bottom - 20 + ascent), QFileInfo(cell->path).fileName());
+        painter.drawText(ThumbPane::CaptionPoint(cell->cell, ascent), QFileInfo(cell->path).fileName());
         if (!cell->picture.isNull())
             painter.drawImage(cell->pictureRect.TopLeft(), cell->picture);
     }

@@ -11,6 +11,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Geometry.h"
+#include "platform/ThumbPane.h"
 
 namespace halvane
 {
@@ -37,7 +38,8 @@ class CThumbList : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
-    enum ScrollRequest { LineUp, LineDown, PageUp, PageDown, ThumbPosition, ThumbTrack, Top, Bottom, EndScroll };
+    using ScrollRequest = ThumbPane::ScrollRequest;
+    using enum ThumbPane::ScrollRequest;
 
     // The gaps between cells follow the cell size of this moment and stay.
     explicit CThumbList(CFileView* view, QWidget* parent = nullptr);
@@ -68,7 +70,7 @@ public:
     QPoint Origin() const { return m_origin; }
 
     // The caption font: 12 pixels, bold, a sans face in place of "MS Sans Serif".
-    static QFont CaptionFont();
+    static QFont CaptionFont() { return ThumbPane::CaptionFont(); }
     // The pointer over a cell (cursor 137: a hand over a printer).
     const QCursor& CellCursor() const { return m_cellCursor; }
 
@@ -81,7 +83,6 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    QScrollBar* Bar(Qt::Orientation orientation) const;
     static void FitPicture(tagTHUMBNAIL& cell);
 
     CFileView* m_view;

@@ -115,9 +115,15 @@ void CBox::RecalcBounds(CView*)
 {
     const QPoint& c0 = m_corners[0];
     const QPoint& c2 = m_corners[2];
-    const bool left = c0.x() < c2.x();
-    const bool above = c0.y() < c2.y();
-    m_rotation = left ? (above ? 0 : 270) : (above ? 90 : 180);
+    // Opposite corners tell the rotation only when they differ both ways: a
+    // new box (all corners at one point) or one without width or height keeps
+    // the rotation it has, so that it is placed and printed the way it turns.
+    const bool known = m_rotation == 0 || m_rotation == 90 || m_rotation == 180 || m_rotation == 270;
+    if (!known || (c0.x() != c2.x() && c0.y() != c2.y())) {
+        const bool left = c0.x() < c2.x();
+        const bool above = c0.y() < c2.y();
+        m_rotation = left ? (above ? 0 : 270) : (above ? 90 : 180);
+    }
     m_bounds = CRect(c0.x(), c0.y(), c2.x(), c2.y());
     m_bounds.NormalizeRect();
 }

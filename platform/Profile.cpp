@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <signal.h>
 
 #include "platform/LocalPath.h"
@@ -65,6 +66,51 @@ void RemoveCopy(const QString& copy)
     QFile::remove(copy + QStringLiteral(".lock"));
 }
 
+// The settings library reads a file section by section as lookups need
+// them, and misses some: a key of "[A]" looked up where "[A\B]" follows, or
+// the subsections of "[A]" listed before anything else was read. Read whole,
+// the file answers every lookup.
+void ParseWhole(const QSettings& settings)
+{
+    settings.allKeys();
+}
+
+// A value as it stands on its line in the file, or nothing when the line is
+// not there or holds quotes or escapes, which only the settings library reads
+// right.
+std::optional<QString> RawValue(const QString& fileName, const QString& groupKey)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    QString section;
+    std::optional<QString> found;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2).trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
+            if (section == QLatin1String("General"))
+                section.clear();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0 || line.startsWith(QLatin1Char(';')))
+            continue;
+        const QString key = line.left(equals).trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if ((section.isEmpty() ? key : section + QLatin1Char('/') + key) == groupKey)
+            found = line.mid(equals + 1); // the last line of a key holds
+    }
+    if (!found)
+        return std::nullopt;
+    QString value = *found;
+    const qsizetype comment = value.indexOf(QLatin1Char(';'));
+    if (comment >= 0)
+        value.truncate(comment);
+    if (value.contains(QLatin1Char('"')) || value.contains(QLatin1Char('\\')))
+        return std::nullopt;
+    return value.trimmed();
+}
+
 // An open private copy of one program's file.
 struct Session {
     QString program;
@@ -89,6 +135,7 @@ std::unique_ptr<Session> OpenSession(const QString& program, QString* error)
         }
     }
     session->settings = std::make_unique<QSettings>(session->copy, QSettings::IniFormat);
+    ParseWhole(*session->settings);
     return session;
 }
 
@@ -138,14 +185,33 @@ QVariant Value(const QString& program, const QString& groupKey)
 {
     if (g_batch && g_batch->program == program)
         return g_batch->settings->value(groupKey);
-    return QSettings(Profile::FilePath(program), QSettings::IniFormat).value(groupKey);
+    const QSettings settings(Profile::FilePath(program), QSettings::IniFormat);
+    ParseWhole(settings);
+    return settings.value(groupKey);
+}
+
+// A text value. One written by hand without quotes that holds commas reads
+// as a list; the operator meant the line as it stands.
+QString TextValue(const QString& program, const QString& groupKey, const QString& defaultValue)
+{
+    const QVariant v = Value(program, groupKey);
+    if (!v.isValid())
+        return defaultValue;
+    if (v.typeId() != QMetaType::QStringList)
+        return v.toString();
+    const QString fileName = g_batch && g_batch->program == program ? g_batch->copy : Profile::FilePath(program);
+    if (const std::optional<QString> raw = RawValue(fileName, groupKey))
+        return *raw;
+    return v.toStringList().join(QStringLiteral(", "));
 }
 
 bool Contains(const QString& program, const QString& groupKey)
 {
     if (g_batch && g_batch->program == program)
         return g_batch->settings->contains(groupKey);
-    return QSettings(Profile::FilePath(program), QSettings::IniFormat).contains(groupKey);
+    const QSettings settings(Profile::FilePath(program), QSettings::IniFormat);
+    ParseWhole(settings);
+    return settings.contains(groupKey);
 }
 
 // A change goes to the batch while one is open; otherwise it is written at once.
@@ -212,8 +278,7 @@ int GetIntIn(const QString& section, const QString& key, int defaultValue, int l
 
 QString GetString(const QString& section, const QString& key, const QString& defaultValue)
 {
-    const QVariant v = Value(g_programName, GroupKey(section, key));
-    return v.isValid() ? v.toString() : defaultValue;
+    return TextValue(g_programName, GroupKey(section, key), defaultValue);
 }
 
 QByteArray GetBinary(const QString& section, const QString& key)
@@ -257,8 +322,7 @@ int GetAdminInt(const QString& section, const QString& key, int defaultValue)
 
 QString GetAdminString(const QString& section, const QString& key, const QString& defaultValue)
 {
-    const QVariant v = Value(QStringLiteral("Admin"), GroupKey(section, key));
-    return v.isValid() ? v.toString() : defaultValue;
+    return TextValue(QStringLiteral("Admin"), GroupKey(section, key), defaultValue);
 }
 
 void WriteAdminInt(const QString& section, const QString& key, int value)
@@ -274,6 +338,7 @@ void WriteAdminString(const QString& section, const QString& key, const QString&
 QStringList AdminSubSections(const QString& section)
 {
     QSettings s(FilePath(QStringLiteral("Admin")), QSettings::IniFormat);
+    ParseWhole(s);
     s.beginGroup(GroupKey(section, QString()));
     return s.childGroups();
 }

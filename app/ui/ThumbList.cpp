@@ -14,6 +14,7 @@
 
 #include "model/SignData.h"
 #include "platform/ProgressDialog.h"
+#include "platform/ThumbPane.h"
 #include "platform/WaitCursor.h"
 
 CThumbList::CThumbList(QWidget* parent)
@@ -23,18 +24,7 @@ CThumbList::CThumbList(QWidget* parent)
     setWindowTitle(QStringLiteral("ThumbList"));
     setFrameShape(QFrame::StyledPanel);
     setFocusPolicy(Qt::StrongFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // A dragged thumb scrolls when it is let go.
-    horizontalScrollBar()->setTracking(false);
-    verticalScrollBar()->setTracking(false);
-    viewport()->setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
-}
-
-QScrollBar* CThumbList::Bar(Qt::Orientation orientation) const
-{
-    return orientation == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar();
+    ThumbPane::SetUp(*this);
 }
 
 void CThumbList::Fill(const QString& folder)
@@ -56,97 +46,38 @@ void CThumbList::Layout(int first, int count, bool load)
 
     const int cellWidth = std::max(g_cxThumb, 1);
     const int cellHeight = std::max(g_cyThumb, 1);
-    m_spacing = QSize(int(cellWidth / 10.0 + 0.5), int(cellHeight / 10.0 + 0.5));
-    const int hs = m_spacing.width();
-    const int vs = m_spacing.height();
-    const int columns = std::max(1, int(viewport()->width() * 0.95) / cellWidth);
-    int y = vs + (first / columns) * (cellHeight + vs);
-    int x = hs + (first % columns) * (cellWidth + hs);
+    m_spacing = QSize(ThumbPane::Gap(cellWidth), ThumbPane::Gap(cellHeight));
+    const ThumbPane::Grid grid { QSize(cellWidth, cellHeight), m_spacing,
+        std::max(1, int(viewport()->width() * 0.95) / cellWidth) };
+    int lastRow = first / grid.columns;
     for (int i = first; i < n; ++i) {
-        if (i % columns == 0) {
-            x = hs;
-            if (i != first)
-                y += vs + cellHeight;
-        }
         tagTHUMBNAIL* entry = g_ThumbnailArray.GetAt(i);
-        entry->cell = CRect(x, y, x + cellWidth, y + cellHeight);
+        entry->cell = grid.Cell(i);
+        lastRow = i / grid.columns;
         if (load)
             LoadThumbnail(*entry);
-        x += hs + cellWidth;
         progress.StepIt();
     }
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    m_content = QSize((cellWidth + hs) * columns + extent + hs, y + cellHeight + vs + extent);
+    m_content = grid.ContentSize(lastRow, extent);
     UpdateScrollBars();
     progress.DestroyWindow();
 }
 
 void CThumbList::UpdateScrollBars()
 {
-    for (Qt::Orientation orientation : { Qt::Horizontal, Qt::Vertical }) {
-        // Read each time: a bar shown or hidden just now changes the other
-        // direction's client size.
-        const QSize client = viewport()->size();
-        const int range = orientation == Qt::Horizontal ? m_content.width() - client.width()
-                                                        : m_content.height() - client.height();
-        QScrollBar* bar = Bar(orientation);
-        if (range <= 0) {
-            bar->setRange(0, 0);
-            continue;
-        }
-        bar->setSingleStep(std::max(range / 20, 1));
-        bar->setPageStep(std::max(range / 5, 1));
-        // The bar keeps its position within the new range.
-        bar->setRange(0, range);
-    }
-    m_origin = QPoint(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    m_origin = ThumbPane::UpdateScrollBars(*this, m_content);
     viewport()->update();
 }
 
 void CThumbList::Scroll(Qt::Orientation orientation, ScrollRequest request, int thumbPosition)
 {
-    QScrollBar* bar = Bar(orientation);
-    const int range = bar->maximum();
-    if (range <= 0)
-        return;
-    // Short ranges scroll too: a line or a page is at least one pixel.
-    const int line = std::max(range / 20, 1);
-    const int page = std::max(range / 5, 1);
-    const int position = bar->value();
-    int next = position;
-    switch (request) {
-    case LineUp:
-        next = std::max(position - line, 0);
-        break;
-    case LineDown:
-        next = std::min(position + line, range);
-        break;
-    case PageUp:
-        next = std::max(position - page, 0);
-        break;
-    case PageDown:
-        next = std::min(position + page, range);
-        break;
-    case ThumbPosition:
-        next = std::clamp(thumbPosition, 0, range);
-        break;
-    case Top:
-        next = 0;
-        break;
-    case Bottom:
-        next = range;
-        break;
-    case ThumbTrack:
-    case EndScroll:
-        break;
-    }
-    if (next != position)
-        bar->setValue(next);
+    ThumbPane::Scroll(*this, orientation, request, thumbPosition);
 }
 
 void CThumbList::scrollContentsBy(int, int)
 {
-    m_origin = QPoint(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    m_origin = ThumbPane::Origin(*this);
     viewport()->update();
 }
 
@@ -214,15 +145,6 @@ bool CThumbList::viewportEvent(QEvent* event)
     return QAbstractScrollArea::viewportEvent(event);
 }
 
-QFont CThumbList::CaptionFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(12);
-    font.setBold(true);
-    return font;
-}
-
 int CThumbList::CaptionLimit() const
 {
     const int b = QFontMetrics(CaptionFont()).horizontalAdvance(QLatin1Char('B'));
@@ -239,17 +161,11 @@ QString CThumbList::ShortenCaption(const QString& caption, int limit)
 void CThumbList::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), Qt::white);
-    painter.translate(m_origin);
-    const QFont font = CaptionFont();
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    const int ascent = QFontMetrics(font).ascent();
+    const int ascent = ThumbPane::BeginPaint(painter, viewport()->rect(), m_origin);
     const int limit = CaptionLimit();
     for (int i = 0; i < g_ThumbnailArray.GetSize(); ++i) {
         tagTHUMBNAIL* entry = g_ThumbnailArray.GetAt(i);
-        painter.drawText(QPoint(entry->cell.left + 10, entry->cell.bottom - 20 + ascent),
-            ShortenCaption(entry->caption, limit));
+        painter.drawText(ThumbPane::CaptionPoint(entry->cell, ascent), ShortenCaption(entry->caption, limit));
         // A picture missing so far may have been written since.
         if (!entry->picture.IsAllocated())
             LoadThumbnail(*entry);

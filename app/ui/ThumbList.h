@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "app/core/ThumbnailArray.h"
+#include "platform/ThumbPane.h"
 
 class QLabel;
 
@@ -16,7 +17,8 @@ class CThumbList : public QAbstractScrollArea
     Q_OBJECT
 public:
     // Scroll requests, as the scroll bars, the keys and the wheel make them.
-    enum ScrollRequest { LineUp, LineDown, PageUp, PageDown, ThumbPosition, ThumbTrack, Top, Bottom, EndScroll };
+    using ScrollRequest = ThumbPane::ScrollRequest;
+    using enum ThumbPane::ScrollRequest;
 
     explicit CThumbList(QWidget* parent = nullptr);
 
@@ -48,7 +50,7 @@ public:
     // A caption longer than the limit: its first (limit - 3) characters and "...".
     static QString ShortenCaption(const QString& caption, int limit);
     // The caption font: 12 pixels, bold, a sans face in place of "MS Sans Serif".
-    static QFont CaptionFont();
+    static QFont CaptionFont() { return ThumbPane::CaptionFont(); }
     // The tooltip (made at the first hit), its text and whether it may show.
     QLabel* ToolTip() const { return m_tooltip; }
     bool ToolTipActive() const { return m_tooltipActive; }
@@ -69,7 +71,6 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    QScrollBar* Bar(Qt::Orientation orientation) const;
     void MakeToolTip();
     void HideToolTip();
 

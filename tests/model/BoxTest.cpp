@@ -133,3 +133,71 @@ TEST_F(BoxTest, RecordRoundTripsAndAShortRecordIsAnArchiveError)
     CBox cut;
     EXPECT_THROW(cut.Serialize(shortIn), CArchiveException);
 }
+
+// A new box has all four corners at one point; neither that nor the order in
+// which code sets its outline and its rectangle may turn it.
+TEST_F(BoxTest, NewBoxIsPlacedAlikeWhateverIsSetFirst)
+{
+    CBox fresh;
+    fresh.RecalcBounds(nullptr);
+    EXPECT_EQ(fresh.GetRotation(), 0);
+
+    CBox widthFirst;
+    widthFirst.SetLineWidth(nullptr, 10);
+    widthFirst.SetRect(nullptr, CRect(100, 200, 400, 260));
+    CBox rectFirst;
+    rectFirst.SetRect(nullptr, CRect(100, 200, 400, 260));
+    rectFirst.SetLineWidth(nullptr, 10);
+    for (const CBox* box : { &widthFirst, &rectFirst }) {
+        EXPECT_EQ(box->GetRotation(), 0);
+        EXPECT_EQ(box->m_corners, Corners({ 100, 200 }, { 400, 200 }, { 400, 260 }, { 100, 260 }));
+        EXPECT_EQ(box->GetBounds(), CRect(100, 200, 400, 260));
+    }
+
+    // A click on the canvas before any drag: the box is not turned yet.
+    CBox drawn;
+    drawn.BeginCreate(nullptr, 500, 400);
+    EXPECT_EQ(drawn.GetRotation(), 0);
+    drawn.TrackCreate(nullptr, 700, 450, false);
+    drawn.EndCreate(nullptr);
+    EXPECT_EQ(drawn.GetRotation(), 0);
+    EXPECT_EQ(drawn.GetBounds(), CRect(500, 400, 700, 450));
+}
+
+// A box without width or height (made by code or typed in its form) keeps its
+// rotation, also through a label file: the record reads back to the same bytes.
+TEST_F(BoxTest, BoxWithoutWidthOrHeightKeepsItsRotation)
+{
+    struct Case {
+        int rotation;
+        CRect rect;
+    };
+    const Case cases[] = {
+        { 0, CRect(100, 200, 400, 200) },
+        { 0, CRect(100, 200, 100, 260) },
+        { 90, CRect(100, 200, 400, 200) },
+        { 180, CRect(100, 200, 100, 260) },
+        { 270, CRect(100, 200, 400, 200) },
+        { 90, CRect(100, 200, 100, 200) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        CBox box;
+        box.SetRotationField(c.rotation);
+        box.SetRect(nullptr, c.rect);
+        box.SetLineWidth(nullptr, 6);
+        EXPECT_EQ(box.GetRotation(), c.rotation);
+        EXPECT_EQ(box.Corner(0), QPoint(100, 200));
+
+        CArchive out;
+        box.Serialize(out);
+        CArchive in(out.Buffer());
+        CBox back;
+        back.Serialize(in);
+        EXPECT_EQ(back.GetRotation(), c.rotation);
+        EXPECT_EQ(back.m_corners, box.m_corners);
+        CArchive again;
+        back.Serialize(again);
+        EXPECT_EQ(Hex(again.Buffer()), Hex(out.Buffer()));
+    }
+}

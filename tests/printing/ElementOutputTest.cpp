@@ -1,4 +1,5 @@
 #include "tests/printing/PrintJobFixture.h"
+#include "platform/Archive.h"
 
 namespace
 {
@@ -89,6 +90,23 @@ TEST_F(PrintJobTest, BoxFields)
     box.m_rotation = 0;
     box.SetRect(nullptr, CRect(-10, 0, 190, 100));
     EXPECT_EQ(Capture([&] { return g_Printer.PrintBox(box, 1, 0); }), "^FO-7,0^GB159,80,4,B^FS\r\n");
+}
+
+// A box without height, read back from its label record: it keeps its
+// rotation and prints from its own corners, not as a box turned the other way.
+TEST_F(PrintJobTest, FlatBoxReadFromALabelPrintsWhereItStands)
+{
+    g_Paper.m_current.leftMargin = 0;
+    CBox flat;
+    flat.m_lineWidth = 5;
+    flat.SetRect(nullptr, CRect(0, 100, 200, 100));
+    CArchive out;
+    flat.Serialize(out);
+    CArchive in(out.Buffer());
+    CBox back;
+    back.Serialize(in);
+    EXPECT_EQ(back.GetRotation(), 0);
+    EXPECT_EQ(Capture([&] { return g_Printer.PrintBox(back, 1, 0); }), "^FO0,80^GB160,0,4,B^FS\r\n");
 }
 
 TEST_F(PrintJobTest, LineFields)

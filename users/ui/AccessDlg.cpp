@@ -85,14 +85,19 @@ void CAccessDlg::OnOK()
     }
 }
 
-void InstallLoginDialog(const CAccessTexts& texts)
+CUserList::LoginDialog AccessDlgLogin(const CAccessTexts& texts)
 {
-    CUserList::SetLoginDialog([texts](const CUserList& list, bool logOff, CUserList::LoginAnswer& answer) {
+    return [texts](const CUserList& list, bool logOff, CUserList::LoginAnswer& answer) {
         CAccessDlg dialog(list, logOff, texts);
         if (dialog.exec() != QDialog::Accepted || !dialog.m_match)
             return false;
         answer.match = dialog.m_match;
         answer.password = dialog.m_typedPassword;
         return true;
-    });
+    };
+}
+
+void InstallLoginDialog(const CAccessTexts& texts)
+{
+    CUserList::SetLoginDialog(AccessDlgLogin(texts));
 }

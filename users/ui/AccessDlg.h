@@ -44,5 +44,9 @@ private:
     CAccessTexts m_texts;
 };
 
+// A login dialog for CUserList that shows this dialog with the given texts
+// and answers the admitted profile and the password typed for it.
+CUserList::LoginDialog AccessDlgLogin(const CAccessTexts& texts = {});
+
 // Lets CUserList::Login show this dialog, with the program's texts.
 void InstallLoginDialog(const CAccessTexts& texts = {});
