@@ -6,45 +6,26 @@
 #include <QLineEdit>
 
 #include "app/ui/DataExchange.h"
+#include "design/FormControls.h"
 #include "model/Element.h"
 #include "platform/StringTable.h"
-
-namespace
-{
-template <class W> W* Numbered(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
-QComboBox* NumberedCombo(QWidget* parent, int id, const QStringList& entries)
-{
-    auto* combo = Numbered(new QComboBox(parent), id);
-    combo->addItems(entries);
-    return combo;
-}
-}
 
 CBarcodeRules::CBarcodeRules(LengthRuleSources lengthRule, QWidget* parent)
     : QGroupBox(tr("Data rules"), parent)
     , m_lengthRuleSources(lengthRule)
 {
     setObjectName(QStringLiteral("BarcodeRules"));
-    m_filter = NumberedCombo(this, 1076,
-        { tr("All characters"), tr("Letters"), tr("Digits"), tr("Letters and digits"), tr("These characters:"),
-            tr("Numbers") });
+    m_filter = NumberedCombo(this, 1076, DataRuleEntries::Filters());
     m_allowedCaption = Numbered(new QLabel(tr("Allowed:"), this), 1275);
     m_allowed = Numbered(new QLineEdit(this), 1271);
-    m_transform = NumberedCombo(this, 1078,
-        { tr("As typed"), tr("Upper case"), tr("Lower case"), tr("Title Case"), tr("Sentence case"),
-            tr("Ingredient text") });
+    m_transform = NumberedCombo(this, 1078, DataRuleEntries::Transforms());
     m_prefix = Numbered(new QLineEdit(this), 1214);
     m_suffix = Numbered(new QLineEdit(this), 1215);
-    m_lengthRule = NumberedCombo(this, 1277, { tr("No length rule"), tr("Exact"), tr("Maximum"), tr("Minimum") });
+    m_lengthRule = NumberedCombo(this, 1277, DataRuleEntries::LengthRules());
     m_lengthCaption = Numbered(new QLabel(LoadResString(63091), this), 1281);
     m_length = Numbered(new QLineEdit(this), 1278);
-    m_cutSide = NumberedCombo(this, 1279, { tr("Do not cut"), tr("Cut on the left"), tr("Cut on the right") });
-    m_padSide = NumberedCombo(this, 1280, { tr("Do not pad"), tr("Pad on the left"), tr("Pad on the right") });
+    m_cutSide = NumberedCombo(this, 1279, DataRuleEntries::CutSides());
+    m_padSide = NumberedCombo(this, 1280, DataRuleEntries::PadSides());
     m_padCaption = Numbered(new QLabel(tr("Pad with:"), this), 1276);
     m_pad = Numbered(new QLineEdit(this), 1272);
 

@@ -5,14 +5,10 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
-#include <QStyle>
-#include <QVBoxLayout>
 
 #include "app/MainFrame.h"
 #include "app/ui/DataExchange.h"
@@ -20,19 +16,11 @@
 #include "design/BarcodeRules.h"
 #include "design/BarcodeStyleBox.h"
 #include "design/DataSourcePanel.h"
+#include "design/FormControls.h"
 #include "design/FormFields.h"
-#include "design/Tab.h"
-#include "model/ElementList.h"
-#include "platform/Help.h"
 
 namespace
 {
-template <class W> W* Numbered(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
 // The help topic of both pages.
 constexpr int kHelpTopic = 98378;
 // The command that puts another symbology in the element's place.
@@ -43,20 +31,12 @@ QString AddOnSample(int digits)
 {
     return digits == 2 ? QStringLiteral("12") : QStringLiteral("12345");
 }
-
-bool HelpKey(QKeyEvent* event)
-{
-    if (event->key() != Qt::Key_F1)
-        return false;
-    ShowHelp(kHelpTopic);
-    return true;
-}
 }
 
 // ---- First page ---------------------------------------------------------------
 
 CBarcodeTab1::CBarcodeTab1(QWidget* parent)
-    : QWidget(parent)
+    : CFormPage(kHelpTopic, parent)
     , m_fields(new CFormFields(this))
 {
     setObjectName(QStringLiteral("page447"));
@@ -83,22 +63,15 @@ CBarcodeTab1::CBarcodeTab1(QWidget* parent)
 
     auto* grid = new QGridLayout(this);
     int row = 0;
-    auto addRow = [&](const QString& caption, QWidget* field, int unitId = 0) {
-        grid->addWidget(new QLabel(caption, this), row, 0);
-        grid->addWidget(field, row, 1);
-        if (unitId)
-            grid->addWidget(Numbered(new QLabel(CFormFields::UnitCaption(), this), unitId), row, 2);
-        ++row;
-    };
-    addRow(tr("Name:"), m_nameEdit);
+    AddFormRow(grid, row, tr("Name:"), m_nameEdit);
     grid->addWidget(m_noPrintCheck, row++, 1);
     grid->addWidget(new QLabel(tr("Symbology:"), this), row, 0);
     grid->addWidget(m_symbology, row, 1);
     grid->addWidget(m_changeSymbology, row++, 2);
-    addRow(tr("X:"), xEdit, 1019);
-    addRow(tr("Y:"), yEdit, 1020);
-    addRow(tr("Rotation:"), rotation);
-    addRow(tr("Data:"), m_dataEdit);
+    AddFormRow(grid, row, tr("X:"), xEdit, 1019);
+    AddFormRow(grid, row, tr("Y:"), yEdit, 1020);
+    AddFormRow(grid, row, tr("Rotation:"), rotation);
+    AddFormRow(grid, row, tr("Data:"), m_dataEdit);
     auto* addOnRow = new QHBoxLayout;
     addOnRow->addWidget(m_noAddOn);
     addOnRow->addWidget(m_addOn2);
@@ -129,12 +102,6 @@ CBarcodeTab1::CBarcodeTab1(QWidget* parent)
         if (m_barcode)
             m_barcode->ApplyProperties();
     });
-}
-
-void CBarcodeTab1::keyPressEvent(QKeyEvent* event)
-{
-    if (!HelpKey(event))
-        QWidget::keyPressEvent(event);
 }
 
 void CBarcodeTab1::SetElement(CBarcode* barcode)
@@ -182,14 +149,8 @@ void CBarcodeTab1::UpdateSourceControls()
 
 void CBarcodeTab1::ApplyName(const QString& text)
 {
-    if (!m_barcode || text.isEmpty())
-        return;
-    // The check trims its own copy; the field keeps what was typed.
-    QString name = text;
-    if (!g_ElementList.CheckElementName(m_barcode, name))
-        return;
-    m_barcode->m_name = name;
-    m_panel->ElementRenamed();
+    if (RenameElement(m_barcode, text))
+        m_panel->ElementRenamed();
 }
 
 void CBarcodeTab1::ApplyPosition()
@@ -241,7 +202,7 @@ void CBarcodeTab1::OnAddOn()
 // ---- Second page --------------------------------------------------------------
 
 CBarcodeTab2::CBarcodeTab2(QWidget* parent)
-    : QWidget(parent)
+    : CFormPage(kHelpTopic, parent)
 {
     setObjectName(QStringLiteral("page448"));
     m_styleBox = new CBarcodeStyleBox(StyleApply::Rebuild, this);
@@ -276,12 +237,6 @@ CBarcodeTab2::CBarcodeTab2(QWidget* parent)
     });
     connect(m_height, &QLineEdit::textEdited, this, &CBarcodeTab2::OnHeightEdited);
     connect(m_styleBox, &CBarcodeStyleBox::StyleChanged, m_rules, &CBarcodeRules::UpdateRuleControls);
-}
-
-void CBarcodeTab2::keyPressEvent(QKeyEvent* event)
-{
-    if (!HelpKey(event))
-        QWidget::keyPressEvent(event);
 }
 
 void CBarcodeTab2::SetElement(CBarcode* barcode)
@@ -338,59 +293,14 @@ void CBarcodeTab2::OnHeightEdited(const QString& text)
 // ---- The form -----------------------------------------------------------------
 
 CBarcodeView::CBarcodeView(QWidget* parent)
-    : CElementView(335, parent)
-    , m_tab(new CTab(this))
-    , m_page1(new CBarcodeTab1)
-    , m_page2(new CBarcodeTab2)
+    : CTwoPageForm(335, parent)
 {
-    m_tab->setObjectName(QStringLiteral("1092"));
-    m_tab->SetPages(m_page1, tr("Barcode"), m_page2, tr("Formatting"));
-    // The form scrolls when the pane is lower than its taller page.
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(m_tab);
-    scroll->setMinimumWidth(m_tab->sizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
-    Grid()->addWidget(scroll, 0, 0);
-    if (auto* outer = qobject_cast<QVBoxLayout*>(layout())) {
-        outer->setStretchFactor(Grid(), 1);
-        outer->setStretch(outer->count() - 1, 0);
-    }
-    connect(m_tab, &CTab::ActiveTabChanging, this, &CBarcodeView::OnTabChanging);
-    connect(m_tab, &CTab::ActiveTabChanged, this, &CBarcodeView::OnTabChanged);
-    connect(m_tab, &CTab::Reselected, this, &CBarcodeView::OnTabChanged);
+    SetPages(m_page1, tr("Barcode"), m_page2, tr("Formatting"));
 }
 
-CBarcode* CBarcodeView::Barcode() const
+void CBarcodeView::RefreshPage(int index)
 {
-    return dynamic_cast<CBarcode*>(GetElement());
-}
-
-void CBarcodeView::OnInitialUpdate()
-{
-    CElementView::OnInitialUpdate();
-    CBarcode* barcode = Barcode();
-    if (!barcode)
-        return;
-    m_page1->SetElement(barcode);
-    m_page2->SetElement(barcode);
-    m_page2->setEnabled(false);
-}
-
-void CBarcodeView::OnTabChanging(int oldIndex)
-{
-    if (QWidget* page = m_tab->widget(oldIndex))
-        page->setEnabled(false);
-}
-
-void CBarcodeView::OnTabChanged(int newIndex)
-{
-    QWidget* page = m_tab->widget(newIndex);
-    if (!page)
-        return;
-    page->setEnabled(true);
-    if (page == m_page1)
+    if (index == 0)
         m_page1->UpdateSourceControls();
     else
         m_page2->UpdateRuleControls();

@@ -2,16 +2,14 @@
 
 #include <QWidget>
 
-#include "design/ElementView.h"
+#include "barcode/Barcode.h"
+#include "design/TabbedElementView.h"
 
-class CBarcode;
 class CBarcodeRules;
 class CBarcodeStyleBox;
 class CDataSourcePanel;
 class CFormFields;
-class CTab;
 class QCheckBox;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -20,7 +18,7 @@ class QRadioButton;
 // The first page of the barcode form ("Barcode", template 447): name,
 // no-print, symbology (and the button that changes it), bar origin, rotation,
 // the data, the EAN/UPC add-on and the data-source panel.
-class CBarcodeTab1 : public QWidget
+class CBarcodeTab1 : public CFormPage
 {
     Q_OBJECT
 public:
@@ -45,9 +43,6 @@ public:
     QRadioButton* m_addOn2; // 1391
     QRadioButton* m_addOn5; // 1392
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void ApplyName(const QString& text);
     void ApplyPosition();
@@ -68,7 +63,7 @@ private:
 
 // The second page ("Formatting", template 448): style, human-readable text,
 // check digit, bar height and the data rules.
-class CBarcodeTab2 : public QWidget
+class CBarcodeTab2 : public CFormPage
 {
     Q_OBJECT
 public:
@@ -88,9 +83,6 @@ public:
     QCheckBox* m_checkDigit; // 1201
     QLineEdit* m_height; // 1007
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void OnHeightEdited(const QString& text);
 
@@ -102,25 +94,14 @@ private:
 
 // The barcode form (template 335) for every symbology without a form of its
 // own: the tab control 1092 with the pages "Barcode" and "Formatting".
-class CBarcodeView : public CElementView
+class CBarcodeView : public CTwoPageForm<CBarcode, CBarcodeTab1, CBarcodeTab2>
 {
     Q_OBJECT
 public:
     explicit CBarcodeView(QWidget* parent = nullptr);
 
-    void OnInitialUpdate() override;
     void UpdatePosition() override;
 
-    CTab* Tab() const { return m_tab; }
-    CBarcodeTab1* Page1() const { return m_page1; }
-    CBarcodeTab2* Page2() const { return m_page2; }
-
 private:
-    CBarcode* Barcode() const;
-    void OnTabChanging(int oldIndex);
-    void OnTabChanged(int newIndex);
-
-    CTab* m_tab;
-    CBarcodeTab1* m_page1;
-    CBarcodeTab2* m_page2;
+    void RefreshPage(int index) override;
 };

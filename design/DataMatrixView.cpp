@@ -12,6 +12,7 @@
 #include "barcode/DataMatrix.h"
 #include "barcode/GS1DMatrix.h"
 #include "barcode/UccEanData.h"
+#include "design/FormControls.h"
 #include "design/FormFields.h"
 #include "model/Element.h"
 #include "variables/DataTree.h"
@@ -19,12 +20,6 @@
 
 namespace
 {
-template <class W> W* Numbered(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
 constexpr int kEccTypes[] = { 0, 3, 6, 8, 12, 26 };
 constexpr int kEcc200Entry = 5;
 

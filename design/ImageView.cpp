@@ -6,46 +6,24 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
-#include <QStyle>
-#include <QVBoxLayout>
 
 #include <cmath>
 
 #include "design/DataSourcePanel.h"
+#include "design/FormControls.h"
 #include "design/FormFields.h"
-#include "design/Tab.h"
 #include "design/core/DesignWnd.h"
-#include "model/ElementList.h"
 #include "model/Helpers.h"
 #include "model/Image.h"
 #include "model/ui/ImageSelect.h"
-#include "platform/Help.h"
 #include "platform/LocalPath.h"
 
 namespace
 {
-template <class W> W* Numbered(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
-QComboBox* NumberedCombo(QWidget* parent, int id, const QStringList& entries, bool editable = false)
-{
-    auto* combo = Numbered(new QComboBox(parent), id);
-    combo->setEditable(editable);
-    if (editable)
-        combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->addItems(entries);
-    return combo;
-}
-
 // The help topic of both pages.
 constexpr int kHelpTopic = 98378;
 // The most characters the file field shows.
@@ -77,7 +55,7 @@ QString ExtensionWithPoint(const QString& extension)
 // ---- First page ---------------------------------------------------------------
 
 CImageTab1::CImageTab1(QWidget* parent)
-    : QWidget(parent)
+    : CFormPage(kHelpTopic, parent)
     , m_fields(new CFormFields(this))
 {
     setObjectName(QStringLiteral("page449"));
@@ -100,14 +78,7 @@ CImageTab1::CImageTab1(QWidget* parent)
 
     auto* grid = new QGridLayout(this);
     int row = 0;
-    auto addRow = [&](const QString& caption, QWidget* field, int unitId = 0) {
-        grid->addWidget(new QLabel(caption, this), row, 0);
-        grid->addWidget(field, row, 1);
-        if (unitId)
-            grid->addWidget(Numbered(new QLabel(CFormFields::UnitCaption(), this), unitId), row, 2);
-        ++row;
-    };
-    addRow(tr("Name:"), m_nameEdit);
+    AddFormRow(grid, row, tr("Name:"), m_nameEdit);
     grid->addWidget(m_noPrintCheck, row++, 1);
     grid->addWidget(m_panel, row++, 0, 1, 3);
     auto* fileRow = new QHBoxLayout;
@@ -115,12 +86,12 @@ CImageTab1::CImageTab1(QWidget* parent)
     fileRow->addWidget(m_browseButton);
     grid->addWidget(new QLabel(tr("File:"), this), row, 0);
     grid->addLayout(fileRow, row++, 1, 1, 2);
-    addRow(tr("X:"), m_xEdit, 1019);
-    addRow(tr("Y:"), m_yEdit, 1020);
-    addRow(tr("Width:"), m_widthEdit, 1021);
-    addRow(tr("Height:"), m_heightEdit, 1022);
+    AddFormRow(grid, row, tr("X:"), m_xEdit, 1019);
+    AddFormRow(grid, row, tr("Y:"), m_yEdit, 1020);
+    AddFormRow(grid, row, tr("Width:"), m_widthEdit, 1021);
+    AddFormRow(grid, row, tr("Height:"), m_heightEdit, 1022);
     grid->addWidget(m_keepAspectCheck, row++, 1, 1, 2);
-    addRow(tr("Rotation:"), m_rotationCombo);
+    AddFormRow(grid, row, tr("Rotation:"), m_rotationCombo);
     grid->setRowStretch(row, 1);
 
     connect(m_nameEdit, &QLineEdit::textEdited, this, &CImageTab1::ApplyName);
@@ -138,15 +109,6 @@ CImageTab1::CImageTab1(QWidget* parent)
     });
     connect(m_rotationCombo, &QComboBox::activated, this, &CImageTab1::OnRotation);
     connect(m_browseButton, &QPushButton::clicked, this, &CImageTab1::OnBrowse);
-}
-
-void CImageTab1::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(kHelpTopic);
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void CImageTab1::SetElement(CImage* image)
@@ -193,14 +155,8 @@ void CImageTab1::Refresh()
 
 void CImageTab1::ApplyName(const QString& text)
 {
-    if (!m_image || text.isEmpty())
-        return;
-    // The check trims its own copy; the field keeps what was typed.
-    QString name = text;
-    if (!g_ElementList.CheckElementName(m_image, name))
-        return;
-    m_image->m_name = name;
-    m_panel->ElementRenamed();
+    if (RenameElement(m_image, text))
+        m_panel->ElementRenamed();
 }
 
 void CImageTab1::KeepAspect()
@@ -276,7 +232,7 @@ void CImageTab1::OnBrowse()
 // ---- Second page --------------------------------------------------------------
 
 CImageTab2::CImageTab2(QWidget* parent)
-    : QWidget(parent)
+    : CFormPage(kHelpTopic, parent)
 {
     setObjectName(QStringLiteral("page450"));
     m_fitMode = NumberedCombo(
@@ -284,10 +240,11 @@ CImageTab2::CImageTab2(QWidget* parent)
     m_horzAlign = NumberedCombo(this, 1079, { tr("Left"), tr("Centre"), tr("Right") });
     m_vertAlign = NumberedCombo(this, 1080, { tr("Top"), tr("Centre"), tr("Bottom") });
     m_folderEdit = Numbered(new QLineEdit(this), 1214);
-    m_extension = NumberedCombo(this, 1215,
-        { QStringLiteral(".bmp"), QStringLiteral(".jpg"), QStringLiteral(".png"), QStringLiteral(".pcx"),
-            QStringLiteral(".tif") },
-        true);
+    m_extension = Numbered(new QComboBox(this), 1215);
+    m_extension->setEditable(true);
+    m_extension->setInsertPolicy(QComboBox::NoInsert);
+    m_extension->addItems({ QStringLiteral(".bmp"), QStringLiteral(".jpg"), QStringLiteral(".png"),
+        QStringLiteral(".pcx"), QStringLiteral(".tif") });
     m_noDither = Numbered(new QRadioButton(tr("No dithering"), this), 1525);
     m_dither = Numbered(new QRadioButton(tr("Dithering"), this), 1526);
     auto* group = new QButtonGroup(this);
@@ -329,15 +286,6 @@ CImageTab2::CImageTab2(QWidget* parent)
             ApplyDither(index + 1);
     });
     connect(m_transparentWhite, &QCheckBox::clicked, this, &CImageTab2::OnTransparentWhite);
-}
-
-void CImageTab2::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(kHelpTopic);
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void CImageTab2::SetElement(CImage* image)
@@ -438,59 +386,14 @@ void CImageTab2::Reload()
 // ---- The form -----------------------------------------------------------------
 
 CImageView::CImageView(QWidget* parent)
-    : CElementView(337, parent)
-    , m_tab(new CTab(this))
-    , m_page1(new CImageTab1)
-    , m_page2(new CImageTab2)
+    : CTwoPageForm(337, parent)
 {
-    m_tab->setObjectName(QStringLiteral("1092"));
-    m_tab->SetPages(m_page1, tr("Picture"), m_page2, tr("Formatting"));
-    // The form scrolls when the pane is lower than its taller page.
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(m_tab);
-    scroll->setMinimumWidth(m_tab->sizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
-    Grid()->addWidget(scroll, 0, 0);
-    if (auto* outer = qobject_cast<QVBoxLayout*>(layout())) {
-        outer->setStretchFactor(Grid(), 1);
-        outer->setStretch(outer->count() - 1, 0);
-    }
-    connect(m_tab, &CTab::ActiveTabChanging, this, &CImageView::OnTabChanging);
-    connect(m_tab, &CTab::ActiveTabChanged, this, &CImageView::OnTabChanged);
-    connect(m_tab, &CTab::Reselected, this, &CImageView::OnTabChanged);
+    SetPages(m_page1, tr("Picture"), m_page2, tr("Formatting"));
 }
 
-CImage* CImageView::Image() const
+void CImageView::RefreshPage(int index)
 {
-    return dynamic_cast<CImage*>(GetElement());
-}
-
-void CImageView::OnInitialUpdate()
-{
-    CElementView::OnInitialUpdate();
-    CImage* image = Image();
-    if (!image)
-        return;
-    m_page1->SetElement(image);
-    m_page2->SetElement(image);
-    m_page2->setEnabled(false);
-}
-
-void CImageView::OnTabChanging(int oldIndex)
-{
-    if (QWidget* page = m_tab->widget(oldIndex))
-        page->setEnabled(false);
-}
-
-void CImageView::OnTabChanged(int newIndex)
-{
-    QWidget* page = m_tab->widget(newIndex);
-    if (!page)
-        return;
-    page->setEnabled(true);
-    if (page == m_page1)
+    if (index == 0)
         m_page1->Refresh();
     else
         m_page2->Refresh();

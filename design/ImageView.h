@@ -2,15 +2,13 @@
 
 #include <QWidget>
 
-#include "design/ElementView.h"
+#include "design/TabbedElementView.h"
+#include "model/Image.h"
 
 class CDataSourcePanel;
 class CFormFields;
-class CImage;
-class CTab;
 class QCheckBox;
 class QComboBox;
-class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -18,7 +16,7 @@ class QRadioButton;
 // The first page of the picture form ("Picture", template 449): name,
 // no-print, the data-source panel, the picture file, origin, size with the
 // keep-aspect rule, and rotation.
-class CImageTab1 : public QWidget
+class CImageTab1 : public CFormPage
 {
     Q_OBJECT
 public:
@@ -46,9 +44,6 @@ public:
     QCheckBox* m_keepAspectCheck; // 1067
     QComboBox* m_rotationCombo; // 1012
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void ReadSize();
     void ShowFile();
@@ -72,7 +67,7 @@ private:
 // The second page of the picture form ("Formatting", template 450): how a
 // picture named by data fits the element's rectangle, the folder and
 // extension put around such a name, and the dithering.
-class CImageTab2 : public QWidget
+class CImageTab2 : public CFormPage
 {
     Q_OBJECT
 public:
@@ -92,9 +87,6 @@ public:
     QComboBox* m_methods; // 1524
     QCheckBox* m_transparentWhite; // 1444, disabled
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void ApplyFitting();
     void OnExtensionChosen(int index);
@@ -112,25 +104,14 @@ private:
 
 // The picture form (template 337): the tab control 1092 with the pages
 // "Picture" and "Formatting".
-class CImageView : public CElementView
+class CImageView : public CTwoPageForm<CImage, CImageTab1, CImageTab2>
 {
     Q_OBJECT
 public:
     explicit CImageView(QWidget* parent = nullptr);
 
-    void OnInitialUpdate() override;
     void UpdatePosition() override;
 
-    CTab* Tab() const { return m_tab; }
-    CImageTab1* Page1() const { return m_page1; }
-    CImageTab2* Page2() const { return m_page2; }
-
 private:
-    CImage* Image() const;
-    void OnTabChanging(int oldIndex);
-    void OnTabChanged(int newIndex);
-
-    CTab* m_tab;
-    CImageTab1* m_page1;
-    CImageTab2* m_page2;
+    void RefreshPage(int index) override;
 };

@@ -10,15 +10,7 @@
 #include <cmath>
 
 #include "barcode/PDF417.h"
-
-namespace
-{
-template <class W> W* Numbered(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-}
+#include "design/FormControls.h"
 
 CPDF417View::CPDF417View(QWidget* parent)
     : CTwoDCodeView(441, true, parent)

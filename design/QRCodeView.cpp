@@ -5,15 +5,7 @@
 #include <QLineEdit>
 
 #include "barcode/QRCode.h"
-
-namespace
-{
-template <class W> W* Numbered(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-}
+#include "design/FormControls.h"
 
 CQRCodeView::CQRCodeView(QWidget* parent)
     : CTwoDCodeView(536, true, parent)

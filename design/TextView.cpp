@@ -5,10 +5,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
-#include <QImage>
-#include <QPixmap>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,10 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
-#include <QStyle>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -28,33 +21,17 @@
 #include "app/ui/DataExchange.h"
 #include "design/DataSourcePanel.h"
 #include "design/EditDialog.h"
+#include "design/FormControls.h"
 #include "design/FormFields.h"
-#include "design/Tab.h"
-#include "model/ElementList.h"
 #include "model/Helpers.h"
 #include "model/Text.h"
 #include "model/ui/ManageAllergenDlg.h"
-#include "platform/Help.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "variables/VariableList.h"
 
 namespace
 {
-template <class W> W* Numbered(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
-QComboBox* NumberedCombo(QWidget* parent, int id, const QStringList& entries, bool editable = false)
-{
-    auto* combo = Numbered(new QComboBox(parent), id);
-    combo->setEditable(editable);
-    combo->addItems(entries);
-    return combo;
-}
-
 // The help topic of both pages.
 constexpr int kHelpTopic = 98378;
 
@@ -90,26 +67,8 @@ int SnappedTypedHeight(const CLogFont& font, const QString& text)
 
 // ---- First page ---------------------------------------------------------------
 
-void CTextTab1::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(kHelpTopic);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void CTextTab2::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(kHelpTopic);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 CTextTab1::CTextTab1(QWidget* parent)
-    : QWidget(parent)
+    : CFormPage(kHelpTopic, parent)
     , m_fields(new CFormFields(this))
 {
     setObjectName(QStringLiteral("page445"));
@@ -137,14 +96,7 @@ CTextTab1::CTextTab1(QWidget* parent)
     m_strikeOut = Numbered(new QCheckBox(tr("Strike-out"), this), 1037);
     m_textEdit = Numbered(new QPlainTextEdit(this), 1049);
     m_textEdit->setFixedHeight(70);
-    m_editorButton = Numbered(new QPushButton(this), 1687);
-    const QImage editorPicture = LoadResPicture(288);
-    if (editorPicture.isNull())
-        m_editorButton->setText(QStringLiteral("..."));
-    else
-        m_editorButton->setIcon(QIcon(QPixmap::fromImage(editorPicture)));
-    m_editorButton->setIconSize(QSize(16, 16));
-    m_editorButton->setToolTip(tr("Open the larger text editor"));
+    m_editorButton = NewEditorButton(this, tr("Open the larger text editor"));
     m_fontTool = Numbered(new QPushButton(tr("Font tool"), this), 32942);
 
     auto options = DataSourcePanelOptions::TextForm();
@@ -153,14 +105,7 @@ CTextTab1::CTextTab1(QWidget* parent)
 
     auto* grid = new QGridLayout(this);
     int row = 0;
-    auto addRow = [&](const QString& caption, QWidget* field, int unitId = 0) {
-        grid->addWidget(new QLabel(caption, this), row, 0);
-        grid->addWidget(field, row, 1);
-        if (unitId)
-            grid->addWidget(Numbered(new QLabel(CFormFields::UnitCaption(), this), unitId), row, 2);
-        ++row;
-    };
-    addRow(tr("Name:"), m_nameEdit);
+    AddFormRow(grid, row, tr("Name:"), m_nameEdit);
     grid->addWidget(m_noPrintCheck, row++, 1);
     grid->addWidget(m_panel, row++, 0, 1, 3);
     auto* textRow = new QHBoxLayout;
@@ -168,15 +113,15 @@ CTextTab1::CTextTab1(QWidget* parent)
     textRow->addWidget(m_editorButton, 0, Qt::AlignTop);
     grid->addWidget(new QLabel(tr("Text:"), this), row, 0, Qt::AlignTop);
     grid->addLayout(textRow, row++, 1, 1, 2);
-    addRow(tr("X:"), xEdit, 1019);
-    addRow(tr("Y:"), yEdit, 1020);
-    addRow(tr("Rotation:"), rotation);
+    AddFormRow(grid, row, tr("X:"), xEdit, 1019);
+    AddFormRow(grid, row, tr("Y:"), yEdit, 1020);
+    AddFormRow(grid, row, tr("Rotation:"), rotation);
     auto* kindRow = new QHBoxLayout;
     kindRow->addWidget(m_printerFonts);
     kindRow->addWidget(m_windowsFonts);
     grid->addLayout(kindRow, row++, 0, 1, 3);
     grid->addWidget(m_faceList, row++, 0, 1, 3);
-    addRow(tr("Size:"), m_sizeBox);
+    AddFormRow(grid, row, tr("Size:"), m_sizeBox);
     auto* bitmapRow = new QHBoxLayout;
     bitmapRow->addWidget(m_bitmapSize);
     bitmapRow->addWidget(m_magnification);
@@ -287,14 +232,8 @@ void CTextTab1::Refresh()
 
 void CTextTab1::ApplyName(const QString& text)
 {
-    if (!m_text || text.isEmpty())
-        return;
-    // The check trims its own copy; the field keeps what was typed.
-    QString name = text;
-    if (!g_ElementList.CheckElementName(m_text, name))
-        return;
-    m_text->m_name = name;
-    m_panel->ElementRenamed();
+    if (RenameElement(m_text, text))
+        m_panel->ElementRenamed();
 }
 
 void CTextTab1::ApplyPosition()
@@ -470,7 +409,7 @@ void CTextTab1::OnKindApplied(int kind)
 // ---- Second page --------------------------------------------------------------
 
 CTextTab2::CTextTab2(QWidget* parent)
-    : QWidget(parent)
+    : CFormPage(kHelpTopic, parent)
 {
     setObjectName(QStringLiteral("page446"));
     m_boxCheck = Numbered(new QCheckBox(tr("Fixed text box"), this), 1173);
@@ -491,21 +430,17 @@ CTextTab2::CTextTab2(QWidget* parent)
     m_lineCount = Numbered(new QSpinBox(this), 1105);
     m_lineCount->setRange(1, 999);
     m_preserveBreaks = Numbered(new QCheckBox(tr("Keep line breaks"), this), 1208);
-    m_filter = NumberedCombo(this, 1076,
-        { tr("All characters"), tr("Letters"), tr("Digits"), tr("Letters and digits"), tr("These characters:"),
-            tr("Numbers") });
+    m_filter = NumberedCombo(this, 1076, DataRuleEntries::Filters());
     m_filterCaption = Numbered(new QLabel(tr("Allowed:"), this), 1275);
     m_allowed = Numbered(new QLineEdit(this), 1271);
-    m_transform = NumberedCombo(this, 1078,
-        { tr("As typed"), tr("Upper case"), tr("Lower case"), tr("Title Case"), tr("Sentence case"),
-            tr("Ingredient text") });
+    m_transform = NumberedCombo(this, 1078, DataRuleEntries::Transforms());
     m_prefix = Numbered(new QLineEdit(this), 1214);
     m_suffix = Numbered(new QLineEdit(this), 1215);
-    m_lengthMode = NumberedCombo(this, 1277, { tr("No length rule"), tr("Exact"), tr("Maximum"), tr("Minimum") });
+    m_lengthMode = NumberedCombo(this, 1277, DataRuleEntries::LengthRules());
     m_length = Numbered(new QLineEdit(this), 1278);
     m_lengthCaption = Numbered(new QLabel(LoadResString(63091), this), 1281);
-    m_cutSide = NumberedCombo(this, 1279, { tr("Do not cut"), tr("Cut on the left"), tr("Cut on the right") });
-    m_fillMode = NumberedCombo(this, 1280, { tr("Do not pad"), tr("Pad on the left"), tr("Pad on the right") });
+    m_cutSide = NumberedCombo(this, 1279, DataRuleEntries::CutSides());
+    m_fillMode = NumberedCombo(this, 1280, DataRuleEntries::PadSides());
     m_padCaption = Numbered(new QLabel(tr("Pad with:"), this), 1276);
     m_pad = Numbered(new QLineEdit(this), 1272);
     m_format = NumberedCombo(this, 1162,
@@ -1119,59 +1054,14 @@ void CTextTab2::Recompute()
 // ---- The form -----------------------------------------------------------------
 
 CTextView::CTextView(QWidget* parent)
-    : CElementView(330, parent)
-    , m_tab(new CTab(this))
-    , m_page1(new CTextTab1)
-    , m_page2(new CTextTab2)
+    : CTwoPageForm(330, parent)
 {
-    m_tab->setObjectName(QStringLiteral("1092"));
-    m_tab->SetPages(m_page1, tr("Text"), m_page2, tr("Formatting"));
-    // The form scrolls when the pane is lower than its taller page.
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(m_tab);
-    scroll->setMinimumWidth(m_tab->sizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
-    Grid()->addWidget(scroll, 0, 0);
-    if (auto* outer = qobject_cast<QVBoxLayout*>(layout())) {
-        outer->setStretchFactor(Grid(), 1);
-        outer->setStretch(outer->count() - 1, 0);
-    }
-    connect(m_tab, &CTab::ActiveTabChanging, this, &CTextView::OnTabChanging);
-    connect(m_tab, &CTab::ActiveTabChanged, this, &CTextView::OnTabChanged);
-    connect(m_tab, &CTab::Reselected, this, &CTextView::OnTabChanged);
+    SetPages(m_page1, tr("Text"), m_page2, tr("Formatting"));
 }
 
-CText* CTextView::Text() const
+void CTextView::RefreshPage(int index)
 {
-    return dynamic_cast<CText*>(GetElement());
-}
-
-void CTextView::OnInitialUpdate()
-{
-    CElementView::OnInitialUpdate();
-    CText* text = Text();
-    if (!text)
-        return;
-    m_page1->SetElement(text);
-    m_page2->SetElement(text);
-    m_page2->setEnabled(false);
-}
-
-void CTextView::OnTabChanging(int oldIndex)
-{
-    if (QWidget* page = m_tab->widget(oldIndex))
-        page->setEnabled(false);
-}
-
-void CTextView::OnTabChanged(int newIndex)
-{
-    QWidget* page = m_tab->widget(newIndex);
-    if (!page)
-        return;
-    page->setEnabled(true);
-    if (page == m_page1)
+    if (index == 0)
         m_page1->Refresh();
     else
         m_page2->Refresh();

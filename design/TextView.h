@@ -2,16 +2,14 @@
 
 #include <QWidget>
 
-#include "design/ElementView.h"
+#include "design/TabbedElementView.h"
+#include "model/Text.h"
 #include "model/ui/FontPicker.h"
 
 class CDataSourcePanel;
 class CFormFields;
-class CTab;
-class CText;
 class QCheckBox;
 class QComboBox;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -22,7 +20,7 @@ class QSpinBox;
 
 // The first page of the text form ("Text", template 445): name, no-print,
 // origin, rotation, font, the text itself and the data-source panel.
-class CTextTab1 : public QWidget
+class CTextTab1 : public CFormPage
 {
     Q_OBJECT
 public:
@@ -55,9 +53,6 @@ public:
     QPlainTextEdit* m_textEdit; // 1049
     QPushButton* m_editorButton; // 1687
     QPushButton* m_fontTool; // 32942
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     FontPickerControls Controls(bool withStyle) const;
@@ -93,7 +88,7 @@ private:
 // The second page of the text form ("Formatting", template 446): the box and
 // its size, justification, the size range, line spacing and count, the data
 // rules, the number format, the text transform and the allergen lists.
-class CTextTab2 : public QWidget
+class CTextTab2 : public CFormPage
 {
     Q_OBJECT
 public:
@@ -143,9 +138,6 @@ public:
     QCheckBox* m_formatFlag; // 1648
     QPushButton* m_allergens; // 1212
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void ShowBoxSize();
     void ShowSizeRange();
@@ -169,26 +161,15 @@ private:
 
 // The text form (template 330): the tab control 1092 with the pages "Text"
 // and "Formatting".
-class CTextView : public CElementView
+class CTextView : public CTwoPageForm<CText, CTextTab1, CTextTab2>
 {
     Q_OBJECT
 public:
     explicit CTextView(QWidget* parent = nullptr);
 
-    void OnInitialUpdate() override;
     void UpdatePosition() override;
     void UpdateContents() override;
 
-    CTab* Tab() const { return m_tab; }
-    CTextTab1* Page1() const { return m_page1; }
-    CTextTab2* Page2() const { return m_page2; }
-
 private:
-    CText* Text() const;
-    void OnTabChanging(int oldIndex);
-    void OnTabChanged(int newIndex);
-
-    CTab* m_tab;
-    CTextTab1* m_page1;
-    CTextTab2* m_page2;
+    void RefreshPage(int index) override;
 };

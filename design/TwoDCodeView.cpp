@@ -4,12 +4,9 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -23,20 +20,11 @@
 #include "design/BarcodeRules.h"
 #include "design/DataSourcePanel.h"
 #include "design/EditDialog.h"
+#include "design/FormControls.h"
 #include "design/FormFields.h"
 #include "platform/Help.h"
-#include "platform/StringTable.h"
 #include "variables/DataTree.h"
 #include "variables/VariableList.h"
-
-namespace
-{
-template <class W> W* Numbered(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-}
 
 CTwoDCodeView::CTwoDCodeView(int templateId, bool withData, QWidget* parent)
     : CElementView(templateId, parent)
@@ -84,14 +72,7 @@ CTwoDCodeView::CTwoDCodeView(int templateId, bool withData, QWidget* parent)
         m_dataEdit->setFixedHeight(60);
         // Enter makes a line of the data; Tab goes on to the next field.
         m_dataEdit->setTabChangesFocus(true);
-        m_editorButton = Numbered(new QPushButton(this), 1687);
-        const QImage editorPicture = LoadResPicture(288);
-        if (editorPicture.isNull())
-            m_editorButton->setText(QStringLiteral("..."));
-        else
-            m_editorButton->setIcon(QIcon(QPixmap::fromImage(editorPicture)));
-        m_editorButton->setIconSize(QSize(16, 16));
-        m_editorButton->setToolTip(tr("Open the larger data editor"));
+        m_editorButton = NewEditorButton(this, tr("Open the larger data editor"));
         auto* dataRow = new QHBoxLayout;
         dataRow->addWidget(m_dataEdit, 1);
         dataRow->addWidget(m_editorButton, 0, Qt::AlignTop);
