@@ -295,6 +295,14 @@ void CDataSourcePanel::ChooseKind(int index)
         DeleteVariable(made);
         GoBack();
     };
+    // A variable of the kind, made now when none fits; false when none could be had.
+    auto makeVariable = [&] {
+        bool madeNow = false;
+        CVariable* v = MakeVariable(kind, &madeNow);
+        if (v && madeNow)
+            made = v;
+        return v != nullptr;
+    };
 
     switch (kind) {
     case kSourceFixed:
@@ -342,14 +350,10 @@ void CDataSourcePanel::ChooseKind(int index)
             }
         } else {
             m_sourceList->clear();
-            bool madeNow = false;
-            CVariable* v = MakeVariable(kind, &madeNow);
-            if (!v) {
+            if (!makeVariable()) {
                 refuse();
                 return;
             }
-            if (madeNow)
-                made = v;
         }
         break;
     case kSourceElement:
@@ -363,27 +367,19 @@ void CDataSourcePanel::ChooseKind(int index)
         if (kind == kSourceDateTime) {
             // Always a new date and time, listed beside the label's others.
             g_VariableList.FillCombo(m_sourceList, kind + 5, e.m_name);
-            bool madeNow = false;
-            CVariable* v = MakeVariable(kind, &madeNow);
-            if (!v) {
+            if (!makeVariable()) {
                 refuse();
                 return;
             }
-            if (madeNow)
-                made = v;
         } else if (IsVariableKind(kind)) {
             if (g_VariableList.CountByType(kind + 5) > 0) {
                 g_VariableList.FillCombo(m_sourceList, kind + 5, e.m_name);
             } else {
                 m_sourceList->clear();
-                bool madeNow = false;
-                CVariable* v = MakeVariable(kind, &madeNow);
-                if (!v) {
+                if (!makeVariable()) {
                     refuse();
                     return;
                 }
-                if (madeNow)
-                    made = v;
             }
             if (kind == kSourceIncNumber)
                 e.m_firstLabelOnly = true;

@@ -724,19 +724,12 @@ void CTextTab2::OnBoxSizeEdited(QLineEdit* edit)
     t.ApplyProperties();
 }
 
-void CTextTab2::OnMinSize(const QString& text)
-{
-    if (!m_text || m_initialising)
-        return;
-    CText& t = *m_text;
-    const int snapped = SnappedTypedHeight(t.m_font, text);
-    if (snapped < 0)
-        return;
-    t.m_minHeight = std::min(snapped, t.m_maxHeight);
-    t.ApplyProperties();
-}
+void CTextTab2::OnMinSize(const QString& text) { ApplyTypedSize(text, false); }
 
-void CTextTab2::OnMaxSize(const QString& text)
+void CTextTab2::OnMaxSize(const QString& text) { ApplyTypedSize(text, true); }
+
+// The smallest size never exceeds the largest; the largest is taken as typed.
+void CTextTab2::ApplyTypedSize(const QString& text, bool largest)
 {
     if (!m_text || m_initialising)
         return;
@@ -744,7 +737,10 @@ void CTextTab2::OnMaxSize(const QString& text)
     const int snapped = SnappedTypedHeight(t.m_font, text);
     if (snapped < 0)
         return;
-    t.m_maxHeight = snapped;
+    if (largest)
+        t.m_maxHeight = snapped;
+    else
+        t.m_minHeight = std::min(snapped, t.m_maxHeight);
     t.ApplyProperties();
 }
 

@@ -145,6 +145,7 @@ private:
     void OnBoxSizeEdited(QLineEdit* edit);
     void OnMinSize(const QString& text);
     void OnMaxSize(const QString& text);
+    void ApplyTypedSize(const QString& text, bool largest);
     void OnSpacingMode(int mode);
     void OnFilter(int index);
     void OnLengthMode(int index);
