@@ -1,5 +1,7 @@
 #include "barcode/PDF417.h"
 
+#include <limits>
+
 #include "barcode/TwoDSymbol.h"
 #include "design/core/DesignWnd.h"
 #include "model/Helpers.h"
@@ -80,7 +82,10 @@ void CPDF417::Build()
         m_symbolRows = rows;
     };
     const int m = GetModuleDots();
-    BuildModuleGrid(encoder, m, m * std::max(1, int(m_rowHeight)), m_noPrint ? 0xC0 : 0);
+    // A damaged file can hold any row height: a product beyond what a bitmap
+    // can be is refused by the grid's own size check, never wrapped around.
+    const qint64 rowDots = qint64(m) * std::max(1, int(m_rowHeight));
+    BuildModuleGrid(encoder, m, int(std::min<qint64>(rowDots, std::numeric_limits<int>::max())), m_noPrint ? 0xC0 : 0);
 }
 
 void CPDF417::RenderForPrinter(CView* view)

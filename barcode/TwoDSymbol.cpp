@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "barcode/Barcode.h"
@@ -89,7 +90,10 @@ bool CBarcode::BuildModuleGrid(const ModuleGridEncoder& encoder, int moduleDots,
             RenderInvalidData();
             return false;
         }
-        if (!m_bitmap.Create(moduleDots * width, rowDots * rows, 8))
+        const qint64 pixelsWide = qint64(moduleDots) * width;
+        const qint64 pixelsHigh = qint64(rowDots) * rows;
+        if (pixelsWide > std::numeric_limits<int>::max() || pixelsHigh > std::numeric_limits<int>::max()
+            || !m_bitmap.Create(int(pixelsWide), int(pixelsHigh), 8))
             throw std::bad_alloc();
         SymbolGrid grid;
         grid.width = width;

@@ -3,6 +3,7 @@
 
 #include <zint.h>
 
+#include <limits>
 #include <memory>
 
 #include "tests/barcode/BarcodeTestSupport.h"
@@ -67,6 +68,24 @@ TEST_F(TwoDSymbolTest, Pdf417DefaultsGiveThreeDotModulesAndNineDotRows)
     EXPECT_EQ(p.m_params[6], 0);
     EXPECT_EQ(p.m_spare1, 0);
     EXPECT_EQ(p.m_spare2, 0);
+}
+
+TEST_F(TwoDSymbolTest, Pdf417WithAbsurdSizesFromADamagedFileShowsThePlaceholder)
+{
+    struct Case {
+        int moduleWidth;
+        int rowHeight;
+    } cases[] = {{1478, std::numeric_limits<int>::max()}, {std::numeric_limits<int>::max(), 1 << 20}};
+    for (const Case& c : cases) {
+        MessageRecorder messages;
+        CPDF417 p;
+        p.m_params[7] = c.moduleWidth;
+        p.m_rowHeight = c.rowHeight;
+        p.Build();
+        EXPECT_TRUE(p.IsInvalid()) << c.moduleWidth << " " << c.rowHeight;
+        EXPECT_EQ(messages.Ids(), std::vector<int>{63000});
+        EXPECT_LT(p.m_bitmap.Width(), 10000);
+    }
 }
 
 TEST_F(TwoDSymbolTest, DataMatrixAndQrModuleSizes)
