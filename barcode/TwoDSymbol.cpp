@@ -63,8 +63,8 @@ void SerializeSymbolTail(CArchive& ar, CBarcode& symbol)
     }
     symbol.m_data = ar.ReadString();
     symbol.m_designValue = ar.ReadString();
-    const int x = ar.ReadInt32();
-    const int y = ar.ReadInt32();
+    const int x = ar.ReadLength();
+    const int y = ar.ReadLength();
     symbol.m_barOrigin = QPoint(x, y);
     symbol.m_rotation = ReadRotation(ar);
 }

@@ -69,13 +69,13 @@ void CArcText::Serialize(CArchive& ar)
         ar.WriteString(m_designText);
         return;
     }
-    const int cx = ar.ReadInt32();
-    const int cy = ar.ReadInt32();
+    const int cx = ar.ReadLength();
+    const int cy = ar.ReadLength();
     m_centre = QPoint(cx, cy);
-    m_radius = ar.ReadInt32();
+    m_radius = ar.ReadLength();
     m_startAngle = ar.ReadInt32();
     for (int* v : { &m_square.left, &m_square.top, &m_square.right, &m_square.bottom })
-        *v = ar.ReadInt32();
+        *v = ar.ReadLength();
     m_text = ar.ReadString();
     m_font.Serialize(ar);
     m_alignment = ar.ReadInt32();

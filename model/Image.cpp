@@ -37,7 +37,7 @@ CRect ReadRect(CArchive& ar)
 {
     CRect r;
     for (int* v : { &r.left, &r.top, &r.right, &r.bottom })
-        *v = ar.ReadInt32();
+        *v = ar.ReadLength();
     return r;
 }
 
@@ -99,8 +99,8 @@ void CImage::Serialize(CArchive& ar)
         return;
     }
     const QString path = ar.ReadString();
-    const int ox = ar.ReadInt32();
-    const int oy = ar.ReadInt32();
+    const int ox = ar.ReadLength();
+    const int oy = ar.ReadLength();
     const CRect rect = ReadRect(ar);
     const int dither = ar.ReadInt32();
     const int invert = ar.ReadInt32();

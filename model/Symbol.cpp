@@ -24,7 +24,7 @@ void SerializeRect(CArchive& ar, CRect& r)
             ar.WriteInt32(v);
     } else {
         for (int* v : { &r.left, &r.top, &r.right, &r.bottom })
-            *v = ar.ReadInt32();
+            *v = ar.ReadLength();
     }
 }
 }

@@ -187,7 +187,7 @@ TEST_F(DamagedLabel, FoundByFuzzingEndInTheArchiveError)
 {
     GoodLabel();
     for (const char* name : { "label-huge-bitmap.labz", "label-slow-bitmap.labz", "label-barcode-height.labz",
-             "label-pad-length.labz", "label-font-height.labz" })
+             "label-pad-length.labz", "label-font-height.labz", "label-far-origin.labz" })
         ExpectRefused(ReadFileBytes(TestDataPath(QStringLiteral("damaged/") + QLatin1String(name))), name);
 }
 TEST_F(DamagedLabel, NumbersBeyondWhatALabelHoldsEndTheRead)
