@@ -138,16 +138,6 @@ QString JoinItems(const QList<ConnectionItem>& items, bool trailingSemicolon)
     return out;
 }
 
-QString BracedValue(const QString& value)
-{
-    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{')) && !value.contains(QLatin1Char('}'))
-        && value.trimmed() == value)
-        return value;
-    QString v = value;
-    v.replace(QLatin1Char('}'), QStringLiteral("}}"));
-    return QLatin1Char('{') + v + QLatin1Char('}');
-}
-
 QString Unbrace(const QString& value)
 {
     QString v = value.trimmed();
@@ -157,6 +147,16 @@ QString Unbrace(const QString& value)
         return v.mid(1, v.size() - 2);
     return v;
 }
+}
+
+QString BracedValue(const QString& value)
+{
+    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{')) && !value.contains(QLatin1Char('}'))
+        && value.trimmed() == value)
+        return value;
+    QString v = value;
+    v.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + v + QLatin1Char('}');
 }
 
 QString CDatabaseLink::StripConnectionPassword(const QString& connection, QString* password)

@@ -301,3 +301,7 @@ extern CDatabaseLink g_DatabaseLink;
 
 // The text of a value as the record operations show it, by its type code.
 QString VariantToText(const QVariant& value, int type);
+
+// A value as a connection string holds it: braced when it holds a separator,
+// a brace or blanks at its ends.
+QString BracedValue(const QString& value);

@@ -19,20 +19,6 @@
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
 
-namespace {
-// A value as a connection string holds it: braced when it holds a separator,
-// a brace or blanks at its ends.
-QString ItemValue(const QString& value)
-{
-    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{')) && !value.contains(QLatin1Char('}'))
-        && value.trimmed() == value)
-        return value;
-    QString v = value;
-    v.replace(QLatin1Char('}'), QStringLiteral("}}"));
-    return QLatin1Char('{') + v + QLatin1Char('}');
-}
-}
-
 CConnectionDlg::CConnectionDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Data Source Connection"));
@@ -107,11 +93,11 @@ QString CConnectionDlg::ConnectionString() const
     if (m_byDriver->isChecked())
         items << QStringLiteral("Driver={%1}").arg(QString(m_driver->currentText()).replace(QLatin1Char('}'), QStringLiteral("}}")));
     else
-        items << QStringLiteral("DSN=") + ItemValue(m_dataSource->currentText());
+        items << QStringLiteral("DSN=") + BracedValue(m_dataSource->currentText());
     auto add = [&](const char* key, const QLineEdit* edit) {
         const QString value = edit->text().trimmed();
         if (!value.isEmpty())
-            items << QLatin1String(key) + QLatin1Char('=') + ItemValue(value);
+            items << QLatin1String(key) + QLatin1Char('=') + BracedValue(value);
     };
     add("Server", m_server);
     add("Port", m_port);
@@ -119,7 +105,7 @@ QString CConnectionDlg::ConnectionString() const
     add("UID", m_user);
     // A password is taken as typed, blanks included.
     if (!m_password->text().isEmpty())
-        items << QStringLiteral("PWD=") + ItemValue(m_password->text());
+        items << QStringLiteral("PWD=") + BracedValue(m_password->text());
     return items.join(QLatin1Char(';')) + QLatin1Char(';');
 }
 
