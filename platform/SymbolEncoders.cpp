@@ -84,6 +84,16 @@ QByteArray Key(const qint32* params, int count, const QByteArray& data, bool fla
     return key;
 }
 
+// Whether the key is the one of these words, flag and data: compared in
+// place, so that asking again for the symbol just made costs no key.
+bool IsKey(const QByteArray& key, const qint32* params, int count, const QByteArray& data, bool flag)
+{
+    const qsizetype words = count * qsizetype(sizeof(qint32));
+    return key.size() == words + 1 + data.size() && std::memcmp(key.constData(), params, size_t(words)) == 0
+        && key[words] == (flag ? '1' : '0')
+        && std::memcmp(key.constData() + words + 1, data.constData(), size_t(data.size())) == 0;
+}
+
 // The data length, AI included, of the AIs whose length GS1 predefines,
 // by the AI's first two digits; 0 for variable length.
 int PredefinedLength(int prefix)
@@ -239,8 +249,7 @@ QByteArray Gs1BracketedAIs(const QByteArray& elementString, bool percentFnc1)
 
 bool CPdf417Encoder::Encode(const qint32* p, const QByteArray& data, SymbolGrid* grid)
 {
-    const QByteArray key = Key(p, 8, data, false);
-    if (key != m_key || !m_ok) {
+    if (!m_ok || !IsKey(m_key, p, 8, data, false)) {
         ZintPtr s = NewSymbol(p[0] == 2 ? BARCODE_PDF417COMP : BARCODE_PDF417);
         s->option_1 = (p[5] >= 0 && p[5] <= 8) ? p[5] : -1;
         s->option_2 = (p[3] >= 1 && p[3] <= 30) ? p[3] : 0;
@@ -248,7 +257,7 @@ bool CPdf417Encoder::Encode(const qint32* p, const QByteArray& data, SymbolGrid*
         s->option_3 = (p[2] >= 3 && p[2] <= 90) ? p[2] : 0;
         m_key.clear();
         m_ok = EncodeInto(s.get(), data, &m_grid);
-        m_key = key;
+        m_key = Key(p, 8, data, false);
     }
     if (m_ok && grid)
         *grid = m_grid;
@@ -296,8 +305,7 @@ int DataMatrixSizeIndex(int rows, int columns)
 
 bool CDataMatrixEncoder::Encode(const qint32* p, const QByteArray& data, bool gs1, SymbolGrid* grid)
 {
-    const QByteArray key = Key(p, 4, data, gs1);
-    if (key != m_key || !m_ok) {
+    if (!m_ok || !IsKey(m_key, p, 4, data, gs1)) {
         m_key.clear();
         m_ok = false;
         if (IsSupportedKind(p[0])) {
@@ -314,7 +322,7 @@ bool CDataMatrixEncoder::Encode(const qint32* p, const QByteArray& data, bool gs
             }
             m_ok = EncodeInto(s.get(), input, &m_grid);
         }
-        m_key = key;
+        m_key = Key(p, 4, data, gs1);
     }
     if (m_ok && grid)
         *grid = m_grid;
