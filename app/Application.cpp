@@ -440,7 +440,10 @@ int CQuorvaneApp::ExitInstance()
     // before the store is written.
     g_VariableList.RemoveCombinationScripts();
     theApp.SaveSettings();
+    // The frame's print pane may still complete an open row on its way out.
     m_frame.reset();
+    if (CQuorvane::m_printMode && m_exitStatus == kExitDone && g_Printer.LastOutputFailed())
+        m_exitStatus = kExitPrintFailed;
     CQuorvane::CloseProcessObjects();
     m_instance.reset();
     SetLabelSaveDialog(nullptr);

@@ -37,6 +37,8 @@ int ReasonOfStatus(int status)
         return 64927; // the designer already runs
     case 3:
         return 64928; // login cancelled or refused
+    case 4:
+        return 64932; // the last print failed
     default:
         return 64929;
     }

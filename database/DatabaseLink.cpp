@@ -4,6 +4,8 @@
 #include <iterator>
 #include <limits>
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
@@ -23,6 +25,23 @@
 #include "platform/WaitCursor.h"
 
 QV_IMPLEMENT_SERIAL(CDatabaseLink, CObject)
+
+namespace
+{
+// A data file told by its size and content, not its time: a file saved
+// twice within one tick of the file system's clock keeps its time. Empty
+// when the file cannot be read.
+QByteArray SourceStamp(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (!hash.addData(&file))
+        return QByteArray();
+    return QByteArray::number(file.size()) + ':' + hash.result();
+}
+}
 
 CDatabaseLink g_DatabaseLink;
 
@@ -336,8 +355,11 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
     } else if (m_sourceKind >= 8 && m_sourceKind <= 11) {
         ok = connection->OpenTableFile(CDbConnection::kFormatLotus, MapStoredPath(m_fileName));
     } else if (m_sourceKind == kSourceKindText) {
+        // Taken before the read: a change during the read shows next time.
+        const QByteArray stamp = SourceStamp(MapStoredPath(m_fileName));
         if (!ConnectText(*connection))
             return false;
+        m_sourceStamp = stamp;
         ok = true;
     }
     if (!ok) {
@@ -380,6 +402,28 @@ void CDatabaseLink::ReleaseConnection()
         m_catalog->Close();
         m_catalog.reset();
     }
+    m_sourceStamp.clear();
+}
+
+bool CDatabaseLink::RereadChangedSource()
+{
+    if (m_mode != 0 || m_sourceKind != kSourceKindText || !IsConnected())
+        return false;
+    const QByteArray stamp = SourceStamp(MapStoredPath(m_fileName));
+    if (!stamp.isEmpty() && stamp == m_sourceStamp)
+        return false;
+    auto connection = std::make_unique<CDbConnection>();
+    if (!ConnectText(*connection))
+        return false;
+    const QString table = m_table;
+    const bool hadRecords = m_recordset != nullptr;
+    // The last good read goes only once the new one is in hand.
+    ReleaseConnection();
+    m_catalog = std::move(connection);
+    m_sourceStamp = stamp;
+    if (!table.isEmpty() && OpenTable(table) && hadRecords)
+        OpenRecordset();
+    return true;
 }
 
 void CDatabaseLink::Close()
@@ -1431,7 +1475,9 @@ std::unique_ptr<CDatabaseLinkState> CDatabaseLink::TakeState()
     state->table = m_table;
     state->catalog = std::move(m_catalog);
     state->recordset = std::move(m_recordset);
+    state->sourceStamp = m_sourceStamp;
     m_table.clear();
+    m_sourceStamp.clear();
     return state;
 }
 
@@ -1456,4 +1502,5 @@ void CDatabaseLink::RestoreState(std::unique_ptr<CDatabaseLinkState> state)
     m_table = state->table;
     m_catalog = std::move(state->catalog);
     m_recordset = std::move(state->recordset);
+    m_sourceStamp = state->sourceStamp;
 }

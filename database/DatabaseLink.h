@@ -186,6 +186,14 @@ public:
     void FillFieldList(QList<tagFIELDSCHEMA>& rows, int& selection);
     // The link's own text settings as the text reader takes them.
     DbTextFormat GetTextFormat() const;
+    // A delimited text source is read whole when the link connects. When the
+    // file's size or content differs from what was read, it is read again
+    // through the same load, the table opened again and, when records were
+    // open, the default records. A file that no longer reads is reported and
+    // the last read stays, to be tried again next time. Answers whether the
+    // file was read again. The print pane asks when it opens and when the
+    // navigator refreshes, so that a row fixed meanwhile prints as fixed.
+    bool RereadChangedSource();
 
     // A kind-13 connection string without its password: every "PWD" or
     // "Password" item keeps its name with an empty value, so that connecting
@@ -269,6 +277,9 @@ private:
     std::unique_ptr<CDbConnection> m_catalog;
     QString m_table;
     std::unique_ptr<CDbRecordset> m_recordset;
+    // The size and content hash of the text source as it was read; empty
+    // when the link reads none.
+    QByteArray m_sourceStamp;
 };
 
 // A link's state as TakeState took it out; closing it releases the
@@ -295,6 +306,7 @@ private:
     QString table;
     std::unique_ptr<CDbConnection> catalog;
     std::unique_ptr<CDbRecordset> recordset;
+    QByteArray sourceStamp;
 };
 
 extern CDatabaseLink g_DatabaseLink;

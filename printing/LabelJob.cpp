@@ -107,6 +107,8 @@ bool CPrinter::EndDocument()
 {
     if (!EndDocPrinter())
         return false;
+    if (m_labelsInDoc > 0)
+        m_lastOutputFailed = false;
     m_labelsOut += m_labelsInDoc;
     m_jobRunsOut += m_runsInDoc;
     if (m_runsInDoc > 0)

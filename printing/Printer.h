@@ -123,6 +123,10 @@ public:
     const QString& GetHeldError() const { return m_heldError; }
     // Only the message of ReportSystemError (63198 with the spooler's text).
     static void ShowSystemError(int code);
+    // The spooler failed and no labels went out after the failure: what a
+    // print run started to print one label ends with, so that whoever started
+    // it learns that its last print did not reach the printer.
+    bool LastOutputFailed() const { return m_lastOutputFailed; }
 
     bool QueryFeature(int, int) const { return false; }
     // Default parameters of the PDF417 record (11 words) and the Data Matrix
@@ -163,6 +167,7 @@ protected:
     bool m_toFile = false;
     bool m_holdReport = false;
     QString m_heldError;
+    bool m_lastOutputFailed = false;
     QString m_updateCheckResult;
     std::vector<tagEXTRAFONT> m_extraFonts;
 };

@@ -89,6 +89,7 @@ QString Hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' 
 void ResetLabelState()
 {
     g_UndoCtrl.Clear();
+    g_UndoCtrl.SetPrintMode(false);
     g_ElementList.DeleteAll();
     g_VariableList.DeleteAll();
     g_ScriptStore.RemoveAll();
