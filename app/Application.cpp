@@ -9,13 +9,14 @@
 #include <cstdio>
 
 #include "app/MainFrame.h"
-#include "app/ZipCommands.h"
 #include "app/SingleInstance.h"
+#include "app/ZipCommands.h"
 #include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
 #include "app/core/ThumbnailArray.h"
 #include "app/splash/SplashScreen.h"
 #include "app/ui/AboutDlg.h"
+#include "app/ui/CaptionBuddies.h"
 #include "app/ui/FileSearch.h"
 #include "app/ui/LabelSelect.h"
 #include "app/ui/LabelSelection.h"
@@ -33,8 +34,8 @@
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
 #include "printing/Printer.h"
-#include "printing/ui/PrintView.h"
 #include "printing/ui/DataCtrl.h"
+#include "printing/ui/PrintView.h"
 #include "printing/ui/PrinterSelect.h"
 #include "users/ui/AccessDlg.h"
 #include "variables/VariableList.h"
@@ -193,6 +194,7 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     theApp.ReadOemFile();
     // The first start fills the data folder with the shipped files.
     CQuorvane::InstallDataFiles();
+    InstallCaptionBuddies();
     InstallLoginDialogs();
     if (!theApp.LoadSettings(commandLine)) {
         m_exitStatus = theApp.LoginCancelled() ? kExitLoginCancelled : kExitFailed;
@@ -303,7 +305,7 @@ void CQuorvaneApp::UpdateTitle()
 {
     const QString path = m_document.GetPathName();
     const QString name = path.isEmpty() ? LoadResString(59003) : QFileInfo(path).fileName();
-    m_frame->setWindowTitle(name + QStringLiteral(" - ") + LoadResString(57344));
+    m_frame->SetDocumentTitle(name);
 }
 
 void CQuorvaneApp::AfterOpen()

@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ TEST_F(ApplicationTest, LabelNamedOnTheCommandLineOpensInTheMainWindow)
     EXPECT_EQ(g_ElementList.GetCount(), 2);
     EXPECT_EQ(app.GetDocument().GetPathName(), path);
     EXPECT_EQ(GetLabelFileTitle(), "crate");
-    EXPECT_EQ(app.GetMainFrame()->windowTitle(), "crate.labz - Quorvane");
+    EXPECT_EQ(app.GetMainFrame()->windowHandle()->title(), "crate.labz - Quorvane");
     EXPECT_FALSE(app.GetDocument().IsModified());
     EXPECT_EQ(app.GetMainFrame()->GetRightTemplate(), 416);
     EXPECT_FALSE(CQuorvane::m_printMode);

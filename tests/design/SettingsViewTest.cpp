@@ -285,3 +285,25 @@ TEST_F(SettingsViewTest, ButtonsSendTheirCommandsToTheFrame)
     frame.reset();
     SetRightPaneFactory(nullptr);
 }
+
+// In a window of 800 x 600 the pane keeps every row at its height and
+// scrolls, rather than laying the captions over the printer's picture.
+TEST_F(SettingsViewTest, ALowWindowScrollsThePaneRatherThanOverlapping)
+{
+    CSignData document;
+    InstallDesignForms();
+    auto frame = std::make_unique<CMainFrame>(&document);
+    frame->resize(800, 600);
+    frame->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->height(), 600);
+    QWidget* pane = frame->GetRightPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_GE(pane->height(), pane->minimumSizeHint().height());
+    const QRect picture = pane->findChild<QWidget*>(QStringLiteral("1638"))->geometry();
+    for (QLabel* caption : pane->findChildren<QLabel*>())
+        if (caption->isVisible() && caption->parentWidget() == pane)
+            EXPECT_FALSE(caption->geometry().intersects(picture)) << caption->text().toStdString();
+    frame.reset();
+    SetRightPaneFactory(nullptr);
+}
