@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
@@ -244,12 +245,19 @@ void CMainFrame::SetDocumentTitle(const QString& name)
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    // Qt looks a key up among the enabled commands only: a state that changed
-    // since the last update pass (a form's edit in the history, the
-    // clipboard) is brought up to date first.
+    // Qt looks a key up among the enabled commands only: for a command's key,
+    // a state that changed since the last update pass (a form's edit in the
+    // history, the clipboard) is brought up to date first. Other keys, typing
+    // above all, leave the pass alone.
     if (event->type() == QEvent::ShortcutOverride)
-        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == this)
-            UpdateCommands();
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == this) {
+            const QKeySequence key(static_cast<QKeyEvent*>(event)->keyCombination());
+            for (const auto& [id, action] : m_actions)
+                if (action->shortcuts().contains(key)) {
+                    UpdateCommands();
+                    break;
+                }
+        }
     return QMainWindow::eventFilter(watched, event);
 }
 
