@@ -248,7 +248,7 @@ CWizardPage4::CWizardPage4(tagPAPERINFO* data, QWidget* parent)
     : CWizardBase(497, 63352, data, parent)
 {
     ShowPreview();
-    AddText(Text(64754), QRect(37, 80, 580, 44));
+    AddText(Text(64754), QRect(37, 97, 580, 32));
     m_shape = AddRadios(1468, { Text(64736), Text(64737) }, QPoint(37, 130), 24);
     m_radius = AddEdit(1110, Text(64738), 190, 1030);
     m_width = AddEdit(1144, Text(64739), 230, 1150);
