@@ -1,7 +1,6 @@
 #include "model/SignData.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -239,14 +238,20 @@ bool CSignData::OnNewDocument()
 CSignData::ReadResult CSignData::ReadFile(const QString& path, const QString& asIfAt)
 {
     g_LoadState.Reset();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        AppMessageBoxText(
-            FormatResString(63961, { QDir::toNativeSeparators(path), file.errorString() }), MB_OK | MB_ICONERROR);
+    QByteArray bytes;
+    QString error;
+    switch (ReadRegularFile(path, kMaxLabelFileSize, bytes, &error)) {
+    case FileRead::Read:
+        break;
+    case FileRead::NotOpened:
+        AppMessageBoxText(FormatResString(63961, { QDir::toNativeSeparators(path), error }), MB_OK | MB_ICONERROR);
+        return ReadResult::NotOpened;
+    case FileRead::NotRegular:
+    case FileRead::TooLarge:
+        // Refused before anything is read: the label open stays as it was.
+        AppMessageBoxText(FormatResString(63960, { QDir::toNativeSeparators(path) }), MB_OK | MB_ICONERROR);
         return ReadResult::NotOpened;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
 
     const CPaper::Snapshot stock = g_Paper.TakeSnapshot();
     const int styles = g_BarcodeStyleList.GetCount();

@@ -141,8 +141,8 @@ private:
     bool WriteFile(const QString& path, const QString& asIfAt = QString());
     // Reads the file into the document; the references relative to the label
     // are resolved from asIfAt's folder (the file's own when empty). A file
-    // that does not open leaves the document as it was; a read that fails
-    // leaves it empty.
+    // that does not open, or is no regular file of a label's size, leaves the
+    // document as it was; a read that fails leaves it empty.
     enum class ReadResult { NotOpened, Failed, Read };
     ReadResult ReadFile(const QString& path, const QString& asIfAt);
 

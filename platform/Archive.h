@@ -16,6 +16,10 @@
 // within the range of an int.
 inline constexpr qint32 kMaxLabelExtent = 1000000;
 
+// The largest label file (and label picture) that is read: no real label comes
+// near it, and a file beyond it is refused before it is read into memory.
+inline constexpr qint64 kMaxLabelFileSize = qint64(256) * 1024 * 1024;
+
 // The one error type that ends the reading of a file that does not fit.
 class CArchiveException : public std::runtime_error {
 public:

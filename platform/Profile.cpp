@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -190,19 +192,54 @@ QVariant Value(const QString& program, const QString& groupKey)
     return settings.value(groupKey);
 }
 
-// A text value. One written by hand without quotes that holds commas reads
-// as a list; the operator meant the line as it stands.
-QString TextValue(const QString& program, const QString& groupKey, const QString& defaultValue)
+// A text value of the file. One written by hand without quotes that holds
+// commas reads as a list; the operator meant the line as it stands.
+QString TextOf(const QVariant& v, const QString& fileName, const QString& groupKey, const QString& defaultValue)
 {
-    const QVariant v = Value(program, groupKey);
     if (!v.isValid())
         return defaultValue;
     if (v.typeId() != QMetaType::QStringList)
         return v.toString();
-    const QString fileName = g_batch && g_batch->program == program ? g_batch->copy : Profile::FilePath(program);
     if (const std::optional<QString> raw = RawValue(fileName, groupKey))
         return *raw;
     return v.toStringList().join(QStringLiteral(", "));
+}
+
+QString TextValue(const QString& program, const QString& groupKey, const QString& defaultValue)
+{
+    const QString fileName = g_batch && g_batch->program == program ? g_batch->copy : Profile::FilePath(program);
+    return TextOf(Value(program, groupKey), fileName, groupKey, defaultValue);
+}
+
+const QString kAdmin = QStringLiteral("Admin");
+// No administrator writes a file of this size; anything larger is damaged.
+const qint64 kMaxAdminFileSize = 16 * 1024 * 1024;
+
+// Where the administrator's file is looked for. Nothing the operator sets
+// moves it (no setting, no environment variable): only tests do.
+QString& SystemFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+QString SystemAdminFile()
+{
+    return Profile::SystemConfigFolder() + QStringLiteral("/Admin.ini");
+}
+
+// The section of the shared file that a key path belongs to: "Users" for
+// "Users\User0".
+QString TopSection(const QString& section)
+{
+    return GroupKey(section, QString()).section(QLatin1Char('/'), 0, 0);
+}
+
+std::unique_ptr<QSettings> ReadAdminFile(const QString& fileName)
+{
+    auto settings = std::make_unique<QSettings>(fileName, QSettings::IniFormat);
+    ParseWhole(*settings);
+    return settings;
 }
 
 bool Contains(const QString& program, const QString& groupKey)
@@ -313,38 +350,70 @@ void RemoveSection(const QString& section)
     Change(g_programName, [&](QSettings& s) { s.remove(GroupKey(section, QString())); });
 }
 
+QString SystemConfigFolder()
+{
+    return SystemFolderOverride().isEmpty() ? QStringLiteral("/etc/xdg/Brennicor") : SystemFolderOverride();
+}
+
+void SetSystemConfigFolder(const QString& folder) { SystemFolderOverride() = folder; }
+
+AdminSource AdminSourceOf(const QString& section)
+{
+    const QString system = SystemAdminFile();
+    if (!QFileInfo::exists(system))
+        return AdminSource::Operator;
+    // What cannot be read of the administrator's rule is not left to the
+    // operator's file.
+    if (CheckRegularFile(system, kMaxAdminFileSize) != FileRead::Read)
+        return AdminSource::SystemUnreadable;
+    const auto settings = ReadAdminFile(system);
+    if (settings->status() != QSettings::NoError)
+        return AdminSource::SystemUnreadable;
+    const QString prefix = TopSection(section) + QLatin1Char('/');
+    const QStringList keys = settings->allKeys();
+    const bool holds
+        = std::any_of(keys.begin(), keys.end(), [&prefix](const QString& key) { return key.startsWith(prefix); });
+    return holds ? AdminSource::System : AdminSource::Operator;
+}
+
+QString AdminFilePath(const QString& section)
+{
+    return AdminSourceOf(section) == AdminSource::Operator ? FilePath(kAdmin) : SystemAdminFile();
+}
+
 int GetAdminInt(const QString& section, const QString& key, int defaultValue)
 {
     bool ok = false;
-    const int v = Value(QStringLiteral("Admin"), GroupKey(section, key)).toInt(&ok);
+    const int v = ReadAdminFile(AdminFilePath(section))->value(GroupKey(section, key)).toInt(&ok);
     return ok ? v : defaultValue;
 }
 
 QString GetAdminString(const QString& section, const QString& key, const QString& defaultValue)
 {
-    return TextValue(QStringLiteral("Admin"), GroupKey(section, key), defaultValue);
+    const QString fileName = AdminFilePath(section);
+    const QString groupKey = GroupKey(section, key);
+    return TextOf(ReadAdminFile(fileName)->value(groupKey), fileName, groupKey, defaultValue);
 }
 
 void WriteAdminInt(const QString& section, const QString& key, int value)
 {
-    Change(QStringLiteral("Admin"), [&](QSettings& s) { s.setValue(GroupKey(section, key), value); });
+    Change(kAdmin, [&](QSettings& s) { s.setValue(GroupKey(section, key), value); });
 }
 
 void WriteAdminString(const QString& section, const QString& key, const QString& value)
 {
-    Change(QStringLiteral("Admin"), [&](QSettings& s) { s.setValue(GroupKey(section, key), value); });
+    Change(kAdmin, [&](QSettings& s) { s.setValue(GroupKey(section, key), value); });
 }
 
 QStringList AdminSubSections(const QString& section)
 {
-    QSettings s(FilePath(QStringLiteral("Admin")), QSettings::IniFormat);
-    ParseWhole(s);
-    s.beginGroup(GroupKey(section, QString()));
-    return s.childGroups();
+    const auto settings = ReadAdminFile(AdminFilePath(section));
+    settings->beginGroup(GroupKey(section, QString()));
+    return settings->childGroups();
 }
 
 void RemoveAdminSection(const QString& section)
 {
-    Change(QStringLiteral("Admin"), [&](QSettings& s) { s.remove(GroupKey(section, QString())); });
+    Change(kAdmin, [&](QSettings& s) { s.remove(GroupKey(section, QString())); });
 }
 }

@@ -60,6 +60,13 @@ void CPrintLog::SetUserNameSource(UserNameSource source)
 
 void CPrintLog::LoadSettings()
 {
+    // An administrator's rule that binds the log but cannot be read logs
+    // every job and deletes nothing.
+    if (Profile::AdminSourceOf(kSection) == Profile::AdminSource::SystemUnreadable) {
+        m_mode = 1;
+        m_duration = 7;
+        return;
+    }
     m_mode = std::clamp(Profile::GetAdminInt(kSection, QStringLiteral("mode"), 0), 0, 2);
     m_duration = std::clamp(Profile::GetAdminInt(kSection, QStringLiteral("duration"), 7), 1, 999);
 }

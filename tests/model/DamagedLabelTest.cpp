@@ -190,6 +190,26 @@ TEST_F(DamagedLabel, FoundByFuzzingEndInTheArchiveError)
              "label-pad-length.labz", "label-font-height.labz", "label-far-origin.labz" })
         ExpectRefused(ReadFileBytes(TestDataPath(QStringLiteral("damaged/") + QLatin1String(name))), name);
 }
+TEST_F(DamagedLabel, FoundByFuzzingReadWithTheirNumbersHeld)
+{
+    const struct {
+        const char* name;
+        QStringList shown;
+    } cases[] = {
+        // Texts "1e300" and "-1e300" under number formats: no int holds them.
+        { "label-number-format.labz", { "$2147483647", "-2147483648c" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageRecorder messages;
+        ASSERT_TRUE(m_doc.OnOpenDocument(TestDataPath(QStringLiteral("damaged/") + QLatin1String(c.name))));
+        QStringList shown;
+        for (int i = 0; i < g_ElementList.GetCount(); ++i)
+            if (const auto* text = dynamic_cast<const CText*>(g_ElementList.GetAt(i)))
+                shown << text->m_text;
+        EXPECT_EQ(shown, c.shown);
+    }
+}
 TEST_F(DamagedLabel, NumbersBeyondWhatALabelHoldsEndTheRead)
 {
     GoodLabel();

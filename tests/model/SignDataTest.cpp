@@ -6,10 +6,13 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
 #include "model/Box.h"
 #include "model/ElementList.h"
+#include "model/Helpers.h"
 #include "model/Line.h"
 #include "model/Paper.h"
 #include "model/Region.h"
@@ -205,6 +208,36 @@ TEST_F(SignDataTest, EmptyTruncatedAndCorruptedFiles)
     EXPECT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(g_ElementList.GetCount(), 3);
     EXPECT_EQ(m_doc.GetPathName(), Path("good.labz"));
+}
+
+TEST_F(SignDataTest, WhatIsNoRegularFileOfALabelsSizeIsRefusedUnread)
+{
+    BuildLabel();
+    ASSERT_TRUE(m_doc.DoSave(Path("good.labz")));
+    // A FIFO that nobody writes would hold an open for ever; a device or a
+    // file past the bound would be read until memory runs out.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("fifo.labz")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(Path("fifo.labz"), Path("link.labz")));
+    ASSERT_TRUE(QDir().mkdir(Path("folder.labz")));
+    {
+        QFile big(Path("big.labz"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(kMaxLabelFileSize + 1));
+    }
+    for (const QString& path :
+        { Path("fifo.labz"), Path("link.labz"), QStringLiteral("/dev/zero"), Path("folder.labz"), Path("big.labz") }) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(m_doc.OnOpenDocument(Path("good.labz")));
+        const int elements = g_ElementList.GetCount();
+        MessageRecorder messages;
+        EXPECT_FALSE(m_doc.OnOpenDocument(path));
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].text, FormatResString(63960, { QDir::toNativeSeparators(path) }));
+        // Refused before anything was read: the open label is untouched.
+        EXPECT_EQ(g_ElementList.GetCount(), elements);
+        EXPECT_GT(elements, 0);
+        EXPECT_EQ(m_doc.GetPathName(), Path("good.labz"));
+    }
 }
 
 TEST_F(SignDataTest, AnAbandonedReadStaysAbandoned)
