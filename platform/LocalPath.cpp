@@ -100,8 +100,9 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         else if (errno != EINTR)
             code = errno;
     }
-    // A disk that takes the bytes into its cache may still refuse them here.
-    if (code == 0 && ::fsync(fd) != 0)
+    // A disk that takes the bytes into its cache may still refuse them here;
+    // a file system that cannot sync (EINVAL) has nothing to refuse.
+    if (code == 0 && ::fsync(fd) != 0 && errno != EINVAL)
         code = errno;
     if (::close(fd) != 0 && code == 0)
         code = errno;
