@@ -167,11 +167,13 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     const bool printRun = commandLine.m_nShellCommand == CCommandLine::FilePrint;
 
     m_instance = std::make_unique<CSingleInstance>();
-    if (m_instance->HandOverToRunning()) {
+    switch (m_instance->ClaimOrHandOver()) {
+    case CSingleInstance::kListening:
+        break;
+    case CSingleInstance::kHandedOver:
         m_exitStatus = printRun ? kExitOtherInstance : kExitDone;
         return false;
-    }
-    if (!m_instance->Listen()) {
+    case CSingleInstance::kFailed:
         m_exitStatus = kExitFailed;
         return false;
     }

@@ -46,6 +46,7 @@ QString g_LastTemplatePath;
 bool g_ZipExportMode = false;
 QString g_ZipPicturePrefix;
 QString g_ZipDatabasePrefix;
+QSet<QString> g_ZipPackedPictures;
 
 namespace
 {

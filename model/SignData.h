@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -57,10 +58,14 @@ extern QString g_LastTemplatePath; // folder last used for label files, with a t
 // stock's background are then stored as the picture prefix (".\\" or
 // ".\\folder\\") and the file's name, the data source's file as the database
 // prefix and its name. An empty prefix keeps the usual reference (the export
-// does not pack those files).
+// does not pack those files). Only the pictures whose references (as the
+// elements and the stock hold them) are in g_ZipPackedPictures take the
+// picture prefix: one whose file is missing is not packed, and keeps its
+// usual reference.
 extern bool g_ZipExportMode;
 extern QString g_ZipPicturePrefix;
 extern QString g_ZipDatabasePrefix;
+extern QSet<QString> g_ZipPackedPictures;
 
 // The version a normal save writes, and the one of the older format.
 inline constexpr unsigned kCurrentFileVersion = 602;

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -17,6 +18,7 @@
 #include <cstring>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "platform/DbAccessReader.h"
 #include "platform/DbDbaseReader.h"
@@ -171,11 +173,16 @@ DbError CDbConnection::MapSqlError(const QSqlError& error, Backend backend)
     return {kDbErrFailed, text.isEmpty() ? QStringLiteral("The data source reported an unknown error.") : text};
 }
 
-bool CDbConnection::OpenSqlite(const QString& localPath, bool readOnly)
+bool CDbConnection::OpenSqlite(const QString& localPath, bool readOnly, int busyTimeoutMs)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(localPath);
-    db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY") : QString());
+    QStringList options;
+    if (readOnly)
+        options << QStringLiteral("QSQLITE_OPEN_READONLY");
+    if (busyTimeoutMs > 0)
+        options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
+    db.setConnectOptions(options.join(QLatin1Char(';')));
     if (!db.open()) {
         m_error = MapSqlError(db.lastError(), kSqlite);
         db = QSqlDatabase();
@@ -317,6 +324,17 @@ bool CDbConnection::CreateFile(const QString& localPath)
         return false;
     }
     if (!OpenSqlite(localPath, false))
+        return false;
+    m_path = localPath;
+    m_convertOnWrite = false;
+    return true;
+}
+
+bool CDbConnection::OpenSharedSqlite(const QString& localPath)
+{
+    Close();
+    m_error = DbError();
+    if (!OpenSqlite(localPath, false, kSharedBusyTimeoutMs))
         return false;
     m_path = localPath;
     m_convertOnWrite = false;
@@ -588,6 +606,31 @@ bool CDbConnection::PrepareWrite()
 bool CDbConnection::ConvertToSqlite()
 {
     const QString path = m_path;
+    // Another program may hold the same Access file read and convert it now.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.tryLock(kSharedBusyTimeoutMs)) {
+        m_error = {kDbErrFailed, QStringLiteral("Could not convert '%1': it is in use by another program.").arg(path)};
+        return false;
+    }
+    // Converted by another program since it was read: that SQLite file, which
+    // the other may be writing to, is the database now.
+    if (IsAccessFile(path) && !ReplaceWithSqlite(path))
+        return false;
+    if (!QFileInfo(path).isFile()) {
+        m_error = {kDbErrFailed, QStringLiteral("Could not find file '%1'.").arg(path)};
+        return false;
+    }
+    Close();
+    if (!OpenSqlite(path, false, kSharedBusyTimeoutMs))
+        return false;
+    m_path = path;
+    m_convertOnWrite = false;
+    ++m_generation;
+    return true;
+}
+
+bool CDbConnection::ReplaceWithSqlite(const QString& path)
+{
     const QString temp = path + QStringLiteral(".converting");
     QFile::remove(temp);
     {
@@ -598,27 +641,28 @@ bool CDbConnection::ConvertToSqlite()
             return false;
         }
     }
-    // The original stays beside the new file; an older backup is never overwritten.
+    // The original stays beside the new file as a second name of it, and the
+    // new file replaces it in one rename: the name never stands empty for a
+    // program that opens it meanwhile. An older backup is never overwritten.
+    const QByteArray from = QFile::encodeName(path);
     QString backup = path + QStringLiteral(".bak");
-    for (int n = 1; QFileInfo::exists(backup); ++n)
+    int linked = 0;
+    for (int n = 1; (linked = ::link(from.constData(), QFile::encodeName(backup).constData())) != 0 && errno == EEXIST;
+         ++n)
         backup = path + QStringLiteral(".%1.bak").arg(n);
-    if (!QFile::rename(path, backup)) {
+    // A file system without a second name for a file gets a copy.
+    if (linked != 0 && !QFile::copy(path, backup)) {
         m_error = {kDbErrFailed, QStringLiteral("Could not keep '%1' as '%2'.").arg(path, backup)};
         QFile::remove(temp);
         return false;
     }
-    if (!QFile::rename(temp, path)) {
-        QFile::rename(backup, path);
-        m_error = {kDbErrFailed, QStringLiteral("Could not write '%1'.").arg(path)};
+    if (::rename(QFile::encodeName(temp).constData(), from.constData()) != 0) {
+        m_error = {kDbErrFailed,
+                   QStringLiteral("Could not write '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
+        QFile::remove(backup);
         QFile::remove(temp);
         return false;
     }
-    Close();
-    if (!OpenSqlite(path, false))
-        return false;
-    m_path = path;
-    m_convertOnWrite = false;
-    ++m_generation;
     return true;
 }
 

@@ -17,7 +17,9 @@ QString ToStoredPath(const QString& local);
 QString ToLocalSeparators(const QString& path);
 
 // Writes the whole file to a temporary file in the same folder and renames it
-// over the old one only when everything was written.
+// over the old one only when everything was written and flushed to the disk.
+// A failure leaves the old file and no temporary one, and answers false with
+// the system's reason ("No space left on device") in error.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 class QIODevice;

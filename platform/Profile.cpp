@@ -127,18 +127,43 @@ std::unique_ptr<Session> OpenSession(const QString& program, QString* error)
     session->program = program;
     session->copy = CopyPath(program);
     RemoveCopy(session->copy);
+    // The copy is written even for a file not made yet: a folder that cannot
+    // take it says so here, with the system's reason, and not later in the
+    // settings library, which names none.
     QFile original(Profile::FilePath(program));
+    QByteArray bytes;
     if (original.exists()) {
-        if (!original.open(QIODevice::ReadOnly) || !WriteFileAtomically(session->copy, original.readAll(), error)) {
-            if (error && error->isEmpty())
+        if (!original.open(QIODevice::ReadOnly)) {
+            if (error)
                 *error = original.errorString();
-            RemoveCopy(session->copy);
             return nullptr;
         }
+        bytes = original.readAll();
+    }
+    if (!WriteFileAtomically(session->copy, bytes, error)) {
+        RemoveCopy(session->copy);
+        return nullptr;
     }
     session->settings = std::make_unique<QSettings>(session->copy, QSettings::IniFormat);
     ParseWhole(*session->settings);
     return session;
+}
+
+// The settings library names no reason when it cannot write its file, and
+// may even cut it short without a word. A file as large as the one it had to
+// write, put beside it, meets what it met (a full disk, a folder that takes no
+// files) and gets the system's reason.
+QString UnwrittenReason(const Session& session, const QMap<QString, QVariant>& values)
+{
+    qint64 size = QFileInfo(session.copy).size();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        size += it.key().toUtf8().size() + it.value().toString().toUtf8().size() + 4;
+    const QString probe = CopyPath(session.program);
+    QString why;
+    if (WriteFileAtomically(probe, QByteArray(size, ' '), &why))
+        why.clear();
+    RemoveCopy(probe);
+    return why;
 }
 
 // Writes the copy, reads it back as a file of another name (the settings
@@ -170,6 +195,8 @@ bool CloseSession(std::unique_ptr<Session> session, QString* error)
         ok = false;
     }
     RemoveCopy(check);
+    if (!ok && why.isEmpty())
+        why = UnwrittenReason(*session, expected);
     RemoveCopy(session->copy);
     if (ok)
         ok = WriteFileAtomically(Profile::FilePath(session->program), bytes, &why);
@@ -181,6 +208,14 @@ bool CloseSession(std::unique_ptr<Session> session, QString* error)
 }
 
 std::unique_ptr<Session> g_batch;
+// A batch whose copy could not be made: the program's changes during it are
+// lost anyway, so they are dropped, and its commit answers false with the
+// reason, so that whoever wrote them can say they are not kept.
+struct FailedBatch {
+    QString program;
+    QString reason;
+};
+std::optional<FailedBatch> g_failedBatch;
 
 // Reads go to the batch while one is open, else to the file itself.
 QVariant Value(const QString& program, const QString& groupKey)
@@ -258,6 +293,8 @@ void Change(const QString& program, const std::function<void(QSettings&)>& chang
         change(*g_batch->settings);
         return;
     }
+    if (g_failedBatch && g_failedBatch->program == program)
+        return;
     std::unique_ptr<Session> session = OpenSession(program, nullptr);
     if (!session)
         return;
@@ -289,12 +326,29 @@ bool BeginBatch(QString* error)
 {
     if (g_batch)
         return true;
-    g_batch = OpenSession(g_programName, error);
-    return g_batch != nullptr;
+    if (g_failedBatch) {
+        if (error)
+            *error = g_failedBatch->reason;
+        return false;
+    }
+    QString reason;
+    g_batch = OpenSession(g_programName, &reason);
+    if (g_batch)
+        return true;
+    g_failedBatch = FailedBatch { g_programName, reason };
+    if (error)
+        *error = reason;
+    return false;
 }
 
 bool CommitBatch(QString* error)
 {
+    if (g_failedBatch) {
+        if (error)
+            *error = g_failedBatch->reason;
+        g_failedBatch.reset();
+        return false;
+    }
     if (!g_batch)
         return true;
     return CloseSession(std::move(g_batch), error);

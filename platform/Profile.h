@@ -19,7 +19,9 @@ QString FilePath(const QString& program);
 // Between BeginBatch and CommitBatch the program's writes collect and go to
 // the file at once: exit writes many values, and they must all be there or
 // none. CommitBatch answers false, with the reason, when the file could not
-// be written; the old file then stays as it was.
+// be written; the old file then stays as it was. A batch that could not begin
+// (BeginBatch false) is still open until CommitBatch: its changes are dropped,
+// and CommitBatch answers false with the same reason.
 bool BeginBatch(QString* error = nullptr);
 bool CommitBatch(QString* error = nullptr);
 

@@ -1,9 +1,15 @@
 #include "tests/common/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "app/core/Preferences.h"
 #include "database/DatabaseLink.h"
@@ -58,6 +64,46 @@ FullDisk::~FullDisk()
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, m_oldHandler);
 }
+
+SmallDisk::SmallDisk(int kilobytes)
+{
+    char folder[] = "/tmp/quorvane-disk-XXXXXX";
+    if (!::mkdtemp(folder)) {
+        m_reason = SystemErrorText(errno);
+        return;
+    }
+    m_path = QString::fromLocal8Bit(folder);
+    const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0755";
+    m_mounted = ::mount("tmpfs", folder, "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+    if (!m_mounted)
+        m_reason = SystemErrorText(errno);
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+    if (!m_path.isEmpty())
+        QDir(m_path).removeRecursively();
+}
+
+bool SmallDisk::Fill(qint64 bytesLeft)
+{
+    const QByteArray path = QFile::encodeName(m_path + QStringLiteral("/.filler"));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray page(4096, 'f');
+    qint64 size = 0;
+    for (ssize_t n = 0; (n = ::write(fd, page.constData(), size_t(page.size()))) > 0;)
+        size += n;
+    const bool full = errno == ENOSPC;
+    const bool trimmed = bytesLeft <= 0 || ::ftruncate(fd, qMax<qint64>(0, size - bytesLeft)) == 0;
+    ::close(fd);
+    return full && trimmed;
+}
+
+QString SystemErrorText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
 namespace {
 std::vector<std::function<void()>>& ProgramEndCalls()

@@ -46,6 +46,33 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
+// A small file system of its own (tmpfs) mounted on a temporary folder while
+// it lives, for writes that meet a disk that is really full. Mounting needs
+// the right to (a build machine may refuse it): Mounted() says whether it is
+// there, and Reason() why not.
+class SmallDisk {
+public:
+    explicit SmallDisk(int kilobytes = 256);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    const QString& Reason() const { return m_reason; }
+    const QString& Path() const { return m_path; }
+    // Takes up the room with one file until no more than about bytesLeft (in
+    // whole pages) remain.
+    bool Fill(qint64 bytesLeft = 0);
+
+private:
+    QString m_path;
+    QString m_reason;
+    bool m_mounted = false;
+};
+
+// The system's text for an error number ("No space left on device").
+QString SystemErrorText(int code);
+
 // A file of the shared test fixtures (tests/data).
 QString TestDataPath(const QString& name);
 QByteArray ReadFileBytes(const QString& path);
