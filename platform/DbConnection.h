@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "platform/DbConnectionString.h"
 #include "platform/DbSql.h"
 #include "platform/DbTypes.h"
 
@@ -42,11 +43,12 @@ public:
     bool OpenTextFile(const QString& localPath, const DbTextFormat* format = nullptr);
     // A new, empty SQLite database file; an existing file is not touched.
     bool CreateFile(const QString& localPath);
-    // An ODBC connection string ("Driver=...;Database=..." or "DSN=...").
-    bool OpenOdbc(const QString& connectionString, bool readOnly);
     // A connection string of any kind: one naming an ODBC driver or data source,
-    // or one whose Data Source is an Access file. Anything else has no provider here.
+    // or one whose Data Source is an Access file. Anything else has no provider
+    // here. The string passes CheckConnectionString first: a refused one opens
+    // and loads nothing, and ConnectionCheck says why.
     bool OpenConnectionString(const QString& connectionString, bool readOnly);
+    const DbConnectionCheck& ConnectionCheck() const { return m_check; }
     void Close();
 
     bool IsOpen() const { return m_backend != kNone; }
@@ -99,6 +101,7 @@ public:
 
 private:
     bool OpenSqlite(const QString& localPath, bool readOnly);
+    bool OpenOdbc(const DbConnectionCheck& check, bool readOnly);
     bool LoadAccess(const QString& localPath);
     bool LoadIntoMemory(const std::function<bool(QSqlDatabase&)>& load);
     bool ConvertToSqlite();
@@ -113,6 +116,7 @@ private:
     QString m_path;
     DbDialect m_dialect;
     DbError m_error;
+    DbConnectionCheck m_check;
 };
 
 // Whether the Qt SQL drivers that the layer's back ends need are present.
