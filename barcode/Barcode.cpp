@@ -295,6 +295,12 @@ void CBarcode::Build()
         RenderInvalidData();
     }
     BuildFrame();
+    // The text runs' places are stored with the label: held to what the
+    // reader takes.
+    for (CTextBase& run : m_textRuns) {
+        run.m_x = HoldToLabelExtent(run.m_x);
+        run.m_y = HoldToLabelExtent(run.m_y);
+    }
 }
 
 void CBarcode::RenderBars()
