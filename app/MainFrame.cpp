@@ -34,6 +34,7 @@
 #include "platform/FramePlacement.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
+#include "platform/SessionEnd.h"
 #include "platform/StringTable.h"
 #include "printing/ui/PrintView.h"
 #include "variables/VariableList.h"
@@ -616,7 +617,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         g_ElementList.LeavePrintMode();
         g_VariableList.EndPrint();
     }
-    if (!SaveModified()) {
+    // At the end of the session nobody is left to answer the question: the
+    // label stays as it was last saved.
+    if (!SessionEnd::Requested() && !SaveModified()) {
         // The window stays in print mode: printing begins again.
         if (view)
             view->RestartPrinting();

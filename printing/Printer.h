@@ -214,6 +214,10 @@ public:
     bool PrintLabel(const CSignData* document, int quantity, const QString& outputFile);
     bool WriteQuantity(int quantity, bool force);
     bool EndJob();
+    // Drops the open job, as the operator's Cancel does: the document still
+    // open is cancelled (nothing of it prints, its file is not written), what
+    // went out before is logged and the job is closed. No message.
+    void CancelJob();
     bool BeginBatch();
     bool EndBatch();
     // A row of labels across the stock is part-filled and waits for more.
@@ -325,6 +329,8 @@ private:
     void LimitSpeeds(bool all);
     bool OpenJob(const CSignData* document, const QString& outputFile);
     bool FailJob();
+    // Forgets what the open document held and logs what of the job went out.
+    void DropDocument(bool wasOpen);
     // Ends the spooler document; what it held has then gone out.
     bool EndDocument();
     bool WriteLine(const QByteArray& line) { return WriteBytes(line + "\r\n"); }
