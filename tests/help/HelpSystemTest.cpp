@@ -1,3 +1,4 @@
+#include <QColor>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -66,6 +69,8 @@ TEST_F(HelpSystemTest, EveryRequestShowsTheDefaultTopicAndTheIndexCommandTheInde
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->Browser()->source(), HelpCollection::DefaultTopic());
     EXPECT_EQ(window->Browser()->documentTitle(), "Quorvane Help");
+    // The page's style sheet came out of the help file too: the heading has its colour.
+    EXPECT_EQ(window->Browser()->document()->begin().charFormat().foreground().color(), QColor(0x1b, 0x4f, 0x72));
     EXPECT_EQ(window->Tabs()->currentIndex(), CHelpWindow::kContentsTab);
 
     // Whatever the context and wherever the operator went, the same window
@@ -140,14 +145,14 @@ TEST_F(HelpSystemTest, SearchFindsThePageOfAWord)
     QList<QUrl> found;
     for (int attempt = 0; attempt < 3 && found.isEmpty(); ++attempt) {
         QSignalSpy searched(search, &QHelpSearchEngine::searchingFinished);
-        window->Search(QStringLiteral("thermal"));
+        window->Search(QStringLiteral("lpadmin"));
         ASSERT_TRUE(searched.wait(10000));
         for (const QHelpSearchResult& result : search->searchResults(0, search->searchResultCount()))
             found << result.url();
         if (found.isEmpty() && indexed.isEmpty())
             indexed.wait(20000);
     }
-    EXPECT_TRUE(found.contains(Page("index.html"))) << found.size();
+    EXPECT_TRUE(found.contains(Page("printing.html"))) << found.size();
     EXPECT_EQ(window->Tabs()->currentIndex(), CHelpWindow::kSearchTab);
 }
 
