@@ -38,8 +38,8 @@ int main(int argc, char** argv)
         return 1;
     CQuorvane::InstallDataFiles();
     Profile::SetProgramName(QStringLiteral("Halvane"));
-    Profile::WriteString(
-        QStringLiteral("Explorer"), QStringLiteral("LastTemplate"), CQuorvane::GetDataFolder(1) + QStringLiteral("Samples"));
+    Profile::WriteString(QStringLiteral("Explorer"), QStringLiteral("LastTemplate"),
+        CQuorvane::GetDataFolder(1) + QStringLiteral("Samples"));
     Profile::WriteInt(QStringLiteral("Explorer"), QStringLiteral("cxThumb"), 170);
     halvane::CHalvane app;
     if (!app.InitInstance())

@@ -105,7 +105,8 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         // The panels, without the empty pane below them.
         const QImage pane = frame->GetRightPane()->grab().toImage();
-        ok = Save(pane.copy(0, 0, pane.width(), std::min(pane.height(), 170)), out.filePath(QStringLiteral("print-pane.png")))
+        ok = Save(pane.copy(0, 0, pane.width(), std::min(pane.height(), 170)),
+                 out.filePath(QStringLiteral("print-pane.png")))
             && ok;
         frame->SendCommand(32847);
     }
