@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,7 +9,9 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QSettings>
+#include <QShortcut>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QWindow>
 
@@ -186,6 +189,24 @@ TEST_F(ApplicationTest, PrintRunOpensThePrintPaneOrEnds)
         ASSERT_NE(pane, nullptr);
         ASSERT_NE(pane->GetPrintCtrl(), nullptr);
         EXPECT_TRUE(pane->GetRun().IsInPrintMode());
+        // Ctrl+P opens the print pane from the design and prints in it: the
+        // pane's key alone answers, never both (Qt would call that ambiguous
+        // and do nothing). The print itself is not the point here.
+        QShortcut* print = nullptr;
+        for (QShortcut* shortcut : pane->findChildren<QShortcut*>())
+            if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_P))
+                print = shortcut;
+        ASSERT_NE(print, nullptr);
+        QObject::disconnect(print, &QShortcut::activated, nullptr, nullptr);
+        int printed = 0;
+        int ambiguous = 0;
+        QObject::connect(print, &QShortcut::activated, [&printed] { ++printed; });
+        QObject::connect(print, &QShortcut::activatedAmbiguously, [&ambiguous] { ++ambiguous; });
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app.GetMainFrame()));
+        print->parentWidget()->setFocus();
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        EXPECT_EQ(printed, 1);
+        EXPECT_EQ(ambiguous, 0);
         // Closing the print pane ends the run: the close is posted, so that
         // the pane's own handling is over first.
         EXPECT_TRUE(app.GetMainFrame()->SendCommand(32809));
