@@ -908,21 +908,15 @@ void CDesignView::RotateLabel()
 void CDesignView::RevertLabel()
 {
     CSignData* document = GetDocument();
-    if (!document || AppMessageBox(63365, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (!document || !m_frame || AppMessageBox(63365, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     const QString path = document->GetPathName();
     document->SetModifiedFlag(false);
     // A new label first, so that nothing of the changed one survives a file
-    // that no longer opens.
-    ShowElementView(nullptr);
-    document->OnNewDocument();
-    OnInitialUpdate();
-    if (!document->OnOpenDocument(path))
-        return;
-    ShowElementView(nullptr);
-    OnInitialUpdate();
-    OnLabelLoaded();
-    document->SetModifiedFlag(false);
+    // that no longer opens; the window then takes the file in as any open
+    // does, also when it no longer reads.
+    m_frame->NewLabel();
+    m_frame->OpenLabel(path);
 }
 
 void CDesignView::EnterPrintMode()
