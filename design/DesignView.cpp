@@ -908,7 +908,7 @@ void CDesignView::RotateLabel()
 void CDesignView::RevertLabel()
 {
     CSignData* document = GetDocument();
-    if (!document || !m_frame || AppMessageBox(63365, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (!document || AppMessageBox(63365, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     const QString path = document->GetPathName();
     document->SetModifiedFlag(false);

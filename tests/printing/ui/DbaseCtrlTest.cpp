@@ -598,7 +598,8 @@ TEST_F(DbaseCtrlStalledTest, ASearchDueDuringAPrintRunIsMadeAfterIt)
         if (m_nav->SearchTimer()->isActive())
             return;
         probe.stop();
-        due = { m_view->GetBusyCount(), m_nav->IsSearchWaiting(), g_DatabaseLink.GetFieldText(QStringLiteral("Article")) };
+        due = { m_view->GetBusyCount(), m_nav->IsSearchWaiting(),
+            g_DatabaseLink.GetFieldText(QStringLiteral("Article")) };
     });
     probe.start(10);
     Print("1");
