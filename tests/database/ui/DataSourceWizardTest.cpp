@@ -36,6 +36,7 @@
 #include "platform/StringTable.h"
 #include "tests/common/TestSupport.h"
 #include "tests/database/RecordSource.h"
+#include "tests/platform/JetFixture.h"
 #include "variables/ui/VariableSheet.h"
 
 namespace {
@@ -307,6 +308,40 @@ TEST_F(DataSourceWizardTest, TablesAndNamedViewsOfPageThree)
     EXPECT_EQ(sheet.CurrentId(), 156);
     EXPECT_TRUE(link.m_sql.isEmpty());
     EXPECT_EQ(link.GetCurrentTable(), QStringLiteral("Bins"));
+}
+
+TEST_F(DataSourceWizardTest, PageThreeOffersAnAccessFilesSavedQueries)
+{
+    using namespace jetfixture;
+    Table parts { QStringLiteral("Parts"),
+        { { QStringLiteral("Article"), kText, 20 }, { QStringLiteral("Qty"), kShort } }, {},
+        { { QStringLiteral("A-1"), 3 }, { QStringLiteral("B-2"), 12 } } };
+    const SavedQuery big { QStringLiteral("Big parts"),
+        { { 0, QVariant(), 1, QVariant(), QVariant() }, { 3, QVariant(), 1, QVariant(), QVariant() },
+            { 5, QVariant(), 0, QStringLiteral("Parts"), QVariant() },
+            { 8, QStringLiteral("Qty > 5"), 0, QVariant(), QVariant() } } };
+    const QString mdb = Path("saved.mdb");
+    QFile f(mdb);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(BuildJet4File({ parts }, { big }));
+    f.close();
+
+    CDatabaseLink link;
+    CDataSourceSheet sheet(link, false);
+    ChooseSource(sheet, 0, mdb);
+    ASSERT_EQ(sheet.CurrentId(), 154);
+    auto* page = static_cast<CDbasePage3*>(sheet.Page(154));
+    QStringList offered;
+    for (int i = 0; i < page->m_tables->count(); ++i)
+        offered << page->m_tables->item(i)->text();
+    offered.sort();
+    EXPECT_EQ(offered, QStringList({ "Big parts", "Parts" }));
+    page->m_tables->setCurrentItem(page->m_tables->findItems(QStringLiteral("Big parts"), Qt::MatchExactly).value(0));
+    sheet.Next();
+    EXPECT_EQ(sheet.CurrentId(), 156);
+    EXPECT_EQ(link.GetCurrentTable(), QStringLiteral("Big parts"));
+    EXPECT_EQ(link.OpenRecordset(), 1);
+    EXPECT_EQ(link.GetFieldText(QStringLiteral("Article")), QStringLiteral("B-2"));
 }
 
 TEST_F(DataSourceWizardTest, PageSixOnlyWhenAFieldIsAsked)
