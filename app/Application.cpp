@@ -323,8 +323,13 @@ bool CQuorvaneApp::OpenLabel(const QString& path)
 {
     EnsureFrame();
     CWaitCursor wait;
-    if (!m_document.OnOpenDocument(QFileInfo(path).absoluteFilePath()))
+    if (!m_document.OnOpenDocument(QFileInfo(path).absoluteFilePath())) {
+        // A read that failed emptied the label: the window then shows a new
+        // untitled label, not the title, form or settings of the one before.
+        if (m_document.LastOpenReplacedLabel())
+            OnFileNew();
         return false;
+    }
     AddToRecentFileList(path);
     AfterOpen();
     return true;

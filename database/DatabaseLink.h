@@ -13,6 +13,7 @@
 #include "platform/Object.h"
 
 class CDbConnection;
+class CIniFile;
 class CDbRecordset;
 class CElement;
 class CSignData;
@@ -261,6 +262,12 @@ private:
     bool EnsureRecordset(bool& opened, bool& empty);
     // Loads the text file into the connection; a failure is reported.
     bool ConnectText(CDbConnection& connection);
+    // The SCHEMA.INI of the text file's folder with this link's section set,
+    // in memory; false, with the reason, when a setting cannot be written.
+    bool EditSchemaIni(CIniFile& ini, QString& iniPath, QString& error) const;
+    // Only the element store, a file of the store's own kind, is opened for
+    // writing; a label that claims the store mode for another kind reads it.
+    bool IsWritableStore() const { return m_mode == 1 && m_sourceKind == kSourceKindAccess; }
     // Where the store's recordset stood, so that it can be opened again on
     // the very record after the table changed.
     struct StorePlace {
@@ -275,6 +282,9 @@ private:
     bool StoreTableExists();
 
     std::unique_ptr<CDbConnection> m_catalog;
+    // While a label is read: its text source is read as its SCHEMA.INI
+    // section will be once written.
+    bool m_schemaPending = false;
     QString m_table;
     std::unique_ptr<CDbRecordset> m_recordset;
     // The size and content hash of the text source as it was read; empty

@@ -456,6 +456,7 @@ CElement* DuplicateElement(const CElement* element)
     try {
         return element->Clone();
     } catch (const std::bad_alloc&) {
+        OutOfMemory();
         return nullptr;
     }
 }

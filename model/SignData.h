@@ -101,6 +101,10 @@ public:
     void DeleteContents();
     bool OnNewDocument();
     bool OnOpenDocument(const QString& path);
+    // Whether the last open reached the file's contents: the label was then
+    // replaced, by the file's or, when the read failed, by an empty one, and
+    // the windows must show it anew. A file that did not open left it alone.
+    bool LastOpenReplacedLabel() const { return m_lastOpenReplaced; }
     // Saves under the path, or asks for one when it is empty.
     bool DoSave(const QString& path, bool replace = true);
     bool Save() { return DoSave(m_path, true); }
@@ -154,4 +158,5 @@ private:
     QString m_path;
     QString m_title;
     bool m_modified = false;
+    bool m_lastOpenReplaced = false;
 };

@@ -30,39 +30,6 @@
 namespace {
 QAtomicInt g_connectionSerial;
 
-// The items of a connection string, in order; values may be braced.
-QList<QPair<QString, QString>> SplitConnectionString(const QString& text)
-{
-    QList<QPair<QString, QString>> items;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        const qsizetype eq = text.indexOf(QLatin1Char('='), i);
-        if (eq < 0)
-            break;
-        const QString key = text.mid(i, eq - i).trimmed();
-        qsizetype j = eq + 1;
-        QString value;
-        while (j < n && text[j].isSpace())
-            ++j;
-        if (j < n && text[j] == QLatin1Char('{')) {
-            const qsizetype close = text.indexOf(QLatin1Char('}'), j + 1);
-            value = text.mid(j, (close < 0 ? n : close + 1) - j);
-            j = close < 0 ? n : close + 1;
-            const qsizetype semi = text.indexOf(QLatin1Char(';'), j);
-            j = semi < 0 ? n : semi + 1;
-        } else {
-            const qsizetype semi = text.indexOf(QLatin1Char(';'), j);
-            value = text.mid(j, (semi < 0 ? n : semi) - j).trimmed();
-            j = semi < 0 ? n : semi + 1;
-        }
-        if (!key.isEmpty())
-            items.append({key, value});
-        i = j;
-    }
-    return items;
-}
-
 // Like on SQLite compares every letter ignoring its case, as Jet's does; SQLite's
 // own folds only ASCII letters.
 void SqliteJetLike(sqlite3_context* context, int argc, sqlite3_value** argv)
@@ -103,16 +70,6 @@ void InstallSqliteFunctions(QSqlDatabase& db)
 QString PostgresRelation(const QString& name, const DbDialect& dialect)
 {
     return QStringLiteral("to_regclass(quote_ident(%1))").arg(SqlTextLiteral(name, dialect));
-}
-
-QString Unbraced(const QString& value)
-{
-    QString v = value.trimmed();
-    if (v.startsWith(QLatin1Char('{')) && v.endsWith(QLatin1Char('}')))
-        v = v.mid(1, v.size() - 2);
-    if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
-        v = v.mid(1, v.size() - 2);
-    return v;
 }
 }
 
@@ -341,16 +298,21 @@ bool CDbConnection::OpenSharedSqlite(const QString& localPath)
     return true;
 }
 
-bool CDbConnection::OpenOdbc(const QString& connectionString, bool readOnly)
+bool CDbConnection::OpenOdbc(const DbConnectionCheck& check, bool readOnly)
 {
-    Close();
-    m_error = DbError();
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"))) {
         m_error = {kDbErrNoProvider, QStringLiteral("The ODBC driver manager is not installed.")};
         return false;
     }
+    // The SQL layer hands a text on as it stands only when it holds "DRIVER="
+    // or "SERVER="; any other it takes for a data source's name and puts
+    // "DSN=" before it, so a data source's item goes without its key then.
+    QString text = check.odbc;
+    if (!text.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive)
+        && !text.contains(QLatin1String("SERVER="), Qt::CaseInsensitive))
+        text = text.mid(text.indexOf(QLatin1Char('=')) + 1);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
-    db.setDatabaseName(connectionString);
+    db.setDatabaseName(text);
     if (readOnly)
         db.setConnectOptions(QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"));
     if (!db.open()) {
@@ -361,7 +323,7 @@ bool CDbConnection::OpenOdbc(const QString& connectionString, bool readOnly)
     }
     m_backend = kOdbc;
     m_readOnly = readOnly;
-    m_path = connectionString;
+    m_path = check.odbc;
     m_dialect = DbDialect();
     const QString quoted = db.driver()->escapeIdentifier(QStringLiteral("x"), QSqlDriver::FieldName);
     m_dialect.nameOpen = quoted.size() == 3 ? quoted[0] : QLatin1Char('"');
@@ -372,8 +334,10 @@ bool CDbConnection::OpenOdbc(const QString& connectionString, bool readOnly)
         m_dialect.postgres = true;
         QSqlQuery q(db);
         // The server keeps a read-only source read-only; each read also runs
-        // in a read-only transaction of its own (BeginReading).
-        if (readOnly && !q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))) {
+        // in a read-only transaction of its own (BeginReading). A driver that
+        // could not say so at the start says so now.
+        if (readOnly && !check.startsReadOnly
+            && !q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))) {
             m_error = MapSqlError(q.lastError(), kOdbc);
             q = QSqlQuery();
             Close();
@@ -412,32 +376,26 @@ void CDbConnection::EndReading()
 
 bool CDbConnection::OpenConnectionString(const QString& connectionString, bool readOnly)
 {
-    const auto items = SplitConnectionString(connectionString);
-    QString provider;
-    QString dataSource;
-    bool odbc = false;
-    QStringList odbcItems;
-    for (const auto& [key, value] : items) {
-        const QString k = key.toLower();
-        if (k == QLatin1String("provider")) {
-            provider = Unbraced(value);
-            continue;
-        }
-        if (k == QLatin1String("data source"))
-            dataSource = Unbraced(value);
-        if (k == QLatin1String("driver") || k == QLatin1String("dsn"))
-            odbc = true;
-        odbcItems << key + QLatin1Char('=') + value;
-    }
-    const QString p = provider.toLower();
-    if (p.startsWith(QLatin1String("microsoft.jet.oledb")) || p.startsWith(QLatin1String("microsoft.ace.oledb")))
-        return OpenFile(dataSource, readOnly);
-    if (odbc && (p.isEmpty() || p.startsWith(QLatin1String("msdasql"))))
-        return OpenOdbc(odbcItems.join(QLatin1Char(';')), readOnly);
     Close();
-    m_error = {kDbErrNoProvider, provider.isEmpty()
-                                     ? QStringLiteral("The connection string names no provider, driver or data source.")
-                                     : QStringLiteral("Provider cannot be found: %1.").arg(provider)};
+    m_error = DbError();
+    m_check = CheckConnectionString(connectionString, readOnly);
+    switch (m_check.target) {
+    case DbConnectionCheck::kFile:
+        return OpenFile(m_check.file, readOnly);
+    case DbConnectionCheck::kOdbc:
+        return OpenOdbc(m_check, readOnly);
+    case DbConnectionCheck::kRefused:
+        break;
+    }
+    if (m_check.fault == DbConnectionFault::kNoProvider)
+        m_error = { kDbErrNoProvider,
+            m_check.key.isEmpty() ? QStringLiteral("The connection string names no provider, driver or data source.")
+                                  : QStringLiteral("Provider cannot be found: %1.").arg(m_check.key) };
+    else
+        m_error = {
+            kDbErrFailed,
+            QStringLiteral("The connection string is refused at its key \"%1\": nothing was opened.").arg(m_check.key)
+        };
     return false;
 }
 

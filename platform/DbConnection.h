@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "platform/DbConnectionString.h"
 #include "platform/DbSql.h"
 #include "platform/DbTypes.h"
 
@@ -51,11 +52,12 @@ public:
     // another program's lock (up to kSharedBusyTimeoutMs) rather than fail.
     bool OpenSharedSqlite(const QString& localPath);
     static constexpr int kSharedBusyTimeoutMs = 10000;
-    // An ODBC connection string ("Driver=...;Database=..." or "DSN=...").
-    bool OpenOdbc(const QString& connectionString, bool readOnly);
     // A connection string of any kind: one naming an ODBC driver or data source,
-    // or one whose Data Source is an Access file. Anything else has no provider here.
+    // or one whose Data Source is an Access file. Anything else has no provider
+    // here. The string passes CheckConnectionString first: a refused one opens
+    // and loads nothing, and ConnectionCheck says why.
     bool OpenConnectionString(const QString& connectionString, bool readOnly);
+    const DbConnectionCheck& ConnectionCheck() const { return m_check; }
     void Close();
 
     bool IsOpen() const { return m_backend != kNone; }
@@ -108,6 +110,7 @@ public:
 
 private:
     bool OpenSqlite(const QString& localPath, bool readOnly, int busyTimeoutMs = 0);
+    bool OpenOdbc(const DbConnectionCheck& check, bool readOnly);
     bool LoadAccess(const QString& localPath);
     bool LoadIntoMemory(const std::function<bool(QSqlDatabase&)>& load);
     bool ConvertToSqlite();
@@ -125,6 +128,7 @@ private:
     QString m_path;
     DbDialect m_dialect;
     DbError m_error;
+    DbConnectionCheck m_check;
 };
 
 // Whether the Qt SQL drivers that the layer's back ends need are present.

@@ -27,11 +27,13 @@
 #include "app/core/Quorvane.h"
 #include "app/core/StartupSteps.h"
 #include "design/DesignView.h"
+#include "design/SettingsView.h"
 #include "model/Box.h"
 #include "model/ElementList.h"
 #include "model/Line.h"
 #include "model/Text.h"
 #include "platform/Profile.h"
+#include "platform/StringTable.h"
 #include "printing/ui/PrintCtrl.h"
 #include "printing/ui/PrintView.h"
 #include "tests/common/TestSupport.h"
@@ -113,6 +115,60 @@ TEST_F(ApplicationTest, LabelThatDoesNotOpenGivesABlankLabel)
     EXPECT_NE(app.GetMainFrame(), nullptr);
     EXPECT_TRUE(app.GetDocument().GetPathName().isEmpty());
     EXPECT_EQ(g_ElementList.GetCount(), 0);
+    app.ExitInstance();
+}
+
+TEST_F(ApplicationTest, ADamagedLabelLeavesANewUntitledLabelInTheWindow)
+{
+    const QString path = SaveLabel();
+    QByteArray damaged = ReadFileBytes(path);
+    damaged.chop(damaged.size() / 2);
+    const QString damagedPath = m_dir.filePath(QStringLiteral("damaged.labz"));
+    {
+        QFile f(damagedPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+    // Whether the settings pane's preview shows anything of a label.
+    const auto previewHasInk = [](CMainFrame* frame) {
+        auto* settings = qobject_cast<CSettingsView*>(frame->GetRightPane());
+        EXPECT_NE(settings, nullptr);
+        if (!settings)
+            return false;
+        const QImage preview = settings->GetPreview().Image().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < preview.height(); ++y)
+            for (int x = 0; x < preview.width(); ++x)
+                if ((preview.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                    return true;
+        return false;
+    };
+    CQuorvaneApp app;
+    ASSERT_TRUE(app.InitInstance({ path }, kResources));
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_TRUE(previewHasInk(frame));
+    const QString crate = QStringLiteral("crate.labz - Quorvane");
+    ASSERT_EQ(frame->windowTitle(), crate);
+
+    // A file that does not open leaves the label and its window as they were.
+    MessageRecorder messages;
+    EXPECT_FALSE(app.OpenLabel(m_dir.filePath(QStringLiteral("missing.labz"))));
+    EXPECT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(frame->windowTitle(), crate);
+    EXPECT_EQ(g_ElementList.GetCount(), 2);
+
+    // One that opens but does not read says so, and leaves a new label: no
+    // title, form or preview of the one before.
+    ASSERT_TRUE(frame->ShowElementView(g_ElementList.GetAt(0)));
+    messages.Clear();
+    EXPECT_FALSE(app.OpenLabel(damagedPath));
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 63960 });
+    EXPECT_TRUE(g_ElementList.IsEmpty());
+    EXPECT_TRUE(app.GetDocument().GetPathName().isEmpty());
+    EXPECT_EQ(frame->windowTitle(), LoadResString(59003) + QStringLiteral(" - Quorvane"));
+    EXPECT_EQ(frame->GetRightTemplate(), 416);
+    EXPECT_EQ(frame->GetShownElement(), nullptr);
+    EXPECT_FALSE(previewHasInk(frame));
+    EXPECT_FALSE(app.RecentFiles().Files().contains(damagedPath));
     app.ExitInstance();
 }
 

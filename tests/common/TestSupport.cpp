@@ -1,7 +1,9 @@
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <csignal>
@@ -18,6 +20,7 @@
 #include "model/Paper.h"
 #include "model/SignData.h"
 #include "model/UndoCtrl.h"
+#include "platform/OdbcCatalog.h"
 #include "printing/Printer.h"
 #include "variables/DataTree.h"
 #include "variables/ScriptStore.h"
@@ -123,6 +126,25 @@ void RunTestProgramEnd()
 }
 
 QString TestDataPath(const QString& name) { return QStringLiteral(QUORVANE_TEST_DATA "/") + name; }
+
+QStringList FolderListing(const QString& folder)
+{
+    QStringList paths;
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << QDir(folder).relativeFilePath(it.next());
+    paths.sort();
+    return paths;
+}
+
+QString InstalledOdbcDriver(const QString& libraryFile)
+{
+    for (const OdbcDriverInfo& driver : OdbcDrivers())
+        if (QFileInfo(driver.library).fileName() == libraryFile)
+            return driver.name;
+    return QString();
+}
 
 QByteArray ReadFileBytes(const QString& path)
 {

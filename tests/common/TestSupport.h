@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
@@ -73,8 +74,15 @@ private:
 // The system's text for an error number ("No space left on device").
 QString SystemErrorText(int code);
 
+// Every file and folder below the folder (hidden ones too, links not
+// followed), as paths relative to it, sorted.
+QStringList FolderListing(const QString& folder);
 // A file of the shared test fixtures (tests/data).
 QString TestDataPath(const QString& name);
+// The name under which the ODBC driver manager lists the driver whose library
+// is that file ("libsqlite3odbc.so"), as connection strings name drivers;
+// empty when no such driver is installed.
+QString InstalledOdbcDriver(const QString& libraryFile);
 QByteArray ReadFileBytes(const QString& path);
 // Lowercase hex with a blank between bytes, for readable byte comparisons.
 QString Hex(const QByteArray& bytes);

@@ -378,8 +378,8 @@ TEST_F(ZipExportTest, LabelThatCannotBeReadIsLeftOutAndReported)
     dialog.SetZipPath(m_zip);
     MessageRecorder messages;
     dialog.Export();
-    // The read's own refusal names no file; the export's message does.
-    ASSERT_EQ(MessageIds(messages), std::vector<int>({ 63055, 64850, 63182 }));
+    // Text is no label (not one of a later version); the export's message names it too.
+    ASSERT_EQ(MessageIds(messages), std::vector<int>({ 63960, 64850, 63182 }));
     EXPECT_TRUE(messages.Messages()[1].text.contains(QStringLiteral("broken.labz")));
     EXPECT_TRUE(dialog.HasError());
     EXPECT_EQ(Names(ReadArchive(m_zip)), (QStringList { "first.labz", "first.cmp" }));

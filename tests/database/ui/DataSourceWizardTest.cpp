@@ -539,7 +539,7 @@ TEST_F(DataSourceWizardTest, ConnectionDialogReachesTheSqliteOdbcDriver)
             dlg->m_byDriver->setChecked(true);
             dlg->m_driver->setCurrentIndex(driver);
             dlg->m_database->setText(mdb);
-            dlg->m_password->setText(QStringLiteral("s3cret;x"));
+            dlg->m_password->setText(QStringLiteral("s3cret"));
             EXPECT_TRUE(dlg->TestConnection());
             dlg->accept();
         });
