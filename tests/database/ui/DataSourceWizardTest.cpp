@@ -488,6 +488,52 @@ TEST_F(DataSourceWizardTest, TextFormatAndFieldsReachSchemaIni)
     EXPECT_TRUE(m_messages.Empty());
 }
 
+TEST_F(DataSourceWizardTest, Utf8TextFilesReadRightWithAndWithoutAByteOrderMark)
+{
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+        int charSet; // the entry chosen on page 4
+        const char* written;
+    } cases[] = {
+        // UTF-8 chosen: written as the text driver's code page number.
+        {"plain.csv", "Größe,Qty\nGröße,3\n", 2, "65001"},
+        // A byte-order mark says UTF-8 even where ANSI stays chosen.
+        {"marked.csv", "\xEF\xBB\xBFGröße,Qty\nGröße,3\n", 0, "ANSI"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString csv = WriteFile(m_dir.filePath(QLatin1String(c.file)), c.bytes);
+        CDatabaseLink link;
+        CDataSourceSheet sheet(link, false);
+        ChooseSource(sheet, 12, csv);
+        ASSERT_EQ(sheet.CurrentId(), 155);
+        auto* page4 = static_cast<CDbasePage4*>(sheet.Page(155));
+        ASSERT_EQ(page4->m_charSet->count(), 3);
+        page4->m_charSet->setCurrentIndex(c.charSet);
+        page4->m_header->setChecked(true);
+        sheet.Next();
+        ASSERT_EQ(sheet.CurrentId(), 156);
+        auto* page5 = static_cast<CDbasePage5*>(sheet.Page(156));
+        EXPECT_EQ(page5->m_fields->GetItemText(0, 0), QStringLiteral("Größe"));
+        sheet.Finish();
+        ASSERT_EQ(sheet.result(), QDialog::Accepted);
+        EXPECT_EQ(link.m_charSet, c.charSet);
+        ASSERT_EQ(link.OpenRecordset(), 1);
+        EXPECT_EQ(link.GetFieldText(QStringLiteral("Größe")), QStringLiteral("Größe"));
+
+        CIniFile ini;
+        ASSERT_TRUE(ini.Load(Path("SCHEMA.INI")));
+        EXPECT_EQ(ini.GetString(QLatin1String(c.file), QStringLiteral("CharacterSet")), QLatin1String(c.written));
+        // The section reads back as it was written.
+        CDatabaseLink again;
+        again.m_fileName = csv;
+        again.ReadSchemaIni();
+        EXPECT_EQ(again.m_charSet, c.charSet);
+    }
+    EXPECT_TRUE(m_messages.Empty());
+}
+
 TEST_F(DataSourceWizardTest, UnwritableSchemaIniIsReportedOnceAndTheFileReadWithTheWizardsFormat)
 {
     const QString csv = WriteFile(Path("parts.csv"), "Art;Qty\nA-1;3\n");
