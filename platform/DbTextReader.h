@@ -50,9 +50,10 @@ int TextTypeFromWord(const QString& word);
 // LF, the last one may lack its end; blank lines are passed over. Values are
 // kept as written. Columns are named by the "Col" entries, else the header
 // line, else F1, F2, ...; a file that starts with UTF-8's byte-order mark is
-// read as UTF-8 whatever the character set, the mark no part of its text; a column without a "Col" type takes the type all
-// its scanned values share (Long, Double, DateTime, else Text). A value that
-// its column's type cannot hold, a damaged file and one beyond the reader's
-// limits answer false with an error that names the file, and where it
-// applies the line, the column and the value.
+// read as UTF-8 whatever the character set, the mark no part of its text; a
+// column without a "Col" type takes the type all its scanned values share
+// (Long, Double, DateTime, else Text). A value that its column's type cannot
+// hold, a damaged file and one beyond the reader's limits answer false with an
+// error that names the file, and where it applies the line, the column and the
+// value.
 bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlDatabase& target, DbError& error);

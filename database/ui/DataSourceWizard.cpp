@@ -696,7 +696,8 @@ CDbasePage4::CDbasePage4(CDataSourceSheet& sheet) : CDbasePage(sheet, 155)
     layout->addWidget(new QLabel(QStringLiteral("C&haracter set:"), this), row, 0);
     m_charSet = new QComboBox(this);
     m_charSet->setObjectName(QStringLiteral("1097"));
-    m_charSet->addItems({QStringLiteral("ANSI (Windows)"), QStringLiteral("OEM (DOS)"), QStringLiteral("UTF-8 (Unicode)")});
+    m_charSet->addItems(
+        {QStringLiteral("ANSI (Windows)"), QStringLiteral("OEM (DOS)"), QStringLiteral("UTF-8 (Unicode)")});
     layout->addWidget(m_charSet, row++, 1, 1, 2);
     m_header = new QCheckBox(QStringLiteral("The first &line holds the column names"), this);
     m_header->setObjectName(QStringLiteral("1098"));

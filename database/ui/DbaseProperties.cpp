@@ -155,7 +155,8 @@ CDbaseProperties::CDbaseProperties(CDatabaseLink& link, QWidget* parent) : QDial
     formatLayout->addWidget(m_other, formatRow - 1, 1);
     m_charSet = new QComboBox(format);
     m_charSet->setObjectName(QStringLiteral("1097"));
-    m_charSet->addItems({QStringLiteral("ANSI (Windows)"), QStringLiteral("OEM (DOS)"), QStringLiteral("UTF-8 (Unicode)")});
+    m_charSet->addItems(
+        {QStringLiteral("ANSI (Windows)"), QStringLiteral("OEM (DOS)"), QStringLiteral("UTF-8 (Unicode)")});
     formatLayout->addWidget(m_charSet, formatRow++, 0, 1, 2);
     m_header = new QCheckBox(QStringLiteral("The first line holds the column names"), format);
     m_header->setObjectName(QStringLiteral("1098"));
