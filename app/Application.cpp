@@ -9,13 +9,14 @@
 #include <cstdio>
 
 #include "app/MainFrame.h"
-#include "app/ZipCommands.h"
 #include "app/SingleInstance.h"
+#include "app/ZipCommands.h"
 #include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
 #include "app/core/ThumbnailArray.h"
 #include "app/splash/SplashScreen.h"
 #include "app/ui/AboutDlg.h"
+#include "app/ui/CaptionBuddies.h"
 #include "app/ui/FileSearch.h"
 #include "app/ui/LabelSelect.h"
 #include "app/ui/LabelSelection.h"
@@ -35,8 +36,8 @@
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
 #include "printing/Printer.h"
-#include "printing/ui/PrintView.h"
 #include "printing/ui/DataCtrl.h"
+#include "printing/ui/PrintView.h"
 #include "printing/ui/PrinterSelect.h"
 #include "users/ui/AccessDlg.h"
 #include "variables/VariableList.h"
@@ -199,6 +200,7 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     theApp.ReadOemFile();
     // The first start fills the data folder with the shipped files.
     CQuorvane::InstallDataFiles();
+    InstallCaptionBuddies();
     InstallLoginDialogs();
     if (!theApp.LoadSettings(commandLine)) {
         m_exitStatus = theApp.LoginCancelled() ? kExitLoginCancelled : kExitFailed;

@@ -9,9 +9,11 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -57,6 +59,12 @@ const std::vector<int> kAlignButtons = { 32818, 32819, 32820, 32821, 0, 32824, 3
     32827, 0, 32828, 32829, 0, 32854, 32855 };
 // The home page of the product, when the OEM file names none.
 const char kHomePage[] = "https://www.brennicor.com";
+// A web page of the Help menu; without a browser the operator is told so.
+void OpenWebPage(const QUrl& url)
+{
+    if (!QDesktopServices::openUrl(url))
+        AppMessageBoxText(FormatResString(64753, { url.toString() }), MB_OK | MB_ICONWARNING);
+}
 // The templates whose forms carry the two-page tab control.
 bool HasTabControl(const CElement* element)
 {
@@ -97,6 +105,9 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
     m_exitSeparator = file->addSeparator();
     file->addAction(MakeAction(32904));
     file->addAction(MakeAction(57665));
+    QMenu* edit = menuBar()->addMenu(LoadResString(59004));
+    for (int id : { 57643, 57644, 0, 57635, 57634, 57637, 32784, 32795, 0, 57642 })
+        id ? (void)edit->addAction(MakeAction(id)) : (void)edit->addSeparator();
     QMenu* view = menuBar()->addMenu(LoadResString(59001));
     for (int id : { 32783, 32782, 0, 32796, 32805, 0, 32816, 32811, 32815, 32899, 0, 32802, 32812, 32803, 0, 32847 })
         id ? (void)view->addAction(MakeAction(id)) : (void)view->addSeparator();
@@ -114,7 +125,7 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
     QMenu* help = menuBar()->addMenu(LoadResString(59002));
     for (int id : { 57667, 57666, 0, 32946, 0, 32889, 473, 32940, 0, 57664 })
         id ? (void)help->addAction(MakeAction(id)) : (void)help->addSeparator();
-    for (QMenu* menu : { file, view, help })
+    for (QMenu* menu : { file, edit, view, help })
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
 
     m_mainBar = MakeToolBar(QStringLiteral("main"), kMainButtons);
@@ -146,9 +157,16 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
     m_splitter->setChildrenCollapsible(false);
     m_designView = new CDesignView(m_splitter);
     m_splitter->addWidget(m_designView);
+    // A form taller than the window scrolls rather than laying its rows over
+    // one another.
+    m_paneHost = new QScrollArea(m_splitter);
+    m_paneHost->setObjectName(QStringLiteral("rightPaneHost"));
+    m_paneHost->setFrameShape(QFrame::NoFrame);
+    m_paneHost->setWidgetResizable(true);
+    m_splitter->addWidget(m_paneHost);
     m_rightPane = CreatePane(416, nullptr);
     if (m_rightPane)
-        m_splitter->addWidget(m_rightPane);
+        m_paneHost->setWidget(m_rightPane);
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
     setCentralWidget(m_splitter);
@@ -156,6 +174,7 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
     m_clientReady = m_rightPane != nullptr;
     // The zoom, the tools, editing, the label and print mode are the canvas's.
     m_designView->InstallCommands(this);
+    InstallKeys();
 
     SetCommandHandler(32796, [this] {
         m_toolsBar->setVisible(!m_toolsBar->isVisible());
@@ -168,22 +187,82 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
     SetCommandHandler(57665, [this] { close(); });
     // Help topics: the manual at its default topic, as every help request.
     SetCommandHandler(57667, [] { CQuorvane::WinHelp(0); });
-    SetCommandHandler(32889, [] {
-        QDesktopServices::openUrl(QUrl(theApp.WebURL.isEmpty() ? QString::fromLatin1(kHomePage) : theApp.WebURL));
-    });
-    SetCommandHandler(473,
-        [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePage) + QStringLiteral("/video-tutorials"))); });
     SetCommandHandler(
-        32940, [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePage) + QStringLiteral("/editions"))); });
+        32889, [] { OpenWebPage(QUrl(theApp.WebURL.isEmpty() ? QString::fromLatin1(kHomePage) : theApp.WebURL)); });
+    SetCommandHandler(
+        473, [] { OpenWebPage(QUrl(QString::fromLatin1(kHomePage) + QStringLiteral("/video-tutorials"))); });
+    SetCommandHandler(32940, [] { OpenWebPage(QUrl(QString::fromLatin1(kHomePage) + QStringLiteral("/editions"))); });
     if (!theApp.WebMenuText.isEmpty())
         Command(32889)->setText(theApp.WebMenuText);
+    SetDocumentTitle(LoadResString(59003));
+    if (m_document)
+        m_document->SetModifiedObserver([this](bool modified) { setWindowModified(modified); });
+    qApp->installEventFilter(this);
     CSplashScreen::ShowSplashScreen(this);
 }
 
 CMainFrame::~CMainFrame()
 {
+    qApp->removeEventFilter(this);
+    if (m_document)
+        m_document->SetModifiedObserver(nullptr);
     if (m_designView)
         m_designView->DetachFrame();
+}
+
+void CMainFrame::InstallKeys()
+{
+    // The platform's keys, and the spellings of redo and quit that other
+    // desktops taught the operators, whichever the platform gives.
+    const struct {
+        int id;
+        QKeySequence::StandardKey standard;
+        QList<QKeySequence> own;
+    } keys[] = { { 57600, QKeySequence::New, {} }, { 57601, QKeySequence::Open, {} }, { 57603, QKeySequence::Save, {} },
+        { 32847, QKeySequence::Print, {} }, { 57665, QKeySequence::Quit, { QKeySequence(Qt::CTRL | Qt::Key_Q) } },
+        { 57643, QKeySequence::Undo, {} },
+        { 57644, QKeySequence::Redo,
+            { QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) } },
+        { 57635, QKeySequence::Cut, {} }, { 57634, QKeySequence::Copy, {} }, { 57637, QKeySequence::Paste, {} },
+        { 32795, QKeySequence::UnknownKey, { QKeySequence(Qt::CTRL | Qt::Key_D) } },
+        { 32784, QKeySequence::Delete, {} }, { 57642, QKeySequence::SelectAll, {} } };
+    for (const auto& key : keys) {
+        QList<QKeySequence> sequences = QKeySequence::keyBindings(key.standard);
+        for (const QKeySequence& own : key.own)
+            if (!sequences.contains(own))
+                sequences << own;
+        Action(key.id)->setShortcuts(sequences);
+    }
+    // Delete and select all are text keys too: they reach the label only
+    // while the canvas has the focus, so that a form's fields keep them.
+    for (int id : { 32784, 57642 }) {
+        Command(id)->setShortcutContext(Qt::WidgetShortcut);
+        m_designView->addAction(Command(id));
+    }
+}
+
+void CMainFrame::SetDocumentTitle(const QString& name)
+{
+    setWindowTitle(name + QStringLiteral("[*] - ") + LoadResString(57344));
+    setWindowModified(m_document && m_document->IsModified());
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt looks a key up among the enabled commands only: for a command's key,
+    // a state that changed since the last update pass (a form's edit in the
+    // history, the clipboard) is brought up to date first. Other keys, typing
+    // above all, leave the pass alone.
+    if (event->type() == QEvent::ShortcutOverride)
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == this) {
+            const QKeySequence key(static_cast<QKeyEvent*>(event)->keyCombination());
+            for (const auto& [id, action] : m_actions)
+                if (action->shortcuts().contains(key)) {
+                    UpdateCommands();
+                    break;
+                }
+        }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QString CMainFrame::CommandText(int id)
@@ -359,8 +438,8 @@ int CMainFrame::TemplateFor(const CElement* element)
 QWidget* CMainFrame::CreatePane(int templateId, CElement* element)
 {
     if (Factory())
-        return Factory()(templateId, element, m_splitter);
-    auto* pane = new QWidget(m_splitter);
+        return Factory()(templateId, element, m_paneHost);
+    auto* pane = new QWidget(m_paneHost);
     pane->setObjectName(QStringLiteral("pane%1").arg(templateId));
     pane->setMinimumWidth(templateId == 434 ? 320 : 260);
     return pane;
@@ -368,14 +447,17 @@ QWidget* CMainFrame::CreatePane(int templateId, CElement* element)
 
 void CMainFrame::ReplaceRightPane(QWidget* pane)
 {
+    if (m_designView)
+        m_designView->KeepZoomThroughPaneChange();
     if (m_rightPane) {
+        m_paneHost->takeWidget();
         m_rightPane->hide();
         m_rightPane->deleteLater();
         m_rightPane->setParent(nullptr);
     }
     m_rightPane = pane;
     if (pane) {
-        m_splitter->addWidget(pane);
+        m_paneHost->setWidget(pane);
         pane->show();
     }
 }
@@ -457,8 +539,7 @@ bool CMainFrame::OpenLabel(const QString& path)
 void CMainFrame::UpdateTitle()
 {
     const QString path = m_document->GetPathName();
-    const QString name = path.isEmpty() ? LoadResString(59003) : QFileInfo(path).fileName();
-    setWindowTitle(name + QStringLiteral(" - ") + LoadResString(57344));
+    SetDocumentTitle(path.isEmpty() ? LoadResString(59003) : QFileInfo(path).fileName());
 }
 
 void CMainFrame::SetPrintMode(bool on)

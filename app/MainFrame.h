@@ -9,6 +9,7 @@
 class CDesignView;
 class CElement;
 class CSignData;
+class QScrollArea;
 class QSplitter;
 class QToolBar;
 class QAction;
@@ -117,8 +118,12 @@ public:
     // The command's text from the string table, or its number when it has none.
     static QString CommandText(int id);
     CSignData* GetDocument() const { return m_document; }
+    // The window's title: the label's name, the unsaved-changes mark while
+    // the label is modified, and the program's name.
+    void SetDocumentTitle(const QString& name);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -130,6 +135,7 @@ signals:
 private:
     QToolBar* MakeToolBar(const QString& name, const std::vector<int>& buttons);
     QAction* MakeAction(int id);
+    void InstallKeys();
     void ReplaceRightPane(QWidget* pane);
     QWidget* CreatePane(int templateId, CElement* element);
 
@@ -138,6 +144,8 @@ private:
     QSplitter* m_splitter = nullptr;
     CDesignView* m_designView = nullptr;
     QWidget* m_rightPane = nullptr;
+    // Holds the right pane and scrolls it when the window is too low for it.
+    QScrollArea* m_paneHost = nullptr;
     QToolBar* m_mainBar = nullptr;
     QToolBar* m_toolsBar = nullptr;
     QToolBar* m_alignBar = nullptr;

@@ -5,8 +5,6 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,7 +21,6 @@
 #include "model/ArcText.h"
 #include "model/Helpers.h"
 #include "model/LogFont.h"
-#include "platform/StringTable.h"
 
 namespace
 {
@@ -34,23 +31,6 @@ int RoundedTenths(double value)
     if (CFormFields::Inches())
         InchesToMm(value);
     return int(std::trunc(value * 10 + 0.5));
-}
-
-// The face list's small images, 14 pixels wide each, yellow transparent:
-// 0 a scalable system face, 1 a printer font.
-QList<QIcon> FaceImages()
-{
-    QList<QIcon> icons;
-    const QImage strip = LoadResPicture(174);
-    for (int x = 0; x + 14 <= strip.width(); x += 14) {
-        QImage image = strip.copy(x, 0, 14, strip.height()).convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < image.height(); ++y)
-            for (int i = 0; i < image.width(); ++i)
-                if ((image.pixel(i, y) & 0xFFFFFF) == 0xFFFF00)
-                    image.setPixel(i, y, 0);
-        icons.append(QIcon(QPixmap::fromImage(image)));
-    }
-    return icons;
 }
 
 bool StillTyping(const QString& text)
@@ -179,13 +159,6 @@ void CArcTextView::OnInitialUpdate()
     m_filling = true;
     FontPicker::FillControls(arc->m_font, true, Controls(true));
     m_filling = false;
-    const QList<QIcon> images = FaceImages();
-    for (int row = 0; row < m_faceList->count(); ++row) {
-        QListWidgetItem* item = m_faceList->item(row);
-        const int image = item->data(FontPicker::kImageRole).toInt();
-        if (image >= 0 && image < images.size())
-            item->setIcon(images[image]);
-    }
     if (QListWidgetItem* item = m_faceList->currentItem())
         m_rememberedFace = item->text();
     m_settingText = true;

@@ -258,7 +258,7 @@ void CDesignView::OnLeftButtonDown(QPoint point, Qt::KeyboardModifiers modifiers
         return;
     }
     default:
-        PressInSelectMode(point, modifiers & Qt::ControlModifier);
+        PressInSelectMode(point, modifiers & (Qt::ControlModifier | Qt::ShiftModifier));
         return;
     }
 }
@@ -511,12 +511,6 @@ void CDesignView::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Down:
         dy = step;
-        break;
-    case Qt::Key_Delete:
-        if (m_selection.DeleteSelected(this)) {
-            InvalidateAll();
-            SetModified();
-        }
         break;
     default:
         QAbstractScrollArea::keyPressEvent(event);

@@ -1,16 +1,16 @@
 #include "design/DesignView.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QScrollBar>
-#include <QAction>
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QKeySequence>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "app/MainFrame.h"
@@ -180,9 +180,17 @@ void CDesignView::ZoomActualSize()
     CommonTail();
 }
 
+void CDesignView::KeepZoomThroughPaneChange()
+{
+    // A hidden window has not laid out its canvas yet: its first showing fits.
+    if (m_frame && m_frame->isVisible() && !m_firstUpdate)
+        m_keptZoomFrameSize = m_frame->size();
+}
+
 void CDesignView::ZoomToFit()
 {
     m_zoomMode = kZoomFit;
+    m_keptZoomFrameSize = QSize();
     const QSize client = ClientSize();
     const int canvasW = client.width() - LeftRulerThickness(), canvasH = client.height() - TopRulerThickness();
     const double roomX = std::trunc(canvasW / g_PixelsPerMmX) * 10;
@@ -297,7 +305,8 @@ void CDesignView::resizeEvent(QResizeEvent* event)
     if (m_inResize || m_settingBars)
         return;
     m_inResize = true;
-    if (m_zoomMode == kZoomFit)
+    const bool keepZoom = m_frame && m_keptZoomFrameSize == m_frame->size();
+    if (m_zoomMode == kZoomFit && !keepZoom)
         ZoomToFit();
     else
         UpdateScrollBars();
@@ -456,12 +465,11 @@ bool CDesignView::DropGuideOnRuler(int orientation)
 const std::vector<int>& CDesignView::CanvasCommands()
 {
     static const std::vector<int> ids = { 32818, 32819, 32820, 32821, 32823, 32824, 32813, 32814, 32825, 32826, 32827,
-        32828, 32829, 32801, 32800, 32785, 32854, 32855, 32816, 32811, 32815, 32899, 32802, 32817, 32812, 32803,
-        32932,
+        32828, 32829, 32801, 32800, 32785, 32854, 32855, 32816, 32811, 32815, 32899, 32802, 32817, 32812, 32803, 32932,
         // Tools and zoom.
         32775, 32776, 32777, 435, 32922, 461, 32789, 32799, 32930, 32780, 32781, 32782, 32783, 32848,
         // Editing.
-        57634, 57635, 57637, 57643, 57644, 32784, 32795, 32860, 32909,
+        57634, 57635, 57637, 57643, 57644, 32784, 32795, 57642, 32860, 32909,
         // The label and print mode.
         32877, 32867, 32947, 32847, 32809,
         // Never available.
@@ -519,6 +527,9 @@ void CDesignView::OnUpdateCommand(int id, CCmdUI& ui) const
         break;
     case 57637:
         ui.Enable(CSelection::CanPaste());
+        break;
+    case 57642:
+        ui.Enable(!g_ElementList.IsEmpty());
         break;
     case 57643:
         ui.Enable(g_UndoCtrl.GetLastDone() >= 0);
@@ -751,6 +762,8 @@ bool CDesignView::OnCommand(int id)
         if (m_selection.Cut(this)) {
             SetModified();
             InvalidateAll();
+            // The settings pane came back before the elements went.
+            UpdateSettingsPane();
         }
         break;
     case 57637:
@@ -771,11 +784,15 @@ bool CDesignView::OnCommand(int id)
         if (m_selection.DeleteSelected(this)) {
             InvalidateAll();
             SetModified();
+            UpdateSettingsPane();
         }
         break;
     case 32795:
         if (m_selection.Duplicate(this))
             SetModified();
+        break;
+    case 57642:
+        m_selection.SelectInRect(this, INT_MIN, INT_MIN, INT_MAX, INT_MAX);
         break;
     case 32860:
         AppMessageBox(63323, MB_OK | MB_ICONINFORMATION);
@@ -955,13 +972,6 @@ void CDesignView::InstallCommands(CMainFrame* frame)
         frame->SetCommandHandler(id, [this, id] { OnCommand(id); });
         frame->SetCommandUpdate(id, [this, id](CCmdUI& ui) { OnUpdateCommand(id, ui); });
     }
-    // The usual keys of the clipboard and the history; an edit field of the
-    // right pane that has the focus keeps them for itself.
-    const std::pair<int, QKeySequence::StandardKey> keys[] = { { 57634, QKeySequence::Copy },
-        { 57635, QKeySequence::Cut }, { 57637, QKeySequence::Paste }, { 57643, QKeySequence::Undo },
-        { 57644, QKeySequence::Redo } };
-    for (const auto& [id, key] : keys)
-        frame->Action(id)->setShortcut(key);
     // Paste follows what another program puts on the clipboard.
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         connect(clipboard, &QClipboard::dataChanged, frame, &CMainFrame::UpdateCommands, Qt::UniqueConnection);

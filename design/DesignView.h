@@ -73,6 +73,10 @@ public:
     void DrawBackground(QPainter& painter) const;
 
     void ZoomToFit();
+    // The right pane changed while the window kept its size: the canvas keeps
+    // its zoom through the resizes that follow, until the window's size
+    // changes, so that the label stays under the mouse.
+    void KeepZoomThroughPaneChange();
     void ZoomActualSize();
     void ZoomInAt(int x, int y);
     void ZoomOutAt(int x, int y);
@@ -255,6 +259,8 @@ private:
     CSelection m_selection;
     bool m_settingBars = false;
     bool m_inResize = false;
+    // The window's size while the zoom is kept (invalid: none kept).
+    QSize m_keptZoomFrameSize;
     int m_horzPos = 0;
     int m_vertPos = 0;
     // Drawn by the const DrawBackground, which the settings pane's preview calls too.

@@ -3,8 +3,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "app/MainFrame.h"
 #include "app/ui/DataExchange.h"
+#include "design/ElementView.h"
 #include "design/core/GuideCtrl.h"
+#include "model/Element.h"
 
 CFormFields::CFormFields(QWidget* form)
     : QObject(form)
@@ -111,6 +114,13 @@ void CFormFields::OnEdited(QLineEdit* edit)
 
 void CFormFields::Apply()
 {
-    if (m_apply)
-        m_apply();
+    if (!m_apply)
+        return;
+    m_apply();
+    // The status bar shows where the typed figures put the element, as it
+    // does while the element is dragged.
+    if (auto* view = qobject_cast<CElementView*>(m_form))
+        if (const CElement* element = view->GetElement())
+            if (auto* frame = qobject_cast<CMainFrame*>(m_form->window()))
+                frame->ShowCursorPosition(element->GetBounds().left, element->GetBounds().top);
 }

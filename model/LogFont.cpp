@@ -92,9 +92,22 @@ bool IsPrinterFontAvailable(size_t index)
     return model->fontFlags[index] != 0;
 }
 
+namespace
+{
+// A family that several foundries make is listed once per foundry
+// ("C059 [urw]"); the face lists and labels name it plainly.
+bool IsListedFamily(const QString& face)
+{
+    for (const QString& family : QFontDatabase::families())
+        if (family == face || (family.startsWith(face) && family.mid(face.size()).startsWith(QLatin1String(" ["))))
+            return true;
+    return false;
+}
+}
+
 bool IsFontInstalledProc(const QString& face, LOGFONT& found)
 {
-    if (!QFontDatabase::families().contains(face, Qt::CaseSensitive) || !QFontDatabase::isScalable(face))
+    if (!IsListedFamily(face) || !QFontDatabase::isScalable(face))
         return false;
     found.lfFaceName = face;
     found.lfCharSet = 1;

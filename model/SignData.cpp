@@ -275,11 +275,20 @@ void CSignData::DeleteContents()
     g_LastTextFont = LastTextFont();
 }
 
+void CSignData::SetModifiedFlag(bool modified)
+{
+    if (m_modified == modified)
+        return;
+    m_modified = modified;
+    if (m_modifiedObserver)
+        m_modifiedObserver(modified);
+}
+
 bool CSignData::OnNewDocument()
 {
     DeleteContents();
     SetPathName(QString());
-    m_modified = false;
+    SetModifiedFlag(false);
     return true;
 }
 
@@ -306,7 +315,7 @@ CSignData::ReadResult CSignData::ReadFile(const QString& path, const QString& as
     const int styles = g_BarcodeStyleList.GetCount();
     DeleteContents();
     m_lastOpenReplaced = true;
-    m_modified = true;
+    SetModifiedFlag(true);
     bool ok = true;
     if (!bytes.isEmpty()) {
         g_LabelFolder = StoredFolderOf(asIfAt.isEmpty() ? path : asIfAt);
@@ -329,19 +338,19 @@ CSignData::ReadResult CSignData::ReadFile(const QString& path, const QString& as
         DeleteContents();
         g_Paper.RestoreSnapshot(stock);
         g_BarcodeStyleList.RemoveAfter(styles);
-        m_modified = false;
+        SetModifiedFlag(false);
         return ReadResult::Failed;
     }
-    m_modified = false;
+    SetModifiedFlag(false);
     switch (int(g_LoadState)) {
     case 1:
         g_ElementList.DropDatabaseInputs();
         g_DataTree.Rebuild();
-        m_modified = true;
+        SetModifiedFlag(true);
         break;
     case 2:
     case 3:
-        m_modified = true;
+        SetModifiedFlag(true);
         break;
     default:
         break;
@@ -368,7 +377,7 @@ bool CSignData::ReadCopy(const QString& copyPath, const QString& path, bool modi
     }
     SetPathName(path);
     // A read that had to change the label (a source dropped, a file located) leaves it modified.
-    m_modified = m_modified || modified;
+    SetModifiedFlag(m_modified || modified);
     return true;
 }
 
@@ -376,7 +385,7 @@ bool CSignData::WriteCopy(const QString& path, const QString& asIfAt)
 {
     const bool modified = m_modified;
     const bool written = WriteFile(path, asIfAt);
-    m_modified = modified;
+    SetModifiedFlag(modified);
     return written;
 }
 
@@ -439,13 +448,13 @@ bool CSignData::DoSave(const QString& pathIn, bool replace)
     }
     if (!WriteFile(path))
         return false;
-    m_modified = false;
+    SetModifiedFlag(false);
     if (replace)
         SetPathName(path);
     // A label of the element store saved under a new name may take a copy
     // of its store along; the label is then written again to name the copy.
     if (pathIn.isEmpty() && g_DatabaseLink.m_mode == 1 && g_DatabaseLink.CopyElementStore(path) && !WriteFile(path)) {
-        m_modified = true;
+        SetModifiedFlag(true);
         return false;
     }
     WriteThumbnail(path);

@@ -132,7 +132,10 @@ public:
     const QString& GetPathName() const { return m_path; }
     const QString& GetTitle() const { return m_title; }
     bool IsModified() const { return m_modified; }
-    void SetModifiedFlag(bool modified = true) { m_modified = modified; }
+    void SetModifiedFlag(bool modified = true);
+    // Told of every change of the modified mark (the window's title shows it).
+    using ModifiedObserver = std::function<void(bool modified)>;
+    void SetModifiedObserver(ModifiedObserver observer) { m_modifiedObserver = std::move(observer); }
 
     // The document's fields, in file order.
     QString m_propertyText1;
@@ -158,5 +161,6 @@ private:
     QString m_path;
     QString m_title;
     bool m_modified = false;
+    ModifiedObserver m_modifiedObserver;
     bool m_lastOpenReplaced = false;
 };

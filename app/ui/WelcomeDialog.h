@@ -22,7 +22,7 @@ struct tagLABELFILE {
     int hover = 0;
 };
 
-// The start page (template 476): a custom-painted 650 x 357 window that offers
+// The start page (template 476): a custom-painted 650 x 367 window that offers
 // the new-label wizard, the video tutorials, a blank label, the label browser,
 // the recent and sample labels and the open dialog. It ends with the command
 // the operator chose (see the results below) and only through its areas, rows
@@ -45,7 +45,8 @@ public:
     };
     enum Area { kAreaA, kAreaB, kAreaC, kAreaD, kAreaE, kAreaCount };
     static constexpr int kWidth = 650;
-    static constexpr int kHeight = 357;
+    // The last area ends at 357; the window keeps the top area's margin below it.
+    static constexpr int kHeight = 367;
     static constexpr int kMaxRows = 10;
 
     // The rows are the labels of the recent-file list, then the sample labels

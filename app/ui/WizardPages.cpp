@@ -210,7 +210,7 @@ CWizardPage2::CWizardPage2(tagPAPERINFO* data, QWidget* parent)
     : CWizardBase(490, 63350, data, parent)
 {
     HideBack();
-    AddText(Text(64732), QRect(37, 120, 580, 24));
+    AddText(Text(64732), QRect(37, 95, 580, 44));
     m_kind = new QButtonGroup(this);
     const int ids[] = { 64733, 64734, 64735 };
     for (int i = 0; i < 3; ++i) {
@@ -230,6 +230,12 @@ void CWizardPage2::OnOpen()
         b->setChecked(true);
 }
 
+void CWizardPage2::OnPictureClicked(int index)
+{
+    if (QAbstractButton* b = m_kind->button(index))
+        b->setChecked(true);
+}
+
 bool CWizardPage2::TakeValues()
 {
     m_data->gapType = std::max(m_kind->checkedId(), 0);
@@ -242,6 +248,7 @@ CWizardPage4::CWizardPage4(tagPAPERINFO* data, QWidget* parent)
     : CWizardBase(497, 63352, data, parent)
 {
     ShowPreview();
+    AddText(Text(64754), QRect(37, 97, 580, 32));
     m_shape = AddRadios(1468, { Text(64736), Text(64737) }, QPoint(37, 130), 24);
     m_radius = AddEdit(1110, Text(64738), 190, 1030);
     m_width = AddEdit(1144, Text(64739), 230, 1150);
@@ -371,6 +378,8 @@ CWizardLengthPageOf<Kind>::CWizardLengthPageOf(tagPAPERINFO* data, QWidget* pare
     : CWizardLengthPage(kLengthPageIds[int(Kind)][0], kLengthPageIds[int(Kind)][1], data, parent)
 {
     const QRect picture(QPoint(37, 225), QPoint(216, 404));
+    const int instructions[] = { 64755, 64756, 64757, 64758 };
+    AddText(Text(instructions[int(Kind)]), QRect(37, 95, 580, 30));
     if constexpr (Kind == LengthPageKind::Page5) {
         AddLength(1140, Text(64742), 130, 1019, 0);
         AddPicture(499, picture);
@@ -396,6 +405,7 @@ template class CWizardLengthPageOf<LengthPageKind::Page7>;
 CWizardPage8::CWizardPage8(tagPAPERINFO* data, QWidget* parent)
     : CWizardBase(505, 63357, data, parent)
 {
+    AddText(Text(64759), QRect(37, 95, 580, 30));
     m_choice = AddRadios(1190, { QStringLiteral("0°"), QStringLiteral("90°"), QStringLiteral("180°"),
                                  QStringLiteral("270°") },
                          QPoint(37, 130), 26);
@@ -439,6 +449,7 @@ CWizardPage9::CWizardPage9(tagPAPERINFO* data, QWidget* parent)
     : CWizardBase(510, 63358, data, parent)
 {
     ShowPreview();
+    AddText(Text(64760), QRect(37, 95, 580, 30));
     m_name = AddEdit(1050, Text(64747), 130);
     m_name->setGeometry(37, 160, 300, 22);
 }
@@ -501,6 +512,7 @@ CWizardPage12::CWizardPage12(PrinterWizardValues* values, QWidget* parent)
     , m_values(values)
 {
     HideBack();
+    AddText(Text(64761), QRect(37, 95, 580, 30));
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("1640"));
     m_list->setGeometry(37, 130, 400, 260);
@@ -527,6 +539,7 @@ CWizardPage13::CWizardPage13(PrinterWizardValues* values, QWidget* parent)
     : CWizardBase(513, 63362, nullptr, parent)
     , m_values(values)
 {
+    AddText(Text(64762), QRect(37, 95, 580, 30));
     m_method = AddRadios(1502, { tr("Direct thermal"), tr("Thermal transfer") }, QPoint(37, 130), 26);
     AddText(tr("Speed:"), QRect(37, 200, 170, 22));
     m_speed = new QComboBox(this);
@@ -621,6 +634,9 @@ bool CWizardPage14::TakeValues()
 CWizardPage15::CWizardPage15(QWidget* parent)
     : CWizardBase(518, 63364, nullptr, parent)
 {
+    // The settings are in force already: the page only closes the wizard.
     HideBack();
-    NextButton()->hide();
+    AddText(Text(64763), QRect(37, 130, 580, 60));
+    NextButton()->setText(Text(64764));
+    CancelButton()->hide();
 }

@@ -104,6 +104,8 @@ public:
     void OnOpen() override;
 protected:
     bool TakeValues() override;
+    void OnPictureClicked(int index) override;
+
 private:
     QButtonGroup* m_kind;
 };

@@ -45,7 +45,8 @@
 
 namespace
 {
-const char kLabelFilter[] = "Quorvane Files (*.lab)|*.lab|All Files (*.*)|*.*||";
+// Both label formats under one filter: the default format is ".labz".
+const char kLabelFilter[] = "Quorvane Files (*.labz *.lab)|*.labz;*.lab|All Files (*.*)|*.*||";
 
 // The path by which two listings of one file are recognised: the file's
 // canonical path, exactly (two paths that differ in case are two files here).

@@ -116,7 +116,9 @@ CZipImport::CZipImport(QWidget* parent, bool mergeSerialNumbers, ZipImportMessag
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(tr("Archive:"), this), 0, 0);
     layout->addWidget(m_archiveLabel, 0, 1, 1, 3);
-    layout->addWidget(new QLabel(tr("&Unpack into:"), this), 1, 0);
+    auto* destinationCaption = new QLabel(tr("&Unpack into:"), this);
+    destinationCaption->setBuddy(m_destination);
+    layout->addWidget(destinationCaption, 1, 0);
     layout->addWidget(m_destination, 1, 1, 1, 2);
     layout->addWidget(goTo, 1, 3);
     layout->addWidget(m_tree, 2, 0, 1, 4);

@@ -19,6 +19,7 @@
 #include "database/ui/ListFill.h"
 #include "platform/Ansi.h"
 #include "platform/Help.h"
+#include "platform/LocalPath.h"
 
 namespace {
 constexpr int kHelpContext = 98378;
@@ -102,7 +103,10 @@ CDbaseProperties::CDbaseProperties(CDatabaseLink& link, QWidget* parent) : QDial
     auto label = [&](const QString& text) { layout->addWidget(new QLabel(text, this), row, 0); };
 
     label(QStringLiteral("Source:"));
-    m_path = new QLineEdit(m_link.m_fileName, this);
+    // A file is shown with this system's separators; an OLE DB source is a
+    // connection string, shown as it is.
+    const bool connectionString = m_link.m_sourceKind == kSourceKindOleDb;
+    m_path = new QLineEdit(connectionString ? m_link.m_fileName : ToLocalSeparators(m_link.m_fileName), this);
     m_path->setObjectName(QStringLiteral("1086"));
     m_path->setReadOnly(true);
     m_path->setCursorPosition(int(m_path->text().size()));

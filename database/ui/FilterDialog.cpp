@@ -15,7 +15,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -147,10 +146,9 @@ QPushButton* MakeButton(const QString& text, int id, QWidget* parent)
     return b;
 }
 
-QIcon ArrowIcon(int picture, QStyle::StandardPixmap fallback, QWidget* widget)
+QIcon ArrowIcon(int picture)
 {
-    const QImage image = LoadResPicture(picture);
-    return image.isNull() ? widget->style()->standardIcon(fallback) : QIcon(QPixmap::fromImage(image));
+    return QIcon(QPixmap::fromImage(LoadResPicture(picture)));
 }
 }
 
@@ -343,10 +341,10 @@ void CFilterDialog1::OnInitDialog()
     SetSourceCaption();
     BuildColumns();
     m_source->Refresh();
-    m_add->setIcon(ArrowIcon(453, QStyle::SP_ArrowRight, this));
-    m_addAll->setIcon(ArrowIcon(453, QStyle::SP_ArrowRight, this));
-    m_remove->setIcon(ArrowIcon(452, QStyle::SP_ArrowLeft, this));
-    m_removeAll->setIcon(ArrowIcon(452, QStyle::SP_ArrowLeft, this));
+    m_add->setIcon(ArrowIcon(453));
+    m_addAll->setIcon(ArrowIcon(453));
+    m_remove->setIcon(ArrowIcon(452));
+    m_removeAll->setIcon(ArrowIcon(452));
 
     // A link that reads through its own SQL text has no table to pick records
     // from; a source without a key field cannot name its records.

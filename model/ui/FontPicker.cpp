@@ -4,9 +4,12 @@
 #include <QComboBox>
 #include <QFont>
 #include <QFontDatabase>
+#include <QIcon>
+#include <QImage>
 #include <QListWidget>
 
 #include "model/LogFont.h"
+#include "platform/StringTable.h"
 #include "printing/Printer.h"
 
 namespace FontPicker
@@ -34,6 +37,42 @@ void SelectItem(QListWidget* list, QListWidgetItem* item)
         list->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
 }
 
+// A family that several foundries make is listed once per foundry
+// ("C059 [urw]", "C059 [UKWN]"); the operator picks the face, once.
+QString FaceOfFamily(const QString& family)
+{
+    const qsizetype foundry = family.indexOf(QLatin1String(" ["));
+    return foundry > 0 && family.endsWith(QLatin1Char(']')) ? family.left(foundry) : family;
+}
+
+// The face list's pictures, 14 pixels wide each in picture 174, yellow
+// transparent: 0 a scalable system face, 1 a printer font.
+QList<QIcon> FaceImages()
+{
+    QList<QIcon> icons;
+    const QImage strip = LoadResPicture(174);
+    for (int x = 0; x + 14 <= strip.width(); x += 14) {
+        QImage image = strip.copy(x, 0, 14, strip.height()).convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int i = 0; i < image.width(); ++i)
+                if ((image.pixel(i, y) & 0xFFFFFF) == 0xFFFF00)
+                    image.setPixel(i, y, 0);
+        icons.append(QIcon(QPixmap::fromImage(image)));
+    }
+    return icons;
+}
+
+void ShowFaceImages(QListWidget* list)
+{
+    const QList<QIcon> images = FaceImages();
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        const int image = item->data(kImageRole).toInt();
+        if (image >= 0 && image < images.size())
+            item->setIcon(images[image]);
+    }
+}
+
 void FillCombo(QComboBox* combo, const QStringList& items, bool enabled)
 {
     if (!combo)
@@ -48,17 +87,19 @@ void FillCombo(QComboBox* combo, const QStringList& items, bool enabled)
 void AddFontFaces(QListWidget* list)
 {
     for (const QString& family : QFontDatabase::families()) {
-        if (family.startsWith(QLatin1Char('@')) || !QFontDatabase::isScalable(family) || FindItem(list, family))
+        const QString face = FaceOfFamily(family);
+        if (face.startsWith(QLatin1Char('@')) || !QFontDatabase::isScalable(family) || FindItem(list, face))
             continue;
         // Character set in bits 16 to 23, pitch and family in bits 8 to 15 and
         // again in the low byte.
         const int pitch = QFontDatabase::isFixedPitch(family) ? 1 : 2;
-        auto* item = new QListWidgetItem(family);
+        auto* item = new QListWidgetItem(face);
         item->setData(kItemDataRole, pitch * 256 + pitch);
         item->setData(kImageRole, 0);
         list->insertItem(0, item);
     }
     list->sortItems();
+    ShowFaceImages(list);
 }
 
 void FillControls(CLogFont& font, bool windows, const FontPickerControls& c)
@@ -83,6 +124,7 @@ void FillControls(CLogFont& font, bool windows, const FontPickerControls& c)
                     item->setData(kImageRole, 0);
                     c.list->addItem(item);
                     c.list->sortItems();
+                    ShowFaceImages(c.list);
                 }
                 SelectItem(c.list, item);
             }
@@ -115,8 +157,10 @@ void FillControls(CLogFont& font, bool windows, const FontPickerControls& c)
         if (!firstScalable && fonts[i].scalable)
             firstScalable = &fonts[i];
     }
-    if (c.list)
+    if (c.list) {
         c.list->sortItems();
+        ShowFaceImages(c.list);
+    }
     if (!font.IsPrinterFont() && !fonts.empty()) {
         font.m_printerFont = firstScalable ? firstScalable : &fonts.front();
         font.ComputeMetrics();

@@ -86,14 +86,14 @@ void DrawLabelMark(QPainter& p, const QRectF& r, const QColor& ink)
     p.restore();
 }
 
-// Background of the welcome dialog (bitmap 477), 650 x 357: the rows, the
+// Background of the welcome dialog (bitmap 477), 650 x 367: the rows, the
 // buttons and the start-up box are painted over it by the dialog.
 QImage Background()
 {
-    QImage image = Canvas(650, 357, kNight);
+    QImage image = Canvas(650, 367, kNight);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient shade(0, 0, 0, 357);
+    QLinearGradient shade(0, 0, 0, 367);
     shade.setColorAt(0, QColor(33, 46, 61));
     shade.setColorAt(1, kNight);
     p.fillRect(image.rect(), shade);
@@ -481,6 +481,31 @@ QImage RecordArrow(int direction, bool toEnd)
     return image;
 }
 
+// The filter dialog's buttons that move fields between its two lists
+// (16 x 16): an arrow with its shaft, to the right (453) or to the left (452).
+QImage ListArrow(int direction)
+{
+    QImage image = Canvas(16, 16);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kNight);
+    if (direction < 0)
+        p.translate(16, 0), p.scale(-1, 1);
+    QPainterPath arrow;
+    arrow.moveTo(2, 6.5);
+    arrow.lineTo(8, 6.5);
+    arrow.lineTo(8, 3);
+    arrow.lineTo(14, 8);
+    arrow.lineTo(8, 13);
+    arrow.lineTo(8, 9.5);
+    arrow.lineTo(2, 9.5);
+    arrow.closeSubpath();
+    p.drawPath(arrow);
+    p.end();
+    return image;
+}
+
 // One label per record: three labels of a roll, the front one with its barcode.
 QImage RecordsIcon()
 {
@@ -564,6 +589,8 @@ int main(int argc, char* argv[])
     ok = png(423, RecordArrow(1, false)) && ok;
     ok = png(424, RecordArrow(1, true)) && ok;
     ok = png(428, RecordsIcon()) && ok;
+    ok = png(452, ListArrow(-1)) && ok;
+    ok = png(453, ListArrow(1)) && ok;
     ok = Save(Splash(), QString::fromLocal8Bit(argv[2]), "BMP") && ok;
     return ok ? 0 : 1;
 }

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,8 +9,11 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QSettings>
+#include <QShortcut>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -102,7 +106,7 @@ TEST_F(ApplicationTest, LabelNamedOnTheCommandLineOpensInTheMainWindow)
     EXPECT_EQ(g_ElementList.GetCount(), 2);
     EXPECT_EQ(app.GetDocument().GetPathName(), path);
     EXPECT_EQ(GetLabelFileTitle(), "crate");
-    EXPECT_EQ(app.GetMainFrame()->windowTitle(), "crate.labz - Quorvane");
+    EXPECT_EQ(app.GetMainFrame()->windowHandle()->title(), "crate.labz - Quorvane");
     EXPECT_FALSE(app.GetDocument().IsModified());
     EXPECT_EQ(app.GetMainFrame()->GetRightTemplate(), 416);
     EXPECT_FALSE(CQuorvane::m_printMode);
@@ -153,13 +157,13 @@ TEST_F(ApplicationTest, ADamagedLabelLeavesANewUntitledLabelInTheWindow)
     CMainFrame* frame = app.GetMainFrame();
     ASSERT_TRUE(previewHasInk(frame));
     const QString crate = QStringLiteral("crate.labz - Quorvane");
-    ASSERT_EQ(frame->windowTitle(), crate);
+    ASSERT_EQ(frame->windowHandle()->title(), crate);
 
     // A file that does not open leaves the label and its window as they were.
     MessageRecorder messages;
     EXPECT_FALSE(app.OpenLabel(m_dir.filePath(QStringLiteral("missing.labz"))));
     EXPECT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(frame->windowTitle(), crate);
+    EXPECT_EQ(frame->windowHandle()->title(), crate);
     EXPECT_EQ(g_ElementList.GetCount(), 2);
 
     // One that opens but does not read says so, and leaves a new label: no
@@ -170,7 +174,7 @@ TEST_F(ApplicationTest, ADamagedLabelLeavesANewUntitledLabelInTheWindow)
     EXPECT_EQ(messages.Ids(), std::vector<int> { 63960 });
     EXPECT_TRUE(g_ElementList.IsEmpty());
     EXPECT_TRUE(app.GetDocument().GetPathName().isEmpty());
-    EXPECT_EQ(frame->windowTitle(), LoadResString(59003) + QStringLiteral(" - Quorvane"));
+    EXPECT_EQ(frame->windowHandle()->title(), LoadResString(59003) + QStringLiteral(" - Quorvane"));
     EXPECT_EQ(frame->GetRightTemplate(), 416);
     EXPECT_EQ(frame->GetShownElement(), nullptr);
     EXPECT_FALSE(previewHasInk(frame));
@@ -200,7 +204,7 @@ TEST_F(ApplicationTest, ARevertThatCannotReadTheFileLeavesANewUntitledLabel)
         SCOPED_TRACE(c.name);
         WriteFileBytes(path, saved);
         ASSERT_TRUE(app.OpenLabel(path));
-        ASSERT_EQ(frame->windowTitle(), QStringLiteral("crate.labz - Quorvane"));
+        ASSERT_EQ(frame->windowHandle()->title(), QStringLiteral("crate.labz - Quorvane"));
         ASSERT_TRUE(frame->ShowElementView(g_ElementList.GetAt(0)));
         app.GetDocument().SetModifiedFlag(true);
         if (c.remove)
@@ -215,7 +219,7 @@ TEST_F(ApplicationTest, ARevertThatCannotReadTheFileLeavesANewUntitledLabel)
         EXPECT_TRUE(g_ElementList.IsEmpty());
         EXPECT_TRUE(app.GetDocument().GetPathName().isEmpty());
         EXPECT_FALSE(app.GetDocument().IsModified());
-        EXPECT_EQ(frame->windowTitle(), LoadResString(59003) + QStringLiteral(" - Quorvane"));
+        EXPECT_EQ(frame->windowHandle()->title(), LoadResString(59003) + QStringLiteral(" - Quorvane"));
         EXPECT_EQ(frame->GetRightTemplate(), 416);
         EXPECT_EQ(frame->GetShownElement(), nullptr);
         EXPECT_FALSE(frame->Command(32947)->isEnabled()) << "nothing to revert to";
@@ -236,6 +240,24 @@ TEST_F(ApplicationTest, PrintRunOpensThePrintPaneOrEnds)
         ASSERT_NE(pane, nullptr);
         ASSERT_NE(pane->GetPrintCtrl(), nullptr);
         EXPECT_TRUE(pane->GetRun().IsInPrintMode());
+        // Ctrl+P opens the print pane from the design and prints in it: the
+        // pane's key alone answers, never both (Qt would call that ambiguous
+        // and do nothing). The print itself is not the point here.
+        QShortcut* print = nullptr;
+        for (QShortcut* shortcut : pane->findChildren<QShortcut*>())
+            if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_P))
+                print = shortcut;
+        ASSERT_NE(print, nullptr);
+        QObject::disconnect(print, &QShortcut::activated, nullptr, nullptr);
+        int printed = 0;
+        int ambiguous = 0;
+        QObject::connect(print, &QShortcut::activated, [&printed] { ++printed; });
+        QObject::connect(print, &QShortcut::activatedAmbiguously, [&ambiguous] { ++ambiguous; });
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app.GetMainFrame()));
+        print->parentWidget()->setFocus();
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        EXPECT_EQ(printed, 1);
+        EXPECT_EQ(ambiguous, 0);
         // Closing the print pane ends the run: the close is posted, so that
         // the pane's own handling is over first.
         EXPECT_TRUE(app.GetMainFrame()->SendCommand(32809));

@@ -1,7 +1,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -10,8 +12,12 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTest>
 #include <QToolBar>
 #include <QUrl>
+#include <QWindow>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +43,16 @@ std::vector<int> ButtonIds(QToolBar* bar)
         ids.push_back(action->isSeparator() ? 0 : action->data().toInt());
     return ids;
 }
+
+// Stands in for the desktop's browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> shown;
+public slots:
+    void Show(const QUrl& url) { shown << url; }
+};
 
 class MainFrameTest : public ::testing::Test
 {
@@ -294,3 +310,93 @@ TEST_F(MainFrameTest, ClosingAModifiedLabelAsksAndCanBeCancelled)
     messages.Answer(IDNO);
     EXPECT_TRUE(m_frame->close());
 }
+
+// Every key of the main window reaches exactly its own command, from the
+// canvas with the focus, whoever else wanted the key; the Edit menu carries
+// the editing commands with their keys shown.
+TEST_F(MainFrameTest, EditMenuAndEveryKeyReachTheirCommands)
+{
+    const struct {
+        QKeySequence key;
+        int command;
+    } keys[] = { { QKeySequence(Qt::CTRL | Qt::Key_N), 57600 }, { QKeySequence(Qt::CTRL | Qt::Key_O), 57601 },
+        { QKeySequence(Qt::CTRL | Qt::Key_S), 57603 }, { QKeySequence(Qt::CTRL | Qt::Key_P), 32847 },
+        { QKeySequence(Qt::CTRL | Qt::Key_Q), 57665 }, { QKeySequence(Qt::CTRL | Qt::Key_Z), 57643 },
+        { QKeySequence(Qt::CTRL | Qt::Key_Y), 57644 }, { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), 57644 },
+        { QKeySequence(Qt::CTRL | Qt::Key_X), 57635 }, { QKeySequence(Qt::CTRL | Qt::Key_C), 57634 },
+        { QKeySequence(Qt::CTRL | Qt::Key_V), 57637 }, { QKeySequence(Qt::Key_Delete), 32784 },
+        { QKeySequence(Qt::CTRL | Qt::Key_D), 32795 }, { QKeySequence(Qt::CTRL | Qt::Key_A), 57642 } };
+    std::map<int, int> runs;
+    for (const auto& k : keys) {
+        m_frame->SetCommandHandler(k.command, [&runs, id = k.command] { ++runs[id]; });
+        m_frame->SetCommandUpdate(k.command, nullptr);
+    }
+    m_frame->UpdateCommands();
+    CDesignView* canvas = m_frame->GetDesignView();
+    canvas->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    for (const auto& k : keys) {
+        runs.clear();
+        QTest::keySequence(canvas, k.key);
+        EXPECT_EQ(runs, (std::map<int, int> { { k.command, 1 } })) << k.key.toString().toStdString();
+    }
+
+    QMenu* edit = nullptr;
+    for (QAction* title : m_frame->menuBar()->actions())
+        if (title->text() == "&Edit")
+            edit = title->menu();
+    ASSERT_NE(edit, nullptr);
+    std::vector<int> items;
+    for (QAction* item : edit->actions()) {
+        items.push_back(item->isSeparator() ? 0 : item->data().toInt());
+        if (!item->isSeparator())
+            EXPECT_FALSE(item->shortcut().isEmpty()) << item->text().toStdString();
+    }
+    EXPECT_EQ(items, (std::vector<int> { 57643, 57644, 0, 57635, 57634, 57637, 32784, 32795, 0, 57642 }));
+
+    // A form's field keeps the text keys; print mode takes every key.
+    auto* field = new QLineEdit(QStringLiteral("abc"), m_frame->GetRightPane());
+    field->show();
+    field->setFocus();
+    runs.clear();
+    for (int key : { int(Qt::Key_Delete), int(Qt::CTRL | Qt::Key_A), int(Qt::CTRL | Qt::Key_Z) })
+        QTest::keySequence(field, QKeySequence(key));
+    EXPECT_TRUE(runs.empty());
+    m_frame->SetPrintMode(true);
+    canvas->setFocus();
+    for (const auto& k : keys)
+        QTest::keySequence(canvas, k.key);
+    EXPECT_TRUE(runs.empty() || (runs.size() == 1 && runs.count(57665))) << "only the exit runs in print mode";
+}
+
+TEST_F(MainFrameTest, TitleMarksUnsavedChanges)
+{
+    m_frame->SetDocumentTitle(QStringLiteral("crate.labz"));
+    EXPECT_EQ(m_frame->windowHandle()->title(), "crate.labz - Quorvane");
+    m_doc.SetModifiedFlag(true);
+    EXPECT_EQ(m_frame->windowHandle()->title(), "crate.labz* - Quorvane");
+    m_doc.SetModifiedFlag(false);
+    EXPECT_EQ(m_frame->windowHandle()->title(), "crate.labz - Quorvane");
+}
+
+// Without a browser the web items say so rather than nothing.
+TEST_F(MainFrameTest, WebItemsSayWhenNoBrowserOpens)
+{
+    for (int id : { 32889, 473, 32940 }) {
+        MessageRecorder messages;
+        EXPECT_TRUE(m_frame->SendCommand(id));
+        ASSERT_EQ(messages.Messages().size(), 1u) << id;
+        EXPECT_TRUE(messages.Messages()[0].text.startsWith("No web browser could be started to show https://"))
+            << messages.Messages()[0].text.toStdString();
+    }
+    UrlCatcher browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "Show");
+    MessageRecorder messages;
+    EXPECT_TRUE(m_frame->SendCommand(473));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_TRUE(messages.Empty());
+    ASSERT_EQ(browser.shown.size(), 1);
+    EXPECT_TRUE(browser.shown[0].path().endsWith("video-tutorials"));
+}
+
+#include "MainFrameTest.moc"

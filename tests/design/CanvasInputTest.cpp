@@ -117,8 +117,12 @@ protected:
         Drag(to, modifiers);
         Release(to);
     }
+    // The operator types to the canvas: its window is active and it has the focus.
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
+        m_frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+        Canvas()->setFocus();
         QTest::keyClick(Canvas(), key, modifiers);
     }
 
@@ -337,6 +341,50 @@ TEST_F(CanvasInputTest, APressOnOneOfSeveralMovesThemAll)
     DragFromTo({ 300, 150 + offset.y() }, { 300, 250 + offset.y() });
     EXPECT_EQ(Sel().GetCount(), 2);
     EXPECT_GT(BoxRect(a).top, ma.top);
+}
+
+TEST_F(CanvasInputTest, ShiftClickAddsAsCtrlClickAndCtrlASelectsAll)
+{
+    CBox* a = Box(QStringLiteral("A"), { 100, 100, 200, 200 });
+    CBox* b = Box(QStringLiteral("B"), { 400, 100, 500, 200 });
+    Box(QStringLiteral("C"), { 100, 400, 200, 500 });
+    for (Qt::KeyboardModifier adding : { Qt::ShiftModifier, Qt::ControlModifier }) {
+        Sel().DeselectAll(Canvas());
+        Press({ 150, 150 });
+        Release({ 150, 150 });
+        Press({ 450, 150 }, adding);
+        Release({ 450, 150 });
+        EXPECT_EQ(Sel().Elements(), (std::vector<CElement*> { a, b })) << adding;
+        EXPECT_EQ(Sel().GetAnchor(), b);
+    }
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Sel().GetCount(), 3);
+    // The settings pane comes back with a preview that has lost them.
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(g_ElementList.GetCount(), 0);
+    EXPECT_EQ(m_frame->GetRightTemplate(), 416);
+}
+
+// Qt finds a key only among the enabled commands: a change that no update
+// pass has seen yet (the form's snapshot, another program's clipboard) does
+// not keep a key from its command.
+TEST_F(CanvasInputTest, KeysFindCommandsEnabledSinceTheLastUpdate)
+{
+    CBox* a = Box(QStringLiteral("A"), { 100, 100, 200, 200 });
+    m_frame->UpdateCommands();
+    ASSERT_FALSE(m_frame->Command(57643)->isEnabled());
+    ASSERT_TRUE(m_frame->ShowElementView(a)) << "records the form's snapshot";
+    ASSERT_EQ(g_UndoCtrl.GetLastDone(), 0);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(g_UndoCtrl.GetLastDone(), -1);
+
+    {
+        const QSignalBlocker quiet(QGuiApplication::clipboard());
+        QGuiApplication::clipboard()->setText(QStringLiteral("from elsewhere"));
+    }
+    const int before = g_ElementList.GetCount();
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(g_ElementList.GetCount(), before + 1);
 }
 
 TEST_F(CanvasInputTest, APressOnAHandleResizesThatElementAlone)

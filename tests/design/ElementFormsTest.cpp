@@ -321,6 +321,9 @@ TEST_F(ElementFormsTest, OneUndoTakesBackAShowingOfTheForm)
     edit(1013, "1");
     EXPECT_EQ(box->Corner(0).x(), 200);
     EXPECT_EQ(box->m_lineWidth, 10);
+    // The status bar shows where the typed figures put the box, as a drag does.
+    const CRect moved = box->GetBounds();
+    EXPECT_EQ(frame->StatusPane(32878)->text(), QString::asprintf("%.1f,%.1f", moved.left / 10.0, moved.top / 10.0));
 
     // Selected again: the same form, with what the operator typed.
     ASSERT_TRUE(frame->ShowElementView(box));
@@ -335,6 +338,33 @@ TEST_F(ElementFormsTest, OneUndoTakesBackAShowingOfTheForm)
     EXPECT_EQ(OwnSize(*undone), QSize(500, 300));
     EXPECT_EQ(undone->m_lineWidth, 4);
     EXPECT_FALSE(g_UndoCtrl.Undo(frame->GetDesignView()));
+
+    frame.reset();
+    SetRightPaneFactory(nullptr);
+}
+
+// The canvas keeps its zoom whichever form the right pane shows, so that the
+// label stays under the mouse; a change of the window's size fits it again.
+TEST_F(ElementFormsTest, TheCanvasKeepsItsZoomWhicheverFormShows)
+{
+    CSignData document;
+    InstallDesignForms();
+    auto frame = ShowFrame(document, 1000, 700);
+    CDesignView* canvas = frame->GetDesignView();
+    canvas->ZoomToFit();
+    CBox* box = NewBox(CRect(100, 100, 600, 400));
+    CElement* text = g_ElementList.CreateElement(QStringLiteral("CText"));
+    CElement* barcode = g_ElementList.CreateElement(QStringLiteral("CCode128"));
+    const int zoom = canvas->GetZoom();
+    for (CElement* element : { static_cast<CElement*>(box), text, barcode, static_cast<CElement*>(nullptr), text }) {
+        ASSERT_TRUE(frame->ShowElementView(element));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(canvas->GetZoom(), zoom) << frame->GetRightTemplate();
+        EXPECT_EQ(canvas->GetZoomMode(), CDesignView::kZoomFit);
+    }
+    frame->resize(600, 450);
+    QCoreApplication::processEvents();
+    EXPECT_LT(canvas->GetZoom(), zoom) << "a smaller window fits the label again";
 
     frame.reset();
     SetRightPaneFactory(nullptr);

@@ -285,3 +285,58 @@ TEST_F(SettingsViewTest, ButtonsSendTheirCommandsToTheFrame)
     frame.reset();
     SetRightPaneFactory(nullptr);
 }
+
+// In a window of 800 x 600 the pane keeps every row at its height and
+// scrolls, rather than laying the captions over the printer's picture.
+TEST_F(SettingsViewTest, ALowWindowScrollsThePaneRatherThanOverlapping)
+{
+    CSignData document;
+    InstallDesignForms();
+    auto frame = std::make_unique<CMainFrame>(&document);
+    frame->resize(800, 600);
+    frame->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->height(), 600);
+    QWidget* pane = frame->GetRightPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_GE(pane->height(), pane->minimumSizeHint().height());
+    const QRect picture = pane->findChild<QWidget*>(QStringLiteral("1638"))->geometry();
+    for (QLabel* caption : pane->findChildren<QLabel*>())
+        if (caption->isVisible() && caption->parentWidget() == pane)
+            EXPECT_FALSE(caption->geometry().intersects(picture)) << caption->text().toStdString();
+    frame.reset();
+    SetRightPaneFactory(nullptr);
+}
+
+// The settings pane comes back while the deleted or cut elements are still on
+// the label: its preview is drawn again once they have gone.
+TEST_F(SettingsViewTest, PreviewLosesWhatIsDeletedOrCutAtOnce)
+{
+    CSignData document;
+    InstallDesignForms();
+    auto frame = std::make_unique<CMainFrame>(&document);
+    frame->resize(1000, 800);
+    frame->show();
+    CDesignView* canvas = frame->GetDesignView();
+    canvas->OnInitialUpdate();
+    const auto blank = [&frame] {
+        auto* pane = qobject_cast<CSettingsView*>(frame->GetRightPane());
+        if (!pane)
+            return false;
+        const QImage& image = pane->GetPreview().Image();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    return false;
+        return true;
+    };
+    for (int command : { 32784, 57635 }) {
+        CornerBox();
+        canvas->GetSelection().Select(canvas, g_ElementList.GetAt(0));
+        ASSERT_TRUE(frame->SendCommand(command)) << command;
+        EXPECT_EQ(g_ElementList.GetCount(), 0);
+        EXPECT_TRUE(blank()) << command;
+    }
+    frame.reset();
+    SetRightPaneFactory(nullptr);
+}

@@ -146,6 +146,40 @@ TEST_F(StockWizardTest, FlowSkipsGapAndColumnPages)
     EXPECT_EQ(m_visited, (QList<int> { 490, 497, 498, 505, 498, 505, 498, 497 }));
 }
 
+// Every page of both wizards tells the operator what to do on it; the media
+// page's pictures choose as their names do.
+TEST_F(StockWizardTest, EveryPageSaysWhatToDo)
+{
+    const auto says = [](CWizardBase& p) {
+        bool found = false;
+        for (QLabel* text : p.findChildren<QLabel*>())
+            found = found || (text->wordWrap() && text->isVisible() && text->text().size() > 30);
+        EXPECT_TRUE(found) << p.TemplateId();
+    };
+    const auto next = [says](CWizardBase& p) {
+        says(p);
+        Next(p);
+    };
+    Steps({ [says](CWizardBase& p) {
+               says(p);
+               QTest::mouseClick(&p, Qt::LeftButton, {}, QPoint(330, 300));
+               EXPECT_TRUE(p.findChild<QRadioButton*>(QStringLiteral("1508"))->isChecked());
+               Next(p);
+           },
+        [says](CWizardBase& p) {
+            says(p);
+            Type(p, 1143, QStringLiteral("2"));
+            Next(p);
+        },
+        next, next, next, next, next, next });
+    EXPECT_TRUE(m_view.RunStockWizard());
+    EXPECT_EQ(m_visited, (QList<int> { 490, 497, 498, 502, 504, 505, 510, 511 }));
+    m_visited.clear();
+    Steps({ next, next, next, next });
+    m_view.RunPrinterWizard();
+    EXPECT_EQ(m_visited, (QList<int> { 512, 513, 514, 518 }));
+}
+
 TEST_F(StockWizardTest, StartingValuesAndLiveUpdatesMakeTheStock)
 {
     tagPAPERINFO seen;
@@ -346,31 +380,33 @@ TEST_F(StockWizardTest, PrinterWizardAppliesItsPages)
         EXPECT_EQ(CWizardPage14::CutIntervalFor(r[0], r[1]), r[2]) << r[0] << " " << r[1];
 
     Steps({ Next,
-            [](CWizardBase& p) {
-                auto* speed = p.findChild<QComboBox*>(QStringLiteral("1504"));
-                EXPECT_EQ(speed->count(), 5);
-                EXPECT_EQ(speed->currentIndex(), 3) << "an unknown speed shows the fourth";
-                speed->setCurrentIndex(1);
-                Click(p, 1503); // thermal transfer
-                Type(p, 1505, QStringLiteral("31"));
-                Next(p);
-                EXPECT_TRUE(p.isVisible()) << "darkness 0 to 30";
-                Type(p, 1505, QStringLiteral("22"));
-                Next(p);
-            },
-            [](CWizardBase& p) {
-                Click(p, 1706); // cutter
-                EXPECT_EQ(Edit(p, 1104)->text(), QStringLiteral("1"));
-                Click(p, 1704);
-                EXPECT_EQ(Edit(p, 1104)->text(), QStringLiteral("0"));
-                Click(p, 1706);
-                Next(p);
-            },
-            [](CWizardBase& p) {
-                EXPECT_FALSE(p.NextButton()->isVisible());
-                EXPECT_FALSE(p.BackButton()->isVisible());
-                Cancel(p);
-            } });
+        [](CWizardBase& p) {
+            auto* speed = p.findChild<QComboBox*>(QStringLiteral("1504"));
+            EXPECT_EQ(speed->count(), 5);
+            EXPECT_EQ(speed->currentIndex(), 3) << "an unknown speed shows the fourth";
+            speed->setCurrentIndex(1);
+            Click(p, 1503); // thermal transfer
+            Type(p, 1505, QStringLiteral("31"));
+            Next(p);
+            EXPECT_TRUE(p.isVisible()) << "darkness 0 to 30";
+            Type(p, 1505, QStringLiteral("22"));
+            Next(p);
+        },
+        [](CWizardBase& p) {
+            Click(p, 1706); // cutter
+            EXPECT_EQ(Edit(p, 1104)->text(), QStringLiteral("1"));
+            Click(p, 1704);
+            EXPECT_EQ(Edit(p, 1104)->text(), QStringLiteral("0"));
+            Click(p, 1706);
+            Next(p);
+        },
+        [](CWizardBase& p) {
+            // The closing page says the printer is set up and closes with Finish.
+            EXPECT_EQ(p.NextButton()->text(), QStringLiteral("Finish"));
+            EXPECT_FALSE(p.CancelButton()->isVisible());
+            EXPECT_FALSE(p.BackButton()->isVisible());
+            Next(p);
+        } });
     m_view.RunPrinterWizard();
     const tagPRINTERSETTINGS& s = g_Printer.GetSettings();
     EXPECT_EQ(s.printMethod, 0) << "the model prints direct thermal only";

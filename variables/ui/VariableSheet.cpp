@@ -1,6 +1,7 @@
 #include "variables/ui/VariableSheet.h"
 
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -43,26 +44,34 @@ void CVariablePage::keyPressEvent(QKeyEvent* event)
 CVariableSheet::CVariableSheet(QWidget* parent, const QString& title) : QDialog(parent)
 {
     auto* layout = new QVBoxLayout(this);
-    auto* buttons = new QDialogButtonBox(this);
     if (title.isEmpty()) {
         m_stack = new QStackedWidget(this);
         layout->addWidget(m_stack);
-        m_backButton = buttons->addButton(tr("< &Back"), QDialogButtonBox::ActionRole);
-        m_nextButton = buttons->addButton(tr("&Next >"), QDialogButtonBox::ActionRole);
-        m_finishButton = buttons->addButton(tr("&Finish"), QDialogButtonBox::AcceptRole);
-        buttons->addButton(QDialogButtonBox::Cancel);
+        // The wizard's buttons in the order of the toolkit's own wizards
+        // here: Back, Next or Finish, Cancel, on the right.
+        auto* row = new QHBoxLayout;
+        row->addStretch();
+        m_backButton = new QPushButton(tr("< &Back"), this);
+        m_nextButton = new QPushButton(tr("&Next >"), this);
+        m_finishButton = new QPushButton(tr("&Finish"), this);
+        auto* cancel = new QPushButton(tr("Cancel"), this);
+        for (QPushButton* button : { m_backButton, m_nextButton, m_finishButton, cancel })
+            row->addWidget(button);
+        layout->addLayout(row);
         connect(m_backButton, &QPushButton::clicked, this, &CVariableSheet::Back);
         connect(m_nextButton, &QPushButton::clicked, this, &CVariableSheet::Next);
+        connect(m_finishButton, &QPushButton::clicked, this, &CVariableSheet::accept);
+        connect(cancel, &QPushButton::clicked, this, &CVariableSheet::reject);
     } else {
         setWindowTitle(title);
         m_tabs = new QTabWidget(this);
         layout->addWidget(m_tabs);
-        buttons->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         connect(m_tabs, &QTabWidget::currentChanged, this, &CVariableSheet::OnTabChanged);
+        layout->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, this, &CVariableSheet::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &CVariableSheet::reject);
     }
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CVariableSheet::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CVariableSheet::reject);
 }
 
 void CVariableSheet::AddPage(CVariablePage* page)
@@ -88,6 +97,12 @@ void CVariableSheet::ShowPage(int index)
         m_tabs->setCurrentIndex(index);
     m_switching = false;
     m_pages[size_t(index)]->OnSetActive();
+    // A wizard's page opens with the focus on the step forward.
+    if (m_stack) {
+        QPushButton* forward = m_finishButton->isHidden() ? m_nextButton : m_finishButton;
+        if (forward->isEnabled())
+            forward->setFocus();
+    }
 }
 
 void CVariableSheet::SetWizardButtons(int buttons)
@@ -98,6 +113,8 @@ void CVariableSheet::SetWizardButtons(int buttons)
     m_nextButton->setVisible(!(buttons & kFinish));
     m_nextButton->setEnabled(buttons & kNext);
     m_finishButton->setVisible(buttons & kFinish);
+    // Enter goes to the step forward.
+    (buttons & kFinish ? m_finishButton : m_nextButton)->setDefault(true);
 }
 
 void CVariableSheet::OnTabChanged(int index)

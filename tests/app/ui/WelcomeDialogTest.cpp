@@ -125,6 +125,17 @@ TEST_F(WelcomeDialogTest, SampleThatIsAlsoRecentIsListedOnce)
     EXPECT_EQ(paths, QStringList({ "BOX.LABZ", "crate.labz", "tin.labz" }));
 }
 
+// The last tile keeps the first one's margin to the window's edge, and the
+// background picture fills the window unstretched.
+TEST_F(WelcomeDialogTest, WindowHoldsEveryTileWithItsMargin)
+{
+    CWelcomeDialog dialog(Recent(0));
+    const int margin = CWelcomeDialog::AreaRect(CWelcomeDialog::kAreaA).top;
+    for (int area = 0; area < CWelcomeDialog::kAreaCount; ++area)
+        EXPECT_LE(CWelcomeDialog::AreaRect(area).bottom + margin, dialog.height()) << area;
+    EXPECT_EQ(LoadResPicture(477).size(), dialog.size());
+}
+
 TEST_F(WelcomeDialogTest, EachAreaRowAndTheCloseBoxEndsWithItsCommand)
 {
     Sample(QStringLiteral("crate.labz"));

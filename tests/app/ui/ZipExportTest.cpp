@@ -503,6 +503,31 @@ TEST_F(ZipExportTest, DialogListsTheOpenLabelFirstAndEachFileOnce)
     g_LastTemplatePath.clear();
 }
 
+// The add-labels dialog shows labels of both formats before "All Files" is picked.
+TEST_F(ZipExportTest, AddLabelsShowsBothLabelFormats)
+{
+    const QString modern = SaveLabel(QStringLiteral("both/modern.labz"), {});
+    const QString older = SaveLabel(QStringLiteral("both/older.lab"), {});
+    g_LastTemplatePath = m_dir.path() + QStringLiteral("/both/");
+    CZipExportEx dialog(nullptr, &m_doc);
+    dialog.OnInitDialog();
+    QStringList filters;
+    QTimer::singleShot(0, [&filters, modern, older] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(files, nullptr);
+        filters = files->nameFilters();
+        files->selectFile(
+            QStringLiteral("\"%1\" \"%2\"").arg(QFileInfo(modern).fileName(), QFileInfo(older).fileName()));
+        static_cast<QDialog*>(files)->accept();
+    });
+    dialog.Button(1172)->click();
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_EQ(filters[0], QStringLiteral("Quorvane Files (*.labz *.lab)"));
+    QStringList added = dialog.GetLabels();
+    added.sort();
+    EXPECT_EQ(added, (QStringList { modern, older }));
+}
+
 TEST_F(ZipExportTest, OptionsEnableTheirChoicesByWhatIsIncluded)
 {
     CZipExportEx dialog(nullptr, &m_doc);

@@ -33,6 +33,7 @@
 #include "database/ui/ViewListDlg.h"
 #include "platform/Archive.h"
 #include "platform/IniFile.h"
+#include "platform/LocalPath.h"
 #include "platform/StringTable.h"
 #include "tests/common/TestSupport.h"
 #include "tests/database/RecordSource.h"
@@ -677,6 +678,15 @@ TEST_F(DataSourceWizardTest, PropertiesShowTheSourceAndKeepKeyAndCopies)
         EXPECT_EQ(Control<QLabel>(dlg, 1381)->text(), c.shown) << c.kind;
         EXPECT_EQ(Control<QLineEdit>(dlg, 1086)->text(), c.file);
         EXPECT_EQ(Control<QLabel>(dlg, 1380)->text(), QString::fromLatin1(g_DataSourceKinds[c.kind].description));
+    }
+    {
+        // A path held in the label file's form is shown with this system's separators.
+        CDatabaseLink link;
+        link.SetKind(1);
+        ASSERT_TRUE(link.Connect(dbf, true));
+        link.m_fileName = ToStoredPath(dbf);
+        CDbaseProperties dlg(link);
+        EXPECT_EQ(Control<QLineEdit>(dlg, 1086)->text(), dbf);
     }
 
     CDatabaseLink link;

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -356,6 +357,14 @@ TEST_P(RecordGrids, PrintListAddsRemovesAndSortsAsTheGridsAsk)
     EXPECT_TRUE(dlg->Button(1686)->isEnabled());
     EXPECT_FALSE(dlg->Button(1536)->isEnabled());
     EXPECT_FALSE(dlg->FilterCombo()->isEnabled()) << "nothing listed, nothing saved";
+    // The moving buttons show our arrows: to the list 453, back 452.
+    for (const auto& [button, picture] : { std::pair { 1243, 453 }, { 1686, 453 }, { 1284, 452 }, { 1536, 452 } }) {
+        const QImage expected = LoadResPicture(picture).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(expected.isNull()) << picture;
+        EXPECT_EQ(dlg->Button(button)->icon().pixmap(expected.size()).toImage().convertToFormat(QImage::Format_ARGB32),
+            expected)
+            << button;
+    }
 
     // The timer sizes the grids once; the print list takes the source's widths.
     EXPECT_TRUE(dlg->SizeTimer().isActive());

@@ -1,6 +1,10 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QImage>
 #include <QListWidget>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -96,4 +100,32 @@ TEST_F(FontPickerTest, SystemFacesAndReadingTheControls)
     EXPECT_EQ(m_style.currentIndex(), 3);
     EXPECT_EQ(m_sizeBox.count(), 25);
     EXPECT_EQ(m_sizeBox.currentText(), QStringLiteral("12"));
+}
+
+// Each face is listed once, whatever foundries make it, and every entry shows
+// the picture of its kind: an outline face or a printer font.
+TEST_F(FontPickerTest, EachFaceOnceWithThePictureOfItsKind)
+{
+    CLogFont font;
+    FontPicker::FillControls(font, true, m_controls);
+    const QStringList faces = Items(m_list);
+    EXPECT_EQ(QSet<QString>(faces.begin(), faces.end()).size(), faces.size());
+    for (const QString& family : QFontDatabase::families()) {
+        const qsizetype foundry = family.indexOf(QLatin1String(" ["));
+        if (foundry > 0 && QFontDatabase::isScalable(family) && !family.startsWith(QLatin1Char('@'))) {
+            EXPECT_FALSE(faces.contains(family)) << family.toStdString();
+            EXPECT_TRUE(faces.contains(family.left(foundry))) << family.toStdString();
+        }
+    }
+    QImage outline;
+    for (int i = 0; i < m_list.count(); ++i) {
+        ASSERT_FALSE(m_list.item(i)->icon().isNull()) << faces[i].toStdString();
+        outline = m_list.item(i)->icon().pixmap(14, 14).toImage();
+    }
+    font.SetPrinterFont(QStringLiteral("A :   5 x 9"), 2, 4);
+    FontPicker::FillControls(font, false, m_controls);
+    ASSERT_GT(m_list.count(), 0);
+    for (int i = 0; i < m_list.count(); ++i)
+        ASSERT_FALSE(m_list.item(i)->icon().isNull());
+    EXPECT_NE(m_list.item(0)->icon().pixmap(14, 14).toImage(), outline) << "two kinds, two pictures";
 }

@@ -286,12 +286,26 @@ TEST_F(VariablePagesTest, IncNumberWizardWalksThreePagesAndCancelChangesNothing)
     number.m_startValue = QStringLiteral("5");
     OnSheet([](CVariableSheet* sheet) {
         EXPECT_TRUE(sheet->IsWizard());
+        // Back, Next, Cancel from left to right; each page opens with the
+        // focus on the step forward, which Enter takes.
+        QPushButton* cancel = nullptr;
+        for (QPushButton* button : sheet->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Cancel"))
+                cancel = button;
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_LT(sheet->m_backButton->x(), sheet->m_nextButton->x());
+        EXPECT_LT(sheet->m_nextButton->x(), cancel->x());
+        EXPECT_EQ(sheet->focusWidget(), sheet->m_nextButton);
+        EXPECT_TRUE(sheet->m_nextButton->isDefault());
         static_cast<CIncPage1*>(sheet->Page(0))->m_value->setText(QStringLiteral("100"));
         sheet->m_nextButton->click();
         static_cast<CIncPage2*>(sheet->Page(1))->m_step->setText(QStringLiteral("2"));
         sheet->m_nextButton->click();
         EXPECT_EQ(sheet->CurrentPage(), 2);
         EXPECT_TRUE(sheet->m_finishButton->isVisible());
+        EXPECT_EQ(sheet->focusWidget(), sheet->m_finishButton);
+        EXPECT_TRUE(sheet->m_finishButton->isDefault());
+        EXPECT_LT(sheet->m_finishButton->x(), cancel->x());
         sheet->m_finishButton->click();
     });
     ASSERT_TRUE(number.RunWizard(nullptr));
