@@ -46,6 +46,17 @@ ZipImportRunner& ImportHook()
     return runner;
 }
 
+// Names that differ only in case compare equal; the path decides between
+// them, so that every reading of a folder gives one order and no kept item
+// has to move.
+void SortFolders(std::vector<tagSHELLITEM>& folders)
+{
+    std::sort(folders.begin(), folders.end(), [](const tagSHELLITEM& a, const tagSHELLITEM& b) {
+        const int c = CompareShellItems(a, b, 0);
+        return c != 0 ? c < 0 : a.path < b.path;
+    });
+}
+
 bool HasSubFolder(const QString& path)
 {
     QDirIterator it(path, QDir::Dirs | QDir::NoDotAndDotDot);
@@ -75,9 +86,18 @@ QString QtFilter(const QString& filter)
 }
 }
 
-void CBrowseView::SetFindRunner(FindRunner runner) { FindHook() = std::move(runner); }
-void CBrowseView::SetZipChooser(ZipChooser chooser) { ChooserHook() = std::move(chooser); }
-void SetZipImportRunner(ZipImportRunner runner) { ImportHook() = std::move(runner); }
+void CBrowseView::SetFindRunner(FindRunner runner)
+{
+    FindHook() = std::move(runner);
+}
+void CBrowseView::SetZipChooser(ZipChooser chooser)
+{
+    ChooserHook() = std::move(chooser);
+}
+void SetZipImportRunner(ZipImportRunner runner)
+{
+    ImportHook() = std::move(runner);
+}
 
 bool RunBrowserZipImport(QWidget* parent, const QString& archive, const QString& startFolder, QString& firstFile)
 {
@@ -165,9 +185,17 @@ void CBrowseView::OnInitialUpdate()
     NavigateTo(g_strLastTemplate.isEmpty() ? QDir::currentPath() : g_strLastTemplate);
 }
 
-QTreeWidgetItem* CBrowseView::InsertItem(const QString& path, const QString& name, QTreeWidgetItem* parent)
+QTreeWidgetItem* CBrowseView::InsertItem(const QString& path, const QString& name, QTreeWidgetItem* parent, int at)
 {
-    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+    QTreeWidgetItem* item = nullptr;
+    if (parent && at >= 0) {
+        // Made in its place: taking a row out and putting it back loses
+        // the expanded state the view keeps of the rows around it.
+        item = new QTreeWidgetItem;
+        parent->insertChild(at, item);
+    } else {
+        item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+    }
     item->setText(0, name);
     item->setData(0, kPathRole, path);
     // One icon for every folder, made once.
@@ -190,8 +218,7 @@ void CBrowseView::FillChildren(QTreeWidgetItem* item)
     const QDir dir(path);
     for (const QFileInfo& info : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort))
         folders.push_back(MakeShellItem(info.absoluteFilePath()));
-    std::sort(folders.begin(), folders.end(),
-        [](const tagSHELLITEM& a, const tagSHELLITEM& b) { return CompareShellItems(a, b, 0) < 0; });
+    SortFolders(folders);
     for (const tagSHELLITEM& folder : folders)
         InsertItem(folder.path, folder.name, item);
     if (folders.empty())
@@ -204,8 +231,7 @@ void CBrowseView::UpdateChildren(QTreeWidgetItem* item)
     std::vector<tagSHELLITEM> folders;
     for (const QFileInfo& info : QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort))
         folders.push_back(MakeShellItem(info.absoluteFilePath()));
-    std::sort(folders.begin(), folders.end(),
-        [](const tagSHELLITEM& a, const tagSHELLITEM& b) { return CompareShellItems(a, b, 0) < 0; });
+    SortFolders(folders);
     // The items of folders that went go first; the rest keep their place
     // (and what they hold and show), and new ones come in between them.
     QSet<QString> present;
@@ -224,11 +250,26 @@ void CBrowseView::UpdateChildren(QTreeWidgetItem* item)
     for (const tagSHELLITEM& folder : folders) {
         if (QTreeWidgetItem* kept = shown.value(folder.path)) {
             const int index = item->indexOfChild(kept);
-            if (index != at)
+            if (index != at) {
+                // A moved item is taken out of the view with all it holds:
+                // what was open is opened again.
+                QList<QTreeWidgetItem*> open;
+                const auto collect = [&open](auto& self, QTreeWidgetItem* at) -> void {
+                    if (at->isExpanded())
+                        open << at;
+                    for (int i = 0; i < at->childCount(); ++i)
+                        self(self, at->child(i));
+                };
+                collect(collect, kept);
+                QTreeWidgetItem* current = currentItem();
                 item->insertChild(at, item->takeChild(index));
+                for (QTreeWidgetItem* again : open)
+                    again->setExpanded(true);
+                if (current && current != currentItem())
+                    setCurrentItem(current);
+            }
         } else {
-            InsertItem(folder.path, folder.name, item);
-            item->insertChild(at, item->takeChild(item->childCount() - 1));
+            InsertItem(folder.path, folder.name, item, at);
         }
         ++at;
     }

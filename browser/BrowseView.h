@@ -63,7 +63,7 @@ public:
     static void SetZipChooser(ZipChooser chooser);
 
 private:
-    QTreeWidgetItem* InsertItem(const QString& path, const QString& name, QTreeWidgetItem* parent);
+    QTreeWidgetItem* InsertItem(const QString& path, const QString& name, QTreeWidgetItem* parent, int at = -1);
     void FillChildren(QTreeWidgetItem* item);
     // The children of a folder whose children were read, made to match the folder.
     void UpdateChildren(QTreeWidgetItem* item);

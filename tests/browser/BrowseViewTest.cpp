@@ -253,6 +253,34 @@ TEST_F(BrowseViewTest, FoldersMadeOrRemovedAfterExpandingShowAtOnce)
     EXPECT_TRUE(labels->child(1)->isExpanded());
 }
 
+TEST_F(BrowseViewTest, FoldersWhoseNamesDifferInCaseKeepTheirPlaceAndTheSelection)
+{
+    // Names equal but for case read in any order from the file system; each
+    // reading must give the same order, or the open and selected folders
+    // would be taken out of the tree and come back closed and unselected.
+    // More of them than a sort orders by insertion, which would keep them.
+    for (int variant = 0; variant < 24; ++variant) {
+        QString name = QStringLiteral("shelf");
+        for (int i = 0; i < name.size(); ++i)
+            if (variant & (1 << i))
+                name[i] = name[i].toUpper();
+        MakeFolder(QStringLiteral("labels/%1/in").arg(name));
+    }
+    auto frame = FrameAt(Root() + QStringLiteral("/labels/shelf/in"));
+    QTreeWidgetItem* selected = frame->Tree()->currentItem();
+    ASSERT_NE(selected, nullptr);
+    QTreeWidgetItem* labels = selected->parent()->parent();
+    const QStringList order = ChildNames(labels);
+    ASSERT_EQ(order.size(), 24);
+    for (int round = 0; round < 8; ++round) {
+        MakeFolder(QStringLiteral("labels/z%1").arg(round));
+        frame->Tree()->Refresh();
+        EXPECT_EQ(ChildNames(labels).mid(0, 24), order);
+        EXPECT_EQ(frame->Tree()->currentItem(), selected);
+        EXPECT_TRUE(selected->parent()->isExpanded());
+    }
+}
+
 TEST_F(BrowseViewTest, F5ReadsTheFoldersAndTheListAgain)
 {
     MakeFolder(QStringLiteral("labels/old"));
