@@ -219,6 +219,7 @@ TEST_F(DrawnLabelTest, CanvasAndThumbnailDrawEveryKindAsPinned)
 
     const QString label = Path(QStringLiteral("every-kind.labz"));
     ASSERT_TRUE(m_doc.DoSave(label));
+    CSignData::WaitForThumbnails();
     const QImage thumbnail = QImage(LabelThumbnailPath(label)).convertToFormat(QImage::Format_RGB32);
     EXPECT_TRUE(thumbnail == Pinned(QStringLiteral("thumbnail.png")));
     EXPECT_EQ(ReadFileBytes(label), ReadFileBytes(TestDataPath(QStringLiteral("drawn/every-kind.labz"))));
@@ -234,6 +235,7 @@ TEST_F(DrawnLabelTest, OpenedLabelDrawsAndSavesAsPinned)
     const QString again = Path(QStringLiteral("again.labz"));
     ASSERT_TRUE(m_doc.DoSave(again));
     EXPECT_EQ(ReadFileBytes(again), ReadFileBytes(label));
+    CSignData::WaitForThumbnails();
     EXPECT_TRUE(QImage(LabelThumbnailPath(again)).convertToFormat(QImage::Format_RGB32)
         == Pinned(QStringLiteral("thumbnail.png")));
 }
