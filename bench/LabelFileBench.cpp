@@ -1,8 +1,12 @@
 // Opening and saving a large label: BM_OpenLabel/<elements> reads the label
-// file into the document, BM_SaveLabel/<elements> saves it (the file and its
-// thumbnail). The references are the raw read and the atomic write of the
-// same bytes (BM_ReadLabelBytes, BM_WriteLabelBytes). Targets: a 500-element
-// label opens in at most 10 ms and saves in at most 20 ms.
+// file into the document, BM_SaveLabel/<elements> saves it: the save returns
+// once the label's bytes are written and its thumbnail drawn, and the thumbnail
+// is finished on its own thread, which each save here waits for untimed (an
+// operator's saves are seconds apart). BM_SaveLabelAndThumbnail times the save
+// until its thumbnail is written as well. The references are the raw read and
+// the atomic write of the same bytes (BM_ReadLabelBytes, BM_WriteLabelBytes).
+// Targets: a 500-element label opens in at most 10 ms and saves in at most
+// 20 ms.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -163,9 +167,16 @@ void BM_SaveLabel(benchmark::State& state)
         return;
     }
     const QString copy = labels.dir.filePath(QStringLiteral("saved.labz"));
-    for (auto _ : state)
+    const bool withThumbnail = state.range(1) != 0;
+    for (auto _ : state) {
         if (!labels.document.DoSave(copy))
             state.SkipWithError("the label was not saved");
+        if (!withThumbnail)
+            state.PauseTiming();
+        CSignData::WaitForThumbnails();
+        if (!withThumbnail)
+            state.ResumeTiming();
+    }
 }
 
 void BM_WriteLabelBytes(benchmark::State& state)
@@ -188,5 +199,11 @@ void BM_WriteLabelBytes(benchmark::State& state)
 
 BENCHMARK(BM_OpenLabel)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadLabelBytes)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveLabel)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveLabel)->Args({ 100, 0 })->Args({ 500, 0 })->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveLabel)
+    ->Name("BM_SaveLabelAndThumbnail")
+    ->Args({ 100, 1 })
+    ->Args({ 500, 1 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_WriteLabelBytes)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();

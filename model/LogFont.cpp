@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -184,15 +185,30 @@ void CFontMetricsCache::Clear()
 
 QString MetricsCacheKey(const LOGFONT& lf)
 {
-    QString key = lf.lfFaceName + QLatin1Char('_') + QString::number(lf.lfHeight);
+    // Made for every measure a font takes: the tail is written in one go.
+    char tail[64];
+    char* p = tail;
+    char* const end = tail + sizeof tail;
+    auto field = [&](const char* tag, int value) {
+        while (*tag)
+            *p++ = *tag++;
+        p = std::to_chars(p, end, value).ptr;
+    };
+    field("_", lf.lfHeight);
     if (lf.lfWeight != 0 && lf.lfWeight != 400)
-        key += QStringLiteral("_w") + QString::number(lf.lfWeight);
-    if (lf.lfItalic)
-        key += QStringLiteral("_i");
+        field("_w", lf.lfWeight);
+    if (lf.lfItalic) {
+        *p++ = '_';
+        *p++ = 'i';
+    }
     if (lf.lfCharSet)
-        key += QStringLiteral("_c") + QString::number(lf.lfCharSet);
+        field("_c", lf.lfCharSet);
     if (lf.lfWidth)
-        key += QStringLiteral("_x") + QString::number(lf.lfWidth);
+        field("_x", lf.lfWidth);
+    QString key;
+    key.reserve(lf.lfFaceName.size() + (p - tail));
+    key += lf.lfFaceName;
+    key += QLatin1StringView(tail, p - tail);
     return key;
 }
 
