@@ -167,11 +167,13 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     const bool printRun = commandLine.m_nShellCommand == CCommandLine::FilePrint;
 
     m_instance = std::make_unique<CSingleInstance>();
-    if (m_instance->HandOverToRunning()) {
+    switch (m_instance->ClaimOrHandOver()) {
+    case CSingleInstance::kListening:
+        break;
+    case CSingleInstance::kHandedOver:
         m_exitStatus = printRun ? kExitOtherInstance : kExitDone;
         return false;
-    }
-    if (!m_instance->Listen()) {
+    case CSingleInstance::kFailed:
         m_exitStatus = kExitFailed;
         return false;
     }
@@ -321,8 +323,13 @@ bool CQuorvaneApp::OpenLabel(const QString& path)
 {
     EnsureFrame();
     CWaitCursor wait;
-    if (!m_document.OnOpenDocument(QFileInfo(path).absoluteFilePath()))
+    if (!m_document.OnOpenDocument(QFileInfo(path).absoluteFilePath())) {
+        // A read that failed emptied the label: the window then shows a new
+        // untitled label, not the title, form or settings of the one before.
+        if (m_document.LastOpenReplacedLabel())
+            OnFileNew();
         return false;
+    }
     AddToRecentFileList(path);
     AfterOpen();
     return true;
@@ -440,7 +447,10 @@ int CQuorvaneApp::ExitInstance()
     // before the store is written.
     g_VariableList.RemoveCombinationScripts();
     theApp.SaveSettings();
+    // The frame's print pane may still complete an open row on its way out.
     m_frame.reset();
+    if (CQuorvane::m_printMode && m_exitStatus == kExitDone && g_Printer.LastOutputFailed())
+        m_exitStatus = kExitPrintFailed;
     CQuorvane::CloseProcessObjects();
     m_instance.reset();
     SetLabelSaveDialog(nullptr);

@@ -30,6 +30,7 @@ public:
         kExitFailed = 1, // start-up failed or the label did not open
         kExitOtherInstance = 2, // a print run found Quorvane running and brought it forward
         kExitLoginCancelled = 3, // the login was cancelled or refused
+        kExitPrintFailed = 4, // a print run's last print failed and nothing printed after it
     };
 
     // Start-up in the design's order; false ends the program before its event

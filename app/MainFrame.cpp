@@ -32,6 +32,7 @@
 #include "platform/FramePlacement.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
+#include "platform/SessionEnd.h"
 #include "platform/StringTable.h"
 #include "printing/ui/PrintView.h"
 #include "variables/VariableList.h"
@@ -236,8 +237,9 @@ QLabel* CMainFrame::StatusPane(int id) const
 
 void CMainFrame::SetCommandHandler(int id, std::function<void()> handler)
 {
-    MakeAction(id)->setEnabled(bool(handler));
+    QAction* action = MakeAction(id);
     m_handlers[id] = std::move(handler);
+    action->setEnabled(CommandState(id).enabled);
 }
 
 void CMainFrame::SetRecentFiles(const QStringList& paths)
@@ -270,6 +272,11 @@ void CMainFrame::SetCommandUpdate(int id, CommandUpdate update)
     m_updates[id] = std::move(update);
 }
 
+bool CMainFrame::RunsInPrintMode(int id)
+{
+    return id == 32809 || id == 57665;
+}
+
 CCmdUI CMainFrame::CommandState(int id) const
 {
     CCmdUI ui;
@@ -278,15 +285,16 @@ CCmdUI CMainFrame::CommandState(int id) const
     const auto update = m_updates.find(id);
     if (ui.enabled && update != m_updates.end() && update->second)
         update->second(ui);
+    // Behind the print pane the elements hold the values being printed: a
+    // command that reached the label now would keep them in the design.
+    if (m_printMode && !RunsInPrintMode(id))
+        ui.enabled = false;
     return ui;
 }
 
 void CMainFrame::UpdateCommands()
 {
-    for (const auto& [id, update] : m_updates) {
-        QAction* action = Command(id);
-        if (!action)
-            continue;
+    for (const auto& [id, action] : m_actions) {
         const CCmdUI ui = CommandState(id);
         action->setEnabled(ui.enabled);
         if (ui.checkable) {
@@ -294,6 +302,12 @@ void CMainFrame::UpdateCommands()
             action->setChecked(ui.checked);
         }
     }
+    // A menu is greyed through its own widget, never through its title's
+    // action: Qt enables that action again whenever the window is enabled
+    // again, as after every progress window, which disables its owner.
+    for (QAction* title : menuBar()->actions())
+        if (QMenu* menu = title->menu())
+            menu->setEnabled(!m_printMode);
 }
 
 int CMainFrame::TemplateFor(const CElement* element)
@@ -410,8 +424,6 @@ void CMainFrame::RefreshSettingsPane()
 
 void CMainFrame::SetPrintMode(bool on)
 {
-    for (QAction* menu : menuBar()->actions())
-        menu->setEnabled(!on);
     if (on) {
         g_MainBarWasVisible = !m_mainBar->isHidden();
         g_ToolsBarWasVisible = !m_toolsBar->isHidden();
@@ -439,6 +451,7 @@ void CMainFrame::SetPrintMode(bool on)
         m_printMode = false;
     }
     Command(32847)->setChecked(on);
+    UpdateCommands();
     FitRightPane();
 }
 
@@ -522,7 +535,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         g_ElementList.LeavePrintMode();
         g_VariableList.EndPrint();
     }
-    if (!SaveModified()) {
+    // At the end of the session nobody is left to answer the question: the
+    // label stays as it was last saved.
+    if (!SessionEnd::Requested() && !SaveModified()) {
         // The window stays in print mode: printing begins again.
         if (view)
             view->RestartPrinting();
@@ -540,7 +555,8 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
+    // A label dropped in print mode would replace the one being printed.
+    if (!m_printMode && event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 

@@ -87,13 +87,20 @@ public:
     // The rule that enables, disables or checks a command. A command without
     // one is enabled whenever something handles it.
     void SetCommandUpdate(int id, CommandUpdate update);
-    // The update pass: every command's enabled and checked state from its
-    // rule. It runs before a menu opens, after each command and when the
-    // right pane changes; input that changes the selection or the mouse mode
+    // The update pass: every command's enabled and checked state from
+    // CommandState, and the menus greyed in print mode. It runs before a menu
+    // opens, after each command, when the right pane changes and when print
+    // mode begins or ends; input that changes the selection or the mouse mode
     // without those runs it too.
     void UpdateCommands();
-    // The state a command's rule gives now (enabled when handled and no rule).
+    // The one answer to whether a command may run now, which menus, toolbars,
+    // keys, context menus and SendCommand all take: unhandled commands are
+    // off, in print mode every command but those of RunsInPrintMode is off,
+    // otherwise the command's rule decides (enabled when it has none).
     CCmdUI CommandState(int id) const;
+    // Leaving print mode and the program's exit: the only commands while the
+    // print pane shows, whatever menu or key carries them.
+    static bool RunsInPrintMode(int id);
     // The menu and toolbar action of a command, made on first use.
     QAction* Action(int id) { return MakeAction(id); }
     // The command's text from the string table, or its number when it has none.

@@ -1,8 +1,10 @@
 #include "app/SingleInstance.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 
 #include "platform/Profile.h"
 
@@ -25,6 +27,22 @@ QString CSingleInstance::DefaultName()
     return QStringLiteral("QuorvaneWndClass-") + QString::fromLatin1(hash.toHex().left(16));
 }
 
+QString CSingleInstance::LockPath(const QString& name)
+{
+    // Beside the socket, which a plain name puts into the temporary folder.
+    return (QDir::isAbsolutePath(name) ? name : QDir::temp().filePath(name)) + QStringLiteral(".lock");
+}
+
+CSingleInstance::Claim CSingleInstance::ClaimOrHandOver(int lockTimeoutMs)
+{
+    QLockFile lock(LockPath(m_name));
+    if (!lock.tryLock(lockTimeoutMs))
+        return kFailed;
+    if (HandOverToRunning(1000))
+        return kHandedOver;
+    return Listen() ? kListening : kFailed;
+}
+
 bool CSingleInstance::HandOverToRunning(int timeoutMs)
 {
     QLocalSocket socket;
@@ -43,7 +61,9 @@ bool CSingleInstance::Listen()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_name)) {
-        // A socket left behind by a program that did not end cleanly.
+        // Nobody answered on it (the caller holds the lock, so no other start
+        // is making it now): a socket left behind by a program that did not
+        // end cleanly.
         QLocalServer::removeServer(m_name);
         if (!m_server->listen(m_name))
             return false;

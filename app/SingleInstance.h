@@ -16,16 +16,29 @@ public:
 
     // The socket name: the same for every start that shares the profile folder.
     static QString DefaultName();
-    // True when another instance answered and was asked to come forward.
-    bool HandOverToRunning(int timeoutMs = 1000);
-    // Listens for later starts; false when the socket cannot be made.
-    bool Listen();
+    // The lock file that starts of that name take in turn.
+    static QString LockPath(const QString& name);
+
+    enum Claim {
+        kListening, // this start is the one instance and listens for later ones
+        kHandedOver, // another instance answered and was asked to come forward
+        kFailed, // the socket cannot be made, or the lock was not had in time
+    };
+    // Hands over to the running instance, or else listens as the one instance.
+    // Finding none and listening happen under the lock file: of two starts at
+    // the same moment, one listens and the other then finds it. A socket that
+    // nobody answers on is one left behind by a program that did not end
+    // cleanly, and is taken over.
+    Claim ClaimOrHandOver(int lockTimeoutMs = 10000);
 
 signals:
     // A later start asked this instance to come forward.
     void Activate();
 
 private:
+    bool HandOverToRunning(int timeoutMs);
+    bool Listen();
+
     QString m_name;
     QLocalServer* m_server = nullptr;
 };

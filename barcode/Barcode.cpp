@@ -160,6 +160,14 @@ int CBarcode::GetPrinterDpiOrFallback()
     return r > 0 ? r : kFallbackDpi;
 }
 
+int CBarcode::XDimensionDots(float xDimension, int dpi)
+{
+    // The product is taken in single precision, as printed labels have always
+    // had it: 0.015 inch at 300 dpi is then exactly 4.5 and rounds to 5 dots.
+    const float product = xDimension * float(dpi);
+    return int(double(product) + 0.5);
+}
+
 void CBarcode::CalcModuleWidths()
 {
     m_moduleWidths.resize(8);
@@ -169,10 +177,7 @@ void CBarcode::CalcModuleWidths()
         return;
     }
     const int r = GetPrinterDpiOrFallback();
-    // The product is taken in single precision, as printed labels have always
-    // had it: 0.015 inch at 300 dpi is then exactly 4.5 and rounds to 5 dots.
-    const float product = m_style->xDimension * float(r);
-    const int dots = int(double(product) + 0.5);
+    const int dots = XDimensionDots(m_style->xDimension, r);
     const int xs = int(dots * (1.0 / r) * 100000);
     const int n = int((qint64(r) * xs + 49999) / 100000);
     const int ar = int(m_style->adjustment * 100000);
@@ -327,6 +332,12 @@ void CBarcode::Build()
         RenderInvalidData();
     }
     BuildFrame();
+    // The text runs' places are stored with the label: held to what the
+    // reader takes.
+    for (CTextBase& run : m_textRuns) {
+        run.m_x = HoldToLabelExtent(run.m_x);
+        run.m_y = HoldToLabelExtent(run.m_y);
+    }
 }
 
 void CBarcode::RenderBars()

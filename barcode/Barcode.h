@@ -113,6 +113,10 @@ public:
 
     // Shared operations of the symbology classes.
     void CalcModuleWidths();
+    // An X dimension (inches) in whole dots at a resolution. The designer's
+    // narrow bar and the printer's narrow module both come from here, so
+    // that the printed symbol is as wide as the one the canvas shows.
+    static int XDimensionDots(float xDimension, int dpi);
     // The element list's entry after a new printer model or a label load.
     void RecalcModuleWidths() { CalcModuleWidths(); }
     void Rebuild();

@@ -11,13 +11,21 @@
 //   labels per second and a flat peak memory from 1,000 to 100,000 labels; QR
 //   Code (32) prints as a picture of the element.
 //
-// Opening the printer asks the spooler, so the benchmark starts the tests'
-// private CUPS scheduler with one raw queue; nothing is sent to it.
+// BM_OneLabelToQueue: one label of BM_PrintRunToFile through the tests'
+// private CUPS scheduler and its raw queue to a listener that stands for the
+// printer, against "lp -o raw" of the same bytes to the same queue. Target:
+// the program's label reaches the printer in at most 1.3 times lp's time.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -158,8 +166,84 @@ void BM_ProductionLabelToFile(benchmark::State& state)
     PrintToFile(state, int(state.range(1)));
 }
 
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Each iteration prints one label as the print control does (a job of its
+// own, set-up block included, ended once the printer has taken it), then
+// hands the bytes the listener received to lp and waits until the listener
+// has them again, so that both ways meet the same load of a shared machine.
+// The iteration time is the program's; lp's (until the printer has the bytes,
+// and until lp itself ends) and the ratio of the medians are counters.
+void BM_OneLabelToQueue(benchmark::State& state)
+{
+    Setup& setup = TheSetup();
+    if (setup.error) {
+        state.SkipWithError(setup.error);
+        return;
+    }
+    setup.document.OnNewDocument();
+    BuildCounterLabel();
+    const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
+    if (lp.isEmpty()) {
+        state.SkipWithError("lp (cups-client) is not installed");
+        return;
+    }
+    const QString path = setup.dir.filePath(QStringLiteral("label.zpl"));
+    size_t documents = setup.listener.Received(0, 0).size();
+    std::vector<double> ours, lpDelivered, lpEnded;
+    CPrintRun run(&setup.document);
+    run.EnterPrintMode();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const bool printed = run.PrintLabels(1, 1, QString()) && g_Printer.EndJob();
+        const double programMs = double(timer.nsecsElapsed()) / 1e6;
+        std::vector<QByteArray> received = setup.listener.Received(++documents);
+        if (!printed || received.size() < documents) {
+            state.SkipWithError("the label did not reach the listener");
+            break;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(received.back()) != received.back().size()) {
+            state.SkipWithError("the label's bytes cannot be written");
+            break;
+        }
+        file.close();
+
+        QProcess process;
+        timer.restart();
+        process.start(lp,
+            { QStringLiteral("-d"), QStringLiteral("BenchQueue"), QStringLiteral("-o"), QStringLiteral("raw"), path });
+        const bool ended = process.waitForFinished(30000) && process.exitCode() == 0;
+        const double endedMs = double(timer.nsecsElapsed()) / 1e6;
+        received = setup.listener.Received(++documents, 30000);
+        const double deliveredMs = double(timer.nsecsElapsed()) / 1e6;
+        if (!ended || received.size() < documents || received.back() != received[received.size() - 2]) {
+            state.SkipWithError("lp did not deliver the same bytes");
+            break;
+        }
+        state.SetIterationTime(programMs / 1000);
+        ours.push_back(programMs);
+        lpDelivered.push_back(deliveredMs);
+        lpEnded.push_back(endedMs);
+    }
+    run.LeavePrintMode();
+    state.counters["program_ms"] = Median(ours);
+    state.counters["lp_ms"] = Median(lpDelivered);
+    state.counters["lp_exit_ms"] = Median(lpEnded);
+    state.counters["ratio"] = Median(lpDelivered) > 0 ? Median(ours) / Median(lpDelivered) : 0;
+    state.counters["ratio_to_exit"] = Median(lpEnded) > 0 ? Median(ours) / Median(lpEnded) : 0;
+}
+
 } // namespace
 
+BENCHMARK(BM_OneLabelToQueue)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintRunToFile)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ProductionLabelToFile)
     ->ArgsProduct({ { -1, 7, 32 }, { 1000, 10000, 100000 } })

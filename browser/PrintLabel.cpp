@@ -17,6 +17,8 @@ namespace
 {
 bool g_printing = false;
 QProcess* g_process = nullptr;
+// How long the end of the session waits for the designer to end in turn.
+const int kDesignerEndMs = 3000;
 
 QString& ProgramOverride()
 {
@@ -37,6 +39,8 @@ int ReasonOfStatus(int status)
         return 64927; // the designer already runs
     case 3:
         return 64928; // login cancelled or refused
+    case 4:
+        return 64932; // the last print failed
     default:
         return 64929;
     }
@@ -118,6 +122,13 @@ bool CFileView::PrintLabelUnderWait(const QString& label, const QString& program
     if (process.state() != QProcess::NotRunning)
         loop.exec();
     g_process = nullptr;
+    // The wait ends early only when the session ends: the designer is asked
+    // to end as well, so that it keeps what its exit writes.
+    if (process.state() != QProcess::NotRunning) {
+        process.terminate();
+        process.waitForFinished(kDesignerEndMs);
+        return false;
+    }
     if (process.exitStatus() == QProcess::CrashExit) {
         Report(label, 64930, LoadResString(64930));
         return false;

@@ -13,16 +13,14 @@
 
 #include "browser/FileView.h"
 #include "browser/Halvane.h"
+#include "browser/ThumbListLoader.h"
 #include "platform/ThumbPane.h"
-#include "platform/ThumbnailReader.h"
 #include "platform/WaitCursor.h"
 
 namespace halvane
 {
 namespace
 {
-int Rounded(double value) { return int(value + 0.5); }
-
 // Cursor 137: our own drawing, the hot spot at the finger's tip.
 QCursor MakeCellCursor()
 {
@@ -36,6 +34,7 @@ CThumbList::CThumbList(CFileView* view, QWidget* parent)
     , m_view(view)
     , m_gaps(ThumbPane::Gap(g_cxThumb), ThumbPane::Gap(g_cyThumb))
     , m_cellCursor(MakeCellCursor())
+    , m_loader(std::make_unique<CThumbListLoader>([this](tagTHUMBPICTURE&& read) { OnPictureRead(std::move(read)); }))
 {
     setObjectName(QStringLiteral("ThumbList"));
     setFrameShape(QFrame::NoFrame);
@@ -47,7 +46,9 @@ CThumbList::~CThumbList() { FreeAll(); }
 
 void CThumbList::FreeAll()
 {
+    m_loader->Cancel();
     m_cells.clear();
+    m_reading = 0;
 }
 
 void CThumbList::SetFolder(const QString& folder)
@@ -55,45 +56,76 @@ void CThumbList::SetFolder(const QString& folder)
     CWaitCursor wait;
     FreeAll();
     m_folder = folder;
+    std::vector<tagTHUMBREAD> reads;
     if (!folder.isEmpty()) {
         // Files only: a folder whose name matches is no label to print.
         const QDir dir(folder, QStringLiteral("*.lab*"), QDir::NoSort, QDir::Files);
         for (const QFileInfo& info : dir.entryInfoList()) {
             auto cell = std::make_unique<tagTHUMBNAIL>();
             cell->path = info.absoluteFilePath();
-            // A missing, stale or unreadable picture leaves the cell without one.
-            ReadLabelThumbnail(cell->path, cell->loaded);
+            // Read off this thread; a missing, stale or unreadable picture
+            // leaves the cell without one.
+            cell->reading = true;
+            reads.push_back({ int(m_cells.size()), cell->path });
             m_cells.push_back(std::move(cell));
         }
     }
+    m_reading = int(reads.size());
     Layout();
+    m_loader->Start(std::move(reads), ReadingInView());
 }
 
-void CThumbList::FitPicture(tagTHUMBNAIL& cell)
+void CThumbList::FitPicture(int index)
 {
-    if (!cell.loaded.IsAllocated() || cell.loaded.Width() <= 0 || cell.loaded.Height() <= 0) {
-        cell.picture = QImage();
-        cell.pictureRect = CRect();
+    tagTHUMBNAIL& cell = *m_cells[size_t(index)];
+    cell.pictureRect = FitThumbPicture(cell.cell, cell.readSize);
+    if (!cell.pictureRect.IsRectEmpty()
+        && cell.picture.size() != QSize(cell.pictureRect.Width(), cell.pictureRect.Height()))
+        Read(index);
+}
+
+void CThumbList::Read(int index)
+{
+    tagTHUMBNAIL& cell = *m_cells[size_t(index)];
+    // One read at a time for a cell: the one under way is fitted again when it comes.
+    if (cell.reading)
         return;
-    }
-    const int spaceWidth = std::max(cell.cell.Width() - 10, 1);
-    const int spaceHeight = std::max(cell.cell.Height() - 30, 1);
-    const double aspect = double(cell.loaded.Height()) / double(cell.loaded.Width());
-    int width = spaceWidth;
-    int height = Rounded(spaceWidth * aspect);
-    if (height > spaceHeight) {
-        height = spaceHeight;
-        width = Rounded(spaceHeight / aspect);
-    }
-    width = std::clamp(width, 1, spaceWidth);
-    height = std::clamp(height, 1, spaceHeight);
-    const int left = cell.cell.left + 5 + (spaceWidth - width) / 2;
-    const int top = cell.cell.top + 5 + (spaceHeight - height) / 2;
-    cell.pictureRect = CRect(left, top, left + width, top + height);
-    // Scaled from the picture as read, and only when the size changed.
-    if (cell.picture.size() != QSize(width, height))
-        cell.picture
-            = cell.loaded.Image().scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    cell.reading = true;
+    ++m_reading;
+    m_loader->Add({ index, cell.path });
+}
+
+void CThumbList::OnPictureRead(tagTHUMBPICTURE&& read)
+{
+    // A picture for a folder no longer shown.
+    if (read.generation != m_loader->Generation() || read.index < 0 || read.index >= GetCount())
+        return;
+    tagTHUMBNAIL& cell = *m_cells[size_t(read.index)];
+    cell.reading = false;
+    --m_reading;
+    cell.readSize = read.readSize;
+    cell.picture = std::move(read.picture);
+    // Read for a cell size that has changed since: read again.
+    FitPicture(read.index);
+    viewport()->update(cell.cell.ToQRect().translated(m_origin));
+    if (m_reading == 0)
+        emit PicturesRead();
+}
+
+std::vector<int> CThumbList::ReadingInView() const
+{
+    const QRect visible = viewport()->rect().translated(-m_origin);
+    std::vector<int> indices;
+    for (size_t i = 0; i < m_cells.size(); ++i)
+        if (m_cells[i]->reading && visible.intersects(m_cells[i]->cell.ToQRect()))
+            indices.push_back(int(i));
+    return indices;
+}
+
+void CThumbList::ReadInViewFirst()
+{
+    if (m_reading > 0)
+        m_loader->Prioritise(ReadingInView());
 }
 
 void CThumbList::Layout()
@@ -101,16 +133,17 @@ void CThumbList::Layout()
     const int hGap = m_gaps.width();
     const ThumbPane::Grid grid { QSize(g_cxThumb, g_cyThumb), m_gaps,
         std::max(1, (viewport()->width() - hGap) / (hGap + g_cxThumb)) };
+    m_loader->SetCellSize(grid.cell);
     int lastRow = 0;
     for (size_t i = 0; i < m_cells.size(); ++i) {
-        tagTHUMBNAIL& cell = *m_cells[i];
-        cell.cell = grid.Cell(int(i));
+        m_cells[i]->cell = grid.Cell(int(i));
         lastRow = int(i) / grid.columns;
-        FitPicture(cell);
+        FitPicture(int(i));
     }
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     m_content = grid.ContentSize(lastRow, extent);
     UpdateScrollBars();
+    ReadInViewFirst();
 }
 
 void CThumbList::UpdateScrollBars()
@@ -128,6 +161,7 @@ void CThumbList::scrollContentsBy(int, int)
 {
     m_origin = ThumbPane::Origin(*this);
     viewport()->update();
+    ReadInViewFirst();
 }
 
 int CThumbList::HitTest(const QPoint& point) const
@@ -150,8 +184,12 @@ void CThumbList::paintEvent(QPaintEvent* event)
         if (dirty.top() > area.bottom() || dirty.bottom() < area.top())
             continue;
         painter.drawText(ThumbPane::CaptionPoint(cell->cell, ascent), QFileInfo(cell->path).fileName());
-        if (!cell->picture.isNull())
+        if (cell->picture.isNull())
+            continue;
+        if (cell->picture.size() == QSize(cell->pictureRect.Width(), cell->pictureRect.Height()))
             painter.drawImage(cell->pictureRect.TopLeft(), cell->picture);
+        else
+            painter.drawImage(cell->pictureRect.ToQRect(), cell->picture);
     }
 }
 

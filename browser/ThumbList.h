@@ -9,31 +9,38 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Bitmap.h"
 #include "platform/Geometry.h"
 #include "platform/ThumbPane.h"
 
 namespace halvane
 {
 class CFileView;
+class CThumbListLoader;
+struct tagTHUMBPICTURE;
 
 // One cell of the browser's thumbnail pane.
 struct tagTHUMBNAIL {
     CRect cell; // in pane coordinates, before scrolling
     QString path; // the label file
-    // The picture as read, kept whole: each layout scales it afresh, so a
-    // new cell size never enlarges a shrunken copy.
-    CBitmap loaded;
-    // The picture at the size of its rectangle, made by the last layout.
+    // The size of the picture as stored; empty while it is first read and
+    // for a label without one.
+    QSize readSize;
+    // The picture at the size of its rectangle. Only this copy is kept: a new
+    // cell size reads the file again rather than enlarging a shrunken copy,
+    // and until then this one is stretched.
     QImage picture;
     CRect pictureRect;
+    // Its picture is being read, for the first time or at a new size.
+    bool reading = false;
 };
 
 // The browser's thumbnail pane over the file view: every label of one folder
 // as a cell with its thumbnail and its file name, in rows that fill the
 // pane's width; a click on a cell prints that label. A class apart from the
-// designer's thumbnail list: one folder at a time, loaded whole, no
-// selection, no keys, captions at full length.
+// designer's thumbnail list: one folder at a time, no selection, no keys,
+// captions at full length. The cells show at once with their captions; the
+// pictures are read on threads of their own, those in view first, and drawn
+// as they come.
 class CThumbList : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -46,11 +53,13 @@ public:
     ~CThumbList() override;
 
     // The labels ("*.lab*") of the folder in the order the file system lists
-    // them, each with its thumbnail when the designer's ".cmp" beside it is
-    // current; then the layout. An empty path or a folder that cannot be
-    // read gives no cells.
+    // them, laid out; each then gets its thumbnail when the designer's ".cmp"
+    // beside it is current. The pictures of an earlier folder still on their
+    // way are dropped. An empty path or a folder that cannot be read gives no
+    // cells.
     void SetFolder(const QString& folder);
-    // Places the cells in rows and fits their pictures, then the scroll bars.
+    // Places the cells in rows and fits their pictures (a picture read for
+    // another cell size is read again), then the scroll bars.
     void Layout();
     // Shows or hides each scroll bar for the content size; an origin that no
     // longer fits goes back within the range.
@@ -62,6 +71,8 @@ public:
     void Scroll(Qt::Orientation orientation, ScrollRequest request, int thumbPosition = 0);
 
     int GetCount() const { return int(m_cells.size()); }
+    // How many cells still wait for their picture.
+    int ReadingCount() const { return m_reading; }
     const tagTHUMBNAIL& GetAt(int index) const { return *m_cells[size_t(index)]; }
     const QString& Folder() const { return m_folder; }
     QSize Gaps() const { return m_gaps; }
@@ -74,6 +85,10 @@ public:
     // The pointer over a cell (cursor 137: a hand over a printer).
     const QCursor& CellCursor() const { return m_cellCursor; }
 
+signals:
+    // The last picture waited for has come (or the cells have none to read).
+    void PicturesRead();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -83,14 +98,22 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    static void FitPicture(tagTHUMBNAIL& cell);
+    // The picture rectangle; a picture of another size is read again.
+    void FitPicture(int index);
+    void Read(int index);
+    void OnPictureRead(tagTHUMBPICTURE&& read);
+    // The cells whose pictures are still read, those in view first.
+    std::vector<int> ReadingInView() const;
+    void ReadInViewFirst();
 
     CFileView* m_view;
     std::vector<std::unique_ptr<tagTHUMBNAIL>> m_cells;
+    int m_reading = 0;
     QString m_folder;
     QSize m_gaps;
     QSize m_content;
     QPoint m_origin;
     QCursor m_cellCursor;
+    std::unique_ptr<CThumbListLoader> m_loader;
 };
 }

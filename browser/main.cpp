@@ -1,29 +1,16 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include <QSocketNotifier>
-
-#include <csignal>
 #include <cstdio>
-#include <memory>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "browser/Halvane.h"
 #include "browser/MainFrame.h"
 #include "platform/MessageBox.h"
+#include "platform/SessionEnd.h"
 #include "platform/StringTable.h"
 
 namespace
 {
-int g_signalSocket[2] = { -1, -1 };
-
-void OnEndSignal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] const ssize_t written = ::write(g_signalSocket[1], &c, 1);
-}
-
 // Plain message boxes with the program's title; a run without a screen
 // prints the text and takes the default answer.
 void InstallMessageBoxes()
@@ -68,6 +55,9 @@ void InstallMessageBoxes()
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The end of the operator's session is caught from the start: it ends the
+    // login and a wait for a print run as well.
+    SessionEnd::Install();
     InstallMessageBoxes();
     if (!halvane::LoadHalvaneResources()) {
         ShowMessage({ 0, QStringLiteral("Unable to load resources."), MB_OK | MB_ICONERROR, -1 });
@@ -78,27 +68,11 @@ int main(int argc, char* argv[])
     // A cancelled or refused login ends the program before any window.
     if (!halvaneApp.InitInstance())
         return 0;
-    // The end of the operator's session closes the window as Exit does, so
-    // that the settings are written.
-    std::unique_ptr<QSocketNotifier> endNotifier;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalSocket) == 0) {
-        struct sigaction action {};
-        action.sa_handler = OnEndSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (int signal : { SIGTERM, SIGHUP, SIGINT })
-            sigaction(signal, &action, nullptr);
-        endNotifier = std::make_unique<QSocketNotifier>(g_signalSocket[0], QSocketNotifier::Read);
-        QObject::connect(endNotifier.get(), &QSocketNotifier::activated, [&halvaneApp] {
-            char c;
-            [[maybe_unused]] const ssize_t got = ::read(g_signalSocket[0], &c, 1);
-            if (halvaneApp.MainFrame())
-                halvaneApp.MainFrame()->close();
-            else
-                QCoreApplication::quit();
-        });
-    }
-    const int result = app.exec();
+    const int result = SessionEnd::Requested() ? 0 : app.exec();
+    // The session's end closes the window as Exit does, so that the
+    // settings are written.
+    if (SessionEnd::Requested() && halvaneApp.MainFrame())
+        halvaneApp.MainFrame()->close();
     halvaneApp.ExitInstance();
     return result;
 }

@@ -1,9 +1,17 @@
 #include "database/DatabaseLink.h"
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <limits>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
@@ -15,6 +23,7 @@
 #include "model/SignData.h"
 #include "platform/Archive.h"
 #include "platform/DbConnection.h"
+#include "platform/DbConnectionString.h"
 #include "platform/DbRecordset.h"
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
@@ -23,6 +32,44 @@
 #include "platform/WaitCursor.h"
 
 QV_IMPLEMENT_SERIAL(CDatabaseLink, CObject)
+
+namespace
+{
+// A data file told by its size and content, not its time: a file saved
+// twice within one tick of the file system's clock keeps its time. Empty
+// when the file cannot be read.
+QByteArray SourceStamp(const QString& path)
+{
+    // Opened without blocking and hashed only when it is a regular file: a
+    // FIFO or device named by a label must neither hang nor feed us for ever.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return QByteArray();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return QByteArray();
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    qint64 total = 0;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return QByteArray();
+        }
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(buffer, n));
+        total += n;
+    }
+    ::close(fd);
+    return QByteArray::number(total) + ':' + hash.result();
+}
+}
 
 CDatabaseLink g_DatabaseLink;
 
@@ -84,68 +131,35 @@ bool IsPasswordKey(const QString& key)
     return k == QLatin1String("pwd") || k.endsWith(QLatin1String("password"));
 }
 
-// The items of a connection string with their exact text, so that a string
-// can be rebuilt with one value changed.
-struct ConnectionItem {
-    QString key;
-    QString value;
-};
-QList<ConnectionItem> SplitItems(const QString& text)
+// A refusal of the layer's policy for connection strings; a provider that is
+// not served here is reported as the provider's error instead.
+bool IsRefusal(const DbConnectionCheck& check)
 {
-    QList<ConnectionItem> items;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        const qsizetype eq = text.indexOf(QLatin1Char('='), i);
-        const qsizetype semi0 = text.indexOf(QLatin1Char(';'), i);
-        if (eq < 0 || (semi0 >= 0 && semi0 < eq)) {
-            const qsizetype end = semi0 < 0 ? n : semi0;
-            if (!text.mid(i, end - i).trimmed().isEmpty())
-                items.append({text.mid(i, end - i), QString()});
-            i = end + 1;
-            continue;
-        }
-        const QString key = text.mid(i, eq - i);
-        qsizetype j = eq + 1;
-        qsizetype start = j;
-        while (j < n && text[j].isSpace())
-            ++j;
-        qsizetype end;
-        if (j < n && (text[j] == QLatin1Char('{') || text[j] == QLatin1Char('"'))) {
-            const QChar close = text[j] == QLatin1Char('{') ? QLatin1Char('}') : QLatin1Char('"');
-            const qsizetype c = text.indexOf(close, j + 1);
-            end = c < 0 ? n : c + 1;
-            const qsizetype semi = text.indexOf(QLatin1Char(';'), end);
-            end = semi < 0 ? n : semi;
-        } else {
-            const qsizetype semi = text.indexOf(QLatin1Char(';'), j);
-            end = semi < 0 ? n : semi;
-        }
-        items.append({key, text.mid(start, end - start)});
-        i = end + 1;
-    }
-    return items;
+    return check.target == DbConnectionCheck::kRefused && check.fault != DbConnectionFault::kNoProvider;
 }
 
-QString JoinItems(const QList<ConnectionItem>& items, bool trailingSemicolon)
+void ShowRefusal(const DbConnectionCheck& check)
 {
-    QStringList parts;
-    for (const auto& item : items)
-        parts << (item.value.isNull() ? item.key : item.key + QLatin1Char('=') + item.value);
-    QString out = parts.join(QLatin1Char(';'));
-    if (trailingSemicolon)
-        out += QLatin1Char(';');
-    return out;
+    // The reason of each refusal; a string that cannot be read has the first.
+    const std::pair<DbConnectionFault, int> reasons[] = {
+        { DbConnectionFault::kKeyRefused, 64530 },
+        { DbConnectionFault::kTwice, 64531 },
+        { DbConnectionFault::kNoDriver, 64532 },
+        { DbConnectionFault::kNoDataSource, 64533 },
+        { DbConnectionFault::kBadValue, 64534 },
+    };
+    int reason = 64529;
+    for (const auto& [fault, id] : reasons)
+        if (fault == check.fault)
+            reason = id;
+    ShowMessage({ 64528, FormatResString(64528, { check.key, LoadResString(reason) }), MB_OK | MB_ICONWARNING, 64528 });
 }
 
-QString Unbrace(const QString& value)
+// A password item emptied: its key as written, then '='.
+void ClearValue(DbConnectionItem& item)
 {
-    QString v = value.trimmed();
-    if (v.startsWith(QLatin1Char('{')) && v.endsWith(QLatin1Char('}')))
-        return v.mid(1, v.size() - 2).replace(QStringLiteral("}}"), QStringLiteral("}"));
-    if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
-        return v.mid(1, v.size() - 2);
-    return v;
+    item.text = item.text.left(item.text.indexOf(QLatin1Char('=')) + 1);
+    item.value = QLatin1String("");
 }
 }
 
@@ -161,22 +175,32 @@ QString BracedValue(const QString& value)
 
 QString CDatabaseLink::StripConnectionPassword(const QString& connection, QString* password)
 {
-    QList<ConnectionItem> items = SplitItems(connection);
+    QList<DbConnectionItem> items = SplitConnectionString(connection).items;
     bool changed = false;
-    for (auto& item : items) {
-        if (item.value.isNull() || !IsPasswordKey(item.key))
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i].value.isNull() || !IsPasswordKey(items[i].key))
             continue;
-        const QString value = Unbrace(item.value);
+        // A password in double quotes (as file providers write it) may hold
+        // ';': the items up to its closing quote are part of it and go with it.
+        QString value = items[i].value;
+        if (value.startsWith(QLatin1Char('"')))
+            while ((value.size() < 2 || !value.endsWith(QLatin1Char('"'))) && i + 1 < items.size()) {
+                value += QLatin1Char(';') + items[i + 1].text;
+                items.removeAt(i + 1);
+                changed = true;
+            }
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            value = value.mid(1, value.size() - 2);
         if (!value.isEmpty()) {
             if (password)
                 *password = value;
-            item.value = QString(QLatin1String(""));
+            ClearValue(items[i]);
             changed = true;
         }
     }
     if (!changed)
         return connection;
-    return JoinItems(items, connection.trimmed().endsWith(QLatin1Char(';')));
+    return JoinConnectionString(items, connection.trimmed().endsWith(QLatin1Char(';')));
 }
 
 void CDatabaseLink::ForgetPasswords() { SessionPasswords().clear(); }
@@ -303,10 +327,24 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
     auto connection = std::make_unique<CDbConnection>();
     bool ok = false;
     if (m_sourceKind == kSourceKindOleDb) {
-        QList<ConnectionItem> items = SplitItems(m_fileName);
+        // A string that the layer refuses is named before anyone is asked
+        // for its password; nothing is opened or loaded for it.
+        const DbConnectionCheck check = CheckConnectionString(m_fileName, readOnly);
+        if (IsRefusal(check)) {
+            ShowRefusal(check);
+            return false;
+        }
+        QList<DbConnectionItem> items = SplitConnectionString(m_fileName).items;
+        // Without a password the PostgreSQL driver would sign in with one from
+        // the operator's own password file, unasked: it is asked for as if
+        // the string left it empty.
+        if (check.driver == OdbcDriverKind::kPostgres
+            && std::none_of(
+                items.begin(), items.end(), [](const DbConnectionItem& item) { return IsPasswordKey(item.key); }))
+            items.append({ QStringLiteral("PWD"), QLatin1String(""), QStringLiteral("PWD=") });
         bool asked = false;
         for (auto& item : items) {
-            if (item.value.isNull() || !IsPasswordKey(item.key) || !Unbrace(item.value).isEmpty())
+            if (item.value.isNull() || !IsPasswordKey(item.key) || !item.value.isEmpty())
                 continue;
             QString password = SessionPasswords().value(m_fileName);
             if (password.isEmpty()) {
@@ -315,10 +353,15 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
                 asked = true;
                 SessionPasswords().insert(m_fileName, password);
             }
-            item.value = BracedValue(password);
+            ClearValue(item);
+            item.text += BracedValue(password);
         }
-        ok = connection->OpenConnectionString(JoinItems(items, false), readOnly);
+        ok = connection->OpenConnectionString(JoinConnectionString(items, false), readOnly);
         if (!ok) {
+            if (IsRefusal(connection->ConnectionCheck())) {
+                ShowRefusal(connection->ConnectionCheck());
+                return false;
+            }
             if (connection->LastError().code == kDbErrPassword)
                 SessionPasswords().remove(m_fileName);
             Report(connection->LastError());
@@ -336,8 +379,11 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
     } else if (m_sourceKind >= 8 && m_sourceKind <= 11) {
         ok = connection->OpenTableFile(CDbConnection::kFormatLotus, MapStoredPath(m_fileName));
     } else if (m_sourceKind == kSourceKindText) {
+        // Taken before the read: a change during the read shows next time.
+        const QByteArray stamp = SourceStamp(MapStoredPath(m_fileName));
         if (!ConnectText(*connection))
             return false;
+        m_sourceStamp = stamp;
         ok = true;
     }
     if (!ok) {
@@ -380,6 +426,28 @@ void CDatabaseLink::ReleaseConnection()
         m_catalog->Close();
         m_catalog.reset();
     }
+    m_sourceStamp.clear();
+}
+
+bool CDatabaseLink::RereadChangedSource()
+{
+    if (m_mode != 0 || m_sourceKind != kSourceKindText || !IsConnected())
+        return false;
+    const QByteArray stamp = SourceStamp(MapStoredPath(m_fileName));
+    if (!stamp.isEmpty() && stamp == m_sourceStamp)
+        return false;
+    auto connection = std::make_unique<CDbConnection>();
+    if (!ConnectText(*connection))
+        return false;
+    const QString table = m_table;
+    const bool hadRecords = m_recordset != nullptr;
+    // The last good read goes only once the new one is in hand.
+    ReleaseConnection();
+    m_catalog = std::move(connection);
+    m_sourceStamp = stamp;
+    if (!table.isEmpty() && OpenTable(table) && hadRecords)
+        OpenRecordset();
+    return true;
 }
 
 void CDatabaseLink::Close()
@@ -397,7 +465,7 @@ bool CDatabaseLink::Reconnect()
 {
     const QString table = m_table;
     ReleaseConnection();
-    if (!Connect(m_fileName, m_mode != 1))
+    if (!Connect(m_fileName, !IsWritableStore()))
         return false;
     return table.isEmpty() ? true : OpenTable(table);
 }
@@ -1344,14 +1412,16 @@ void CDatabaseLink::Serialize(CArchive& ar)
         m_fileName = located;
         g_LoadState = 3;
     }
-    // The driver reads a text source as its SCHEMA.INI section says: the
-    // label's settings are written there for the file it opens.
-    if (kind == kSourceKindText)
-        WriteSchemaIni();
-
+    // The driver reads a text source as its SCHEMA.INI section says, and the
+    // label's settings go there. The file is read as the section will be,
+    // and the section is written only once the file opened as the source:
+    // a source that is refused leaves nothing behind.
     bool ok = false;
     const QString target = m_fileName;
-    if (Connect(target, mode != 1)) {
+    m_schemaPending = kind == kSourceKindText;
+    const bool connected = Connect(target, !IsWritableStore());
+    m_schemaPending = false;
+    if (connected) {
         m_mode = mode;
         if (m_sql.isEmpty())
             ok = OpenTable(table);
@@ -1370,6 +1440,8 @@ void CDatabaseLink::Serialize(CArchive& ar)
             return;
         }
         g_LoadState = mode == 0 ? 1 : 2;
+    } else if (kind == kSourceKindText) {
+        WriteSchemaIni();
     }
     if (g_ProgressDlg)
         g_ProgressDlg->StepIt();
@@ -1431,7 +1503,9 @@ std::unique_ptr<CDatabaseLinkState> CDatabaseLink::TakeState()
     state->table = m_table;
     state->catalog = std::move(m_catalog);
     state->recordset = std::move(m_recordset);
+    state->sourceStamp = m_sourceStamp;
     m_table.clear();
+    m_sourceStamp.clear();
     return state;
 }
 
@@ -1456,4 +1530,5 @@ void CDatabaseLink::RestoreState(std::unique_ptr<CDatabaseLinkState> state)
     m_table = state->table;
     m_catalog = std::move(state->catalog);
     m_recordset = std::move(state->recordset);
+    m_sourceStamp = state->sourceStamp;
 }

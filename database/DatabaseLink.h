@@ -13,6 +13,7 @@
 #include "platform/Object.h"
 
 class CDbConnection;
+class CIniFile;
 class CDbRecordset;
 class CElement;
 class CSignData;
@@ -186,6 +187,14 @@ public:
     void FillFieldList(QList<tagFIELDSCHEMA>& rows, int& selection);
     // The link's own text settings as the text reader takes them.
     DbTextFormat GetTextFormat() const;
+    // A delimited text source is read whole when the link connects. When the
+    // file's size or content differs from what was read, it is read again
+    // through the same load, the table opened again and, when records were
+    // open, the default records. A file that no longer reads is reported and
+    // the last read stays, to be tried again next time. Answers whether the
+    // file was read again. The print pane asks when it opens and when the
+    // navigator refreshes, so that a row fixed meanwhile prints as fixed.
+    bool RereadChangedSource();
 
     // A kind-13 connection string without its password: every "PWD" or
     // "Password" item keeps its name with an empty value, so that connecting
@@ -253,6 +262,12 @@ private:
     bool EnsureRecordset(bool& opened, bool& empty);
     // Loads the text file into the connection; a failure is reported.
     bool ConnectText(CDbConnection& connection);
+    // The SCHEMA.INI of the text file's folder with this link's section set,
+    // in memory; false, with the reason, when a setting cannot be written.
+    bool EditSchemaIni(CIniFile& ini, QString& iniPath, QString& error) const;
+    // Only the element store, a file of the store's own kind, is opened for
+    // writing; a label that claims the store mode for another kind reads it.
+    bool IsWritableStore() const { return m_mode == 1 && m_sourceKind == kSourceKindAccess; }
     // Where the store's recordset stood, so that it can be opened again on
     // the very record after the table changed.
     struct StorePlace {
@@ -267,8 +282,14 @@ private:
     bool StoreTableExists();
 
     std::unique_ptr<CDbConnection> m_catalog;
+    // While a label is read: its text source is read as its SCHEMA.INI
+    // section will be once written.
+    bool m_schemaPending = false;
     QString m_table;
     std::unique_ptr<CDbRecordset> m_recordset;
+    // The size and content hash of the text source as it was read; empty
+    // when the link reads none.
+    QByteArray m_sourceStamp;
 };
 
 // A link's state as TakeState took it out; closing it releases the
@@ -295,6 +316,7 @@ private:
     QString table;
     std::unique_ptr<CDbConnection> catalog;
     std::unique_ptr<CDbRecordset> recordset;
+    QByteArray sourceStamp;
 };
 
 extern CDatabaseLink g_DatabaseLink;

@@ -105,16 +105,11 @@ void CDatabaseLink::ReadSchemaIni()
     m_fieldSchema.clear();
 }
 
-bool CDatabaseLink::WriteSchemaIni()
+bool CDatabaseLink::EditSchemaIni(CIniFile& ini, QString& iniPath, QString& error) const
 {
-    if (m_fileName.isEmpty())
-        return false;
-    const QString local = MapStoredPath(m_fileName);
-    const QFileInfo info(local);
+    const QFileInfo info(MapStoredPath(m_fileName));
     const QString section = info.fileName();
-    const QString iniPath = SchemaIniPath(info.absolutePath());
-    CIniFile ini;
-    QString error;
+    iniPath = SchemaIniPath(info.absolutePath());
     bool ok = ini.Load(iniPath, &error);
     auto set = [&](const QString& key, const QString& value) {
         if (ok && !ini.SetString(section, key, value)) {
@@ -139,6 +134,18 @@ bool CDatabaseLink::WriteSchemaIni()
         }
         set(QStringLiteral("Col%1").arg(i + 1), QStringLiteral("\"%1\" %2").arg(f.name, f.type));
     }
+    return ok;
+}
+
+bool CDatabaseLink::WriteSchemaIni()
+{
+    if (m_fileName.isEmpty())
+        return false;
+    const QString local = MapStoredPath(m_fileName);
+    CIniFile ini;
+    QString iniPath;
+    QString error;
+    bool ok = EditSchemaIni(ini, iniPath, error);
     if (ok)
         ok = ini.Save(iniPath, &error);
     if (ok) {
@@ -157,8 +164,19 @@ bool CDatabaseLink::WriteSchemaIni()
 bool CDatabaseLink::ConnectText(CDbConnection& connection)
 {
     const QString local = MapStoredPath(m_fileName);
-    const DbTextFormat own = GetTextFormat();
-    if (connection.OpenTextFile(local, UnwrittenSections().contains(local) ? &own : nullptr))
+    DbTextFormat format = GetTextFormat();
+    bool given = UnwrittenSections().contains(local);
+    if (!given && m_schemaPending) {
+        // Read as the section will say once written; a section that cannot
+        // be written leaves the link's own settings, as after a failed write.
+        CIniFile ini;
+        QString iniPath;
+        QString error;
+        if (EditSchemaIni(ini, iniPath, error))
+            format = ReadTextFormat(ini, QFileInfo(local).fileName());
+        given = true;
+    }
+    if (connection.OpenTextFile(local, given ? &format : nullptr))
         return true;
     // The reader's own error says what is wrong with the file and where.
     Report(connection.LastError());

@@ -168,12 +168,13 @@ bool CSelection::Duplicate(CDesignView* view)
     CElement* last = nullptr;
     for (size_t i = 0; i < m_elements.size(); ++i) {
         CElement* source = m_elements[i];
+        // Out of memory (already reported): the copies made so far stay.
         CElement* copy = DuplicateElement(source);
         if (!copy)
-            continue;
+            break;
         if (!g_ElementList.AddElement(copy)) {
             delete copy;
-            continue;
+            break;
         }
         source->SetSelectState(view, 0);
         if (m_anchor == source)

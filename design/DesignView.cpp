@@ -927,6 +927,9 @@ void CDesignView::RevertLabel()
 
 void CDesignView::EnterPrintMode()
 {
+    // Nothing stays selected behind the print pane: a selection without its
+    // handles would still be what the editing commands act on afterwards.
+    m_selection.DeselectAll(this);
     if (CSignData* document = GetDocument())
         document->BuildVariableRegions();
     if (m_frame)

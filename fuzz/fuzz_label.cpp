@@ -1,7 +1,10 @@
-// The label file: read as the program opens it; a label that reads is laid
-// out, drawn, turned, taken in and out of print mode and written back.
+// The label file: read as the program opens it; a label that reads is written
+// and must read again, then it is laid out, drawn, turned, taken in and out of
+// print mode and written back.
 #include <QImage>
 #include <QPainter>
+
+#include <cstdlib>
 
 #include "fuzz/FuzzSupport.h"
 #include "model/ElementList.h"
@@ -21,6 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         CSignData doc;
         if (doc.OnOpenDocument(path)) {
+            // What opens saves so that it opens again.
+            CArchive saved;
+            doc.Serialize(saved);
+            const QByteArray& bytes = saved.Buffer();
+            const QString again = WriteInput(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()),
+                QStringLiteral("saved.labz"));
+            if (!doc.OnOpenDocument(again))
+                abort();
             QImage image(64, 64, QImage::Format_RGB32);
             image.fill(Qt::white);
             {

@@ -1,10 +1,13 @@
 #include "model/AllergenList.h"
 
+#include <QDir>
 #include <QFile>
 
 #include "app/core/Quorvane.h"
+#include "model/Helpers.h"
 #include "platform/Ansi.h"
 #include "platform/LocalPath.h"
+#include "platform/MessageBox.h"
 
 CAllergenList g_AllergenList;
 
@@ -123,15 +126,15 @@ void CAllergenList::Load(const QString& path)
     }
 }
 
-void CAllergenList::Save()
+bool CAllergenList::Save()
 {
-    Save(GetFilePath());
+    return Save(GetFilePath());
 }
 
-void CAllergenList::Save(const QString& path)
+bool CAllergenList::Save(const QString& path)
 {
     if (!m_allergensChanged && !m_exceptionsChanged)
-        return;
+        return true;
     QString out;
     const QString eol = QStringLiteral("\r\n");
     for (const QString& line : m_headerComments)
@@ -142,7 +145,14 @@ void CAllergenList::Save(const QString& path)
     out += QStringLiteral("[EXCEPTION]") + eol;
     for (const QString& exception : m_exceptions)
         out += exception + eol;
-    WriteFileAtomically(path, ToAnsi(out));
+    // The old file stays whole when the new one cannot be written (a full
+    // disk): the operator must know that the edits are not kept.
+    QString error;
+    if (WriteFileAtomically(path, ToAnsi(out), &error))
+        return true;
+    ShowMessage(
+        { 63976, FormatResString(63976, { QDir::toNativeSeparators(path), error }), MB_OK | MB_ICONERROR, 63976 });
+    return false;
 }
 
 bool CAllergenList::AddEntry(const QString& text)

@@ -16,8 +16,10 @@ public:
     // File.
     void Load();
     void Load(const QString& path);
-    void Save();
-    void Save(const QString& path);
+    // Writes the file when anything changed; a file that cannot be written is
+    // reported, and the old one stays as it was.
+    bool Save();
+    bool Save(const QString& path);
     static QString GetFilePath();
 
     // Entries and exceptions.

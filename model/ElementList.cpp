@@ -317,6 +317,7 @@ void CElementList::RenderForPrinter(CView* view)
 
 void CElementList::EnterPrintMode()
 {
+    g_UndoCtrl.SetPrintMode(true);
     for (const auto& e : m_items)
         e->EnterPrintMode();
 }
@@ -325,6 +326,7 @@ void CElementList::LeavePrintMode()
 {
     for (const auto& e : m_items)
         e->LeavePrintMode();
+    g_UndoCtrl.SetPrintMode(false);
 }
 
 void CElementList::AdvanceLabel()
@@ -454,6 +456,7 @@ CElement* DuplicateElement(const CElement* element)
     try {
         return element->Clone();
     } catch (const std::bad_alloc&) {
+        OutOfMemory();
         return nullptr;
     }
 }

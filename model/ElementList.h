@@ -99,7 +99,8 @@ private:
 extern CElementList g_ElementList;
 extern CElementList g_ElementListSpare;
 
-// A new element of the same class with the same contents, or NULL; the caller owns it.
+// A new element of the same class with the same contents, or NULL (message
+// 63000 when memory runs out); the caller owns it.
 CElement* DuplicateElement(const CElement* element);
 // Guarded allocations: NULL for a size of 0; message 63000 when memory runs out.
 std::unique_ptr<unsigned char[]> NewBytesChecked(size_t size);

@@ -474,7 +474,7 @@ QString StoredLabelPath(const QString& path)
 {
     if (path.isEmpty())
         return path;
-    if (g_ZipExportMode && !g_ZipPicturePrefix.isEmpty())
+    if (g_ZipExportMode && !g_ZipPicturePrefix.isEmpty() && g_ZipPackedPictures.contains(path))
         return g_ZipPicturePrefix + GetFileName(ToStoredPath(path), true);
     if (g_StoreRelativePaths) {
         const QString relative = MakeLabelRelativePath(path);

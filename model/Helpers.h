@@ -56,7 +56,7 @@ QString MakeLabelRelativePath(const QString& path);
 // followed by the rest of the path; any other path comes back unchanged.
 QString ResolveLabelRelativePath(const QString& stored);
 // The form in which the label file stores the path of a picture or of the
-// stock's background: during a zip export that packs the pictures, the
+// stock's background: during a zip export that packs this picture, the
 // export's prefix and the file's name; with "StoreRelativePaths" on the relative form (the full path when
 // none can be made); otherwise the path as it is. An empty path stays empty.
 QString StoredLabelPath(const QString& path);

@@ -99,18 +99,6 @@ bool ParseStockLine(const QString& line, tagPAPERINFO& info)
     return IsStockInRange(info);
 }
 
-// The stock file has no quoting: a text with a comma or a line feed would
-// split its record or forge another. (A carriage return inside a text stays
-// inside its line: only the one before a line feed ends it, and every line
-// the program writes ends with a number.)
-bool FitsStockFile(const tagPAPERINFO& info)
-{
-    for (const QString* text : { &info.category, &info.name, &info.backgroundImage })
-        if (text->contains(QLatin1Char(',')) || text->contains(QLatin1Char('\n')))
-            return false;
-    return true;
-}
-
 // A background picture that is not where the record says: the operator may
 // locate it; giving up drops it. True when it was located elsewhere.
 bool CheckBackgroundImage(tagPAPERINFO& info)
@@ -121,6 +109,28 @@ bool CheckBackgroundImage(tagPAPERINFO& info)
     info.backgroundImage = located;
     return !located.isEmpty();
 }
+}
+
+// The stock file has no quoting: a text with a comma or a line feed would
+// split its record or forge another. (A carriage return inside a text stays
+// inside its line: only the one before a line feed ends it, and every line
+// the program writes ends with a number.)
+bool CPaper::FitsStockFile(const QString& text)
+{
+    return !text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('\n'));
+}
+
+bool CPaper::FitsStockFile(const tagPAPERINFO& info)
+{
+    return FitsStockFile(info.category) && FitsStockFile(info.name) && FitsStockFile(info.backgroundImage);
+}
+
+bool CPaper::CheckStockText(const QString& text)
+{
+    if (FitsStockFile(text))
+        return true;
+    ShowMessage({ 63977, FormatResString(63977, { text }), MB_OK | MB_ICONWARNING, 63977 });
+    return false;
 }
 
 tagPAPERINFO CPaper::BuiltInStock()
@@ -416,9 +426,13 @@ void CPaper::Serialize(CArchive& ar)
         s.backgroundImage = ResolveLabelRelativePath(s.backgroundImage);
         if (CheckBackgroundImage(s))
             g_LoadState = 3;
-        // A stock that the stock file could not hold stays the label's own and
-        // never joins the operator's list.
-        if (!FitsStockFile(s))
+        // The label brings its stock into the catalogue, but it never changes
+        // one of the operator's own stocks, and a stock that the stock file
+        // could not hold (an empty name reads back as none) never joins it:
+        // such a stock stays the label's own.
+        const auto it = m_catalogue.find(s.name);
+        const bool operators = it != m_catalogue.end() && !it->second->factory;
+        if (operators || s.name.isEmpty() || !FitsStockFile(s))
             MakeCurrent(s);
         else if (Add(s))
             Select(s.name);

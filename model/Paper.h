@@ -86,6 +86,13 @@ public:
     QString FormatHeight() const;
     void GetPrintableRect(CRect& rect) const;
 
+    // Whether the stock file can hold the text, or every text of the record.
+    static bool FitsStockFile(const QString& text);
+    static bool FitsStockFile(const tagPAPERINFO& info);
+    // A text typed for a stock that the stock file cannot hold is refused
+    // with a message naming it, so that no stock is dropped at exit.
+    static bool CheckStockText(const QString& text);
+
     // The stock used when no stock file yields one.
     static tagPAPERINFO BuiltInStock();
     static QString StockFilePath();

@@ -1,7 +1,6 @@
 #include "model/SignData.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -48,6 +47,7 @@ QString g_LastTemplatePath;
 bool g_ZipExportMode = false;
 QString g_ZipPicturePrefix;
 QString g_ZipDatabasePrefix;
+QSet<QString> g_ZipPackedPictures;
 
 namespace
 {
@@ -247,11 +247,14 @@ void CSignData::Serialize(CArchive& ar)
     }
 
     g_FileVersion = ar.ReadUInt32();
+    const quint32 mark = g_FileVersion;
     g_FileVersion = ar.ReadUInt32();
-    if (g_FileVersion / 10 > 60) {
-        AppMessageBox(63055, MB_OK | MB_ICONERROR);
-        throw VersionRefused {};
-    }
+    // Any four bytes can look like a version from a later program. Only a file
+    // that carries the mark every version writes and whose header reads is
+    // taken for one; anything else is not a label file, or a damaged one.
+    const bool newer = g_FileVersion / 10 > 60;
+    if (newer && mark != kFileMark)
+        CArchive::Fail(CArchiveException::BadValue, QStringLiteral("file mark of a later version"));
     const int count = ar.ReadInt32();
     m_propertyText1 = ar.ReadString();
     m_propertyText2 = ar.ReadString();
@@ -262,6 +265,10 @@ void CSignData::Serialize(CArchive& ar)
     m_extraNumber2a = ar.ReadInt32();
     m_extraNumber2b = ar.ReadInt32();
     m_extraText2 = ar.ReadString();
+    if (newer) {
+        AppMessageBox(63055, MB_OK | MB_ICONERROR);
+        throw VersionRefused {};
+    }
     ProgressScope progress(63030, count);
     g_Paper.Serialize(ar);
     g_VariableList.Serialize(ar);
@@ -317,18 +324,26 @@ bool CSignData::OnNewDocument()
 CSignData::ReadResult CSignData::ReadFile(const QString& path, const QString& asIfAt)
 {
     g_LoadState.Reset();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        AppMessageBoxText(
-            FormatResString(63961, { QDir::toNativeSeparators(path), file.errorString() }), MB_OK | MB_ICONERROR);
+    m_lastOpenReplaced = false;
+    QByteArray bytes;
+    QString error;
+    switch (ReadRegularFile(path, kMaxLabelFileSize, bytes, &error)) {
+    case FileRead::Read:
+        break;
+    case FileRead::NotOpened:
+        AppMessageBoxText(FormatResString(63961, { QDir::toNativeSeparators(path), error }), MB_OK | MB_ICONERROR);
+        return ReadResult::NotOpened;
+    case FileRead::NotRegular:
+    case FileRead::TooLarge:
+        // Refused before anything is read: the label open stays as it was.
+        ShowMessage({ 63960, FormatResString(63960, { QDir::toNativeSeparators(path) }), MB_OK | MB_ICONERROR, 63960 });
         return ReadResult::NotOpened;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
 
     const CPaper::Snapshot stock = g_Paper.TakeSnapshot();
     const int styles = g_BarcodeStyleList.GetCount();
     DeleteContents();
+    m_lastOpenReplaced = true;
     m_modified = true;
     bool ok = true;
     if (!bytes.isEmpty()) {
@@ -340,7 +355,8 @@ CSignData::ReadResult CSignData::ReadFile(const QString& path, const QString& as
         } catch (const VersionRefused&) {
             ok = false;
         } catch (const CArchiveException&) {
-            AppMessageBoxText(FormatResString(63960, { QDir::toNativeSeparators(path) }), MB_OK | MB_ICONERROR);
+            ShowMessage(
+                { 63960, FormatResString(63960, { QDir::toNativeSeparators(path) }), MB_OK | MB_ICONERROR, 63960 });
             ok = false;
         }
     }

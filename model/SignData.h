@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -57,10 +58,14 @@ extern QString g_LastTemplatePath; // folder last used for label files, with a t
 // stock's background are then stored as the picture prefix (".\\" or
 // ".\\folder\\") and the file's name, the data source's file as the database
 // prefix and its name. An empty prefix keeps the usual reference (the export
-// does not pack those files).
+// does not pack those files). Only the pictures whose references (as the
+// elements and the stock hold them) are in g_ZipPackedPictures take the
+// picture prefix: one whose file is missing is not packed, and keeps its
+// usual reference.
 extern bool g_ZipExportMode;
 extern QString g_ZipPicturePrefix;
 extern QString g_ZipDatabasePrefix;
+extern QSet<QString> g_ZipPackedPictures;
 
 // The version a normal save writes, and the one of the older format.
 inline constexpr unsigned kCurrentFileVersion = 602;
@@ -96,6 +101,10 @@ public:
     void DeleteContents();
     bool OnNewDocument();
     bool OnOpenDocument(const QString& path);
+    // Whether the last open reached the file's contents: the label was then
+    // replaced, by the file's or, when the read failed, by an empty one, and
+    // the windows must show it anew. A file that did not open left it alone.
+    bool LastOpenReplacedLabel() const { return m_lastOpenReplaced; }
     // Saves under the path, or asks for one when it is empty.
     bool DoSave(const QString& path, bool replace = true);
     bool Save() { return DoSave(m_path, true); }
@@ -146,12 +155,13 @@ private:
     bool WriteFile(const QString& path, const QString& asIfAt = QString());
     // Reads the file into the document; the references relative to the label
     // are resolved from asIfAt's folder (the file's own when empty). A file
-    // that does not open leaves the document as it was; a read that fails
-    // leaves it empty.
+    // that does not open, or is no regular file of a label's size, leaves the
+    // document as it was; a read that fails leaves it empty.
     enum class ReadResult { NotOpened, Failed, Read };
     ReadResult ReadFile(const QString& path, const QString& asIfAt);
 
     QString m_path;
     QString m_title;
     bool m_modified = false;
+    bool m_lastOpenReplaced = false;
 };

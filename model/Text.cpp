@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "app/core/Preferences.h"
@@ -64,6 +65,15 @@ double LeadingNumber(const QString& text)
     bool ok = false;
     const double v = text.mid(start, end - start).toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0.0;
+}
+
+// The whole part of a number shown as "%d": a value beyond an int (a huge
+// number typed into the label or coming from its source) is shown at the
+// int's nearest limit.
+int WholePart(double v)
+{
+    return int(
+        std::clamp(std::trunc(v), double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 // "%.*f" without the user's locale: the decimal point is always '.'.
@@ -305,7 +315,7 @@ void CText::FormatNumber(QString& text)
     // A stored count outside what a number can show is held to that range.
     const int d = std::clamp(m_decimals, 0, 99);
     if (d == 0) {
-        const int n = int(std::trunc(v + 0.5));
+        const int n = WholePart(v + 0.5);
         switch (m_numberFormat) {
         case 1:
             text = m_unitSymbol + QString::number(n);
@@ -325,10 +335,10 @@ void CText::FormatNumber(QString& text)
     const bool minor = x < 1.0 && m_useMinorUnit;
     switch (m_numberFormat) {
     case 1:
-        text = minor ? QString::number(int(std::trunc(x * p))) + m_minorUnitSymbol : m_unitSymbol + Fixed(v, d);
+        text = minor ? QString::number(WholePart(x * p)) + m_minorUnitSymbol : m_unitSymbol + Fixed(v, d);
         break;
     case 2:
-        text = minor ? QString::number(int(std::trunc(x * p))) + m_minorUnitSymbol : Fixed(v, d) + m_unitSymbol;
+        text = minor ? QString::number(WholePart(x * p)) + m_minorUnitSymbol : Fixed(v, d) + m_unitSymbol;
         break;
     case 3:
         text = Fixed(v, d) + m_unitSymbol;

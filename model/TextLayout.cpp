@@ -114,6 +114,14 @@ void CText::Layout(CView* view, bool skipFit)
         }
     }
 
+    // Stored with the label: held to what the reader takes.
+    for (int* edge : { &m_textRect.left, &m_textRect.top, &m_textRect.right, &m_textRect.bottom })
+        *edge = HoldToLabelExtent(*edge);
+    for (auto& line : m_lines) {
+        line->m_x = HoldToLabelExtent(line->m_x);
+        line->m_y = HoldToLabelExtent(line->m_y);
+    }
+
     // The bounds follow the layout also without a window, so that a label
     // read or filled headless has the right extents.
     RecalcRects(view);

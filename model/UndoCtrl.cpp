@@ -15,6 +15,8 @@ CUndoCtrl::~CUndoCtrl() = default;
 
 void CUndoCtrl::AddEvent(int type, CElement* element)
 {
+    if (m_printMode)
+        return;
     std::unique_ptr<CElement> copy;
     if (type == kEventDeleted || type == kEventChanged) {
         copy.reset(DuplicateElement(element));
@@ -148,7 +150,7 @@ void CUndoCtrl::Reapply(tagEVENTRECORD& record, CView* view)
 
 bool CUndoCtrl::Undo(CView* view)
 {
-    if (m_records.empty() || m_lastDone < 0 || m_lastDone >= int(m_records.size()))
+    if (m_printMode || m_records.empty() || m_lastDone < 0 || m_lastDone >= int(m_records.size()))
         return false;
     tagEVENTRECORD& r = *m_records[size_t(m_lastDone)];
     if (r.type != kEventGroupEnd) {
@@ -165,7 +167,7 @@ bool CUndoCtrl::Undo(CView* view)
 
 bool CUndoCtrl::Redo(CView* view)
 {
-    if (m_lastDone == int(m_records.size()) - 1)
+    if (m_printMode || m_lastDone == int(m_records.size()) - 1)
         return false;
     tagEVENTRECORD& r = *m_records[size_t(m_lastDone + 1)];
     if (r.type != kEventGroupBegin) {

@@ -40,6 +40,12 @@ public:
     bool Undo(CView* view);
     bool Redo(CView* view);
     void Clear();
+    // While the elements are in print mode they hold the values being printed
+    // (a record's fields, a counter's number): the history then takes no
+    // record and undoes or redoes nothing, so that no copy of those values
+    // can come back into the design. The records made before stay.
+    void SetPrintMode(bool on) { m_printMode = on; }
+    bool IsInPrintMode() const { return m_printMode; }
     void ReplaceElement(CElement* oldElement, CElement* newElement);
 
     int GetCount() const { return int(m_records.size()); }
@@ -56,6 +62,7 @@ private:
 
     std::vector<std::unique_ptr<tagEVENTRECORD>> m_records;
     int m_lastDone = -1;
+    bool m_printMode = false;
 };
 
 extern CUndoCtrl g_UndoCtrl;

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -15,6 +16,18 @@
 // file; holding read values to it keeps the sums and products made of them
 // within the range of an int.
 inline constexpr qint32 kMaxLabelExtent = 1000000;
+
+// The largest label file (and label picture) that is read: no real label comes
+// near it, and a file beyond it is refused before it is read into memory.
+inline constexpr qint64 kMaxLabelFileSize = qint64(256) * 1024 * 1024;
+
+// A coordinate that the program computes from others (a text's extent, a
+// laid-out line) held to what the reader takes, so that a label that was
+// read is written as it can be read again.
+inline qint32 HoldToLabelExtent(qint64 v)
+{
+    return qint32(std::clamp<qint64>(v, -kMaxLabelExtent, kMaxLabelExtent));
+}
 
 // The one error type that ends the reading of a file that does not fit.
 class CArchiveException : public std::runtime_error {

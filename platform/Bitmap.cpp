@@ -1,7 +1,6 @@
 #include "platform/Bitmap.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -28,18 +27,26 @@ bool WithinLimit(qint64 width, qint64 height)
 
 // Whether the file's header declares a picture beyond the limit. Qt's PNG
 // reader reads on to the image data before it tells the size, so a PNG's own
-// header chunk is read here first.
-bool DeclaredTooLarge(QImageReader& reader, const QString& path)
+// header chunk is read here first, ahead through the reader's own file, which
+// is so opened only once.
+bool DeclaredTooLarge(QImageReader& reader)
 {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray head = file.read(24);
-        if (head.size() == 24 && head.startsWith("\x89PNG\r\n\x1a\n") && head.mid(12, 4) == "IHDR")
-            return !WithinLimit(qFromBigEndian<quint32>(head.constData() + 16),
-                                qFromBigEndian<quint32>(head.constData() + 20));
-    }
+    const QByteArray head = reader.device() ? reader.device()->peek(24) : QByteArray();
+    if (head.size() == 24 && head.startsWith("\x89PNG\r\n\x1a\n") && head.mid(12, 4) == "IHDR")
+        return !WithinLimit(
+            qFromBigEndian<quint32>(head.constData() + 16), qFromBigEndian<quint32>(head.constData() + 20));
     const QSize declared = reader.size();
     return declared.isValid() && !WithinLimit(declared.width(), declared.height());
+}
+
+// The readers' allocation limit is one for the whole program: set once, so
+// that pictures read on several threads at a time never write it together.
+void LimitReaderAllocation()
+{
+    [[maybe_unused]] static const bool limited = [] {
+        QImageReader::setAllocationLimit(int(CBitmap::kMaxPixels * 4 / (1024 * 1024)) + 1);
+        return true;
+    }();
 }
 }
 
@@ -312,9 +319,9 @@ int CBitmap::Load(const QString& localPath)
         return kLoadBadFormat;
     // The header's size is checked before anything is decoded, so that a
     // small file that declares a huge picture costs nothing.
-    if (DeclaredTooLarge(reader, localPath))
+    if (DeclaredTooLarge(reader))
         return kLoadTooLarge;
-    reader.setAllocationLimit(int(kMaxPixels * 4 / (1024 * 1024)) + 1);
+    LimitReaderAllocation();
     QImage image = reader.read();
     if (image.isNull())
         return kLoadBadFormat;

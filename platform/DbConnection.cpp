@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -17,6 +18,7 @@
 #include <cstring>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "platform/DbAccessReader.h"
 #include "platform/DbDbaseReader.h"
@@ -27,39 +29,6 @@
 
 namespace {
 QAtomicInt g_connectionSerial;
-
-// The items of a connection string, in order; values may be braced.
-QList<QPair<QString, QString>> SplitConnectionString(const QString& text)
-{
-    QList<QPair<QString, QString>> items;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        const qsizetype eq = text.indexOf(QLatin1Char('='), i);
-        if (eq < 0)
-            break;
-        const QString key = text.mid(i, eq - i).trimmed();
-        qsizetype j = eq + 1;
-        QString value;
-        while (j < n && text[j].isSpace())
-            ++j;
-        if (j < n && text[j] == QLatin1Char('{')) {
-            const qsizetype close = text.indexOf(QLatin1Char('}'), j + 1);
-            value = text.mid(j, (close < 0 ? n : close + 1) - j);
-            j = close < 0 ? n : close + 1;
-            const qsizetype semi = text.indexOf(QLatin1Char(';'), j);
-            j = semi < 0 ? n : semi + 1;
-        } else {
-            const qsizetype semi = text.indexOf(QLatin1Char(';'), j);
-            value = text.mid(j, (semi < 0 ? n : semi) - j).trimmed();
-            j = semi < 0 ? n : semi + 1;
-        }
-        if (!key.isEmpty())
-            items.append({key, value});
-        i = j;
-    }
-    return items;
-}
 
 // Like on SQLite compares every letter ignoring its case, as Jet's does; SQLite's
 // own folds only ASCII letters.
@@ -101,16 +70,6 @@ void InstallSqliteFunctions(QSqlDatabase& db)
 QString PostgresRelation(const QString& name, const DbDialect& dialect)
 {
     return QStringLiteral("to_regclass(quote_ident(%1))").arg(SqlTextLiteral(name, dialect));
-}
-
-QString Unbraced(const QString& value)
-{
-    QString v = value.trimmed();
-    if (v.startsWith(QLatin1Char('{')) && v.endsWith(QLatin1Char('}')))
-        v = v.mid(1, v.size() - 2);
-    if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
-        v = v.mid(1, v.size() - 2);
-    return v;
 }
 }
 
@@ -171,11 +130,16 @@ DbError CDbConnection::MapSqlError(const QSqlError& error, Backend backend)
     return {kDbErrFailed, text.isEmpty() ? QStringLiteral("The data source reported an unknown error.") : text};
 }
 
-bool CDbConnection::OpenSqlite(const QString& localPath, bool readOnly)
+bool CDbConnection::OpenSqlite(const QString& localPath, bool readOnly, int busyTimeoutMs)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(localPath);
-    db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY") : QString());
+    QStringList options;
+    if (readOnly)
+        options << QStringLiteral("QSQLITE_OPEN_READONLY");
+    if (busyTimeoutMs > 0)
+        options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
+    db.setConnectOptions(options.join(QLatin1Char(';')));
     if (!db.open()) {
         m_error = MapSqlError(db.lastError(), kSqlite);
         db = QSqlDatabase();
@@ -323,16 +287,32 @@ bool CDbConnection::CreateFile(const QString& localPath)
     return true;
 }
 
-bool CDbConnection::OpenOdbc(const QString& connectionString, bool readOnly)
+bool CDbConnection::OpenSharedSqlite(const QString& localPath)
 {
     Close();
     m_error = DbError();
+    if (!OpenSqlite(localPath, false, kSharedBusyTimeoutMs))
+        return false;
+    m_path = localPath;
+    m_convertOnWrite = false;
+    return true;
+}
+
+bool CDbConnection::OpenOdbc(const DbConnectionCheck& check, bool readOnly)
+{
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"))) {
         m_error = {kDbErrNoProvider, QStringLiteral("The ODBC driver manager is not installed.")};
         return false;
     }
+    // The SQL layer hands a text on as it stands only when it holds "DRIVER="
+    // or "SERVER="; any other it takes for a data source's name and puts
+    // "DSN=" before it, so a data source's item goes without its key then.
+    QString text = check.odbc;
+    if (!text.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive)
+        && !text.contains(QLatin1String("SERVER="), Qt::CaseInsensitive))
+        text = text.mid(text.indexOf(QLatin1Char('=')) + 1);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
-    db.setDatabaseName(connectionString);
+    db.setDatabaseName(text);
     if (readOnly)
         db.setConnectOptions(QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"));
     if (!db.open()) {
@@ -343,7 +323,7 @@ bool CDbConnection::OpenOdbc(const QString& connectionString, bool readOnly)
     }
     m_backend = kOdbc;
     m_readOnly = readOnly;
-    m_path = connectionString;
+    m_path = check.odbc;
     m_dialect = DbDialect();
     const QString quoted = db.driver()->escapeIdentifier(QStringLiteral("x"), QSqlDriver::FieldName);
     m_dialect.nameOpen = quoted.size() == 3 ? quoted[0] : QLatin1Char('"');
@@ -354,8 +334,10 @@ bool CDbConnection::OpenOdbc(const QString& connectionString, bool readOnly)
         m_dialect.postgres = true;
         QSqlQuery q(db);
         // The server keeps a read-only source read-only; each read also runs
-        // in a read-only transaction of its own (BeginReading).
-        if (readOnly && !q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))) {
+        // in a read-only transaction of its own (BeginReading). A driver that
+        // could not say so at the start says so now.
+        if (readOnly && !check.startsReadOnly
+            && !q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))) {
             m_error = MapSqlError(q.lastError(), kOdbc);
             q = QSqlQuery();
             Close();
@@ -394,32 +376,26 @@ void CDbConnection::EndReading()
 
 bool CDbConnection::OpenConnectionString(const QString& connectionString, bool readOnly)
 {
-    const auto items = SplitConnectionString(connectionString);
-    QString provider;
-    QString dataSource;
-    bool odbc = false;
-    QStringList odbcItems;
-    for (const auto& [key, value] : items) {
-        const QString k = key.toLower();
-        if (k == QLatin1String("provider")) {
-            provider = Unbraced(value);
-            continue;
-        }
-        if (k == QLatin1String("data source"))
-            dataSource = Unbraced(value);
-        if (k == QLatin1String("driver") || k == QLatin1String("dsn"))
-            odbc = true;
-        odbcItems << key + QLatin1Char('=') + value;
-    }
-    const QString p = provider.toLower();
-    if (p.startsWith(QLatin1String("microsoft.jet.oledb")) || p.startsWith(QLatin1String("microsoft.ace.oledb")))
-        return OpenFile(dataSource, readOnly);
-    if (odbc && (p.isEmpty() || p.startsWith(QLatin1String("msdasql"))))
-        return OpenOdbc(odbcItems.join(QLatin1Char(';')), readOnly);
     Close();
-    m_error = {kDbErrNoProvider, provider.isEmpty()
-                                     ? QStringLiteral("The connection string names no provider, driver or data source.")
-                                     : QStringLiteral("Provider cannot be found: %1.").arg(provider)};
+    m_error = DbError();
+    m_check = CheckConnectionString(connectionString, readOnly);
+    switch (m_check.target) {
+    case DbConnectionCheck::kFile:
+        return OpenFile(m_check.file, readOnly);
+    case DbConnectionCheck::kOdbc:
+        return OpenOdbc(m_check, readOnly);
+    case DbConnectionCheck::kRefused:
+        break;
+    }
+    if (m_check.fault == DbConnectionFault::kNoProvider)
+        m_error = { kDbErrNoProvider,
+            m_check.key.isEmpty() ? QStringLiteral("The connection string names no provider, driver or data source.")
+                                  : QStringLiteral("Provider cannot be found: %1.").arg(m_check.key) };
+    else
+        m_error = {
+            kDbErrFailed,
+            QStringLiteral("The connection string is refused at its key \"%1\": nothing was opened.").arg(m_check.key)
+        };
     return false;
 }
 
@@ -588,6 +564,31 @@ bool CDbConnection::PrepareWrite()
 bool CDbConnection::ConvertToSqlite()
 {
     const QString path = m_path;
+    // Another program may hold the same Access file read and convert it now.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.tryLock(kSharedBusyTimeoutMs)) {
+        m_error = {kDbErrFailed, QStringLiteral("Could not convert '%1': it is in use by another program.").arg(path)};
+        return false;
+    }
+    // Converted by another program since it was read: that SQLite file, which
+    // the other may be writing to, is the database now.
+    if (IsAccessFile(path) && !ReplaceWithSqlite(path))
+        return false;
+    if (!QFileInfo(path).isFile()) {
+        m_error = {kDbErrFailed, QStringLiteral("Could not find file '%1'.").arg(path)};
+        return false;
+    }
+    Close();
+    if (!OpenSqlite(path, false, kSharedBusyTimeoutMs))
+        return false;
+    m_path = path;
+    m_convertOnWrite = false;
+    ++m_generation;
+    return true;
+}
+
+bool CDbConnection::ReplaceWithSqlite(const QString& path)
+{
     const QString temp = path + QStringLiteral(".converting");
     QFile::remove(temp);
     {
@@ -598,27 +599,28 @@ bool CDbConnection::ConvertToSqlite()
             return false;
         }
     }
-    // The original stays beside the new file; an older backup is never overwritten.
+    // The original stays beside the new file as a second name of it, and the
+    // new file replaces it in one rename: the name never stands empty for a
+    // program that opens it meanwhile. An older backup is never overwritten.
+    const QByteArray from = QFile::encodeName(path);
     QString backup = path + QStringLiteral(".bak");
-    for (int n = 1; QFileInfo::exists(backup); ++n)
+    int linked = 0;
+    for (int n = 1; (linked = ::link(from.constData(), QFile::encodeName(backup).constData())) != 0 && errno == EEXIST;
+         ++n)
         backup = path + QStringLiteral(".%1.bak").arg(n);
-    if (!QFile::rename(path, backup)) {
+    // A file system without a second name for a file gets a copy.
+    if (linked != 0 && !QFile::copy(path, backup)) {
         m_error = {kDbErrFailed, QStringLiteral("Could not keep '%1' as '%2'.").arg(path, backup)};
         QFile::remove(temp);
         return false;
     }
-    if (!QFile::rename(temp, path)) {
-        QFile::rename(backup, path);
-        m_error = {kDbErrFailed, QStringLiteral("Could not write '%1'.").arg(path)};
+    if (::rename(QFile::encodeName(temp).constData(), from.constData()) != 0) {
+        m_error = {kDbErrFailed,
+                   QStringLiteral("Could not write '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
+        QFile::remove(backup);
         QFile::remove(temp);
         return false;
     }
-    Close();
-    if (!OpenSqlite(path, false))
-        return false;
-    m_path = path;
-    m_convertOnWrite = false;
-    ++m_generation;
     return true;
 }
 

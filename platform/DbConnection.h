@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "platform/DbConnectionString.h"
 #include "platform/DbSql.h"
 #include "platform/DbTypes.h"
 
@@ -30,7 +31,9 @@ public:
     // A database file, told apart by its first bytes. convertOnWrite: the file
     // is one of the program's own databases, so that an old Access file found
     // under its name becomes an SQLite file on the first write (the original
-    // kept beside it with ".bak" appended).
+    // kept beside it with ".bak" appended). Programs sharing the file convert
+    // it one at a time, under a lock file beside it; one that finds it
+    // converted already writes to the SQLite file there.
     bool OpenFile(const QString& localPath, bool readOnly, bool convertOnWrite = false);
     // A data file of another format, loaded whole into an in-memory database
     // that is read only. header: a workbook's first rows name the columns (a
@@ -42,11 +45,19 @@ public:
     bool OpenTextFile(const QString& localPath, const DbTextFormat* format = nullptr);
     // A new, empty SQLite database file; an existing file is not touched.
     bool CreateFile(const QString& localPath);
-    // An ODBC connection string ("Driver=...;Database=..." or "DSN=...").
-    bool OpenOdbc(const QString& connectionString, bool readOnly);
+    // An SQLite database file that several programs write at once, opened for
+    // writing and made when missing (an empty file is an empty database). It
+    // is judged by SQLite under its own locks, never by its first bytes, which
+    // another program may be writing at this moment; a statement waits for
+    // another program's lock (up to kSharedBusyTimeoutMs) rather than fail.
+    bool OpenSharedSqlite(const QString& localPath);
+    static constexpr int kSharedBusyTimeoutMs = 10000;
     // A connection string of any kind: one naming an ODBC driver or data source,
-    // or one whose Data Source is an Access file. Anything else has no provider here.
+    // or one whose Data Source is an Access file. Anything else has no provider
+    // here. The string passes CheckConnectionString first: a refused one opens
+    // and loads nothing, and ConnectionCheck says why.
     bool OpenConnectionString(const QString& connectionString, bool readOnly);
+    const DbConnectionCheck& ConnectionCheck() const { return m_check; }
     void Close();
 
     bool IsOpen() const { return m_backend != kNone; }
@@ -98,10 +109,14 @@ public:
     static DbError MapSqlError(const class QSqlError& error, Backend backend);
 
 private:
-    bool OpenSqlite(const QString& localPath, bool readOnly);
+    bool OpenSqlite(const QString& localPath, bool readOnly, int busyTimeoutMs = 0);
+    bool OpenOdbc(const DbConnectionCheck& check, bool readOnly);
     bool LoadAccess(const QString& localPath);
     bool LoadIntoMemory(const std::function<bool(QSqlDatabase&)>& load);
     bool ConvertToSqlite();
+    // Writes the loaded Access file's SQLite copy in its place, keeping the
+    // original as ".bak"; the caller holds the conversion lock.
+    bool ReplaceWithSqlite(const QString& path);
     bool AlterColumnType(const DbAlterColumn& alter);
 
     QString m_name; // the Qt SQL connection name, unique per object
@@ -113,6 +128,7 @@ private:
     QString m_path;
     DbDialect m_dialect;
     DbError m_error;
+    DbConnectionCheck m_check;
 };
 
 // Whether the Qt SQL drivers that the layer's back ends need are present.

@@ -518,11 +518,17 @@ int TextTypeFromWord(const QString& word)
 
 DbTextFormat ReadTextFormat(const QString& localPath)
 {
-    DbTextFormat format;
     const QFileInfo info(localPath);
     CIniFile ini;
-    const QString section = info.fileName();
-    if (!ini.Load(SchemaIniPath(info.absolutePath())) || !ini.HasSection(section))
+    if (!ini.Load(SchemaIniPath(info.absolutePath())))
+        return DbTextFormat();
+    return ReadTextFormat(ini, info.fileName());
+}
+
+DbTextFormat ReadTextFormat(const CIniFile& ini, const QString& section)
+{
+    DbTextFormat format;
+    if (!ini.HasSection(section))
         return format;
     const QString header = ini.GetString(section, QStringLiteral("ColNameHeader"));
     if (header.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)

@@ -6,6 +6,8 @@
 
 #include "platform/DbTypes.h"
 
+class CIniFile;
+
 // One column of a delimited text file as a "Col" entry of SCHEMA.INI gives
 // it: its name, its type word and a width (0 when none is given).
 struct DbTextColumn {
@@ -36,6 +38,8 @@ QString SchemaIniPath(const QString& folder);
 // section (or a readable SCHEMA.INI) a comma, a header line, ANSI and 25
 // scanned rows.
 DbTextFormat ReadTextFormat(const QString& localPath);
+// The same from a SCHEMA.INI already in memory: the file's section by its name.
+DbTextFormat ReadTextFormat(const CIniFile& ini, const QString& section);
 // The type code of a SCHEMA.INI type word or one of the driver's synonyms
 // (Char, Float, Integer, LongChar, Date); -1 for another word.
 int TextTypeFromWord(const QString& word);

@@ -1,14 +1,86 @@
 #include "platform/LocalPath.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+FileRead Classify(const struct stat& st, qint64 limit)
+{
+    if (!S_ISREG(st.st_mode))
+        return FileRead::NotRegular;
+    return st.st_size > limit ? FileRead::TooLarge : FileRead::Read;
+}
+
+// Opens the file for reading when it is a regular file within the limit. The
+// path is looked at first, so that no device is opened at all (opening one
+// can act on it); the open does not wait, and the descriptor is looked at
+// again, since the path may name another file by then.
+FileRead OpenRegular(const QString& path, qint64 limit, int& fd, QString* error)
+{
+    fd = -1;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (path.isEmpty() || ::stat(name.constData(), &st) != 0) {
+        if (error)
+            *error = qt_error_string(path.isEmpty() ? ENOENT : errno);
+        return FileRead::NotOpened;
+    }
+    if (const FileRead kind = Classify(st, limit); kind != FileRead::Read)
+        return kind;
+    const int opened = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0 || ::fstat(opened, &st) != 0) {
+        if (error)
+            *error = qt_error_string(errno);
+        if (opened >= 0)
+            ::close(opened);
+        return FileRead::NotOpened;
+    }
+    if (const FileRead kind = Classify(st, limit); kind != FileRead::Read) {
+        ::close(opened);
+        return kind;
+    }
+    fd = opened;
+    return FileRead::Read;
+}
+
 bool HasDriveLetter(const QString& p)
 {
     return p.size() >= 2 && p.at(1) == QLatin1Char(':') && p.at(0).isLetter();
+}
+
+// The system's own words for a failed call: "No space left on device",
+// "Permission denied". A file object's error text is often "Unknown error"
+// where a write was cut short, since the call that failed is not the one it
+// looks at.
+bool Failed(QString* error, int code)
+{
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(code));
+    return false;
+}
+
+// The file a write of the path replaces: the target of a symbolic link, so
+// that the link stays.
+QByteArray WriteTarget(const QString& path)
+{
+    QString target = QFileInfo(path).absoluteFilePath();
+    for (int depth = 0; depth < 40 && QFileInfo(target).isSymLink(); ++depth)
+        target = QFileInfo(target).symLinkTarget();
+    return QFile::encodeName(target);
 }
 }
 
@@ -40,27 +112,50 @@ QString MapStoredPath(const QString& stored, const QString& baseFolder)
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    // Unbuffered, so that a write the disk refuses fails here: a buffered
-    // write that fails only while the file is committed still replaces the
-    // old file with a cut-off one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    const QByteArray target = WriteTarget(path);
+    struct stat old {};
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode))
+        return Failed(error, EISDIR);
+    // A file its owner made read-only stays as it is.
+    if (exists && ::access(target.constData(), W_OK) != 0)
+        return Failed(error, errno);
+    // A new file of its own beside the target, made with the permissions a
+    // new file gets (the user's umask applies), or those the old file has.
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = target + '.' + QByteArray::number(QRandomGenerator::global()->generate() % 1000000);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return Failed(error, errno);
     }
-    if (file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
+    if (fd < 0)
+        return Failed(error, EEXIST);
+    int code = 0;
+    if (exists && ::fchmod(fd, old.st_mode & 07777) != 0)
+        code = errno;
+    for (qsizetype done = 0; code == 0 && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n == 0)
+            code = ENOSPC;
+        else if (errno != EINTR)
+            code = errno;
     }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    // A disk that takes the bytes into its cache may still refuse them here;
+    // a file system that cannot sync (EINVAL) has nothing to refuse.
+    if (code == 0 && ::fsync(fd) != 0 && errno != EINVAL)
+        code = errno;
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
+    if (code == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+        code = errno;
+    if (code == 0)
+        return true;
+    ::unlink(temporary.constData());
+    return Failed(error, code);
 }
 
 QByteArray ReadAtMost(QIODevice& device, qint64 limit)
@@ -74,4 +169,36 @@ QByteArray ReadAtMost(QIODevice& device, qint64 limit)
         data.append(piece, qsizetype(n));
     }
     return data;
+}
+
+FileRead ReadRegularFile(const QString& path, qint64 limit, QByteArray& bytes, QString* error)
+{
+    bytes.clear();
+    int fd = -1;
+    const FileRead result = OpenRegular(path, limit, fd, error);
+    if (result != FileRead::Read)
+        return result;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (error)
+            *error = file.errorString();
+        return FileRead::NotOpened;
+    }
+    // A file that grows while it is read is held to the limit all the same.
+    bytes = ReadAtMost(file, limit);
+    if (bytes.size() > limit) {
+        bytes.clear();
+        return FileRead::TooLarge;
+    }
+    return FileRead::Read;
+}
+
+FileRead CheckRegularFile(const QString& path, qint64 limit)
+{
+    int fd = -1;
+    const FileRead result = OpenRegular(path, limit, fd, nullptr);
+    if (fd >= 0)
+        ::close(fd);
+    return result;
 }

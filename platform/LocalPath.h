@@ -17,7 +17,9 @@ QString ToStoredPath(const QString& local);
 QString ToLocalSeparators(const QString& path);
 
 // Writes the whole file to a temporary file in the same folder and renames it
-// over the old one only when everything was written.
+// over the old one only when everything was written and flushed to the disk.
+// A failure leaves the old file and no temporary one, and answers false with
+// the system's reason ("No space left on device") in error.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 class QIODevice;
@@ -25,3 +27,14 @@ class QIODevice;
 // (so that more than the limit shows), in pieces: QIODevice::read(n) sets
 // aside and clears n bytes before it reads, however small the file.
 QByteArray ReadAtMost(QIODevice& device, qint64 limit);
+
+// A file named from outside (a label, its picture), read whole. Only a regular
+// file is read: a FIFO would hold the open for ever and a device would never
+// end. The open does not wait, the file is checked once before and once after
+// it opens, and one that is no regular file or is larger than limit is refused
+// before a byte is read.
+enum class FileRead { Read, NotOpened, NotRegular, TooLarge };
+// error: the system's reason when the file did not open.
+FileRead ReadRegularFile(const QString& path, qint64 limit, QByteArray& bytes, QString* error = nullptr);
+// The same checks without the read.
+FileRead CheckRegularFile(const QString& path, qint64 limit);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/SessionEnd.h"
+
 namespace {
 MessageHandler& Handler()
 {
@@ -37,8 +39,28 @@ int DefaultMessageAnswer(unsigned type)
     }
 }
 
+int UnattendedMessageAnswer(unsigned type)
+{
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL:
+        return IDCANCEL;
+    case MB_YESNO:
+        return IDNO;
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    default:
+        return IDOK;
+    }
+}
+
 int ShowMessage(const MessageRequest& request)
 {
+    if (SessionEnd::Requested()) {
+        std::fprintf(stderr, "%s\n", request.text.toLocal8Bit().constData());
+        return UnattendedMessageAnswer(request.type);
+    }
     if (BeforeHook())
         BeforeHook()();
     if (Handler())

@@ -40,6 +40,10 @@ void SetMessageHandler(MessageHandler handler);
 int ShowMessage(const MessageRequest& request);
 // The answer of the default button of a box of that type.
 int DefaultMessageAnswer(unsigned type);
+// The answer that changes nothing (Cancel, No, Abort; OK when it is the only
+// button): what a box gets once the operator's session has ended, since
+// nobody is left to read it.
+int UnattendedMessageAnswer(unsigned type);
 
 // Called before any message box is shown (the application hides its splash screen).
 void SetBeforeMessageHook(std::function<void()> hook);

@@ -3,9 +3,13 @@
 #include <sql.h>
 #include <sqlext.h>
 
-namespace {
+#include <algorithm>
+
+namespace
+{
 // One environment handle for the duration of a listing.
-class OdbcEnvironment {
+class OdbcEnvironment
+{
 public:
     OdbcEnvironment()
     {
@@ -28,45 +32,87 @@ private:
     SQLHENV m_env = SQL_NULL_HENV;
 };
 
-template <class Fetch> QStringList Collect(Fetch fetch)
+// Each entry's name and its second text: a driver's attributes ("key=value"
+// texts, each ended by a NUL, the list by a second NUL) or a data source's
+// driver.
+template <class Fetch> QList<QPair<QString, QByteArray>> Collect(Fetch fetch)
 {
-    QStringList names;
+    QList<QPair<QString, QByteArray>> entries;
     OdbcEnvironment env;
     if (env.Handle() == SQL_NULL_HENV)
-        return names;
+        return entries;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
     // The manager's lists are short; the bound keeps a faulty one from looping.
     for (int i = 0; i < 1000; ++i) {
         SQLCHAR name[512] = {};
+        SQLCHAR second[2048] = {};
         SQLSMALLINT length = 0;
-        const SQLRETURN rc = fetch(env.Handle(), direction, name, SQLSMALLINT(sizeof(name)), &length);
+        SQLSMALLINT secondLength = 0;
+        const SQLRETURN rc = fetch(env.Handle(), direction, name, SQLSMALLINT(sizeof(name)), &length, second,
+            SQLSMALLINT(sizeof(second) - 2), &secondLength);
         if (!SQL_SUCCEEDED(rc))
             break;
-        const QString text = QString::fromLocal8Bit(reinterpret_cast<const char*>(name));
-        if (!text.isEmpty() && !names.contains(text))
-            names << text;
         direction = SQL_FETCH_NEXT;
+        const QString text = QString::fromLocal8Bit(reinterpret_cast<const char*>(name));
+        if (text.isEmpty()
+            || std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e.first == text; }))
+            continue;
+        // The buffer ends with two NULs that the call never fills, whatever
+        // length it reports.
+        const char* begin = reinterpret_cast<const char*>(second);
+        qsizetype size = 0;
+        while (begin[size] != '\0' || begin[size + 1] != '\0')
+            ++size;
+        entries.append({ text, QByteArray(begin, size) });
     }
-    return names;
+    return entries;
 }
+}
+
+QList<OdbcDriverInfo> OdbcDrivers()
+{
+    const auto entries
+        = Collect([](SQLHENV env, SQLUSMALLINT direction, SQLCHAR* name, SQLSMALLINT size, SQLSMALLINT* length,
+                      SQLCHAR* attributes, SQLSMALLINT attributesSize, SQLSMALLINT* attributesLength) {
+              return SQLDrivers(env, direction, name, size, length, attributes, attributesSize, attributesLength);
+          });
+    QList<OdbcDriverInfo> drivers;
+    for (const auto& [name, attributes] : entries) {
+        OdbcDriverInfo driver { name, QString() };
+        for (const QByteArray& attribute : attributes.split('\0'))
+            if (attribute.size() > 7 && qstrnicmp(attribute.constData(), "Driver=", 7) == 0)
+                driver.library = QString::fromLocal8Bit(attribute.mid(7));
+        drivers.append(driver);
+    }
+    return drivers;
+}
+
+QList<OdbcDataSourceInfo> OdbcDataSources()
+{
+    const auto entries = Collect(
+        [](SQLHENV env, SQLUSMALLINT direction, SQLCHAR* name, SQLSMALLINT size, SQLSMALLINT* length,
+            SQLCHAR* description, SQLSMALLINT descriptionSize, SQLSMALLINT* descriptionLength) {
+            return SQLDataSources(env, direction, name, size, length, description, descriptionSize, descriptionLength);
+        });
+    QList<OdbcDataSourceInfo> sources;
+    // The manager describes a data source by the driver its configuration names.
+    for (const auto& [name, driver] : entries)
+        sources.append({ name, QString::fromLocal8Bit(driver) });
+    return sources;
 }
 
 QStringList OdbcDriverNames()
 {
-    return Collect([](SQLHENV env, SQLUSMALLINT direction, SQLCHAR* name, SQLSMALLINT size, SQLSMALLINT* length) {
-        SQLCHAR attributes[2048];
-        SQLSMALLINT attributesLength = 0;
-        return SQLDrivers(env, direction, name, size, length, attributes, SQLSMALLINT(sizeof(attributes)),
-                          &attributesLength);
-    });
+    QStringList names;
+    for (const OdbcDriverInfo& driver : OdbcDrivers())
+        names << driver.name;
+    return names;
 }
 
 QStringList OdbcDataSourceNames()
 {
-    return Collect([](SQLHENV env, SQLUSMALLINT direction, SQLCHAR* name, SQLSMALLINT size, SQLSMALLINT* length) {
-        SQLCHAR description[512];
-        SQLSMALLINT descriptionLength = 0;
-        return SQLDataSources(env, direction, name, size, length, description, SQLSMALLINT(sizeof(description)),
-                              &descriptionLength);
-    });
+    QStringList names;
+    for (const OdbcDataSourceInfo& source : OdbcDataSources())
+        names << source.name;
+    return names;
 }

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -125,18 +127,43 @@ std::unique_ptr<Session> OpenSession(const QString& program, QString* error)
     session->program = program;
     session->copy = CopyPath(program);
     RemoveCopy(session->copy);
+    // The copy is written even for a file not made yet: a folder that cannot
+    // take it says so here, with the system's reason, and not later in the
+    // settings library, which names none.
     QFile original(Profile::FilePath(program));
+    QByteArray bytes;
     if (original.exists()) {
-        if (!original.open(QIODevice::ReadOnly) || !WriteFileAtomically(session->copy, original.readAll(), error)) {
-            if (error && error->isEmpty())
+        if (!original.open(QIODevice::ReadOnly)) {
+            if (error)
                 *error = original.errorString();
-            RemoveCopy(session->copy);
             return nullptr;
         }
+        bytes = original.readAll();
+    }
+    if (!WriteFileAtomically(session->copy, bytes, error)) {
+        RemoveCopy(session->copy);
+        return nullptr;
     }
     session->settings = std::make_unique<QSettings>(session->copy, QSettings::IniFormat);
     ParseWhole(*session->settings);
     return session;
+}
+
+// The settings library names no reason when it cannot write its file, and
+// may even cut it short without a word. A file as large as the one it had to
+// write, put beside it, meets what it met (a full disk, a folder that takes no
+// files) and gets the system's reason.
+QString UnwrittenReason(const Session& session, const QMap<QString, QVariant>& values)
+{
+    qint64 size = QFileInfo(session.copy).size();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        size += it.key().toUtf8().size() + it.value().toString().toUtf8().size() + 4;
+    const QString probe = CopyPath(session.program);
+    QString why;
+    if (WriteFileAtomically(probe, QByteArray(size, ' '), &why))
+        why.clear();
+    RemoveCopy(probe);
+    return why;
 }
 
 // Writes the copy, reads it back as a file of another name (the settings
@@ -168,6 +195,8 @@ bool CloseSession(std::unique_ptr<Session> session, QString* error)
         ok = false;
     }
     RemoveCopy(check);
+    if (!ok && why.isEmpty())
+        why = UnwrittenReason(*session, expected);
     RemoveCopy(session->copy);
     if (ok)
         ok = WriteFileAtomically(Profile::FilePath(session->program), bytes, &why);
@@ -179,6 +208,14 @@ bool CloseSession(std::unique_ptr<Session> session, QString* error)
 }
 
 std::unique_ptr<Session> g_batch;
+// A batch whose copy could not be made: the program's changes during it are
+// lost anyway, so they are dropped, and its commit answers false with the
+// reason, so that whoever wrote them can say they are not kept.
+struct FailedBatch {
+    QString program;
+    QString reason;
+};
+std::optional<FailedBatch> g_failedBatch;
 
 // Reads go to the batch while one is open, else to the file itself.
 QVariant Value(const QString& program, const QString& groupKey)
@@ -190,19 +227,54 @@ QVariant Value(const QString& program, const QString& groupKey)
     return settings.value(groupKey);
 }
 
-// A text value. One written by hand without quotes that holds commas reads
-// as a list; the operator meant the line as it stands.
-QString TextValue(const QString& program, const QString& groupKey, const QString& defaultValue)
+// A text value of the file. One written by hand without quotes that holds
+// commas reads as a list; the operator meant the line as it stands.
+QString TextOf(const QVariant& v, const QString& fileName, const QString& groupKey, const QString& defaultValue)
 {
-    const QVariant v = Value(program, groupKey);
     if (!v.isValid())
         return defaultValue;
     if (v.typeId() != QMetaType::QStringList)
         return v.toString();
-    const QString fileName = g_batch && g_batch->program == program ? g_batch->copy : Profile::FilePath(program);
     if (const std::optional<QString> raw = RawValue(fileName, groupKey))
         return *raw;
     return v.toStringList().join(QStringLiteral(", "));
+}
+
+QString TextValue(const QString& program, const QString& groupKey, const QString& defaultValue)
+{
+    const QString fileName = g_batch && g_batch->program == program ? g_batch->copy : Profile::FilePath(program);
+    return TextOf(Value(program, groupKey), fileName, groupKey, defaultValue);
+}
+
+const QString kAdmin = QStringLiteral("Admin");
+// No administrator writes a file of this size; anything larger is damaged.
+const qint64 kMaxAdminFileSize = 16 * 1024 * 1024;
+
+// Where the administrator's file is looked for. Nothing the operator sets
+// moves it (no setting, no environment variable): only tests do.
+QString& SystemFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+QString SystemAdminFile()
+{
+    return Profile::SystemConfigFolder() + QStringLiteral("/Admin.ini");
+}
+
+// The section of the shared file that a key path belongs to: "Users" for
+// "Users\User0".
+QString TopSection(const QString& section)
+{
+    return GroupKey(section, QString()).section(QLatin1Char('/'), 0, 0);
+}
+
+std::unique_ptr<QSettings> ReadAdminFile(const QString& fileName)
+{
+    auto settings = std::make_unique<QSettings>(fileName, QSettings::IniFormat);
+    ParseWhole(*settings);
+    return settings;
 }
 
 bool Contains(const QString& program, const QString& groupKey)
@@ -221,6 +293,8 @@ void Change(const QString& program, const std::function<void(QSettings&)>& chang
         change(*g_batch->settings);
         return;
     }
+    if (g_failedBatch && g_failedBatch->program == program)
+        return;
     std::unique_ptr<Session> session = OpenSession(program, nullptr);
     if (!session)
         return;
@@ -252,12 +326,29 @@ bool BeginBatch(QString* error)
 {
     if (g_batch)
         return true;
-    g_batch = OpenSession(g_programName, error);
-    return g_batch != nullptr;
+    if (g_failedBatch) {
+        if (error)
+            *error = g_failedBatch->reason;
+        return false;
+    }
+    QString reason;
+    g_batch = OpenSession(g_programName, &reason);
+    if (g_batch)
+        return true;
+    g_failedBatch = FailedBatch { g_programName, reason };
+    if (error)
+        *error = reason;
+    return false;
 }
 
 bool CommitBatch(QString* error)
 {
+    if (g_failedBatch) {
+        if (error)
+            *error = g_failedBatch->reason;
+        g_failedBatch.reset();
+        return false;
+    }
     if (!g_batch)
         return true;
     return CloseSession(std::move(g_batch), error);
@@ -313,38 +404,70 @@ void RemoveSection(const QString& section)
     Change(g_programName, [&](QSettings& s) { s.remove(GroupKey(section, QString())); });
 }
 
+QString SystemConfigFolder()
+{
+    return SystemFolderOverride().isEmpty() ? QStringLiteral("/etc/xdg/Brennicor") : SystemFolderOverride();
+}
+
+void SetSystemConfigFolder(const QString& folder) { SystemFolderOverride() = folder; }
+
+AdminSource AdminSourceOf(const QString& section)
+{
+    const QString system = SystemAdminFile();
+    if (!QFileInfo::exists(system))
+        return AdminSource::Operator;
+    // What cannot be read of the administrator's rule is not left to the
+    // operator's file.
+    if (CheckRegularFile(system, kMaxAdminFileSize) != FileRead::Read)
+        return AdminSource::SystemUnreadable;
+    const auto settings = ReadAdminFile(system);
+    if (settings->status() != QSettings::NoError)
+        return AdminSource::SystemUnreadable;
+    const QString prefix = TopSection(section) + QLatin1Char('/');
+    const QStringList keys = settings->allKeys();
+    const bool holds
+        = std::any_of(keys.begin(), keys.end(), [&prefix](const QString& key) { return key.startsWith(prefix); });
+    return holds ? AdminSource::System : AdminSource::Operator;
+}
+
+QString AdminFilePath(const QString& section)
+{
+    return AdminSourceOf(section) == AdminSource::Operator ? FilePath(kAdmin) : SystemAdminFile();
+}
+
 int GetAdminInt(const QString& section, const QString& key, int defaultValue)
 {
     bool ok = false;
-    const int v = Value(QStringLiteral("Admin"), GroupKey(section, key)).toInt(&ok);
+    const int v = ReadAdminFile(AdminFilePath(section))->value(GroupKey(section, key)).toInt(&ok);
     return ok ? v : defaultValue;
 }
 
 QString GetAdminString(const QString& section, const QString& key, const QString& defaultValue)
 {
-    return TextValue(QStringLiteral("Admin"), GroupKey(section, key), defaultValue);
+    const QString fileName = AdminFilePath(section);
+    const QString groupKey = GroupKey(section, key);
+    return TextOf(ReadAdminFile(fileName)->value(groupKey), fileName, groupKey, defaultValue);
 }
 
 void WriteAdminInt(const QString& section, const QString& key, int value)
 {
-    Change(QStringLiteral("Admin"), [&](QSettings& s) { s.setValue(GroupKey(section, key), value); });
+    Change(kAdmin, [&](QSettings& s) { s.setValue(GroupKey(section, key), value); });
 }
 
 void WriteAdminString(const QString& section, const QString& key, const QString& value)
 {
-    Change(QStringLiteral("Admin"), [&](QSettings& s) { s.setValue(GroupKey(section, key), value); });
+    Change(kAdmin, [&](QSettings& s) { s.setValue(GroupKey(section, key), value); });
 }
 
 QStringList AdminSubSections(const QString& section)
 {
-    QSettings s(FilePath(QStringLiteral("Admin")), QSettings::IniFormat);
-    ParseWhole(s);
-    s.beginGroup(GroupKey(section, QString()));
-    return s.childGroups();
+    const auto settings = ReadAdminFile(AdminFilePath(section));
+    settings->beginGroup(GroupKey(section, QString()));
+    return settings->childGroups();
 }
 
 void RemoveAdminSection(const QString& section)
 {
-    Change(QStringLiteral("Admin"), [&](QSettings& s) { s.remove(GroupKey(section, QString())); });
+    Change(kAdmin, [&](QSettings& s) { s.remove(GroupKey(section, QString())); });
 }
 }

@@ -6,7 +6,7 @@
 // The profile store: sections and keys as the registry held them, kept in INI
 // files under the user's configuration folder ("Brennicor/<program>.ini"), or
 // under the folder that QUORVANE_CONFIG names (tests point it at a temporary
-// folder). The shared user list and print-log settings live in "Admin.ini".
+// folder).
 namespace Profile {
 // The program whose file the plain calls use ("Quorvane" or "Halvane").
 void SetProgramName(const QString& name);
@@ -19,7 +19,9 @@ QString FilePath(const QString& program);
 // Between BeginBatch and CommitBatch the program's writes collect and go to
 // the file at once: exit writes many values, and they must all be there or
 // none. CommitBatch answers false, with the reason, when the file could not
-// be written; the old file then stays as it was.
+// be written; the old file then stays as it was. A batch that could not begin
+// (BeginBatch false) is still open until CommitBatch: its changes are dropped,
+// and CommitBatch answers false with the same reason.
 bool BeginBatch(QString* error = nullptr);
 bool CommitBatch(QString* error = nullptr);
 
@@ -36,7 +38,23 @@ void WriteBinary(const QString& section, const QString& key, const QByteArray& v
 void RemoveKey(const QString& section, const QString& key);
 void RemoveSection(const QString& section);
 
-// The same in the shared "Admin.ini".
+// The shared user list and print-log settings: "Admin.ini" in the operator's
+// folder above, and an administrator's "Admin.ini" in the system's
+// configuration folder ("/etc/xdg/Brennicor"), which rules every section it
+// holds: neither the operator's file nor where the operator's folder lies
+// changes those. An administrator's file that cannot be read rules every
+// section, with nothing in it.
+QString SystemConfigFolder();
+// Tests put the system folder elsewhere. Nothing else moves it (no setting,
+// no environment variable), so that no operator can.
+void SetSystemConfigFolder(const QString& folder);
+enum class AdminSource { Operator, System, SystemUnreadable };
+AdminSource AdminSourceOf(const QString& section);
+// The file that the section is read from.
+QString AdminFilePath(const QString& section);
+
+// Reads go to the file that rules the section; writes go to the operator's
+// "Admin.ini" (the program never writes the administrator's).
 int GetAdminInt(const QString& section, const QString& key, int defaultValue);
 QString GetAdminString(const QString& section, const QString& key, const QString& defaultValue = QString());
 void WriteAdminInt(const QString& section, const QString& key, int value);

@@ -35,9 +35,16 @@ bool CProgressDialog::Create(QWidget* parent)
     m_window = Factory()(parent, m_captionId ? LoadResString(m_captionId) : QString());
     if (!m_window)
         return false;
+    if (m_onCancel)
+        m_window->EnableCancel(m_onCancel);
     m_window->SetBarRange(m_lower, m_upper);
     m_window->SetBarStep(m_step);
-    m_window->SetBarPos(m_lower);
+    // A window shown late starts where the counting is.
+    m_window->SetBarPos(m_pos);
+    if (!m_percent.isEmpty())
+        m_window->SetPercentText(m_percent);
+    if (!m_status.isEmpty())
+        m_window->SetStatusText(m_status);
     return true;
 }
 

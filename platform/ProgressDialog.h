@@ -9,7 +9,9 @@
 // at start); without one, as in headless runs, Create answers false and the
 // dialog only counts. The operation runs no event loop while it steps: the
 // window paints its changed controls at once, and its owner stays disabled so
-// that no input reaches the rest of the program meanwhile.
+// that no input reaches the rest of the program meanwhile. An operation that
+// can be cancelled handles its events itself now and then; its window has a
+// Cancel button and is modal, so that only Cancel reaches the program.
 #include <QString>
 
 #include <functional>
@@ -30,6 +32,9 @@ public:
     virtual QString PercentText() const = 0;
     virtual void SetPercentText(const QString& text) = 0;
     virtual void SetStatusText(const QString& text) = 0;
+    // Adds the Cancel button, which calls back when pressed, and makes the
+    // window modal.
+    virtual void EnableCancel(std::function<void()> onCancel) = 0;
 };
 
 // Makes the window for a parent (none: the main window owns it) with a
@@ -46,8 +51,10 @@ public:
     CProgressDialog(const CProgressDialog&) = delete;
     CProgressDialog& operator=(const CProgressDialog&) = delete;
 
-    // Shows the window (the range, step and lower bound as position go to its
-    // bar); false when there is none, and the dialog goes on counting.
+    // Before Create: the window gets a Cancel button that calls back when pressed.
+    void SetCancel(std::function<void()> onCancel) { m_onCancel = std::move(onCancel); }
+    // Shows the window (the range, step, position and percent go to it);
+    // false when there is none, and the dialog goes on counting.
     bool Create(QWidget* parent = nullptr);
     // Closes the window, the owner enabled again if it disabled it.
     bool DestroyWindow();
@@ -92,5 +99,6 @@ private:
     int m_steps = 0;
     QString m_percent;
     QString m_status;
+    std::function<void()> m_onCancel;
     std::unique_ptr<CProgressWindow> m_window;
 };

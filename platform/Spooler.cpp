@@ -1,6 +1,8 @@
 #include "platform/Spooler.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -9,9 +11,15 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Spooler {
@@ -20,7 +28,12 @@ namespace {
 
 thread_local int t_lastError = 0;
 thread_local QString t_lastText;
-int g_deliveryTimeout = 20000;
+// Read by the thread that follows a job.
+std::atomic<int> g_deliveryTimeout = 20000;
+thread_local WaitControl* t_control = nullptr;
+// Above 0 while this thread handles events during an exchange: a wait begun
+// from one of those events blocks instead of nesting another.
+thread_local int t_asideDepth = 0;
 
 void SetCupsError()
 {
@@ -102,6 +115,152 @@ QString AttributeText(ipp_t* response, const char* name)
 void CancelJob(http_t* http, const QString& printer, int jobId)
 {
     cupsCancelJob2(http, printer.toUtf8().constData(), jobId, 0);
+}
+
+// What the queue says of its printer for the operator: the state message and
+// the state reasons ("none" left out), as "message (reason, reason)"; empty
+// when it says nothing or cannot be asked.
+QString QueueReason(http_t* http, const QString& printer, QStringList* reasonsOut = nullptr)
+{
+    ipp_t* request = Request(IPP_OP_GET_PRINTER_ATTRIBUTES, printer);
+    AskFor(request, { "printer-state-message", "printer-state-reasons" });
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    QStringList reasons;
+    QString message;
+    if (!Failed()) {
+        message = AttributeText(response, "printer-state-message").trimmed();
+        if (ipp_attribute_t* attr = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_ZERO))
+            for (int i = 0; i < ippGetCount(attr); ++i) {
+                const QString reason = QString::fromUtf8(ippGetString(attr, i, nullptr));
+                if (!reason.isEmpty() && reason != QLatin1String("none"))
+                    reasons << reason;
+            }
+    }
+    ippDelete(response);
+    if (reasonsOut)
+        *reasonsOut = reasons;
+    const QString list = reasons.join(QLatin1String(", "));
+    if (message.isEmpty())
+        return list;
+    return list.isEmpty() ? message : QStringLiteral("%1 (%2)").arg(message, list);
+}
+
+// The error text with what the queue says of its printer, when it says
+// something the text does not hold yet.
+QString WithQueueReason(const QString& text, http_t* http, const QString& printer)
+{
+    const QString reason = QueueReason(http, printer);
+    if (reason.isEmpty() || text.contains(reason))
+        return text;
+    return QStringLiteral("%1\nThe print queue reports: %2").arg(text, reason);
+}
+
+// Waits between two questions about a job, after it was handed over so
+// long ago (ms): a printer that answers has taken a label within a few tens
+// of milliseconds, so the first questions come close together.
+int PollInterval(qint64 waited)
+{
+    if (waited < 100)
+        return 2;
+    if (waited < 1000)
+        return 10;
+    return 100;
+}
+
+} // namespace
+
+struct WaitControl::State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool cancelled = false;
+
+    // Sleeps for the time given, or until Cancel; answers whether it was cancelled.
+    bool SleepUnlessCancelled(int milliseconds)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return cancelled; });
+    }
+    bool IsCancelled()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return cancelled;
+    }
+};
+
+WaitControl::WaitControl()
+    : m_state(std::make_shared<State>())
+    , m_previous(t_control)
+{
+    t_control = this;
+}
+
+WaitControl::~WaitControl()
+{
+    t_control = m_previous;
+}
+
+void WaitControl::Cancel()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->cancelled = true;
+    }
+    m_state->changed.notify_all();
+}
+
+bool WaitControl::IsCancelled() const
+{
+    return m_state->IsCancelled();
+}
+
+namespace
+{
+
+// Runs the work on a thread of its own while this thread, when it is the
+// application's, handles its events (input only when the current wait
+// control lets it through); elsewhere, or when an event of such a wait asks
+// for another, the work runs here. The work's last error becomes this
+// thread's.
+bool RunAside(const std::function<bool()>& work)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread() || t_asideDepth > 0)
+        return work();
+    // The CUPS client settings are the thread's own: the worker speaks to the
+    // scheduler this thread speaks to, as the same user.
+    const QByteArray server(cupsServer());
+    const int port = ippPort();
+    const QByteArray user(cupsUser());
+    const http_encryption_t encryption = cupsEncryption();
+
+    ++t_asideDepth;
+    QEventLoop loop;
+    std::atomic<bool> done = false;
+    bool result = false;
+    int error = 0;
+    QString text;
+    std::thread worker([&] {
+        cupsSetServer(server.constData());
+        ippSetPort(port);
+        cupsSetUser(user.constData());
+        cupsSetEncryption(encryption);
+        result = work();
+        error = t_lastError;
+        text = t_lastText;
+        done = true;
+        // Wakes the loop below; the loop outlives the worker, which is joined first.
+        QMetaObject::invokeMethod(
+            &loop, [] {}, Qt::QueuedConnection);
+    });
+    while (!done) {
+        const bool input = t_control && t_control->LetsInputThrough();
+        loop.processEvents(
+            (input ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents) | QEventLoop::WaitForMoreEvents);
+    }
+    worker.join();
+    --t_asideDepth;
+    SetLastError(error, text);
+    return result;
 }
 
 } // namespace
@@ -306,6 +465,9 @@ bool Printer::OpenStream()
     stream->jobId = cupsCreateJob(http, name.constData(), title.constData(), 0, nullptr);
     if (stream->jobId == 0) {
         SetCupsError();
+        // A queue that refuses jobs mostly says why in its state message.
+        if (t_lastError == int(IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS))
+            SetLastError(t_lastError, WithQueueReason(t_lastText, http, m_name));
         return false;
     }
     if (cupsStartDocument(http, name.constData(), stream->jobId, title.constData(), CUPS_FORMAT_RAW, 1)
@@ -431,24 +593,45 @@ bool Printer::EndDoc()
         SetLastError(m_failCode, m_failText);
         return false;
     }
+    if (!m_file) {
+        // The control of the thread that asks, not of the one that waits.
+        const std::shared_ptr<WaitControl::State> control = t_control ? t_control->m_state : nullptr;
+        return RunAside([this, &control] { return HandOver(control); });
+    }
     if (!Flush()) {
         m_docOpen = false;
         return false;
     }
     m_docOpen = false;
-    if (m_file) {
-        errno = 0;
-        bool ok = true;
-        if (auto* save = qobject_cast<QSaveFile*>(m_file.get()))
-            ok = save->commit();
-        else
-            m_file->close();
-        ok = ok && m_file->error() == QFileDevice::NoError;
-        if (!ok)
-            SetLastError(errno ? errno : EIO, m_file->errorString());
-        m_file.reset();
-        return ok;
+    errno = 0;
+    bool ok = true;
+    if (auto* save = qobject_cast<QSaveFile*>(m_file.get()))
+        ok = save->commit();
+    else
+        m_file->close();
+    ok = ok && m_file->error() == QFileDevice::NoError;
+    if (!ok)
+        SetLastError(errno ? errno : EIO, m_file->errorString());
+    m_file.reset();
+    return ok;
+}
+
+void Printer::CancelDoc()
+{
+    if (!m_docOpen)
+        return;
+    Abort();
+    m_docOpen = false;
+    m_failed = false;
+}
+
+bool Printer::HandOver(const std::shared_ptr<WaitControl::State>& control)
+{
+    if (!Flush()) {
+        m_docOpen = false;
+        return false;
     }
+    m_docOpen = false;
     // The scheduler refuses a job without data; an empty document prints
     // nothing, so there is nothing to hand over.
     if (!m_stream)
@@ -461,24 +644,31 @@ bool Printer::EndDoc()
         Abort();
         return false;
     }
-    const bool ok = WaitForPrinter();
+    const bool ok = WaitForPrinter(control);
     m_stream.reset();
     return ok;
 }
 
-bool Printer::WaitForPrinter()
+bool Printer::WaitForPrinter(const std::shared_ptr<WaitControl::State>& control)
 {
     http_t* http = m_stream->connection.http;
     const int jobId = m_stream->jobId;
 
     // The scheduler has the job; it counts as printed once the printer has
     // taken every byte. A printer that cannot be reached keeps the job waiting:
-    // it is cancelled when the time is up, so that it does not print later
-    // after the operator was told it failed.
+    // it is cancelled when the time is up or the operator stops the wait, so
+    // that it does not print later after the operator was told it failed.
     QElapsedTimer timer;
     timer.start();
     QString printerMessage;
+    auto cancelled = [&] {
+        CancelJob(http, m_name, jobId);
+        SetLastError(ECANCELED, QStringLiteral("Printing was cancelled."));
+        return false;
+    };
     for (;;) {
+        if (control && control->IsCancelled())
+            return cancelled();
         ipp_t* request = Request(IPP_OP_GET_JOB_ATTRIBUTES, m_name);
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
         AskFor(request, {"job-state", "job-state-reasons", "job-printer-state-message"});
@@ -498,30 +688,36 @@ bool Printer::WaitForPrinter()
         if (state == IPP_JSTATE_COMPLETED)
             return true;
         if (state >= IPP_JSTATE_STOPPED) {
-            SetLastError(int(IPP_STATUS_ERROR_DEVICE),
-                         printerMessage.isEmpty() ? QStringLiteral("The print job ended without printing (%1).").arg(reasons)
-                                                  : printerMessage);
+            const QString text = printerMessage.isEmpty()
+                ? QStringLiteral("The print job ended without printing (%1).").arg(reasons)
+                : printerMessage;
+            SetLastError(int(IPP_STATUS_ERROR_DEVICE), WithQueueReason(text, http, m_name));
             if (state == IPP_JSTATE_STOPPED)
                 CancelJob(http, m_name, jobId);
             return false;
         }
         if (state == IPP_JSTATE_PROCESSING) {
-            ipp_t* printerRequest = Request(IPP_OP_GET_PRINTER_ATTRIBUTES, m_name);
-            AskFor(printerRequest, {"printer-state-reasons"});
-            ipp_t* printerResponse = cupsDoRequest(http, printerRequest, "/");
-            const QString printerReasons = AttributeText(printerResponse, "printer-state-reasons");
-            ippDelete(printerResponse);
+            QStringList printerReasons;
+            QueueReason(http, m_name, &printerReasons);
             // The device backends announce this once the last byte has gone out.
             if (printerReasons.contains(QLatin1String("cups-waiting-for-job-completed")))
                 return true;
         }
         if (timer.elapsed() >= g_deliveryTimeout) {
+            // The reason the queue holds (a printer out of paper, a queue
+            // stopped) is what the operator can act on.
+            const QString text
+                = printerMessage.isEmpty() ? QStringLiteral("The printer did not take the print job.") : printerMessage;
+            const QString told = WithQueueReason(text, http, m_name);
             CancelJob(http, m_name, jobId);
-            SetLastError(int(IPP_STATUS_ERROR_DEVICE),
-                         printerMessage.isEmpty() ? QStringLiteral("The printer did not take the print job.") : printerMessage);
+            SetLastError(int(IPP_STATUS_ERROR_DEVICE), told);
             return false;
         }
-        QThread::msleep(100);
+        const int interval = PollInterval(timer.elapsed());
+        if (!control)
+            QThread::msleep(interval);
+        else if (control->SleepUnlessCancelled(interval))
+            return cancelled();
     }
 }
 

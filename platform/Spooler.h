@@ -36,6 +36,40 @@ void SetLastError(int code, const QString& text = QString());
 void SetDeliveryTimeout(int milliseconds);
 int DeliveryTimeout();
 
+// Ending a document hands it to the scheduler and follows the job until the
+// printer has taken it, which lasts as long as the printer takes. On the
+// application's thread that exchange runs on a thread of its own while the
+// application goes on handling its events: windows stay painted and timers
+// run. Input waits until the exchange is over, unless a WaitControl lets it
+// through.
+//
+// A WaitControl lets the operator stop such waits. While one lives it is the
+// current one of its thread: Cancel (from that thread) ends the wait under way
+// at once and every later one under it, each cancelling the job it waits for
+// and failing with ECANCELED. Once its holder shows the window whose Cancel
+// that is, and keeps the rest of the program from input, it lets input through.
+class WaitControl
+{
+public:
+    WaitControl();
+    ~WaitControl();
+    WaitControl(const WaitControl&) = delete;
+    WaitControl& operator=(const WaitControl&) = delete;
+
+    void Cancel();
+    bool IsCancelled() const;
+    void LetInputThrough(bool through) { m_inputThrough = through; }
+    bool LetsInputThrough() const { return m_inputThrough; }
+
+    struct State;
+
+private:
+    friend class Printer;
+    std::shared_ptr<State> m_state;
+    WaitControl* m_previous;
+    bool m_inputThrough = false;
+};
+
 // What the queue itself says of the printer; 0 for a value it does not report.
 struct DriverInfo {
     int resolution = 0;  // dots per inch
@@ -89,8 +123,9 @@ public:
     // the scheduler and followed until the printer has taken its bytes (an
     // empty document makes no job). A document that failed is cancelled: its
     // job never prints, its file never replaces the old one. Closing the
-    // printer with a document open does the same.
+    // printer with a document open does the same, and so does CancelDoc.
     bool EndDoc();
+    void CancelDoc();
     bool IsDocOpen() const { return m_docOpen; }
 
     // The size of the blocks in which gathered bytes are handed on.
@@ -98,7 +133,10 @@ public:
 
 private:
     explicit Printer(const QString& name);
-    bool WaitForPrinter();
+    // The scheduler's part of EndDoc: the last bytes, the end of the
+    // document, and the wait for the printer.
+    bool HandOver(const std::shared_ptr<WaitControl::State>& control);
+    bool WaitForPrinter(const std::shared_ptr<WaitControl::State>& control);
     // Creates the job of the document on the queue and starts its data.
     bool OpenStream();
     // Keeps the error as the document's and cancels the document.

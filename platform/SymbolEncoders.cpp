@@ -3,6 +3,7 @@
 #include <zint.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -24,6 +25,16 @@ ZintPtr NewSymbol(int symbology)
     return s;
 }
 
+// Each byte with its bits in the opposite order.
+constexpr std::array<quint8, 256> kReversedBits = [] {
+    std::array<quint8, 256> table {};
+    for (int i = 0; i < 256; ++i)
+        for (int bit = 0; bit < 8; ++bit)
+            if (i & (1 << bit))
+                table[size_t(i)] |= quint8(0x80 >> bit);
+    return table;
+}();
+
 // Encodes and copies the modules out; false when the encoder refuses.
 bool EncodeInto(zint_symbol* s, const QByteArray& data, SymbolGrid* grid)
 {
@@ -37,7 +48,7 @@ bool EncodeInto(zint_symbol* s, const QByteArray& data, SymbolGrid* grid)
         return false;
     grid->width = s->width;
     grid->rows = s->rows;
-    grid->bits = QByteArray(grid->rows * grid->BytesPerRow(), '\0');
+    grid->bits = QByteArray(grid->rows * grid->BytesPerRow(), Qt::Uninitialized);
     grid->rowHeights.resize(size_t(s->rows));
     // Rows of no height of their own share what the symbol's height leaves.
     float fixed = 0;
@@ -47,13 +58,20 @@ bool EncodeInto(zint_symbol* s, const QByteArray& data, SymbolGrid* grid)
         open += s->row_height[r] <= 0;
     }
     const float share = open > 0 ? std::max(1.0f, (s->height - fixed) / open) : 1.0f;
+    const int bytesPerRow = grid->BytesPerRow();
+    // Modules past the width stay light, whatever the encoder left beyond it.
+    const quint8 lastByteMask = quint8(0xFF << ((8 - grid->width % 8) % 8));
+    char* to = grid->bits.data();
     for (int r = 0; r < s->rows; ++r) {
         const float h = s->row_height[r] > 0 ? s->row_height[r] : share;
         grid->rowHeights[size_t(r)] = std::max(1, int(std::lround(h)));
-        for (int c = 0; c < s->width; ++c)
-            if ((s->encoded_data[r][c >> 3] >> (c & 7)) & 1)
-                grid->bits[r * grid->BytesPerRow() + c / 8] =
-                    char(quint8(grid->bits[r * grid->BytesPerRow() + c / 8]) | (0x80 >> (c % 8)));
+        // Whole bytes at a time: libzint keeps the leftmost module in a
+        // byte's lowest bit, our rows in its highest.
+        const unsigned char* from = s->encoded_data[r];
+        for (int b = 0; b < bytesPerRow; ++b)
+            to[b] = char(kReversedBits[from[b]]);
+        to[bytesPerRow - 1] = char(quint8(to[bytesPerRow - 1]) & lastByteMask);
+        to += bytesPerRow;
     }
     return true;
 }
@@ -64,6 +82,16 @@ QByteArray Key(const qint32* params, int count, const QByteArray& data, bool fla
     key += flag ? '1' : '0';
     key += data;
     return key;
+}
+
+// Whether the key is the one of these words, flag and data: compared in
+// place, so that asking again for the symbol just made costs no key.
+bool IsKey(const QByteArray& key, const qint32* params, int count, const QByteArray& data, bool flag)
+{
+    const qsizetype words = count * qsizetype(sizeof(qint32));
+    return key.size() == words + 1 + data.size() && std::memcmp(key.constData(), params, size_t(words)) == 0
+        && key[words] == (flag ? '1' : '0')
+        && std::memcmp(key.constData() + words + 1, data.constData(), size_t(data.size())) == 0;
 }
 
 // The data length, AI included, of the AIs whose length GS1 predefines,
@@ -221,8 +249,7 @@ QByteArray Gs1BracketedAIs(const QByteArray& elementString, bool percentFnc1)
 
 bool CPdf417Encoder::Encode(const qint32* p, const QByteArray& data, SymbolGrid* grid)
 {
-    const QByteArray key = Key(p, 8, data, false);
-    if (key != m_key || !m_ok) {
+    if (!m_ok || !IsKey(m_key, p, 8, data, false)) {
         ZintPtr s = NewSymbol(p[0] == 2 ? BARCODE_PDF417COMP : BARCODE_PDF417);
         s->option_1 = (p[5] >= 0 && p[5] <= 8) ? p[5] : -1;
         s->option_2 = (p[3] >= 1 && p[3] <= 30) ? p[3] : 0;
@@ -230,7 +257,7 @@ bool CPdf417Encoder::Encode(const qint32* p, const QByteArray& data, SymbolGrid*
         s->option_3 = (p[2] >= 3 && p[2] <= 90) ? p[2] : 0;
         m_key.clear();
         m_ok = EncodeInto(s.get(), data, &m_grid);
-        m_key = key;
+        m_key = Key(p, 8, data, false);
     }
     if (m_ok && grid)
         *grid = m_grid;
@@ -278,8 +305,7 @@ int DataMatrixSizeIndex(int rows, int columns)
 
 bool CDataMatrixEncoder::Encode(const qint32* p, const QByteArray& data, bool gs1, SymbolGrid* grid)
 {
-    const QByteArray key = Key(p, 4, data, gs1);
-    if (key != m_key || !m_ok) {
+    if (!m_ok || !IsKey(m_key, p, 4, data, gs1)) {
         m_key.clear();
         m_ok = false;
         if (IsSupportedKind(p[0])) {
@@ -296,7 +322,7 @@ bool CDataMatrixEncoder::Encode(const qint32* p, const QByteArray& data, bool gs
             }
             m_ok = EncodeInto(s.get(), input, &m_grid);
         }
-        m_key = key;
+        m_key = Key(p, 4, data, gs1);
     }
     if (m_ok && grid)
         *grid = m_grid;

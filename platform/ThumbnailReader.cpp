@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "platform/Archive.h"
 #include "platform/Bitmap.h"
+#include "platform/LocalPath.h"
 
 QString LabelThumbnailPath(const QString& labelPath)
 {
@@ -47,6 +49,10 @@ ThumbnailRead ReadLabelThumbnail(const QString& labelPath, CBitmap& picture, Thu
         return ThumbnailRead::Missing;
     if (IsThumbnailStale(stamp))
         return ThumbnailRead::Stale;
+    // A picture beside a label from anywhere is read only as a regular file
+    // of a label's size: the open of a FIFO would never return.
+    if (CheckRegularFile(LabelThumbnailPath(labelPath), kMaxLabelFileSize) != FileRead::Read)
+        return ThumbnailRead::Unreadable;
     // The bitmap's load tells the format by the file's content.
     if (picture.Load(LabelThumbnailPath(labelPath)) != CBitmap::kLoadOk) {
         picture.Free();

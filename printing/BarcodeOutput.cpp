@@ -272,9 +272,9 @@ bool CPrinter::WriteBarcodeField(CBarcode& barcode)
 
     // Module and height in dots.
     const int height = ToDots(0, barcode.m_barHeight).y();
-    const double xDimension = barcode.m_style ? barcode.m_style->xDimension : 0.0;
+    const float xDimension = barcode.m_style ? barcode.m_style->xDimension : 0.0f;
     const double q = barcode.m_style ? barcode.m_style->ratio / 100.0 : 0.0;
-    const int narrow = std::max(1, Nearest(xDimension * dpi));
+    const int narrow = std::max(1, CBarcode::XDimensionDots(xDimension, dpi));
     // The width the printer rounds the wide elements from; a style without
     // a ratio keeps the narrow width.
     const int module = q > 0 ? std::max(1, Nearest(Nearest(narrow * q) / q)) : narrow;

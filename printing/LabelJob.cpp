@@ -92,21 +92,40 @@ bool CPrinter::FailJob()
     const bool wasOpen = m_jobOpen != 0;
     ReportSystemError(Spooler::LastError());
     // The report closed the printer, which cancelled the document: what it
-    // held never prints. The labels that went out before are the job's record.
+    // held never prints.
     EndDocPrinter();
+    DropDocument(wasOpen);
+    return false;
+}
+
+void CPrinter::CancelJob()
+{
+    if (!m_jobOpen)
+        return;
+    if (m_handle)
+        m_handle->CancelDoc();
+    m_labelCount = 0;
+    m_jobOpen = 0;
+    DropDocument(true);
+}
+
+void CPrinter::DropDocument(bool wasOpen)
+{
     m_labelsInDoc = 0;
     m_runsInDoc = 0;
+    // The labels that went out before are the job's record.
     if (wasOpen && m_jobRunsOut > 0) {
         g_PrintLog.SetQuantity(m_jobRunsOut, m_jobCopiesOut);
         g_PrintLog.Append();
     }
-    return false;
 }
 
 bool CPrinter::EndDocument()
 {
     if (!EndDocPrinter())
         return false;
+    if (m_labelsInDoc > 0)
+        m_lastOutputFailed = false;
     m_labelsOut += m_labelsInDoc;
     m_jobRunsOut += m_runsInDoc;
     if (m_runsInDoc > 0)

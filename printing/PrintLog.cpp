@@ -1,6 +1,5 @@
 #include "printing/PrintLog.h"
 
-#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -10,6 +9,7 @@
 #include "database/DatabaseLink.h"
 #include "model/Helpers.h"
 #include "model/SignData.h"
+#include "platform/DbAccessReader.h"
 #include "platform/DbConnection.h"
 #include "platform/Profile.h"
 #include "platform/WaitCursor.h"
@@ -21,6 +21,7 @@ namespace
 {
 
 const QString kSection = QStringLiteral("Print Logging");
+const QString kTable = QStringLiteral("PrintLog");
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 CPrintLog::UserNameSource& UserNameHook()
@@ -60,6 +61,13 @@ void CPrintLog::SetUserNameSource(UserNameSource source)
 
 void CPrintLog::LoadSettings()
 {
+    // An administrator's rule that binds the log but cannot be read logs
+    // every job and deletes nothing.
+    if (Profile::AdminSourceOf(kSection) == Profile::AdminSource::SystemUnreadable) {
+        m_mode = 1;
+        m_duration = 7;
+        return;
+    }
     m_mode = std::clamp(Profile::GetAdminInt(kSection, QStringLiteral("mode"), 0), 0, 2);
     m_duration = std::clamp(Profile::GetAdminInt(kSection, QStringLiteral("duration"), 7), 1, 999);
 }
@@ -115,28 +123,50 @@ bool CPrintLog::Open()
         return true;
     CWaitCursor wait;
     const QString path = FilePath();
-    const bool exists = QFile::exists(path);
     m_db = std::make_unique<CDbConnection>();
-    bool ok = false;
-    if (exists) {
-        // An old Access log is read as it is and becomes an SQLite file on the
-        // first record written.
-        ok = m_db->OpenFile(path, false, true) && !m_db->FindTable(QStringLiteral("PrintLog")).isEmpty();
-    } else {
-        ok = m_db->CreateFile(path)
-            && m_db->Execute(QStringLiteral("CREATE TABLE [PrintLog] ([User] VARCHAR(255) NULL, [Time] DATETIME NULL, "
-                                            "[Template] VARCHAR(255) NULL, [Quantity] SMALLINT NULL, "
-                                            "[Copies] SMALLINT NULL, [Printer] VARCHAR(255) NULL)"));
-    }
+    // An old Access log is read as it is and becomes an SQLite file on the
+    // first record written, by whichever program writes first.
+    const bool access = IsAccessFile(path);
+    bool ok = access && m_db->OpenFile(path, false, true) && !m_db->FindTable(kTable).isEmpty();
+    // Anything else is the SQLite log, made when missing: other programs may
+    // be making it, writing to it or converting it at this moment, so the file
+    // is left to SQLite's locks and never removed or replaced here.
+    if (!ok && !(access && IsAccessFile(path)))
+        ok = m_db->OpenSharedSqlite(path) && MakeTableIfNew(*m_db);
     if (!ok) {
         Fail(m_db->LastError());
         Close();
-        // A database this call created and could not finish is not left behind.
-        if (!exists)
-            QFile::remove(path);
         return false;
     }
     return true;
+}
+
+bool CPrintLog::MakeTableIfNew(CDbConnection& db)
+{
+    // The write lock is taken from the start, so that of two programs making
+    // the table at once one makes it and the other then finds it. A database
+    // with other tables and not this one is no log, and stays as it is.
+    QSqlQuery transaction(db.Database());
+    if (!transaction.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        const DbError error = CDbConnection::MapSqlError(transaction.lastError(), db.GetBackend());
+        db.SetError(error.code, error.description);
+        return false;
+    }
+    bool ok = !db.FindTable(kTable).isEmpty();
+    if (!ok) {
+        QList<DbTableInfo> tables;
+        ok = db.GetTables(tables) && tables.isEmpty()
+            && db.Execute(QStringLiteral("CREATE TABLE [PrintLog] ([User] VARCHAR(255) NULL, [Time] DATETIME NULL, "
+                                         "[Template] VARCHAR(255) NULL, [Quantity] SMALLINT NULL, "
+                                         "[Copies] SMALLINT NULL, [Printer] VARCHAR(255) NULL)"));
+    }
+    const bool ended = transaction.exec(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    if (ok && !ended) {
+        const DbError error = CDbConnection::MapSqlError(transaction.lastError(), db.GetBackend());
+        db.SetError(error.code, error.description);
+        return false;
+    }
+    return ok;
 }
 
 void CPrintLog::Close()

@@ -12,9 +12,11 @@ struct DbError;
 
 // The record of every print job: who printed which label when, how many label
 // runs with what quantity, and on which printer. The records live in the
-// table "PrintLog" of an SQLite database "PrintLog.mdb" in the data folder;
-// whether jobs are logged, and for how long, an administrator sets in the
-// shared profile ("Print Logging" of "Admin.ini"), which the program only reads.
+// table "PrintLog" of an SQLite database "PrintLog.mdb" in the data folder,
+// which programs sharing the folder make and write at the same time under
+// SQLite's locks; whether jobs are logged, and for how long, an administrator
+// sets in the shared profile ("Print Logging" of "Admin.ini"), which the
+// program only reads.
 class CPrintLog
 {
 public:
@@ -53,6 +55,8 @@ public:
 private:
     // Reports a database error and answers false.
     static bool Fail(const DbError& error);
+    // Makes the log's table in a database that has no tables yet.
+    static bool MakeTableIfNew(CDbConnection& db);
 
     int m_mode = 0;
     int m_duration = 7;

@@ -1,10 +1,12 @@
 #include "printing/PrintRun.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
-#include <optional>
 
 #include "database/DatabaseLink.h"
 #include "model/ElementList.h"
@@ -12,6 +14,7 @@
 #include "model/Paper.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgressDialog.h"
+#include "platform/Spooler.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
 #include "variables/DataTree.h"
@@ -26,6 +29,11 @@ constexpr int kMaxCount = 9999;
 constexpr int kQuietQuantity = 10;
 // The all-records run begins a job every this many records.
 constexpr int kRecordsPerJob = 10;
+// Between labels the waiting events are handled at most this often (ms):
+// often enough for Cancel and paint, seldom enough to cost nothing.
+constexpr int kEventInterval = 50;
+// Caption of the progress of one run.
+constexpr int kRunCaption = 65303;
 
 int Columns()
 {
@@ -111,6 +119,10 @@ bool CPrintRun::PrintLabels(int batch, int quantity, const QString& fileName)
         g_Printer.BeginBatch();
     bool printed = true;
     for (int i = 0; i < batch; ++i) {
+        if (StopRequested()) {
+            printed = false;
+            break;
+        }
         // The variables reserve their counters here, before any byte of the
         // label is sent; a refusal ends the run (they said why).
         if (!g_ElementList.PrepareLabel() || !g_VariableList.PrepareLabel()) {
@@ -123,9 +135,14 @@ bool CPrintRun::PrintLabels(int batch, int quantity, const QString& fileName)
         g_ElementList.AdvanceLabel();
         g_VariableList.AdvanceLabel();
         m_host->AdvanceDataPanel();
+        if (m_progress && m_progressByLabel)
+            m_progress->StepIt();
         if (!printed)
             break;
     }
+    // A batch or a row that was stopped never goes out in part.
+    if (m_stopped)
+        g_Printer.CancelJob();
     if (ownBatch)
         g_Printer.EndBatch();
     m_host->FocusFirstLine();
@@ -151,6 +168,13 @@ bool CPrintRun::PrintRun(const QString& fileName)
 
     BeginReport();
     UpdateBusyCount(false);
+    // A run of its own counts its labels; inside a run over records the
+    // records' progress stands.
+    const bool ownProgress = !m_progress;
+    if (ownProgress) {
+        BeginProgress(kRunCaption, batch, kProgressDelay);
+        m_progressByLabel = true;
+    }
     const QString file = m_toFile ? (fileName.isEmpty() ? m_outputPath : fileName) : QString();
     const bool printed = PrintLabels(batch, quantity, file);
     UpdateRowCounter(batch, quantity);
@@ -166,6 +190,8 @@ bool CPrintRun::PrintRun(const QString& fileName)
         m_host->ShowRowOpen(false);
     }
     m_host->ShowRowCounter();
+    if (ownProgress)
+        EndProgress();
     UpdateBusyCount(true);
     EndReport();
     return printed;
@@ -176,18 +202,16 @@ void CPrintRun::PrintAllRecords()
     const int count = g_DatabaseLink.HasRecordset() ? g_DatabaseLink.GetRecordCount() : 0;
     if (count <= 0)
         return;
-    std::optional<CProgressDialog> progress;
     if (count > 1) {
         const QString text = FormatResString(63440, { QString::number(count) });
         if (ShowMessage({ 63440, text, MB_YESNO | MB_ICONQUESTION, 63440 }) != IDYES)
             return;
-        progress.emplace(63460);
-        progress->SetRange(0, count);
-        progress->SetStep(1);
-        progress->Create();
+        BeginProgress(63460, count, 0);
     }
-    if (!AskOutputFile() || !g_DatabaseLink.MoveFirst())
+    if (!AskOutputFile() || !g_DatabaseLink.MoveFirst()) {
+        EndProgress();
         return;
+    }
 
     BeginReport();
     UpdateBusyCount(false);
@@ -195,6 +219,8 @@ void CPrintRun::PrintAllRecords()
     bool jobOpenedHere = false;
     bool ended = true;
     for (int i = 0;; ++i) {
+        if (StopRequested())
+            break;
         if (!(m_toFile && jobOpenedHere) && !g_Printer.IsRowOpen() && i % kRecordsPerJob == 0) {
             if (!g_Printer.StartJob(m_document, m_toFile ? m_outputPath : QString())) {
                 ended = false;
@@ -207,13 +233,13 @@ void CPrintRun::PrintAllRecords()
             m_cancelled = true;
             break;
         }
-        if (progress)
-            progress->StepIt();
+        if (m_progress)
+            m_progress->StepIt();
         // Only the first record's job carries the printer's set-up block.
         g_Printer.m_skipSetup = i;
         PrintRun(m_toFile && count > 1 ? RecordFileName(m_outputPath, i) : QString());
         // A printer that failed fails the next record as well: the run ends.
-        if (!g_Printer.GetHeldError().isEmpty())
+        if (!g_Printer.GetHeldError().isEmpty() || m_stopped)
             break;
         if (!m_toFile && oneAcross && jobOpenedHere && (i + 1) % kRecordsPerJob == 0) {
             if (!g_Printer.EndJob()) {
@@ -225,12 +251,15 @@ void CPrintRun::PrintAllRecords()
         if (!g_DatabaseLink.MoveNext())
             break;
     }
-    if (ended && oneAcross && jobOpenedHere)
+    if (m_stopped)
+        g_Printer.CancelJob();
+    else if (ended && oneAcross && jobOpenedHere)
         ended = g_Printer.EndJob();
     // However the run ended, the next print carries its set-up block.
     g_Printer.m_skipSetup = 0;
     if (ended && m_host->HasNavigator())
         m_host->ShowNavigatorRecord();
+    EndProgress();
     UpdateBusyCount(true);
     EndReport();
 }
@@ -338,20 +367,86 @@ void CPrintRun::BeginReport()
     if (m_reportDepth++ > 0)
         return;
     m_cancelled = false;
+    m_stopped = false;
     g_Printer.ResetLabelsOut();
     g_Printer.HoldErrorReport(true);
+    m_waitControl = std::make_unique<Spooler::WaitControl>();
+    m_waitControl->LetInputThrough(m_progress && m_progress->HasWindow());
 }
 
 void CPrintRun::EndReport()
 {
     if (--m_reportDepth > 0)
         return;
+    m_waitControl.reset();
     const QString failure = g_Printer.GetHeldError();
     g_Printer.HoldErrorReport(false);
     if (failure.isEmpty() && !m_cancelled)
         return;
-    const QString reason = failure.isEmpty() ? LoadResString(65301) : failure;
+    // A wait the operator stopped fails as well: the Cancel is the reason.
+    const QString reason = m_cancelled ? LoadResString(65301) : failure;
     const QString text = FormatResString(65300, { reason, QString::number(g_Printer.GetLabelsOut()) });
     ShowMessage({ 65300, text, MB_OK | MB_ICONWARNING, 65300 });
     m_cancelled = false;
+    m_stopped = false;
+}
+
+void CPrintRun::Cancel()
+{
+    m_cancelled = true;
+    m_stopped = true;
+    if (m_waitControl)
+        m_waitControl->Cancel();
+}
+
+void CPrintRun::BeginProgress(int captionId, int range, int delay)
+{
+    m_progress = std::make_unique<CProgressDialog>(captionId);
+    m_progress->SetRange(0, range);
+    m_progress->SetStep(1);
+    m_progress->SetCancel([this] { Cancel(); });
+    if (delay <= 0) {
+        ShowProgressWindow();
+        return;
+    }
+    // The timer fires while the run handles its events: during a wait for the
+    // printer or between labels.
+    if (!QCoreApplication::instance())
+        return;
+    m_progressTimer = std::make_unique<QTimer>();
+    m_progressTimer->setSingleShot(true);
+    QObject::connect(m_progressTimer.get(), &QTimer::timeout, [this] { ShowProgressWindow(); });
+    m_progressTimer->start(delay);
+}
+
+void CPrintRun::ShowProgressWindow()
+{
+    // Without a window (no widget library) the run goes on without input.
+    if (!m_progress || !m_progress->Create())
+        return;
+    if (m_waitControl)
+        m_waitControl->LetInputThrough(true);
+}
+
+void CPrintRun::EndProgress()
+{
+    m_progressTimer.reset();
+    m_progress.reset();
+    m_progressByLabel = false;
+    if (m_waitControl)
+        m_waitControl->LetInputThrough(false);
+}
+
+bool CPrintRun::StopRequested()
+{
+    // The labels are made on this thread: the events that came meanwhile are
+    // handled between them, input only once the progress window takes it.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()
+        && (!m_sinceEvents.isValid() || m_sinceEvents.elapsed() >= kEventInterval)) {
+        const bool input = m_progress && m_progress->HasWindow();
+        QCoreApplication::processEvents(input ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        m_sinceEvents.start();
+    }
+    return m_stopped;
 }

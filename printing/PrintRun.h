@@ -1,8 +1,17 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 
+#include <memory>
+
+class CProgressDialog;
 class CSignData;
+class QTimer;
+namespace Spooler
+{
+class WaitControl;
+}
 
 // A number the operator types into the quantity, batch or record-number field:
 // its leading decimal digits after blanks and a sign, as the C run time reads
@@ -23,9 +32,18 @@ QString RecordFileName(const QString& chosenPath, int record);
 // A run cut short by the printer or by the operator ends with one message
 // (65300) that names the reason and how many labels went out; the print log
 // holds what went out.
+//
+// While a run waits for the printer the program goes on painting its windows.
+// A run of the print control that lasts longer than a moment shows a progress
+// window with Cancel (a run over records shows it at once); until then no
+// input reaches the program, and from then on only the progress window takes
+// it.
 class CPrintRun
 {
 public:
+    // How long a run of the print control goes before its progress window shows (ms).
+    static constexpr int kProgressDelay = 500;
+
     // What the run needs of the pane and its panels. The defaults are a pane
     // without widgets: quantity and batch fields that hold texts, output to
     // the printer, and no data-entry panel or record navigator.
@@ -130,6 +148,13 @@ public:
     void UpdateBusyCount(bool done);
     int GetBusyCount() const { return m_busy; }
 
+    // The operator's Cancel of the run in progress: no further label or
+    // record is printed, a wait for the printer ends at once with its job
+    // cancelled, and what the open job holds and has not gone out is dropped.
+    void Cancel();
+    // The run's progress window, or none (between runs, or before it shows).
+    CProgressDialog* GetProgress() const { return m_progress.get(); }
+
     bool IsToFile() const { return m_toFile; }
     const QString& GetOutputPath() const { return m_outputPath; }
 
@@ -139,6 +164,15 @@ private:
     // The report of a run: held by the outermost run, shown when it ends.
     void BeginReport();
     void EndReport();
+    // The progress of the outermost run, with its Cancel: made at once, its
+    // window shown after the delay (0: at once).
+    void BeginProgress(int captionId, int range, int delay);
+    void ShowProgressWindow();
+    void EndProgress();
+    // Between labels and records: the events waiting (paint, the progress
+    // window's Cancel) are handled now and then; answers whether the
+    // operator stopped the run.
+    bool StopRequested();
 
     const CSignData* m_document;
     Host* m_host;
@@ -152,5 +186,14 @@ private:
     int m_recordCountAtStart = 0;
     int m_reportDepth = 0;
     int m_labelsBefore = 0;
+    // The run ends with the message that the operator cancelled it.
     bool m_cancelled = false;
+    // The operator's Cancel: no further label, the open job dropped.
+    bool m_stopped = false;
+    std::unique_ptr<Spooler::WaitControl> m_waitControl;
+    std::unique_ptr<CProgressDialog> m_progress;
+    std::unique_ptr<QTimer> m_progressTimer;
+    // The progress counts the labels of one run (else the records).
+    bool m_progressByLabel = false;
+    QElapsedTimer m_sinceEvents;
 };

@@ -302,6 +302,7 @@ void CPrinterBase::ShowSystemError(int code)
 
 void CPrinterBase::ReportSystemError(int code)
 {
+    m_lastOutputFailed = true;
     if (!m_holdReport)
         ShowSystemError(code);
     else if (m_heldError.isEmpty())

@@ -123,6 +123,10 @@ public:
     const QString& GetHeldError() const { return m_heldError; }
     // Only the message of ReportSystemError (63198 with the spooler's text).
     static void ShowSystemError(int code);
+    // The spooler failed and no labels went out after the failure: what a
+    // print run started to print one label ends with, so that whoever started
+    // it learns that its last print did not reach the printer.
+    bool LastOutputFailed() const { return m_lastOutputFailed; }
 
     bool QueryFeature(int, int) const { return false; }
     // Default parameters of the PDF417 record (11 words) and the Data Matrix
@@ -163,6 +167,7 @@ protected:
     bool m_toFile = false;
     bool m_holdReport = false;
     QString m_heldError;
+    bool m_lastOutputFailed = false;
     QString m_updateCheckResult;
     std::vector<tagEXTRAFONT> m_extraFonts;
 };
@@ -209,6 +214,10 @@ public:
     bool PrintLabel(const CSignData* document, int quantity, const QString& outputFile);
     bool WriteQuantity(int quantity, bool force);
     bool EndJob();
+    // Drops the open job, as the operator's Cancel does: the document still
+    // open is cancelled (nothing of it prints, its file is not written), what
+    // went out before is logged and the job is closed. No message.
+    void CancelJob();
     bool BeginBatch();
     bool EndBatch();
     // A row of labels across the stock is part-filled and waits for more.
@@ -320,6 +329,8 @@ private:
     void LimitSpeeds(bool all);
     bool OpenJob(const CSignData* document, const QString& outputFile);
     bool FailJob();
+    // Forgets what the open document held and logs what of the job went out.
+    void DropDocument(bool wasOpen);
     // Ends the spooler document; what it held has then gone out.
     bool EndDocument();
     bool WriteLine(const QByteArray& line) { return WriteBytes(line + "\r\n"); }

@@ -1,6 +1,7 @@
 #include "users/PasswordStore.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <sodium.h>
 
@@ -9,10 +10,29 @@ namespace
 const unsigned long long kOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
 const size_t kMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
 
+// The highest cost of a stored hash that is checked: a few times today's,
+// which the hashes of other Argon2 tools stay within. Beyond it a damaged or
+// hostile file could make one check take minutes or gigabytes.
+const unsigned long long kMaxOpsLimit = 4 * kOpsLimit;
+const size_t kMaxMemLimit = 4 * kMemLimit;
+const unsigned long long kMaxLanes = 16;
+
 bool SodiumReady()
 {
     static const bool ready = sodium_init() >= 0;
     return ready;
+}
+
+// A hash at today's cost that no password matches: zero salt, zero hash. A
+// check against it takes as long as one against a real hash.
+QByteArray NothingHash()
+{
+    const QByteArray zeroSalt = QByteArray(crypto_pwhash_SALTBYTES, '\0')
+                                    .toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals);
+    const QByteArray zeroHash
+        = QByteArray(32, '\0').toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals);
+    return QByteArrayLiteral("$argon2id$v=19$m=") + QByteArray::number(qulonglong(kMemLimit / 1024))
+        + ",t=" + QByteArray::number(kOpsLimit) + ",p=1$" + zeroSalt + '$' + zeroHash;
 }
 
 // The bytes the hash is made from; wiped when they go.
@@ -48,18 +68,56 @@ bool IsClearPassword(const QString& stored)
     return !stored.startsWith(QLatin1String("$argon2"));
 }
 
+bool IsReadablePassword(const QString& stored)
+{
+    if (IsClearPassword(stored))
+        return true;
+    // "$argon2id$v=19$m=65536,t=2,p=1$salt$hash"
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    if (stored.toLatin1().size() >= qsizetype(crypto_pwhash_STRBYTES) || parts.size() != 6
+        || (parts[1] != QLatin1String("argon2id") && parts[1] != QLatin1String("argon2i"))
+        || parts[2] != QLatin1String("v=19"))
+        return false;
+    const QStringList costs = parts[3].split(QLatin1Char(','));
+    if (costs.size() != 3)
+        return false;
+    // Each cost is a whole number of at most nine digits, within its ceiling.
+    const auto cost = [&costs](int i, const char* name, qulonglong ceiling) {
+        const QString text = costs[i];
+        const QString prefix = QLatin1String(name) + QLatin1Char('=');
+        if (!text.startsWith(prefix) || text.size() > prefix.size() + 9)
+            return false;
+        bool ok = false;
+        const qulonglong value = text.mid(prefix.size()).toULongLong(&ok, 10);
+        return ok && value >= 1 && value <= ceiling;
+    };
+    return cost(0, "m", kMaxMemLimit / 1024) && cost(1, "t", kMaxOpsLimit) && cost(2, "p", kMaxLanes);
+}
+
+void CheckNoPassword(const QString& typed)
+{
+    static const QByteArray nothing = NothingHash();
+    if (!SodiumReady() || nothing.isEmpty())
+        return;
+    const FoldedPassword folded(typed);
+    [[maybe_unused]] const int matched = crypto_pwhash_str_verify(nothing.constData(), folded.Data(), folded.Size());
+}
+
 bool CheckPassword(const QString& stored, const QString& typed)
 {
     if (!SodiumReady())
         return false;
+    if (!IsReadablePassword(stored)) {
+        CheckNoPassword(typed);
+        return false;
+    }
     const FoldedPassword folded(typed);
     if (IsClearPassword(stored)) {
+        CheckNoPassword(typed);
         const FoldedPassword expected(stored);
         return folded.Size() == expected.Size() && sodium_memcmp(folded.Data(), expected.Data(), folded.Size()) == 0;
     }
     const QByteArray encoded = stored.toLatin1();
-    if (encoded.size() >= crypto_pwhash_STRBYTES)
-        return false;
     return crypto_pwhash_str_verify(encoded.constData(), folded.Data(), folded.Size()) == 0;
 }
 

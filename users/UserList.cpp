@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 CUserList g_UserList;
 
@@ -29,11 +30,12 @@ QString UserSection(int n)
 
 QString AdminFile()
 {
-    return Profile::FilePath(QStringLiteral("Admin"));
+    return Profile::AdminFilePath(kSection);
 }
 
-// The shared file, read whole: a section written as "[Users\User0]" beside
-// "[Users]" is otherwise missed by the lookups of single keys.
+// The file that rules the list, read whole: a section written as
+// "[Users\User0]" beside "[Users]" is otherwise missed by the lookups of
+// single keys.
 std::unique_ptr<QSettings> ReadAdmin()
 {
     auto settings = std::make_unique<QSettings>(AdminFile(), QSettings::IniFormat);
@@ -41,27 +43,44 @@ std::unique_ptr<QSettings> ReadAdmin()
     return settings;
 }
 
-// A text value as the administrator wrote it; one that is longer than the
-// 1024 bytes the list keeps counts as empty. An unquoted value with commas
-// reads as a list: the commas are put back, as an encoded hash holds them.
-QString ReadText(const QSettings& settings, const QString& section, const QString& key)
+// A text value as the administrator wrote it, empty when it is not there;
+// nothing when it cannot be read: longer than the 1024 bytes the list keeps,
+// or a value of another kind. An unquoted value with commas reads as a list:
+// the commas are put back, as an encoded hash holds them.
+std::optional<QString> ReadText(const QSettings& settings, const QString& section, const QString& key)
 {
     const QVariant value = settings.value(section + QLatin1Char('/') + key);
     QString text;
-    if (value.typeId() == QMetaType::QStringList)
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return QString();
+    case QMetaType::QStringList:
         text = value.toStringList().join(QLatin1Char(','));
-    else if (value.isValid())
+        break;
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
         text = value.toString();
-    return text.toUtf8().size() > 1024 ? QString() : text;
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (text.toUtf8().size() > 1024)
+        return std::nullopt;
+    return text;
 }
 
-// A number that is no 32-bit value counts as 0.
-int ReadNumber(const QSettings& settings, const QString& section, const QString& key)
+// A number, 0 when it is not there; nothing when it is no 32-bit value.
+std::optional<int> ReadNumber(const QSettings& settings, const QString& section, const QString& key)
 {
-    bool ok = false;
-    const qlonglong value = ReadText(settings, section, key).trimmed().toLongLong(&ok, 10);
-    if (!ok || value < INT32_MIN || value > qlonglong(UINT32_MAX))
+    const std::optional<QString> text = ReadText(settings, section, key);
+    if (!text)
+        return std::nullopt;
+    if (text->isEmpty())
         return 0;
+    bool ok = false;
+    const qlonglong value = text->trimmed().toLongLong(&ok, 10);
+    if (!ok || value < INT32_MIN || value > qlonglong(UINT32_MAX))
+        return std::nullopt;
     return int(std::uint32_t(value));
 }
 
@@ -72,9 +91,12 @@ QString SettingsSection(const QString& section)
 }
 
 // An administrator may make the shared file read-only; that is honoured even
-// for a user whom the file system would let write it anyway.
+// for a user whom the file system would let write it anyway. The system's
+// file is never written.
 bool AdminFileWritable()
 {
+    if (Profile::AdminSourceOf(kSection) != Profile::AdminSource::Operator)
+        return false;
     const QFileInfo file(AdminFile());
     return file.exists() && file.isWritable() && (file.permissions() & QFileDevice::WriteOwner)
         && QFileInfo(file.absolutePath()).isWritable();
@@ -92,12 +114,19 @@ void CUserList::SetLoginDialog(LoginDialog dialog)
 void CUserList::Load()
 {
     m_access = 0;
+    m_unreadable = false;
     m_profiles.clear();
     m_current = nullptr;
+    if (Profile::AdminSourceOf(kSection) == Profile::AdminSource::SystemUnreadable) {
+        m_access = 1;
+        m_unreadable = true;
+        return;
+    }
     const auto admin = ReadAdmin();
     const QSettings& settings = *admin;
     const QStringList keys = settings.allKeys();
-    m_access = ReadNumber(settings, kSection, QStringLiteral("access"));
+    // A switch that is no number counts as off, as a missing one does.
+    m_access = ReadNumber(settings, kSection, QStringLiteral("access")).value_or(0);
     // A user is there when its section holds any value.
     const auto exists = [&keys](const QString& section) {
         const QString prefix = section + QLatin1Char('/');
@@ -105,10 +134,14 @@ void CUserList::Load()
     };
     for (int n = 0; exists(SettingsSection(UserSection(n))); ++n) {
         const QString section = SettingsSection(UserSection(n));
+        const std::optional<QString> name = ReadText(settings, section, QStringLiteral("name"));
+        const std::optional<QString> password = ReadText(settings, section, QStringLiteral("password"));
+        const std::optional<int> access = ReadNumber(settings, section, QStringLiteral("access"));
         auto profile = std::make_unique<tagUSERPROFILE>();
-        profile->name = ReadText(settings, section, QStringLiteral("name"));
-        profile->password = ReadText(settings, section, QStringLiteral("password"));
-        profile->access = ReadNumber(settings, section, QStringLiteral("access"));
+        profile->name = name.value_or(QString());
+        profile->password = password.value_or(QString());
+        profile->access = access.value_or(0);
+        profile->readable = name && password && access && IsReadablePassword(profile->password);
         m_profiles.push_back(std::move(profile));
     }
     if (m_profiles.empty())
@@ -119,7 +152,7 @@ void CUserList::Load()
         return;
     for (size_t n = 0; n < m_profiles.size(); ++n) {
         tagUSERPROFILE& profile = *m_profiles[n];
-        if (profile.password.isEmpty() || !IsClearPassword(profile.password))
+        if (!profile.readable || profile.password.isEmpty() || !IsClearPassword(profile.password))
             continue;
         const QString hash = HashPassword(profile.password);
         if (hash.isEmpty() || !StorePassword(int(n), profile.password, hash))
@@ -152,10 +185,17 @@ LoginCheck CUserList::Check(
             break;
         }
     }
-    if (!found)
-        return LoginCheck::UnknownUser;
+    // Every answer costs one password check, so that its time tells nothing.
+    if (m_unreadable || !found) {
+        CheckNoPassword(password);
+        return m_unreadable ? LoginCheck::Refused : LoginCheck::UnknownUser;
+    }
     if (match)
         *match = found;
+    if (!found->readable) {
+        CheckNoPassword(password);
+        return LoginCheck::Refused;
+    }
     if (!CheckPassword(found->password, password))
         return LoginCheck::WrongPassword;
     if (refuseLevel2 && found->access == 2)

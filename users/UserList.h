@@ -13,6 +13,10 @@ struct tagUSERPROFILE {
     QString name;
     QString password;
     int access = 0; // 2: refused; every other level is let in
+    // False when a stored value of the user could not be read (a text longer
+    // than the list keeps, a level that is no number, a password hash that
+    // does not read or names an absurd cost): the user is refused.
+    bool readable = true;
 };
 
 // What a typed name and password come to.
@@ -20,8 +24,10 @@ enum class LoginCheck { UnknownUser, WrongPassword, Refused, Admitted };
 
 // The optional login of both programs: the users and the switch that turns
 // the login on live in section "Users" of the shared "Admin.ini", which an
-// administrator writes. The program only rewrites a password to replace its
-// clear text, or a hash weaker than today's, by a fresh hash.
+// administrator writes (the system's file when it holds the section, else the
+// operator's; see Profile::AdminSourceOf). The program only rewrites a
+// password of the operator's file to replace its clear text, or a hash weaker
+// than today's, by a fresh hash.
 class CUserList
 {
 public:
@@ -45,7 +51,10 @@ public:
     const std::vector<std::unique_ptr<tagUSERPROFILE>>& GetProfiles() const { return m_profiles; }
 
     // The first profile of the name, ignoring case; the password compared
-    // ignoring case. match is set for every result but UnknownUser.
+    // ignoring case. A user whose stored values cannot be read, and every
+    // user of a rule that cannot be read, is Refused whatever refuseLevel2
+    // says. Unknown names take as long as wrong passwords. match is set when
+    // a user of the name was found.
     LoginCheck Check(
         const QString& name, const QString& password, bool refuseLevel2, const tagUSERPROFILE** match = nullptr) const;
 
@@ -67,6 +76,9 @@ private:
     bool StorePassword(int n, const QString& oldForm, const QString& newForm) const;
 
     int m_access = 0;
+    // The administrator's rule binds the login but cannot be read: it stays
+    // on and nobody is let in.
+    bool m_unreadable = false;
     std::vector<std::unique_ptr<tagUSERPROFILE>> m_profiles;
     const tagUSERPROFILE* m_current = nullptr;
 };

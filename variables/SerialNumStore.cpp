@@ -138,32 +138,51 @@ void CSerialNumStore::TakeSynced(const Map& counters)
         m_synced[name] = counter->value;
 }
 
+CSerialNumStore::Map CSerialNumStore::MergedWith(const FileContents& read) const
+{
+    Map result;
+    for (const auto& [name, counter] : m_counters)
+        result[name] = std::make_unique<tagSERIALNUM>(*counter);
+    for (const auto& [name, inFile] : read.counters) {
+        const auto synced = m_synced.find(name);
+        const auto mine = result.find(name);
+        if (mine == result.end()) {
+            // Unknown here: another program added it. Known and gone:
+            // removed here.
+            if (synced == m_synced.end())
+                result[name] = std::make_unique<tagSERIALNUM>(*inFile);
+        } else if (synced != m_synced.end() && mine->second->value == synced->second
+                   && inFile->value != synced->second) {
+            // Moved on by another program and not changed here.
+            mine->second->value = inFile->value;
+        }
+    }
+    return result;
+}
+
 bool CSerialNumStore::Save()
 {
     const QString path = GetFilePath();
+    m_error.clear();
+    // A file that holds what the store would write, or no file for an empty
+    // store, needs no write and no lock: a data folder that cannot be written
+    // to is then no failure.
+    {
+        const FileContents read = ReadFile(path);
+        Map result = MergedWith(read);
+        const bool unchanged = result.empty() ? !read.exists : read.exists && Serialize(result) == read.bytes;
+        if (read.complete && unchanged) {
+            m_counters.swap(result);
+            TakeSynced(m_counters);
+            return true;
+        }
+    }
     QDir().mkpath(QFileInfo(path).absolutePath());
     QLockFile lock(path + QStringLiteral(".lock"));
-    m_error.clear();
     bool written = Lock(lock, m_error);
     if (written) {
         const FileContents read = ReadFile(path);
-        Map result;
-        for (const auto& [name, counter] : m_counters)
-            result[name] = std::make_unique<tagSERIALNUM>(*counter);
-        for (const auto& [name, inFile] : read.counters) {
-            const auto synced = m_synced.find(name);
-            const auto mine = result.find(name);
-            if (mine == result.end()) {
-                // Unknown here: another program added it. Known and gone:
-                // removed here.
-                if (synced == m_synced.end())
-                    result[name] = std::make_unique<tagSERIALNUM>(*inFile);
-            } else if (synced != m_synced.end() && mine->second->value == synced->second
-                       && inFile->value != synced->second) {
-                // Moved on by another program and not changed here.
-                mine->second->value = inFile->value;
-            }
-        }
+        Map result = MergedWith(read);
         written = WriteLocked(read, result);
         if (written) {
             m_counters.swap(result);

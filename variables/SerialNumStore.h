@@ -43,7 +43,8 @@ public:
     // it is next written over. False when the file did not read completely.
     bool Load(const QString& folder = QString());
     // Writes the store file of the data folder, or deletes it when the store is
-    // empty. A failure is reported; false then.
+    // empty; a file that already holds the store is left alone. A failure is
+    // reported; false then.
     bool Save();
 
     // Replaces the value of the counter, or adds the counter with a free id;
@@ -93,6 +94,10 @@ private:
     static FileContents ReadFile(const QString& path);
     static QByteArray Serialize(const Map& counters);
     static int FreeIdIn(const Map& counters);
+    // What a save writes over the file read: this store's counters, with the
+    // file's value of each that another program moved on and this one did not
+    // change, and the counters that another program added.
+    Map MergedWith(const FileContents& read) const;
     // Writes the counters, or deletes the file when there are none, keeping a
     // damaged file first; the caller holds the lock.
     bool WriteLocked(const FileContents& read, const Map& counters);

@@ -359,6 +359,15 @@ void CPaperDesign::accept()
     QString name = m_name->text();
     if (name.isEmpty())
         name = LoadResString(63025);
+    QString category = m_category->currentText();
+    if (category.isEmpty())
+        category = LoadResString(63193);
+    const bool picture = !m_preview.GetBitmap().Image().isNull();
+    const QString picturePath = picture ? m_preview.m_path : QString();
+    // Refused here, where it was typed: the stock list would drop it at exit.
+    for (const QString& text : { category, name, picturePath })
+        if (!CPaper::CheckStockText(text))
+            return;
     tagPAPERINFO existing;
     if (g_Paper.GetInfo(name, existing)) {
         if (existing.factory) {
@@ -368,9 +377,6 @@ void CPaperDesign::accept()
         if (ShowMessage({ 63026, FormatResString(63026, { name }), MB_YESNO | MB_ICONQUESTION, 63026 }) != IDYES)
             return;
     }
-    QString category = m_category->currentText();
-    if (category.isEmpty())
-        category = LoadResString(63193);
     const int gapType = m_gapType->currentIndex();
     m_info.category = category;
     m_info.name = name;
@@ -384,8 +390,7 @@ void CPaperDesign::accept()
     m_info.gapType = gapType;
     m_info.gapSize = gapType == 2 ? 0 : Tenths(gapSize);
     m_info.gapOffset = gapType == 2 ? 0 : Tenths(gapOffset);
-    const bool picture = !m_preview.GetBitmap().Image().isNull();
-    m_info.backgroundImage = picture ? m_preview.m_path : QString();
+    m_info.backgroundImage = picturePath;
     m_info.backgroundOrientation = picture ? m_orientation->currentIndex() * 90 : 0;
     m_info.factory = 0;
     done(IDOK);

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -29,6 +30,34 @@ CProgressDlgWindow::CProgressDlgWindow(QWidget* parent)
     layout->addWidget(m_status, 0, 0, 1, 2);
     layout->addWidget(m_bar, 1, 0);
     layout->addWidget(m_percent, 1, 1);
+}
+
+void CProgressDlgWindow::AddCancel(std::function<void()> onCancel)
+{
+    m_onCancel = std::move(onCancel);
+    if (m_cancel)
+        return;
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("2"));
+    m_cancel->setAutoDefault(false);
+    connect(m_cancel, &QPushButton::clicked, this, &CProgressDlgWindow::OnCancel);
+    auto* grid = static_cast<QGridLayout*>(layout());
+    grid->addWidget(m_cancel, 2, 1);
+}
+
+void CProgressDlgWindow::OnCancel()
+{
+    if (!m_onCancel || !m_cancel->isEnabled())
+        return;
+    // The operation stops at its next step; a second press has nothing more to stop.
+    m_cancel->setEnabled(false);
+    m_onCancel();
+}
+
+void CProgressDlgWindow::reject()
+{
+    if (m_cancel)
+        OnCancel();
 }
 
 void CProgressDlgWindow::closeEvent(QCloseEvent* event)
@@ -108,6 +137,20 @@ void CProgressWindowImpl::SetStatusText(const QString& text)
     m_window->StatusLabel()->setText(text);
     if (m_window->StatusLabel()->isVisible())
         m_window->StatusLabel()->repaint();
+}
+
+void CProgressWindowImpl::EnableCancel(std::function<void()> onCancel)
+{
+    if (!m_window)
+        return;
+    // Modal, so that the operation's event handling lets through nothing but
+    // Cancel, and no close of the program's window while it runs. Modality
+    // takes effect when the window is shown again.
+    m_window->hide();
+    m_window->setWindowModality(Qt::ApplicationModal);
+    m_window->AddCancel(std::move(onCancel));
+    m_window->show();
+    m_window->repaint();
 }
 
 void InstallProgressWindow()

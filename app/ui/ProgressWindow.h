@@ -3,14 +3,18 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
+
 #include "platform/ProgressDialog.h"
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 // The window of a CProgressDialog (template 141): bar 1003, percent text 1006
-// and status text 1049. Enter, Escape and the close box do nothing; the
-// operation that owns it closes it.
+// and status text 1049. Enter and the close box do nothing; the operation
+// that owns it closes it. An operation that can be cancelled gives it a
+// Cancel button (2), which Escape presses as well; it is pressed once.
 class CProgressDlgWindow : public QDialog
 {
     Q_OBJECT
@@ -20,17 +24,23 @@ public:
     QProgressBar* Bar() const { return m_bar; }
     QLabel* PercentLabel() const { return m_percent; }
     QLabel* StatusLabel() const { return m_status; }
+    QPushButton* CancelButton() const { return m_cancel; }
+    void AddCancel(std::function<void()> onCancel);
 
     void accept() override {}
-    void reject() override {}
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void OnCancel();
+
     QProgressBar* m_bar;
     QLabel* m_percent;
     QLabel* m_status;
+    QPushButton* m_cancel = nullptr;
+    std::function<void()> m_onCancel;
 };
 
 // The progress window with its owner: created, it finds the safe owner (the
@@ -49,6 +59,7 @@ public:
     QString PercentText() const override;
     void SetPercentText(const QString& text) override;
     void SetStatusText(const QString& text) override;
+    void EnableCancel(std::function<void()> onCancel) override;
 
     CProgressDlgWindow* Window() const { return m_window; }
     QWidget* Owner() const { return m_owner; }

@@ -473,6 +473,8 @@ bool CWizardPage9::CanGoOn()
     // An empty name would be no key for the catalogue.
     if (m_data->name.isEmpty())
         m_data->name = Text(63025);
+    if (!CPaper::CheckStockText(m_data->name))
+        return false;
     if (!g_Paper.GetInfo(m_data->name, existing))
         return true;
     if (existing.factory) {

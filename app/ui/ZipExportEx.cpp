@@ -61,6 +61,24 @@ QString Native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+// The open label's pictures and the stock's background: each reference as the
+// label holds it, with the file it names here.
+std::vector<std::pair<QString, QString>> LabelPictureFiles()
+{
+    std::vector<std::pair<QString, QString>> files;
+    for (const auto& e : g_ElementList) {
+        if (e->GetKind() != kKindPicture)
+            continue;
+        files.emplace_back(e->GetValue(), MapStoredPath(e->GetValue()));
+        if (const auto* picture = DynamicDowncast<CImage>(e.get()))
+            files.emplace_back(picture->m_designPath, MapStoredPath(picture->m_designPath));
+    }
+    const QString& background = g_Paper.m_current.backgroundImage;
+    if (!background.isEmpty())
+        files.emplace_back(background, MapStoredPath(background, CQuorvane::GetDataFolder(0)));
+    return files;
+}
+
 // A numbered message with its inserts, through the message seam.
 int NumberedMessage(int id, const QStringList& inserts, unsigned type)
 {
@@ -306,6 +324,10 @@ bool CZipExportEx::SaveTempCopy(QString& outPath, bool relative)
         g_ZipExportMode = true;
         g_ZipPicturePrefix
             = m_pictures->isChecked() ? CZipExportOptions::ReferencePrefix(m_options->PictureFolder()) : QString();
+        // The pictures the export packs: those whose files are here.
+        for (const auto& [reference, file] : LabelPictureFiles())
+            if (!reference.isEmpty() && QFileInfo(file).isFile())
+                g_ZipPackedPictures.insert(reference);
         g_ZipDatabasePrefix = m_database->isChecked() && !DatabaseFileToPack().isEmpty()
             ? CZipExportOptions::ReferencePrefix(m_options->DatabaseFolder())
             : QString();
@@ -315,6 +337,7 @@ bool CZipExportEx::SaveTempCopy(QString& outPath, bool relative)
     g_ZipExportMode = false;
     g_ZipPicturePrefix.clear();
     g_ZipDatabasePrefix.clear();
+    g_ZipPackedPictures.clear();
     if (!written) {
         QFile::remove(path);
         return false;
@@ -360,16 +383,8 @@ void CZipExportEx::ListLabelFiles()
 {
     if (m_pictures->isChecked()) {
         const QString folder = m_options->PictureFolder();
-        for (const auto& e : g_ElementList) {
-            if (e->GetKind() != kKindPicture)
-                continue;
-            AddPackedFile(MapStoredPath(e->GetValue()), folder);
-            if (const auto* picture = DynamicDowncast<CImage>(e.get()))
-                AddPackedFile(MapStoredPath(picture->m_designPath), folder);
-        }
-        const QString& background = g_Paper.m_current.backgroundImage;
-        if (!background.isEmpty())
-            AddPackedFile(MapStoredPath(background, CQuorvane::GetDataFolder(0)), folder);
+        for (const auto& [reference, file] : LabelPictureFiles())
+            AddPackedFile(file, folder);
     }
     if (m_database->isChecked()) {
         const QString data = DatabaseFileToPack();

@@ -10,7 +10,9 @@
 #include <QVBoxLayout>
 
 #include "app/core/Quorvane.h"
+#include "app/core/ZipUnpack.h"
 #include "database/DatabaseLink.h"
+#include "model/Helpers.h"
 #include "platform/MessageBox.h"
 
 namespace
@@ -171,8 +173,26 @@ int CZipExportOptions::DoModal()
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
+bool CZipExportOptions::IsUsableFolder(const QString& folder)
+{
+    QStringList parts;
+    return CZipUnpack::SplitEntryName(ArchiveFolder(1, folder) + QStringLiteral("/name"), parts);
+}
+
 void CZipExportOptions::accept()
 {
+    // A sub-folder that the zip import would refuse (absolute, a drive, "..")
+    // would make the whole archive useless: the name is asked for again.
+    for (QLineEdit* edit : { m_pictureEdit, m_databaseEdit }) {
+        const bool used = edit == m_pictureEdit ? m_pictureSub->isChecked() : m_databaseSub->isChecked();
+        if (!used || IsUsableFolder(edit->text()))
+            continue;
+        const int id = 64853;
+        ShowMessage({ id, FormatResString(id, { edit->text() }), MB_OK | MB_ICONWARNING, -1 });
+        edit->setFocus();
+        edit->selectAll();
+        return;
+    }
     m_picturePlacement = m_pictureSub->isChecked() ? 1 : 0;
     m_pictureFolder = m_pictureEdit->text();
     m_databasePlacement = m_databaseSub->isChecked() ? 1 : 0;

@@ -17,7 +17,8 @@ class CZipExportOptions : public QDialog
 public:
     explicit CZipExportOptions(QWidget* parent = nullptr);
 
-    // IDOK or IDCANCEL; OK takes the controls into the members.
+    // IDOK or IDCANCEL; OK takes the controls into the members, unless a
+    // sub-folder name chosen cannot be used, which is reported.
     int DoModal();
     void OnInitDialog();
     void accept() override;
@@ -29,6 +30,9 @@ public:
     // The reference a label copy stores before a packed file's name: ".\" or
     // ".\folder\".
     static QString ReferencePrefix(const QString& folder);
+    // Whether the zip import takes files in that sub-folder (typed as it is,
+    // backslashes and all): no absolute name, drive or "..".
+    static bool IsUsableFolder(const QString& folder);
 
     QRadioButton* Radio(int id) const;
     QLineEdit* PictureFolderEdit() const { return m_pictureEdit; }

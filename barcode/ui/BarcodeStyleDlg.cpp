@@ -57,7 +57,7 @@ void CBarcodeStyleDlg::SetStyle(tagBARCODESTYLE* style)
         m_xDimension->addItem(QString::number(i * 1000.0 / r, 'f', 2));
     m_name->setText(style->name);
     m_description->setText(style->description);
-    m_xDimension->setCurrentIndex(int(style->xDimension * r + 0.5) - 1);
+    m_xDimension->setCurrentIndex(CBarcode::XDimensionDots(style->xDimension, r) - 1);
     if (style->kind == kStyleTwoWidth) {
         m_ratio->setText(QString::number(style->ratio / 100.0, 'f', 2));
         m_ratio->setEnabled(true);

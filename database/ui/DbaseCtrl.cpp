@@ -278,6 +278,7 @@ void CDbaseCtrl::SelectKeyField()
 
 void CDbaseCtrl::Refresh()
 {
+    g_DatabaseLink.RereadChangedSource();
     SelectKeyField();
     // Reopened as the operator left it: through the filter chosen in the
     // list, so that the list never names a filter whose records are not the

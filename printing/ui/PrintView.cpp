@@ -94,6 +94,9 @@ void CPrintView::OnInitialUpdate()
         return;
 
     const bool linked = g_DatabaseLink.m_mode != -1;
+    // The source may have been fixed since the label was opened.
+    if (linked)
+        g_DatabaseLink.RereadChangedSource();
     if (g_ElementList.HasDataSources()) {
         if (DataPanelHook() && !CreatePanel(m_dataPanel, DataPanelHook()(this)))
             return;

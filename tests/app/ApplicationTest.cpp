@@ -1,8 +1,11 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -10,17 +13,27 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "app/Application.h"
 #include "app/MainFrame.h"
 #include "app/SingleInstance.h"
 #include "app/core/Quorvane.h"
 #include "app/core/StartupSteps.h"
 #include "design/DesignView.h"
+#include "design/SettingsView.h"
 #include "model/Box.h"
 #include "model/ElementList.h"
 #include "model/Line.h"
 #include "model/Text.h"
 #include "platform/Profile.h"
+#include "platform/StringTable.h"
 #include "printing/ui/PrintCtrl.h"
 #include "printing/ui/PrintView.h"
 #include "tests/common/TestSupport.h"
@@ -102,6 +115,60 @@ TEST_F(ApplicationTest, LabelThatDoesNotOpenGivesABlankLabel)
     EXPECT_NE(app.GetMainFrame(), nullptr);
     EXPECT_TRUE(app.GetDocument().GetPathName().isEmpty());
     EXPECT_EQ(g_ElementList.GetCount(), 0);
+    app.ExitInstance();
+}
+
+TEST_F(ApplicationTest, ADamagedLabelLeavesANewUntitledLabelInTheWindow)
+{
+    const QString path = SaveLabel();
+    QByteArray damaged = ReadFileBytes(path);
+    damaged.chop(damaged.size() / 2);
+    const QString damagedPath = m_dir.filePath(QStringLiteral("damaged.labz"));
+    {
+        QFile f(damagedPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+    // Whether the settings pane's preview shows anything of a label.
+    const auto previewHasInk = [](CMainFrame* frame) {
+        auto* settings = qobject_cast<CSettingsView*>(frame->GetRightPane());
+        EXPECT_NE(settings, nullptr);
+        if (!settings)
+            return false;
+        const QImage preview = settings->GetPreview().Image().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < preview.height(); ++y)
+            for (int x = 0; x < preview.width(); ++x)
+                if ((preview.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                    return true;
+        return false;
+    };
+    CQuorvaneApp app;
+    ASSERT_TRUE(app.InitInstance({ path }, kResources));
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_TRUE(previewHasInk(frame));
+    const QString crate = QStringLiteral("crate.labz - Quorvane");
+    ASSERT_EQ(frame->windowTitle(), crate);
+
+    // A file that does not open leaves the label and its window as they were.
+    MessageRecorder messages;
+    EXPECT_FALSE(app.OpenLabel(m_dir.filePath(QStringLiteral("missing.labz"))));
+    EXPECT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(frame->windowTitle(), crate);
+    EXPECT_EQ(g_ElementList.GetCount(), 2);
+
+    // One that opens but does not read says so, and leaves a new label: no
+    // title, form or preview of the one before.
+    ASSERT_TRUE(frame->ShowElementView(g_ElementList.GetAt(0)));
+    messages.Clear();
+    EXPECT_FALSE(app.OpenLabel(damagedPath));
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 63960 });
+    EXPECT_TRUE(g_ElementList.IsEmpty());
+    EXPECT_TRUE(app.GetDocument().GetPathName().isEmpty());
+    EXPECT_EQ(frame->windowTitle(), LoadResString(59003) + QStringLiteral(" - Quorvane"));
+    EXPECT_EQ(frame->GetRightTemplate(), 416);
+    EXPECT_EQ(frame->GetShownElement(), nullptr);
+    EXPECT_FALSE(previewHasInk(frame));
+    EXPECT_FALSE(app.RecentFiles().Files().contains(damagedPath));
     app.ExitInstance();
 }
 
@@ -215,6 +282,104 @@ TEST(ProgramTest, SecondProgramHandsOverAndEnds)
         first.kill();
         first.waitForFinished(5000);
     }
+}
+
+// A start that comes while another is between finding no instance and
+// listening waits for it, and then hands over to it rather than take its place.
+TEST(SingleInstanceTest, AStartDuringAnotherOnesClaimHandsOverToIt)
+{
+    const QString name = QStringLiteral("quorvane-claim-%1").arg(QCoreApplication::applicationPid());
+    QLockFile claimed(CSingleInstance::LockPath(name));
+    ASSERT_TRUE(claimed.tryLock(0));
+    std::atomic<int> result { -1 };
+    std::atomic<bool> started { false };
+    std::thread later([&] {
+        CSingleInstance instance(name);
+        started = true;
+        result = instance.ClaimOrHandOver(20000);
+    });
+    while (!started)
+        QThread::yieldCurrentThread();
+    // Nothing shows that the later start waits for the lock; it gets the
+    // moment that it needs to reach it.
+    QThread::msleep(200);
+    EXPECT_EQ(result, -1) << "the later start went on while the claim was held";
+    QLocalServer first;
+    ASSERT_TRUE(first.listen(name));
+    claimed.unlock();
+    later.join();
+    EXPECT_EQ(result, int(CSingleInstance::kHandedOver));
+    EXPECT_TRUE(first.waitForNewConnection(5000)) << "the socket is still the first one's";
+
+    // A socket left behind by a program that did not end cleanly: nobody
+    // answers on it, and it is taken over.
+    first.close();
+    const QByteArray path = QFile::encodeName(QDir::temp().filePath(name));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(path)));
+    CSingleInstance again(name);
+    EXPECT_EQ(again.ClaimOrHandOver(), CSingleInstance::kListening);
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    EXPECT_TRUE(probe.waitForConnected(5000));
+}
+
+// Two real programs started at the same moment, with profile and data
+// folders of their own: one runs, the other brings it forward and ends.
+TEST(ProgramTest, TwoStartsAtOnceLeaveOneProgram)
+{
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QUORVANE_CONFIG"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QUORVANE_DATA"), dir.filePath(QStringLiteral("data")));
+    const QByteArray config = qgetenv("QUORVANE_CONFIG");
+    qputenv("QUORVANE_CONFIG", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+    const QString socket = CSingleInstance::DefaultName();
+    qputenv("QUORVANE_CONFIG", config);
+
+    // Both come to the claim while it is held, and go on together when it is let go.
+    QLockFile claimed(CSingleInstance::LockPath(socket));
+    ASSERT_TRUE(claimed.tryLock(0));
+    const QString bin = QFileInfo(kResources).absolutePath() + QStringLiteral("/quorvane");
+    // A label named on the command line: no welcome page waits for an answer.
+    const QStringList arguments { dir.filePath(QStringLiteral("none.labz")) };
+    QProcess programs[2];
+    for (QProcess& program : programs) {
+        program.setProcessEnvironment(env);
+        program.start(bin, arguments);
+        ASSERT_TRUE(program.waitForStarted(10000));
+    }
+    QThread::msleep(1000);
+    claimed.unlock();
+
+    const QDeadlineTimer deadline(60000);
+    while (programs[0].state() == QProcess::Running && programs[1].state() == QProcess::Running
+        && !deadline.hasExpired()) {
+        programs[0].waitForFinished(100);
+        programs[1].waitForFinished(100);
+    }
+    const int ended = programs[0].state() == QProcess::Running ? 1 : 0;
+    QProcess& second = programs[ended];
+    QProcess& first = programs[1 - ended];
+    EXPECT_EQ(second.state(), QProcess::NotRunning);
+    EXPECT_EQ(second.exitCode(), CQuorvaneApp::kExitDone) << second.readAllStandardError().constData();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    QLocalSocket probe;
+    probe.connectToServer(socket);
+    EXPECT_TRUE(probe.waitForConnected(10000));
+    probe.abort();
+    first.terminate();
+    if (!first.waitForFinished(30000)) {
+        first.kill();
+        first.waitForFinished(5000);
+    }
+    EXPECT_EQ(first.exitCode(), CQuorvaneApp::kExitDone);
 }
 
 TEST_F(ApplicationTest, RecentLabelsAreKeptAndOneThatIsGoneLeavesTheList)

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+
 #include "app/SingleInstance.h"
 #include "app/core/Quorvane.h"
 #include "database/DatabaseLink.h"
@@ -47,8 +50,10 @@ protected:
     void SetUp() override
     {
         ResetLabelState();
-        QDir().mkpath(m_dir.filePath(QStringLiteral("config")));
-        QDir().mkpath(m_dir.filePath(QStringLiteral("data")));
+        m_config = m_dir.filePath(QStringLiteral("config"));
+        m_data = m_dir.filePath(QStringLiteral("data"));
+        QDir().mkpath(m_config);
+        QDir().mkpath(m_data);
         MakeDatabase(m_dir.filePath(QStringLiteral("parts.db")));
         // A label whose data come from the database file.
         CSignData doc;
@@ -67,21 +72,22 @@ protected:
     QString Label() const { return m_dir.filePath(QStringLiteral("linked.labz")); }
 
     // Starts the program, waits until it listens (its start-up is complete),
-    // ends its session and answers its exit code; -1 when it crashed.
-    int RunAndClose(const QStringList& arguments)
+    // runs whileRunning, ends its session and answers its exit code; -1 when
+    // it crashed.
+    int RunAndClose(const QStringList& arguments, const std::function<void()>& whileRunning = {})
     {
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QUORVANE_CONFIG"), m_dir.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("QUORVANE_DATA"), m_dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("QUORVANE_CONFIG"), m_config);
+        env.insert(QStringLiteral("QUORVANE_DATA"), m_data);
         program.setProcessEnvironment(env);
         program.start(QFileInfo(QStringLiteral(QUORVANE_TEST_RCC)).absolutePath() + QStringLiteral("/quorvane"), arguments);
         EXPECT_TRUE(program.waitForStarted(10000));
         // The program listens once its start-up is complete; its socket is
         // named after its profile folder.
         const QByteArray config = qgetenv("QUORVANE_CONFIG");
-        qputenv("QUORVANE_CONFIG", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
+        qputenv("QUORVANE_CONFIG", m_config.toLocal8Bit());
         const QString socket = CSingleInstance::DefaultName();
         qputenv("QUORVANE_CONFIG", config);
         bool listening = false;
@@ -96,6 +102,8 @@ protected:
         EXPECT_TRUE(listening) << program.readAllStandardError().constData();
         // Long enough for the label and its database to be open.
         QThread::msleep(500);
+        if (whileRunning)
+            whileRunning();
         program.terminate();
         if (!program.waitForFinished(60000)) {
             program.kill();
@@ -107,6 +115,8 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QString m_config;
+    QString m_data;
     QByteArray m_errors;
 };
 }
@@ -125,4 +135,33 @@ TEST_F(ProgramExit, ALabelLinkedToADatabaseClosesCleanly)
 TEST_F(ProgramExit, APrintRunOfALinkedLabelClosesCleanly)
 {
     EXPECT_EQ(RunAndClose({ QStringLiteral("/p"), Label() }), 0) << m_errors.constData();
+}
+
+// Exit writes the settings and the stores on disks that have filled up while
+// the program ran: what cannot be written is reported with the system's
+// reason, and a store that has nothing to write is not reported at all.
+TEST_F(ProgramExit, FailedSavesAtExitAreReportedWithTheirCauseAndOnlyThose)
+{
+    SmallDisk config;
+    SmallDisk data(1024);
+    if (!config.Mounted() || !data.Mounted())
+        GTEST_SKIP() << "no small disk can be mounted here (" << config.Reason().toStdString() << ")";
+    m_config = config.Path();
+    m_data = data.Path();
+    const QString profile = m_config + QStringLiteral("/Quorvane.ini");
+    ASSERT_EQ(RunAndClose({ Label() }), 0) << m_errors.constData();
+
+    // The data folder full: the serial-number store is empty and has no file.
+    EXPECT_EQ(RunAndClose({ Label() }, [&data] { ASSERT_TRUE(data.Fill()); }), 0);
+    EXPECT_FALSE(m_errors.contains("serial-number")) << m_errors.constData();
+    EXPECT_FALSE(QFile::exists(m_data + QStringLiteral("/Quorvane.sns")));
+    ASSERT_TRUE(QFile::remove(m_data + QStringLiteral("/.filler")));
+    const QByteArray settings = ReadFileBytes(profile);
+    ASSERT_FALSE(settings.isEmpty());
+
+    // The profile folder full: the settings are not kept, and the message says why.
+    EXPECT_EQ(RunAndClose({ Label() }, [&config] { ASSERT_TRUE(config.Fill()); }), 0);
+    EXPECT_TRUE(m_errors.contains("The settings could not be saved to")) << m_errors.constData();
+    EXPECT_TRUE(m_errors.contains(SystemErrorText(ENOSPC).toLocal8Bit())) << m_errors.constData();
+    EXPECT_EQ(ReadFileBytes(profile), settings);
 }

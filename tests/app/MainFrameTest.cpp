@@ -1,12 +1,17 @@
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +187,49 @@ TEST_F(MainFrameTest, PrintModeRestoresOnlyToolbarsThatWereVisible)
     EXPECT_TRUE(m_frame->ToolsToolBar()->isHidden());
     for (QAction* menu : m_frame->menuBar()->actions())
         EXPECT_TRUE(menu->isEnabled());
+}
+
+// Whoever installs a command, and whatever menu carries it, print mode turns
+// it off: here a menu and a command of the kind a later issue adds, and the
+// window disabled and enabled again as a progress window does to its owner.
+TEST_F(MainFrameTest, PrintModeTurnsOffEveryCommandAndMenuAddedBeforeOrAfter)
+{
+    QMenu* edit = m_frame->menuBar()->addMenu(QStringLiteral("Edit"));
+    edit->addAction(m_frame->Action(40100));
+    int runs = 0;
+    m_frame->SetCommandHandler(40100, [&runs] { ++runs; });
+    m_frame->SetPrintMode(true);
+    m_frame->SetCommandHandler(40101, [&runs] { ++runs; });
+    m_frame->setEnabled(false);
+    m_frame->setEnabled(true);
+    for (int id : { 40100, 40101, 32877, 57634 }) {
+        EXPECT_FALSE(m_frame->Command(id)->isEnabled()) << id;
+        EXPECT_FALSE(m_frame->SendCommand(id)) << id;
+    }
+    EXPECT_EQ(runs, 0);
+    for (QAction* title : m_frame->menuBar()->actions())
+        EXPECT_FALSE(title->isEnabled()) << title->text().toStdString();
+    EXPECT_TRUE(m_frame->CommandState(57665).enabled) << "the exit";
+
+    m_frame->SetPrintMode(false);
+    EXPECT_TRUE(m_frame->SendCommand(40100));
+    EXPECT_TRUE(m_frame->SendCommand(40101));
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(edit->menuAction()->isEnabled());
+}
+
+// A label dropped on the window in print mode would replace the one being printed.
+TEST_F(MainFrameTest, DroppedFilesAreTakenOnlyOutsidePrintMode)
+{
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(QStringLiteral("/tmp/crate.labz")) });
+    for (bool printMode : { false, true }) {
+        m_frame->SetPrintMode(printMode);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_frame.get(), &enter);
+        EXPECT_EQ(enter.isAccepted(), !printMode) << printMode;
+    }
+    m_frame->SetPrintMode(false);
 }
 
 TEST_F(MainFrameTest, TallFormWidensTheRightColumnByAScrollBar)

@@ -98,6 +98,7 @@ protected:
     void TearDown() override
     {
         CUserList::SetLoginDialog(nullptr);
+        Profile::SetSystemConfigFolder(QString());
         RemoveAdmin();
         g_UserList.Load();
     }
@@ -136,21 +137,27 @@ TEST_F(UserListTest, LoadReadsUsersUpToTheFirstGap)
         bool loginOn;
         QStringList names;
         std::vector<int> levels;
+        std::vector<bool> readable;
     } cases[] = {
-        { "no file", QByteArray(), false, {}, {} },
-        { "switch without User0", "[Users]\naccess=1\nUser1\\name=bob\n", false, {}, {} },
+        { "no file", QByteArray(), false, {}, {}, {} },
+        { "switch without User0", "[Users]\naccess=1\nUser1\\name=bob\n", false, {}, {}, {} },
         { "User0 and User2 only", "[Users]\naccess=1\nUser0\\name=anna\nUser0\\access=3\nUser2\\name=carl\n", true,
-            { "anna" }, { 3 } },
-        { "users without the switch", "[Users]\nUser0\\name=anna\n", false, { "anna" }, { 0 } },
+            { "anna" }, { 3 }, { true } },
+        { "users without the switch", "[Users]\nUser0\\name=anna\n", false, { "anna" }, { 0 }, { true } },
         { "sections written as keys", "[Users]\naccess=1\n[Users\\User0]\nname=anna\naccess=2\n", true, { "anna" },
-            { 2 } },
-        { "switch too large for 32 bits", "[Users]\naccess=4294967296\nUser0\\name=anna\n", false, { "anna" }, { 0 } },
+            { 2 }, { true } },
+        { "switch too large for 32 bits", "[Users]\naccess=4294967296\nUser0\\name=anna\n", false, { "anna" }, { 0 },
+            { true } },
+        // A value of a user that cannot be read refuses that user.
         { "largest 32-bit switch and levels",
             "[Users]\naccess=4294967295\nUser0\\name=a\nUser0\\access=-1\n"
             "User1\\name=b\nUser1\\access=twelve\nUser1\\password="
                 + longText + "\n",
-            true, { "a", "b" }, { -1, 0 } },
-        { "a name over 1024 bytes", "[Users]\naccess=1\nUser0\\name=" + longText + "\n", true, { "" }, { 0 } },
+            true, { "a", "b" }, { -1, 0 }, { true, false } },
+        { "a name over 1024 bytes", "[Users]\naccess=1\nUser0\\name=" + longText + "\n", true, { "" }, { 0 },
+            { false } },
+        { "a value of another kind", "[Users]\naccess=1\nUser0\\name=a\nUser0\\password=@Rect(0 0 1 1)\n", true,
+            { "a" }, { 0 }, { false } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,18 +169,90 @@ TEST_F(UserListTest, LoadReadsUsersUpToTheFirstGap)
         EXPECT_EQ(list.IsLoginOn(), c.loginOn);
         QStringList names;
         std::vector<int> levels;
+        std::vector<bool> readable;
         for (const auto& p : list.GetProfiles()) {
             names << p->name;
             levels.push_back(p->access);
+            readable.push_back(p->readable);
             EXPECT_TRUE(p->password.isEmpty());
         }
         EXPECT_EQ(names, c.names);
         EXPECT_EQ(levels, c.levels);
+        EXPECT_EQ(readable, c.readable);
         EXPECT_EQ(list.GetCurrentProfile(), nullptr);
         // Without the login on, Login lets everyone in and asks nothing.
         if (!c.loginOn) {
             EXPECT_TRUE(list.Login(false));
         }
+    }
+}
+
+TEST_F(UserListTest, StoredValuesThatCannotBeReadRefuseTheUser)
+{
+    // Hashes that name a cost far beyond today's: checking one would take
+    // gigabytes or minutes, so it is not checked at all.
+    const QByteArray hash
+        = SodiumHash("horse staple", crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    ASSERT_TRUE(hash.startsWith("$argon2id$v=19$m=65536,t=2,p=1$"));
+    QByteArray hugeMemory = hash;
+    hugeMemory.replace("m=65536", "m=2097152");
+    QByteArray hugeTime = hash;
+    hugeTime.replace("t=2,", "t=1000,");
+    const QByteArray longText(1025, 'x');
+    WriteAdmin("[Users]\naccess=1\n"
+               "User0\\name=long\nUser0\\password="
+        + longText
+        + "\n"
+          "User1\\name=level\nUser1\\password=pw\nUser1\\access=twelve\n"
+          "User2\\name=memory\nUser2\\password=\""
+        + hugeMemory
+        + "\"\n"
+          "User3\\name=time\nUser3\\password=\""
+        + hugeTime
+        + "\"\n"
+          "User4\\name=mira\nUser4\\password=\""
+        + hash + "\"\n");
+    const QByteArray before = ReadFileBytes(AdminPath());
+    CUserList list;
+    list.Load();
+    const struct {
+        const char* name;
+        const char* password;
+        LoginCheck check;
+    } cases[] = {
+        // An over-long password once counted as empty.
+        { "long", "", LoginCheck::Refused },
+        { "long", "x", LoginCheck::Refused },
+        { "level", "pw", LoginCheck::Refused },
+        { "memory", "horse staple", LoginCheck::Refused },
+        { "time", "horse staple", LoginCheck::Refused },
+        { "mira", "horse staple", LoginCheck::Admitted },
+        { "mira", "", LoginCheck::WrongPassword },
+        { "nobody", "", LoginCheck::UnknownUser },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.password);
+        // Level 2 let in, as the browser does: the refusal is the value's.
+        EXPECT_EQ(list.Check(QString::fromLatin1(c.name), QString::fromLatin1(c.password), false), c.check);
+    }
+    EXPECT_FALSE(list.LoginWith(QStringLiteral("long"), QString()));
+    EXPECT_EQ(list.GetCurrentProfile(), nullptr);
+    // Nothing of what could not be read was rewritten.
+    EXPECT_EQ(ReadFileBytes(AdminPath()), before);
+
+    // The dialog says so with the refusal; a program that lets every level
+    // in says the password is wrong.
+    for (const CAccessTexts& texts : { CAccessTexts {}, CAccessTexts { 61223, 61224, 0, 57665 } }) {
+        MessageRecorder messages;
+        EXPECT_FALSE(LoginWithDialog(
+            list, false,
+            [](CAccessDlg& d) {
+                QTest::keyClicks(d.m_userName, QStringLiteral("long"));
+                QTest::mouseClick(d.m_ok, Qt::LeftButton);
+            },
+            texts));
+        EXPECT_EQ(messages.Ids(), std::vector<int> { texts.refusedUser ? texts.refusedUser : texts.wrongPassword });
+        EXPECT_EQ(messages.Messages()[0].type, unsigned(MB_OK | MB_ICONERROR));
     }
 }
 
@@ -411,6 +490,70 @@ TEST_F(UserListTest, ReadOnlyFileStillLogsInAndIsNotWritten)
     EXPECT_FALSE(list.LoginWith(QStringLiteral("carl"), QStringLiteral("carlpw")));
     EXPECT_EQ(list.GetCurrentUserName(), "anna");
     EXPECT_EQ(ReadFileBytes(AdminPath()), before);
+}
+
+TEST_F(UserListTest, AnAdministratorsFileBindsTheLoginAndThePrintLog)
+{
+    QTemporaryDir system;
+    const QString systemAdmin = system.filePath(QStringLiteral("Admin.ini"));
+    Profile::SetSystemConfigFolder(system.path());
+    QTemporaryDir elsewhere;
+    const QByteArray ownConfig = qgetenv("QUORVANE_CONFIG");
+    const QByteArray rule = "[Users]\naccess=1\nUser0\\name=anna\nUser0\\password=Secret\n"
+                            "[Print Logging]\nmode=2\nduration=30\n";
+    // What an operator would write to print without login and log.
+    const QByteArray own = "[Users]\naccess=0\nUser0\\name=mallory\nUser0\\password=mine\n"
+                           "[Print Logging]\nmode=0\n";
+    const struct {
+        const char* what;
+        QByteArray system; // empty: a folder stands in the file's place
+        QByteArray operators; // empty: none
+        bool configElsewhere;
+        bool loginOn;
+        LoginCheck anna;
+        LoginCheck mallory;
+        int logMode;
+    } cases[] = {
+        { "operator's file missing", rule, {}, false, true, LoginCheck::Admitted, LoginCheck::UnknownUser, 2 },
+        { "operator's file turns both off", rule, own, false, true, LoginCheck::Admitted, LoginCheck::UnknownUser, 2 },
+        { "operator's folder elsewhere", rule, own, true, true, LoginCheck::Admitted, LoginCheck::UnknownUser, 2 },
+        // The sections the administrator did not write stay the operator's.
+        { "only the print log bound", "[Print Logging]\nmode=1\n", own, false, false, LoginCheck::UnknownUser,
+            LoginCheck::Admitted, 1 },
+        { "only the login bound", "[Users]\naccess=1\nUser0\\name=anna\nUser0\\password=Secret\n", own, false, true,
+            LoginCheck::Admitted, LoginCheck::UnknownUser, 0 },
+        // A rule that cannot be read lets nobody in and logs every job.
+        { "administrator's file unreadable", {}, own, false, true, LoginCheck::Refused, LoginCheck::Refused, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(systemAdmin);
+        QDir(systemAdmin).removeRecursively();
+        if (c.system.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(systemAdmin));
+        } else {
+            QFile file(systemAdmin);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.system);
+        }
+        RemoveAdmin();
+        if (!c.operators.isEmpty())
+            WriteAdmin(c.operators);
+        if (c.configElsewhere)
+            qputenv("QUORVANE_CONFIG", elsewhere.path().toLocal8Bit());
+        CUserList list;
+        list.Load();
+        CPrintLog log;
+        log.LoadSettings();
+        qputenv("QUORVANE_CONFIG", ownConfig);
+        EXPECT_EQ(list.IsLoginOn(), c.loginOn);
+        EXPECT_EQ(list.Check(QStringLiteral("anna"), QStringLiteral("secret"), true), c.anna);
+        EXPECT_EQ(list.Check(QStringLiteral("mallory"), QStringLiteral("mine"), true), c.mallory);
+        EXPECT_EQ(log.GetMode(), c.logMode);
+        // The administrator's file is only read: its clear password stays.
+        if (!c.system.isEmpty())
+            EXPECT_EQ(ReadFileBytes(systemAdmin), c.system);
+    }
 }
 
 TEST(LoginHandOffTest, ReadsTwoLinesFromAClosedPipeOnly)

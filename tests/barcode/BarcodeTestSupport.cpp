@@ -106,10 +106,13 @@ QString ZintModules(int symbology, const QByteArray& data, int option2)
     return out;
 }
 
-QStringList ZintRows(int symbology, const QByteArray& data)
+QStringList ZintRows(int symbology, const QByteArray& data, int option1, int option2, int option3)
 {
     zint_symbol* symbol = ZBarcode_Create();
     symbol->symbology = symbology;
+    symbol->option_1 = option1;
+    symbol->option_2 = option2;
+    symbol->option_3 = option3;
     QStringList rows;
     if (ZBarcode_Encode(symbol, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size())) < 5)
         for (int y = 0; y < symbol->rows; ++y) {

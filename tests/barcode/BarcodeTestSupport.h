@@ -44,5 +44,6 @@ QString ReadWithZxing(const QImage& symbol, ZXing::BarcodeFormat format, QString
 QImage DrawAtPrinterDots(CBarcode& barcode);
 // The modules of the independent encoder's symbol, first row.
 QString ZintModules(int symbology, const QByteArray& data, int option2 = 0);
-// Every row of the independent encoder's symbol; empty when it refuses the data.
-QStringList ZintRows(int symbology, const QByteArray& data);
+// Every row of the independent encoder's symbol, made with its options 1 to 3
+// as given (0 its defaults, option 1 -1); empty when it refuses the data.
+QStringList ZintRows(int symbology, const QByteArray& data, int option1 = -1, int option2 = 0, int option3 = 0);

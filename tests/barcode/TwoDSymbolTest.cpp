@@ -173,6 +173,61 @@ TEST_F(TwoDSymbolTest, Pdf417AndDataMatrixReadByZxing)
     EXPECT_EQ(ReadWithZxing(d.GetSymbolImage(), ZXing::BarcodeFormat::DataMatrix), expected);
 }
 
+TEST_F(TwoDSymbolTest, Pdf417ModulesAreTheEncodersModuleForModuleAndReadBack)
+{
+    const QString order = QStringLiteral("ORDER-104233 Packing station 4, carton 12 of 40. ");
+    const struct {
+        int mode, columns, rows, level;
+        QString data;
+    } cases[] = {
+        { 1, 1, 0, 3, QStringLiteral("Brennicor") }, // the element's defaults
+        { 1, 4, 0, 5, order + order }, // four columns, level 5
+        { 2, 4, 0, 5, order + order }, // compact: no right row indicator
+        { 1, 3, 20, 4, order }, // 120 modules wide: whole bytes, rows asked for
+        { 2, 5, 0, 2, order }, // compact, 120 modules wide
+        { 1, 30, 0, 2, order.repeated(12) }, // the widest
+        { 1, 2, 0, 0, QStringLiteral("caf\u00e9 cr\u00e8me \u00c5 \u00ff 0123456789") }, // bytes above 127
+    };
+    for (const auto& c : cases) {
+        const QByteArray data = c.data.toLatin1();
+        const qint32 params[8] = { c.mode, 0, c.rows, c.columns, 1, c.level, 0, 1478 };
+        CPdf417Encoder encoder;
+        SymbolGrid grid;
+        ASSERT_TRUE(encoder.Encode(params, data, &grid)) << c.columns;
+        const QStringList rows
+            = ZintRows(c.mode == 2 ? BARCODE_PDF417COMP : BARCODE_PDF417, data, c.level, c.columns, c.rows);
+        ASSERT_EQ(grid.rows, rows.size()) << c.columns;
+        ASSERT_EQ(grid.width, rows[0].size()) << c.columns;
+        ASSERT_EQ(grid.bits.size(), grid.rows * grid.BytesPerRow());
+        for (int r = 0; r < grid.rows; ++r) {
+            QString modules;
+            // Past the width up to the row's last byte: light.
+            for (int x = 0; x < grid.BytesPerRow() * 8; ++x)
+                modules += grid.Module(r, x) ? QLatin1Char('1') : QLatin1Char('0');
+            EXPECT_EQ(modules, rows[r].leftJustified(grid.BytesPerRow() * 8, QLatin1Char('0')))
+                << c.columns << " " << r;
+        }
+        // The build's two calls answer the same symbol.
+        int width = 0, height = 0;
+        ASSERT_TRUE(encoder.GetSymbolSize(params, data, &width, &height));
+        EXPECT_EQ(QSize(width, height), QSize(grid.width, grid.rows));
+        QByteArray bits(grid.bits.size(), '\x55');
+        ASSERT_TRUE(encoder.MakeSymbolBits(params, data, reinterpret_cast<unsigned char*>(bits.data())));
+        EXPECT_EQ(bits, grid.bits);
+
+        CPDF417 element;
+        element.SetMode(c.mode);
+        element.SetColumns(c.columns);
+        element.SetRows(c.rows);
+        element.SetSecurityLevel(c.level);
+        element.m_data = c.data;
+        element.Build();
+        ASSERT_FALSE(element.IsInvalid()) << c.columns;
+        EXPECT_EQ(QSize(element.GetSymbolWidth(), element.GetSymbolRows()), QSize(grid.width, grid.rows));
+        EXPECT_EQ(ReadWithZxing(element.GetSymbolImage(), ZXing::BarcodeFormat::PDF417), c.data) << c.columns;
+    }
+}
+
 TEST_F(TwoDSymbolTest, Gs1DataMatrixReadAsGs1)
 {
     struct Case {

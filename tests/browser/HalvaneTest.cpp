@@ -7,6 +7,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
@@ -14,6 +15,7 @@
 #include "app/core/Quorvane.h"
 #include "browser/AboutDlg.h"
 #include "browser/FileView.h"
+#include "platform/Profile.h"
 #include "tests/browser/BrowserFixture.h"
 #include "tests/common/TestSupport.h"
 #include "users/ui/AccessDlg.h"
@@ -306,11 +308,32 @@ TEST_F(HalvaneAppTest, ShutDownInTheLogOffDialogClosesWithTheSettingsSaved)
 
 TEST_F(HalvaneAppTest, CancelledLoginEndsBeforeAnyWindow)
 {
-    WriteAdmin("[Users]\naccess=1\nUser0\\name=anna\nUser0\\password=Secret\n");
-    CUserList::SetLoginDialog([](const CUserList&, bool, CUserList::LoginAnswer&) { return false; });
-    CHalvane app;
-    EXPECT_FALSE(app.InitInstance());
-    EXPECT_EQ(app.MainFrame(), nullptr);
+    const QByteArray users = "[Users]\naccess=1\nUser0\\name=anna\nUser0\\password=Secret\n";
+    // The login of an administrator's file in the system's folder is asked
+    // for without any file of the operator's.
+    QTemporaryDir system;
+    for (const bool inSystemFolder : { false, true }) {
+        SCOPED_TRACE(inSystemFolder);
+        QFile::remove(Profile::FilePath(QStringLiteral("Admin")));
+        if (inSystemFolder) {
+            Profile::SetSystemConfigFolder(system.path());
+            QFile file(system.filePath(QStringLiteral("Admin.ini")));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(users);
+        } else {
+            WriteAdmin(users);
+        }
+        bool asked = false;
+        CUserList::SetLoginDialog([&asked](const CUserList&, bool, CUserList::LoginAnswer&) {
+            asked = true;
+            return false;
+        });
+        CHalvane app;
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(app.MainFrame(), nullptr);
+        Profile::SetSystemConfigFolder(QString());
+    }
 }
 
 TEST_F(HalvaneAppTest, LoginRefusesLevelTwoWithTheBrowsersOwnTexts)

@@ -222,6 +222,22 @@ TEST_F(QuickPrintTest, WithoutTheDesignerInTheProgramFolderTheFailureToStartIsRe
     EXPECT_EQ(CFileView::ProgramPath(), Designer());
 }
 
+// The designer ends a print run with status 4 when its last print failed
+// and nothing was printed after it (its own tests make it so).
+TEST_F(QuickPrintTest, ALastPrintThatFailedInTheDesignerIsReportedWithTheLabel)
+{
+    const QString program = MakeFile(QStringLiteral("bin/quorvane"), "#!/bin/sh\nexit 4\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    CFileView::SetProgramPath(program);
+    MessageRecorder messages;
+    EXPECT_FALSE(PrintWatching([](QProcess*) {}));
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 64932 });
+    const QString text = messages.Messages()[0].text;
+    EXPECT_TRUE(text.contains(m_label));
+    EXPECT_TRUE(text.contains(QStringLiteral("The last print failed in Quorvane"))) << text.toStdString();
+    EXPECT_FALSE(m_frame->isMinimized());
+}
+
 TEST_F(QuickPrintTest, StatusesOtherThanTheKnownOnesAreReportedAsTheyAre)
 {
     // A stand-in program that ends with a status of its own, started with the

@@ -1,14 +1,17 @@
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
 
 #include "browser/FileView.h"
 #include "browser/ThumbList.h"
+#include "browser/ThumbListQueue.h"
 #include "platform/Bitmap.h"
 #include "platform/ThumbnailReader.h"
 #include "tests/browser/BrowserFixture.h"
@@ -49,7 +52,8 @@ protected:
         EXPECT_TRUE(picture.SaveThumbnail(LabelThumbnailPath(label)));
         return label;
     }
-    // The thumbnail pane of a shown file view of that size on the folder.
+    // The thumbnail pane of a shown file view of that size on the folder,
+    // its pictures in.
     CThumbList* Pane(QSize size)
     {
         m_view = std::make_unique<CFileView>(1);
@@ -58,7 +62,18 @@ protected:
         m_view->Populate(m_folder);
         // The scroll bars show and hide as the events come.
         QCoreApplication::processEvents();
+        WaitForPictures(m_view->ThumbList());
         return m_view->ThumbList();
+    }
+    // Serves the window's events until no cell waits for its picture.
+    static void WaitForPictures(CThumbList* pane)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (pane->ReadingCount() > 0 && clock.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        ASSERT_EQ(pane->ReadingCount(), 0);
+        QCoreApplication::processEvents();
     }
     static QImage Shot(CThumbList* pane) { return pane->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     static int IndexOf(const CThumbList* pane, const QString& name)
@@ -256,15 +271,26 @@ TEST_F(ThumbListTest, ANewCellSizeKeepsTheGapsAndLayingOutAgainDrawsTheSamePixel
     EXPECT_EQ(Shot(pane), once);
 
     // A smaller size and back: the pictures are scaled from the pictures as
-    // read, not from the shrunken copies.
+    // read, not from the shrunken copies, also when the size changes back
+    // before the smaller pictures have come.
     g_cxThumb = g_cyThumb = 60;
     pane->Layout();
     EXPECT_EQ(pane->Gaps(), QSize(13, 13));
     EXPECT_EQ(pane->GetAt(1).cell.left, 13 + 73);
     // 200 x 160 into 50 x 30: fitted to the height.
-    EXPECT_EQ(pane->GetAt(IndexOf(pane, QStringLiteral("a.lab"))).pictureRect.Width(), 38);
+    const tagTHUMBNAIL& a = pane->GetAt(IndexOf(pane, QStringLiteral("a.lab")));
+    EXPECT_EQ(a.pictureRect.Width(), 38);
+    WaitForPictures(pane);
+    EXPECT_EQ(a.picture.size(), QSize(38, 30));
     g_cxThumb = g_cyThumb = 128;
     pane->Layout();
+    WaitForPictures(pane);
+    EXPECT_EQ(Shot(pane), once);
+    g_cxThumb = g_cyThumb = 60;
+    pane->Layout();
+    g_cxThumb = g_cyThumb = 128;
+    pane->Layout();
+    WaitForPictures(pane);
     EXPECT_EQ(Shot(pane), once);
 
     // A larger size: the old gaps, the new cells.
@@ -329,5 +355,135 @@ TEST_F(ThumbListTest, AFolderThatCannotBeReadGivesNoCells)
         EXPECT_FALSE(pane->verticalScrollBar()->isVisible());
         EXPECT_EQ(pane->HitTest(QPoint(20, 20)), -1);
     }
+}
+}
+
+namespace
+{
+TEST_F(ThumbListTest, TheCellsShowFirstAndEachPictureComesToItsOwnCell)
+{
+    // More labels than the pane shows, each with a colour of its own; every
+    // seventh without a picture.
+    const int count = 60;
+    const auto colorOf = [](int i) { return QColor::fromHsv(i * 6, 255, 230).toRgb(); };
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("c%1.lab").arg(i, 2, 10, QLatin1Char('0'));
+        if (i % 7 == 3)
+            MakeFile(QStringLiteral("labels/") + name);
+        else
+            LabelWithPicture(name, QSize(120, 60), colorOf(i));
+    }
+    m_view = std::make_unique<CFileView>(1);
+    m_view->resize(700, 400);
+    m_view->show();
+    QCoreApplication::processEvents();
+    CThumbList* pane = m_view->ThumbList();
+    QSignalSpy done(pane, &CThumbList::PicturesRead);
+    m_view->Populate(m_folder);
+
+    // Back from the folder before the window's thread has decoded anything:
+    // every cell is there with its caption, every picture still to come.
+    ASSERT_EQ(pane->GetCount(), count);
+    EXPECT_EQ(pane->ReadingCount(), count);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_TRUE(pane->GetAt(i).reading) << i;
+        EXPECT_TRUE(pane->GetAt(i).picture.isNull()) << i;
+    }
+    EXPECT_TRUE(CaptionInked(Shot(pane), pane->GetAt(0).cell, pane->Origin()));
+
+    WaitForPictures(pane);
+    EXPECT_EQ(done.count(), 1);
+    for (int i = 0; i < count; ++i) {
+        const tagTHUMBNAIL& cell = pane->GetAt(i);
+        const int label = QFileInfo(cell.path).baseName().mid(1).toInt();
+        EXPECT_FALSE(cell.reading);
+        if (label % 7 == 3) {
+            EXPECT_TRUE(cell.picture.isNull()) << label;
+            continue;
+        }
+        ASSERT_FALSE(cell.picture.isNull()) << label;
+        EXPECT_EQ(cell.picture.size(), QSize(118, 59)) << label;
+        EXPECT_EQ(cell.picture.pixelColor(59, 29), colorOf(label)) << label;
+    }
+    // Scrolled to the end, the last row shows its own pictures.
+    pane->Scroll(Qt::Vertical, CThumbList::Bottom);
+    const QImage shot = Shot(pane);
+    for (int i = count - 3; i < count; ++i) {
+        const tagTHUMBNAIL& cell = pane->GetAt(i);
+        const int label = QFileInfo(cell.path).baseName().mid(1).toInt();
+        const QPoint middle = cell.cell.CenterPoint() + QPoint(0, -10) + pane->Origin();
+        ASSERT_TRUE(shot.rect().contains(middle)) << label;
+        EXPECT_EQ(QColor(shot.pixel(middle)), label % 7 == 3 ? QColor(Qt::white) : colorOf(label)) << label;
+    }
+}
+
+TEST_F(ThumbListTest, PicturesOfAFolderLeftBeforeTheyCameAreDropped)
+{
+    // The same names in both folders: a picture of the first that reached a
+    // cell of the second would show red, or leave a cell of the second
+    // without its own.
+    const int count = 40;
+    const QString first = m_folder;
+    const QString second = MakeFolder(QStringLiteral("second"));
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("l%1.lab").arg(i, 2, 10, QLatin1Char('0'));
+        LabelWithPicture(name, QSize(80, 80), Qt::red);
+        const QString label = MakeFile(QStringLiteral("second/") + name, "label");
+        CBitmap picture;
+        ASSERT_TRUE(picture.Create(80, 80, 24));
+        picture.Image().fill(Qt::blue);
+        ASSERT_TRUE(picture.SaveThumbnail(LabelThumbnailPath(label)));
+    }
+    m_view = std::make_unique<CFileView>(1);
+    m_view->resize(700, 400);
+    m_view->show();
+    CThumbList* pane = m_view->ThumbList();
+    m_view->Populate(first);
+    // Some of the first folder's pictures come, others are on their way.
+    QElapsedTimer clock;
+    clock.start();
+    while (pane->ReadingCount() == count && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    m_view->Populate(second);
+    ASSERT_EQ(pane->GetCount(), count);
+    WaitForPictures(pane);
+    for (int i = 0; i < count; ++i) {
+        const tagTHUMBNAIL& cell = pane->GetAt(i);
+        EXPECT_TRUE(cell.path.startsWith(second)) << cell.path.toStdString();
+        ASSERT_FALSE(cell.picture.isNull()) << i;
+        EXPECT_EQ(cell.picture.pixelColor(cell.picture.width() / 2, cell.picture.height() / 2), QColor(Qt::blue)) << i;
+    }
+}
+
+TEST(ThumbListQueue, TheCellsInViewGoFirstAndTheOthersKeepTheirOrder)
+{
+    CThumbListQueue queue;
+    std::vector<tagTHUMBREAD> reads;
+    for (int i = 0; i < 8; ++i)
+        reads.push_back({ i, QString::number(i) });
+    queue.Reset(reads);
+    const auto take = [&queue](int n) {
+        std::vector<int> taken;
+        while (n-- > 0)
+            if (const auto read = queue.Take())
+                taken.push_back(read->index);
+        return taken;
+    };
+    EXPECT_EQ(take(1), std::vector<int> { 0 });
+    // Cells in the order they waited; cells taken already, unknown or negative
+    // change nothing.
+    queue.Prioritise({ 6, 3, 0, 42, -1 });
+    EXPECT_EQ(take(3), (std::vector<int> { 3, 6, 1 }));
+    // A cell read again at a new size joins at the back, unless it is in view.
+    queue.Add({ 0, QStringLiteral("0") });
+    EXPECT_EQ(queue.Count(), 5);
+    queue.Prioritise({ 0 });
+    EXPECT_EQ(take(10), (std::vector<int> { 0, 2, 4, 5, 7 }));
+    EXPECT_TRUE(queue.IsEmpty());
+    EXPECT_FALSE(queue.Take());
+
+    queue.Reset(reads);
+    queue.Reset({});
+    EXPECT_TRUE(queue.IsEmpty());
 }
 }

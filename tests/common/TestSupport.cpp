@@ -1,9 +1,17 @@
 #include "tests/common/TestSupport.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "app/core/Preferences.h"
 #include "database/DatabaseLink.h"
@@ -12,6 +20,7 @@
 #include "model/Paper.h"
 #include "model/SignData.h"
 #include "model/UndoCtrl.h"
+#include "platform/OdbcCatalog.h"
 #include "printing/Printer.h"
 #include "variables/DataTree.h"
 #include "variables/ScriptStore.h"
@@ -59,6 +68,46 @@ FullDisk::~FullDisk()
     std::signal(SIGXFSZ, m_oldHandler);
 }
 
+SmallDisk::SmallDisk(int kilobytes)
+{
+    char folder[] = "/tmp/quorvane-disk-XXXXXX";
+    if (!::mkdtemp(folder)) {
+        m_reason = SystemErrorText(errno);
+        return;
+    }
+    m_path = QString::fromLocal8Bit(folder);
+    const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0755";
+    m_mounted = ::mount("tmpfs", folder, "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+    if (!m_mounted)
+        m_reason = SystemErrorText(errno);
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+    if (!m_path.isEmpty())
+        QDir(m_path).removeRecursively();
+}
+
+bool SmallDisk::Fill(qint64 bytesLeft)
+{
+    const QByteArray path = QFile::encodeName(m_path + QStringLiteral("/.filler"));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray page(4096, 'f');
+    qint64 size = 0;
+    for (ssize_t n = 0; (n = ::write(fd, page.constData(), size_t(page.size()))) > 0;)
+        size += n;
+    const bool full = errno == ENOSPC;
+    const bool trimmed = bytesLeft <= 0 || ::ftruncate(fd, qMax<qint64>(0, size - bytesLeft)) == 0;
+    ::close(fd);
+    return full && trimmed;
+}
+
+QString SystemErrorText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
 namespace {
 std::vector<std::function<void()>>& ProgramEndCalls()
 {
@@ -78,6 +127,25 @@ void RunTestProgramEnd()
 
 QString TestDataPath(const QString& name) { return QStringLiteral(QUORVANE_TEST_DATA "/") + name; }
 
+QStringList FolderListing(const QString& folder)
+{
+    QStringList paths;
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << QDir(folder).relativeFilePath(it.next());
+    paths.sort();
+    return paths;
+}
+
+QString InstalledOdbcDriver(const QString& libraryFile)
+{
+    for (const OdbcDriverInfo& driver : OdbcDrivers())
+        if (QFileInfo(driver.library).fileName() == libraryFile)
+            return driver.name;
+    return QString();
+}
+
 QByteArray ReadFileBytes(const QString& path)
 {
     QFile f(path);
@@ -89,6 +157,7 @@ QString Hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' 
 void ResetLabelState()
 {
     g_UndoCtrl.Clear();
+    g_UndoCtrl.SetPrintMode(false);
     g_ElementList.DeleteAll();
     g_VariableList.DeleteAll();
     g_ScriptStore.RemoveAll();

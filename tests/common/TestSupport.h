@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
@@ -46,8 +47,42 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
+// A small file system of its own (tmpfs) mounted on a temporary folder while
+// it lives, for writes that meet a disk that is really full. Mounting needs
+// the right to (a build machine may refuse it): Mounted() says whether it is
+// there, and Reason() why not.
+class SmallDisk {
+public:
+    explicit SmallDisk(int kilobytes = 256);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    const QString& Reason() const { return m_reason; }
+    const QString& Path() const { return m_path; }
+    // Takes up the room with one file until no more than about bytesLeft (in
+    // whole pages) remain.
+    bool Fill(qint64 bytesLeft = 0);
+
+private:
+    QString m_path;
+    QString m_reason;
+    bool m_mounted = false;
+};
+
+// The system's text for an error number ("No space left on device").
+QString SystemErrorText(int code);
+
+// Every file and folder below the folder (hidden ones too, links not
+// followed), as paths relative to it, sorted.
+QStringList FolderListing(const QString& folder);
 // A file of the shared test fixtures (tests/data).
 QString TestDataPath(const QString& name);
+// The name under which the ODBC driver manager lists the driver whose library
+// is that file ("libsqlite3odbc.so"), as connection strings name drivers;
+// empty when no such driver is installed.
+QString InstalledOdbcDriver(const QString& libraryFile);
 QByteArray ReadFileBytes(const QString& path);
 // Lowercase hex with a blank between bytes, for readable byte comparisons.
 QString Hex(const QByteArray& bytes);

@@ -19,12 +19,7 @@
 namespace {
 QString SqliteOdbcDriver()
 {
-    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc"}) {
-        const QString path = QString::fromLatin1(dir) + QStringLiteral("/libsqlite3odbc.so");
-        if (QFile::exists(path))
-            return path;
-    }
-    return QString();
+    return InstalledOdbcDriver(QStringLiteral("libsqlite3odbc.so"));
 }
 
 QString MakeStore(const QString& path)

@@ -1,9 +1,14 @@
 #include <QDate>
+#include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "database/DatabaseLink.h"
+#include "platform/DbConnection.h"
 #include "tests/common/TestSupport.h"
 #include "tests/database/RecordSource.h"
 
@@ -70,4 +75,107 @@ TEST(PostgresSource, CatalogTypesAndValues)
     EXPECT_EQ(link.GetFieldType(QStringLiteral("f")), kDbBoolean);
     EXPECT_EQ(link.GetFieldText(QStringLiteral("f")), QStringLiteral("TRUE"));
     EXPECT_TRUE(messages.Empty()) << (messages.Empty() ? std::string() : messages.Messages()[0].text.toStdString());
+}
+
+// A label cannot make the server run anything: keys that run statements or
+// hand options to the server are refused before anything connects, the
+// session is read-only from its start (an element store's mode in the label
+// changes nothing), and a label without a password is asked one rather than
+// signing in with the operator's stored password.
+TEST(PostgresSource, LabelsCannotChangeTheDatabase)
+{
+    QV_POSTGRES_OR_SKIP(server);
+    ResetLabelState();
+    CDatabaseLink::ForgetPasswords();
+    ASSERT_TRUE(server->CreateDatabase(
+        QStringLiteral("guarded"), QStringLiteral("CREATE TABLE t (a int); INSERT INTO t VALUES (1);")));
+    const QString connection = server->ConnectionString(QStringLiteral("guarded"));
+    auto rows
+        = [&] { return server->Psql(QStringLiteral("guarded"), QStringLiteral("SELECT count(*) FROM t")).trimmed(); };
+
+    const struct {
+        const char* extra;
+        const char* key;
+    } refused[] = {
+        { "ConnSettings=DROP TABLE t;", "ConnSettings" },
+        { "connsettings={INSERT INTO t VALUES (2)};", "connsettings" },
+        { "pqopt={options='-c default_transaction_read_only=off'};", "pqopt" },
+        { "A6=DROP TABLE t;", "A6" },
+    };
+    for (const auto& c : refused) {
+        MessageRecorder messages;
+        CArchive in(LinkPartBytes(0, kSourceKindOleDb, connection + QString::fromLatin1(c.extra), QStringLiteral("t")));
+        g_DatabaseLink.Serialize(in);
+        EXPECT_FALSE(g_DatabaseLink.IsConnected()) << c.extra;
+        ASSERT_EQ(messages.Ids(), std::vector<int>({ 64528, 63063 })) << c.extra;
+        EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("\"%1\"").arg(QString::fromLatin1(c.key))))
+            << c.extra;
+        EXPECT_EQ(rows(), QStringLiteral("1")) << c.extra;
+    }
+
+    for (int mode : { 0, 1 }) {
+        MessageRecorder messages;
+        CArchive in(LinkPartBytes(mode, kSourceKindOleDb, connection, QStringLiteral("t")));
+        g_DatabaseLink.Serialize(in);
+        ASSERT_TRUE(g_DatabaseLink.IsConnected()) << mode;
+        EXPECT_TRUE(messages.Empty());
+        CDbConnection* catalog = g_DatabaseLink.GetCatalog();
+        EXPECT_TRUE(catalog->IsReadOnly());
+        // Outside any read of the link's own: the server's session default.
+        QSqlQuery q(catalog->Database());
+        ASSERT_TRUE(q.exec(QStringLiteral("SHOW transaction_read_only")) && q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("on")) << mode;
+        // Set by the connection itself, not by a statement after it.
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("SELECT source FROM pg_settings WHERE name = 'default_transaction_read_only'"))
+            && q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("client")) << mode;
+        EXPECT_FALSE(q.exec(QStringLiteral("DELETE FROM t"))) << mode;
+        q = QSqlQuery();
+        g_DatabaseLink.Close();
+        EXPECT_EQ(rows(), QStringLiteral("1"));
+    }
+
+    // The operator's password file holds the right password: still asked.
+    QTemporaryDir home;
+    const QString passfile = home.filePath(QStringLiteral("pgpass"));
+    QFile pass(passfile);
+    ASSERT_TRUE(pass.open(QIODevice::WriteOnly));
+    pass.write(QStringLiteral("*:*:*:*:%1\n").arg(server->Password()).toUtf8());
+    pass.close();
+    pass.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray previous = qgetenv("PGPASSFILE");
+    qputenv("PGPASSFILE", QFile::encodeName(passfile));
+    const QString withoutPassword = QString(connection).remove(QRegularExpression(QStringLiteral("Pwd=[^;]*;")));
+    ASSERT_NE(withoutPassword, connection);
+    int asked = 0;
+    QString answer;
+    CDatabaseLink::SetPasswordPrompt([&](const QString&, QString& password) {
+        ++asked;
+        password = answer;
+        return !answer.isEmpty();
+    });
+    {
+        MessageRecorder messages;
+        CArchive in(LinkPartBytes(0, kSourceKindOleDb, withoutPassword, QStringLiteral("t")));
+        g_DatabaseLink.Serialize(in);
+        EXPECT_FALSE(g_DatabaseLink.IsConnected()) << "declined at the prompt";
+        EXPECT_EQ(asked, 1);
+    }
+    answer = server->Password();
+    {
+        MessageRecorder messages;
+        CArchive in(LinkPartBytes(0, kSourceKindOleDb, withoutPassword, QStringLiteral("t")));
+        g_DatabaseLink.Serialize(in);
+        EXPECT_TRUE(g_DatabaseLink.IsConnected());
+        EXPECT_EQ(asked, 2);
+        EXPECT_TRUE(messages.Empty());
+    }
+    g_DatabaseLink.Close();
+    CDatabaseLink::SetPasswordPrompt(nullptr);
+    CDatabaseLink::ForgetPasswords();
+    if (previous.isNull())
+        qunsetenv("PGPASSFILE");
+    else
+        qputenv("PGPASSFILE", previous);
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "database/DatabaseLink.h"
+#include "platform/Archive.h"
 #include "tests/common/PostgresTestServer.h"
 
 // One database of a test on one of the layer's back ends: an SQLite file or a
@@ -119,6 +120,23 @@ private:
     QString m_name;
     QString m_path;
 };
+
+// The data-source part of a label file that names a source of any kind but
+// text: mode 0 an outside source, 1 an element store.
+inline QByteArray LinkPartBytes(int mode, int kind, const QString& path, const QString& table)
+{
+    CArchive ar;
+    ar.WriteUInt32(1);
+    ar.WriteUInt32(quint32(mode));
+    ar.WriteUInt32(quint32(kind));
+    for (const QString& text : { path, table, QString(), QString(), QString() })
+        ar.WriteString(text);
+    ar.WriteUInt32(0);
+    ar.WriteUInt32(1);
+    ar.WriteUInt32(0);
+    ar.WriteRaw("[]\"\"##%");
+    return ar.Buffer();
+}
 
 inline std::string BackendName(const ::testing::TestParamInfo<RecordSource::Backend>& info)
 {

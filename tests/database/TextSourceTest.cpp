@@ -2,6 +2,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "app/core/Preferences.h"
@@ -481,4 +483,76 @@ TEST_F(TextSourceTest, ReadingMergesTheLabelsView)
         g_ViewList.Lookup(QStringLiteral("Big"), sql);
         EXPECT_EQ(sql, big);
     }
+}
+
+// Reading a label writes its text settings into SCHEMA.INI only beside a
+// file that opened as the label's source; one that is refused leaves the
+// folder as it was. The file is read at opening as the written section says.
+TEST_F(TextSourceTest, SchemaIniIsWrittenOnlyForASourceThatOpened)
+{
+    auto part = [](const QString& path, const QString& table) {
+        CArchive ar;
+        ar.WriteUInt32(1);
+        ar.WriteUInt32(0);
+        ar.WriteUInt32(12);
+        for (const QString& text : { path, table, QString(), QString(), QString() })
+            ar.WriteString(text);
+        ar.WriteByte(';');
+        ar.WriteUInt32(0);
+        ar.WriteUInt32(1);
+        ar.WriteUInt32(2);
+        for (const char* s : { "Art", "Text", "Qty", "Long" })
+            ar.WriteString(QString::fromLatin1(s));
+        ar.WriteUInt32(0);
+        ar.WriteUInt32(1);
+        ar.WriteUInt32(0);
+        ar.WriteRaw("[]\"\"##%");
+        return ar.Buffer();
+    };
+    Write(QStringLiteral("binary.csv"), QByteArray("Art;Qty\nA\0;1\n", 13));
+    Write(QStringLiteral("parts.csv"), "Art;Qty;Note\nA-1;3;x\n");
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder.csv")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("pipe.csv"))).constData(), 0600), 0);
+    const struct {
+        const char* file;
+        const char* table;
+    } refused[] = {
+        { "pipe.csv", "pipe#csv" }, // no regular file
+        { "folder.csv", "folder#csv" }, // a folder
+        { "binary.csv", "binary#csv" }, // no text
+        { "parts.csv", "other#csv" }, // read, but the label's table is not there
+    };
+    CDatabaseLink& link = g_DatabaseLink;
+    for (const auto& c : refused) {
+        MessageRecorder messages;
+        CArchive in(part(m_dir.filePath(QString::fromLatin1(c.file)), QString::fromLatin1(c.table)));
+        link.Serialize(in);
+        EXPECT_FALSE(link.IsConnected()) << c.file;
+        EXPECT_EQ(g_LoadState, 1) << c.file;
+        EXPECT_EQ(messages.Ids().back(), 63063) << c.file;
+        EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("SCHEMA.INI")))) << c.file;
+        g_LoadState.Reset();
+    }
+
+    // An older section names a third column that the label does not: the
+    // opening reads it as the section written then says, as every later read does.
+    Write(QStringLiteral("SCHEMA.INI"), "[parts.csv]\r\nCol3=Note Text\r\n");
+    MessageRecorder messages;
+    CArchive in(part(m_dir.filePath(QStringLiteral("parts.csv")), QStringLiteral("parts#csv")));
+    link.Serialize(in);
+    ASSERT_TRUE(link.IsConnected());
+    EXPECT_TRUE(messages.Empty());
+    EXPECT_EQ(SchemaIni(),
+        QByteArray("[parts.csv]\r\nCol3=Note Text\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\nMaxScanRows=25\r\n"
+                   "CharacterSet=ANSI\r\nCol1=\"Art\" Text\r\nCol2=\"Qty\" Long\r\n"));
+    QList<DbColumn> atOpening;
+    ASSERT_TRUE(link.GetColumns(atOpening));
+    ASSERT_TRUE(link.Reconnect());
+    QList<DbColumn> later;
+    ASSERT_TRUE(link.GetColumns(later));
+    ASSERT_EQ(atOpening.size(), 3);
+    EXPECT_EQ(atOpening[2].name, QStringLiteral("Note"));
+    ASSERT_EQ(later.size(), atOpening.size());
+    for (qsizetype i = 0; i < later.size(); ++i)
+        EXPECT_EQ(later[i].name, atOpening[i].name);
 }

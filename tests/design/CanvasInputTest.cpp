@@ -239,10 +239,7 @@ TEST_F(CanvasInputTest, ArmingAToolDeselectsAndTheSelectToolDisarms)
 TEST_F(CanvasInputTest, ThePictureAndSymbolToolsPlaceWhatTheirChoosersGive)
 {
     QTemporaryDir dir;
-    const QString picturePath = dir.filePath(QStringLiteral("mark.png"));
-    QImage picture(40, 30, QImage::Format_RGB32);
-    picture.fill(Qt::black);
-    ASSERT_TRUE(picture.save(picturePath));
+    const QString picturePath = BlackPictureFile(dir, QStringLiteral("mark.png"), 40, 30);
 
     // Cancel leaves mode 0 with nothing selected and nothing made.
     CBox* a = Box(QStringLiteral("A"), { 100, 100, 200, 200 });

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -19,6 +20,15 @@ void ShowCanvas(CDesignView& view, int width, int height)
     view.resize(width, height);
     view.show();
     view.OnInitialUpdate();
+}
+
+QString BlackPictureFile(const QTemporaryDir& dir, const QString& name, int width, int height)
+{
+    const QString path = dir.filePath(name);
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    EXPECT_TRUE(picture.save(path)) << path.toStdString();
+    return path;
 }
 
 std::unique_ptr<CMainFrame> ShowFrame(CSignData& document, int width, int height)

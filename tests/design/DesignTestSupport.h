@@ -28,6 +28,9 @@ void ShowCanvas(CDesignView& view, int width, int height);
 // A main frame on the document, shown at the given size, its canvas updated.
 std::unique_ptr<CMainFrame> ShowFrame(CSignData& document, int width, int height);
 
+// A black picture of the size (pixels) saved in the folder under the name; its path.
+QString BlackPictureFile(const QTemporaryDir& dir, const QString& name, int width, int height);
+
 // Runs the function on the next modal dialog once it is open.
 void WhenOpen(std::function<void(QWidget*)> act);
 // Runs the function once the next popup, or else modal dialog, is open.

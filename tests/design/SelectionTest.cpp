@@ -99,6 +99,18 @@ protected:
 };
 }
 
+TEST_F(SelectionTest, DuplicatesThatRunOutOfMemoryAreReportedOnce)
+{
+    auto* a = Add(new UncopyableElement(CRect(100, 100, 200, 200)), QStringLiteral("A"));
+    auto* b = Add(new UncopyableElement(CRect(300, 100, 400, 200)), QStringLiteral("B"));
+    SelectAll({ a, b });
+    MessageRecorder messages;
+    EXPECT_FALSE(Sel().Duplicate(&m_view));
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 63000 });
+    EXPECT_EQ(g_ElementList.GetCount(), 2);
+    EXPECT_EQ(Sel().GetAnchor(), b);
+}
+
 TEST(RotatePivotTest, NinePointsOfTheUnionRectangle)
 {
     const CRect u(10, 20, 110, 220);

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -185,6 +186,36 @@ TEST_F(StockDialogsTest, DesignDialogNamesAndChecks)
     g_Printer.SetModel(nullptr);
 }
 
+TEST_F(StockDialogsTest, TextsTheStockListCannotHoldAreRefusedWhereTyped)
+{
+    QTemporaryDir dir;
+    const QString picture = BlackPictureFile(dir, QStringLiteral("shelf, top.png"), 40, 20);
+    struct Case {
+        QString category, name, picture, refused;
+    };
+    const Case cases[] = {
+        { QStringLiteral("Shelves"), QStringLiteral("Shelf, top"), QString(), QStringLiteral("Shelf, top") },
+        { QStringLiteral("Shelves, warehouse"), QStringLiteral("Shelf"), QString(),
+            QStringLiteral("Shelves, warehouse") },
+        { QStringLiteral("Shelves"), QStringLiteral("Shelf"), picture, picture },
+    };
+    const int stocks = g_Paper.GetCount();
+    for (const Case& c : cases) {
+        MessageRecorder messages;
+        CPaperDesign dialog;
+        g_Paper.GetInfo(QString(), dialog.m_info);
+        EXPECT_FALSE(DesignOk(dialog, [&c](CPaperDesign& d) {
+            Control<QComboBox>(d, 1498)->setCurrentText(c.category);
+            Control(d, 1050)->setText(c.name);
+            if (!c.picture.isEmpty())
+                ASSERT_TRUE(d.LoadPreviewPicture(c.picture));
+        })) << c.refused.toStdString();
+        ASSERT_EQ(messages.Ids(), std::vector<int> { 63977 });
+        EXPECT_TRUE(messages.Messages()[0].text.contains(QLatin1Char('"') + c.refused + QLatin1Char('"')));
+        EXPECT_EQ(g_Paper.GetCount(), stocks);
+    }
+}
+
 TEST_F(StockDialogsTest, EditCommandRenameAddsAStock)
 {
     g_Paper.Select(QStringLiteral("Mine"));
@@ -264,10 +295,7 @@ TEST_F(StockDialogsTest, SelectDialogButtonsFiguresAndDelete)
 TEST_F(StockDialogsTest, ChoosingAStockAppliesIt)
 {
     QTemporaryDir dir;
-    const QString picture = dir.filePath(QStringLiteral("back.png"));
-    QImage image(40, 20, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    ASSERT_TRUE(image.save(picture));
+    const QString picture = BlackPictureFile(dir, QStringLiteral("back.png"), 40, 20);
     tagPAPERINFO pictured = Add(QStringLiteral("Shipping"), QStringLiteral("Pictured"), 800, 600, 0);
     pictured.backgroundImage = picture;
     g_Paper.Add(pictured);

@@ -203,13 +203,19 @@ TEST_F(StockWizardTest, NamePageProposesAFreeNameAndChecksIt)
     user.width = 500;
     g_Paper.Add(user);
     MessageRecorder messages;
-    for (int answer : { IDOK, IDOK, IDNO, IDYES })
+    for (int answer : { IDOK, IDOK, IDOK, IDNO, IDYES })
         messages.Answer(answer);
     Steps({ Next, Next, Next, Next, Next,
             [&](CWizardBase& p) {
                 QLineEdit* name = Edit(p, 1050);
                 EXPECT_EQ(name->text(), QStringLiteral("User Stock 3"));
                 EXPECT_EQ(name->selectedText(), name->text());
+                // A name the stock list cannot keep is refused where it is typed.
+                name->setText(QStringLiteral("Shelf, top"));
+                Next(p);
+                ASSERT_TRUE(p.isVisible());
+                ASSERT_EQ(messages.Ids(), std::vector<int> { 63977 });
+                messages.Clear();
                 // A factory name stays refused, also through Enter.
                 name->setText(QStringLiteral("100 x 150"));
                 Next(p);

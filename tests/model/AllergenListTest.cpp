@@ -1,5 +1,8 @@
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +170,52 @@ TEST_F(AllergenListTest, FileRoundTripKeepsCommentsAndReversesEntries)
     g_AllergenList.Load(path);
     EXPECT_FALSE(g_AllergenList.IsException(QStringLiteral("NEW")));
     EXPECT_EQ(g_AllergenList.m_entries, QStringList({ "A", "B", "C" }));
+}
+
+TEST_F(AllergenListTest, AListThatCannotBeWrittenIsReportedAndKept)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Allergens.def"));
+    Add({ "milk" });
+    ASSERT_TRUE(g_AllergenList.Save(path));
+    const QByteArray before = ReadFileBytes(path);
+    Add({ "egg" });
+    // A folder whose name a file has taken cannot be written, not even by root.
+    const QString taken = dir.filePath(QStringLiteral("taken"));
+    {
+        QFile f(taken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        const char* what;
+        QString path;
+        bool fullDisk;
+    };
+    const Case cases[] = {
+        { "full disk", path, true },
+        { "folder taken by a file", taken + QStringLiteral("/Allergens.def"), false },
+    };
+    for (const Case& c : cases) {
+        MessageRecorder messages;
+        {
+            std::optional<FullDisk> full;
+            if (c.fullDisk)
+                full.emplace();
+            EXPECT_FALSE(g_AllergenList.Save(c.path)) << c.what;
+        }
+        ASSERT_EQ(messages.Ids(), std::vector<int> { 63976 }) << c.what;
+        EXPECT_TRUE(messages.Messages()[0].text.contains(QDir::toNativeSeparators(c.path))) << c.what;
+        // The old file stays whole, and nothing is left beside it.
+        EXPECT_EQ(ReadFileBytes(path), before) << c.what;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+            QStringList({ QStringLiteral("Allergens.def"), QStringLiteral("taken") }))
+            << c.what;
+    }
+    // The edit is still there to be written once the disk has room.
+    MessageRecorder messages;
+    ASSERT_TRUE(g_AllergenList.Save(path));
+    EXPECT_TRUE(messages.Empty());
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("[ALLERGEN]\r\nEGG\r\nMILK\r\n[EXCEPTION]\r\n"));
 }
 
 TEST_F(AllergenListTest, LettersWhoseCapitalTheCodePageLacksStayAsTheyAre)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -9,20 +10,26 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <utility>
 
 #include "app/core/Quorvane.h"
 #include "barcode/BarcodeStyle.h"
 #include "barcode/Code39.h"
+#include "barcode/Ean13.h"
+#include "database/DatabaseLink.h"
+#include "model/ArcText.h"
 #include "model/Box.h"
 #include "model/ElementList.h"
+#include "model/Helpers.h"
 #include "model/Line.h"
-#include "model/Region.h"
 #include "model/Paper.h"
+#include "model/Region.h"
 #include "model/SignData.h"
+#include "model/Symbol.h"
 #include "model/Text.h"
 #include "platform/Archive.h"
 #include "platform/DC.h"
-#include "model/Helpers.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
@@ -148,6 +155,117 @@ protected:
         return ReadFileBytes(Path("sentinel.labz"));
     }
 
+    // A boxed text, an EAN-13 with its add-on, a symbol and an arc text, all
+    // at the given place.
+    QByteArray OtherKindsLabel(int at)
+    {
+        m_doc.OnNewDocument();
+        auto* boxed = static_cast<CText*>(g_ElementList.CreateElement(QStringLiteral("CText")));
+        boxed->m_fixedBox = true;
+        boxed->m_box = CRect(at, at, at + 300, at + 100);
+        boxed->m_origin = QPoint(at, at);
+        boxed->m_horzJustify = 1;
+        boxed->m_designText = QStringLiteral("Boxed crates");
+        boxed->ApplyValue(boxed->m_designText);
+        boxed->Layout(nullptr, false);
+        auto* ean = static_cast<CEan13*>(g_ElementList.CreateElement(QStringLiteral("CEan13")));
+        EXPECT_TRUE(ean->SetAddOn(5));
+        ean->m_barOrigin = QPoint(at, at);
+        ean->m_data = ean->m_designValue = QStringLiteral("50123456789012345");
+        ean->Rebuild();
+        auto* symbol = static_cast<CSymbol*>(g_ElementList.CreateElement(QStringLiteral("CSymbol")));
+        symbol->m_run.m_x = at;
+        symbol->m_run.m_y = at;
+        symbol->SetCharacter(QChar('A'));
+        symbol->ApplyProperties();
+        auto* arc = static_cast<CArcText*>(g_ElementList.CreateElement(QStringLiteral("CArcText")));
+        arc->m_centre = QPoint(at, at);
+        arc->m_radius = 250;
+        arc->m_designText = QStringLiteral("ROUND");
+        arc->ApplyProperties();
+        EXPECT_TRUE(m_doc.DoSave(Path("kinds.labz")));
+        return ReadFileBytes(Path("kinds.labz"));
+    }
+
+    // The label in memory as a file of an older version lays it out: the
+    // stock without its length fields before 200, the common element record
+    // without its element-store flag before 400, the text without its
+    // fixed-size flag before 410 (for versions from 140 on and a label
+    // without variables, whose other parts read alike).
+    QByteArray AtVersion(unsigned version) const
+    {
+        CArchive ar;
+        ar.WriteUInt32(9999);
+        ar.WriteUInt32(version);
+        ar.WriteInt32(0);
+        for (const QString* text : { &m_doc.m_propertyText1, &m_doc.m_propertyText2, &m_doc.m_propertyText3 })
+            ar.WriteString(*text);
+        ar.WriteInt32(m_doc.m_extraNumber1a);
+        ar.WriteInt32(m_doc.m_extraNumber1b);
+        ar.WriteString(m_doc.m_extraText1);
+        ar.WriteInt32(m_doc.m_extraNumber2a);
+        ar.WriteInt32(m_doc.m_extraNumber2b);
+        ar.WriteString(m_doc.m_extraText2);
+        CArchive stock;
+        g_Paper.Serialize(stock);
+        ar.WriteRaw(version >= 200 ? stock.Buffer() : stock.Buffer().chopped(8));
+        ar.WriteCount(0);
+        ar.WriteCount(quint32(g_ElementList.GetCount()));
+        // Classes and objects share one numbering from 1.
+        std::map<QByteArray, quint16> classes;
+        quint16 next = 1;
+        for (int i = 0; i < g_ElementList.GetCount(); ++i) {
+            CElement* e = g_ElementList.GetAt(i);
+            const QByteArray name = e->GetRuntimeClass()->m_className;
+            if (const auto it = classes.find(name); it != classes.end()) {
+                ar.WriteUInt16(quint16(0x8000 | it->second));
+            } else {
+                ar.WriteUInt16(0xFFFF);
+                ar.WriteUInt16(1);
+                ar.WriteUInt16(quint16(name.size()));
+                ar.WriteRaw(name);
+                classes[name] = next++;
+            }
+            ++next;
+            CArchive whole;
+            e->Serialize(whole);
+            CArchive common;
+            e->CElement::Serialize(common);
+            QByteArray own = whole.Buffer().mid(common.Buffer().size());
+            if (const auto* text = dynamic_cast<const CText*>(e); text && version < 410) {
+                // The flag follows the origin, the text, two rectangles and three numbers.
+                CArchive shown;
+                shown.WriteString(text->m_text);
+                own.remove(8 + shown.Buffer().size() + 32 + 12, 4);
+            }
+            ar.WriteRaw(version >= 400 ? common.Buffer() : common.Buffer().chopped(4));
+            ar.WriteRaw(own);
+        }
+        g_DatabaseLink.Serialize(ar);
+        g_Printer.Serialize(ar);
+        return ar.Buffer();
+    }
+    // Opens the bytes, saves them, opens what was saved and saves again: the
+    // two saves must be alike. False when the reader refuses the bytes.
+    bool SavesAsItOpens(const QByteArray& bytes, const std::string& what)
+    {
+        SCOPED_TRACE(what);
+        Write("in.labz", bytes);
+        MessageRecorder messages;
+        if (!m_doc.OnOpenDocument(Path("in.labz")))
+            return false;
+        EXPECT_TRUE(m_doc.DoSave(Path("first.labz"), false));
+        const QByteArray first = ReadFileBytes(Path("first.labz"));
+        EXPECT_TRUE(m_doc.OnOpenDocument(Path("first.labz"))) << "what was saved opens again";
+        EXPECT_TRUE(m_doc.DoSave(Path("second.labz"), false));
+        const QByteArray second = ReadFileBytes(Path("second.labz"));
+        qsizetype differ = 0;
+        while (differ < std::min(first.size(), second.size()) && first[differ] == second[differ])
+            ++differ;
+        EXPECT_TRUE(first == second) << "the saves part at byte " << differ << " of " << first.size();
+        return true;
+    }
+
     QTemporaryDir m_dir;
     CSignData m_doc;
 };
@@ -189,6 +307,26 @@ TEST_F(DamagedLabel, FoundByFuzzingEndInTheArchiveError)
     for (const char* name : { "label-huge-bitmap.labz", "label-slow-bitmap.labz", "label-barcode-height.labz",
              "label-pad-length.labz", "label-font-height.labz", "label-far-origin.labz" })
         ExpectRefused(ReadFileBytes(TestDataPath(QStringLiteral("damaged/") + QLatin1String(name))), name);
+}
+TEST_F(DamagedLabel, FoundByFuzzingReadWithTheirNumbersHeld)
+{
+    const struct {
+        const char* name;
+        QStringList shown;
+    } cases[] = {
+        // Texts "1e300" and "-1e300" under number formats: no int holds them.
+        { "label-number-format.labz", { "$2147483647", "-2147483648c" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageRecorder messages;
+        ASSERT_TRUE(m_doc.OnOpenDocument(TestDataPath(QStringLiteral("damaged/") + QLatin1String(c.name))));
+        QStringList shown;
+        for (int i = 0; i < g_ElementList.GetCount(); ++i)
+            if (const auto* text = dynamic_cast<const CText*>(g_ElementList.GetAt(i)))
+                shown << text->m_text;
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 TEST_F(DamagedLabel, NumbersBeyondWhatALabelHoldsEndTheRead)
 {
@@ -270,6 +408,38 @@ TEST_F(DamagedLabel, NumbersAtTheLimitsAreReadDrawnAndLaidOut)
     g_ElementList.GetSmallest();
     g_ElementList.GetPrintedBounds();
     CSignData::WriteThumbnail(Path("edge.labz"));
+}
+
+TEST_F(DamagedLabel, EveryLabelThatOpensSavesSoThatItOpensAgain)
+{
+    // The fixtures: those the reader accepts.
+    int opened = 0;
+    QDirIterator fixtures(
+        TestDataPath(QString()), { QStringLiteral("*.labz") }, QDir::Files, QDirIterator::Subdirectories);
+    while (fixtures.hasNext()) {
+        const QString path = fixtures.next();
+        opened += SavesAsItOpens(ReadFileBytes(path), path.toStdString());
+    }
+    EXPECT_GE(opened, 1);
+
+    // A label of every kind of element, at home and at the far edge of what a
+    // label holds, as this version and older ones wrote it.
+    const QByteArray home = SentinelLabel();
+    QByteArray edge = home;
+    for (qint32 v : { 1101, 1102, 2101, 2102, 3101, 3102, 4101, 4102, 5102, 5103 })
+        edge = Replaced(edge, Int32Bytes(v), Int32Bytes(kMaxLabelExtent - 1));
+    edge = Replaced(edge, Int32Bytes(4105), Int32Bytes(5000));
+    const std::pair<const char*, QByteArray> labels[]
+        = { { "home", home }, { "edge", edge }, { "other kinds at home", OtherKindsLabel(100) },
+              { "other kinds at the edge", OtherKindsLabel(kMaxLabelExtent - 400) } };
+    for (const auto& [name, bytes] : labels) {
+        ASSERT_TRUE(SavesAsItOpens(bytes, name));
+        Write("saved.labz", ReadFileBytes(Path("first.labz")));
+        for (unsigned version : { 140u, 200u, 310u, 400u, 410u }) {
+            ASSERT_TRUE(m_doc.OnOpenDocument(Path("saved.labz")));
+            ASSERT_TRUE(SavesAsItOpens(AtVersion(version), name + std::string(" at ") + std::to_string(version)));
+        }
+    }
 }
 
 TEST_F(DamagedLabel, StylesOfALabelThatFailsDoNotReachTheStyleFile)

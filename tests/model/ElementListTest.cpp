@@ -168,6 +168,14 @@ TEST_F(ElementListTest, EveryElementClassCanBeDuplicated)
     }
 }
 
+TEST_F(ElementListTest, ACopyThatRunsOutOfMemoryIsReported)
+{
+    UncopyableElement element(CRect(0, 0, 10, 10));
+    MessageRecorder messages;
+    EXPECT_EQ(DuplicateElement(&element), nullptr);
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 63000 });
+}
+
 TEST_F(ElementListTest, DatabaseInputsFollowTheTable)
 {
     // A real data source whose table has no column "Price".

@@ -125,8 +125,12 @@ TEST(PathHelpers, PathsRelativeToTheLabel)
     EXPECT_EQ(StoredLabelPath(QString()), QString());
     g_ZipExportMode = true;
     g_ZipPicturePrefix = QStringLiteral(".\\pictures\\");
+    g_ZipPackedPictures = { picture };
     EXPECT_EQ(StoredLabelPath(picture), QStringLiteral(".\\pictures\\p.png"));
     EXPECT_EQ(StoredLabelPath(QString()), QString());
+    // A picture the export does not pack (its file is missing) keeps its usual reference.
+    EXPECT_EQ(StoredLabelPath(QStringLiteral("/home/ann/labels/gone.png")), QStringLiteral("..\\gone.png"));
+    g_ZipPackedPictures.clear();
     // An export that does not pack the pictures keeps their usual reference.
     g_ZipPicturePrefix.clear();
     EXPECT_EQ(StoredLabelPath(picture), QStringLiteral("..\\p.png"));

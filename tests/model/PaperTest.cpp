@@ -171,6 +171,50 @@ TEST_F(PaperTest, AStockListThatCannotBeWrittenIsReportedAndKept)
         QStringList { QStringLiteral("Stock2.ovk") });
 }
 
+TEST_F(PaperTest, ALabelNeverChangesTheOperatorsStocks)
+{
+    // A label whose stock "Shelf" is 900 wide and marked as one that comes
+    // with the program.
+    QTemporaryDir dir;
+    const QString label = dir.filePath(QStringLiteral("shelf.labz"));
+    tagPAPERINFO labels = CPaper::BuiltInStock();
+    labels.category = QStringLiteral("Warehouse");
+    labels.name = QStringLiteral("Shelf");
+    labels.width = 900;
+    g_Paper.Add(labels);
+    g_Paper.Select(labels.name);
+    CSignData doc;
+    ASSERT_TRUE(doc.DoSave(label));
+    const QByteArray labelBytes = ReadFileBytes(label);
+
+    // The operator's own "Shelf", 600 wide, as the program wrote it at exit.
+    g_Paper.RemoveAll();
+    tagPAPERINFO mine = labels;
+    mine.category = QStringLiteral("Mine");
+    mine.width = 600;
+    mine.factory = 0;
+    g_Paper.Add(mine);
+    ASSERT_TRUE(g_Paper.SaveUserStock());
+    const QByteArray operators = ReadFileBytes(CPaper::UserStockFilePath());
+    g_Paper.RemoveAll();
+    g_Paper.LoadAndSelect(mine.name);
+
+    // The label prints on its own stock and saves it as it came.
+    ASSERT_TRUE(doc.OnOpenDocument(label));
+    EXPECT_EQ(g_Paper.m_current, labels);
+    EXPECT_EQ(Info(mine.name), mine);
+    ASSERT_TRUE(doc.Save());
+    EXPECT_EQ(ReadFileBytes(label), labelBytes);
+
+    // Closed, and the program ends: the operator's list is as it was.
+    doc.OnNewDocument();
+    ASSERT_TRUE(g_Paper.SaveUserStock());
+    EXPECT_EQ(ReadFileBytes(CPaper::UserStockFilePath()), operators);
+    g_Paper.RemoveAll();
+    g_Paper.LoadAndSelect(QString());
+    EXPECT_EQ(Info(mine.name), mine);
+}
+
 TEST_F(PaperTest, ANameWithACarriageReturnKeepsItsStockAtExit)
 {
     // Found by fuzzing: a carriage return inside a name (a file edited by

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
 #include "model/Box.h"
 #include "model/ElementList.h"
+#include "model/Helpers.h"
 #include "model/Line.h"
 #include "model/Paper.h"
 #include "model/Region.h"
@@ -68,6 +73,12 @@ protected:
         ResetLabelState();
     }
     QString Path(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }
+    void Write(const QString& name, const QByteArray& bytes) const
+    {
+        QFile f(Path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
 
     // A label with a box, a line, a reverse region and an automatic region.
     void BuildLabel()
@@ -128,35 +139,56 @@ TEST_F(SignDataTest, SavedReadAndSavedAgainGivesTheSameBytes)
     EXPECT_EQ(g_ElementList.GetCount(), 3);
 }
 
-TEST_F(SignDataTest, VersionsFromSixHundredTenAreRefused)
+TEST_F(SignDataTest, VersionsFromSixHundredTenAreRefusedAndOtherBytesAreNoLabel)
 {
     BuildLabel();
     ASSERT_TRUE(m_doc.DoSave(Path("a.labz")));
     QByteArray bytes = ReadFileBytes(Path("a.labz"));
+    // A later version is only one whose file carries the mark and whose header
+    // reads; other bytes are no label, or a damaged one (message 63960 names
+    // the file), and never send the operator looking for an update.
+    const QByteArray noise = [] {
+        QByteArray out;
+        quint32 x = 2463534242u;
+        for (int i = 0; i < 4096; ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            out += char(x & 0xFF);
+        }
+        return out;
+    }();
     struct Case {
         quint32 mark, version;
-        bool opens;
-    } cases[] = { { 9999, 609, true }, { 1234, 602, true }, { 9999, 610, false }, { 9999, 0xFFFFFFFF, false } };
+        int cut; // the file's length, or 0 for the whole
+        int message; // 0: the label opens
+    } cases[] = { { 9999, 609, 0, 0 }, { 1234, 602, 0, 0 }, { 9999, 610, 0, 63055 }, { 9999, 0xFFFFFFFF, 0, 63055 },
+        { 1234, 610, 0, 63960 }, { 9999, 610, 14, 63960 } };
     for (const Case& c : cases) {
         for (int i = 0; i < 4; ++i) {
             bytes[i] = char((c.mark >> (8 * i)) & 0xFF);
             bytes[4 + i] = char((c.version >> (8 * i)) & 0xFF);
         }
-        QFile f(Path("v.labz"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
+        Write("v.labz", c.cut ? bytes.left(c.cut) : bytes);
         MessageRecorder messages;
-        EXPECT_EQ(m_doc.OnOpenDocument(Path("v.labz")), c.opens) << c.version;
-        if (c.opens) {
+        EXPECT_EQ(m_doc.OnOpenDocument(Path("v.labz")), c.message == 0) << c.version;
+        if (c.message == 0) {
             EXPECT_TRUE(messages.Empty());
             EXPECT_EQ(g_ElementList.GetCount(), 3);
         } else {
-            EXPECT_EQ(messages.Ids(), std::vector<int> { 63055 });
+            EXPECT_EQ(messages.Ids(), std::vector<int> { c.message }) << c.mark << " " << c.version;
             EXPECT_TRUE(g_ElementList.IsEmpty());
             EXPECT_TRUE(m_doc.GetPathName().isEmpty());
         }
     }
+    quint32 noiseVersion = 0;
+    std::memcpy(&noiseVersion, noise.constData() + 4, 4);
+    ASSERT_GE(noiseVersion, 610u) << "noise that looks like a later version";
+    Write("noise.labz", noise);
+    MessageRecorder messages;
+    EXPECT_FALSE(m_doc.OnOpenDocument(Path("noise.labz")));
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 63960 });
+    EXPECT_EQ(messages.Messages()[0].text, FormatResString(63960, { QDir::toNativeSeparators(Path("noise.labz")) }));
 }
 
 TEST_F(SignDataTest, EmptyTruncatedAndCorruptedFiles)
@@ -183,10 +215,7 @@ TEST_F(SignDataTest, EmptyTruncatedAndCorruptedFiles)
     const QByteArray cases[] = { renamed.left(renamed.size() / 2), corrupted, renamed.left(7), hugeCount };
     for (const QByteArray& bytes : cases) {
         ASSERT_TRUE(m_doc.OnOpenDocument(Path("good.labz")));
-        QFile f(Path("bad.labz"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
+        Write("bad.labz", bytes);
         MessageRecorder messages;
         EXPECT_FALSE(m_doc.OnOpenDocument(Path("bad.labz")));
         ASSERT_EQ(messages.Messages().size(), 1u);
@@ -205,6 +234,36 @@ TEST_F(SignDataTest, EmptyTruncatedAndCorruptedFiles)
     EXPECT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(g_ElementList.GetCount(), 3);
     EXPECT_EQ(m_doc.GetPathName(), Path("good.labz"));
+}
+
+TEST_F(SignDataTest, WhatIsNoRegularFileOfALabelsSizeIsRefusedUnread)
+{
+    BuildLabel();
+    ASSERT_TRUE(m_doc.DoSave(Path("good.labz")));
+    // A FIFO that nobody writes would hold an open for ever; a device or a
+    // file past the bound would be read until memory runs out.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("fifo.labz")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(Path("fifo.labz"), Path("link.labz")));
+    ASSERT_TRUE(QDir().mkdir(Path("folder.labz")));
+    {
+        QFile big(Path("big.labz"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(kMaxLabelFileSize + 1));
+    }
+    for (const QString& path :
+        { Path("fifo.labz"), Path("link.labz"), QStringLiteral("/dev/zero"), Path("folder.labz"), Path("big.labz") }) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(m_doc.OnOpenDocument(Path("good.labz")));
+        const int elements = g_ElementList.GetCount();
+        MessageRecorder messages;
+        EXPECT_FALSE(m_doc.OnOpenDocument(path));
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].text, FormatResString(63960, { QDir::toNativeSeparators(path) }));
+        // Refused before anything was read: the open label is untouched.
+        EXPECT_EQ(g_ElementList.GetCount(), elements);
+        EXPECT_GT(elements, 0);
+        EXPECT_EQ(m_doc.GetPathName(), Path("good.labz"));
+    }
 }
 
 TEST_F(SignDataTest, AnAbandonedReadStaysAbandoned)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,14 @@ public:
     int m_kind;
     std::vector<std::string>* log = nullptr;
     bool failPrint = false;
+};
+
+// A rectangle whose copy runs out of memory.
+class UncopyableElement : public RectElement
+{
+public:
+    using RectElement::RectElement;
+    CElement* Clone() const override { throw std::bad_alloc(); }
 };
 
 // A region whose output is recorded.

@@ -113,6 +113,11 @@ TEST_F(TextTest, NumberFormats)
         { 1, 1, false, "-1.26", "$-1.3" },
         { 3, 2, false, "1.996", "2.00$" }, // rounding carries into the units
         { 1, 2, false, "1e2", "$100.00" },
+        // Numbers no int holds are shown at the int's limit.
+        { 1, 0, false, "1e300", "$2147483647" },
+        { 2, 0, false, "-1e300", "-2147483648$" },
+        { 1, 2, true, "-1e300", "-2147483648c" },
+        { 2, 99, true, "0.5", "2147483647c" },
     };
     for (const NumberCase& c : cases) {
         CText t;

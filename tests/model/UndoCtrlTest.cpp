@@ -8,6 +8,7 @@
 #include "model/Image.h"
 #include "model/Paper.h"
 #include "model/Symbol.h"
+#include "model/Text.h"
 #include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/model/TestElements.h"
@@ -193,6 +194,37 @@ TEST_F(UndoTest, TurningTheLabelIsUndoneInOneStep)
     EXPECT_FALSE(g_UndoCtrl.Undo(nullptr));
     ASSERT_TRUE(g_UndoCtrl.Redo(nullptr));
     EXPECT_EQ(g_Printer.GetOrientation(), 2);
+}
+
+// While the elements print they hold the printed values: the history neither
+// grows nor moves then, so undoing later never brings such a value back.
+TEST_F(UndoTest, PrintModeNeitherRecordsNorUndoesAndKeepsTheEarlierHistory)
+{
+    auto* text = static_cast<CText*>(g_ElementList.CreateElement(QStringLiteral("CText")));
+    text->SetDataSource(kSourceKeyboard, QStringLiteral("Item"));
+    text->SetText(nullptr, QStringLiteral("Item"));
+    RectElement* box = Add("Box");
+    Move(box, 100);
+    ASSERT_EQ(g_UndoCtrl.GetCount(), 1);
+
+    g_ElementList.EnterPrintMode();
+    EXPECT_TRUE(g_UndoCtrl.IsInPrintMode());
+    text->SetInputValue(QStringLiteral("Rope 5m"), kSourceKeyboard, QStringLiteral("Item"), 1);
+    ASSERT_EQ(text->m_text, QStringLiteral("Rope 5m"));
+    g_UndoCtrl.AddEvent(kEventChanged, text);
+    g_UndoCtrl.AddEvent(kEventDeleted, box);
+    EXPECT_EQ(g_UndoCtrl.GetCount(), 1);
+    EXPECT_FALSE(g_UndoCtrl.Undo(nullptr));
+    EXPECT_EQ(box->m_rect.left, 100) << "nothing undone behind the print pane";
+    EXPECT_FALSE(g_UndoCtrl.Redo(nullptr));
+    g_ElementList.LeavePrintMode();
+
+    EXPECT_FALSE(g_UndoCtrl.IsInPrintMode());
+    ASSERT_TRUE(g_UndoCtrl.Undo(nullptr));
+    ASSERT_EQ(g_ElementList.GetCount(), 2);
+    EXPECT_EQ(static_cast<RectElement*>(g_ElementList.GetAt(1))->m_rect.left, 0);
+    EXPECT_EQ(static_cast<CText*>(g_ElementList.GetAt(0))->m_text, QStringLiteral("Item"));
+    EXPECT_FALSE(g_UndoCtrl.Undo(nullptr));
 }
 
 } // namespace

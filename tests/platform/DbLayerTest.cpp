@@ -9,17 +9,13 @@
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
 #include "platform/DbSql.h"
+#include "tests/common/TestSupport.h"
 #include "tests/platform/ParadoxFixture.h"
 
 namespace {
 QString SqliteOdbcDriver()
 {
-    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc"}) {
-        const QString path = QString::fromLatin1(dir) + QStringLiteral("/libsqlite3odbc.so");
-        if (QFile::exists(path))
-            return path;
-    }
-    return QString();
+    return InstalledOdbcDriver(QStringLiteral("libsqlite3odbc.so"));
 }
 
 // A real SQLite file with a keyed table, a table without key and a view.

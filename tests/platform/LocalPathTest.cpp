@@ -2,12 +2,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 #include "platform/LocalPath.h"
 #include "tests/common/TestSupport.h"
 
-TEST(LocalPath, AWriteTheDiskRefusesKeepsTheOldFile)
+// The failed write names the system's reason, as the failing call gave it,
+// also where the disk took part of the bytes first.
+TEST(LocalPath, AWriteTheDiskRefusesKeepsTheOldFileAndSaysWhy)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Stock2.ovk"));
@@ -19,10 +24,42 @@ TEST(LocalPath, AWriteTheDiskRefusesKeepsTheOldFile)
             FullDisk full(room);
             EXPECT_FALSE(WriteFileAtomically(path, QByteArray(4096, 'x'), &error));
         }
-        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(error, SystemErrorText(EFBIG));
         EXPECT_EQ(ReadFileBytes(path), QByteArray("old contents"));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("Stock2.ovk") });
     }
+
+    // A folder that a plain file stands in for holds nothing.
+    QString error;
+    EXPECT_FALSE(WriteFileAtomically(path + QStringLiteral("/inside"), "x", &error));
+    EXPECT_EQ(error, SystemErrorText(ENOTDIR));
+
+    SmallDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no small disk can be mounted here (" << disk.Reason().toStdString() << ")";
+    const QString onDisk = disk.Path() + QStringLiteral("/Stock2.ovk");
+    ASSERT_TRUE(WriteFileAtomically(onDisk, "old contents"));
+    ASSERT_TRUE(disk.Fill(8192));
+    EXPECT_FALSE(WriteFileAtomically(onDisk, QByteArray(64 * 1024, 'x'), &error));
+    EXPECT_EQ(error, SystemErrorText(ENOSPC));
+    EXPECT_EQ(ReadFileBytes(onDisk), QByteArray("old contents"));
+    EXPECT_EQ(QDir(disk.Path()).entryList(QDir::Files), QStringList { QStringLiteral("Stock2.ovk") });
+}
+
+TEST(LocalPath, AWriteReplacesTheFileBehindALinkAndKeepsItsPermissions)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("styles.cbs"));
+    const QString link = dir.filePath(QStringLiteral("link.cbs"));
+    ASSERT_TRUE(WriteFileAtomically(file, "old"));
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    ASSERT_TRUE(QFile::link(file, link));
+    ASSERT_TRUE(WriteFileAtomically(link, "new"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(ReadFileBytes(file), QByteArray("new"));
+    // Owner, group and others; the "user" flags repeat them for whoever runs the test.
+    const QFile::Permissions modeBits(0x7077);
+    EXPECT_EQ(QFileInfo(file).permissions() & modeBits, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
 }
 
 TEST(LocalPath, ReadAtMostStopsOneByteBeyondTheLimit)

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+
 #include "platform/LocalPath.h"
 #include "platform/Profile.h"
 #include "tests/common/TestSupport.h"
@@ -49,10 +51,28 @@ TEST_F(ProfileTest, ExitWritesReachTheFileAllAtOnceOrNotAtAll)
             FullDisk full(room);
             EXPECT_FALSE(Profile::CommitBatch(&error));
         }
-        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(error, SystemErrorText(EFBIG));
         EXPECT_EQ(ReadFileBytes(Profile::FilePath(QStringLiteral("Quorvane"))), written);
         EXPECT_EQ(ConfigFiles(), QStringList { QStringLiteral("Quorvane.ini") });
     }
+
+    // A batch that cannot even begin: its writes are dropped, and its commit
+    // says why as a failed commit does.
+    {
+        FullDisk full(0);
+        QString error;
+        EXPECT_FALSE(Profile::BeginBatch(&error));
+        EXPECT_EQ(error, SystemErrorText(EFBIG));
+        Profile::WriteInt(QStringLiteral("grid"), QStringLiteral("Key1"), 1000);
+        EXPECT_FALSE(Profile::BeginBatch());
+        error.clear();
+        EXPECT_FALSE(Profile::CommitBatch(&error));
+        EXPECT_EQ(error, SystemErrorText(EFBIG));
+    }
+    EXPECT_EQ(ReadFileBytes(Profile::FilePath(QStringLiteral("Quorvane"))), written);
+    EXPECT_EQ(ConfigFiles(), QStringList { QStringLiteral("Quorvane.ini") });
+    ASSERT_TRUE(Profile::BeginBatch()) << "the next batch begins afresh";
+    ASSERT_TRUE(Profile::CommitBatch());
 
     // A single write that the disk refuses leaves the file too.
     {

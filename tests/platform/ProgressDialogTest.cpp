@@ -14,6 +14,7 @@ struct WindowLog {
     QString status;
     int percentWrites = 0;
     bool destroyed = false;
+    std::function<void()> onCancel;
 };
 
 class FakeWindow : public CProgressWindow
@@ -38,6 +39,7 @@ public:
         ++m_log.percentWrites;
     }
     void SetStatusText(const QString& text) override { m_log.status = text; }
+    void EnableCancel(std::function<void()> onCancel) override { m_log.onCancel = std::move(onCancel); }
 
 private:
     WindowLog& m_log;
@@ -135,6 +137,27 @@ TEST_F(ProgressDialogTest, WithoutAWindowItOnlyCounts)
     EXPECT_EQ(dialog.StepsTaken(), 3);
     EXPECT_EQ(dialog.Position(), 3);
     EXPECT_EQ(dialog.Percent(), QStringLiteral("75%"));
+}
+
+// A window made after counting began (an operation that shows it only when
+// it lasts) starts where the count is, with the Cancel of the operation.
+TEST_F(ProgressDialogTest, WindowMadeLateStartsAtTheCountWithItsCancel)
+{
+    int cancels = 0;
+    CProgressDialog dialog;
+    dialog.SetRange(0, 4);
+    dialog.SetStep(1);
+    dialog.SetCancel([&] { ++cancels; });
+    dialog.StepIt();
+    dialog.StepIt();
+    dialog.SetStatus(QStringLiteral("Waiting"));
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(m_log.pos, 2);
+    EXPECT_EQ(m_log.percent, QStringLiteral("50%"));
+    EXPECT_EQ(m_log.status, QStringLiteral("Waiting"));
+    ASSERT_TRUE(m_log.onCancel);
+    m_log.onCancel();
+    EXPECT_EQ(cancels, 1);
 }
 
 TEST_F(ProgressDialogTest, DestructorClosesTheWindow)

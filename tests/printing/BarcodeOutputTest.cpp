@@ -3,9 +3,11 @@
 #include <QPainter>
 
 #include <functional>
+#include <limits>
 #include <type_traits>
 
 #include "barcode/Barcode.h"
+#include "barcode/BarcodeStyle.h"
 #include "barcode/Codabar.h"
 #include "barcode/Code128A.h"
 #include "barcode/Code128Auto.h"
@@ -150,6 +152,24 @@ QByteArray FieldData(const QByteArray& line, char* indicator)
     *indicator = line[fh + 3];
     const qsizetype fd = line.indexOf("^FD") + 3;
     return line.mid(fd, line.indexOf("^FS", fd) - fd);
+}
+
+// The narrowest bar of the symbol as the canvas draws it, in dots, along the
+// first row of its bars (every bar reaches that row).
+int NarrowestDrawnBar(const CBarcode& barcode)
+{
+    const QImage dots = ZplReader::Dots(barcode.GetSymbolImage());
+    const uchar* line = dots.constScanLine(barcode.m_quietZones[2]);
+    int narrowest = std::numeric_limits<int>::max(), run = 0;
+    for (int x = 0; x <= dots.width(); ++x) {
+        if (x < dots.width() && line[x] == 0) {
+            ++run;
+        } else if (run > 0) {
+            narrowest = std::min(narrowest, run);
+            run = 0;
+        }
+    }
+    return narrowest;
 }
 
 class BarcodeOutputTest : public PrintJobTest
@@ -376,6 +396,65 @@ TEST_F(BarcodeOutputTest, RotationsResolutionsAndTheTurnedLabel)
     auto b = Make<CCode39>(QStringLiteral("CODE39"));
     b->m_style = &quarter;
     EXPECT_TRUE(Print(*b).startsWith("^BY2,2.2^FO")) << Print(*b).constData();
+}
+
+TEST_F(BarcodeOutputTest, PrintedModuleIsTheNarrowBarTheCanvasDraws)
+{
+    // Every native linear symbology in every style of its kind: the module of
+    // "^BY" is the narrowest bar of the symbol the designer shows.
+    auto maker = [](auto* tag, const char* data) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        return std::function<std::unique_ptr<CBarcode>()>(
+            [data] { return Make<T>(QString::fromLatin1(data), 0, false); });
+    };
+    const std::function<std::unique_ptr<CBarcode>()> natives[] = {
+        maker((CCode39*)nullptr, "CODE39"),
+        maker((CCode93*)nullptr, "CODE93"),
+        maker((CInterleaved2of5*)nullptr, "123456"),
+        maker((CCode128Auto*)nullptr, "Code 128"),
+        maker((CCode128A*)nullptr, "CODE128 A"),
+        maker((CCode128B*)nullptr, "Code 128"),
+        maker((CCode128C*)nullptr, "012345"),
+        maker((CEan128A*)nullptr, "EAN128A"),
+        maker((CEan128B*)nullptr, "Ean128B"),
+        maker((CEan128C*)nullptr, "0128"),
+        maker((CEan8*)nullptr, "1234567"),
+        maker((CEan13*)nullptr, "501234567890"),
+        maker((CUpcA*)nullptr, "01234567890"),
+        maker((CUpcE*)nullptr, "012345"),
+        maker((CPostnet*)nullptr, "12345"),
+        maker((CCodabar*)nullptr, "A12345D"),
+        maker((CPlessey*)nullptr, "123456"),
+        maker((CMsi*)nullptr, "123456"),
+    };
+    tagPRINTERDATA model = *m_model203;
+    for (const int dpi : { 203, 300, 600 }) {
+        model.resolution = dpi;
+        g_Printer.SetModel(&model);
+        for (const auto& make : natives) {
+            auto b = make();
+            for (int i = 0; i < g_BarcodeStyleList.GetCount(); ++i) {
+                tagBARCODESTYLE* style = g_BarcodeStyleList.GetAt(i);
+                if (style->kind != b->GetSymbology()->styleKind)
+                    continue;
+                b->m_style = style;
+                b->Rebuild();
+                ASSERT_FALSE(b->IsInvalid()) << b->GetSymbologyRow();
+                const QByteArray field = Print(*b);
+                ASSERT_TRUE(field.startsWith("^BY")) << field.constData();
+                const int module = field.mid(3, field.indexOf(',') - 3).toInt();
+                EXPECT_EQ(module, NarrowestDrawnBar(*b))
+                    << b->GetSymbologyRow() << " " << style->name.toStdString() << " at " << dpi << " dpi";
+            }
+        }
+    }
+    // 15 mil at 300 dpi is 4.5 dots in single precision: five, on paper as on screen.
+    model.resolution = 300;
+    g_Printer.SetModel(&model);
+    auto code39 = Make<CCode39>(QStringLiteral("CODE39"), 0, false);
+    ASSERT_EQ(code39->m_style->xDimension, 0.015f);
+    EXPECT_TRUE(Print(*code39).startsWith("^BY5,3.0^FO")) << Print(*code39).constData();
+    g_Printer.SetModel(m_model203);
 }
 
 TEST_F(BarcodeOutputTest, EanWithAddOnWritesTwoFields)

@@ -119,23 +119,19 @@ void RawListener::Run()
             data.append(buffer, n);
         }
         ::close(client);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_received.push_back(data);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_received.push_back(data);
+        }
+        m_arrived.notify_all();
     }
 }
 
 std::vector<QByteArray> RawListener::Received(size_t connections, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_received.size() >= connections || timer.elapsed() > timeoutMs)
-                return m_received;
-        }
-        QThread::msleep(20);
-    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_received.size() >= connections; });
+    return m_received;
 }
 
 CupsTestServer::~CupsTestServer() { Stop(); }
@@ -190,11 +186,19 @@ bool CupsTestServer::Start(const std::vector<Queue>& queues)
         "ErrorLog %1/log/error_log\nAccessLog %1/log/access_log\nPageLog %1/log/page_log\n"
         "Printcap %1/printcap\nUser lp\nGroup lp\nSystemGroup root\n").arg(root);
     QString printers;
-    for (const Queue& q : queues)
+    for (const Queue& q : queues) {
+        QString state = q.stopped ? QStringLiteral("State Stopped\n") : QStringLiteral("State Idle\n");
+        if (!q.stateMessage.isEmpty())
+            state += QStringLiteral("StateMessage %1\n").arg(q.stateMessage);
+        if (!q.stateReason.isEmpty())
+            state += QStringLiteral("Reason %1\n").arg(q.stateReason);
+        state += q.accepting ? QStringLiteral("Accepting Yes\n") : QStringLiteral("Accepting No\n");
         printers += QStringLiteral("<Printer %1>\nInfo Test label printer\nDeviceURI socket://127.0.0.1:%2\n"
-                                   "State Idle\nAccepting Yes\nShared No\nErrorPolicy abort-job\n</Printer>\n")
+                                   "%3Shared No\nErrorPolicy abort-job\n</Printer>\n")
                         .arg(q.name)
-                        .arg(q.port);
+                        .arg(q.port)
+                        .arg(state);
+    }
     if (!WriteText(root + QStringLiteral("/conf/cupsd.conf"), conf)
         || !WriteText(root + QStringLiteral("/conf/cups-files.conf"), files)
         || !WriteText(root + QStringLiteral("/conf/printers.conf"), printers)) {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -31,6 +32,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
     std::mutex m_mutex;
+    std::condition_variable m_arrived;
     std::vector<QByteArray> m_received;
 };
 
@@ -42,6 +44,13 @@ public:
     struct Queue {
         QString name;
         int port;
+        // A queue stopped by the scheduler (a printer out of paper) takes jobs
+        // and holds them; one that does not accept jobs refuses them. Either
+        // says why in its state message and reason.
+        bool stopped = false;
+        bool accepting = true;
+        QString stateMessage;
+        QString stateReason;
     };
     ~CupsTestServer();
     // False with Error() set when the scheduler does not start.

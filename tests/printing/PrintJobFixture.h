@@ -45,6 +45,8 @@ protected:
         std::vector<CupsTestServer::Queue> queues { { QStringLiteral("LabelQueue"), m_listener.Port() } };
         for (const QString& name : ExtraQueues())
             queues.push_back({ name, UnusedPort() });
+        for (const CupsTestServer::Queue& queue : StateQueues())
+            queues.push_back(queue);
         ASSERT_TRUE(m_server.Start(queues))
             << m_server.Error().toStdString();
         ASSERT_TRUE(CQuorvane::InstallDataFiles());
@@ -91,6 +93,8 @@ protected:
 
     // Further queues, whose printers are switched off.
     virtual QStringList ExtraQueues() const { return {}; }
+    // Further queues in a state of their own (stopped, closed to jobs).
+    virtual std::vector<CupsTestServer::Queue> StateQueues() const { return {}; }
 
     // A box of the fixed part: 20 mm by 10 mm, 0.5 mm outline.
     static CBox* AddBox(int x, int y, int w = 200, int h = 100)

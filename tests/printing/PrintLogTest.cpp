@@ -1,18 +1,27 @@
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
 
 #include "app/core/Quorvane.h"
 #include "database/DatabaseLink.h"
 #include "model/SignData.h"
+#include "platform/LocalPath.h"
 #include "platform/Profile.h"
 #include "printing/PrintLog.h"
 #include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/platform/JetFixture.h"
 #include "tests/printing/CupsTestServer.h"
 
 namespace
@@ -78,6 +87,7 @@ protected:
         CPrintLog::SetUserNameSource(nullptr);
         Profile::RemoveAdminSection(kSection);
         QFile::remove(CPrintLog::FilePath());
+        QFile::remove(CPrintLog::FilePath() + QStringLiteral(".bak"));
     }
     void Settings(int mode, int duration)
     {
@@ -180,6 +190,21 @@ TEST_F(PrintLog, FirstJobCreatesTheDatabaseWithOneRecord)
     EXPECT_EQ(rows[1].mid(3), (QStringList { "1", "4", "File" }));
 }
 
+// An empty file is what another program's SQLite leaves between making the
+// log and writing its first page: it is an empty log, not a damaged one.
+TEST_F(PrintLog, AnEmptyFileIsAnEmptyLog)
+{
+    ASSERT_TRUE(WriteFileAtomically(CPrintLog::FilePath(), QByteArray()));
+    MessageRecorder messages;
+    Settings(1, 7);
+    LogJob(false, { 2 });
+    EXPECT_TRUE(messages.Empty());
+    LogFile file;
+    ASSERT_TRUE(file.Ok());
+    EXPECT_EQ(file.Rows(QStringLiteral("SELECT \"Quantity\", \"Copies\" FROM \"PrintLog\"")),
+        (std::vector<QStringList> { { "1", "2" } }));
+}
+
 TEST_F(PrintLog, ModeTwoPurgesOldRecordsModeOneKeepsThem)
 {
     for (const int mode : { 1, 2 }) {
@@ -236,5 +261,90 @@ TEST_F(PrintLog, UnusableFileIsReportedAndLeftAlone)
         EXPECT_EQ(messages.Messages().size(), 1u);
         EXPECT_FALSE(m_log.IsOpen());
         EXPECT_EQ(ReadFileBytes(CPrintLog::FilePath()), before);
+    }
+}
+
+// Two programs that both read an old Access log convert it one after the
+// other: the second finds the SQLite log the first made and writes there,
+// and the original is kept once.
+TEST_F(PrintLog, TwoProgramsConvertingAnOldAccessLogKeepEveryRecord)
+{
+    using namespace jetfixture;
+    const QDateTime old(QDate(2020, 5, 4), QTime(10, 30));
+    const Table table { QStringLiteral("PrintLog"),
+        { { QStringLiteral("User"), kText, 255 }, { QStringLiteral("Time"), kDateTime },
+            { QStringLiteral("Template"), kText, 255 }, { QStringLiteral("Quantity"), kShort },
+            { QStringLiteral("Copies"), kShort }, { QStringLiteral("Printer"), kText, 255 } },
+        {}, { { QStringLiteral("Olga"), old, QStringLiteral("crate"), 1, 10, QStringLiteral("ZT410") } } };
+    const QByteArray original = BuildJet4File({ table });
+    ASSERT_TRUE(WriteFileAtomically(CPrintLog::FilePath(), original));
+    Settings(1, 7);
+    CPrintLog first;
+    CPrintLog second;
+    first.LoadSettings();
+    second.LoadSettings();
+    MessageRecorder messages;
+    ASSERT_TRUE(first.Open());
+    ASSERT_TRUE(second.Open());
+    const std::pair<CPrintLog*, QString> jobs[] = { { &first, "A" }, { &second, "B" }, { &first, "A" } };
+    for (const auto& [log, user] : jobs) {
+        CPrintLog::SetUserNameSource([user] { return user; });
+        log->BeginJob(&m_doc, false);
+        log->AddQuantity(3);
+        log->Append();
+    }
+    EXPECT_TRUE(messages.Empty()) << messages.Messages()[0].text.toStdString();
+    first.Close();
+    second.Close();
+
+    LogFile file;
+    ASSERT_TRUE(file.Ok());
+    EXPECT_EQ(file.Rows(QStringLiteral("SELECT \"User\" FROM \"PrintLog\" ORDER BY rowid")),
+        (std::vector<QStringList> { { "Olga" }, { "A" }, { "B" }, { "A" } }));
+    const QString folder = QFileInfo(CPrintLog::FilePath()).absolutePath();
+    EXPECT_EQ(QDir(folder).entryList({ QStringLiteral("PrintLog.mdb*") }, QDir::Files),
+        (QStringList { "PrintLog.mdb", "PrintLog.mdb.bak" }));
+    EXPECT_EQ(ReadFileBytes(CPrintLog::FilePath() + QStringLiteral(".bak")), original);
+}
+
+// Programs printing at the same time, with no log yet: each makes it or
+// finds it made, and no record of either is lost.
+TEST_F(PrintLog, ProgramsWritingAMissingLogAtOnceKeepEveryRecord)
+{
+    Settings(1, 7);
+    const int records = 15;
+    const QStringList users { QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("third") };
+    QTemporaryDir dir;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        m_log.Close();
+        QFile::remove(CPrintLog::FilePath());
+        const QString go = dir.filePath(QStringLiteral("go%1").arg(round));
+        std::vector<std::unique_ptr<QProcess>> peers;
+        for (const QString& user : users) {
+            auto peer = std::make_unique<QProcess>();
+            peer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            peer->start(QStringLiteral(QUORVANE_PRINTLOG_PEER), { user, QString::number(records), go });
+            ASSERT_TRUE(peer->waitForStarted(10000));
+            peers.push_back(std::move(peer));
+        }
+        // Each says when it is ready to write; then all of them start at once.
+        for (const auto& peer : peers)
+            ASSERT_TRUE(peer->waitForReadyRead(30000));
+        ASSERT_TRUE(WriteFileAtomically(go, "go"));
+        for (const auto& peer : peers) {
+            ASSERT_TRUE(peer->waitForFinished(60000));
+            EXPECT_EQ(peer->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(peer->exitCode(), 0) << "messages shown by the log";
+        }
+        LogFile file;
+        ASSERT_TRUE(file.Ok());
+        for (const QString& user : users)
+            EXPECT_EQ(
+                file.Rows(QStringLiteral("SELECT count(*), sum(\"Copies\") FROM \"PrintLog\" WHERE \"User\" = '%1'")
+                              .arg(user)),
+                (std::vector<QStringList> {
+                    { QString::number(records), QString::number(records * (records + 1) / 2) } }))
+                << user.toStdString();
     }
 }

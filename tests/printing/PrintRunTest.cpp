@@ -18,7 +18,12 @@ namespace {
 
 // The pane as the run sees it, recording what the run asks of it.
 struct TestHost : CPrintRun::Host {
-    void AdvanceDataPanel() override { ++labelsAdvanced; }
+    void AdvanceDataPanel() override
+    {
+        ++labelsAdvanced;
+        if (onAdvance)
+            onAdvance(labelsAdvanced);
+    }
     void ShowRecord(bool) override
     {
         ++records;
@@ -31,6 +36,7 @@ struct TestHost : CPrintRun::Host {
     int records = 0;
     bool rowOpen = false;
     std::function<void(int record)> onRecord;
+    std::function<void(int label)> onAdvance;
 };
 
 // The texts of the fields in printer bytes, in order; the blank field of a
@@ -429,7 +435,7 @@ TEST_F(PrintRunTest, AllRecordsAcrossAndAfterAFailureLeaveNoSkippedSetUp)
 // holds those; the counter goes on after every number that was sent.
 TEST_F(PrintRunTest, RunEndingEarlyReportsOnceAndLogsWhatWentOut)
 {
-    enum Cause { kListenerStops, kQueueDeleted, kOperatorCancels };
+    enum Cause { kListenerStops, kQueueDeleted, kOperatorCancels, kOperatorStops };
     const struct {
         Cause cause;
         const char* name;
@@ -438,6 +444,7 @@ TEST_F(PrintRunTest, RunEndingEarlyReportsOnceAndLogsWhatWentOut)
         { kListenerStops, "the printer stops taking jobs", "103" },
         { kQueueDeleted, "the queue is deleted", "103" },
         { kOperatorCancels, "the operator cancels the driver warning", "102" },
+        { kOperatorStops, "the operator cancels the run", "102" },
     };
     LinkParts({ { 1, QStringLiteral("A") }, { 1, QStringLiteral("B") }, { 1, QStringLiteral("C") },
                 { 1, QStringLiteral("D") } });
@@ -480,6 +487,9 @@ TEST_F(PrintRunTest, RunEndingEarlyReportsOnceAndLogsWhatWentOut)
                 g_DatabaseLink.m_textDriverWarning = true;
                 messages.Answer(IDCANCEL);
                 break;
+            case kOperatorStops:
+                m_run->Cancel();
+                break;
             }
         };
         Run().PrintAllRecords();
@@ -488,7 +498,7 @@ TEST_F(PrintRunTest, RunEndingEarlyReportsOnceAndLogsWhatWentOut)
         EXPECT_EQ(std::count(ids.begin(), ids.end(), 63198), 0) << "the printer's own message is in it";
         const QString text = messages.Messages().back().text;
         EXPECT_TRUE(text.endsWith(QLatin1String(": 2"))) << text.toStdString();
-        if (c.cause == kOperatorCancels)
+        if (c.cause == kOperatorCancels || c.cause == kOperatorStops)
             EXPECT_TRUE(text.startsWith(LoadResString(65301))) << text.toStdString();
         else
             EXPECT_TRUE(text.startsWith(QStringLiteral("The printer reported an error:\n"))) << text.toStdString();
@@ -520,5 +530,37 @@ TEST_F(PrintRunTest, LeavingPrintModeEndsAnOpenJobAndWritesTheCounterBack)
     CSerialNumStore file;
     ASSERT_TRUE(file.Load());
     EXPECT_EQ(file.Lookup(QStringLiteral("SN"))->value, QStringLiteral("8"));
+    EXPECT_TRUE(messages.Empty());
+}
+
+// The operator's Cancel stops the run before its next label; a batch, which
+// goes out whole or not at all, is dropped. The next run prints as usual.
+TEST_F(PrintRunTest, CancelStopsTheRunBeforeTheNextLabelAndDropsTheBatch)
+{
+    AddNumber(QStringLiteral("1"));
+    LogEveryJob();
+    m_host.m_batchText = QStringLiteral("5");
+    m_host.onAdvance = [this](int label) {
+        if (label == 2)
+            m_run->Cancel();
+    };
+    MessageRecorder messages;
+    EXPECT_FALSE(Run().PrintRun());
+    EXPECT_EQ(m_host.labelsAdvanced, 2);
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 65300 });
+    const QString text = messages.Messages()[0].text;
+    EXPECT_TRUE(text.startsWith(LoadResString(65301))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QLatin1String(": 0"))) << text.toStdString();
+    EXPECT_TRUE(Received(1, 500).empty()) << "nothing of the batch is printed";
+    EXPECT_FALSE(g_Printer.IsJobOpen());
+    EXPECT_EQ(m_server.ActiveJobs(QStringLiteral("LabelQueue")), 0);
+    EXPECT_FALSE(QFile::exists(CPrintLog::FilePath())) << "nothing went out to log";
+    EXPECT_EQ(Run().GetBusyCount(), 0);
+
+    m_host.onAdvance = nullptr;
+    m_host.m_batchText = QStringLiteral("1");
+    messages.Clear();
+    EXPECT_TRUE(Run().PrintRun());
+    EXPECT_EQ(Joined(Received(1)), QStringLiteral("3")) << "the numbers the dropped labels took stay used";
     EXPECT_TRUE(messages.Empty());
 }

@@ -1,6 +1,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <cups/ipp.h>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +21,8 @@ namespace {
 
 // A private scheduler with a raw queue attached the way a network label
 // printer is (LabelQueue, to a listener that keeps what arrives), two queues
-// whose printer is switched off, and one named after the fallback prefix.
+// whose printer is switched off, and one named after the fallback prefix;
+// besides, a queue stopped for want of paper and one closed to jobs.
 class CupsPrinting : public ::testing::Test {
 protected:
     void SetUp() override
@@ -26,10 +32,16 @@ protected:
             GTEST_SKIP() << "the CUPS scheduler is not installed";
         ASSERT_TRUE(m_listener.Start());
         const int off = UnusedPort();
-        ASSERT_TRUE(m_server.Start({{QStringLiteral("LabelQueue"), m_listener.Port()},
-                                    {QStringLiteral("Office-XT-4-Copy"), off},
-                                    {QStringLiteral("Dead"), off},
-                                    {QStringLiteral("ZPL-Spare"), off}}))
+        CupsTestServer::Queue paperOut { QStringLiteral("PaperOut"), off };
+        paperOut.stopped = true;
+        paperOut.stateMessage = QStringLiteral("Paper out");
+        paperOut.stateReason = QStringLiteral("media-empty-error");
+        CupsTestServer::Queue closed { QStringLiteral("Closed"), off };
+        closed.accepting = false;
+        closed.stateMessage = QStringLiteral("Closed for cleaning");
+        ASSERT_TRUE(m_server.Start(
+            { { QStringLiteral("LabelQueue"), m_listener.Port() }, { QStringLiteral("Office-XT-4-Copy"), off },
+                { QStringLiteral("Dead"), off }, { QStringLiteral("ZPL-Spare"), off }, paperOut, closed }))
             << m_server.Error().toStdString();
         ASSERT_TRUE(CQuorvane::InstallDataFiles());
         ASSERT_GT(m_printer.LoadPrinterDefinitions(QString(), false), 0);
@@ -141,6 +153,62 @@ TEST_F(CupsPrinting, StoppedPrinterGivesTheSpoolerErrorWithoutHanging)
     EXPECT_EQ(m_server.ActiveJobs(QStringLiteral("Dead")), 0) << "the failed job does not print later";
 }
 
+// What the queue holds as the reason reaches the error text, whether the job
+// waits in a stopped queue until the time is up or is refused at once.
+TEST_F(CupsPrinting, QueueStateReasonIsPartOfTheError)
+{
+    const struct {
+        const char* queue;
+        std::vector<const char*> told;
+    } cases[] = {
+        { "PaperOut", { "The printer did not take the print job.", "Paper out", "media-empty-error" } },
+        { "Closed", { "Closed for cleaning" } },
+    };
+    Spooler::SetDeliveryTimeout(1000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.queue);
+        m_printer.ClosePrinter();
+        ASSERT_TRUE(m_printer.SetPrinterName(QString::fromLatin1(c.queue)));
+        ASSERT_TRUE(m_printer.OpenPrinter());
+        EXPECT_FALSE(Print("^XA^XZ\r\n"));
+        const QString text = Spooler::ErrorText(Spooler::LastError());
+        for (const char* part : c.told)
+            EXPECT_TRUE(text.contains(QLatin1String(part))) << text.toStdString();
+        EXPECT_EQ(m_server.ActiveJobs(QString::fromLatin1(c.queue)), 0) << "nothing prints later";
+    }
+}
+
+// The wait for the printer keeps this thread's events going; the current
+// wait control's Cancel ends it at once and cancels the job.
+TEST_F(CupsPrinting, WaitHandlesEventsAndCancelEndsIt)
+{
+    ASSERT_TRUE(m_printer.SetPrinterName(QStringLiteral("Dead")));
+    ASSERT_TRUE(m_printer.OpenPrinter());
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+
+    // Without a control the wait runs to its time.
+    Spooler::SetDeliveryTimeout(300);
+    EXPECT_FALSE(Print("^XA^XZ\r\n"));
+    EXPECT_EQ(Spooler::LastError(), int(IPP_STATUS_ERROR_DEVICE));
+    EXPECT_GT(ticks, 2) << "the timer fired while the job waited";
+
+    Spooler::SetDeliveryTimeout(20000);
+    Spooler::WaitControl control;
+    ticks = 0;
+    QTimer::singleShot(200, [&] { control.Cancel(); });
+    EXPECT_FALSE(Print("^XA^XZ\r\n"));
+    EXPECT_EQ(Spooler::LastError(), ECANCELED);
+    EXPECT_GT(ticks, 2);
+    EXPECT_TRUE(control.IsCancelled());
+    EXPECT_EQ(m_server.ActiveJobs(QStringLiteral("Dead")), 0) << "the cancelled job never prints";
+    // A cancelled control stops every later wait under it.
+    EXPECT_FALSE(Print("^XA^XZ\r\n"));
+    EXPECT_EQ(Spooler::LastError(), ECANCELED);
+}
+
 TEST_F(CupsPrinting, MissingQueueGivesTheSpoolerError)
 {
     MessageRecorder messages;
@@ -160,7 +228,7 @@ TEST_F(CupsPrinting, MissingQueueGivesTheSpoolerError)
 TEST_F(CupsPrinting, InstalledPrintersAndModelMatching)
 {
     EXPECT_EQ(CPrinterBase::EnumInstalledPrinters(),
-              QStringList({"ZPL-Spare", "Office-XT-4-Copy", "LabelQueue", "Dead"}))
+        QStringList({ "ZPL-Spare", "PaperOut", "Office-XT-4-Copy", "LabelQueue", "Dead", "Closed" }))
         << "the scheduler's last printer comes first";
     EXPECT_TRUE(m_printer.IsPrinterInstalled(QStringLiteral("labelqueue")));
     EXPECT_FALSE(m_printer.SetPrinterName(QStringLiteral("Gone")));

@@ -182,6 +182,43 @@ TEST_F(SerialNumStoreTest, AFailedSaveIsReportedAndTheFileStaysAsItWas)
     EXPECT_FALSE(QFile::exists(Path() + QStringLiteral(".bak")));
 }
 
+// Exit saves the store every time: a data folder that cannot be written to
+// fails only a save that has something to write.
+TEST_F(SerialNumStoreTest, ASaveWithNothingToWriteNeedsNoWritableFolder)
+{
+    // A data folder under a plain file: nothing can be made in it.
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    WriteBytes(blocker, "x");
+    const QByteArray data = qgetenv("QUORVANE_DATA");
+    qputenv("QUORVANE_DATA", (blocker + QStringLiteral("/data")).toLocal8Bit());
+    {
+        MessageRecorder messages;
+        CSerialNumStore empty;
+        EXPECT_TRUE(empty.Save());
+        EXPECT_TRUE(messages.Empty());
+        CSerialNumStore one;
+        ASSERT_TRUE(one.SetValue(QStringLiteral("A"), QStringLiteral("1")));
+        EXPECT_FALSE(one.Save());
+        EXPECT_EQ(messages.Messages().size(), 1u);
+    }
+    qputenv("QUORVANE_DATA", data);
+
+    // A full disk: the file as loaded needs no write; a changed counter does.
+    WriteBytes(Path(), kTwoCounters);
+    ASSERT_TRUE(g_SerialNumStore.Load());
+    MessageRecorder messages;
+    {
+        FullDisk full(0);
+        EXPECT_TRUE(g_SerialNumStore.Save());
+        EXPECT_TRUE(messages.Empty());
+        ASSERT_TRUE(g_SerialNumStore.SetValue(QStringLiteral("A"), QStringLiteral("42")));
+        EXPECT_FALSE(g_SerialNumStore.Save());
+    }
+    EXPECT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(Hex(ReadFileBytes(Path())), Hex(kTwoCounters));
+}
+
 // Two programs sharing one data folder: each save starts from what the file
 // holds, so that neither puts back a counter the other has moved on.
 TEST_F(SerialNumStoreTest, SavesOfTwoProgramsKeepEachOthersChanges)

@@ -72,7 +72,8 @@ void CAccessDlg::OnOK()
         m_password->setFocus();
         return;
     case LoginCheck::Refused:
-        Message(m_texts.refusedUser, MB_OK | MB_ICONERROR);
+        // A program that lets every level in still refuses a user it cannot read.
+        Message(m_texts.refusedUser != 0 ? m_texts.refusedUser : m_texts.wrongPassword, MB_OK | MB_ICONERROR);
         m_userName->clear();
         m_password->clear();
         m_userName->setFocus();

@@ -12,7 +12,8 @@ class QPushButton;
 struct CAccessTexts {
     int unknownUser = 63159;
     int wrongPassword = 63160;
-    // 0: users of every access level are let in.
+    // 0: users of every access level are let in (a user whose stored values
+    // cannot be read is still refused, with the wrong-password text).
     int refusedUser = 63161;
     // The Cancel button's text when the dialog logs off.
     int logOffCancel = 63162;

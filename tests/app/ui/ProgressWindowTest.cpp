@@ -105,6 +105,36 @@ TEST_F(ProgressWindowTest, OwnerTakesNoInputWhileShownAndIsEnabledAfter)
     EXPECT_EQ(m_clicks, 1);
 }
 
+// An operation that can be cancelled: its window is modal and has Cancel,
+// which Escape presses as well, once.
+TEST_F(ProgressWindowTest, CancelButtonCallsBackOnceAndTheWindowIsModal)
+{
+    int cancels = 0;
+    CProgressDialog progress(65303);
+    progress.SetCancel([&] { ++cancels; });
+    ASSERT_TRUE(progress.Create(m_button));
+    CProgressDlgWindow* window = Shown();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->CancelButton(), nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), window);
+    EXPECT_FALSE(m_owner.isEnabled());
+    Key(window, Qt::Key_Escape);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(window->CancelButton()->isEnabled());
+    Click(window->CancelButton());
+    Key(window, Qt::Key_Escape);
+    EXPECT_EQ(cancels, 1) << "pressed once";
+    progress.DestroyWindow();
+    EXPECT_TRUE(m_owner.isEnabled());
+
+    // Without a Cancel of the operation there is none to press.
+    CProgressDialog plain;
+    ASSERT_TRUE(plain.Create(m_button));
+    EXPECT_EQ(Shown()->CancelButton(), nullptr);
+}
+
 TEST_F(ProgressWindowTest, OwnerDisabledBeforeStaysDisabled)
 {
     m_owner.setEnabled(false);

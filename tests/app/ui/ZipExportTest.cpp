@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColor>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -377,8 +378,8 @@ TEST_F(ZipExportTest, LabelThatCannotBeReadIsLeftOutAndReported)
     dialog.SetZipPath(m_zip);
     MessageRecorder messages;
     dialog.Export();
-    // The read's own refusal names no file; the export's message does.
-    ASSERT_EQ(MessageIds(messages), std::vector<int>({ 63055, 64850, 63182 }));
+    // Text is no label (not one of a later version); the export's message names it too.
+    ASSERT_EQ(MessageIds(messages), std::vector<int>({ 63960, 64850, 63182 }));
     EXPECT_TRUE(messages.Messages()[1].text.contains(QStringLiteral("broken.labz")));
     EXPECT_TRUE(dialog.HasError());
     EXPECT_EQ(Names(ReadArchive(m_zip)), (QStringList { "first.labz", "first.cmp" }));
@@ -554,4 +555,79 @@ TEST_F(ZipExportTest, OptionsEnableTheirChoicesByWhatIsIncluded)
     dialog.Button(1174)->click();
     EXPECT_FALSE(dialog.Options().m_schemaFile);
     g_DatabaseLink.Close();
+}
+
+// A sub-folder that the zip import would refuse is refused where it is typed:
+// the options stay open and keep what they held.
+TEST_F(ZipExportTest, SubFolderThatTheImportWouldRefuseIsAskedForAgain)
+{
+    CZipExportEx dialog(nullptr, &m_doc);
+    dialog.PicturesCheck()->setChecked(true);
+    dialog.DatabaseCheck()->setChecked(true);
+    struct Case {
+        const char* typed;
+        bool taken;
+    };
+    const Case cases[] = { { "../x", false }, { "/abs", false }, { "C:", false }, { "Photos/../../up", false },
+        { "Photos", true }, { "\\Photos\\", true }, { "..\\x", true }, { "Art/2024", true } };
+    for (const int radio : { 1476, 1479 }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.typed) + (radio == 1476 ? " for pictures" : " for the database"));
+            bool stayedOpen = false;
+            MessageRecorder messages;
+            QTimer::singleShot(0, [&] {
+                CZipExportOptions& options = dialog.Options();
+                options.Radio(radio)->click();
+                QLineEdit* edit = radio == 1476 ? options.PictureFolderEdit() : options.DatabaseFolderEdit();
+                edit->setText(QString::fromLatin1(c.typed));
+                options.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                stayedOpen = options.isVisible();
+                if (stayedOpen)
+                    options.reject();
+            });
+            dialog.Button(1174)->click();
+            CZipExportOptions& options = dialog.Options();
+            const QString kept = radio == 1476 ? options.m_pictureFolder : options.m_databaseFolder;
+            EXPECT_EQ(stayedOpen, !c.taken);
+            EXPECT_EQ(messages.Ids(), c.taken ? std::vector<int>() : std::vector<int>({ 64853 }));
+            EXPECT_EQ(kept == QString::fromLatin1(c.typed), c.taken) << kept.toStdString();
+            // Back to the root, so that the next case starts from a usable choice.
+            options.m_picturePlacement = options.m_databasePlacement = 0;
+            options.m_pictureFolder.clear();
+            options.m_databaseFolder.clear();
+        }
+    }
+}
+
+// A ticked picture whose file is missing is not packed, and the packed label
+// keeps its reference as it was rather than point into the archive.
+TEST_F(ZipExportTest, PictureNotPackedKeepsItsReference)
+{
+    m_doc.DeleteContents();
+    auto* image = static_cast<CImage*>(g_ElementList.CreateElement(QStringLiteral("CImage")));
+    ASSERT_TRUE(image->LoadFromFile(nullptr, m_art, 0, false));
+    const QString gone = Path(QStringLiteral("Art/designed.bmp"));
+    image->m_designPath = gone;
+    const QString label = Path(QStringLiteral("one/first.labz"));
+    QDir().mkpath(QFileInfo(label).absolutePath());
+    ASSERT_TRUE(m_doc.DoSave(label));
+    m_doc.DeleteContents();
+    m_doc.OnNewDocument();
+
+    CZipExportEx dialog(nullptr, &m_doc);
+    dialog.OnInitDialog();
+    dialog.AddLabel(label);
+    dialog.PicturesCheck()->setChecked(true);
+    dialog.Options().m_picturePlacement = 1;
+    dialog.Options().m_pictureFolder = QStringLiteral("Photos");
+    dialog.SetZipPath(m_zip);
+    MessageRecorder messages;
+    dialog.Export();
+    EXPECT_EQ(MessageIds(messages), std::vector<int>({ 63183 }));
+    const auto entries = ReadArchive(m_zip);
+    EXPECT_EQ(Names(entries), (QStringList { "first.labz", "first.cmp", "Photos/logo.bmp" }));
+    const QByteArray copy = EntryData(entries, QStringLiteral("first.labz"));
+    EXPECT_TRUE(copy.contains(Stored(".\\Photos\\logo.bmp")));
+    EXPECT_TRUE(copy.contains(Stored(gone)));
+    EXPECT_FALSE(copy.contains(Stored(".\\Photos\\designed.bmp")));
 }

@@ -2,7 +2,6 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -40,19 +39,6 @@
 namespace
 {
 const QString kResources = QStringLiteral(QUORVANE_TEST_RCC);
-
-// Every file and folder below the folder (hidden ones too, links not
-// followed), as paths relative to it.
-QStringList Listing(const QString& folder)
-{
-    QStringList paths;
-    QDirIterator it(
-        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        paths << QDir(folder).relativeFilePath(it.next());
-    paths.sort();
-    return paths;
-}
 
 QString Canonical(const QString& path)
 {
@@ -219,7 +205,7 @@ TEST_F(ZipImportTest, ProgramsOwnStoreFileIsNeverReplaced)
         EXPECT_EQ(Import(dialog, CQuorvane::GetDataFolder(0)), IDOK);
         EXPECT_EQ(messages.Ids(), std::vector<int>({ 63189 }));
         EXPECT_EQ(ReadFileBytes(storePath), ours);
-        EXPECT_EQ(Listing(CQuorvane::GetDataFolder(0)).filter(QStringLiteral(".qvz")), QStringList());
+        EXPECT_EQ(FolderListing(CQuorvane::GetDataFolder(0)).filter(QStringLiteral(".qvz")), QStringList());
         EXPECT_EQ(g_SerialNumStore.Lookup(QStringLiteral("Crate"))->value, QStringLiteral("500"));
         EXPECT_EQ(g_SerialNumStore.Lookup(QStringLiteral("Pallet")) != nullptr, merge);
         EXPECT_EQ(dialog.GetFirstFile(), Canonical(CQuorvane::GetDataFolder(0)) + QStringLiteral("/crate.lab"));
@@ -290,8 +276,8 @@ TEST_F(ZipImportTest, HostileArchivesAreRefusedAndWriteNothingOutside)
         if (c.forgedSize) {
             ASSERT_TRUE(ForgeDeclaredSize(zip, "big.bin", c.forgedSize));
         }
-        const QStringList before = Listing(root);
-        const QStringList destinationBefore = Listing(destination);
+        const QStringList before = FolderListing(root);
+        const QStringList destinationBefore = FolderListing(destination);
 
         CZipImport dialog;
         if (c.entryLimit)
@@ -314,18 +300,18 @@ TEST_F(ZipImportTest, HostileArchivesAreRefusedAndWriteNothingOutside)
         EXPECT_TRUE(dialog.HasError());
         EXPECT_TRUE(dialog.GetFirstFile().isEmpty());
 
-        QStringList after = Listing(root);
-        for (const QString& path : Listing(destination))
+        QStringList after = FolderListing(root);
+        for (const QString& path : FolderListing(destination))
             after.removeAll(QStringLiteral("dest/") + path);
         QStringList expected = before;
         for (const QString& path : destinationBefore)
             expected.removeAll(QStringLiteral("dest/") + path);
         EXPECT_EQ(after, expected) << "outside the destination";
-        EXPECT_TRUE(Listing(outside).isEmpty());
-        EXPECT_TRUE(Listing(destination).filter(QStringLiteral(".qvz")).isEmpty()) << "partial files";
+        EXPECT_TRUE(FolderListing(outside).isEmpty());
+        EXPECT_TRUE(FolderListing(destination).filter(QStringLiteral(".qvz")).isEmpty()) << "partial files";
         EXPECT_FALSE(QFileInfo::exists(destination + QStringLiteral("/big.bin")));
         if (c.nothingWritten) {
-            EXPECT_EQ(Listing(destination), destinationBefore);
+            EXPECT_EQ(FolderListing(destination), destinationBefore);
         }
     }
 }

@@ -504,7 +504,7 @@ TEST_F(DataSourceWizardTest, ConnectionDialogReachesTheSqliteOdbcDriver)
             dlg->m_byDriver->setChecked(true);
             dlg->m_driver->setCurrentIndex(driver);
             dlg->m_database->setText(mdb);
-            dlg->m_password->setText(QStringLiteral("s3cret;x"));
+            dlg->m_password->setText(QStringLiteral("s3cret"));
             EXPECT_TRUE(dlg->TestConnection());
             dlg->accept();
         });

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -5,6 +6,7 @@
 #include <QTimer>
 
 #include "app/core/Quorvane.h"
+#include "app/ui/ProgressWindow.h"
 #include "database/DatabaseLink.h"
 #include "platform/StringTable.h"
 #include "printing/ui/LabelWarningCtrl.h"
@@ -378,4 +380,109 @@ TEST_F(PrintPaneTest, DestroyingThePaneEndsPrintModeWhateverTheFrameDid)
     ASSERT_TRUE(file.Load());
     EXPECT_EQ(file.Lookup(QStringLiteral("SN"))->value, QStringLiteral("8"));
     EXPECT_TRUE(messages.Empty());
+}
+
+namespace
+{
+
+// The print pane on queues that do not take jobs: a printer switched off,
+// where a job waits, and a queue stopped for want of paper. Print runs show
+// their progress window as in the program.
+class PrintPaneStalledTest : public PrintPaneTest
+{
+protected:
+    void SetUp() override
+    {
+        PrintPaneTest::SetUp();
+        if (IsSkipped())
+            return;
+        InstallProgressWindow();
+    }
+    void TearDown() override
+    {
+        SetProgressWindowFactory(nullptr);
+        Spooler::SetDeliveryTimeout(20000);
+        PrintPaneTest::TearDown();
+    }
+    QStringList ExtraQueues() const override { return { QStringLiteral("Stalled") }; }
+    std::vector<CupsTestServer::Queue> StateQueues() const override
+    {
+        CupsTestServer::Queue paperOut { QStringLiteral("PaperOut"), UnusedPort() };
+        paperOut.stopped = true;
+        paperOut.stateMessage = QStringLiteral("Paper out");
+        paperOut.stateReason = QStringLiteral("media-empty-error");
+        return { paperOut };
+    }
+    static void UsePrinter(const QString& name)
+    {
+        g_Printer.ClosePrinter();
+        ASSERT_TRUE(g_Printer.SetPrinterName(name));
+        ASSERT_TRUE(g_Printer.OpenPrinter());
+    }
+    static CProgressDlgWindow* ShownProgress()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<CProgressDlgWindow*>(w); window && window->isVisible())
+                return window;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+// While the job waits for a printer that does not answer, the program goes
+// on: timers fire and the progress window shows, modal, with Cancel, which
+// ends the wait, cancels the job in the scheduler and says what went out.
+TEST_F(PrintPaneStalledTest, StalledPrinterLeavesThePaneAnsweringAndCancelStopsTheRun)
+{
+    AddBox(100, 100);
+    Open();
+    UsePrinter(QStringLiteral("Stalled"));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    int ticksWhenShown = -1;
+    bool modal = false;
+    QTimer operatorCancels;
+    QObject::connect(&operatorCancels, &QTimer::timeout, [&] {
+        CProgressDlgWindow* window = ShownProgress();
+        if (!window || !window->CancelButton())
+            return;
+        operatorCancels.stop();
+        ticksWhenShown = ticks;
+        modal = QApplication::activeModalWidget() == window;
+        QTest::mouseClick(window->CancelButton(), Qt::LeftButton);
+    });
+    operatorCancels.start(50);
+
+    MessageRecorder messages;
+    Print("1");
+    EXPECT_GT(ticksWhenShown, 0) << "the timer fired while the job waited";
+    EXPECT_TRUE(modal) << "only the progress window takes input";
+    EXPECT_EQ(ShownProgress(), nullptr);
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 65300 });
+    const QString text = messages.Messages()[0].text;
+    EXPECT_TRUE(text.startsWith(LoadResString(65301))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QLatin1String(": 0"))) << text.toStdString();
+    EXPECT_EQ(m_server.ActiveJobs(QStringLiteral("Stalled")), 0) << "the job is cancelled in the scheduler";
+    EXPECT_FALSE(g_Printer.IsJobOpen());
+    EXPECT_EQ(m_view->GetBusyCount(), 0);
+}
+
+// A queue stopped for want of paper: the message names what the queue says.
+TEST_F(PrintPaneStalledTest, StoppedQueueReasonReachesTheOperator)
+{
+    AddBox(100, 100);
+    Open();
+    UsePrinter(QStringLiteral("PaperOut"));
+    Spooler::SetDeliveryTimeout(1000);
+    MessageRecorder messages;
+    Print("1");
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 65300 });
+    const QString text = messages.Messages()[0].text;
+    EXPECT_TRUE(text.contains(QLatin1String("Paper out"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("media-empty-error"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QLatin1String(": 0"))) << text.toStdString();
+    EXPECT_EQ(m_server.ActiveJobs(QStringLiteral("PaperOut")), 0);
 }

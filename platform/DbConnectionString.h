@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// One item of a connection string.
+struct DbConnectionItem {
+    QString key; // blanks around it removed
+    QString value; // without its braces; null for a word without '='
+    QString text; // the item exactly as written, so that a string can be rebuilt with one item changed
+};
+
+// A connection string split by the ODBC rules: items separated by ';', each
+// "key=value"; a value that starts with '{' right after the '=' runs to its
+// closing '}' and may hold ';', "}}" standing for '}'; other values end at
+// the next ';' and lose the blanks around them. Splitting never stops: what
+// does not follow the rules is kept as an item of its own and named by
+// fault (the item's key, or its text when it has none).
+struct DbConnectionItems {
+    QList<DbConnectionItem> items;
+    bool readable = true;
+    QString fault;
+};
+DbConnectionItems SplitConnectionString(const QString& text);
+// The items' texts joined by ';' again.
+QString JoinConnectionString(const QList<DbConnectionItem>& items, bool trailingSemicolon);
+
+// The ODBC drivers whose own keys are known here.
+enum class OdbcDriverKind { kOther, kPostgres, kSqlite };
+
+// Why a connection string is refused; kNone when it may be opened.
+enum class DbConnectionFault {
+    kNone,
+    kUnreadable, // not "key=value" items by the ODBC rules
+    kKeyRefused, // a key that its driver does not take from here: one that loads or writes files, runs statements or
+                 // sets options
+    kTwice, // a key given more than once, or a driver and a data source together
+    kNoDriver, // the driver named is not one the driver manager lists (a library's path never is)
+    kNoDataSource, // the data source named is not configured
+    kBadValue, // a value that its key does not take, or that cannot reach the driver as it is
+    kNoProvider, // neither an ODBC string nor a file provider served here
+};
+
+// What a connection string opens, after the one policy for every string the
+// program hands on: a database file of a file provider, or an ODBC
+// connection to an installed driver or a configured data source that carries
+// only the keys that driver may take (server, port, database, user,
+// password and the like) and never a key that loads code, names a file to
+// load or write, or runs statements. The ODBC text is rebuilt from the items,
+// so that the driver manager and the driver read exactly the items checked
+// here; a read-only PostgreSQL session is read-only from its start, and a
+// SQLite database that is only read is never made where there is none.
+struct DbConnectionCheck {
+    enum Target { kRefused, kFile, kOdbc };
+    Target target = kRefused;
+    DbConnectionFault fault = DbConnectionFault::kNone;
+    QString key; // the key (or text) the fault is about
+    QString provider; // the provider named, if any
+    QString file; // kFile: the database file
+    QString odbc; // kOdbc: the text for the driver manager
+    OdbcDriverKind driver = OdbcDriverKind::kOther;
+    bool startsReadOnly = false; // the session is read-only from its first statement
+};
+DbConnectionCheck CheckConnectionString(const QString& text, bool readOnly);

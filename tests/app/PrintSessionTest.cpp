@@ -1,0 +1,321 @@
+// The whole program around a print session: the main window with its menus,
+// toolbars, canvas and print pane, on the private queue.
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolBar>
+
+#include <map>
+#include <memory>
+
+#include "app/Application.h"
+#include "app/MainFrame.h"
+#include "database/DatabaseLink.h"
+#include "design/DesignView.h"
+#include "model/Helpers.h"
+#include "model/UndoCtrl.h"
+#include "printing/ui/PrintCtrl.h"
+#include "printing/ui/PrintView.h"
+#include "tests/printing/PrintJobFixture.h"
+#include "variables/DataTree.h"
+#include "variables/IncNumber.h"
+#include "variables/VariableList.h"
+
+namespace
+{
+const QString kResources = QStringLiteral(QUORVANE_TEST_RCC);
+
+// A label "crate.labz" beside its text source "items.csv" (a header and two
+// rows): a text of the record's Name, a text of the incrementing number N
+// from 1011, and a box. The program opens it as from the command line.
+class PrintSessionTest : public PrintJobTest
+{
+protected:
+    void SetUp() override
+    {
+        PrintJobTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_csv = m_dir.filePath(QStringLiteral("items.csv"));
+        m_label = m_dir.filePath(QStringLiteral("crate.labz"));
+        ASSERT_TRUE(WriteItems("Rope 5m", "Chain 2m"));
+        // Each text laid out with its design text, as the program saves it.
+        AddPrinterText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"))
+            ->SetText(nullptr, QStringLiteral("Item"));
+        auto* number = static_cast<CIncNumber*>(g_VariableList.CreateVariable(kTypeIncNumber, QStringLiteral("N")));
+        number->m_startValue = QStringLiteral("1011");
+        AddPrinterText(300, kSourceIncNumber, QStringLiteral("Number"), QStringLiteral("N"))
+            ->SetText(nullptr, QStringLiteral("0000"));
+        AddBox(100, 500);
+        g_DatabaseLink.SetKind(kSourceKindText);
+        g_DatabaseLink.m_header = true;
+        ASSERT_TRUE(g_DatabaseLink.Connect(m_csv, true));
+        QString table;
+        ASSERT_TRUE(g_DatabaseLink.GetFileTableName(table));
+        ASSERT_TRUE(g_DatabaseLink.OpenTable(table));
+        g_DatabaseLink.m_mode = 0;
+        g_DataTree.Rebuild();
+        ASSERT_TRUE(m_doc.DoSave(m_label));
+        m_doc.OnNewDocument();
+        g_DatabaseLink.Close();
+    }
+    void TearDown() override
+    {
+        SetDatabaseErrorDialog(nullptr);
+        if (m_app) {
+            MessageRecorder quiet;
+            m_app->ExitInstance();
+            m_app.reset();
+        }
+        CQuorvane::m_printMode = false;
+        PrintJobTest::TearDown();
+        g_VariableList.DeleteAll();
+        g_DataTree.RemoveAll();
+    }
+
+    // Rewrites the text source with the two names; the header stays.
+    bool WriteItems(const char* first, const char* second)
+    {
+        QFile file(m_csv);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(QByteArray("Name\r\n") + first + "\r\n" + second + "\r\n") > 0;
+    }
+    // The program started on the label, as "quorvane crate.labz" or with "/p".
+    CMainFrame* Start(bool printRun = false)
+    {
+        m_app = std::make_unique<CQuorvaneApp>();
+        QStringList arguments;
+        if (printRun)
+            arguments << QStringLiteral("/p");
+        arguments << m_label;
+        if (!m_app->InitInstance(arguments, kResources))
+            return nullptr;
+        return m_app->GetMainFrame();
+    }
+    CPrintView* Pane() const { return qobject_cast<CPrintView*>(m_app->GetMainFrame()->GetRightPane()); }
+    void Click(const char* button) const
+    {
+        Pane()->GetPrintCtrl()->findChild<QPushButton*>(QLatin1String(button))->click();
+    }
+    // Every command of the main window and whether it is enabled now.
+    static std::map<int, bool> CommandStates(CMainFrame* frame)
+    {
+        frame->UpdateCommands();
+        std::map<int, bool> states;
+        for (QAction* action : frame->findChildren<QAction*>())
+            if (action->objectName().startsWith(QLatin1String("command")))
+                states[action->data().toInt()] = action->isEnabled();
+        return states;
+    }
+    QByteArray Saved()
+    {
+        QFile file(m_label);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Where two label files part, for the failure message.
+    static std::string Parting(const QByteArray& a, const QByteArray& b)
+    {
+        qsizetype i = 0;
+        while (i < a.size() && i < b.size() && a[i] == b[i])
+            ++i;
+        return QStringLiteral("at byte %1: %2 | %3")
+            .arg(i)
+            .arg(QString::fromLatin1(a.mid(std::max<qsizetype>(i - 16, 0), 48).toHex(' ')),
+                QString::fromLatin1(b.mid(std::max<qsizetype>(i - 16, 0), 48).toHex(' ')))
+            .toStdString();
+    }
+
+    QString m_csv;
+    QString m_label;
+    std::unique_ptr<CQuorvaneApp> m_app;
+};
+
+TEST_F(PrintSessionTest, NoDesignCommandRunsInPrintModeWhateverRanBeforeAndLeavingRestoresTheDesignStates)
+{
+    MessageRecorder messages;
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(g_ElementList.GetCount(), 3);
+    // The box's form was shown once (an undo record), nothing is selected now.
+    CDesignView* canvas = frame->GetDesignView();
+    canvas->GetSelection().Select(canvas, g_ElementList.GetAt(2));
+    canvas->DeselectAll();
+    const std::map<int, bool> design = CommandStates(frame);
+    ASSERT_TRUE(design.at(32877)) << "rotate label";
+    ASSERT_FALSE(design.at(57635)) << "cut, with nothing selected";
+    // The box is selected when print mode begins.
+    canvas->GetSelection().Select(canvas, g_ElementList.GetAt(2));
+    ASSERT_TRUE(CommandStates(frame).at(57635));
+    const int undoRecords = g_UndoCtrl.GetCount();
+
+    ASSERT_TRUE(frame->SendCommand(32847));
+    ASSERT_NE(Pane(), nullptr);
+    // One label per record, with the question and the progress window, which
+    // disables the main window while it shows.
+    messages.Answer(IDYES);
+    Click("1752");
+    const std::vector<QByteArray> printed = Received(2);
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_TRUE(printed[0].contains("Rope 5m"));
+    EXPECT_TRUE(printed[1].contains("Chain 2m"));
+    EXPECT_TRUE(frame->isEnabled());
+
+    for (const auto& [id, enabled] : CommandStates(frame))
+        EXPECT_EQ(enabled, id == 32809 || id == 57665) << "command " << id;
+    for (QAction* title : frame->menuBar()->actions()) {
+        EXPECT_FALSE(title->isEnabled()) << title->text().toStdString();
+        EXPECT_FALSE(title->menu()->isEnabled()) << title->text().toStdString();
+    }
+    EXPECT_FALSE(frame->AlignToolBar()->isHidden()) << "the alignment toolbar keeps its state";
+    // However a command is asked for, it does not run: the label stays as it
+    // was, and the history as it was.
+    const int orientation = g_Printer.GetOrientation();
+    for (int id : { 32877, 32813, 57643, 32784, 57603 }) {
+        EXPECT_FALSE(frame->SendCommand(id)) << "command " << id;
+        frame->Command(id)->trigger();
+    }
+    EXPECT_EQ(g_Printer.GetOrientation(), orientation);
+    EXPECT_EQ(g_ElementList.GetCount(), 3);
+    EXPECT_EQ(g_UndoCtrl.GetCount(), undoRecords);
+    EXPECT_EQ(frame->GetRightTemplate(), 434);
+
+    ASSERT_TRUE(frame->SendCommand(32809));
+    EXPECT_EQ(canvas->GetSelection().GetCount(), 0);
+    // The states of design mode with nothing selected.
+    const std::map<int, bool> after = CommandStates(frame);
+    for (const auto& [id, enabled] : design)
+        EXPECT_EQ(after.at(id), enabled) << "command " << id;
+    for (QAction* title : frame->menuBar()->actions())
+        EXPECT_TRUE(title->isEnabled()) << title->text().toStdString();
+}
+
+TEST_F(PrintSessionTest, SavingAfterAPrintSessionWritesTheDesignBytesAndUndoStaysInTheDesign)
+{
+    MessageRecorder messages;
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    // The first save after opening leaves out the internal variable that
+    // reading adds (BATCHQTY), which its object count still counts; from then
+    // on an unchanged label saves the same bytes.
+    ASSERT_TRUE(frame->SendCommand(57603));
+    ASSERT_TRUE(frame->SendCommand(57603));
+    const QByteArray opened = Saved();
+    ASSERT_FALSE(opened.isEmpty());
+    // One design edit, saved.
+    CDesignView* canvas = frame->GetDesignView();
+    canvas->GetSelection().Select(canvas, g_ElementList.GetAt(2));
+    ASSERT_TRUE(frame->SendCommand(32813));
+    ASSERT_TRUE(frame->SendCommand(57603));
+    const QByteArray edited = Saved();
+    ASSERT_NE(edited, opened);
+
+    // The session prints the record's name and the number, tries to turn the
+    // label, prints every record and ends.
+    ASSERT_TRUE(frame->SendCommand(32847));
+    Click("32807");
+    messages.Answer(IDYES);
+    Click("1752");
+    const std::vector<QByteArray> printed = Received(3);
+    ASSERT_EQ(printed.size(), 3u);
+    EXPECT_TRUE(printed[0].contains("Rope 5m"));
+    EXPECT_TRUE(printed[0].contains("1011"));
+    EXPECT_FALSE(frame->SendCommand(32877));
+    ASSERT_TRUE(frame->SendCommand(32809));
+
+    ASSERT_TRUE(frame->SendCommand(57603));
+    EXPECT_TRUE(Saved() == edited) << Parting(Saved(), edited);
+    ASSERT_TRUE(frame->SendCommand(57643));
+    ASSERT_TRUE(frame->SendCommand(57603));
+    EXPECT_TRUE(Saved() == opened) << "the undo brought back the design, not a printed value: "
+                                   << Parting(Saved(), opened);
+    ASSERT_TRUE(frame->SendCommand(57644));
+    ASSERT_TRUE(frame->SendCommand(57603));
+    EXPECT_TRUE(Saved() == edited) << Parting(Saved(), edited);
+}
+
+TEST_F(PrintSessionTest, ARowFixedInTheTextSourcePrintsOnTheNextPrintModeAndAfterReset)
+{
+    MessageRecorder messages;
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->SendCommand(32847));
+    Click("32807");
+    ASSERT_TRUE(frame->SendCommand(32809));
+
+    // The operator fixes the row and prints again.
+    ASSERT_TRUE(WriteItems("Rope 6m", "Chain 2m"));
+    ASSERT_TRUE(frame->SendCommand(32847));
+    Click("32807");
+    // Fixed again while the pane shows: Reset reads it afresh.
+    ASSERT_TRUE(WriteItems("Rope 7m", "Chain 2m"));
+    Click("32772");
+    Click("32807");
+    const std::vector<QByteArray> printed = Received(3);
+    ASSERT_EQ(printed.size(), 3u);
+    EXPECT_TRUE(printed[0].contains("Rope 5m"));
+    EXPECT_TRUE(printed[1].contains("Rope 6m")) << printed[1].toStdString();
+    EXPECT_TRUE(printed[2].contains("Rope 7m")) << printed[2].toStdString();
+
+    // A source that no longer reads is reported; the last read still prints.
+    QStringList reported;
+    SetDatabaseErrorDialog([&reported](const QString& text) {
+        reported << text;
+        return IDOK;
+    });
+    QFile::remove(m_csv);
+    Click("32772");
+    SetDatabaseErrorDialog(nullptr);
+    EXPECT_EQ(reported.size(), 1);
+    Click("32807");
+    const std::vector<QByteArray> again = Received(4);
+    ASSERT_EQ(again.size(), 4u);
+    EXPECT_TRUE(again[3].contains("Rope 7m")) << again[3].toStdString();
+    ASSERT_TRUE(frame->SendCommand(32809));
+}
+
+// A print run started with "/p" tells its starter how its last print went.
+TEST_F(PrintSessionTest, APrintRunWhoseLastPrintFailedEndsWithItsOwnStatus)
+{
+    const struct {
+        const char* name;
+        bool printsFirst;
+        bool queueGoes;
+        int status;
+    } cases[] = {
+        { "nothing printed", false, false, CQuorvaneApp::kExitDone },
+        { "printed", true, false, CQuorvaneApp::kExitDone },
+        { "the queue went before the print", false, true, CQuorvaneApp::kExitPrintFailed },
+        { "the queue went after a print", true, true, CQuorvaneApp::kExitPrintFailed },
+    };
+    size_t documents = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.queueGoes) {
+            // A fresh queue for each case that deletes it.
+            m_server.Stop();
+            ASSERT_TRUE(m_server.Start({ { QStringLiteral("LabelQueue"), m_listener.Port() } }));
+        }
+        MessageRecorder messages;
+        CMainFrame* frame = Start(true);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(Pane(), nullptr);
+        if (c.printsFirst) {
+            Click("32807");
+            ASSERT_EQ(Received(++documents).size(), documents);
+        }
+        if (c.queueGoes) {
+            ASSERT_TRUE(m_server.DeleteQueue(QStringLiteral("LabelQueue")));
+            Click("32807");
+            EXPECT_EQ(messages.Ids(), std::vector<int> { 65300 });
+        }
+        ASSERT_TRUE(frame->SendCommand(32809));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(frame->isVisible());
+        EXPECT_EQ(m_app->ExitInstance(), c.status);
+        m_app.reset();
+    }
+}
+} // namespace
