@@ -24,10 +24,12 @@
 #include "barcode/ui/UccEanDialog.h"
 #include "database/ui/DatabaseDialogs.h"
 #include "database/ui/DbaseCtrl.h"
+#include "help/HelpSystem.h"
 #include "design/DesignView.h"
 #include "design/ElementView.h"
 #include "model/Helpers.h"
 #include "model/MissingFile.h"
+#include "platform/Help.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/StringTable.h"
@@ -160,6 +162,8 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     }
     m_loadedResources = !wasLoaded;
     QCoreApplication::setApplicationName(LoadResString(57344));
+    // Help answers from the first dialog on, the login's included.
+    HelpSystem::Install();
 
     // The command line is read first only to say why a print run ends.
     CCommandLine commandLine;
@@ -273,6 +277,7 @@ CMainFrame* CQuorvaneApp::EnsureFrame()
             m_frame.get(), [this](const QString& path) { return m_frame->SaveModified() && OpenLabel(path); });
         m_frame->SetCommandHandler(32946, [this] { OnWelcome(); });
         m_frame->SetCommandHandler(57664, [this] { CAboutDlg(m_frame.get()).DoModal(); });
+        m_frame->SetCommandHandler(57666, [] { ShowHelpIndex(); });
         m_frame->SetCommandHandler(57603, [this] {
             if (m_document.Save()) {
                 AddToRecentFileList(m_document.GetPathName());
@@ -447,6 +452,7 @@ int CQuorvaneApp::ExitInstance()
     // before the store is written.
     g_VariableList.RemoveCombinationScripts();
     theApp.SaveSettings();
+    HelpSystem::Close();
     // The frame's print pane may still complete an open row on its way out.
     m_frame.reset();
     if (CQuorvane::m_printMode && m_exitStatus == kExitDone && g_Printer.LastOutputFailed())

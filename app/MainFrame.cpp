@@ -111,7 +111,7 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
     }
     QMenu* help = menuBar()->addMenu(LoadResString(59002));
-    for (int id : { 32946, 0, 32889, 473, 32940, 0, 57664 })
+    for (int id : { 57667, 57666, 0, 32946, 0, 32889, 473, 32940, 0, 57664 })
         id ? (void)help->addAction(MakeAction(id)) : (void)help->addSeparator();
     for (QMenu* menu : { file, view, help })
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
@@ -165,6 +165,8 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
         Command(32805)->setChecked(m_alignBar->isVisible());
     });
     SetCommandHandler(57665, [this] { close(); });
+    // Help topics: the manual at its default topic, as every help request.
+    SetCommandHandler(57667, [] { CQuorvane::WinHelp(0); });
     SetCommandHandler(32889, [] {
         QDesktopServices::openUrl(QUrl(theApp.WebURL.isEmpty() ? QString::fromLatin1(kHomePage) : theApp.WebURL));
     });

@@ -13,6 +13,7 @@
 #include "app/core/Quorvane.h"
 #include "app/splash/SplashScreen.h"
 #include "browser/MainFrame.h"
+#include "help/HelpSystem.h"
 #include "platform/Profile.h"
 #include "platform/StringTable.h"
 #include "platform/StringTableFolder.h"
@@ -62,6 +63,7 @@ CHalvane::CHalvane()
 
 CHalvane::~CHalvane()
 {
+    HelpSystem::Close();
     m_mainFrame.reset();
     if (g_app == this)
         g_app = nullptr;
@@ -126,6 +128,8 @@ bool CHalvane::InitInstance()
 {
     Profile::SetProgramName(QStringLiteral("Halvane"));
     QCoreApplication::setApplicationName(LoadResString(57344));
+    // The designer's manual, from the login on.
+    HelpSystem::Install();
     // The user list is the designer's; a level-2 user is refused here as
     // there, or he would print through this program what the designer denies.
     g_UserList.Load();

@@ -7,6 +7,12 @@ std::function<void(int)>& Handler()
     static std::function<void(int)> handler;
     return handler;
 }
+
+std::function<void()>& IndexHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
 }
 
 void ShowHelp(int contextId)
@@ -15,4 +21,18 @@ void ShowHelp(int contextId)
         Handler()(contextId);
 }
 
-void SetHelpHandler(std::function<void(int contextId)> handler) { Handler() = std::move(handler); }
+void ShowHelpIndex()
+{
+    if (IndexHandler())
+        IndexHandler()();
+}
+
+void SetHelpHandler(std::function<void(int contextId)> handler)
+{
+    Handler() = std::move(handler);
+}
+
+void SetHelpIndexHandler(std::function<void()> handler)
+{
+    IndexHandler() = std::move(handler);
+}

@@ -2,7 +2,11 @@
 
 #include <functional>
 
-// Help asked for by a dialog (F1) with its help context. The program installs
-// the handler that opens its help; without one a request does nothing.
+// The one road of every help request. A dialog's F1 and help buttons ask with
+// their help context, the help index command asks for the index; the program
+// installs the handlers that open its manual. Without them a request does
+// nothing (tests install their own to watch the contexts).
 void ShowHelp(int contextId);
+void ShowHelpIndex();
 void SetHelpHandler(std::function<void(int contextId)> handler);
+void SetHelpIndexHandler(std::function<void()> handler);

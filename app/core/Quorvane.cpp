@@ -11,13 +11,11 @@
 #include "variables/SerialNumStore.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include "app/core/CommandLine.h"
 #include "app/core/LoginHandOff.h"
@@ -34,6 +32,7 @@
 #include "model/SignData.h"
 #include "platform/Ansi.h"
 #include "platform/Archive.h"
+#include "platform/Help.h"
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
@@ -48,31 +47,16 @@ bool CQuorvane::m_printMode = false;
 
 CQuorvane theApp;
 
-namespace
-{
-CQuorvane::HelpViewer& Viewer()
-{
-    static CQuorvane::HelpViewer viewer;
-    return viewer;
-}
-}
-
 void CQuorvane::SetHelpViewer(HelpViewer viewer)
 {
-    Viewer() = std::move(viewer);
+    SetHelpHandler(std::move(viewer));
 }
 
 void CQuorvane::WinHelp(int helpId, int)
 {
-    if (Viewer()) {
-        Viewer()(helpId);
-        return;
-    }
-    // A missing help file shows nothing.
-    const QString path = QDir(GetProgramFolder()).filePath(QStringLiteral("Quorvane.chm"));
-    if (QFile::exists(path))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    ShowHelp(helpId);
 }
+
 QString g_LastImagePath;
 QString g_LastDatabasePath;
 QString g_LastSDCardPath;

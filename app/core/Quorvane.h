@@ -25,10 +25,10 @@ public:
     // Creates the data folder and copies into it every shipped data file it
     // does not hold yet (stocks, printer models, fonts list, allergens).
     static bool InstallDataFiles();
-    // Every help request (F1, help buttons) opens the program's help file
-    // "Quorvane.chm" of the program folder at its default topic; the context
-    // and the command choose no topic. A viewer set here takes the requests
-    // instead (tests watch the context).
+    // Every help request (F1, help buttons) opens the program's manual at its
+    // default topic; the context and the command choose no topic. Requests go
+    // through the help seam of platform/Help.h, whose handler the program
+    // installs; a viewer set here is that handler (tests watch the context).
     static void WinHelp(int helpId, int command = 0);
     using HelpViewer = std::function<void(int helpId)>;
     static void SetHelpViewer(HelpViewer viewer);

@@ -19,6 +19,7 @@
 #include "model/ElementList.h"
 #include "model/SignData.h"
 #include "platform/Profile.h"
+#include "platform/ThumbnailReader.h"
 #include "tests/common/TestSupport.h"
 
 namespace
@@ -82,13 +83,19 @@ TEST_F(LabelPickerCommandsTest, BrowseCommandStartsInTheSamplesAndLeavesTheLastF
     QDir().mkpath(g_SamplesFolder);
     const QString sample = SaveLabel(g_SamplesFolder, QStringLiteral("sample.labz"));
     g_LastTemplatePath = m_dir.path() + QLatin1Char('/');
-    QTimer::singleShot(0, [] {
+    QTimer::singleShot(0, [sample] {
         auto* dialog = qobject_cast<LabelSelection*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->GetFolder(), g_SamplesFolder);
         dialog->OnTimer();
-        ASSERT_EQ(g_ThumbnailArray.GetSize(), 1);
-        const QPoint at = g_ThumbnailArray.GetAt(0)->cell.CenterPoint();
+        // Beside the labels that the first start installed there.
+        const int index = int(g_ThumbnailArray.Paths().indexOf(sample));
+        if (index < 0) {
+            ADD_FAILURE() << "the sample is not listed";
+            dialog->close();
+            return;
+        }
+        const QPoint at = g_ThumbnailArray.GetAt(index)->cell.CenterPoint();
         QWidget* viewport = dialog->ThumbList()->viewport();
         QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
             Qt::NoModifier);
@@ -109,5 +116,6 @@ TEST_F(LabelPickerCommandsTest, BrowseCommandStartsInTheSamplesAndLeavesTheLastF
 
     app.ExitInstance();
     EXPECT_TRUE(g_ThumbnailArray.IsEmpty()) << "emptied at exit";
-    QDir(g_SamplesFolder).removeRecursively();
+    QFile::remove(sample);
+    QFile::remove(LabelThumbnailPath(sample));
 }

@@ -120,3 +120,32 @@ TEST_F(WelcomeCommandTest, TheStoredPreferenceDecidesUntilTheNextStart)
     app.ExitInstance();
     EXPECT_EQ(CQuorvane::GetProfileLong(QStringLiteral("Settings"), QStringLiteral("WelcomeDialog"), 1), 0);
 }
+
+// A first start fills an empty data folder: the page lists the sample labels,
+// and choosing one opens it.
+TEST_F(WelcomeCommandTest, AFirstStartListsTheSampleLabels)
+{
+    QTemporaryDir data;
+    const QByteArray previous = qgetenv("QUORVANE_DATA");
+    qputenv("QUORVANE_DATA", data.path().toLocal8Bit());
+    std::vector<QString> listed;
+    CWelcomeDialog::SetRunner([&](CWelcomeDialog& dialog) {
+        for (const tagLABELFILE& label : dialog.Labels())
+            listed.push_back(QFileInfo(label.path).fileName());
+        dialog.m_path = dialog.Labels().empty() ? QString() : dialog.Labels().front().path;
+        return int(CWelcomeDialog::kOpenListedLabel);
+    });
+    {
+        MessageRecorder messages;
+        CQuorvaneApp app;
+        EXPECT_TRUE(app.InitInstance({ "/nosplash" }, kResources));
+        EXPECT_EQ(listed,
+            (std::vector<QString> { "Address label.labz", "Asset tag.labz", "Food label allergens.labz",
+                "Pallet label SSCC.labz", "Product label EAN-13.labz", "Shelf label.labz" }));
+        EXPECT_EQ(QFileInfo(app.GetDocument().GetPathName()).fileName(), "Address label.labz");
+        EXPECT_GT(g_ElementList.GetCount(), 0);
+        EXPECT_TRUE(messages.Empty());
+        app.ExitInstance();
+    }
+    qputenv("QUORVANE_DATA", previous);
+}

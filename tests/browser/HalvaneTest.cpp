@@ -15,6 +15,10 @@
 #include "app/core/Quorvane.h"
 #include "browser/AboutDlg.h"
 #include "browser/FileView.h"
+#include "help/HelpBrowser.h"
+#include "help/HelpCollection.h"
+#include "help/HelpSystem.h"
+#include "help/HelpWindow.h"
 #include "platform/Profile.h"
 #include "tests/browser/BrowserFixture.h"
 #include "tests/common/TestSupport.h"
@@ -367,4 +371,35 @@ TEST_F(HalvaneAppTest, LoginRefusesLevelTwoWithTheBrowsersOwnTexts)
     CAccessDlg logOff(g_UserList, true, HalvaneLoginTexts());
     EXPECT_EQ(logOff.m_cancel->text(), QStringLiteral("Shut Down"));
 }
+}
+
+TEST_F(HalvaneAppTest, HelpTopicsAndFOneOpenTheDesignersManualAtItsDefaultTopic)
+{
+    MessageRecorder messages;
+    CHalvane app;
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->Command(57667)->isEnabled());
+    EXPECT_EQ(frame->Command(57667)->text(), QStringLiteral("&Help Topics"));
+
+    ASSERT_TRUE(frame->SendCommand(57667));
+    CHelpWindow* window = HelpSystem::Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->Browser()->source(), HelpCollection::DefaultTopic());
+    EXPECT_EQ(window->Browser()->documentTitle(), QStringLiteral("Quorvane Help"));
+
+    // F1 in either pane, wherever the operator was in the manual. (The splash
+    // takes the first key for itself.)
+    CSplashScreen::HideSplashScreen();
+    window->Browser()->setSource(HelpCollection::DefaultTopic().resolved(QUrl(QStringLiteral("start.html"))));
+    window->hide();
+    frame->activateWindow();
+    QTest::keyClick(frame->Tree(), Qt::Key_F1);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->Browser()->source(), HelpCollection::DefaultTopic());
+    EXPECT_TRUE(messages.Empty());
+
+    app.ExitInstance();
 }

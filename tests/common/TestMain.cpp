@@ -10,14 +10,16 @@
 #include "platform/StringTable.h"
 #include "tests/common/TestSupport.h"
 
-// Every test executable runs on the offscreen platform, with its profile and
-// data folders in a temporary folder, and the program's resource file loaded.
+// Every test executable runs on the offscreen platform, with its profile, data
+// and cache folders in a temporary folder, and the program's resource file loaded.
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("QUORVANE_CONFIG", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("QUORVANE_DATA", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+    // The manual's working copy and search index go to the user's cache folder.
+    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     if (!LoadResourceModule(QStringLiteral(QUORVANE_TEST_RCC))) {

@@ -1,0 +1,18 @@
+#pragma once
+
+class CHelpWindow;
+
+// The help of both programs. Every help request (a dialog's F1 and help
+// buttons, Help Topics) opens the manual's window at its default topic, and
+// the help index command opens its index; a key F1 that no window answers
+// itself asks too, so that F1 works wherever the operator is. A manual that
+// cannot be opened is reported each time it is asked for.
+namespace HelpSystem
+{
+// Installs the handlers of platform/Help.h and the F1 watch.
+void Install();
+// Closes the window and takes the handlers and the watch back (exit; tests).
+void Close();
+// The manual's window, once a request opened it.
+CHelpWindow* Window();
+}

@@ -1,0 +1,179 @@
+#include "help/HelpWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHelpContentWidget>
+#include <QHelpEngine>
+#include <QHelpIndexWidget>
+#include <QHelpLink>
+#include <QHelpSearchEngine>
+#include <QHelpSearchQueryWidget>
+#include <QHelpSearchResultWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "help/HelpBrowser.h"
+#include "help/HelpCollection.h"
+#include "platform/StringTable.h"
+
+CHelpWindow::CHelpWindow(const QString& collectionFile, QWidget* parent)
+    : QMainWindow(parent)
+    , m_engine(new QHelpEngine(collectionFile, this))
+{
+    setObjectName(QStringLiteral("helpWindow"));
+    setWindowTitle(LoadResString(64950));
+    resize(980, 700);
+
+    m_browser = new CHelpBrowser(m_engine, this);
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("helpTabs"));
+
+    QHelpContentWidget* contents = m_engine->contentWidget();
+    contents->setObjectName(QStringLiteral("helpContents"));
+    m_tabs->addTab(contents, LoadResString(64954));
+    connect(contents, &QHelpContentWidget::linkActivated, this, &CHelpWindow::ShowPage);
+    // One click on a topic shows it, whatever the style says of activating items.
+    connect(contents, &QHelpContentWidget::clicked, this, [this](const QModelIndex& index) {
+        if (QHelpContentItem* item = m_engine->contentModel()->contentItemAt(index))
+            ShowPage(item->url());
+    });
+    connect(m_engine->contentModel(), &QHelpContentModel::contentsCreated, this,
+        [this] { SelectInContents(m_browser->source()); });
+
+    auto* indexPage = new QWidget(m_tabs);
+    auto* indexLayout = new QVBoxLayout(indexPage);
+    auto* lookFor = new QLabel(LoadResString(64960), indexPage);
+    m_indexFilter = new QLineEdit(indexPage);
+    m_indexFilter->setObjectName(QStringLiteral("helpIndexFilter"));
+    lookFor->setBuddy(m_indexFilter);
+    QHelpIndexWidget* index = m_engine->indexWidget();
+    index->setObjectName(QStringLiteral("helpIndex"));
+    indexLayout->addWidget(lookFor);
+    indexLayout->addWidget(m_indexFilter);
+    indexLayout->addWidget(index);
+    m_tabs->addTab(indexPage, LoadResString(64955));
+    connect(
+        m_indexFilter, &QLineEdit::textChanged, index, [index](const QString& text) { index->filterIndices(text); });
+    connect(m_indexFilter, &QLineEdit::returnPressed, index, &QHelpIndexWidget::activateCurrentItem);
+    connect(index, &QHelpIndexWidget::documentActivated, this,
+        [this](const QHelpLink& document) { ShowPage(document.url); });
+    // Every keyword of the manual names one page; should one name more, the first is as good as any.
+    connect(index, &QHelpIndexWidget::documentsActivated, this, [this](const QList<QHelpLink>& documents) {
+        if (!documents.isEmpty())
+            ShowPage(documents.first().url);
+    });
+
+    QHelpSearchEngine* search = m_engine->searchEngine();
+    auto* searchPage = new QWidget(m_tabs);
+    auto* searchLayout = new QVBoxLayout(searchPage);
+    QHelpSearchQueryWidget* query = search->queryWidget();
+    QHelpSearchResultWidget* results = search->resultWidget();
+    query->setObjectName(QStringLiteral("helpSearchQuery"));
+    results->setObjectName(QStringLiteral("helpSearchResults"));
+    searchLayout->addWidget(query);
+    searchLayout->addWidget(results, 1);
+    m_tabs->addTab(searchPage, LoadResString(64956));
+    connect(query, &QHelpSearchQueryWidget::search, search, [search, query] { search->search(query->searchInput()); });
+    connect(results, &QHelpSearchResultWidget::requestShowLink, this, &CHelpWindow::ShowPage);
+    // The index is built on a thread of the help engine after the collection is read.
+    connect(search, &QHelpSearchEngine::indexingStarted, query, [query] { query->setEnabled(false); });
+    connect(search, &QHelpSearchEngine::indexingFinished, query, [query] { query->setEnabled(true); });
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(m_tabs);
+    splitter->addWidget(m_browser);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({ 280, 700 });
+    setCentralWidget(splitter);
+
+    auto* bar = addToolBar(LoadResString(64950));
+    bar->setObjectName(QStringLiteral("helpToolBar"));
+    bar->setMovable(false);
+    QAction* back = bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), LoadResString(64957));
+    QAction* forward = bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), LoadResString(64958));
+    QAction* home = bar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), LoadResString(64959));
+    back->setShortcut(QKeySequence::Back);
+    forward->setShortcut(QKeySequence::Forward);
+    back->setEnabled(false);
+    forward->setEnabled(false);
+    connect(back, &QAction::triggered, m_browser, &QTextBrowser::backward);
+    connect(forward, &QAction::triggered, m_browser, &QTextBrowser::forward);
+    connect(home, &QAction::triggered, this, [this] { ShowPage(HelpCollection::DefaultTopic()); });
+    connect(m_browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
+    connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+    connect(m_browser, &QTextBrowser::sourceChanged, this, &CHelpWindow::SelectInContents);
+}
+
+CHelpWindow::~CHelpWindow() = default;
+
+bool CHelpWindow::Open(QString* error)
+{
+    if (m_engine->setupData())
+        return true;
+    if (error)
+        *error = m_engine->error();
+    return false;
+}
+
+void CHelpWindow::ShowDefaultTopic()
+{
+    ShowInFront();
+    m_tabs->setCurrentIndex(kContentsTab);
+    ShowPage(HelpCollection::DefaultTopic());
+}
+
+void CHelpWindow::ShowIndex()
+{
+    ShowInFront();
+    if (m_browser->source().isEmpty())
+        ShowPage(HelpCollection::DefaultTopic());
+    m_tabs->setCurrentIndex(kIndexTab);
+    m_indexFilter->setFocus();
+    m_indexFilter->selectAll();
+}
+
+void CHelpWindow::Search(const QString& words)
+{
+    m_tabs->setCurrentIndex(kSearchTab);
+    m_engine->searchEngine()->queryWidget()->setSearchInput(words);
+    m_engine->searchEngine()->search(words);
+}
+
+void CHelpWindow::ShowInFront()
+{
+    // Asked from a modal dialog, the window goes with the dialog: otherwise
+    // the dialog would keep every click from it while it is open.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != this && modal->windowHandle()) {
+        winId();
+        windowHandle()->setTransientParent(modal->windowHandle());
+    }
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void CHelpWindow::ShowPage(const QUrl& url)
+{
+    // A page asked for twice (a click, then its activation) is one step back.
+    if (url != m_browser->source())
+        m_browser->setSource(url);
+}
+
+void CHelpWindow::SelectInContents(const QUrl& url)
+{
+    QHelpContentWidget* contents = m_engine->contentWidget();
+    const QModelIndex item = contents->indexOf(url);
+    if (item.isValid())
+        contents->setCurrentIndex(item);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QUrl>
+
+class CHelpBrowser;
+class QHelpEngine;
+class QLineEdit;
+class QTabWidget;
+
+// The manual's window: the contents, the index and the full-text search in
+// tabs on the left, the page on the right, and Back, Forward and Home above.
+// It opens the collection it is given (HelpCollection::Prepare).
+class CHelpWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    enum Tab { kContentsTab = 0, kIndexTab = 1, kSearchTab = 2 };
+
+    explicit CHelpWindow(const QString& collectionFile, QWidget* parent = nullptr);
+    ~CHelpWindow() override;
+
+    // Reads the collection; false, with the engine's reason, when it cannot.
+    bool Open(QString* error);
+    // Shows the window in front of the program's windows, then the default
+    // topic, or the index tab with the cursor in its "Look for" field.
+    void ShowDefaultTopic();
+    void ShowIndex();
+    // Runs the search as the search tab's field does.
+    void Search(const QString& words);
+
+    QHelpEngine* Engine() const { return m_engine; }
+    CHelpBrowser* Browser() const { return m_browser; }
+    QTabWidget* Tabs() const { return m_tabs; }
+    QLineEdit* IndexFilter() const { return m_indexFilter; }
+
+private:
+    void ShowInFront();
+    void ShowPage(const QUrl& url);
+    // The contents follow the page shown.
+    void SelectInContents(const QUrl& url);
+
+    QHelpEngine* m_engine;
+    CHelpBrowser* m_browser = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QLineEdit* m_indexFilter = nullptr;
+};

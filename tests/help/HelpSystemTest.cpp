@@ -1,0 +1,206 @@
+#include <QColor>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHelpContentWidget>
+#include <QHelpEngine>
+#include <QHelpSearchEngine>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "help/HelpBrowser.h"
+#include "help/HelpCollection.h"
+#include "help/HelpSystem.h"
+#include "help/HelpWindow.h"
+#include "platform/Help.h"
+#include "tests/common/TestSupport.h"
+
+namespace
+{
+QUrl Page(const char* name)
+{
+    return HelpCollection::DefaultTopic().resolved(QUrl(QLatin1String(name)));
+}
+
+class HelpSystemTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { HelpSystem::Install(); }
+    void TearDown() override
+    {
+        HelpSystem::Close();
+        HelpCollection::SetProgramFolder(QString());
+    }
+};
+
+// A window that answers F1 itself, as the dialogs with a help context do.
+class AnsweringDialog : public QDialog
+{
+public:
+    int answered = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_F1)
+            ++answered;
+        else
+            QDialog::keyPressEvent(event);
+    }
+};
+}
+
+TEST_F(HelpSystemTest, EveryRequestShowsTheDefaultTopicAndTheIndexCommandTheIndex)
+{
+    MessageRecorder messages;
+    ShowHelp(98378);
+    CHelpWindow* window = HelpSystem::Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->Browser()->source(), HelpCollection::DefaultTopic());
+    EXPECT_EQ(window->Browser()->documentTitle(), "Quorvane Help");
+    // The page's style sheet came out of the help file too: the heading has its colour.
+    EXPECT_EQ(window->Browser()->document()->begin().charFormat().foreground().color(), QColor(0x1b, 0x4f, 0x72));
+    EXPECT_EQ(window->Tabs()->currentIndex(), CHelpWindow::kContentsTab);
+
+    // Whatever the context and wherever the operator went, the same window
+    // comes back at the same topic.
+    window->Browser()->setSource(Page("start.html"));
+    ASSERT_NE(window->Browser()->source(), HelpCollection::DefaultTopic());
+    window->hide();
+    ShowHelp(0);
+    EXPECT_EQ(HelpSystem::Window(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->Browser()->source(), HelpCollection::DefaultTopic());
+
+    window->Browser()->setSource(Page("start.html"));
+    ShowHelpIndex();
+    EXPECT_EQ(window->Tabs()->currentIndex(), CHelpWindow::kIndexTab);
+    EXPECT_EQ(window->Browser()->source(), Page("start.html")) << "the index leaves the page where it was";
+    EXPECT_TRUE(messages.Empty());
+
+    HelpSystem::Close();
+    EXPECT_EQ(HelpSystem::Window(), nullptr);
+    ShowHelp(0);
+    EXPECT_EQ(HelpSystem::Window(), nullptr) << "no handler after Close";
+}
+
+TEST_F(HelpSystemTest, FOneThatNoWindowAnswersOpensTheManualWhichTakesKeysBesideAModalDialog)
+{
+    QDialog dialog;
+    auto* field = new QLineEdit(&dialog);
+    (new QHBoxLayout(&dialog))->addWidget(field);
+    QString typed;
+    QTimer::singleShot(0, &dialog, [&] {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_F1);
+        CHelpWindow* window = HelpSystem::Window();
+        if (!window)
+            return dialog.reject();
+        // The dialog is still open: keys typed into the manual's window must
+        // reach it, as the window system delivers them.
+        window->ShowIndex();
+        for (const char letter : { 'g', 'r', 'i', 'd' })
+            QTest::keyClick(window->windowHandle(), letter);
+        typed = window->IndexFilter()->text();
+        dialog.reject();
+    });
+    dialog.exec();
+    ASSERT_NE(HelpSystem::Window(), nullptr);
+    EXPECT_EQ(HelpSystem::Window()->Browser()->source(), HelpCollection::DefaultTopic());
+    EXPECT_EQ(typed, QStringLiteral("grid")) << "the keys went to a blocked window";
+
+    // A window that answers F1 itself keeps it.
+    HelpSystem::Close();
+    HelpSystem::Install();
+    AnsweringDialog answering;
+    answering.show();
+    QTest::keyClick(&answering, Qt::Key_F1);
+    EXPECT_EQ(answering.answered, 1);
+    EXPECT_EQ(HelpSystem::Window(), nullptr);
+    // Shift+F1 and the other keys are not help requests.
+    QTest::keyClick(field, Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_EQ(HelpSystem::Window(), nullptr);
+}
+
+TEST_F(HelpSystemTest, SearchFindsThePageOfAWord)
+{
+    ShowHelp(0);
+    CHelpWindow* window = HelpSystem::Window();
+    ASSERT_NE(window, nullptr);
+    QHelpSearchEngine* search = window->Engine()->searchEngine();
+    QSignalSpy indexed(search, &QHelpSearchEngine::indexingFinished);
+    // The index is built on the engine's thread once the manual is read: a
+    // search before it is complete finds nothing, and is asked again.
+    QList<QUrl> found;
+    for (int attempt = 0; attempt < 3 && found.isEmpty(); ++attempt) {
+        QSignalSpy searched(search, &QHelpSearchEngine::searchingFinished);
+        window->Search(QStringLiteral("lpadmin"));
+        ASSERT_TRUE(searched.wait(10000));
+        for (const QHelpSearchResult& result : search->searchResults(0, search->searchResultCount()))
+            found << result.url();
+        if (found.isEmpty() && indexed.isEmpty())
+            indexed.wait(20000);
+    }
+    EXPECT_TRUE(found.contains(Page("printing.html"))) << found.size();
+    EXPECT_EQ(window->Tabs()->currentIndex(), CHelpWindow::kSearchTab);
+}
+
+TEST_F(HelpSystemTest, AMissingManualIsReportedAtEveryRequest)
+{
+    QTemporaryDir empty;
+    HelpCollection::SetProgramFolder(empty.path());
+    MessageRecorder messages;
+    ShowHelp(0);
+    ShowHelpIndex();
+    EXPECT_EQ(messages.Ids(), (std::vector<int> { 64953, 64953 }));
+    ASSERT_FALSE(messages.Empty());
+    EXPECT_TRUE(messages.Messages()[0].text.contains(QDir::toNativeSeparators(empty.filePath("Quorvane.qch"))))
+        << messages.Messages()[0].text.toStdString();
+    EXPECT_EQ(HelpSystem::Window(), nullptr);
+}
+
+TEST(HelpCollectionTest, TheCollectionOpenedIsACacheCopyMadeAgainWhenTheProgramsFilesChange)
+{
+    QTemporaryDir program;
+    for (const char* name : { "Quorvane.qch", "Quorvane.qhc" })
+        ASSERT_TRUE(QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(name)),
+            program.filePath(QLatin1String(name))));
+    HelpCollection::SetProgramFolder(program.path());
+    QString error;
+    const QString copy = HelpCollection::Prepare(&error);
+    ASSERT_FALSE(copy.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(copy.startsWith(HelpCollection::CacheFolder()));
+    {
+        QHelpEngineCore engine(copy);
+        ASSERT_TRUE(engine.setupData());
+        EXPECT_EQ(
+            engine.documentationFileName(QLatin1String(HelpCollection::kNamespace)), program.filePath("Quorvane.qch"));
+    }
+    // What the engine left beside the copy (its search index) stays while the
+    // program's files are the same, and goes with a copy made afresh.
+    const QString leftover = QDir(HelpCollection::CacheFolder()).filePath("leftover");
+    {
+        QFile file(leftover);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(HelpCollection::Prepare(&error), copy);
+    EXPECT_TRUE(QFile::exists(leftover));
+    QFile help(program.filePath("Quorvane.qch"));
+    ASSERT_TRUE(help.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(help.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    help.close();
+    EXPECT_EQ(HelpCollection::Prepare(&error), copy);
+    EXPECT_FALSE(QFile::exists(leftover));
+    HelpCollection::SetProgramFolder(QString());
+}

@@ -1,0 +1,195 @@
+#include <QDir>
+
+#include "app/core/Preferences.h"
+#include "barcode/Barcode.h"
+#include "barcode/DataMatrix.h"
+#include "database/DatabaseLink.h"
+#include "model/AllergenList.h"
+#include "printing/PrintRun.h"
+#include "tests/barcode/BarcodeTestSupport.h"
+#include "tests/printing/PrintJobFixture.h"
+#include "tests/printing/ZplGraphicReader.h"
+#include "variables/DataTree.h"
+#include "variables/VariableList.h"
+
+namespace
+{
+// The pane as the run sees it: its data-entry panel puts each record's fields
+// into the elements that show them.
+struct RecordHost : CPrintRun::Host {
+    void ShowRecord(bool) override
+    {
+        for (int i = 0; i < g_ElementList.GetCount(); ++i) {
+            CElement* element = g_ElementList.GetAt(i);
+            if (element->GetSourceKind() == kSourceDatabase)
+                g_DataTree.SetInputValue(element, g_DatabaseLink.GetFieldText(element->GetSourceName()),
+                    kSourceDatabase, element->GetSourceName(), 1);
+        }
+    }
+};
+
+// The sample labels as the first start installs them into the data folder,
+// printed to a file on the 203 dpi queue of the fixture.
+class SampleLabelsTest : public PrintJobTest
+{
+protected:
+    void SetUp() override
+    {
+        PrintJobTest::SetUp();
+        if (IsSkipped())
+            return;
+        ResetSerialNumbers();
+        g_AllergenList.Load();
+        m_output = m_dir.filePath(QStringLiteral("job.prn"));
+        CPrinterBase::SetOutputFileDialog([this](QString& path) {
+            path = m_output;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        CPrinterBase::SetOutputFileDialog(nullptr);
+        g_VariableList.DeleteAll();
+        g_DataTree.RemoveAll();
+        g_DatabaseLink.Close();
+        g_DatabaseLink.m_mode = -1;
+        ResetSerialNumbers();
+        PrintJobTest::TearDown();
+    }
+
+    static QString Sample(const QString& name)
+    {
+        return CQuorvane::GetDataFolder(1) + QStringLiteral("Samples/") + name;
+    }
+
+    // One run of a batch of different labels, printed to the file.
+    QByteArray Print(int batch)
+    {
+        QFile::remove(m_output);
+        CPrintRun::Host host;
+        host.m_fileOutput = true;
+        host.m_batchText = QString::number(batch);
+        CPrintRun run(&m_doc, &host);
+        run.EnterPrintMode();
+        EXPECT_TRUE(run.AskOutputFile());
+        EXPECT_TRUE(run.PrintRun());
+        run.LeavePrintMode();
+        return ReadFileBytes(m_output);
+    }
+
+    // Every record of the label's source, one file a record, the files' bytes
+    // in the records' order.
+    QByteArray PrintAllRecords()
+    {
+        RecordHost host;
+        host.m_fileOutput = true;
+        // As the record navigator of the print pane does.
+        EXPECT_EQ(g_DatabaseLink.OpenRecordset(), 4);
+        CPrintRun run(&m_doc, &host);
+        run.EnterPrintMode();
+        MessageRecorder messages;
+        messages.Answer(IDYES);
+        run.PrintAllRecords();
+        run.LeavePrintMode();
+        EXPECT_EQ(messages.Ids(), std::vector<int> { 63440 });
+        QByteArray all;
+        for (int record = 0; record < g_DatabaseLink.GetRecordCount(); ++record)
+            all += ReadFileBytes(record == 0 ? m_output : RecordFileName(m_output, record));
+        return all;
+    }
+
+    QString m_output;
+};
+
+// What a reader finds in the barcode element as the canvas draws it.
+QString ReadDrawn(const QString& name)
+{
+    auto* barcode = dynamic_cast<CBarcode*>(g_ElementList.FindByName(name));
+    if (!barcode)
+        return QStringLiteral("no barcode ") + name;
+    if (auto* matrix = dynamic_cast<CDataMatrix*>(barcode))
+        return ReadWithZxing(matrix->GetSymbolImage(), ZXing::BarcodeFormat::DataMatrix);
+    return DecodeWithZbar(DrawAtPrinterDots(*barcode));
+}
+}
+
+// Each sample opens from the data folder without a word, its barcodes drawn
+// on the canvas read back as they must (the check digits the program figures
+// among them), and its labels print to a file as pinned here: two labels of a
+// batch, so that the counters show their second value, or one label a record
+// for the address label.
+TEST_F(SampleLabelsTest, EachSampleOpensDrawsAndPrintsAsPinned)
+{
+    const struct {
+        const char* label;
+        const char* barcode; // the element read back from the canvas, or none
+        const char* drawn;
+        const char* pinned; // tests/data/samples
+    } cases[] = {
+        { "Shelf label.labz", "LocationCode", "A01-0001", "shelf.zpl" },
+        { "Pallet label SSCC.labz", "SsccCode", "00006141410000000012", "pallet.zpl" },
+        { "Product label EAN-13.labz", "ProductCode", "5901234123457", "product.zpl" },
+        { "Asset tag.labz", "AssetCode", "AT-10001", "asset.zpl" },
+        { "Address label.labz", nullptr, nullptr, "address.zpl" },
+        { "Food label allergens.labz", nullptr, nullptr, "food.zpl" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        {
+            MessageRecorder messages;
+            ASSERT_TRUE(m_doc.OnOpenDocument(Sample(QLatin1String(c.label))));
+            EXPECT_TRUE(messages.Empty()) << messages.Messages().front().text.toStdString();
+        }
+        EXPECT_GT(g_ElementList.GetCount(), 0);
+        if (c.barcode) {
+            EXPECT_EQ(ReadDrawn(QLatin1String(c.barcode)), QLatin1String(c.drawn));
+        }
+        const bool records = g_DatabaseLink.m_mode == 0;
+        const QByteArray printed = records ? PrintAllRecords() : Print(2);
+        EXPECT_EQ(printed, ReadFileBytes(TestDataPath(QStringLiteral("samples/") + QLatin1String(c.pinned))));
+    }
+}
+
+// The pallet label's SSCC, printed as a picture, reads back with the check
+// digit of each label's serial reference.
+TEST_F(SampleLabelsTest, PalletLabelsCarryEachSerialWithItsCheckDigit)
+{
+    ASSERT_TRUE(m_doc.OnOpenDocument(Sample(QStringLiteral("Pallet label SSCC.labz"))));
+    QStringList read;
+    bool gs1 = false;
+    for (const ZplReader::Graphic& graphic : ZplReader::ReadGraphics(Print(3)))
+        read << DecodeWithZbar(graphic.image, nullptr, &gs1);
+    EXPECT_EQ(read, (QStringList { "00006141410000000012", "00006141410000000029", "00006141410000000036" }));
+    EXPECT_TRUE(gs1) << "FNC1 in first position";
+}
+
+// What the operator keys in at printing takes the labels' rules: the product
+// label's price is the weight times the price per kilogram, and the food
+// label's allergens come out in capitals, which its face prints in bold.
+TEST_F(SampleLabelsTest, KeyedInWeightsAndIngredientsFollowTheLabelsRules)
+{
+    ASSERT_TRUE(m_doc.OnOpenDocument(Sample(QStringLiteral("Product label EAN-13.labz"))));
+    CPrintRun::Host host;
+    host.m_fileOutput = true;
+    {
+        CPrintRun run(&m_doc, &host);
+        run.EnterPrintMode();
+        // As the data-entry panel hands a typed value over.
+        CElement* weight = g_ElementList.FindByName(QStringLiteral("Weight"));
+        ASSERT_NE(weight, nullptr);
+        g_DataTree.SetInputValue(weight, QStringLiteral("1.200"), kSourceKeyboard, QString(), 1);
+        ASSERT_TRUE(run.AskOutputFile());
+        ASSERT_TRUE(run.PrintRun());
+    }
+    const QByteArray product = ReadFileBytes(m_output);
+    EXPECT_TRUE(product.contains("^FD1.200^FS")) << product.constData();
+    EXPECT_TRUE(product.contains("^FDEUR 15.48^FS")) << product.constData();
+
+    ASSERT_TRUE(m_doc.OnOpenDocument(Sample(QStringLiteral("Food label allergens.labz"))));
+    auto* ingredients = dynamic_cast<CText*>(g_ElementList.FindByName(QStringLiteral("Ingredients")));
+    ASSERT_NE(ingredients, nullptr);
+    EXPECT_TRUE(ingredients->IsIngredientText());
+    EXPECT_EQ(ingredients->m_text.simplified(),
+        QStringLiteral("wholemeal WHEAT flour, water, sunflower seeds, RYE flakes, linseed, SOYA flour, toasted "
+                       "SESAME, yeast, salt, BARLEY malt extract, rapeseed oil. may contain MILK."));
+}
