@@ -281,13 +281,13 @@ CMainFrame* CQuorvaneApp::EnsureFrame()
         m_frame->SetCommandHandler(57603, [this] {
             if (m_document.Save()) {
                 AddToRecentFileList(m_document.GetPathName());
-                UpdateTitle();
+                m_frame->UpdateTitle();
             }
         });
         m_frame->SetCommandHandler(57604, [this] {
             if (m_document.DoSave(QString())) {
                 AddToRecentFileList(m_document.GetPathName());
-                UpdateTitle();
+                m_frame->UpdateTitle();
             }
         });
         RefreshRecentMenu();
@@ -297,46 +297,16 @@ CMainFrame* CQuorvaneApp::EnsureFrame()
 
 bool CQuorvaneApp::OnFileNew()
 {
-    CMainFrame* frame = EnsureFrame();
-    frame->ShowElementView(nullptr);
-    if (!m_document.OnNewDocument())
-        return false;
-    frame->GetDesignView()->OnInitialUpdate();
-    UpdateTitle();
-    return true;
-}
-
-void CQuorvaneApp::UpdateTitle()
-{
-    const QString path = m_document.GetPathName();
-    const QString name = path.isEmpty() ? LoadResString(59003) : QFileInfo(path).fileName();
-    m_frame->setWindowTitle(name + QStringLiteral(" - ") + LoadResString(57344));
-}
-
-void CQuorvaneApp::AfterOpen()
-{
-    m_frame->ShowElementView(nullptr);
-    m_frame->GetDesignView()->OnInitialUpdate();
-    if (!CQuorvane::m_printMode) {
-        m_frame->GetDesignView()->OnLabelLoaded();
-        m_document.SetModifiedFlag(false);
-    }
-    UpdateTitle();
+    return EnsureFrame()->NewLabel();
 }
 
 bool CQuorvaneApp::OpenLabel(const QString& path)
 {
-    EnsureFrame();
+    CMainFrame* frame = EnsureFrame();
     CWaitCursor wait;
-    if (!m_document.OnOpenDocument(QFileInfo(path).absoluteFilePath())) {
-        // A read that failed emptied the label: the window then shows a new
-        // untitled label, not the title, form or settings of the one before.
-        if (m_document.LastOpenReplacedLabel())
-            OnFileNew();
+    if (!frame->OpenLabel(QFileInfo(path).absoluteFilePath()))
         return false;
-    }
     AddToRecentFileList(path);
-    AfterOpen();
     return true;
 }
 

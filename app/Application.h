@@ -65,12 +65,9 @@ public:
 
 private:
     CMainFrame* EnsureFrame();
-    void AfterOpen();
 
     void AddToRecentFileList(const QString& path);
     void RefreshRecentMenu();
-    // "crate.labz - Quorvane", or the untitled name for a new label.
-    void UpdateTitle();
 
     CSignData m_document;
     CRecentFileList m_recent;

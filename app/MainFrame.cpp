@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMimeData>
@@ -422,6 +423,42 @@ void CMainFrame::RefreshSettingsPane()
 {
     if (m_rightTemplate == 416 && !m_printMode)
         RefreshElementView();
+}
+
+bool CMainFrame::NewLabel()
+{
+    ShowElementView(nullptr);
+    if (!m_document->OnNewDocument())
+        return false;
+    m_designView->OnInitialUpdate();
+    UpdateTitle();
+    return true;
+}
+
+bool CMainFrame::OpenLabel(const QString& path)
+{
+    if (!m_document->OnOpenDocument(path)) {
+        // A read that failed emptied the label: the window then shows a new
+        // untitled label, not the title, form or settings of the one before.
+        if (m_document->LastOpenReplacedLabel())
+            NewLabel();
+        return false;
+    }
+    ShowElementView(nullptr);
+    m_designView->OnInitialUpdate();
+    if (!CQuorvane::m_printMode) {
+        m_designView->OnLabelLoaded();
+        m_document->SetModifiedFlag(false);
+    }
+    UpdateTitle();
+    return true;
+}
+
+void CMainFrame::UpdateTitle()
+{
+    const QString path = m_document->GetPathName();
+    const QString name = path.isEmpty() ? LoadResString(59003) : QFileInfo(path).fileName();
+    setWindowTitle(name + QStringLiteral(" - ") + LoadResString(57344));
 }
 
 void CMainFrame::SetPrintMode(bool on)

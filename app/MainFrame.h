@@ -62,6 +62,17 @@ public:
     // The right pane shows the settings pane again with fresh label figures.
     void RefreshSettingsPane();
 
+    // A new label in the window: the document emptied, the settings pane, the
+    // canvas's initial update and the untitled name in the title bar.
+    bool NewLabel();
+    // Opens a label file into the window's document. A file that does not
+    // open leaves the label and the window as they were; one that opens but
+    // does not read leaves a new untitled label, as NewLabel does. False when
+    // the label did not open.
+    bool OpenLabel(const QString& path);
+    // "crate.labz - Quorvane", or the untitled name for a new label.
+    void UpdateTitle();
+
     CDesignView* GetDesignView() const { return m_designView; }
     QWidget* GetRightPane() const { return m_rightPane; }
     CElement* GetShownElement() const { return m_shownElement; }

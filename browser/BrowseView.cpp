@@ -5,7 +5,9 @@
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHeaderView>
+#include <QSet>
 #include <QStyle>
 
 #include <algorithm>
@@ -122,7 +124,9 @@ void ShowBrowserZipMessage(const tagZIPIMPORTMESSAGE& message)
 CBrowseView::CBrowseView(CMainFrame* frame, QWidget* parent)
     : QTreeWidget(parent)
     , m_frame(frame)
+    , m_watcher(new QFileSystemWatcher(this))
 {
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &CBrowseView::OnFolderChanged);
     setObjectName(QStringLiteral("browseView"));
     setHeaderHidden(true);
     setColumnCount(1);
@@ -179,6 +183,8 @@ void CBrowseView::FillChildren(QTreeWidgetItem* item)
 {
     item->setData(0, kFilledRole, true);
     const QString path = ItemPath(item);
+    m_filled.insert(path, item);
+    m_watcher->addPath(path);
     // Folders only; without QDir::Hidden the hidden ones stay out.
     std::vector<tagSHELLITEM> folders;
     const QDir dir(path);
@@ -190,6 +196,88 @@ void CBrowseView::FillChildren(QTreeWidgetItem* item)
         InsertItem(folder.path, folder.name, item);
     if (folders.empty())
         item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+}
+
+void CBrowseView::UpdateChildren(QTreeWidgetItem* item)
+{
+    const QString path = ItemPath(item);
+    std::vector<tagSHELLITEM> folders;
+    for (const QFileInfo& info : QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort))
+        folders.push_back(MakeShellItem(info.absoluteFilePath()));
+    std::sort(folders.begin(), folders.end(),
+        [](const tagSHELLITEM& a, const tagSHELLITEM& b) { return CompareShellItems(a, b, 0) < 0; });
+    // The items of folders that went go first; the rest keep their place
+    // (and what they hold and show), and new ones come in between them.
+    QSet<QString> present;
+    for (const tagSHELLITEM& folder : folders)
+        present.insert(folder.path);
+    for (int i = item->childCount() - 1; i >= 0; --i) {
+        if (QTreeWidgetItem* child = item->child(i); !present.contains(ItemPath(child))) {
+            Forget(child);
+            delete child;
+        }
+    }
+    QHash<QString, QTreeWidgetItem*> shown;
+    for (int i = 0; i < item->childCount(); ++i)
+        shown.insert(ItemPath(item->child(i)), item->child(i));
+    int at = 0;
+    for (const tagSHELLITEM& folder : folders) {
+        if (QTreeWidgetItem* kept = shown.value(folder.path)) {
+            const int index = item->indexOfChild(kept);
+            if (index != at)
+                item->insertChild(at, item->takeChild(index));
+        } else {
+            InsertItem(folder.path, folder.name, item);
+            item->insertChild(at, item->takeChild(item->childCount() - 1));
+        }
+        ++at;
+    }
+    item->setChildIndicatorPolicy(
+        folders.empty() ? QTreeWidgetItem::DontShowIndicator : QTreeWidgetItem::ShowIndicator);
+}
+
+void CBrowseView::OnFolderChanged(const QString& path)
+{
+    QTreeWidgetItem* item = m_filled.value(path);
+    if (!item)
+        return;
+    if (!QFileInfo(path).isDir()) {
+        // The folder itself went: its parent, when watched, says so too.
+        if (QTreeWidgetItem* parent = item->parent(); parent && m_filled.contains(ItemPath(parent)))
+            UpdateChildren(parent);
+        return;
+    }
+    UpdateChildren(item);
+}
+
+void CBrowseView::Forget(QTreeWidgetItem* item)
+{
+    for (int i = 0; i < item->childCount(); ++i)
+        Forget(item->child(i));
+    const QString path = ItemPath(item);
+    if (m_filled.value(path) == item) {
+        m_filled.remove(path);
+        m_watcher->removePath(path);
+    }
+}
+
+void CBrowseView::Refresh()
+{
+    CWaitCursor wait;
+    // Parents before children, so that a removed folder's items are gone
+    // before they would be read.
+    QList<QTreeWidgetItem*> pending;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        pending << topLevelItem(i);
+    while (!pending.isEmpty()) {
+        QTreeWidgetItem* item = pending.takeFirst();
+        if (!item->data(0, kFilledRole).toBool())
+            continue;
+        if (QFileInfo(ItemPath(item)).isDir())
+            UpdateChildren(item);
+        for (int i = 0; i < item->childCount(); ++i)
+            pending << item->child(i);
+    }
 }
 
 QTreeWidgetItem* CBrowseView::FindChildItem(QTreeWidgetItem* item, const QString& name, bool exact)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QTreeWidget>
 
 #include <functional>
+
+class QFileSystemWatcher;
 
 #include "browser/CommandTarget.h"
 
@@ -15,7 +18,9 @@ class CFileFindDlg;
 
 // The left pane: the folders of the file system from "/", hidden ones left
 // out, each folder's children read on its first expansion. Selecting a folder
-// fills the file view and shows the path in the status bar.
+// fills the file view and shows the path in the status bar. Folders made or
+// removed in a folder whose children were read show at once (the folders read
+// are watched), and Refresh reads them all again.
 class CBrowseView : public QTreeWidget, public CCommandTarget
 {
     Q_OBJECT
@@ -40,6 +45,10 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, bool& enabled, bool& checked) const override;
 
+    // Reads again the children of every folder whose children were read:
+    // new folders appear, removed ones go, the others keep their state.
+    void Refresh();
+
     void OnUpOneLevel();
     void OnProgramFolder();
     void OnFind();
@@ -56,11 +65,19 @@ public:
 private:
     QTreeWidgetItem* InsertItem(const QString& path, const QString& name, QTreeWidgetItem* parent);
     void FillChildren(QTreeWidgetItem* item);
+    // The children of a folder whose children were read, made to match the folder.
+    void UpdateChildren(QTreeWidgetItem* item);
+    void OnFolderChanged(const QString& path);
+    // Forgets the items of a subtree that goes away.
+    void Forget(QTreeWidgetItem* item);
     void OnSelChanged(QTreeWidgetItem* item);
 
     CMainFrame* m_frame;
     QIcon m_folderIcon;
     bool m_firstUpdate = true;
+    QFileSystemWatcher* m_watcher;
+    // The items whose children were read, by their folder's path.
+    QHash<QString, QTreeWidgetItem*> m_filled;
 };
 
 // The zip import of the browser: the designer's import dialog on the archive,

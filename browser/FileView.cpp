@@ -184,9 +184,23 @@ void CFileView::Populate(const QString& folder)
         }
         QFileIconProvider provider;
         for (tagSHELLITEM& item : m_items)
-            item.typeName = provider.type(QFileInfo(item.path));
+            item.typeName = TypeName(provider, item);
     }
     Sort();
+}
+
+QString CFileView::TypeName(const QFileIconProvider& provider, const tagSHELLITEM& item)
+{
+    // The system knows nothing of label files (a .labz reads as an unknown
+    // kind): they get the names their choosers give them.
+    if (!item.folder) {
+        const QString suffix = QFileInfo(item.name).suffix();
+        if (suffix.compare(QLatin1String("labz"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Quorvane for ZPL File");
+        if (suffix.compare(QLatin1String("lab"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Quorvane File");
+    }
+    return provider.type(QFileInfo(item.path));
 }
 
 void CFileView::Refresh()

@@ -9,6 +9,8 @@
 #include "browser/CommandTarget.h"
 #include "browser/ShellItem.h"
 
+class QFileIconProvider;
+
 class QListView;
 class QProcess;
 class QStandardItemModel;
@@ -107,6 +109,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The details' type of an entry: label files by their own name.
+    static QString TypeName(const QFileIconProvider& provider, const tagSHELLITEM& item);
     void SetViewKind(int kind);
     void ApplyViewKind();
     void Sort();

@@ -39,6 +39,10 @@ CMainFrame::UrlOpener& Opener()
     return opener;
 }
 
+const QString kExplorer = QStringLiteral("Explorer");
+// The tree's first width shows folder names of about this many characters.
+constexpr int kTreeNameChars = 28;
+
 // The toolbar's buttons in order; 0 is a separator.
 const std::vector<int> kButtons = { 101, 0, 102, 0, 103, 0, 104, 105, 106, 107, 0, 32772, 0, 57667 };
 
@@ -163,6 +167,14 @@ CMainFrame::CMainFrame(CHalvane* app, QWidget* parent)
         connect(new QShortcut(key, this), &QShortcut::activated, this, &CMainFrame::NextPane);
     auto* helpKey = new QShortcut(QKeySequence::HelpContents, this);
     connect(helpKey, &QShortcut::activated, this, [] { CHalvane::WinHelp(); });
+    // F5 reads the folders and the list again.
+    auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
+    connect(refreshKey, &QShortcut::activated, this, &CMainFrame::OnRefresh);
+    m_treeWidth = std::max(0, Profile::GetInt(kExplorer, QStringLiteral("TreeWidth"), 0));
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
+        if (const int width = m_splitter->sizes().value(0); width > 0)
+            m_treeWidth = width;
+    });
 
     CSplashScreen::ShowSplashScreen(this);
     m_created = true;
@@ -283,12 +295,24 @@ bool CMainFrame::IsTreeShown() const
 
 void CMainFrame::LayoutPanes()
 {
-    if (!m_splitterMade || m_splitter->width() <= 0 || m_splitter->height() <= 0)
+    // Before the window shows, the splitter has no width of its own yet: a
+    // layout then would leave the tree a sliver.
+    if (!m_splitterMade || !isVisible() || m_splitter->width() <= 0 || m_splitter->height() <= 0)
         return;
     const int usable = std::max(0, m_splitter->width() - m_splitter->handleWidth());
-    const int tree = IsTreeShown() ? usable / 2 : 0;
+    int tree = 0;
+    if (IsTreeShown()) {
+        const int names = m_tree->fontMetrics().averageCharWidth() * kTreeNameChars + m_tree->indentation() * 3;
+        tree = std::min(usable, m_treeWidth > 0 ? m_treeWidth : std::max(usable / 2, names));
+    }
     m_splitter->setSizes({ tree, usable - tree });
     m_layoutDone = true;
+}
+
+void CMainFrame::OnRefresh()
+{
+    m_tree->Refresh();
+    m_fileView->Refresh();
 }
 
 void CMainFrame::SetStatusPath(const QString& path)
@@ -370,8 +394,12 @@ void CMainFrame::SavePlacement()
 {
     const int status = isMaximized() ? 3 : isMinimized() ? 2 : 1;
     const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    if (const int tree = m_splitter->sizes().value(0); IsTreeShown() && tree > 0)
+        m_treeWidth = tree;
     Profile::BeginBatch();
     WriteFramePlacement(QStringLiteral("Frame"), status, normal);
+    if (m_treeWidth > 0)
+        Profile::WriteInt(kExplorer, QStringLiteral("TreeWidth"), m_treeWidth);
     Profile::CommitBatch();
 }
 

@@ -42,8 +42,10 @@ public:
     // Sets the enabled and checked state of every button and menu item.
     void UpdateCommands();
 
-    // Splits the width between the panes: halves with the tree shown, all
-    // of it to the list with the tree hidden.
+    // Splits the width between the panes once the window shows: the tree gets
+    // the width it had when the program last ended (Halvane.ini, "Explorer"
+    // "TreeWidth") or, the first time, half of it and at least enough for
+    // folder names; the list the rest. With the tree hidden the list gets all.
     void LayoutPanes();
     void SetStatusPath(const QString& path);
     QLabel* StatusPane(int id) const;
@@ -75,6 +77,7 @@ private:
     void OnLogOff();
     void OnHomePage();
     void NextPane();
+    void OnRefresh();
     std::vector<CCommandTarget*> PanesInOrder() const;
 
     CHalvane* m_app;
@@ -89,6 +92,8 @@ private:
     bool m_layoutDone = false;
     bool m_closeAfterPrint = false;
     int m_showCommand = 0;
+    // The tree's width as the operator left it; 0 before he did.
+    int m_treeWidth = 0;
     std::map<int, QAction*> m_actions;
     std::map<int, std::function<void()>> m_handlers;
 };

@@ -235,7 +235,7 @@ public:
     QString m_fileName;      // data file path, or the connection string of kind 13
     QString m_keyField;
     char m_delimiter = ',';
-    int m_charSet = 0;
+    int m_charSet = 0;       // text sources: 0 ANSI, 1 OEM, 2 UTF-8
     bool m_header = false;
     QList<tagFIELDSCHEMA> m_fieldSchema;
     bool m_firstFieldCopies = false;

@@ -53,7 +53,7 @@ DbTextFormat CDatabaseLink::GetTextFormat() const
 {
     DbTextFormat format;
     format.delimiter = m_delimiter;
-    format.charSet = m_charSet != 0 ? 1 : 0;
+    format.charSet = m_charSet == 2 ? 2 : m_charSet != 0 ? 1 : 0;
     format.header = m_header;
     format.maxScanRows = 25;
     for (const auto& f : m_fieldSchema)
@@ -97,6 +97,8 @@ void CDatabaseLink::ReadSchemaIni()
         charSet = 0;
     else if (c == QLatin1String("OEM"))
         charSet = 1;
+    else if (c == QLatin1String("65001"))
+        charSet = 2;
     else
         return;
     m_header = header;
@@ -123,7 +125,10 @@ bool CDatabaseLink::EditSchemaIni(CIniFile& ini, QString& iniPath, QString& erro
                                   : m_delimiter == ',' ? QStringLiteral("CSVDelimited")
                                                        : QStringLiteral("Delimited(%1)").arg(delimiter));
     set(QStringLiteral("MaxScanRows"), QStringLiteral("25"));
-    set(QStringLiteral("CharacterSet"), m_charSet != 0 ? QStringLiteral("OEM") : QStringLiteral("ANSI"));
+    // UTF-8 by its code page number, the text driver's own spelling.
+    set(QStringLiteral("CharacterSet"), m_charSet == 2 ? QStringLiteral("65001")
+                                        : m_charSet != 0 ? QStringLiteral("OEM")
+                                                         : QStringLiteral("ANSI"));
     for (qsizetype i = 0; i < m_fieldSchema.size() && ok; ++i) {
         const tagFIELDSCHEMA& f = m_fieldSchema[i];
         // A name holding a quote would end its quotes early.

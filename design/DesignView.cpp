@@ -913,16 +913,10 @@ void CDesignView::RevertLabel()
     const QString path = document->GetPathName();
     document->SetModifiedFlag(false);
     // A new label first, so that nothing of the changed one survives a file
-    // that no longer opens.
-    ShowElementView(nullptr);
-    document->OnNewDocument();
-    OnInitialUpdate();
-    if (!document->OnOpenDocument(path))
-        return;
-    ShowElementView(nullptr);
-    OnInitialUpdate();
-    OnLabelLoaded();
-    document->SetModifiedFlag(false);
+    // that no longer opens; the window then takes the file in as any open
+    // does, also when it no longer reads.
+    m_frame->NewLabel();
+    m_frame->OpenLabel(path);
 }
 
 void CDesignView::EnterPrintMode()

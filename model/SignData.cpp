@@ -34,6 +34,7 @@
 #include "platform/WaitCursor.h"
 #include "printing/Printer.h"
 #include "variables/DataTree.h"
+#include "variables/Variable.h"
 #include "variables/VariableList.h"
 
 QV_IMPLEMENT_SERIAL(CSignData, CObject)
@@ -175,6 +176,42 @@ void FinishThumbnail(CBitmap& bitmap, const QString& thumbnailPath)
     bitmap.SaveThumbnail(thumbnailPath);
 }
 
+// The print pane's batch quantity reaches the label through this internal
+// variable, which a label has whenever an element takes its data from an
+// incrementing number.
+QString BatchQuantityName()
+{
+    return QStringLiteral("BATCHQTY");
+}
+
+void AddBatchQuantity()
+{
+    g_VariableList.AddInternalVariable(BatchQuantityName());
+}
+
+// A stored label holds no internal variable: they leave the list while the
+// label is written. The open label then takes "BATCHQTY" back, as reading the
+// file gives it, so that the rest of the session prints as before the save.
+class InternalVariablesOut
+{
+public:
+    InternalVariablesOut()
+        : m_hadBatchQuantity(g_VariableList.FindVariable(kTypeInternal, BatchQuantityName()) != nullptr)
+    {
+        g_VariableList.DeleteInternalVariables();
+    }
+    ~InternalVariablesOut()
+    {
+        if (m_hadBatchQuantity || g_ElementList.HasIncNumberInput())
+            AddBatchQuantity();
+    }
+    InternalVariablesOut(const InternalVariablesOut&) = delete;
+    InternalVariablesOut& operator=(const InternalVariablesOut&) = delete;
+
+private:
+    bool m_hadBatchQuantity;
+};
+
 // The automatic regions are never stored, and rebuilt on every entry into print mode.
 void DeleteAutomaticRegions()
 {
@@ -217,6 +254,11 @@ void CSignData::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         DeleteAutomaticRegions();
+        // Only variables that feed something are stored. The count is that of
+        // what is written, so that a label saved twice gives the same bytes and
+        // the progress of a read ends where the read does.
+        g_VariableList.DeleteUnusedVariables();
+        const InternalVariablesOut internalOut;
         ar.WriteUInt32(kFileMark);
         if (g_SaveOldFormat) {
             ar.WriteUInt32(kOldFileVersion);
@@ -237,8 +279,6 @@ void CSignData::Serialize(CArchive& ar)
         ar.WriteString(m_extraText2);
         ProgressScope progress(63031, count);
         g_Paper.Serialize(ar);
-        g_VariableList.DeleteUnusedVariables();
-        g_VariableList.DeleteInternalVariables();
         g_VariableList.Serialize(ar);
         g_ElementList.Serialize(ar);
         g_DatabaseLink.Serialize(ar);
@@ -274,7 +314,7 @@ void CSignData::Serialize(CArchive& ar)
     g_VariableList.Serialize(ar);
     g_ElementList.Serialize(ar);
     if (g_ElementList.HasIncNumberInput())
-        g_VariableList.AddInternalVariable(QStringLiteral("BATCHQTY"));
+        AddBatchQuantity();
     if (g_LoadState == 6) {
         if (AppMessageBox(63448, MB_YESNO | MB_ICONWARNING) == IDNO)
             g_LoadState = CLoadState::kAbandoned;

@@ -1,6 +1,7 @@
 #include "platform/Bitmap.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/LocalPath.h"
+#include "platform/PictureReader.h"
 
 namespace
 {
@@ -313,16 +315,34 @@ int CBitmap::Load(const QString& localPath)
         return kLoadNotFound;
     if (!info.isFile())
         return kLoadBadFormat;
+    // The older formats go to the reader program by their own mark; those
+    // without one by their extension, when no reader of Qt's takes the file.
+    QByteArray head;
+    {
+        QFile file(localPath);
+        if (file.open(QIODevice::ReadOnly))
+            head = file.read(kPictureHeadSize);
+    }
     QImageReader reader(localPath);
     reader.setDecideFormatFromContent(true);
-    if (!reader.canRead())
-        return kLoadBadFormat;
-    // The header's size is checked before anything is decoded, so that a
-    // small file that declares a huge picture costs nothing.
-    if (DeclaredTooLarge(reader))
-        return kLoadTooLarge;
-    LimitReaderAllocation();
-    QImage image = reader.read();
+    QString coder = ReaderPictureCoder(head, info.suffix(), false);
+    if (coder.isEmpty() && !reader.canRead())
+        coder = ReaderPictureCoder(head, info.suffix(), true);
+    QImage image;
+    if (!coder.isEmpty()) {
+        const int result = ReadPictureThroughReader(localPath, coder, image);
+        if (result != kLoadOk)
+            return result;
+    } else {
+        if (!reader.canRead())
+            return kLoadBadFormat;
+        // The header's size is checked before anything is decoded, so that a
+        // small file that declares a huge picture costs nothing.
+        if (DeclaredTooLarge(reader))
+            return kLoadTooLarge;
+        LimitReaderAllocation();
+        image = reader.read();
+    }
     if (image.isNull())
         return kLoadBadFormat;
     if (!WithinLimit(image.width(), image.height()))

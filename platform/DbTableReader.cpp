@@ -4,11 +4,17 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
 #include <sys/resource.h>
+
+#include <algorithm>
+
+#include "platform/DbSql.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -27,6 +33,33 @@ QString Quoted(const QString& name)
     QString n = name;
     n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+// Whether a saved query's statement means in SQLite what it means in the
+// file's own engine: Access joins texts with '&' (a bitwise and here), and of
+// its functions only these few are SQLite's too, and alike; any other call
+// keeps the query out rather than let a function of that name answer
+// differently.
+bool RunsAlikeInSqlite(const QString& sql)
+{
+    if (sql.contains(QLatin1Char('&')))
+        return false;
+    static const QRegularExpression call(QStringLiteral(R"(\b([A-Za-z_]\w*)\s*\()"));
+    static const QSet<QString> alike = { // Words of the statement itself that a parenthesis may follow.
+        QStringLiteral("select"), QStringLiteral("from"), QStringLiteral("where"), QStringLiteral("on"),
+        QStringLiteral("join"), QStringLiteral("and"), QStringLiteral("or"), QStringLiteral("not"),
+        QStringLiteral("in"), QStringLiteral("exists"), QStringLiteral("as"), QStringLiteral("like"),
+        QStringLiteral("between"), QStringLiteral("is"), QStringLiteral("by"), QStringLiteral("having"),
+        QStringLiteral("distinct"),
+        // Functions that both engines have, with one meaning.
+        QStringLiteral("count"), QStringLiteral("sum"), QStringLiteral("avg"), QStringLiteral("min"),
+        QStringLiteral("max"), QStringLiteral("abs"), QStringLiteral("iif"), QStringLiteral("replace"),
+        QStringLiteral("trim"), QStringLiteral("ltrim"), QStringLiteral("rtrim")
+    };
+    for (auto it = call.globalMatch(sql); it.hasNext();)
+        if (!alike.contains(it.next().captured(1).toLower()))
+            return false;
+    return true;
 }
 
 // Tables as the reader hands them, written into the SQLite database.
@@ -65,10 +98,53 @@ public:
     }
     bool Sheet(const QString&) override { return false; }
     bool Cell(int, int, DbCellKind, const QVariant&) override { return false; }
+    bool View(const QString& name, const QString& sql) override
+    {
+        m_views.append({ name, sql });
+        return true;
+    }
+
+    // The saved queries as views over the tables, once all tables are in. A
+    // query's statement comes from the file: it goes through the program's
+    // own translation, which writes every name and literal itself, and only
+    // one SELECT becomes a view; a view that does not run here (a function
+    // or a field this database lacks) is left out. Access patterns of Like
+    // take '*' for any run of characters. A query on another query waits for
+    // that one, so the rest is tried again while any is made.
+    void CreateViews(QSqlDatabase& db)
+    {
+        DbSyntax access;
+        access.wildcard = QLatin1Char('*');
+        QList<QPair<QString, QString>> waiting;
+        for (const auto& [name, sql] : std::as_const(m_views)) {
+            if (!RunsAlikeInSqlite(sql))
+                continue;
+            const DbStatement statement = TranslateJetStatement(sql, DbDialect(), access);
+            if (statement.IsSingleSelect())
+                waiting.append({ name, statement.sql });
+        }
+        QSqlQuery q(db);
+        for (bool made = true; made && !waiting.isEmpty();) {
+            made = false;
+            for (qsizetype i = 0; i < waiting.size();) {
+                const QString view = Quoted(waiting[i].first);
+                if (q.exec(QStringLiteral("CREATE VIEW %1 AS %2").arg(view, waiting[i].second))) {
+                    if (q.exec(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(view))) {
+                        waiting.removeAt(i);
+                        made = true;
+                        continue;
+                    }
+                    q.exec(QStringLiteral("DROP VIEW %1").arg(view));
+                }
+                ++i;
+            }
+        }
+    }
 
 private:
     QSqlQuery m_query;
     DbError& m_error;
+    QList<QPair<QString, QString>> m_views;
 };
 } // namespace
 
@@ -87,24 +163,35 @@ bool RunTableReader(const QString& format, const QString& localPath, CDbTableStr
            && HandTableStream(output, handler, readError, error);
 }
 
-bool RunReaderProgram(const QString& format, const QString& localPath, QByteArray& output, const QString& readError,
-                      DbError& error)
+ReaderLimits TableReaderLimits(qint64 fileSize)
 {
     // A damaged file must not hold the operator for long nor fill the memory:
     // the reader gets a second of processor time, and output, in proportion to
     // the file. The processor time is what ends a reader that loops inside its
     // library; the clock only stops one that waits for nothing, and is long,
     // because a busy machine may take seconds just to start a program.
-    const qint64 size = QFileInfo(localPath).size();
 #ifdef QUORVANE_ASAN
-    const qint64 cpuLimit = 3 * (1000 + size / kMiB * 1000); // sanitized code runs slower
+    const qint64 cpuLimit = 3 * (1000 + fileSize / kMiB * 1000); // sanitized code runs slower
 #else
-    const qint64 cpuLimit = 1000 + size / kMiB * 1000;
+    const qint64 cpuLimit = 1000 + fileSize / kMiB * 1000;
 #endif
-    const qint64 timeLimit = 10 * cpuLimit;
-    const qint64 outputLimit = 64 * kMiB + 64 * size;
-    const rlim_t memoryLimit = rlim_t(1024 * kMiB + 16 * size);
-    const rlim_t cpuSeconds = rlim_t(cpuLimit / 1000);
+    return { cpuLimit, 10 * cpuLimit, 64 * kMiB + 64 * fileSize, 1024 * kMiB + 16 * fileSize };
+}
+
+bool RunReaderProgram(
+    const QString& format, const QString& localPath, QByteArray& output, const QString& readError, DbError& error)
+{
+    return RunReaderProgram(
+        format, localPath, output, readError, error, TableReaderLimits(QFileInfo(localPath).size()));
+}
+
+bool RunReaderProgram(const QString& format, const QString& localPath, QByteArray& output, const QString& readError,
+    DbError& error, const ReaderLimits& limits)
+{
+    const qint64 timeLimit = limits.wallMs;
+    const qint64 outputLimit = limits.outputBytes;
+    const rlim_t memoryLimit = rlim_t(limits.memoryBytes);
+    const rlim_t cpuSeconds = rlim_t(std::max<qint64>(1, limits.cpuMs / 1000));
 
     QProcess reader;
     reader.setProgram(TableReaderPath());
@@ -183,6 +270,7 @@ bool StoreTableStream(const QByteArray& stream, QSqlDatabase& target, const QStr
         target.rollback();
         return false;
     }
+    store.CreateViews(target);
     target.commit();
     return true;
 }

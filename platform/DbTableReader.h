@@ -15,10 +15,24 @@
 bool RunTableReader(const QString& format, const QString& localPath, CDbTableStreamHandler& handler,
                     const QString& readError, DbError& error);
 
+// What one run of the reader program may take: processor time, time on the
+// clock, output and address space.
+struct ReaderLimits {
+    qint64 cpuMs = 0;
+    qint64 wallMs = 0;
+    qint64 outputBytes = 0;
+    qint64 memoryBytes = 0;
+};
+// A table file's reader: a second of processor time and output in proportion
+// to the file.
+ReaderLimits TableReaderLimits(qint64 fileSize);
+
 // The two halves of RunTableReader: the reader program's whole output, and
-// that output handed to the handler.
+// that output handed to the handler. Without limits, a table file's.
 bool RunReaderProgram(const QString& format, const QString& localPath, QByteArray& output, const QString& readError,
                       DbError& error);
+bool RunReaderProgram(const QString& format, const QString& localPath, QByteArray& output, const QString& readError,
+    DbError& error, const ReaderLimits& limits);
 bool HandTableStream(const QByteArray& output, CDbTableStreamHandler& handler, const QString& readError, DbError& error);
 // A table stream's tables written into the given (open) SQLite database: each
 // table with its columns' declared types and its primary key.

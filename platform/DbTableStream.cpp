@@ -96,6 +96,21 @@ QString ParadoxReadError(const QString& path)
     return QStringLiteral("The file '%1' is not a Paradox table that can be read.").arg(path);
 }
 
+QString PictureTooLargeError()
+{
+    return QStringLiteral("The picture is larger than the program takes.");
+}
+
+bool CDbTableStreamHandler::View(const QString&, const QString&)
+{
+    return false;
+}
+
+bool CDbTableStreamHandler::Picture(int, int, const char*)
+{
+    return false;
+}
+
 QString WorkbookReadError(const QString& path)
 {
     return QStringLiteral("The file '%1' is not an Excel workbook that can be read.").arg(path);
@@ -188,6 +203,21 @@ void CDbTableStreamWriter::Row(const QList<QVariant>& values)
         Value(v);
 }
 
+void CDbTableStreamWriter::View(const QString& name, const QString& sql)
+{
+    Byte('V');
+    Text(name);
+    Text(sql);
+}
+
+void CDbTableStreamWriter::Picture(int width, int height, const uchar* rgb)
+{
+    Byte('P');
+    Int32(width);
+    Int32(height);
+    Bytes(rgb, size_t(width) * size_t(height) * 3);
+}
+
 void CDbTableStreamWriter::Sheet(const QString& name)
 {
     Byte('S');
@@ -266,6 +296,31 @@ DbStreamResult ReadDbTableStream(const QByteArray& stream, CDbTableStreamHandler
                 return DbStreamResult::kDamaged;
             if (!handler.Row(values))
                 return DbStreamResult::kRefused;
+            break;
+        }
+        case 'V': {
+            const QString name = in.Text();
+            const QString sql = in.Text();
+            if (!in.Good())
+                return DbStreamResult::kDamaged;
+            if (!handler.View(name, sql))
+                return DbStreamResult::kRefused;
+            columns = -1;
+            inSheet = false;
+            break;
+        }
+        case 'P': {
+            const qint32 width = in.Int32();
+            const qint32 height = in.Int32();
+            if (!in.Good() || width <= 0 || height <= 0 || qint64(width) * height > kMaxStreamPicturePixels)
+                return DbStreamResult::kDamaged;
+            const char* rgb = in.Take(qint64(width) * height * 3);
+            if (!rgb)
+                return DbStreamResult::kDamaged;
+            if (!handler.Picture(width, height, rgb))
+                return DbStreamResult::kRefused;
+            columns = -1;
+            inSheet = false;
             break;
         }
         case 'S': {

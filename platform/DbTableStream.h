@@ -17,9 +17,11 @@
 //
 // The stream is a mark "QVT1", then records, each a tag byte: 'T' a table
 // (name, columns with name, type code and size, primary-key names), 'R' one row
-// of the last table (a value per column), 'S' a worksheet (name), 'C' one cell
-// of the last worksheet (row, column, kind, value), 'E' the reader's error
-// text, 'Z' the end of a complete read. Integers are little-endian; a text is
+// of the last table (a value per column), 'V' a saved query (name and its
+// SELECT statement in Jet SQL), 'S' a worksheet (name), 'C' one cell of the
+// last worksheet (row, column, kind, value), 'P' a picture (width, height and
+// its pixels, three bytes red, green, blue each, row by row from the top), 'E'
+// the reader's error text, 'Z' the end of a complete read. Integers are little-endian; a text is
 // its length (32 bits) and UTF-8 bytes. A value is a kind byte (0 none, 1 a
 // 64-bit integer, 2 a double, 3 a text, 4 a truth value) and its payload.
 
@@ -32,8 +34,10 @@ public:
     explicit CDbTableStreamWriter(std::FILE* out);
     void Table(const QString& name, const QList<DbColumn>& columns, const QStringList& key);
     void Row(const QList<QVariant>& values);
+    void View(const QString& name, const QString& sql);
     void Sheet(const QString& name);
     void Cell(int row, int column, DbCellKind kind, const QVariant& value);
+    void Picture(int width, int height, const uchar* rgb);
     void Error(const QString& text);
     void End();
     // False once a write failed (the program stopped reading).
@@ -59,6 +63,11 @@ public:
     virtual bool Row(const QList<QVariant>& values) = 0;
     virtual bool Sheet(const QString& name) = 0;
     virtual bool Cell(int row, int column, DbCellKind kind, const QVariant& value) = 0;
+    // The records that only some readers write; a handler that does not take
+    // them refuses them.
+    virtual bool View(const QString& name, const QString& sql);
+    // rgb: width x height x 3 bytes, there for the length of the call.
+    virtual bool Picture(int width, int height, const char* rgb);
 };
 
 enum class DbStreamResult {
@@ -78,3 +87,8 @@ QString WorkbookReadError(const QString& path);
 
 // The most columns a table of the stream may have.
 inline constexpr int kMaxStreamColumns = 4096;
+// The most pixels a picture of the stream may have: the bound of every
+// picture the program reads.
+inline constexpr qint64 kMaxStreamPicturePixels = 64LL * 1000 * 1000;
+// The reader's error text of a picture whose header declares more pixels.
+QString PictureTooLargeError();

@@ -70,11 +70,14 @@ bool Cp850Table(std::array<char16_t, 256>& table)
     return ok;
 }
 
-// The characters of a code page, by byte.
+// The characters of a code page, by byte, or of UTF-8.
 struct Decoder {
     std::array<char16_t, 256> table{};
+    bool utf8 = false;
     QString operator()(const char* data, size_t size) const
     {
+        if (utf8)
+            return QString::fromUtf8(data, qsizetype(size));
         QString out(qsizetype(size), Qt::Uninitialized);
         QChar* d = out.data();
         for (size_t i = 0; i < size; ++i)
@@ -85,6 +88,9 @@ struct Decoder {
 
 bool MakeDecoder(int charSet, Decoder& decoder)
 {
+    decoder.utf8 = charSet == 2;
+    if (decoder.utf8)
+        return true;
     if (charSet == 1)
         return Cp850Table(decoder.table);
     for (int b = 0; b < 256; ++b) {
@@ -538,8 +544,12 @@ DbTextFormat ReadTextFormat(const CIniFile& ini, const QString& section)
         format.delimiter = '\t';
     else if (f.size() == 12 && f.startsWith(QLatin1String("Delimited("), Qt::CaseInsensitive) && f.endsWith(QLatin1Char(')')))
         format.delimiter = AnsiByte(f[10]);
-    if (ini.GetString(section, QStringLiteral("CharacterSet")).compare(QLatin1String("OEM"), Qt::CaseInsensitive) == 0)
+    // UTF-8 goes by its code page number, as the text driver spells it.
+    const QString charSet = ini.GetString(section, QStringLiteral("CharacterSet")).trimmed();
+    if (charSet.compare(QLatin1String("OEM"), Qt::CaseInsensitive) == 0)
         format.charSet = 1;
+    else if (charSet == QLatin1String("65001"))
+        format.charSet = 2;
     bool ok = false;
     const int scan = ini.GetString(section, QStringLiteral("MaxScanRows")).toInt(&ok);
     if (ok && scan >= 0)
@@ -566,18 +576,22 @@ bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlData
     }
     if (file.size() > kMaxFileBytes)
         return fail(QStringLiteral("it is larger than the %1 MB that can be read").arg(kMaxFileBytes / (1024 * 1024)));
-    const QByteArray data = ReadAtMost(file, kMaxFileBytes);
+    const QByteArray whole = ReadAtMost(file, kMaxFileBytes);
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
-    if (data.size() > kMaxFileBytes) // the file grew since its size was asked
+    if (whole.size() > kMaxFileBytes) // the file grew since its size was asked
         return fail(QStringLiteral("it is larger than the %1 MB that can be read").arg(kMaxFileBytes / (1024 * 1024)));
     file.close();
+    // A byte-order mark says UTF-8 whatever the section says, and is no
+    // part of the first value.
+    const bool marked = whole.startsWith("\xEF\xBB\xBF");
+    const QByteArray data = marked ? QByteArray::fromRawData(whole.constData() + 3, whole.size() - 3) : whole;
     if (const qsizetype nul = data.indexOf('\0'); nul >= 0)
         return fail(QStringLiteral("line %1 holds binary data, so it is not a text file").arg(data.left(nul).count('\n') + 1));
     if (format.delimiter == format.quote || format.delimiter == '\r' || format.delimiter == '\n' || format.delimiter == '\0')
         return fail(QStringLiteral("the delimiter '%1' cannot separate its values").arg(QLatin1Char(format.delimiter)));
     Decoder decode;
-    if (!MakeDecoder(format.charSet, decode))
+    if (!MakeDecoder(marked ? 2 : format.charSet, decode))
         return fail(QStringLiteral("code page 850 (OEM) is not available on this computer"));
     auto text = [&](const Record& r, int i) { return decode(r.Data(i), r.Size(i)); };
 

@@ -22,7 +22,7 @@ struct DbTextFormat {
     char delimiter = ',';
     char quote = '"';
     bool header = true;       // the first line names the columns
-    int charSet = 0;          // 0 ANSI (Windows-1252), 1 OEM (code page 850)
+    int charSet = 0;          // 0 ANSI (Windows-1252), 1 OEM (code page 850), 2 UTF-8
     int maxScanRows = 25;     // rows whose values choose an untyped column's type; 0 all
     QList<DbTextColumn> columns; // Col1, Col2, ... in order
 };
@@ -49,9 +49,11 @@ int TextTypeFromWord(const QString& word);
 // hold the delimiter, doubled quotes and line breaks; lines end with CR LF or
 // LF, the last one may lack its end; blank lines are passed over. Values are
 // kept as written. Columns are named by the "Col" entries, else the header
-// line, else F1, F2, ...; a column without a "Col" type takes the type all
-// its scanned values share (Long, Double, DateTime, else Text). A value that
-// its column's type cannot hold, a damaged file and one beyond the reader's
-// limits answer false with an error that names the file, and where it
-// applies the line, the column and the value.
+// line, else F1, F2, ...; a file that starts with UTF-8's byte-order mark is
+// read as UTF-8 whatever the character set, the mark no part of its text; a
+// column without a "Col" type takes the type all its scanned values share
+// (Long, Double, DateTime, else Text). A value that its column's type cannot
+// hold, a damaged file and one beyond the reader's limits answer false with an
+// error that names the file, and where it applies the line, the column and the
+// value.
 bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlDatabase& target, DbError& error);

@@ -358,8 +358,8 @@ void CPrintRun::UpdateBusyCount(bool done)
 {
     if (!done)
         ++m_busy;
-    else if (m_busy > 0)
-        --m_busy;
+    else if (m_busy > 0 && --m_busy == 0)
+        m_host->PrintingEnded();
 }
 
 void CPrintRun::BeginReport()

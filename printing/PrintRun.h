@@ -80,6 +80,8 @@ public:
         virtual void ShowNavigatorRecord() { }
         // The pane's first-focus timer.
         virtual void StartFocusTimer() { }
+        // No run is in progress any more: the busy count is back at 0.
+        virtual void PrintingEnded() { }
 
         QString m_quantityText = QStringLiteral("1");
         QString m_batchText = QStringLiteral("1");
@@ -144,7 +146,8 @@ public:
     int GetPlaced() const { return m_placed; }
     int GetRows() const { return m_rows; }
 
-    // Above 0 while a run or an all-records operation is in progress; never below 0.
+    // Above 0 while a run or an all-records operation is in progress; never
+    // below 0. The host hears when it is back at 0.
     void UpdateBusyCount(bool done);
     int GetBusyCount() const { return m_busy; }
 

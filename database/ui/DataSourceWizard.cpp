@@ -696,7 +696,8 @@ CDbasePage4::CDbasePage4(CDataSourceSheet& sheet) : CDbasePage(sheet, 155)
     layout->addWidget(new QLabel(QStringLiteral("C&haracter set:"), this), row, 0);
     m_charSet = new QComboBox(this);
     m_charSet->setObjectName(QStringLiteral("1097"));
-    m_charSet->addItems({QStringLiteral("ANSI (Windows)"), QStringLiteral("OEM (DOS)")});
+    m_charSet->addItems(
+        {QStringLiteral("ANSI (Windows)"), QStringLiteral("OEM (DOS)"), QStringLiteral("UTF-8 (Unicode)")});
     layout->addWidget(m_charSet, row++, 1, 1, 2);
     m_header = new QCheckBox(QStringLiteral("The first &line holds the column names"), this);
     m_header->setObjectName(QStringLiteral("1098"));
@@ -741,7 +742,7 @@ void CDbasePage4::OnSetActive()
     for (auto it = m_radios.cbegin(); it != m_radios.cend(); ++it)
         it.value()->setChecked(it.key() == id);
     m_other->setText(id == 1096 ? FromAnsi(&link.m_delimiter, 1) : QString());
-    m_charSet->setCurrentIndex(link.m_charSet != 0 ? 1 : 0);
+    m_charSet->setCurrentIndex(link.m_charSet == 2 ? 2 : link.m_charSet != 0 ? 1 : 0);
     m_header->setChecked(link.m_header);
 }
 
@@ -769,7 +770,7 @@ int CDbasePage4::OnWizardNext()
         delimiter = AnsiByte(text[0]);
     }
     link.m_delimiter = delimiter;
-    link.m_charSet = m_charSet->currentIndex() == 1 ? 1 : 0;
+    link.m_charSet = std::clamp(m_charSet->currentIndex(), 0, 2);
     link.m_header = m_header->isChecked();
     // A failed write is reported once by the link, which then reads the
     // file with these settings itself.

@@ -343,6 +343,7 @@ bool CDbaseCtrl::DestroyWindow()
     if (m_searchTimer)
         m_searchTimer->stop();
     m_searchRunning = false;
+    m_searchWaits = false;
     g_DatabaseLink.CloseRecordset();
     return CRecordPanel::DestroyWindow();
 }
@@ -439,6 +440,15 @@ void CDbaseCtrl::OnSearchTextEdited()
 void CDbaseCtrl::OnSearch()
 {
     m_searchTimer->stop();
+    // A search moves the current record: in the middle of a print run (its
+    // timer fires while the run waits for the printer) it would change what
+    // the run prints. What was typed is searched for once the run is over.
+    if (GetPane()->GetBusyCount() > 0) {
+        m_searchRunning = true;
+        m_searchWaits = true;
+        return;
+    }
+    m_searchWaits = false;
     m_searchRunning = false;
     if (m_searchField.isEmpty())
         return;
@@ -473,6 +483,22 @@ void CDbaseCtrl::OnSearch()
     m_searchBox->lineEdit()->deselect();
     if (found)
         m_searchBox->hidePopup();
+}
+
+void CDbaseCtrl::OnPrintingEnded()
+{
+    if (!m_searchWaits)
+        return;
+    m_searchWaits = false;
+    // Once the handler that printed has returned; typing since then has
+    // started the timer again, which then searches.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_searchRunning && !m_searchTimer->isActive())
+                OnSearch();
+        },
+        Qt::QueuedConnection);
 }
 
 void CDbaseCtrl::OnRecordListDropDown()

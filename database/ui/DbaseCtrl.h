@@ -53,6 +53,7 @@ public:
     void UpdateButtons();
     void SetPlacement(const QRect& rect) override;
     void FocusValueEdit() override;
+    void OnPrintingEnded() override;
     bool DestroyWindow() override;
 
     // Commands.
@@ -76,6 +77,9 @@ public:
 
     bool IsNewRecordPending() const { return m_newPending; }
     bool IsSearchTimerRunning() const { return m_searchRunning; }
+    // A search came due while a print run was in progress: it is made once
+    // the run is over.
+    bool IsSearchWaiting() const { return m_searchWaits; }
     const QString& GetSearchField() const { return m_searchField; }
     QTimer* SearchTimer() const { return m_searchTimer; }
     const QRect& GetPlacement() const { return m_placement; }
@@ -103,6 +107,7 @@ private:
     QString m_searchField;
     bool m_newPending = false;
     bool m_searchRunning = false;
+    bool m_searchWaits = false;
 
     QPushButton* m_first = nullptr;
     QPushButton* m_previous = nullptr;

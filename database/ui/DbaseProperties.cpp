@@ -155,7 +155,8 @@ CDbaseProperties::CDbaseProperties(CDatabaseLink& link, QWidget* parent) : QDial
     formatLayout->addWidget(m_other, formatRow - 1, 1);
     m_charSet = new QComboBox(format);
     m_charSet->setObjectName(QStringLiteral("1097"));
-    m_charSet->addItems({QStringLiteral("ANSI (Windows)"), QStringLiteral("OEM (DOS)")});
+    m_charSet->addItems(
+        {QStringLiteral("ANSI (Windows)"), QStringLiteral("OEM (DOS)"), QStringLiteral("UTF-8 (Unicode)")});
     formatLayout->addWidget(m_charSet, formatRow++, 0, 1, 2);
     m_header = new QCheckBox(QStringLiteral("The first line holds the column names"), format);
     m_header->setObjectName(QStringLiteral("1098"));
@@ -176,7 +177,7 @@ CDbaseProperties::CDbaseProperties(CDatabaseLink& link, QWidget* parent) : QDial
         m_radios.value(id)->setChecked(true);
         if (id == 1096)
             m_other->setText(FromAnsi(&m_link.m_delimiter, 1));
-        m_charSet->setCurrentIndex(m_link.m_charSet != 0 ? 1 : 0);
+        m_charSet->setCurrentIndex(m_link.m_charSet == 2 ? 2 : m_link.m_charSet != 0 ? 1 : 0);
         m_header->setChecked(m_link.m_header);
     }
 

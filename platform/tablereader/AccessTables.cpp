@@ -1,6 +1,7 @@
 #include "platform/tablereader/TableReaders.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <memory>
 #include <vector>
@@ -47,6 +48,215 @@ T* Entry(const GPtrArray* array, unsigned index)
 {
     return array && index < array->len ? static_cast<T*>(g_ptr_array_index(array, index)) : nullptr;
 }
+// One row of the catalogue of saved queries: a part of one query's statement.
+struct QueryPart {
+    int attribute = 0;
+    QString expression;
+    int flag = 0;
+    QString name1;
+    QString name2;
+};
+
+// The parts of every saved query by its object id, in the catalogue's order;
+// none when the file has no such catalogue.
+bool ReadQueryParts(MdbHandle* mdb, QHash<unsigned long, QList<QueryPart>>& parts)
+{
+    MdbCatalogEntry* entry = nullptr;
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        auto* e = Entry<MdbCatalogEntry>(mdb->catalog, i);
+        if (e && e->object_type == MDB_TABLE && NameOf(e->object_name) == QLatin1String("MSysQueries"))
+            entry = e;
+    }
+    if (!entry)
+        return true;
+    std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> table(mdb_read_table(entry), mdb_free_tabledef);
+    if (!table || !mdb_read_columns(table.get()) || !table->columns || table->num_cols > table->columns->len)
+        return false;
+    const char* names[] = { "Attribute", "Expression", "Flag", "Name1", "Name2", "ObjectId" };
+    std::vector<std::vector<char>> buffers(6, std::vector<char>(kBindSize + 1));
+    std::vector<int> lengths(6);
+    for (int c = 0; c < 6; ++c)
+        if (mdb_bind_column_by_name(
+                table.get(), const_cast<gchar*>(names[c]), buffers[size_t(c)].data(), &lengths[size_t(c)])
+            < 0)
+            return true;
+    const auto text = [&](int c) {
+        const int length = lengths[size_t(c)];
+        return length > 0 && size_t(length) <= kBindSize ? QString::fromUtf8(buffers[size_t(c)].data(), length)
+                                                         : QString();
+    };
+    mdb_rewind_table(table.get());
+    while (mdb_fetch_row(table.get())) {
+        QueryPart part;
+        part.attribute = text(0).toInt();
+        part.expression = text(1);
+        part.flag = text(2).toInt();
+        part.name1 = text(3);
+        part.name2 = text(4);
+        parts[text(5).toULong() & 0x00FFFFFFul].append(part);
+    }
+    return true;
+}
+
+QString Bracketed(const QString& name)
+{
+    return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
+// A saved select query as one SELECT statement in Jet SQL; empty for a query
+// that is no select query, or that cannot run without more than the file
+// holds (parameters, another database, a share of the rows).
+QString QueryStatement(const QList<QueryPart>& parts)
+{
+    struct Source {
+        QString name, alias;
+        QString Ref() const { return alias.isEmpty() ? name : alias; }
+        QString Sql() const
+        {
+            return Bracketed(name) + (alias.isEmpty() ? QString() : QStringLiteral(" AS ") + Bracketed(alias));
+        }
+    };
+    bool select = false;
+    bool allFields = false;
+    bool distinct = false;
+    QString limit;
+    QStringList columns, groups, orders;
+    QList<Source> sources;
+    QList<const QueryPart*> joins;
+    QString where, having;
+    for (const QueryPart& p : parts) {
+        for (const QString& name : { p.name1, p.name2 })
+            if (name.contains(QLatin1Char(']')) || name.contains(QLatin1Char('[')))
+                return QString();
+        switch (p.attribute) {
+        case 0: // the kind of query
+            select = p.flag == 1;
+            break;
+        case 1: // another database's connection
+        case 2: // a parameter
+        case 4: // another database
+            if (!p.expression.isEmpty() || !p.name1.isEmpty() || p.attribute == 2)
+                return QString();
+            break;
+        case 3: // the predicate: all fields, distinct, distinct rows, top
+            allFields = p.flag & 0x01;
+            distinct = p.flag & 0x02;
+            if (p.flag & 0x20)
+                return QString();
+            if (p.flag & 0x10) {
+                bool number = false;
+                p.name1.toUInt(&number);
+                if (!number)
+                    return QString();
+                limit = p.name1;
+            }
+            break;
+        case 5: // a table or query of the FROM clause
+            if (p.name1.isEmpty() || !p.expression.isEmpty())
+                return QString();
+            sources.append({ p.name1, p.name2 });
+            break;
+        case 6: // an output column
+            if (p.expression.isEmpty())
+                return QString();
+            columns << p.expression + (p.name1.isEmpty() ? QString() : QStringLiteral(" AS ") + Bracketed(p.name1));
+            break;
+        case 7: // a join of two of the sources
+            if (p.flag < 1 || p.flag > 3 || p.expression.isEmpty())
+                return QString();
+            joins << &p;
+            break;
+        case 8:
+            where = p.expression;
+            break;
+        case 9:
+            groups << p.expression;
+            break;
+        case 10:
+            having = p.expression;
+            break;
+        case 11:
+            orders << p.expression + (p.name1 == QLatin1String("D") ? QStringLiteral(" DESC") : QString());
+            break;
+        default:
+            break;
+        }
+    }
+    if (!select || sources.isEmpty() || (columns.isEmpty() && !allFields))
+        return QString();
+    if (allFields)
+        columns.prepend(QStringLiteral("*"));
+
+    // The FROM clause: each join takes the source it names that is not yet
+    // in; sources that no join names follow with a comma.
+    const auto find = [&](const QString& ref) -> int {
+        for (int i = 0; i < sources.size(); ++i)
+            if (sources[i].Ref().compare(ref, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    std::vector<bool> used(size_t(sources.size()), false);
+    QString from;
+    for (const QueryPart* j : joins) {
+        const int left = find(j->name1), right = find(j->name2);
+        if (left < 0 || right < 0 || left == right)
+            return QString();
+        int add = right;
+        int kind = j->flag;
+        if (used[size_t(right)] && !used[size_t(left)]) {
+            add = left;
+            kind = kind == 2 ? 3 : kind == 3 ? 2 : kind;
+        } else if (!used[size_t(left)]) {
+            from += (from.isEmpty() ? QString() : QStringLiteral(", ")) + sources[left].Sql();
+            used[size_t(left)] = true;
+        } else if (used[size_t(right)]) {
+            return QString();
+        }
+        from += kind == 1 ? QStringLiteral(" INNER JOIN ")
+            : kind == 2   ? QStringLiteral(" LEFT JOIN ")
+                          : QStringLiteral(" RIGHT JOIN ");
+        from += sources[add].Sql() + QStringLiteral(" ON ") + j->expression;
+        used[size_t(add)] = true;
+    }
+    for (int i = 0; i < sources.size(); ++i)
+        if (!used[size_t(i)])
+            from += (from.isEmpty() ? QString() : QStringLiteral(", ")) + sources[i].Sql();
+
+    QString sql = QStringLiteral("SELECT ") + (distinct ? QStringLiteral("DISTINCT ") : QString())
+        + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from;
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    if (!groups.isEmpty())
+        sql += QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", "));
+    if (!having.isEmpty())
+        sql += QStringLiteral(" HAVING ") + having;
+    if (!orders.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + orders.join(QStringLiteral(", "));
+    if (!limit.isEmpty())
+        sql += QStringLiteral(" LIMIT ") + limit;
+    return sql;
+}
+
+// Every saved select query of the file as a view: its name and statement.
+bool WriteAccessQueries(MdbHandle* mdb, CDbTableStreamWriter& out)
+{
+    QHash<unsigned long, QList<QueryPart>> parts;
+    if (!ReadQueryParts(mdb, parts))
+        return false;
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        auto* entry = Entry<MdbCatalogEntry>(mdb->catalog, i);
+        if (!entry)
+            return false;
+        const QString name = NameOf(entry->object_name);
+        // Queries whose name starts with '~' are the file's own, behind its forms and reports.
+        if (entry->object_type != MDB_QUERY || name.isEmpty() || name.startsWith(QLatin1Char('~')))
+            continue;
+        const QString sql = QueryStatement(parts.value(entry->table_pg & 0x00FFFFFFul));
+        if (!sql.isEmpty())
+            out.View(name, sql);
+    }
+    return out.IsGood();
+}
 } // namespace
 
 bool WriteAccessTables(const QString& path, CDbTableStreamWriter& out, QString& error)
@@ -54,7 +264,7 @@ bool WriteAccessTables(const QString& path, CDbTableStreamWriter& out, QString& 
     error = AccessReadError(path);
     const QByteArray name = QFile::encodeName(path);
     std::unique_ptr<MdbHandle, void (*)(MdbHandle*)> mdb(mdb_open(name.constData(), MDB_NOFLAGS), mdb_close);
-    if (!mdb || !mdb_read_catalog(mdb.get(), MDB_TABLE) || !mdb->catalog)
+    if (!mdb || !mdb_read_catalog(mdb.get(), MDB_ANY) || !mdb->catalog)
         return false;
     const bool jet3 = IS_JET3(mdb.get());
     mdb_set_date_fmt(mdb.get(), "%Y-%m-%d %H:%M:%S");
@@ -130,5 +340,5 @@ bool WriteAccessTables(const QString& path, CDbTableStreamWriter& out, QString& 
                 return false;
         }
     }
-    return true;
+    return WriteAccessQueries(mdb.get(), out);
 }

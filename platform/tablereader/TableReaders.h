@@ -12,3 +12,10 @@ bool WriteAccessTables(const QString& path, CDbTableStreamWriter& out, QString& 
 bool WriteDbaseTable(const QString& path, CDbTableStreamWriter& out, QString& error);
 bool WriteParadoxTable(const QString& path, CDbTableStreamWriter& out, QString& error);
 bool WriteXlsSheets(const QString& path, CDbTableStreamWriter& out, QString& error);
+// Reads the first picture of a picture file through the image library's
+// coder of that name (one of the formats the program hands here: "PSD",
+// "EPS", "EPT", "PCD", "PICT", "SUN", "PCX", "DCX", "WMF", "WPG"), its
+// transparent parts on white, and writes it to the stream; a picture whose
+// header declares more pixels than the program takes ends with
+// PictureTooLargeError.
+bool WritePicture(const QString& path, const QString& coder, CDbTableStreamWriter& out, QString& error);

@@ -3,7 +3,7 @@
 // DbTableStream.h). The program starts it for every such file, so that a
 // damaged file that crashes or hangs a library only ends this process.
 //
-// usage: quorvane-tables access|dbase|paradox|xls FILE
+// usage: quorvane-tables access|dbase|paradox|xls|picture:CODER FILE
 #include <QString>
 
 #include <cstdio>
@@ -29,6 +29,8 @@ int main(int argc, char* argv[])
         ok = WriteParadoxTable(path, out, error);
     else if (std::strcmp(argv[1], "xls") == 0)
         ok = WriteXlsSheets(path, out, error);
+    else if (std::strncmp(argv[1], "picture:", 8) == 0)
+        ok = WritePicture(path, QString::fromLatin1(argv[1] + 8), out, error);
     else
         error = QStringLiteral("Unknown format %1.").arg(QString::fromLocal8Bit(argv[1]));
     if (ok)

@@ -108,4 +108,6 @@ public:
     virtual void ShowFieldValue() = 0;
     // The pane's first focus: the search box.
     virtual void FocusValueEdit() = 0;
+    // The last print run in progress has ended: what waited for it goes on.
+    virtual void OnPrintingEnded() { }
 };

@@ -276,6 +276,12 @@ void CPrintView::StartFocusTimer()
     m_focusTimer->start();
 }
 
+void CPrintView::PrintingEnded()
+{
+    if (m_navigator)
+        m_navigator->OnPrintingEnded();
+}
+
 void CPrintView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -95,6 +95,7 @@ public:
     void RefreshNavigator() override;
     void ShowNavigatorRecord() override;
     void StartFocusTimer() override;
+    void PrintingEnded() override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

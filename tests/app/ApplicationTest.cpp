@@ -76,6 +76,12 @@ protected:
         doc.DeleteContents();
         return path;
     }
+    static void WriteFileBytes(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
     QStringList ProfileKeys() const
     {
         return QSettings(Profile::FilePath(QStringLiteral("Quorvane")), QSettings::IniFormat).allKeys();
@@ -169,6 +175,51 @@ TEST_F(ApplicationTest, ADamagedLabelLeavesANewUntitledLabelInTheWindow)
     EXPECT_EQ(frame->GetShownElement(), nullptr);
     EXPECT_FALSE(previewHasInk(frame));
     EXPECT_FALSE(app.RecentFiles().Files().contains(damagedPath));
+    app.ExitInstance();
+}
+
+// A revert whose file no longer reads leaves a new untitled label in the
+// window, as an open of that file does: no title, form or name of the label
+// that was reverted.
+TEST_F(ApplicationTest, ARevertThatCannotReadTheFileLeavesANewUntitledLabel)
+{
+    const struct {
+        const char* name;
+        bool remove;
+        int message; // 0: a text of the file's own
+    } cases[] = {
+        { "damaged since it was opened", false, 63960 },
+        { "gone since it was opened", true, 0 },
+    };
+    const QString path = SaveLabel();
+    const QByteArray saved = ReadFileBytes(path);
+    CQuorvaneApp app;
+    ASSERT_TRUE(app.InitInstance({ path }, kResources));
+    CMainFrame* frame = app.GetMainFrame();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(path, saved);
+        ASSERT_TRUE(app.OpenLabel(path));
+        ASSERT_EQ(frame->windowTitle(), QStringLiteral("crate.labz - Quorvane"));
+        ASSERT_TRUE(frame->ShowElementView(g_ElementList.GetAt(0)));
+        app.GetDocument().SetModifiedFlag(true);
+        if (c.remove)
+            ASSERT_TRUE(QFile::remove(path));
+        else
+            WriteFileBytes(path, saved.left(saved.size() / 2));
+
+        MessageRecorder messages;
+        messages.Answer(IDYES);
+        ASSERT_TRUE(frame->SendCommand(32947));
+        EXPECT_EQ(messages.Ids(), (std::vector<int> { 63365, c.message }));
+        EXPECT_TRUE(g_ElementList.IsEmpty());
+        EXPECT_TRUE(app.GetDocument().GetPathName().isEmpty());
+        EXPECT_FALSE(app.GetDocument().IsModified());
+        EXPECT_EQ(frame->windowTitle(), LoadResString(59003) + QStringLiteral(" - Quorvane"));
+        EXPECT_EQ(frame->GetRightTemplate(), 416);
+        EXPECT_EQ(frame->GetShownElement(), nullptr);
+        EXPECT_FALSE(frame->Command(32947)->isEnabled()) << "nothing to revert to";
+    }
     app.ExitInstance();
 }
 

@@ -197,13 +197,14 @@ TEST_F(PrintSessionTest, SavingAfterAPrintSessionWritesTheDesignBytesAndUndoStay
     MessageRecorder messages;
     CMainFrame* frame = Start();
     ASSERT_NE(frame, nullptr);
-    // The first save after opening leaves out the internal variable that
-    // reading adds (BATCHQTY), which its object count still counts; from then
-    // on an unchanged label saves the same bytes.
-    ASSERT_TRUE(frame->SendCommand(57603));
+    // The label as opened, saved twice: the save leaves the open label as it
+    // was (the internal variable that reading adds, BATCHQTY, included), so the
+    // bytes are the same.
     ASSERT_TRUE(frame->SendCommand(57603));
     const QByteArray opened = Saved();
     ASSERT_FALSE(opened.isEmpty());
+    ASSERT_TRUE(frame->SendCommand(57603));
+    EXPECT_TRUE(Saved() == opened) << Parting(Saved(), opened);
     // One design edit, saved.
     CDesignView* canvas = frame->GetDesignView();
     canvas->GetSelection().Select(canvas, g_ElementList.GetAt(2));

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "browser/FileFindDlg.h"
@@ -216,4 +218,58 @@ TEST_F(BrowseViewTest, FindGoesToTheChosenFileOnlyWhenOneWasChosen)
     ASSERT_GE(frame->FileView()->CurrentRow(), 0);
     EXPECT_EQ(frame->FileView()->ItemText(frame->FileView()->CurrentRow(), 0), QStringLiteral("Found.lab"));
 }
+}
+
+namespace
+{
+QStringList ChildNames(const QTreeWidgetItem* item)
+{
+    QStringList names;
+    for (int i = 0; item && i < item->childCount(); ++i)
+        names << item->child(i)->text(0);
+    return names;
+}
+}
+
+TEST_F(BrowseViewTest, FoldersMadeOrRemovedAfterExpandingShowAtOnce)
+{
+    MakeFolder(QStringLiteral("labels/old/inner"));
+    MakeFolder(QStringLiteral("labels/gone/inner"));
+    auto frame = FrameAt(Root() + QStringLiteral("/labels/gone"));
+    QTreeWidgetItem* labels = frame->Tree()->currentItem()->parent();
+    ASSERT_EQ(ChildNames(labels), QStringList({ "gone", "old" }));
+    labels->child(1)->setExpanded(true);
+    ASSERT_TRUE(labels->child(1)->isExpanded());
+
+    // Made and removed by another program after the folder was expanded.
+    MakeFolder(QStringLiteral("labels/new"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ChildNames(labels).contains(QStringLiteral("new")); }, 5000));
+    EXPECT_EQ(ChildNames(labels), QStringList({ "gone", "new", "old" }));
+    EXPECT_TRUE(labels->child(2)->isExpanded());
+    ASSERT_TRUE(QDir(m_dir.filePath(QStringLiteral("labels/gone"))).removeRecursively());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ChildNames(labels).size() == 2; }, 5000));
+    EXPECT_EQ(ChildNames(labels), QStringList({ "new", "old" }));
+    // The folders that stay keep their state.
+    EXPECT_TRUE(labels->child(1)->isExpanded());
+}
+
+TEST_F(BrowseViewTest, F5ReadsTheFoldersAndTheListAgain)
+{
+    MakeFolder(QStringLiteral("labels/old"));
+    auto frame = FrameAt(Root() + QStringLiteral("/labels"));
+    QTreeWidgetItem* labels = frame->Tree()->currentItem();
+    labels->setExpanded(true);
+    ASSERT_EQ(ChildNames(labels), QStringList({ "old" }));
+    MakeFolder(QStringLiteral("labels/new"));
+    MakeFile(QStringLiteral("labels/a.labz"));
+    QShortcut* f5 = nullptr;
+    for (QShortcut* shortcut : frame->findChildren<QShortcut*>())
+        if (shortcut->key() == QKeySequence(Qt::Key_F5))
+            f5 = shortcut;
+    ASSERT_NE(f5, nullptr);
+    // At once, before the watcher's news could arrive.
+    QMetaObject::invokeMethod(f5, "activated");
+    EXPECT_EQ(ChildNames(labels), QStringList({ "new", "old" }));
+    ASSERT_EQ(frame->FileView()->ItemCount(), 1);
+    EXPECT_EQ(frame->FileView()->ItemText(0, 0), QStringLiteral("a.labz"));
 }

@@ -130,7 +130,7 @@ TEST_F(FileViewTest, ColumnTextsSayWhatEachItemIs)
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(view->ItemText(i + 1, 0), QLatin1String(cases[i].name));
         EXPECT_EQ(view->ItemText(i + 1, 1), QLatin1String(cases[i].size)) << cases[i].name;
-        EXPECT_FALSE(view->ItemText(i + 1, 2).isEmpty());
+        EXPECT_EQ(view->ItemText(i + 1, 2), QStringLiteral("Quorvane File"));
         EXPECT_EQ(view->ItemText(i + 1, 3), QStringLiteral("07/03/24 09:05"));
     }
     // The columns and their titles, the size to the right.
@@ -142,6 +142,16 @@ TEST_F(FileViewTest, ColumnTextsSayWhatEachItemIs)
     EXPECT_EQ(model->index(1, 1).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
     EXPECT_EQ(model->index(1, 1).data().toString(), QStringLiteral("0KB"));
     EXPECT_FALSE(model->index(1, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+
+    // A label of the current format is a zip archive to the system, or of no
+    // kind it knows: the details name it as a label, in any case of its name.
+    const QString zipped = MakeFolder(QStringLiteral("zipped"));
+    MakeFile(QStringLiteral("zipped/a.labz"), QByteArray("PK\x03\x04", 4) + QByteArray(40, '\0'));
+    MakeFile(QStringLiteral("zipped/B.LABZ"), "\x01\x02");
+    auto second = FrameAt(zipped, 3);
+    ASSERT_EQ(second->FileView()->ItemCount(), 2);
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(second->FileView()->ItemText(row, 2), QStringLiteral("Quorvane for ZPL File"));
 }
 
 TEST_F(FileViewTest, ColumnClicksSortAndTurnTheDirection)

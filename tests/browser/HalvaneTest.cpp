@@ -156,6 +156,31 @@ TEST_F(HalvaneAppTest, OemFileHidesTheTreeAndTogglingShowsItAtHalfWidth)
     EXPECT_EQ(Profile::GetInt(QStringLiteral("Explorer"), QStringLiteral("ViewMode"), -1), 0);
 }
 
+TEST_F(HalvaneAppTest, TreeStartsWideEnoughForNamesAndKeepsTheWidthItWasLeftAt)
+{
+    Profile::RemoveSection(QStringLiteral("Explorer"));
+    CHalvane app;
+    // Shown as the program shows it: no layout but the window's own.
+    auto frame = std::make_unique<CMainFrame>(&app);
+    frame->resize(800, 600);
+    frame->show();
+    QCoreApplication::processEvents();
+    const int usable = frame->Splitter()->width() - frame->Splitter()->handleWidth();
+    EXPECT_EQ(frame->Splitter()->sizes().at(0), usable / 2);
+    EXPECT_GE(frame->Splitter()->sizes().at(0), frame->Tree()->fontMetrics().averageCharWidth() * 28);
+
+    // The operator moves the bar; closing keeps its place in Halvane.ini.
+    frame->Splitter()->setSizes({ 230, usable - 230 });
+    frame->close();
+    EXPECT_EQ(Profile::GetInt(QStringLiteral("Explorer"), QStringLiteral("TreeWidth"), 0), 230);
+    frame.reset();
+    auto again = std::make_unique<CMainFrame>(&app);
+    again->resize(900, 600);
+    again->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(again->Splitter()->sizes().at(0), 230);
+}
+
 TEST_F(HalvaneAppTest, OemLinesAreReadAsTheirPrefixesSay)
 {
     struct Case {

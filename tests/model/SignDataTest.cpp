@@ -23,6 +23,7 @@
 #include "platform/Archive.h"
 #include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
+#include "variables/DataTree.h"
 #include "variables/VariableList.h"
 
 namespace
@@ -451,18 +452,51 @@ TEST_F(SignDataTest, ThumbnailOutlineFollowsTheStockShape)
     }
 }
 
-TEST_F(SignDataTest, BatchQuantityAndUnusedVariables)
+// A stored label holds only the variables that feed something, never an
+// internal one, and counts what it holds. The open label keeps its batch
+// quantity through a save, also one that fails, so an unchanged label saves
+// the same bytes again.
+TEST_F(SignDataTest, SavingStoresNoInternalVariableAndKeepsTheBatchQuantityOfTheOpenLabel)
 {
+    g_VariableList.CreateVariable(kTypeIncNumber, QStringLiteral("Counter"));
+    g_VariableList.CreateVariable(kTypeDateTime, QStringLiteral("Unused"));
     auto* box = static_cast<CBox*>(g_ElementList.CreateElement(QStringLiteral("CBox")));
     box->SetRect(nullptr, CRect(0, 0, 10, 10));
     box->SetDataSource(kSourceIncNumber, QStringLiteral("Counter"));
     g_VariableList.AddInternalVariable(QStringLiteral("BATCHQTY"));
+    ASSERT_TRUE(g_DataTree.Rebuild());
+    const auto types = [] {
+        std::vector<int> out;
+        for (const auto& v : g_VariableList)
+            out.push_back(v->GetType());
+        return out;
+    };
+    const auto batchQuantityLinked = [] {
+        const CVariable* batch = g_VariableList.FindVariable(kTypeInternal, QStringLiteral("BATCHQTY"));
+        return batch && g_DataTree.FindVariableNode(batch);
+    };
+
     ASSERT_TRUE(m_doc.DoSave(Path("batch.labz")));
-    EXPECT_EQ(g_VariableList.GetCount(), 0);
-    g_VariableList.DeleteAll();
+    const QByteArray first = ReadFileBytes(Path("batch.labz"));
+    EXPECT_FALSE(first.contains("CInternal"));
+    EXPECT_FALSE(first.contains("CDateTime"));
+    EXPECT_EQ(Hex(first.mid(8, 4)), "02 00 00 00") << "the counter and the box";
+    EXPECT_EQ(types(), (std::vector<int> { kTypeIncNumber, kTypeInternal }));
+    EXPECT_TRUE(batchQuantityLinked());
+    ASSERT_TRUE(m_doc.Save());
+    EXPECT_EQ(Hex(ReadFileBytes(Path("batch.labz"))), Hex(first));
+
+    AddProbe(0)->m_failOnWrite = true;
+    {
+        MessageRecorder messages;
+        EXPECT_FALSE(m_doc.Save());
+    }
+    EXPECT_EQ(types(), (std::vector<int> { kTypeIncNumber, kTypeInternal }));
+    EXPECT_TRUE(batchQuantityLinked());
+
     ASSERT_TRUE(m_doc.OnOpenDocument(Path("batch.labz")));
-    ASSERT_EQ(g_VariableList.GetCount(), 1);
-    EXPECT_EQ((*g_VariableList.begin())->GetType(), 16);
+    EXPECT_EQ(types(), (std::vector<int> { kTypeIncNumber, kTypeInternal }));
+    EXPECT_TRUE(batchQuantityLinked());
 }
 
 TEST_F(SignDataTest, AutomaticRegionsGrowToTheRightAndMerge)

@@ -269,6 +269,104 @@ TEST(DbLayer, AccessFileIsReadWithItsTablesTypesAndKey)
     EXPECT_EQ(writable.LastError().code, kDbErrReadOnly);
 }
 
+TEST(DbLayer, AccessSavedSelectQueriesAreReadOnlyViews)
+{
+    using namespace jetfixture;
+    Table parts { QStringLiteral("Parts"),
+        { { QStringLiteral("Article"), kText, 20 }, { QStringLiteral("Qty"), kShort },
+            { QStringLiteral("Bin"), kLong } },
+        { QStringLiteral("Article") },
+        { { QStringLiteral("A-1"), 3, 1 }, { QStringLiteral("B-2"), 12, 2 }, { QStringLiteral("C-3"), 250, 1 } } };
+    Table bins { QStringLiteral("Bins"), { { QStringLiteral("Bin"), kLong }, { QStringLiteral("Place"), kText, 20 } },
+        {}, { { 1, QStringLiteral("North") }, { 2, QStringLiteral("South") } } };
+    const auto select = [](const QString& name, QList<QVariantList> parts) {
+        parts.prepend({ 0, QVariant(), 1, QVariant(), QVariant() });
+        return SavedQuery { name, parts };
+    };
+    const QList<SavedQuery> queries = {
+        // Two tables joined, a column renamed, a condition, a sort and the first two rows.
+        select(QStringLiteral("Big parts"),
+            { { 3, QVariant(), 0x10, QStringLiteral("2"), QVariant() },
+                { 5, QVariant(), 0, QStringLiteral("Parts"), QStringLiteral("p") },
+                { 5, QVariant(), 0, QStringLiteral("Bins"), QVariant() },
+                { 6, QStringLiteral("p.Article"), 0, QVariant(), QVariant() },
+                { 6, QStringLiteral("Bins.Place"), 0, QStringLiteral("Where"), QVariant() },
+                { 7, QStringLiteral("p.Bin = Bins.Bin"), 1, QStringLiteral("p"), QStringLiteral("Bins") },
+                { 8, QStringLiteral("p.Qty > 2 AND Bins.Place <> \"East\""), 0, QVariant(), QVariant() },
+                { 11, QStringLiteral("p.Qty"), 0, QStringLiteral("D"), QVariant() } }),
+        // A query on that query, read though it comes first in the catalogue of queries.
+        select(QStringLiteral("North"),
+            { { 3, QVariant(), 0x01, QVariant(), QVariant() },
+                { 5, QVariant(), 0, QStringLiteral("Big parts"), QVariant() },
+                { 8, QStringLiteral("[Where] = \"North\""), 0, QVariant(), QVariant() } }),
+        // Queries that cannot run here are not offered: an update, a parameter,
+        // a function that SQLite has under another meaning, texts joined with
+        // '&', a share of the rows, a text that tries to be two statements.
+        SavedQuery { QStringLiteral("Restock"),
+            { { 0, QVariant(), 4, QVariant(), QVariant() },
+                { 5, QVariant(), 0, QStringLiteral("Parts"), QVariant() } } },
+        select(QStringLiteral("Asked"),
+            { { 2, QVariant(), 3, QStringLiteral("Which"), QVariant() },
+                { 5, QVariant(), 0, QStringLiteral("Parts"), QVariant() },
+                { 6, QStringLiteral("Article"), 0, QVariant(), QVariant() } }),
+        select(QStringLiteral("Formatted"),
+            { { 5, QVariant(), 0, QStringLiteral("Parts"), QVariant() },
+                { 6, QStringLiteral("Format(Qty, \"0000\")"), 0, QVariant(), QVariant() } }),
+        select(QStringLiteral("Joined"),
+            { { 5, QVariant(), 0, QStringLiteral("Parts"), QVariant() },
+                { 6, QStringLiteral("Article & \"!\""), 0, QVariant(), QVariant() } }),
+        select(QStringLiteral("Some"),
+            { { 3, QVariant(), 0x30, QStringLiteral("10"), QVariant() },
+                { 5, QVariant(), 0, QStringLiteral("Parts"), QVariant() },
+                { 6, QStringLiteral("Article"), 0, QVariant(), QVariant() } }),
+        select(QStringLiteral("Sly"),
+            { { 5, QVariant(), 0, QStringLiteral("Parts"), QVariant() },
+                { 6, QStringLiteral("Article FROM Parts; DELETE FROM Parts; SELECT Article"), 0, QVariant(),
+                    QVariant() } }),
+        select(QStringLiteral("~sq_form"),
+            { { 5, QVariant(), 0, QStringLiteral("Parts"), QVariant() },
+                { 6, QStringLiteral("Article"), 0, QVariant(), QVariant() } }),
+    };
+    // The query on a query is listed before the one it reads.
+    QList<SavedQuery> stored = queries;
+    stored.swapItemsAt(0, 1);
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/stock.mdb");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(BuildJet4File({ parts, bins }, stored));
+    f.close();
+
+    CDbConnection c;
+    ASSERT_TRUE(c.OpenFile(path, true)) << c.LastError().description.toStdString();
+    QList<DbTableInfo> tables;
+    ASSERT_TRUE(c.GetTables(tables));
+    QStringList listed;
+    for (const DbTableInfo& t : tables)
+        listed << t.name + QLatin1Char(':') + t.type;
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({ "Big parts:VIEW", "Bins:TABLE", "North:VIEW", "Parts:TABLE" }));
+
+    const auto rows = [&](const QString& sql) {
+        CDbRecordset rs;
+        QStringList out;
+        if (!rs.Open(c, sql))
+            return QStringList { QStringLiteral("error") };
+        for (bool more = rs.MoveFirst(); more && !rs.IsEOF(); more = rs.MoveNext()) {
+            QVariant article, place;
+            rs.Value(QStringLiteral("Article"), article);
+            rs.Value(QStringLiteral("Where"), place);
+            out << article.toString() + QLatin1Char('/') + place.toString();
+        }
+        return out;
+    };
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM [Big parts]")), QStringList({ "C-3/North", "B-2/South" }));
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM [North]")), QStringList({ "C-3/North" }));
+    // A view is read, never written: the file's copy stays as it was read.
+    EXPECT_FALSE(c.Execute(QStringLiteral("DELETE FROM [Big parts]")));
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM [Parts]")).size(), 3);
+}
+
 TEST(DbLayer, OwnAccessDatabaseBecomesSqliteOnTheFirstWrite)
 {
     using namespace jetfixture;

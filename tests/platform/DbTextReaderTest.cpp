@@ -105,6 +105,10 @@ TEST(DbTextReader, SmallFilesReadAsTables)
         {"no header", "1,x\n2,y\n", Format(',', false), {"F1:Long", "F2:Text"}, {"1|x", "2|y"}},
         {"OEM bytes", "Gr\x94\xe1" "e\n", Format(',', false, 1), {"F1:Text"}, {QStringLiteral("Größe")}},
         {"ANSI euro", "\x80 5\n", Format(',', false, 0), {"F1:Text"}, {QStringLiteral("€ 5")}},
+        {"UTF-8", "Gr\xc3\xb6\xc3\x9f" "e\n", Format(',', false, 2), {"F1:Text"}, {QStringLiteral("Größe")}},
+        // The mark rules over the section's character set and is no part of the first name.
+        {"UTF-8 mark under OEM", "\xef\xbb\xbfGr\xc3\xb6\xc3\x9f" "e,N\n\xe2\x82\xac,1\n", Format(',', true, 1),
+         {QStringLiteral("Größe:Text"), "N:Long"}, {QStringLiteral("€|1")}},
         {"typed columns", "Qty,Price,Made,Ok,Cost\n12,2.5,2024-03-01,True,1.23456\n-3,1e3,2024-03-01 10:20:30,no,\n",
          typed, {"Qty:Long", "Price:Double", "Made:DateTime", "Ok:Bit", "Cost:Currency"},
          {"12|2.5|2024-03-01|1|1.2346", "-3|1000|2024-03-01 10:20:30|0|~"}},
@@ -210,6 +214,12 @@ TEST(DbTextReader, SchemaIniSectionIsReadAsTheDriverReadsIt)
     EXPECT_EQ(none.charSet, 0);
     EXPECT_EQ(none.maxScanRows, 25);
     EXPECT_TRUE(none.columns.isEmpty());
+
+    // UTF-8 by its code page number only.
+    for (const auto& [written, charSet] : {std::pair{"65001", 2}, std::pair{"UTF-8", 0}, std::pair{"ANSI", 0}}) {
+        WriteFile(dir, QStringLiteral("schema.ini"), QByteArray("[parts.csv]\r\nCharacterSet=") + written + "\r\n");
+        EXPECT_EQ(ReadTextFormat(data).charSet, charSet) << written;
+    }
 
     EXPECT_EQ(TextTableName(QStringLiteral("a.b.csv")), QStringLiteral("a#b.csv"));
     EXPECT_EQ(TextTableName(QStringLiteral("plain")), QStringLiteral("plain"));

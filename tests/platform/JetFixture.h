@@ -3,7 +3,8 @@
 // Writes small Access (Jet 4) database files for tests: no free tool here can
 // make one, so the fixture lays out the pages itself. It covers what a label's
 // data source holds: one data page per table, long and short integers,
-// doubles, dates and texts, and a primary key.
+// doubles, dates and texts, and a primary key; and saved queries, as rows of
+// the query catalogue under their object's id.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -29,6 +30,13 @@ struct Table {
     QList<Column> columns;
     QStringList primaryKey;
     QList<QVariantList> rows; // QVariant() is NULL
+};
+
+// A saved query: its name and the rows of the query catalogue that make it,
+// each {attribute, expression, flag, name 1, name 2}.
+struct SavedQuery {
+    QString name;
+    QList<QVariantList> parts;
 };
 
 constexpr int kPage = 4096;
@@ -234,8 +242,8 @@ inline QByteArray TableDefPage(const Table& t, bool system, quint32 usageRow, qu
 }
 
 // The whole file: header, a page of usage maps, then per table (the object
-// list first) its definition page and its data page.
-inline QByteArray BuildJet4File(const QList<Table>& userTables)
+// list first, the query catalogue last) its definition page and its data page.
+inline QByteArray BuildJet4File(const QList<Table>& userTables, const QList<SavedQuery>& queries = {})
 {
     Table objects{QStringLiteral("MSysObjects"),
                   {{QStringLiteral("Id"), kLong},
@@ -246,10 +254,26 @@ inline QByteArray BuildJet4File(const QList<Table>& userTables)
                   {},
                   {}};
     objects.rows.append(QVariantList{2, QStringLiteral("MSysObjects"), 1, int(0x80000002u), QVariant()});
-    for (int i = 0; i < userTables.size(); ++i)
-        objects.rows.append(QVariantList{4 + 2 * i, userTables[i].name, 1, 0, QVariant()});
+    QList<Table> stored = userTables;
+    if (!queries.isEmpty()) {
+        Table catalogue { QStringLiteral("MSysQueries"),
+            { { QStringLiteral("Attribute"), kShort }, { QStringLiteral("Expression"), kText, 255 },
+                { QStringLiteral("Flag"), kShort }, { QStringLiteral("Name1"), kText, 128 },
+                { QStringLiteral("Name2"), kText, 128 }, { QStringLiteral("ObjectId"), kLong } },
+            {}, {} };
+        for (int q = 0; q < queries.size(); ++q)
+            for (const QVariantList& part : queries[q].parts)
+                catalogue.rows.append(QVariantList {
+                    part.value(0), part.value(1), part.value(2), part.value(3), part.value(4), 0x1000 + q });
+        stored.append(catalogue);
+    }
+    for (int i = 0; i < stored.size(); ++i)
+        objects.rows.append(
+            QVariantList { 4 + 2 * i, stored[i].name, 1, i >= userTables.size() ? int(0x80000002u) : 0, QVariant() });
+    for (int q = 0; q < queries.size(); ++q)
+        objects.rows.append(QVariantList { 0x1000 + q, queries[q].name, 5, 0, QVariant() });
     QList<Table> all{objects};
-    all += userTables;
+    all += stored;
 
     QByteArray header(kPage, '\0');
     header[1] = 0x01;

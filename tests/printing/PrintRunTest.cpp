@@ -11,6 +11,8 @@
 #include "variables/DataTree.h"
 #include "variables/IncNumber.h"
 #include "variables/Internal.h"
+#include "variables/MacroScript.h"
+#include "variables/ScriptStore.h"
 #include "variables/SerialNumStore.h"
 #include "variables/VariableList.h"
 
@@ -293,6 +295,40 @@ TEST_F(PrintRunTest, BatchOfThreeWithIncrementingNumbersIsOneDocument)
     for (const QByteArray& d : documents)
         EXPECT_EQ(Count(d, "^PQ2,0,1,N"), 3);
     EXPECT_EQ(m_host.labelsAdvanced, 6);
+    EXPECT_TRUE(messages.Empty());
+}
+
+// The batch quantity reaches a script through BATCHQTY. A save takes nothing
+// of that from the open label: it prints a batch as the same label freshly
+// opened does, and an unchanged label saves the same bytes again.
+TEST_F(PrintRunTest, ASavedLabelPrintsABatchAsTheSameLabelFreshlyOpened)
+{
+    AddNumber(QStringLiteral("1"));
+    g_VariableList.AddInternalVariable(QStringLiteral("BATCHQTY"));
+    g_ScriptStore.SetAt(QStringLiteral("LOT"), QStringLiteral("RETURN \"B\" + STR$(BATCHQTY)"));
+    g_VariableList.AddVariable(new CMacroScript(QStringLiteral("LOT")));
+    AddText(300, kSourceMacroScript, QStringLiteral("LOT"));
+    ASSERT_TRUE(g_DataTree.Rebuild());
+    const QString path = m_dir.filePath(QStringLiteral("batch.labz"));
+    ASSERT_TRUE(m_doc.DoSave(path));
+    const QByteArray saved = ReadFileBytes(path);
+    ASSERT_TRUE(m_doc.Save());
+    EXPECT_EQ(ReadFileBytes(path), saved);
+
+    MessageRecorder messages;
+    const auto printBatchOfThree = [this] {
+        Run().SetBatchQuantity(3, QStringLiteral("3"));
+        m_host.m_batchText = QStringLiteral("3");
+        EXPECT_TRUE(Run().PrintRun());
+        m_run.reset();
+    };
+    printBatchOfThree();
+    ASSERT_TRUE(m_doc.OnOpenDocument(path));
+    printBatchOfThree();
+    const auto documents = Received(2);
+    ASSERT_EQ(documents.size(), 2u);
+    EXPECT_EQ(Fields(documents[0]).join(QLatin1Char(' ')), QStringLiteral("1 B3 2 B3 3 B3"));
+    EXPECT_EQ(documents[0], documents[1]);
     EXPECT_TRUE(messages.Empty());
 }
 

@@ -36,6 +36,7 @@
 #include "platform/StringTable.h"
 #include "tests/common/TestSupport.h"
 #include "tests/database/RecordSource.h"
+#include "tests/platform/JetFixture.h"
 #include "variables/ui/VariableSheet.h"
 
 namespace {
@@ -309,6 +310,40 @@ TEST_F(DataSourceWizardTest, TablesAndNamedViewsOfPageThree)
     EXPECT_EQ(link.GetCurrentTable(), QStringLiteral("Bins"));
 }
 
+TEST_F(DataSourceWizardTest, PageThreeOffersAnAccessFilesSavedQueries)
+{
+    using namespace jetfixture;
+    Table parts { QStringLiteral("Parts"),
+        { { QStringLiteral("Article"), kText, 20 }, { QStringLiteral("Qty"), kShort } }, {},
+        { { QStringLiteral("A-1"), 3 }, { QStringLiteral("B-2"), 12 } } };
+    const SavedQuery big { QStringLiteral("Big parts"),
+        { { 0, QVariant(), 1, QVariant(), QVariant() }, { 3, QVariant(), 1, QVariant(), QVariant() },
+            { 5, QVariant(), 0, QStringLiteral("Parts"), QVariant() },
+            { 8, QStringLiteral("Qty > 5"), 0, QVariant(), QVariant() } } };
+    const QString mdb = Path("saved.mdb");
+    QFile f(mdb);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(BuildJet4File({ parts }, { big }));
+    f.close();
+
+    CDatabaseLink link;
+    CDataSourceSheet sheet(link, false);
+    ChooseSource(sheet, 0, mdb);
+    ASSERT_EQ(sheet.CurrentId(), 154);
+    auto* page = static_cast<CDbasePage3*>(sheet.Page(154));
+    QStringList offered;
+    for (int i = 0; i < page->m_tables->count(); ++i)
+        offered << page->m_tables->item(i)->text();
+    offered.sort();
+    EXPECT_EQ(offered, QStringList({ "Big parts", "Parts" }));
+    page->m_tables->setCurrentItem(page->m_tables->findItems(QStringLiteral("Big parts"), Qt::MatchExactly).value(0));
+    sheet.Next();
+    EXPECT_EQ(sheet.CurrentId(), 156);
+    EXPECT_EQ(link.GetCurrentTable(), QStringLiteral("Big parts"));
+    EXPECT_EQ(link.OpenRecordset(), 1);
+    EXPECT_EQ(link.GetFieldText(QStringLiteral("Article")), QStringLiteral("B-2"));
+}
+
 TEST_F(DataSourceWizardTest, PageSixOnlyWhenAFieldIsAsked)
 {
     const QString mdb = MakeAccess(Path("stock.mdb"));
@@ -450,6 +485,52 @@ TEST_F(DataSourceWizardTest, TextFormatAndFieldsReachSchemaIni)
     EXPECT_EQ(ini.GetString(section, QStringLiteral("Col2")), QStringLiteral("\"Qty\" Long"));
     EXPECT_EQ(link.m_keyField, QStringLiteral("Article"));
     EXPECT_EQ(link.FillFieldListBox().entries, QStringList({QStringLiteral("Article"), QStringLiteral("Qty")}));
+    EXPECT_TRUE(m_messages.Empty());
+}
+
+TEST_F(DataSourceWizardTest, Utf8TextFilesReadRightWithAndWithoutAByteOrderMark)
+{
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+        int charSet; // the entry chosen on page 4
+        const char* written;
+    } cases[] = {
+        // UTF-8 chosen: written as the text driver's code page number.
+        {"plain.csv", "Größe,Qty\nGröße,3\n", 2, "65001"},
+        // A byte-order mark says UTF-8 even where ANSI stays chosen.
+        {"marked.csv", "\xEF\xBB\xBFGröße,Qty\nGröße,3\n", 0, "ANSI"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString csv = WriteFile(m_dir.filePath(QLatin1String(c.file)), c.bytes);
+        CDatabaseLink link;
+        CDataSourceSheet sheet(link, false);
+        ChooseSource(sheet, 12, csv);
+        ASSERT_EQ(sheet.CurrentId(), 155);
+        auto* page4 = static_cast<CDbasePage4*>(sheet.Page(155));
+        ASSERT_EQ(page4->m_charSet->count(), 3);
+        page4->m_charSet->setCurrentIndex(c.charSet);
+        page4->m_header->setChecked(true);
+        sheet.Next();
+        ASSERT_EQ(sheet.CurrentId(), 156);
+        auto* page5 = static_cast<CDbasePage5*>(sheet.Page(156));
+        EXPECT_EQ(page5->m_fields->GetItemText(0, 0), QStringLiteral("Größe"));
+        sheet.Finish();
+        ASSERT_EQ(sheet.result(), QDialog::Accepted);
+        EXPECT_EQ(link.m_charSet, c.charSet);
+        ASSERT_EQ(link.OpenRecordset(), 1);
+        EXPECT_EQ(link.GetFieldText(QStringLiteral("Größe")), QStringLiteral("Größe"));
+
+        CIniFile ini;
+        ASSERT_TRUE(ini.Load(Path("SCHEMA.INI")));
+        EXPECT_EQ(ini.GetString(QLatin1String(c.file), QStringLiteral("CharacterSet")), QLatin1String(c.written));
+        // The section reads back as it was written.
+        CDatabaseLink again;
+        again.m_fileName = csv;
+        again.ReadSchemaIni();
+        EXPECT_EQ(again.m_charSet, c.charSet);
+    }
     EXPECT_TRUE(m_messages.Empty());
 }
 

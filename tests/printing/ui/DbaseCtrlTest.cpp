@@ -12,6 +12,7 @@
 #include "database/FilterList.h"
 #include "database/ui/DbaseCtrl.h"
 #include "model/Helpers.h"
+#include "platform/Spooler.h"
 #include "platform/StringTable.h"
 #include "platform/ZipWriter.h"
 #include "printing/ui/DataCtrl.h"
@@ -553,6 +554,65 @@ TEST_F(DbaseCtrlTest, PrintAllSendsOneLabelPerRecordInOneJob)
     EXPECT_EQ(m_view->GetBusyCount(), 0);
     EXPECT_EQ(NumberText(), QStringLiteral("3"));
     EXPECT_EQ(SearchBox()->currentText(), QStringLiteral("3"));
+}
+
+// The navigator on a queue whose printer does not answer: a print run waits
+// for it until the delivery time is up, and timers fire meanwhile.
+class DbaseCtrlStalledTest : public DbaseCtrlTest
+{
+protected:
+    void TearDown() override
+    {
+        Spooler::SetDeliveryTimeout(20000);
+        DbaseCtrlTest::TearDown();
+    }
+    QStringList ExtraQueues() const override { return { QStringLiteral("Stalled") }; }
+};
+
+// A search that comes due while a print run waits for the printer would move
+// the record the run prints: it waits, and is made once the run is over.
+TEST_F(DbaseCtrlStalledTest, ASearchDueDuringAPrintRunIsMadeAfterIt)
+{
+    Link(RecordSource::kSqlite, QStringLiteral("parts"));
+    AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    MessageRecorder messages;
+    ASSERT_NE(Open(), nullptr);
+    g_Printer.ClosePrinter();
+    ASSERT_TRUE(g_Printer.SetPrinterName(QStringLiteral("Stalled")));
+    ASSERT_TRUE(g_Printer.OpenPrinter());
+    Spooler::SetDeliveryTimeout(1000);
+
+    QLineEdit* edit = SearchBox()->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("C"));
+    ASSERT_TRUE(m_nav->IsSearchTimerRunning());
+    // Due as soon as the run lets timers fire.
+    m_nav->SearchTimer()->setInterval(1);
+    struct {
+        int busy = 0;
+        bool waiting = false;
+        QString article;
+    } due;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (m_nav->SearchTimer()->isActive())
+            return;
+        probe.stop();
+        due = { m_view->GetBusyCount(), m_nav->IsSearchWaiting(),
+            g_DatabaseLink.GetFieldText(QStringLiteral("Article")) };
+    });
+    probe.start(10);
+    Print("1");
+    ASSERT_GT(due.busy, 0) << "the search came due during the run";
+    EXPECT_TRUE(due.waiting);
+    EXPECT_EQ(due.article, QStringLiteral("A-1"));
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 65300 }) << "the printer never took the label";
+
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_nav->IsSearchWaiting());
+    EXPECT_FALSE(m_nav->IsSearchTimerRunning());
+    EXPECT_EQ(g_DatabaseLink.GetFieldText(QStringLiteral("Article")), QStringLiteral("C-3"));
+    EXPECT_EQ(CountText(), QStringLiteral("1"));
 }
 
 // A label whose keyboard texts Name and Note are kept in its element store.

@@ -1,0 +1,32 @@
+// The picture reader: the older formats that the reader program decodes
+// (by their mark; the name's extension lets a Macintosh PICT through too), and
+// Qt's formats besides. A picture that loads is reduced, turned and painted, as
+// a picture element does.
+#include <QImage>
+#include <QPainter>
+
+#include "fuzz/FuzzSupport.h"
+#include "platform/Bitmap.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    InitializeProgram(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString path = WriteInput(data, size, QStringLiteral("picture.pct"));
+    CBitmap bitmap;
+    if (bitmap.Load(path) != CBitmap::kLoadOk)
+        return 0;
+    Require(
+        bitmap.Width() > 0 && bitmap.Height() > 0 && qint64(bitmap.Width()) * bitmap.Height() <= CBitmap::kMaxPixels,
+        "a loaded picture lies within the bound");
+    bitmap.Reduce(CBitmap::kFloydSteinberg, 0);
+    bitmap.Rotate(9000);
+    QImage canvas(64, 64, QImage::Format_RGB32);
+    QPainter painter(&canvas);
+    bitmap.Paint(painter, CRect(0, 0, 64, 64), true);
+    return 0;
+}

@@ -1,0 +1,108 @@
+#include "platform/PictureReader.h"
+
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <cstring>
+
+#include "platform/Bitmap.h"
+#include "platform/DbTableReader.h"
+
+static_assert(CBitmap::kMaxPixels == kMaxStreamPicturePixels, "the reader program bounds pictures as the program does");
+
+namespace
+{
+constexpr qint64 kMiB = 1 << 20;
+
+bool StartsWith(const QByteArray& head, const char* mark, int length, int at = 0)
+{
+    return head.size() >= at + length && std::memcmp(head.constData() + at, mark, size_t(length)) == 0;
+}
+
+quint16 Le16(const QByteArray& head, int at)
+{
+    return qFromLittleEndian<quint16>(head.constData() + at);
+}
+
+// The picture the reader program hands back, taken into an image.
+class CPictureTaker : public CDbTableStreamHandler
+{
+public:
+    bool Table(const QString&, const QList<DbColumn>&, const QStringList&) override { return false; }
+    bool Row(const QList<QVariant>&) override { return false; }
+    bool Sheet(const QString&) override { return false; }
+    bool Cell(int, int, DbCellKind, const QVariant&) override { return false; }
+    bool Picture(int width, int height, const char* rgb) override
+    {
+        if (!m_image.isNull())
+            return false;
+        QImage image(width, height, QImage::Format_RGB888);
+        if (image.isNull())
+            return false;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(image.scanLine(y), rgb + qsizetype(y) * width * 3, size_t(width) * 3);
+        m_image = image;
+        return true;
+    }
+    QImage m_image;
+};
+} // namespace
+
+QString ReaderPictureCoder(const QByteArray& head, const QString& suffix, bool byExtension)
+{
+    if (StartsWith(head, "8BPS", 4))
+        return QStringLiteral("PSD");
+    if (StartsWith(head, "%!PS", 4))
+        return QStringLiteral("EPS");
+    if (StartsWith(head, "\xC5\xD0\xD3\xC6", 4))
+        return QStringLiteral("EPT");
+    if (StartsWith(head, "PCD_IPI", 7, 2048))
+        return QStringLiteral("PCD");
+    if (StartsWith(head, "\x59\xA6\x6A\x95", 4))
+        return QStringLiteral("SUN");
+    if (StartsWith(head, "\xB1\x68\xDE\x3A", 4))
+        return QStringLiteral("DCX");
+    if (StartsWith(head,
+            "\xFF"
+            "WPC",
+            4))
+        return QStringLiteral("WPG");
+    if (StartsWith(head, "\xD7\xCD\xC6\x9A", 4))
+        return QStringLiteral("WMF");
+    // A metafile without the placeable header: its own, on the disk or in memory.
+    if (head.size() >= 18 && (Le16(head, 0) == 1 || Le16(head, 0) == 2) && Le16(head, 2) == 9
+        && (Le16(head, 4) == 0x0100 || Le16(head, 4) == 0x0300))
+        return QStringLiteral("WMF");
+    // ZSoft's mark, a known version, run-length coding or none, and a pixel depth.
+    if (head.size() >= 128 && head[0] == 0x0A && QByteArray("\0\2\3\4\5", 5).contains(head[1])
+        && (head[2] == 0 || head[2] == 1) && QByteArray("\1\2\4\x8", 4).contains(head[3]))
+        return QStringLiteral("PCX");
+    if (byExtension) {
+        const QString s = suffix.toLower();
+        if (s == QLatin1String("pct") || s == QLatin1String("pict"))
+            return QStringLiteral("PICT");
+        if (s == QLatin1String("pcd"))
+            return QStringLiteral("PCD");
+    }
+    return QString();
+}
+
+int ReadPictureThroughReader(const QString& localPath, const QString& coder, QImage& image)
+{
+    // A picture may take the library longer than a table its reader: ten
+    // seconds of processor time and more for a large file, the pixels of the
+    // largest picture as output, and the library's own memory bound.
+    const qint64 size = QFileInfo(localPath).size();
+    const qint64 cpu = 10000 + size / kMiB * 1000;
+    const ReaderLimits limits { cpu, 3 * cpu, CBitmap::kMaxPixels * 3 + kMiB, 3072 * kMiB + 4 * size };
+    QByteArray output;
+    DbError error;
+    const QString readError = QStringLiteral("The picture cannot be read.");
+    if (!RunReaderProgram(QStringLiteral("picture:") + coder, localPath, output, readError, error, limits))
+        return CBitmap::kLoadBadFormat;
+    CPictureTaker taker;
+    if (!HandTableStream(output, taker, readError, error) || taker.m_image.isNull())
+        return error.description == PictureTooLargeError() ? CBitmap::kLoadTooLarge : CBitmap::kLoadBadFormat;
+    image = taker.m_image;
+    return CBitmap::kLoadOk;
+}

@@ -1,0 +1,215 @@
+// The older picture formats of the choosers, read through the reader program:
+// each is made by a real tool where Debian has one that writes it (GraphicsMagick's
+// gm), the others are laid out here byte by byte, and each must open and draw.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <functional>
+
+#include "platform/Bitmap.h"
+
+namespace
+{
+QByteArray Le16(int v)
+{
+    QByteArray b(2, 0);
+    qToLittleEndian<quint16>(quint16(v), b.data());
+    return b;
+}
+QByteArray Le32(quint32 v)
+{
+    QByteArray b(4, 0);
+    qToLittleEndian<quint32>(v, b.data());
+    return b;
+}
+QByteArray Be16(int v)
+{
+    QByteArray b(2, 0);
+    qToBigEndian<quint16>(quint16(v), b.data());
+    return b;
+}
+QByteArray Be32(quint32 v)
+{
+    QByteArray b(4, 0);
+    qToBigEndian<quint32>(v, b.data());
+    return b;
+}
+
+// Every picture here is 40 by 20 pixels, black on its left half and white on
+// its right (Photo CD's one size is 768 by 512).
+constexpr int kW = 40, kH = 20;
+
+// Photoshop: three 8-bit planes, not compressed.
+QByteArray Photoshop(quint32 width = kW, quint32 height = kH)
+{
+    QByteArray b = "8BPS" + Be16(1) + QByteArray(6, 0) + Be16(3) + Be32(height) + Be32(width) + Be16(8) + Be16(3);
+    b += Be32(0) + Be32(0) + Be32(0) + Be16(0);
+    QByteArray plane;
+    for (quint32 y = 0; y < height && width <= 1000; ++y)
+        plane += QByteArray(int(width / 2), '\0') + QByteArray(int(width - width / 2), '\xff');
+    return b + plane + plane + plane;
+}
+
+// A placeable Windows metafile: a white rectangle over the window, then a
+// black one over its left half, without pen.
+QByteArray Metafile()
+{
+    const auto rec = [](int function, std::initializer_list<int> params) {
+        QByteArray r = Le32(quint32(3 + params.size())) + Le16(function);
+        for (int p : params)
+            r += Le16(p);
+        return r;
+    };
+    const auto brush = [](quint32 colour) { return Le32(7) + Le16(0x02FC) + Le16(0) + Le32(colour) + Le16(0); };
+    QByteArray records = rec(0x020B, { 0, 0 }) + rec(0x020C, { kH, kW });
+    records += Le32(8) + Le16(0x02FA) + Le16(5) + Le16(0) + Le16(0) + Le32(0) + rec(0x012D, { 0 });
+    records += brush(0xFFFFFF) + rec(0x012D, { 1 }) + rec(0x041B, { kH, kW, 0, 0 }) + rec(0x01F0, { 1 });
+    records += brush(0) + rec(0x012D, { 1 }) + rec(0x041B, { kH, kW / 2, 0, 0 }) + rec(0, {});
+    const QByteArray header
+        = Le16(1) + Le16(9) + Le16(0x0300) + Le32(quint32(18 + records.size()) / 2) + Le16(2) + Le32(8) + Le16(0);
+    QByteArray placeable = Le32(0x9AC6CDD7) + Le16(0) + Le16(0) + Le16(0) + Le16(kW) + Le16(kH) + Le16(72) + Le32(0);
+    int check = 0;
+    for (int i = 0; i < 10; ++i)
+        check ^= qFromLittleEndian<quint16>(placeable.constData() + 2 * i);
+    return placeable + Le16(check) + header + records;
+}
+
+// WordPerfect Graphics 1: a palette of black and white and an 8-bit bitmap,
+// each row two runs.
+QByteArray WordPerfect()
+{
+    QByteArray rows;
+    for (int y = 0; y < kH; ++y)
+        rows += QByteArray("\x94\x00\x94\x01", 4);
+    const QByteArray bitmap = Le16(kW) + Le16(kH) + Le16(8) + Le16(75) + Le16(75) + rows;
+    const QByteArray palette = Le16(0) + Le16(2) + QByteArray("\0\0\0\xff\xff\xff", 6);
+    QByteArray b = "\xffWPC" + Le32(16) + QByteArray("\x01\x16\x01\x00\x00\x00\x00\x00", 8);
+    b += QByteArray("\x0f\x02\x01\x00", 4);
+    b += char(0x0E) + QByteArray(1, char(palette.size())) + palette;
+    b += char(0x0B) + QByteArray(1, char(bitmap.size())) + bitmap;
+    return b + QByteArray("\x10\x00", 2);
+}
+
+QString Gm()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("gm"));
+}
+
+class OlderPictureFormatsTest : public ::testing::Test
+{
+protected:
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    // The picture in that format, made by GraphicsMagick from a PNG.
+    QString Made(const QString& name, const QString& format, int width = kW, int height = kH)
+    {
+        QImage source(width, height, QImage::Format_RGB32);
+        // 72 dots an inch: a PostScript picture's points are then its pixels.
+        source.setDotsPerMeterX(2835);
+        source.setDotsPerMeterY(2835);
+        source.fill(Qt::white);
+        QPainter(&source).fillRect(0, 0, width / 2, height, Qt::black);
+        const QString png = m_dir.filePath(name + QStringLiteral(".png"));
+        EXPECT_TRUE(source.save(png));
+        const QString path = m_dir.filePath(name);
+        EXPECT_EQ(QProcess::execute(Gm(), { QStringLiteral("convert"), png, format + QLatin1Char(':') + path }), 0);
+        return path;
+    }
+    QTemporaryDir m_dir;
+};
+
+// Grey level of the painted picture at a point given as a share of its size.
+int PaintedGrey(const CBitmap& bitmap, double fx, double fy)
+{
+    QImage canvas(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
+    canvas.fill(QColor(255, 0, 0));
+    {
+        QPainter p(&canvas);
+        bitmap.Paint(p, CRect(0, 0, bitmap.Width(), bitmap.Height()));
+    }
+    return qGray(canvas.pixel(int(fx * bitmap.Width()), int(fy * bitmap.Height())));
+}
+}
+
+TEST_F(OlderPictureFormatsTest, EachOfferedFormatOpensAndDraws)
+{
+    struct Case {
+        const char* format;
+        std::function<QString()> make;
+        bool needsTool;
+        QSize size;
+    } cases[] = {
+        { "Photoshop", [&] { return Write(QStringLiteral("a.psd"), Photoshop()); }, false, { kW, kH } },
+        { "Windows metafile", [&] { return Write(QStringLiteral("a.wmf"), Metafile()); }, false, { kW, kH } },
+        { "WordPerfect Graphics", [&] { return Write(QStringLiteral("a.wpg"), WordPerfect()); }, false, { kW, kH } },
+        { "ZSoft PCX", [&] { return Made(QStringLiteral("a.pcx"), QStringLiteral("pcx")); }, true, { kW, kH } },
+        { "ZSoft DCX", [&] { return Made(QStringLiteral("a.dcx"), QStringLiteral("dcx")); }, true, { kW, kH } },
+        { "SUN Raster", [&] { return Made(QStringLiteral("a.ras"), QStringLiteral("sun")); }, true, { kW, kH } },
+        { "Macintosh Pict", [&] { return Made(QStringLiteral("a.pct"), QStringLiteral("pict")); }, true, { kW, kH } },
+        { "Encapsulated PostScript", [&] { return Made(QStringLiteral("a.eps"), QStringLiteral("eps")); }, true,
+            { kW, kH } },
+        { "Photo CD", [&] { return Made(QStringLiteral("a.pcd"), QStringLiteral("pcd"), 768, 512); }, true,
+            { 768, 512 } },
+    };
+    bool skipped = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        if (c.needsTool && Gm().isEmpty()) {
+            skipped = true;
+            continue;
+        }
+        CBitmap bitmap;
+        ASSERT_EQ(bitmap.Load(c.make()), CBitmap::kLoadOk);
+        EXPECT_EQ(QSize(bitmap.Width(), bitmap.Height()), c.size);
+        EXPECT_LT(PaintedGrey(bitmap, 0.2, 0.5), 64);
+        EXPECT_GT(PaintedGrey(bitmap, 0.8, 0.5), 192);
+    }
+    if (skipped)
+        GTEST_SKIP() << "GraphicsMagick's gm, which makes the other formats, is not installed";
+}
+
+TEST_F(OlderPictureFormatsTest, FormatsWithoutAReaderAndDamagedOrHugeFilesAreRefused)
+{
+    const QByteArray pcx = QByteArray::fromHex("0a050108") + QByteArray(124, '\0');
+    struct Case {
+        const char* what;
+        QString path;
+        int result;
+    } cases[] = {
+        // No library of Debian reads these: refused as unreadable.
+        { "FlashPix", Write(QStringLiteral("a.fpx"), QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0')),
+            CBitmap::kLoadBadFormat },
+        { "AVI", Write(QStringLiteral("a.avi"), "RIFF" + Le32(4) + "AVI LIST"), CBitmap::kLoadBadFormat },
+        { "enhanced metafile", Write(QStringLiteral("a.emf"), Le32(1) + Le32(88) + QByteArray(32, '\0') + " EMF"),
+            CBitmap::kLoadBadFormat },
+        { "Microsoft Paint", Write(QStringLiteral("a.msp"), "DanM" + Le16(kW) + Le16(kH) + QByteArray(24, '\0')),
+            CBitmap::kLoadBadFormat },
+        // Damaged: a header and nothing behind it, a Photoshop file cut short.
+        { "PCX header alone", Write(QStringLiteral("b.pcx"), pcx), CBitmap::kLoadBadFormat },
+        { "Photoshop cut short", Write(QStringLiteral("b.psd"), Photoshop().left(60)), CBitmap::kLoadBadFormat },
+        // A header that declares more than the bound is refused before decoding.
+        { "Photoshop of 30000 x 30000", Write(QStringLiteral("c.psd"), Photoshop(30000, 30000)),
+            CBitmap::kLoadTooLarge },
+        { "PostScript of 20000 x 20000 points",
+            Write(QStringLiteral("c.eps"), "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 20000 20000\nshowpage\n"),
+            CBitmap::kLoadTooLarge },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CBitmap bitmap;
+        EXPECT_EQ(bitmap.Load(c.path), c.result);
+        EXPECT_FALSE(bitmap.IsAllocated());
+    }
+}
