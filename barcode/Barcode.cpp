@@ -80,6 +80,9 @@ void CBarcode::CopyFrom(const CBarcode& o)
     m_barRect = o.m_barRect;
     m_bitmap.Free();
     m_bitmap.Copy(o.m_bitmap);
+    m_barsDots = o.m_barsDots;
+    m_barsDeferred = o.m_barsDeferred;
+    m_stale = o.m_stale;
     m_humanReadable = o.m_humanReadable;
     m_textRuns = o.m_textRuns;
     m_textRect = o.m_textRect;
@@ -220,11 +223,40 @@ int CBarcode::PatternWidthDots() const
     return int(std::min<qint64>(w, INT_MAX));
 }
 
+QSize CBarcode::BarsDots() const
+{
+    return m_barsDeferred ? m_barsDots : QSize(m_bitmap.Width(), m_bitmap.Height());
+}
+
+bool CBarcode::CreateBarsBitmap(int width, int height, int bitsPerPixel)
+{
+    m_bitmap.Free();
+    // Only a quarter turn tells the turned size without turning the pixels.
+    if (!m_paintBars && m_rotation % 90 == 0) {
+        m_barsDeferred = true;
+        const bool fits = width > 0 && height > 0 && qint64(width) * height <= CBitmap::kMaxPixels;
+        m_barsDots = fits ? QSize(width, height) : QSize();
+        return false;
+    }
+    m_barsDeferred = false;
+    return m_bitmap.Create(width, height, bitsPerPixel);
+}
+
+void CBarcode::MakeCurrent(bool withBars)
+{
+    if (!m_stale && !(withBars && m_barsDeferred))
+        return;
+    m_paintBars = withBars;
+    Build();
+    m_paintBars = false;
+}
+
 void CBarcode::CalcBitmapRect()
 {
     const int r = GetPrinterDpiOrFallback();
-    const int w = int(m_bitmap.Width() * 254.0 / r + 0.5);
-    const int h = int(m_bitmap.Height() * 254.0 / r + 0.5);
+    const QSize dots = BarsDots();
+    const int w = int(dots.width() * 254.0 / r + 0.5);
+    const int h = int(dots.height() * 254.0 / r + 0.5);
     m_barRect = CRect(m_barOrigin.x(), m_barOrigin.y(), m_barOrigin.x() + w, m_barOrigin.y() + h);
     switch (m_rotation) {
     case 90:
@@ -263,8 +295,12 @@ void CBarcode::RotateAddOnAndBitmap()
 {
     if (m_addOn)
         m_addOn->SetRotation(m_rotation);
-    if (m_rotation != 0)
+    if (m_rotation == 0)
+        return;
+    if (!m_barsDeferred)
         m_bitmap.Rotate(m_rotation * 100);
+    else if (m_rotation % 180 != 0)
+        m_barsDots.transpose();
 }
 
 double CBarcode::SnapToDots(double thousandths)
@@ -283,6 +319,7 @@ int CBarcode::SnapModuleWidth(int hundredThousandths)
 
 void CBarcode::Build()
 {
+    BeginBuild();
     if (ValidateAndFormat()) {
         m_invalid = false;
         EncodePattern();
@@ -305,9 +342,8 @@ void CBarcode::Build()
 
 void CBarcode::RenderBars()
 {
-    m_bitmap.Free();
     CalcModuleWidths();
-    if (m_bitmap.Create(PatternWidthDots(), GetTotalHeightDots(), 8)) {
+    if (CreateBarsBitmap(PatternWidthDots(), GetTotalHeightDots(), 8)) {
         QPainter dc(&m_bitmap.Image());
         const int hb = int((double(m_barHeight) * GetPrinterDpiOrFallback() + 0.5) / 254);
         PaintPatternRun(dc, hb, m_quietZones[0], m_quietZones[2], 0, int(m_pattern.size()), 0);
@@ -534,6 +570,7 @@ void CBarcode::BeginCreate(CView* view, int x, int y)
 
 void CBarcode::RecalcBounds(CView*)
 {
+    MakeCurrent();
     CRect bounds = CRect::Union(m_barRect, m_textRect);
     if (m_addOn)
         bounds = CRect::Union(CRect::Union(bounds, m_addOn->GetRect()), m_addOn->GetTextRect());
@@ -546,7 +583,8 @@ void CBarcode::Draw(CDC& dc, const CRect& clip)
 {
     if (!IsVisibleIn(dc, clip))
         return;
-    if (!IsTracking(dc) && !m_data.isEmpty() && m_bitmap.IsAllocated()) {
+    // A change's bars are painted when they are first drawn.
+    if (!IsTracking(dc) && !m_data.isEmpty() && GetBars().IsAllocated()) {
         m_bitmap.Paint(*dc.Painter(), m_barRect);
         for (CTextBase& run : m_textRuns) {
             if (run.m_text.isEmpty())
@@ -564,6 +602,7 @@ void CBarcode::Draw(CDC& dc, const CRect& clip)
 
 void CBarcode::DrawPreview(CDC& dc, const CRect& target)
 {
+    MakeCurrent(true);
     RecalcBounds(nullptr);
     const int bw = m_bounds.Width(), bh = m_bounds.Height();
     if (bw <= 0 || bh <= 0 || target.Width() <= 0 || target.Height() <= 0)
@@ -590,6 +629,8 @@ void CBarcode::DrawPreview(CDC& dc, const CRect& target)
 
 bool CBarcode::Print(int pass, int option)
 {
+    // The printer's own field takes the layout; a picture path asks for the bars.
+    MakeCurrent();
     return g_Printer.PrintBarcode(*this, pass, option);
 }
 
@@ -599,7 +640,7 @@ bool CBarcode::PrepareLabel()
         return false;
     // The placeholder is a picture of the fault, not a symbol: printing it
     // would put an unreadable mark on the label.
-    if (m_invalid && !m_data.isEmpty() && !m_noPrint) {
+    if (IsInvalid() && !m_data.isEmpty() && !m_noPrint) {
         AppMessageBoxText(FormatResString(63167, {m_name, m_data}), MB_OK | MB_ICONWARNING);
         return false;
     }
@@ -735,6 +776,9 @@ void CBarcode::ApplyProperties()
 
 void CBarcode::Serialize(CArchive& ar)
 {
+    if (ar.IsStoring())
+        // The text runs hold the layout of the element's data.
+        MakeCurrent();
     CElement::Serialize(ar);
     if (ar.IsStoring()) {
         ar.WriteString(m_data);
@@ -787,7 +831,9 @@ void CBarcode::Serialize(CArchive& ar)
     const tagSYMBOLOGYINFO* row = GetSymbology();
     m_style = row ? g_BarcodeStyleList.Find(m_styleName, row->styleKind) : nullptr;
     CalcModuleWidths();
-    Build();
+    // Built when first read: a label's reading ends with the build for its
+    // printer model, which may differ from the one current now.
+    MarkStale();
 }
 
 CUccEanData* CBarcode::GetUccEanData() const

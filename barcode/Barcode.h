@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -37,6 +38,13 @@ inline constexpr int kMaxBarHeight = 40000;
 // (ValidateAndFormat) and its module pattern (EncodePattern); the base turns
 // the pattern into a bitmap at printer resolution, one pixel per dot, so that
 // the designer shows exactly the bar widths the printer produces.
+//
+// What a build makes (pattern, layout, bars) is derived from the element's
+// data and settings and made when something reads it, through MakeCurrent: a
+// new element and one just read wait for their first reader, and a build lays
+// the symbol out (what the printer's own field and the element's bounds need)
+// while the bars' pixels are painted only when something draws them. A print
+// run that hands the printer its own barcode field then never paints a bar.
 class CBarcode : public CElement {
     QV_DECLARE_SERIAL(CBarcode)
 public:
@@ -75,7 +83,8 @@ public:
     virtual int GetSymbologyRow() const { return m_symbology ? m_symbology->id : -1; }
     const tagSYMBOLOGYINFO* GetSymbology() const;
 
-    // The barcode's own operations.
+    // The barcode's own operations. Build lays the symbol out for the current
+    // data; the pattern symbologies leave their bars to be painted on demand.
     virtual void Build();
     virtual void RenderBars();
     virtual void RenderInvalidData();
@@ -131,10 +140,34 @@ public:
     {
         return m_styleName.compare(styleName, Qt::CaseInsensitive) == 0;
     }
-    // Whether the last build could not encode the data and shows the placeholder.
-    bool IsInvalid() const { return m_invalid; }
-    const QImage& GetSymbolImage() const { return m_bitmap.Image(); }
-    const CTextBase& GetTextRun(int i) const { return m_textRuns[size_t(i)]; }
+    // Brings what a build makes up to the element's data and settings: built
+    // when a change or a read left it stale, and with its bars painted when
+    // withBars asks for them. Whatever reads the pattern, the layout, the bars
+    // or the validity goes through here (the accessors below do).
+    void MakeCurrent(bool withBars = false);
+    // Whether the build could not encode the data and shows the placeholder.
+    bool IsInvalid() const
+    {
+        Current(false);
+        return m_invalid;
+    }
+    // The symbol as drawn, its bars painted.
+    const CBitmap& GetBars() const
+    {
+        Current(true);
+        return m_bitmap;
+    }
+    const QImage& GetSymbolImage() const { return GetBars().Image(); }
+    const CTextBase& GetTextRun(int i) const
+    {
+        Current(false);
+        return m_textRuns[size_t(i)];
+    }
+    // The bitmap for the bars, width by height dots: made when the build
+    // paints, only sized when it lays out. Answers whether to paint into it.
+    bool CreateBarsBitmap(int width, int height, int bitsPerPixel);
+    // Whether the build left the bars' painting for later (their size holds).
+    bool DefersBars() const { return m_barsDeferred; }
 
     // The EAN/UPC supplement. The property page's choice: drops the add-on
     // and, for 2 or 5 digits, attaches a new one (the page then applies the
@@ -189,12 +222,21 @@ protected:
     // shows its invalid-data notice.
     bool BuildModuleGrid(const ModuleGridEncoder& encoder, int moduleDots, int rowDots, quint8 ink);
     // Steps of every symbology constructor: row, preferences or row defaults,
-    // sample data, style and text alignment; the caller then builds.
+    // sample data, style and text alignment; the caller then defers the build
+    // to the element's first reader (CalcAndDeferBuild).
     void InitSymbology(int id, const QString& sampleData);
-    void CalcAndBuild()
+    void CalcAndDeferBuild()
     {
         CalcModuleWidths();
-        Build();
+        MarkStale();
+    }
+    // What a build makes no longer fits the element: the next reader builds.
+    void MarkStale() { m_stale = true; }
+    // Every build begins here: what it makes will fit the element.
+    void BeginBuild()
+    {
+        m_stale = false;
+        m_barsDeferred = false;
     }
     // Appends one entry per bar or space, alternating from a bar.
     void AppendPattern(std::initializer_list<quint8> entries);
@@ -217,6 +259,18 @@ private:
     void CopyFrom(const CBarcode& other);
     void OffsetAll(CView* view, int dx, int dy);
     quint8 BarOrSpaceGrey() const;
+    // The bars' size in dots as the element shows them (turned).
+    QSize BarsDots() const;
+    // What is built is derived state: reading it makes it current.
+    void Current(bool withBars) const { const_cast<CBarcode*>(this)->MakeCurrent(withBars); }
 
     bool m_invalid = false;
+    // Nothing built fits the element's data and settings yet.
+    bool m_stale = false;
+    // The last build laid the symbol out without painting its bars.
+    bool m_barsDeferred = false;
+    // Set while a build paints the bars too.
+    bool m_paintBars = false;
+    // The size of the bars' bitmap, turned, while its painting is deferred.
+    QSize m_barsDots;
 };

@@ -19,7 +19,7 @@ constexpr unsigned kCodabarPatterns[20] = {
 CCodabar::CCodabar()
 {
     InitSymbology(kSymCodabar, QStringLiteral("A12345D"));
-    CalcAndBuild();
+    CalcAndDeferBuild();
 }
 
 void CCodabar::Serialize(CArchive& ar) { CBarcode::Serialize(ar); }

@@ -7,7 +7,7 @@ QV_IMPLEMENT_SERIAL(CCode128A, CCode128)
 CCode128A::CCode128A()
 {
     InitSymbology(kSymCode128A, QStringLiteral("CODE128 A"));
-    CalcAndBuild();
+    CalcAndDeferBuild();
 }
 
 void CCode128A::Serialize(CArchive& ar) { CCode128::Serialize(ar); }

@@ -7,7 +7,7 @@ QV_IMPLEMENT_SERIAL(CCode128Auto, CCode128)
 CCode128Auto::CCode128Auto()
 {
     InitSymbology(kSymCode128Auto, QStringLiteral("Code128 Auto"));
-    CalcAndBuild();
+    CalcAndDeferBuild();
 }
 
 void CCode128Auto::Serialize(CArchive& ar) { CCode128::Serialize(ar); }

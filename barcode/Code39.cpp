@@ -22,7 +22,7 @@ constexpr unsigned kCode39Patterns[44] = {
 CCode39::CCode39()
 {
     InitSymbology(kSymCode39, QStringLiteral("CODE39"));
-    CalcAndBuild();
+    CalcAndDeferBuild();
 }
 
 void CCode39::Serialize(CArchive& ar) { CBarcode::Serialize(ar); }

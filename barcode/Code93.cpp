@@ -35,7 +35,7 @@ int WeightedCheck(const std::vector<int>& values, int maxWeight)
 CCode93::CCode93()
 {
     InitSymbology(kSymCode93, QStringLiteral("CODE93"));
-    CalcAndBuild();
+    CalcAndDeferBuild();
 }
 
 void CCode93::Serialize(CArchive& ar) { CBarcode::Serialize(ar); }

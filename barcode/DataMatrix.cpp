@@ -35,7 +35,7 @@ CDataMatrix::CDataMatrix()
     std::copy(record, record + 4, m_params.begin());
     m_moduleSize = SnapModuleWidth(record[4]);
     m_data = m_designValue = QStringLiteral("Brennicor");
-    Build();
+    MarkStale();
 }
 
 int CDataMatrix::GetQualityLevel() const
@@ -76,6 +76,7 @@ void CDataMatrix::RenderInvalidData()
 
 void CDataMatrix::Build()
 {
+    BeginBuild();
     if (!ValidateAndFormat()) {
         RenderInvalidData();
         return;
@@ -129,6 +130,6 @@ void CDataMatrix::Serialize(CArchive& ar)
     SerializeRecord(ar);
     if (ar.IsLoading()) {
         m_symbology = &g_SymbologyTable[27];
-        Build();
+        MarkStale();
     }
 }

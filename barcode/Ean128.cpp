@@ -7,7 +7,7 @@ QV_IMPLEMENT_SERIAL(CEan128, CCode128)
 CEan128::CEan128()
 {
     InitSymbology(kSymEan128, QStringLiteral("EAN128"));
-    CalcAndBuild();
+    CalcAndDeferBuild();
 }
 
 void CEan128::Serialize(CArchive& ar) { CCode128::Serialize(ar); }

@@ -7,7 +7,7 @@ QV_IMPLEMENT_SERIAL(CEan128B, CEan128)
 CEan128B::CEan128B()
 {
     InitSymbology(kSymEan128B, QStringLiteral("Ean128B"));
-    CalcAndBuild();
+    CalcAndDeferBuild();
 }
 
 void CEan128B::Serialize(CArchive& ar) { CEan128::Serialize(ar); }

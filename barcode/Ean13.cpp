@@ -11,7 +11,7 @@ CEan13::CEan13()
 {
     InitSymbology(kSymEan13, QStringLiteral("501234567890"));
     GiveDigitFont(*this);
-    CalcAndBuild();
+    CalcAndDeferBuild();
 }
 
 void CEan13::Serialize(CArchive& ar) { CBarcode::Serialize(ar); }
@@ -68,7 +68,7 @@ void CEan13::RenderBars()
     m_leftCentre = DotsToTenths(x[1] + (x[2] - x[1]) / 2);
     m_rightCentre = DotsToTenths(x[3] + (x[4] - x[3]) / 2);
     if (m_addOn)
-        m_addOn->RenderBars(Round(longHeight * 0.86), m_moduleWidths, m_noPrint);
+        m_addOn->RenderBars(Round(longHeight * 0.86), m_moduleWidths, m_noPrint, !DefersBars());
     RotateAddOnAndBitmap();
     CalcBitmapRect();
 }

@@ -11,7 +11,7 @@ CEan8::CEan8()
 {
     InitSymbology(kSymEan8, QStringLiteral("1234567"));
     GiveDigitFont(*this);
-    CalcAndBuild();
+    CalcAndDeferBuild();
 }
 
 void CEan8::Serialize(CArchive& ar) { CBarcode::Serialize(ar); }
@@ -60,7 +60,7 @@ void CEan8::RenderBars()
     m_leftCentre = DotsToTenths(x[1] + (x[2] - x[1]) / 2);
     m_rightCentre = DotsToTenths(x[3] + (x[4] - x[3]) / 2);
     if (m_addOn)
-        m_addOn->RenderBars(Round(longHeight * 0.86), m_moduleWidths, m_noPrint);
+        m_addOn->RenderBars(Round(longHeight * 0.86), m_moduleWidths, m_noPrint, !DefersBars());
     RotateAddOnAndBitmap();
     CalcBitmapRect();
 }

@@ -30,6 +30,7 @@ CEanAddOn::CEanAddOn(const CEanAddOn& o)
       m_leftGap(o.m_leftGap),
       m_rightMargin(o.m_rightMargin),
       m_rect(o.m_rect),
+      m_dots(o.m_dots),
       m_textRuns(o.m_textRuns),
       m_textRect(o.m_textRect)
 {
@@ -62,9 +63,10 @@ void CEanAddOn::EncodePattern()
     }
 }
 
-void CEanAddOn::RenderBars(int heightDots, const std::vector<quint16>& widths, bool noPrint)
+void CEanAddOn::RenderBars(int heightDots, const std::vector<quint16>& widths, bool noPrint, bool paint)
 {
     m_bitmap.Free();
+    m_dots = QSize();
     if (m_digits.isEmpty() || widths.size() < 8)
         return;
     const int w = widths[4];
@@ -73,7 +75,12 @@ void CEanAddOn::RenderBars(int heightDots, const std::vector<quint16>& widths, b
     int bars = 0;
     for (quint8 e : m_pattern)
         bars += widths[e & 7];
-    if (m_bitmap.Create(m_leftGap + bars + m_rightMargin, heightDots, 8)) {
+    const int width = m_leftGap + bars + m_rightMargin;
+    if (!paint) {
+        if (width > 0 && heightDots > 0 && qint64(width) * heightDots <= CBitmap::kMaxPixels)
+            m_dots = QSize(width, heightDots);
+    } else if (m_bitmap.Create(width, heightDots, 8)) {
+        m_dots = QSize(width, heightDots);
         QPainter dc(&m_bitmap.Image());
         const int grey = noPrint ? 0xC0 : 0;
         const QColor ink(grey, grey, grey);
@@ -94,8 +101,14 @@ void CEanAddOn::SetRotation(int degrees)
     if (m_digits.isEmpty())
         return;
     m_centre = EanUpc::DotsToTenths(m_centre);
-    if (degrees != 0)
+    if (degrees == 0)
+        return;
+    if (m_bitmap.IsAllocated()) {
         m_bitmap.Rotate(degrees * 100);
+        m_dots = QSize(m_bitmap.Width(), m_bitmap.Height());
+    } else if (degrees % 180 != 0) {
+        m_dots.transpose();
+    }
 }
 
 void CEanAddOn::CalcRect(const CRect& r)
@@ -104,8 +117,8 @@ void CEanAddOn::CalcRect(const CRect& r)
         m_rect = CRect();
         return;
     }
-    const int w = EanUpc::DotsToTenths(m_bitmap.Width());
-    const int h = EanUpc::DotsToTenths(m_bitmap.Height());
+    const int w = EanUpc::DotsToTenths(m_dots.width());
+    const int h = EanUpc::DotsToTenths(m_dots.height());
     switch (m_rotation) {
     case 90:
         m_rect = CRect(r.left, r.bottom, r.left + w, r.bottom + h);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -28,8 +29,9 @@ public:
     // Takes the text as the digits when it is exactly digit-count decimal digits.
     bool SetData(const QString& text);
     void EncodePattern();
-    // The bars at the full given height (dots), with the element's module widths.
-    void RenderBars(int heightDots, const std::vector<quint16>& moduleWidths, bool noPrint);
+    // The bars at the full given height (dots), with the element's module
+    // widths: painted, or only sized while the element defers its own bars.
+    void RenderBars(int heightDots, const std::vector<quint16>& moduleWidths, bool noPrint, bool paint);
     // Turns the bitmap with the element; the centre becomes tenths of a millimetre.
     void SetRotation(int degrees);
     // Places the rectangle beside the main symbol's bar rectangle.
@@ -66,6 +68,8 @@ private:
     int m_rightMargin = 0;
     CRect m_rect;
     CBitmap m_bitmap;
+    // The bitmap's size in dots as turned, painted or not.
+    QSize m_dots;
     // The second run is never filled.
     std::array<CTextBase, 2> m_textRuns;
     CRect m_textRect;

@@ -104,8 +104,7 @@ std::vector<int> PaintRuns(CBarcode& b, int width, int height, int x, int y, int
                            std::initializer_list<PaintRun> runs)
 {
     std::vector<int> xs;
-    b.m_bitmap.Free();
-    const bool painted = b.m_bitmap.Create(width, height, 8);
+    const bool painted = b.CreateBarsBitmap(width, height, 8);
     std::unique_ptr<QPainter> dc;
     if (painted)
         dc = std::make_unique<QPainter>(&b.m_bitmap.Image());
@@ -267,7 +266,7 @@ int RenderUpcE(CBarcode& b)
                                          b.m_quietZones[0] + 9 * w, b.m_quietZones[2], longHeight, shortHeight,
                                          {{0, 3, true}, {3, 24, false}, {27, 6, true}});
     if (b.m_addOn)
-        b.m_addOn->RenderBars(Round(longHeight * 0.86), b.m_moduleWidths, b.m_noPrint);
+        b.m_addOn->RenderBars(Round(longHeight * 0.86), b.m_moduleWidths, b.m_noPrint, !b.DefersBars());
     b.RotateAddOnAndBitmap();
     b.CalcBitmapRect();
     return DotsToTenths(x[1] + (x[2] - x[1]) / 2);

@@ -11,7 +11,7 @@ CGS1DMatrix::CGS1DMatrix()
 {
     InitSymbology(30, QStringLiteral("(00)123456789012345678"));
     CalcModuleWidths();
-    Build();
+    MarkStale();
 }
 
 void CGS1DMatrix::Serialize(CArchive& ar)
@@ -19,7 +19,7 @@ void CGS1DMatrix::Serialize(CArchive& ar)
     SerializeRecord(ar);
     if (ar.IsLoading()) {
         m_symbology = &g_SymbologyTable[30];
-        Build();
+        MarkStale();
     }
 }
 

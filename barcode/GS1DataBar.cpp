@@ -41,7 +41,7 @@ CGS1DataBar::CGS1DataBar()
     }
     m_data = m_designValue = QStringLiteral("0112345678");
     m_humanReadable = QStringLiteral("(01)0000012345678");
-    Build();
+    MarkStale();
 }
 
 CGS1DataBar::CGS1DataBar(const CGS1DataBar& other)
@@ -121,6 +121,7 @@ void CGS1DataBar::RenderInvalidData()
 
 void CGS1DataBar::Build()
 {
+    BeginBuild();
     if (!ValidateAndFormat()) {
         m_valid = false;
         RenderInvalidData();
@@ -268,6 +269,6 @@ void CGS1DataBar::Serialize(CArchive& ar)
     m_factor = ar.ReadInt32();
     m_params[5] = ar.ReadInt32();
     m_symbology = &g_SymbologyTable[31];
-    Build();
+    MarkStale();
     g_LoadState.RaiseDataBarNotice();
 }

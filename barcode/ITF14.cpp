@@ -9,7 +9,7 @@ QV_IMPLEMENT_SERIAL(CITF14, CInterleaved2of5)
 CITF14::CITF14()
 {
     InitSymbology(kSymITF14, QStringLiteral("1234567890123"));
-    CalcAndBuild();
+    CalcAndDeferBuild();
 }
 
 void CITF14::Serialize(CArchive& ar) { CInterleaved2of5::Serialize(ar); }
@@ -25,13 +25,12 @@ bool CITF14::ValidateAndFormat()
 
 void CITF14::RenderBars()
 {
-    m_bitmap.Free();
     CalcModuleWidths();
     const quint16 narrow = m_moduleWidths[kNarrowBar];
     m_quietZones = {quint16(12 * narrow), quint16(12 * narrow), quint16(2 * narrow), quint16(2 * narrow)};
     const int w = GetTotalWidthDots();
     const int h = GetTotalHeightDots();
-    if (m_bitmap.Create(w, h, 8)) {
+    if (CreateBarsBitmap(w, h, 8)) {
         QPainter dc(&m_bitmap.Image());
         const int hb = int((double(m_barHeight) * GetPrinterDpiOrFallback() + 0.5) / 254);
         PaintPatternRun(dc, hb, m_quietZones[0], m_quietZones[2], 0, int(m_pattern.size()), 0);

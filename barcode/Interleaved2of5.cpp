@@ -14,7 +14,7 @@ constexpr unsigned k2of5Patterns[10] = {0x06, 0x11, 0x09, 0x18, 0x05, 0x14, 0x0C
 CInterleaved2of5::CInterleaved2of5()
 {
     InitSymbology(kSymInterleaved2of5, QStringLiteral("12345"));
-    CalcAndBuild();
+    CalcAndDeferBuild();
 }
 
 void CInterleaved2of5::Serialize(CArchive& ar) { CBarcode::Serialize(ar); }

@@ -25,7 +25,7 @@ CMS7::CMS7()
 {
     // The base font, not the printer's OCR-B.
     InitSymbology(kSymMS7, QStringLiteral("012345"));
-    CalcAndBuild();
+    CalcAndDeferBuild();
 }
 
 void CMS7::Serialize(CArchive& ar) { CBarcode::Serialize(ar); }

@@ -9,7 +9,7 @@ CMsi::CMsi()
     InitSymbology(kSymMsi, QStringLiteral("123456"));
     // The symbology's check digit is never encoded from the designer.
     m_checkDigit = false;
-    CalcAndBuild();
+    CalcAndDeferBuild();
 }
 
 void CMsi::Serialize(CArchive& ar) { CBarcode::Serialize(ar); }

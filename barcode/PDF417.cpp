@@ -45,7 +45,7 @@ CPDF417::CPDF417()
     m_rowHeight = record[8];
     m_params[7] = SnapModuleWidth(m_params[7]);
     m_data = m_designValue = QStringLiteral("Brennicor");
-    Build();
+    MarkStale();
 }
 
 bool CPDF417::GetPrintFieldParams(PrintFieldParams& params) const
@@ -69,6 +69,7 @@ void CPDF417::RenderInvalidData()
 
 void CPDF417::Build()
 {
+    BeginBuild();
     CWaitCursor wait;
     ModuleGridEncoder encoder;
     encoder.size = [this](const QByteArray& data, int* width, int* rows) {
@@ -112,5 +113,5 @@ void CPDF417::Serialize(CArchive& ar)
     m_spare2 = ar.ReadInt32();
     SerializeSymbolTail(ar, *this);
     m_symbology = &g_SymbologyTable[24];
-    Build();
+    MarkStale();
 }

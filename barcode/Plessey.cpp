@@ -18,7 +18,7 @@ QChar HexDigit(int v) { return QChar(v < 10 ? '0' + v : 'A' + v - 10); }
 CPlessey::CPlessey()
 {
     InitSymbology(kSymPlessey, QStringLiteral("123456"));
-    CalcAndBuild();
+    CalcAndDeferBuild();
 }
 
 void CPlessey::Serialize(CArchive& ar) { CBarcode::Serialize(ar); }

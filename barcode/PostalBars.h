@@ -19,14 +19,12 @@ inline int Dots(int resolution, int hundredThousandths)
     return int((qint64(resolution) * hundredThousandths + 49999) / 100000);
 }
 
-// A white 1-bit image whose ink (index 0) is black, or grey for an element
-// that does not print.
-inline bool CreateBitmap(CBitmap& bitmap, int width, int height, bool grey)
+// Makes the ink (index 0) of a new white 1-bit image black, or grey for an
+// element that does not print; answers the image to paint.
+inline QImage& SetInk(CBitmap& bitmap, bool grey)
 {
-    if (!bitmap.Create(width, height, 1))
-        return false;
     bitmap.Image().setColorTable({grey ? qRgb(0xC0, 0xC0, 0xC0) : qRgb(0, 0, 0), qRgb(255, 255, 255)});
-    return true;
+    return bitmap.Image();
 }
 
 inline void FillBar(QImage& image, int x, int y, int width, int height)

@@ -22,7 +22,7 @@ CPostnet::CPostnet()
     if (g_BarcodeType != kSymPostnet)
         m_showText = false;
     m_textAlign = 0;
-    Build();
+    MarkStale();
 }
 
 void CPostnet::Serialize(CArchive& ar) { CBarcode::Serialize(ar); }
@@ -66,15 +66,14 @@ void CPostnet::EncodePattern()
 
 void CPostnet::RenderBars()
 {
-    m_bitmap.Free();
     const int r = GetPrinterDpiOrFallback();
     const int bar = postal::Dots(r, postal::kBarWidth);
     const int space = postal::Dots(r, postal::kSpace);
     const int shortBar = postal::Dots(r, postal::kShortBar);
     const int tall = postal::Dots(r, kTallBar);
     const int n = int(m_pattern.size());
-    if (n > 0 && postal::CreateBitmap(m_bitmap, n * bar + (n - 1) * space, tall, m_noPrint)) {
-        QImage& image = m_bitmap.Image();
+    if (n > 0 && CreateBarsBitmap(n * bar + (n - 1) * space, tall, 1)) {
+        QImage& image = postal::SetInk(m_bitmap, m_noPrint);
         for (int i = 0; i < n; ++i) {
             const int top = m_pattern[size_t(i)] ? 0 : tall - shortBar;
             postal::FillBar(image, i * (bar + space), top, bar, tall - top);

@@ -21,7 +21,7 @@ CQRCode::CQRCode() : m_encoder(std::make_unique<CQrEncoder>())
     m_level = 0;
     m_data = m_designValue = QStringLiteral("Quorvane QR-Code");
     HandSettings();
-    Build();
+    MarkStale();
 }
 
 CQRCode::CQRCode(const CQRCode& other)
@@ -116,6 +116,7 @@ void CQRCode::RenderInvalidData()
 
 void CQRCode::Build()
 {
+    BeginBuild();
     m_bitmap.Free();
     try {
         m_encoder->SetText(ToAnsi(TranslateEscapes(m_data)));
@@ -183,5 +184,5 @@ void CQRCode::Serialize(CArchive& ar)
     m_symbology = &g_SymbologyTable[32];
     m_moduleWidth = float(SnapToDots(m_moduleWidth));
     HandSettings();
-    Build();
+    MarkStale();
 }

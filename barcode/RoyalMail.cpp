@@ -27,7 +27,7 @@ CRoyalMail::CRoyalMail()
     InitSymbology(kSymRoyalMail, QStringLiteral("QQ123XY"));
     if (g_BarcodeType != kSymRoyalMail)
         m_showText = false;
-    Build();
+    MarkStale();
 }
 
 void CRoyalMail::Serialize(CArchive& ar) { CBarcode::Serialize(ar); }
@@ -77,7 +77,6 @@ void CRoyalMail::EncodePattern()
 
 void CRoyalMail::RenderBars()
 {
-    m_bitmap.Free();
     const int r = GetPrinterDpiOrFallback();
     const int bar = postal::Dots(r, postal::kBarWidth);
     const int space = postal::Dots(r, postal::kSpace);
@@ -85,8 +84,8 @@ void CRoyalMail::RenderBars()
     const int part = postal::Dots(r, kPart);
     const int n = int(m_pattern.size());
     // Grey when the element does not print, as every such element is drawn.
-    if (n > 0 && postal::CreateBitmap(m_bitmap, n * bar + (n - 1) * space, tracker + 2 * part, m_noPrint)) {
-        QImage& image = m_bitmap.Image();
+    if (n > 0 && CreateBarsBitmap(n * bar + (n - 1) * space, tracker + 2 * part, 1)) {
+        QImage& image = postal::SetInk(m_bitmap, m_noPrint);
         for (int i = 0; i < n; ++i) {
             const quint8 kind = m_pattern[size_t(i)];
             const int top = (kind & kAscender) ? 0 : part;

@@ -7,7 +7,7 @@ QV_IMPLEMENT_SERIAL(CTelepen, CBarcode)
 CTelepen::CTelepen()
 {
     InitSymbology(kSymTelepen, QStringLiteral("Telepen"));
-    CalcAndBuild();
+    CalcAndDeferBuild();
 }
 
 void CTelepen::Serialize(CArchive& ar) { CBarcode::Serialize(ar); }

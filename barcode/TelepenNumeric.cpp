@@ -7,7 +7,7 @@ QV_IMPLEMENT_SERIAL(CTelepenNumeric, CTelepen)
 CTelepenNumeric::CTelepenNumeric()
 {
     InitSymbology(kSymTelepenNumeric, QStringLiteral("123456"));
-    CalcAndBuild();
+    CalcAndDeferBuild();
 }
 
 void CTelepenNumeric::Serialize(CArchive& ar) { CTelepen::Serialize(ar); }

@@ -30,7 +30,7 @@ CUccEan128::CUccEan128()
         for (CTextBase& run : m_textRuns)
             run.SetFont(&font);
     }
-    CalcAndBuild();
+    CalcAndDeferBuild();
 }
 
 void CUccEan128::Serialize(CArchive& ar) { CCode128Auto::Serialize(ar); }

@@ -11,7 +11,7 @@ CUpcA::CUpcA()
 {
     InitSymbology(kSymUpcA, QStringLiteral("01234567890"));
     GiveDigitFont(*this);
-    CalcAndBuild();
+    CalcAndDeferBuild();
 }
 
 void CUpcA::Serialize(CArchive& ar) { CBarcode::Serialize(ar); }
@@ -68,7 +68,7 @@ void CUpcA::RenderBars()
     m_rightCentre = DotsToTenths(x[3] + (x[4] - x[3]) / 2);
     m_checkDigitEdge = DotsToTenths(m_addOn ? x[5] + margin : width);
     if (m_addOn)
-        m_addOn->RenderBars(Round(longHeight * 0.86), m_moduleWidths, m_noPrint);
+        m_addOn->RenderBars(Round(longHeight * 0.86), m_moduleWidths, m_noPrint, !DefersBars());
     RotateAddOnAndBitmap();
     CalcBitmapRect();
 }

@@ -11,7 +11,7 @@ CUpcE::CUpcE()
 {
     InitSymbology(kSymUpcE, QStringLiteral("012345"));
     GiveDigitFont(*this);
-    CalcAndBuild();
+    CalcAndDeferBuild();
 }
 
 void CUpcE::Serialize(CArchive& ar) { CBarcode::Serialize(ar); }

@@ -11,7 +11,7 @@ CUpcESys1::CUpcESys1()
 {
     // The base font, not the printer's OCR-B.
     InitSymbology(kSymUpcESys1, QStringLiteral("012345"));
-    CalcAndBuild();
+    CalcAndDeferBuild();
 }
 
 void CUpcESys1::Serialize(CArchive& ar) { CBarcode::Serialize(ar); }

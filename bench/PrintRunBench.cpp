@@ -1,13 +1,20 @@
-// The print run writing labels to a file: a fixed text and a text in a
-// printer font showing an incrementing number that starts from a fixed
-// value, one batch of N labels through CPrintRun::PrintLabels. Targets: at
-// least 100,000 labels per second on one core, and a peak memory that stays
-// flat from 10,000 to 1,000,000 labels.
+// The print run writing labels to a file, one batch of N labels through
+// CPrintRun::PrintLabels.
+// - BM_PrintRunToFile: a fixed text and a text in a printer font showing an
+//   incrementing number that starts from a fixed value. Targets: at least
+//   100,000 labels per second on one core, and a peak memory that stays flat
+//   from 10,000 to 1,000,000 labels.
+// - BM_ProductionLabelToFile/<symbology>/<labels>: the production label of the
+//   tests (two fixed texts, a lot number, a date and a barcode fed by the lot
+//   number); symbology -1 is the same label without the barcode, the reference.
+//   Target: with Code 128 (7), which the printer draws itself, at least 100,000
+//   labels per second and a flat peak memory from 1,000 to 100,000 labels; QR
+//   Code (32) prints as a picture of the element.
 //
-// One such label through the tests' private CUPS scheduler and its raw queue
-// to a listener that stands for the printer, against "lp -o raw" of the same
-// bytes to the same queue. Target: the program's label reaches the printer
-// in at most 1.3 times lp's time.
+// BM_OneLabelToQueue: one label of BM_PrintRunToFile through the tests'
+// private CUPS scheduler and its raw queue to a listener that stands for the
+// printer, against "lp -o raw" of the same bytes to the same queue. Target:
+// the program's label reaches the printer in at most 1.3 times lp's time.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -28,11 +35,13 @@
 #include "model/Paper.h"
 #include "model/SignData.h"
 #include "model/Text.h"
+#include "platform/Clock.h"
 #include "platform/StringTable.h"
 #include "printing/PrintLog.h"
 #include "printing/PrintRun.h"
 #include "printing/Printer.h"
 #include "tests/printing/CupsTestServer.h"
+#include "tests/printing/ProductionLabel.h"
 #include "variables/DataTree.h"
 #include "variables/IncNumber.h"
 #include "variables/VariableList.h"
@@ -62,7 +71,17 @@ CText* AddPrinterFontText(int y, int sourceKind, const QString& source)
     return text;
 }
 
-// The label and the printer, made once for all sizes.
+// The label of BM_PrintRunToFile.
+void BuildCounterLabel()
+{
+    auto* number = static_cast<CIncNumber*>(g_VariableList.CreateVariable(kTypeIncNumber, QStringLiteral("N")));
+    number->m_startValue = QStringLiteral("100000");
+    AddPrinterFontText(100, kSourceFixed, QStringLiteral("Packed on the line"));
+    AddPrinterFontText(300, kSourceIncNumber, QStringLiteral("N"));
+    g_DataTree.Rebuild();
+}
+
+// The printer, made once for all benchmarks; each makes its own label.
 struct Setup {
     Setup()
     {
@@ -84,12 +103,7 @@ struct Setup {
         g_PrintLog.LoadSettings();
         g_Paper.m_current.width = 1000;
         g_Paper.m_current.height = 800;
-        document.OnNewDocument();
-        auto* number = static_cast<CIncNumber*>(g_VariableList.CreateVariable(kTypeIncNumber, QStringLiteral("N")));
-        number->m_startValue = QStringLiteral("100000");
-        AddPrinterFontText(100, kSourceFixed, QStringLiteral("Packed on the line"));
-        AddPrinterFontText(300, kSourceIncNumber, QStringLiteral("N"));
-        g_DataTree.Rebuild();
+        SetClockSource([] { return kProductionLabelTime; });
     }
     RawListener listener;
     CupsTestServer server;
@@ -104,14 +118,10 @@ Setup& TheSetup()
     return setup;
 }
 
-void BM_PrintRunToFile(benchmark::State& state)
+// Prints the current label in batches of labels to a file.
+void PrintToFile(benchmark::State& state, int labels)
 {
     Setup& setup = TheSetup();
-    if (setup.error) {
-        state.SkipWithError(setup.error);
-        return;
-    }
-    const int labels = int(state.range(0));
     const QString path = setup.dir.filePath(QStringLiteral("run.prn"));
     CPrintRun run(&setup.document);
     qint64 bytes = 0;
@@ -130,6 +140,30 @@ void BM_PrintRunToFile(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * labels);
     state.counters["file_MB"] = double(bytes) / 1e6;
     state.counters["peak_rss_MB"] = double(PeakRssKb()) / 1024;
+}
+
+void BM_PrintRunToFile(benchmark::State& state)
+{
+    Setup& setup = TheSetup();
+    if (setup.error) {
+        state.SkipWithError(setup.error);
+        return;
+    }
+    setup.document.OnNewDocument();
+    BuildCounterLabel();
+    PrintToFile(state, int(state.range(0)));
+}
+
+void BM_ProductionLabelToFile(benchmark::State& state)
+{
+    Setup& setup = TheSetup();
+    if (setup.error) {
+        state.SkipWithError(setup.error);
+        return;
+    }
+    setup.document.OnNewDocument();
+    BuildProductionLabel(int(state.range(0)));
+    PrintToFile(state, int(state.range(1)));
 }
 
 double Median(std::vector<double> values)
@@ -153,6 +187,8 @@ void BM_OneLabelToQueue(benchmark::State& state)
         state.SkipWithError(setup.error);
         return;
     }
+    setup.document.OnNewDocument();
+    BuildCounterLabel();
     const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
     if (lp.isEmpty()) {
         state.SkipWithError("lp (cups-client) is not installed");
@@ -209,3 +245,7 @@ void BM_OneLabelToQueue(benchmark::State& state)
 
 BENCHMARK(BM_OneLabelToQueue)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintRunToFile)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ProductionLabelToFile)
+    ->ArgsProduct({ { -1, 7, 32 }, { 1000, 10000, 100000 } })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

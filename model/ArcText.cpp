@@ -47,6 +47,7 @@ CArcText::CArcText(const CArcText& other)
     , m_direction(other.m_direction)
     , m_designText(other.m_designText)
     , m_text(other.m_designText)
+    , m_renderPending(other.m_renderPending)
 {
     if (other.m_bitmap.IsAllocated())
         m_bitmap.Copy(other.m_bitmap);
@@ -81,12 +82,20 @@ void CArcText::Serialize(CArchive& ar)
     m_alignment = ar.ReadInt32();
     m_direction = ar.ReadInt32();
     m_designText = ar.ReadString();
-    Render();
+    m_renderPending = true;
     RecalcRects(nullptr);
+}
+
+const CBitmap& CArcText::GetBitmap() const
+{
+    if (m_renderPending)
+        const_cast<CArcText*>(this)->Render();
+    return m_bitmap;
 }
 
 bool CArcText::Render()
 {
+    m_renderPending = false;
     CWaitCursor wait;
     m_bitmap.Free();
     int dpi = g_Printer.GetDpiX();
@@ -220,7 +229,7 @@ void CArcText::Draw(CDC& dc, const CRect& clip)
     if (!IsVisibleIn(dc, clip))
         return;
     QPainter* painter = dc.Painter();
-    if (painter && !m_bitmap.IsAllocated()) {
+    if (painter && !GetBitmap().IsAllocated()) {
         painter->save();
         painter->setPen(QPen(Qt::black, 0, Qt::DotLine));
         painter->setBrush(Qt::NoBrush);

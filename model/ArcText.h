@@ -47,7 +47,8 @@ public:
     // made (message 63000; the element is then drawn as its circle).
     bool Render();
 
-    const CBitmap& GetBitmap() const { return m_bitmap; }
+    // The rendered text; an element just read is rendered here first.
+    const CBitmap& GetBitmap() const;
 
     // Fields in the order of the design, public to the property form and the
     // printer object.
@@ -61,4 +62,10 @@ public:
     int m_direction = 0; // 0 clockwise with the tops outward, 1 counterclockwise with the tops inward
     QString m_designText;
     QString m_text;
+
+private:
+    // Read and not rendered yet: a label's reading ends with the rendering for
+    // the printer model it ends with, so the first rendering waits for that or
+    // for whatever else wants the bitmap.
+    bool m_renderPending = false;
 };

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -41,31 +42,23 @@ QFont BaseQFont(const LOGFONT& lf)
     return font;
 }
 
-// The face at an em size of 1000 pixels.
-QRawFont RawAtEm1000(const LOGFONT& lf)
+// What picks a face in the font system: its name, weight and slant (underline
+// and strike-out are drawn over the glyphs and change no measure).
+QString FaceKey(const LOGFONT& lf)
 {
-    QRawFont raw = QRawFont::fromFont(BaseQFont(lf));
-    if (raw.isValid())
-        raw.setPixelSize(kMeasureHeight);
-    return raw;
-}
-
-// Cell height (ascent plus descent) per em.
-double CellPerEm(const QRawFont& raw)
-{
-    if (!raw.isValid())
-        return 1.0;
-    const double cell = raw.ascent() + raw.descent();
-    return cell > 0 ? cell / raw.pixelSize() : 1.0;
+    QString key = lf.lfFaceName + QStringLiteral("_w") + QString::number(lf.lfWeight <= 0 ? 400 : lf.lfWeight);
+    if (lf.lfItalic)
+        key += QStringLiteral("_i");
+    return key;
 }
 
 // The em size of a height: a positive height is a cell height, a negative one
 // the character height.
-double EmForHeight(const QRawFont& raw1000, int height)
+double EmForHeight(const FontFaceEntry& face, int height)
 {
     if (height < 0)
         return -height;
-    return height / CellPerEm(raw1000);
+    return height / face.cellPerEm;
 }
 
 quint32 GlyphFor(const QRawFont& raw, int code)
@@ -96,9 +89,9 @@ namespace
 {
 // A family that several foundries make is listed once per foundry
 // ("C059 [urw]"); the face lists and labels name it plainly.
-bool IsListedFamily(const QString& face)
+bool IsListedFamily(const QString& face, const QStringList& families)
 {
-    for (const QString& family : QFontDatabase::families())
+    for (const QString& family : families)
         if (family == face || (family.startsWith(face) && family.mid(face.size()).startsWith(QLatin1String(" ["))))
             return true;
     return false;
@@ -107,7 +100,7 @@ bool IsListedFamily(const QString& face)
 
 bool IsFontInstalledProc(const QString& face, LOGFONT& found)
 {
-    if (!IsListedFamily(face) || !QFontDatabase::isScalable(face))
+    if (!g_FontMetricsCache.IsScalableFamily(face))
         return false;
     found.lfFaceName = face;
     found.lfCharSet = 1;
@@ -120,22 +113,115 @@ const FontMetricsEntry* CFontMetricsCache::Lookup(const QString& key) const
     return it == m_entries.end() ? nullptr : &it->second;
 }
 
+FontMetricsEntry* CFontMetricsCache::Lookup(const QString& key)
+{
+    auto it = m_entries.find(key);
+    return it == m_entries.end() ? nullptr : &it->second;
+}
+
 void CFontMetricsCache::Store(const QString& key, const FontMetricsEntry& entry)
 {
+    if (int(m_entries.size()) >= kMaxEntries && !m_entries.count(key))
+        m_entries.clear();
     m_entries[key] = entry;
+}
+
+FontFaceEntry CFontMetricsCache::Face(const LOGFONT& lf)
+{
+    const QString key = FaceKey(lf);
+    const auto found = m_faces.constFind(key);
+    if (found != m_faces.constEnd())
+        return *found;
+    if (m_faces.size() >= kMaxFaces)
+        m_faces.clear();
+    FontFaceEntry face;
+    face.raw1000 = QRawFont::fromFont(BaseQFont(lf));
+    if (face.raw1000.isValid()) {
+        face.raw1000.setPixelSize(kMeasureHeight);
+        const double cell = face.raw1000.ascent() + face.raw1000.descent();
+        if (cell > 0) {
+            face.cellPerEm = cell / face.raw1000.pixelSize();
+            face.ascentPerCell = face.raw1000.ascent() / cell;
+        }
+    }
+    m_faces.insert(key, face);
+    return face;
+}
+
+QRawFont CFontMetricsCache::SizedFace(const LOGFONT& lf)
+{
+    const QString key = FaceKey(lf) + QLatin1Char('_') + QString::number(lf.lfHeight);
+    const auto found = m_sized.constFind(key);
+    if (found != m_sized.constEnd())
+        return *found;
+    if (m_sized.size() >= kMaxEntries)
+        m_sized.clear();
+    const FontFaceEntry face = Face(lf);
+    QRawFont raw = face.raw1000;
+    if (raw.isValid() && lf.lfHeight != 0)
+        raw.setPixelSize(EmForHeight(face, lf.lfHeight));
+    m_sized.insert(key, raw);
+    return raw;
+}
+
+const QStringList& CFontMetricsCache::Families()
+{
+    if (!m_familiesListed) {
+        m_families = QFontDatabase::families();
+        m_familiesListed = true;
+    }
+    return m_families;
+}
+
+bool CFontMetricsCache::IsScalableFamily(const QString& family)
+{
+    const auto found = m_scalable.constFind(family);
+    if (found != m_scalable.constEnd())
+        return *found;
+    const bool scalable = IsListedFamily(family, Families()) && QFontDatabase::isScalable(family);
+    if (m_scalable.size() >= kMaxEntries)
+        m_scalable.clear();
+    m_scalable.insert(family, scalable);
+    return scalable;
+}
+
+void CFontMetricsCache::Clear()
+{
+    ++m_generation;
+    m_entries.clear();
+    m_faces.clear();
+    m_sized.clear();
+    m_families.clear();
+    m_familiesListed = false;
+    m_scalable.clear();
 }
 
 QString MetricsCacheKey(const LOGFONT& lf)
 {
-    QString key = lf.lfFaceName + QLatin1Char('_') + QString::number(lf.lfHeight);
+    // Made for every measure a font takes: the tail is written in one go.
+    char tail[64];
+    char* p = tail;
+    char* const end = tail + sizeof tail;
+    auto field = [&](const char* tag, int value) {
+        while (*tag)
+            *p++ = *tag++;
+        p = std::to_chars(p, end, value).ptr;
+    };
+    field("_", lf.lfHeight);
     if (lf.lfWeight != 0 && lf.lfWeight != 400)
-        key += QStringLiteral("_w") + QString::number(lf.lfWeight);
-    if (lf.lfItalic)
-        key += QStringLiteral("_i");
+        field("_w", lf.lfWeight);
+    if (lf.lfItalic) {
+        *p++ = '_';
+        *p++ = 'i';
+    }
     if (lf.lfCharSet)
-        key += QStringLiteral("_c") + QString::number(lf.lfCharSet);
+        field("_c", lf.lfCharSet);
     if (lf.lfWidth)
-        key += QStringLiteral("_x") + QString::number(lf.lfWidth);
+        field("_x", lf.lfWidth);
+    QString key;
+    key.reserve(lf.lfFaceName.size() + (p - tail));
+    key += lf.lfFaceName;
+    key += QLatin1StringView(tail, p - tail);
     return key;
 }
 
@@ -151,6 +237,8 @@ int RegisterProgramFonts(const QString& folder)
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+    // Faces measured before may now resolve to other files.
+    g_FontMetricsCache.Clear();
     return count;
 }
 
@@ -174,6 +262,8 @@ CLogFont::CLogFont(const CLogFont& other)
     , m_sizeList(other.m_sizeList)
     , m_widths(other.m_widths)
     , m_abc(other.m_abc)
+    , m_measured(other.m_measured)
+    , m_faceMemo(other.m_faceMemo)
 {
 }
 
@@ -189,6 +279,8 @@ CLogFont& CLogFont::operator=(const CLogFont& other)
     m_sizeList = other.m_sizeList;
     m_widths = other.m_widths;
     m_abc = other.m_abc;
+    m_measured = other.m_measured;
+    m_faceMemo = other.m_faceMemo;
     return *this;
 }
 
@@ -426,20 +518,35 @@ double CLogFont::GetWidthRatio() const
     return h > 0 && w > 0 ? double(w) / h : 1.0;
 }
 
+const FontFaceEntry& CLogFont::FaceRatios() const
+{
+    FaceMemo& memo = m_faceMemo;
+    const int weight = m_logFont.lfWeight;
+    const bool italic = m_logFont.lfItalic != 0;
+    if (!memo.valid || memo.generation != g_FontMetricsCache.Generation() || memo.weight != weight
+        || memo.italic != italic || memo.face != m_logFont.lfFaceName) {
+        memo.entry = g_FontMetricsCache.Face(m_logFont);
+        memo.face = m_logFont.lfFaceName;
+        memo.weight = weight;
+        memo.italic = italic;
+        memo.generation = g_FontMetricsCache.Generation();
+        memo.valid = true;
+    }
+    return memo.entry;
+}
+
 double CLogFont::GetCellRatio() const
 {
     if (m_printerFont && !m_printerFont->fontFile)
         return 1.0;
-    return CellPerEm(RawAtEm1000(m_logFont));
+    return FaceRatios().cellPerEm;
 }
 
 double CLogFont::GetAscentRatio() const
 {
     if (m_printerFont && !m_printerFont->fontFile)
         return 1.0;
-    const QRawFont raw = RawAtEm1000(m_logFont);
-    const double cell = raw.isValid() ? raw.ascent() + raw.descent() : 0;
-    return cell > 0 ? raw.ascent() / cell : 1.0;
+    return FaceRatios().ascentPerCell;
 }
 
 int CLogFont::GetPrinterFontCellSize(int which) const
@@ -452,50 +559,60 @@ int CLogFont::GetPrinterFontCellSize(int which) const
 
 QRawFont CLogFont::MakeRawFont() const
 {
-    QRawFont raw = RawAtEm1000(m_logFont);
-    if (raw.isValid() && m_logFont.lfHeight != 0)
-        raw.setPixelSize(EmForHeight(raw, m_logFont.lfHeight));
-    return raw;
+    return g_FontMetricsCache.SizedFace(m_logFont);
 }
 
 QFont CLogFont::MakeQFont() const
 {
     QFont font = BaseQFont(m_logFont);
-    const QRawFont raw = RawAtEm1000(m_logFont);
-    font.setPixelSize(qMax(1, int(EmForHeight(raw, m_logFont.lfHeight) + 0.5)));
+    font.setPixelSize(qMax(1, int(EmForHeight(g_FontMetricsCache.Face(m_logFont), m_logFont.lfHeight) + 0.5)));
     return font;
 }
 
 void CLogFont::ComputeMetrics()
 {
-    const QRawFont raw1000 = RawAtEm1000(m_logFont);
-    m_textMetric = TEXTMETRIC();
-    m_textMetric.tmWeight = m_logFont.lfWeight;
-    if (raw1000.isValid() && m_logFont.lfHeight != 0) {
-        QRawFont raw = raw1000;
-        const double em = EmForHeight(raw1000, m_logFont.lfHeight);
-        raw.setPixelSize(em);
-        m_textMetric.tmAscent = qRound(raw.ascent());
-        m_textMetric.tmDescent = qRound(raw.descent());
-        m_textMetric.tmHeight = m_textMetric.tmAscent + m_textMetric.tmDescent;
-        m_textMetric.tmInternalLeading = qMax(0, m_textMetric.tmHeight - qRound(em));
-        m_textMetric.tmExternalLeading = qMax(0, qRound(raw.leading()));
-        m_textMetric.tmAveCharWidth = qRound(raw.averageCharWidth());
-        m_textMetric.tmMaxCharWidth = qRound(raw.maxCharWidth());
-    }
+    const double widthFactor = m_printerFont ? m_printerFont->widthFactors[size_t(CurrentFontSet())] : 1.0;
+    Measured now;
+    now.logFont = m_logFont;
+    now.printerFont = m_printerFont;
+    now.widthFactor = widthFactor;
+    now.overhang = g_HandleOverhang != 0;
+    now.underhang = g_HandleUnderhang != 0;
+    now.generation = g_FontMetricsCache.Generation();
+    now.valid = true;
+    if (m_measured.valid && m_measured.logFont == now.logFont && m_measured.printerFont == now.printerFont
+        && m_measured.widthFactor == now.widthFactor && m_measured.overhang == now.overhang
+        && m_measured.underhang == now.underhang && m_measured.generation == now.generation)
+        return;
+    m_measured = now;
 
     const bool wantAbc = g_HandleOverhang || g_HandleUnderhang;
     const QString key = MetricsCacheKey(m_logFont);
-    const FontMetricsEntry* entry = g_FontMetricsCache.Lookup(key);
+    FontMetricsEntry* entry = g_FontMetricsCache.Lookup(key);
     if (!entry || (wantAbc && !entry->hasAbc)) {
-        // Measure at a cell of 1000 pixels (an em of 1000 for a negative
-        // height), so that the figures do not depend on the screen.
+        const FontFaceEntry face = g_FontMetricsCache.Face(m_logFont);
+        const QRawFont& raw1000 = face.raw1000;
         FontMetricsEntry fresh;
         fresh.face = m_logFont.lfFaceName;
         fresh.height = m_logFont.lfHeight;
+        if (raw1000.isValid() && m_logFont.lfHeight != 0) {
+            QRawFont raw = raw1000;
+            const double em = EmForHeight(face, m_logFont.lfHeight);
+            raw.setPixelSize(em);
+            TEXTMETRIC& tm = fresh.metric;
+            tm.tmAscent = qRound(raw.ascent());
+            tm.tmDescent = qRound(raw.descent());
+            tm.tmHeight = tm.tmAscent + tm.tmDescent;
+            tm.tmInternalLeading = qMax(0, tm.tmHeight - qRound(em));
+            tm.tmExternalLeading = qMax(0, qRound(raw.leading()));
+            tm.tmAveCharWidth = qRound(raw.averageCharWidth());
+            tm.tmMaxCharWidth = qRound(raw.maxCharWidth());
+        }
+        // The widths are measured at a cell of 1000 pixels (an em of 1000 for a
+        // negative height), so that the figures do not depend on the screen.
         if (raw1000.isValid()) {
             QRawFont raw = raw1000;
-            raw.setPixelSize(m_logFont.lfHeight < 0 ? kMeasureHeight : kMeasureHeight / CellPerEm(raw1000));
+            raw.setPixelSize(m_logFont.lfHeight < 0 ? kMeasureHeight : kMeasureHeight / face.cellPerEm);
             for (int code = 0; code < 256; ++code) {
                 const quint32 glyph = GlyphFor(raw, code);
                 const QList<QPointF> adv = raw.advancesForGlyphIndexes(QList<quint32> { glyph });
@@ -514,22 +631,35 @@ void CLogFont::ComputeMetrics()
         g_FontMetricsCache.Store(key, fresh);
         entry = g_FontMetricsCache.Lookup(key);
     }
+    m_textMetric = entry->metric;
+    m_textMetric.tmWeight = m_logFont.lfWeight;
 
-    const double height = std::abs(m_logFont.lfHeight);
-    auto scale = [height](int raw) { return Trunc(height * raw / kMeasureHeight * 10 + 0.5); };
-    const double widthFactor = m_printerFont ? m_printerFont->widthFactors[size_t(CurrentFontSet())] : 1.0;
-    for (size_t i = 0; i < 256; ++i) {
-        int w = scale(entry->widths[i]);
-        if (m_printerFont)
-            w = Trunc(w * widthFactor + 0.5);
-        m_widths[i] = w;
-        ABC abc = entry->abc[i];
-        if (g_HandleUnderhang)
-            abc.abcA = scale(abc.abcA);
-        if (g_HandleOverhang)
-            abc.abcC = scale(abc.abcC);
-        m_abc[i] = abc;
+    FontMetricsEntry::Scaled& scaled = entry->scaled;
+    const bool printerFont = m_printerFont != nullptr;
+    if (!scaled.valid || scaled.printerFont != printerFont || scaled.widthFactor != widthFactor
+        || scaled.underhang != now.underhang || scaled.overhang != now.overhang) {
+        const double height = std::abs(m_logFont.lfHeight);
+        auto scale = [height](int raw) { return Trunc(height * raw / kMeasureHeight * 10 + 0.5); };
+        for (size_t i = 0; i < 256; ++i) {
+            int w = scale(entry->widths[i]);
+            if (printerFont)
+                w = Trunc(w * widthFactor + 0.5);
+            scaled.widths[i] = w;
+            ABC abc = entry->abc[i];
+            if (now.underhang)
+                abc.abcA = scale(abc.abcA);
+            if (now.overhang)
+                abc.abcC = scale(abc.abcC);
+            scaled.abc[i] = abc;
+        }
+        scaled.printerFont = printerFont;
+        scaled.widthFactor = widthFactor;
+        scaled.underhang = now.underhang;
+        scaled.overhang = now.overhang;
+        scaled.valid = true;
     }
+    m_widths = scaled.widths;
+    m_abc = scaled.abc;
 }
 
 void CLogFont::BuildSizeList()

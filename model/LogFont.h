@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
 #include <QRawFont>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <map>
@@ -33,26 +35,77 @@ struct ABC {
 };
 
 // Widths of the 256 character codes of one face at one height, measured at a
-// cell height of 1000 pixels.
+// cell height of 1000 pixels, and the text metrics at that height.
 struct FontMetricsEntry {
     QString face;
     int height = 0;
     std::array<int, 256> widths {};
     std::array<ABC, 256> abc {};
     bool hasAbc = false;
+    TEXTMETRIC metric; // tmWeight is the description's own
+    // The widths and spacings scaled to the height last, with the width factor
+    // (printer fonts only) and the overhang switches they were scaled for:
+    // every font of this face and height takes them as they are.
+    struct Scaled {
+        bool printerFont = false;
+        double widthFactor = 0;
+        bool underhang = false;
+        bool overhang = false;
+        bool valid = false;
+        std::array<int, 256> widths {};
+        std::array<ABC, 256> abc {};
+    };
+    Scaled scaled;
 };
 
-// Process-wide cache of measured widths, keyed by MetricsCacheKey.
+// What a face gives whatever its height: the face at an em of 1000 pixels and
+// its cell (ascent plus descent) per em and ascent per cell.
+struct FontFaceEntry {
+    QRawFont raw1000;
+    double cellPerEm = 1.0;
+    double ascentPerCell = 1.0;
+};
+
+// Process-wide cache of measured fonts: the widths and metrics of a face at a
+// height, keyed by MetricsCacheKey, the faces themselves, keyed by what picks
+// a face (name, weight, italic), and the list of installed families. Looking a face up in the font system
+// and measuring it costs far more than laying a text out, and labels use a
+// handful of faces at a handful of heights, so each is measured once. Both
+// maps are bounded: one that is full starts again empty. Fonts registered
+// anew empty it (RegisterProgramFonts), as must the exit before the font
+// system goes.
 class CFontMetricsCache
 {
 public:
     const FontMetricsEntry* Lookup(const QString& key) const;
+    FontMetricsEntry* Lookup(const QString& key);
     void Store(const QString& key, const FontMetricsEntry& entry);
-    void Clear() { m_entries.clear(); }
+    // The face of a description, found and measured on the first call.
+    FontFaceEntry Face(const LOGFONT& lf);
+    // The face of a description at its own height, for drawing.
+    QRawFont SizedFace(const LOGFONT& lf);
+    // The installed families as the font system lists them, and whether one
+    // of them is scalable: the font system builds its whole list on every
+    // question, and a label's reading asks for each of its texts.
+    const QStringList& Families();
+    bool IsScalableFamily(const QString& family);
+    void Clear();
     int Count() const { return int(m_entries.size()); }
+    // Grows with every Clear: what a font keeps of the cache is good while it
+    // stays the same.
+    quint64 Generation() const { return m_generation; }
+
+    static constexpr int kMaxEntries = 1024;
+    static constexpr int kMaxFaces = 256;
 
 private:
     std::map<QString, FontMetricsEntry> m_entries;
+    QHash<QString, FontFaceEntry> m_faces;
+    QHash<QString, QRawFont> m_sized;
+    QStringList m_families;
+    bool m_familiesListed = false;
+    QHash<QString, bool> m_scalable;
+    quint64 m_generation = 0;
 };
 
 extern CFontMetricsCache g_FontMetricsCache;
@@ -138,6 +191,32 @@ public:
 
 private:
     double PrinterPoints(int size) const;
+    // The face's ratios, looked up once per face of the font.
+    const FontFaceEntry& FaceRatios() const;
+
+    // What the font was measured for last: measuring again for the same
+    // description, printer font and switches gives the same figures (a
+    // barcode's text is set to its size at every build).
+    struct Measured {
+        LOGFONT logFont;
+        const tagPRINTERFONT* printerFont = nullptr;
+        double widthFactor = 0;
+        bool overhang = false;
+        bool underhang = false;
+        quint64 generation = 0;
+        bool valid = false;
+    };
+    Measured m_measured;
+    // The face the ratios below belong to.
+    struct FaceMemo {
+        QString face;
+        int weight = 0;
+        bool italic = false;
+        quint64 generation = 0;
+        bool valid = false;
+        FontFaceEntry entry;
+    };
+    mutable FaceMemo m_faceMemo;
 };
 
 // The character code a text character stands for in the font's tables.

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <cmath>
 #include <memory>
@@ -96,6 +97,83 @@ private:
 QString StoredFolderOf(const QString& localPath)
 {
     return ToStoredPath(QFileInfo(localPath).absolutePath()) + QLatin1Char('\\');
+}
+
+// Saves finish their thumbnails here, one after another (a later save's
+// picture never ends up under an earlier one's), off the window's thread.
+QThreadPool& ThumbnailThread()
+{
+    // Never destroyed: the exit waits for it while the program's objects are
+    // all there, and its idle thread ends by itself.
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
+// The label as printed, at 1000 pixels on its longer side; false for a label
+// without a size.
+bool DrawThumbnail(CBitmap& bitmap)
+{
+    const int w = g_Paper.GetOrientedWidth();
+    const int h = g_Paper.GetOrientedHeight();
+    if (w <= 0 || h <= 0)
+        return false;
+    const double ratio = double(h) / double(w);
+    int bw = 1000;
+    int bh = int(std::trunc(ratio * 1000 + 0.5));
+    if (bh > 1000) {
+        bh = 1000;
+        bw = int(std::trunc(1000 / ratio + 0.5));
+    }
+    if (!bitmap.Create(std::max(bw, 1), std::max(bh, 1), 24))
+        return false;
+    QPainter painter(&bitmap.Image());
+    painter.setWindow(0, 0, w, h);
+    painter.setViewport(0, 0, bitmap.Width(), bitmap.Height());
+    const CRect label(0, 0, w, h);
+    painter.fillRect(label.ToQRect(), Qt::white);
+
+    const tagPAPERINFO& stock = g_Paper.m_current;
+    CDC dc(&painter);
+    if (!stock.backgroundImage.isEmpty()) {
+        // Turned and fitted as the canvas shows it.
+        CBackground background;
+        if (background.CreateFromFile(nullptr, MapStoredPath(stock.backgroundImage), false)) {
+            if (g_Printer.GetOrientation() == 2)
+                background.FollowOrientation(nullptr);
+            background.FitToLabel(nullptr);
+            background.Draw(dc, label);
+        }
+    }
+
+    QPen outline(Qt::black, 1);
+    outline.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(outline);
+    painter.setBrush(Qt::NoBrush);
+    // Inside the label rectangle, as an inside-frame pen keeps it.
+    const QRectF frame(0.5, 0.5, w - 1, h - 1);
+    if (stock.type == 0)
+        painter.drawRoundedRect(frame, stock.cornerRadius, stock.cornerRadius);
+    else if (stock.type == 1)
+        painter.drawEllipse(frame);
+
+    const bool wasPrintAppearance = g_ElementList.GetPrintAppearance();
+    g_ElementList.SetPrintAppearance(g_DesignWnd, true);
+    g_ElementList.DrawRegions(dc, label, 1);
+    g_ElementList.DrawElements(dc, label);
+    g_ElementList.DrawRegions(dc, label, 0);
+    g_ElementList.SetPrintAppearance(g_DesignWnd, wasPrintAppearance);
+    return true;
+}
+
+// The drawn label resampled to a third, which smooths it, as the ".cmp" file.
+void FinishThumbnail(CBitmap& bitmap, const QString& thumbnailPath)
+{
+    bitmap.Resize(bitmap.Width() / 3, bitmap.Height() / 3);
+    bitmap.SaveThumbnail(thumbnailPath);
 }
 
 // The print pane's batch quantity reaches the label through this internal
@@ -457,66 +535,26 @@ bool CSignData::DoSave(const QString& pathIn, bool replace)
         SetModifiedFlag(true);
         return false;
     }
-    WriteThumbnail(path);
+    // The label's bytes are safely written: the picture is drawn here, from
+    // the label, and finished on the thumbnail thread.
+    auto bitmap = std::make_shared<CBitmap>();
+    if (DrawThumbnail(*bitmap)) {
+        const QString thumbnail = LabelThumbnailPath(path);
+        ThumbnailThread().start([bitmap, thumbnail] { FinishThumbnail(*bitmap, thumbnail); });
+    }
     return true;
 }
 
 void CSignData::WriteThumbnail(const QString& labelPath)
 {
-    const int w = g_Paper.GetOrientedWidth();
-    const int h = g_Paper.GetOrientedHeight();
-    if (w <= 0 || h <= 0 || labelPath.isEmpty())
-        return;
-    const double ratio = double(h) / double(w);
-    int bw = 1000;
-    int bh = int(std::trunc(ratio * 1000 + 0.5));
-    if (bh > 1000) {
-        bh = 1000;
-        bw = int(std::trunc(1000 / ratio + 0.5));
-    }
     CBitmap bitmap;
-    if (!bitmap.Create(std::max(bw, 1), std::max(bh, 1), 24))
-        return;
-    {
-        QPainter painter(&bitmap.Image());
-        painter.setWindow(0, 0, w, h);
-        painter.setViewport(0, 0, bitmap.Width(), bitmap.Height());
-        const CRect label(0, 0, w, h);
-        painter.fillRect(label.ToQRect(), Qt::white);
+    if (!labelPath.isEmpty() && DrawThumbnail(bitmap))
+        FinishThumbnail(bitmap, LabelThumbnailPath(labelPath));
+}
 
-        const tagPAPERINFO& stock = g_Paper.m_current;
-        CDC dc(&painter);
-        if (!stock.backgroundImage.isEmpty()) {
-            // Turned and fitted as the canvas shows it.
-            CBackground background;
-            if (background.CreateFromFile(nullptr, MapStoredPath(stock.backgroundImage), false)) {
-                if (g_Printer.GetOrientation() == 2)
-                    background.FollowOrientation(nullptr);
-                background.FitToLabel(nullptr);
-                background.Draw(dc, label);
-            }
-        }
-
-        QPen outline(Qt::black, 1);
-        outline.setJoinStyle(Qt::MiterJoin);
-        painter.setPen(outline);
-        painter.setBrush(Qt::NoBrush);
-        // Inside the label rectangle, as an inside-frame pen keeps it.
-        const QRectF frame(0.5, 0.5, w - 1, h - 1);
-        if (stock.type == 0)
-            painter.drawRoundedRect(frame, stock.cornerRadius, stock.cornerRadius);
-        else if (stock.type == 1)
-            painter.drawEllipse(frame);
-
-        const bool wasPrintAppearance = g_ElementList.GetPrintAppearance();
-        g_ElementList.SetPrintAppearance(g_DesignWnd, true);
-        g_ElementList.DrawRegions(dc, label, 1);
-        g_ElementList.DrawElements(dc, label);
-        g_ElementList.DrawRegions(dc, label, 0);
-        g_ElementList.SetPrintAppearance(g_DesignWnd, wasPrintAppearance);
-    }
-    bitmap.Resize(bitmap.Width() / 3, bitmap.Height() / 3);
-    bitmap.SaveThumbnail(LabelThumbnailPath(labelPath));
+void CSignData::WaitForThumbnails()
+{
+    ThumbnailThread().waitForDone();
 }
 
 void CSignData::BuildVariableRegions()

@@ -125,6 +125,11 @@ public:
 
     // The ".cmp" picture of the label as printed, beside the label file.
     static void WriteThumbnail(const QString& labelPath);
+    // Waits until the thumbnails of earlier saves are written: a save draws
+    // its thumbnail and leaves the smoothing, coding and writing of it to a
+    // thread of its own. The exit calls it, and so must whatever reads the
+    // thumbnail of a label it has just saved.
+    static void WaitForThumbnails();
     // Removes the automatic regions and, when "OptimiseOnSave" is on, builds
     // new ones around the variable elements.
     void BuildVariableRegions();

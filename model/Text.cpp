@@ -1,7 +1,5 @@
 #include "model/Text.h"
 
-#include <QFontDatabase>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -98,7 +96,7 @@ bool IsFaceInstalled(const QString& face)
         return true;
     // The font system keeps substitutes in lower case.
     const QStringList substitutes = QFont::substitutes(face);
-    const QStringList families = QFontDatabase::families();
+    const QStringList& families = g_FontMetricsCache.Families();
     for (const QString& substitute : substitutes)
         for (const QString& family : families)
             if (family.compare(substitute, Qt::CaseInsensitive) == 0 && IsFontInstalledProc(family, found))

@@ -444,11 +444,11 @@ bool CPrinter::WriteBarcodePicture(CBarcode& barcode)
     // The DataBar picture sets a line wider than the bars from the bars'
     // start: the picture reaches past the bars' end by the overhang, which a
     // turn of the element puts left of or above them.
-    if (barcode.GetSymbologyRow() == 31 && barcode.m_bitmap.IsAllocated()) {
+    if (barcode.GetSymbologyRow() == 31 && barcode.GetBars().IsAllocated()) {
         const bool turned = GetOrientation() == 2;
         const bool upright = barcode.GetRotation() == 90 || barcode.GetRotation() == 270;
         const int pictureAlong = (upright != turned) ? picture.Height() : picture.Width();
-        const int barsAlong = upright ? barcode.m_bitmap.Height() : barcode.m_bitmap.Width();
+        const int barsAlong = upright ? barcode.GetBars().Height() : barcode.GetBars().Width();
         const int overhang = Nearest(std::max(0, pictureAlong - barsAlong) * 254.0 / GetDpiX());
         switch (barcode.GetRotation()) {
         case 0:
@@ -477,7 +477,7 @@ bool CPrinter::WriteBarcodePicture(CBarcode& barcode)
 bool CPrinter::WriteRenderedBarcode(CBarcode& barcode)
 {
     const CRect r = barcode.GetBounds();
-    if (r.IsRectEmpty() || !barcode.m_bitmap.IsAllocated())
+    if (r.IsRectEmpty() || !barcode.GetBars().IsAllocated())
         return true;
     const int dpi = GetDpiX();
     const int width = Nearest(r.Width() / 254.0 * dpi);
@@ -490,7 +490,7 @@ bool CPrinter::WriteRenderedBarcode(CBarcode& barcode)
     // The bars again, dot for dot as the element made them at the printer's
     // resolution, so that no scaling widens or narrows a bar.
     const double scale = std::min(double(width) / r.Width(), double(height) / r.Height());
-    const QImage bars = barcode.m_bitmap.Image().convertToFormat(QImage::Format_Grayscale8);
+    const QImage bars = barcode.GetBars().Image().convertToFormat(QImage::Format_Grayscale8);
     const int dx = Nearest((barcode.m_barRect.left - r.left) * scale);
     const int dy = Nearest((barcode.m_barRect.top - r.top) * scale);
     QImage& target = picture.Image();

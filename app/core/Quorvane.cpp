@@ -336,6 +336,8 @@ void CQuorvane::SaveSettings()
 
 void CQuorvane::CloseProcessObjects()
 {
+    // A thumbnail still being written belongs to a label already saved.
+    CSignData::WaitForThumbnails();
     g_DatabaseLink.Close();
     g_PrintLog.Close();
     g_Printer.ClosePrinter();

@@ -2,10 +2,12 @@
 
 #include <QPainter>
 
+#include <functional>
 #include <memory>
 
 #include "app/core/Preferences.h"
 #include "barcode/Codabar.h"
+#include "barcode/Code128Auto.h"
 #include "barcode/Ean13.h"
 #include "barcode/Ean8.h"
 #include "barcode/MS7.h"
@@ -20,6 +22,7 @@
 #include "barcode/Telepen.h"
 #include "barcode/TelepenNumeric.h"
 #include "barcode/ITF14.h"
+#include "barcode/Postnet.h"
 #include "model/ElementList.h"
 #include "model/LogFont.h"
 #include "platform/Archive.h"
@@ -122,6 +125,7 @@ TEST_F(BarcodeElementTest, DataEscapes)
 TEST_F(BarcodeElementTest, TextBelowAndAboveKeepsTheOriginTheOuterCorner)
 {
     CCode39 b;
+    b.MakeCurrent();
     const CRect bars = b.m_barRect;
     const CRect below = b.m_textRect;
     ASSERT_FALSE(below.IsRectEmpty());
@@ -315,6 +319,58 @@ TEST_F(BarcodeElementTest, LeavingPrintModeRestoresTheDesignValue)
     EXPECT_EQ(fixed.m_data, "FIXED");
 }
 
+TEST_F(BarcodeElementTest, AValueIsLaidOutAtOnceAndPaintedWhenDrawn)
+{
+    // A new value places bars, text and add-on where a build that paints
+    // puts them, paints nothing yet, and draws as an element made for it.
+    struct Case {
+        std::function<CBarcode*()> make;
+        QString value;
+        int rotation;
+        int addOn;
+    } cases[] = {
+        {[] { return new CCode128Auto; }, "LOT 100001", 0, 0},
+        {[] { return new CCode39; }, "12", 90, 0}, // text wider than the bars
+        {[] { return new CEan13; }, "40063813339312345", 270, 5},
+        {[] { return new CUpcA; }, "0123456789012", 90, 2},
+        {[] { return new CUpcE; }, "012345", 180, 0},
+        {[] { return new CITF14; }, "1234567890123", 180, 0},
+        {[] { return new CPostnet; }, "98765", 90, 0},
+        {[] { return new CMS7; }, "012345", 270, 0},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<CBarcode> b(c.make()), made(c.make());
+        SCOPED_TRACE(b->GetRuntimeClass()->m_className);
+        for (CBarcode* e : {b.get(), made.get()}) {
+            e->m_barOrigin = QPoint(500, 500);
+            e->m_rotation = c.rotation;
+            e->m_sourceKind = kSourceKeyboard;
+            e->m_textPosition = 1;
+            e->SetAddOn(c.addOn);
+            e->Rebuild();
+        }
+        b->MakeCurrent(true);
+        b->SetInputValue(c.value, kSourceKeyboard, QString(), 1);
+        EXPECT_FALSE(b->m_bitmap.IsAllocated()) << "the design value's bars are gone, the new ones not painted";
+        made->m_data = c.value;
+        made->Rebuild();
+        made->MakeCurrent(true);
+        EXPECT_EQ(b->m_bounds, made->m_bounds);
+        EXPECT_EQ(b->m_barRect, made->m_barRect);
+        EXPECT_EQ(b->m_textRect, made->m_textRect);
+        if (c.addOn) {
+            EXPECT_EQ(b->GetAddOn()->GetRect(), made->GetAddOn()->GetRect());
+            EXPECT_EQ(b->GetAddOn()->GetTextRect(), made->GetAddOn()->GetTextRect());
+        }
+        EXPECT_EQ(DrawAtPrinterDots(*b), DrawAtPrinterDots(*made));
+        EXPECT_TRUE(b->m_bitmap.IsAllocated());
+        EXPECT_EQ(b->m_bounds, made->m_bounds);
+    }
+    CCode128Auto lot;
+    lot.SetInputValue("LOT 100001", kSourceKeyboard, QString(), 1);
+    EXPECT_EQ(DecodeWithZbar(DrawAtPrinterDots(lot)), "LOT 100001");
+}
+
 TEST_F(BarcodeElementTest, DrawPaintsTheSymbolAndItsText)
 {
     CCode39 b;
@@ -464,6 +520,7 @@ TEST_F(BarcodeElementTest, LabelFileRecord)
     CCode39 read;
     read.Serialize(in);
     EXPECT_EQ(in.BytesLeft(), 0);
+    read.MakeCurrent();
     EXPECT_EQ(read.m_name, "Barcode1");
     EXPECT_EQ(read.m_data, "AB");
     EXPECT_EQ(read.m_barHeight, 150);
@@ -514,6 +571,7 @@ TEST_F(BarcodeElementTest, EverySymbologyIsStoredUnderItsClassName)
         std::unique_ptr<CObject> read = in.ReadObject();
         auto* r = dynamic_cast<CBarcode*>(read.get());
         ASSERT_NE(r, nullptr);
+        r->MakeCurrent();
         EXPECT_STREQ(r->GetRuntimeClass()->m_className, name);
         EXPECT_EQ(r->GetSymbologyRow(), b->GetSymbologyRow());
         EXPECT_EQ(r->m_encoded, b->m_encoded);

@@ -77,6 +77,7 @@ TEST_F(Code128Test, ConstructorsTakeTheirRowsDefaults)
     };
     for (const Row& r : rows) {
         std::unique_ptr<CCode128> b(r.make());
+        b->MakeCurrent();
         SCOPED_TRACE(r.data.toStdString());
         EXPECT_EQ(b->GetSymbologyRow(), r.id);
         EXPECT_EQ(b->GetSymbology(), &g_SymbologyTable[r.id]);
@@ -292,6 +293,7 @@ TEST_F(Code128Test, ZbarReadsEveryMember)
 TEST_F(Code128Test, RefusedDataLeavesNoBarsOfTheDataBefore)
 {
     CCode128Auto b;
+    b.MakeCurrent();
     ASSERT_FALSE(b.m_pattern.empty());
     b.m_data = QStringLiteral("Café");
     b.Rebuild();

@@ -402,6 +402,8 @@ TEST_F(EanUpcTest, AddOnStandsBesideTheBarsAtEveryRotation)
         b->m_barOrigin = QPoint(1000, 1000);
         b->m_rotation = rotation;
         b->Rebuild();
+        // The add-on's bars are painted with the element's.
+        b->MakeCurrent(true);
         const CRect& r = b->m_barRect;
         const CEanAddOn* a = b->GetAddOn();
         const CRect& ar = a->GetRect();
@@ -642,6 +644,7 @@ TEST_F(EanUpcTest, DrawingPaintsTheAddOnAndItsDigits)
     // Not printing: the add-on's bars and digits are grey.
     b->SetNoPrint(true);
     b->Rebuild();
+    b->MakeCurrent(true);
     EXPECT_EQ(a->GetImage().pixelColor(a->GetLeftGap(), 0), QColor(0xC0, 0xC0, 0xC0));
     QImage grey = DrawAtPrinterDots(*b);
     int black = 0;

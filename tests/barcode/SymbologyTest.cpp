@@ -76,7 +76,7 @@ TEST_F(SymbologyTest, ConstructorsTakeTheirRowsDefaults)
         EXPECT_EQ(b->m_barHeight, r.height);
         EXPECT_EQ(b->m_textAlign, 1);
         EXPECT_FALSE(b->IsInvalid());
-        EXPECT_TRUE(b->m_bitmap.IsAllocated());
+        EXPECT_TRUE(b->GetBars().IsAllocated());
     }
 }
 
@@ -120,6 +120,7 @@ TEST_F(SymbologyTest, UnsetPreferencesKeepTheSymbologysDefaults)
     EXPECT_FALSE(chosen.m_checkDigit) << "Codabar has no check digit";
     EXPECT_TRUE(chosen.m_showText);
     EXPECT_FALSE(chosen.IsInvalid());
+    EXPECT_FALSE(plain.IsInvalid());
     EXPECT_EQ(chosen.m_encoded, plain.m_encoded);
 }
 
@@ -276,6 +277,7 @@ TEST_F(SymbologyTest, CodabarUpperCasesAndUsesWideGaps)
 TEST_F(SymbologyTest, MsiNeverEncodesACheckDigit)
 {
     CMsi msi;
+    msi.MakeCurrent();
     EXPECT_FALSE(msi.m_checkDigit);
     EXPECT_EQ(msi.m_humanReadable, "123456");
     EXPECT_EQ(Values(msi.m_encoded), (std::vector<int>{1, 2, 3, 4, 5, 6}));

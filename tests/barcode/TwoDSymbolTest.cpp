@@ -120,6 +120,7 @@ TEST_F(TwoDSymbolTest, DataBarModuleDotsFollowTheResolution)
     for (auto [dpi, dots] : {std::pair{152, 2}, {203, 3}, {300, 4}, {600, 9}}) {
         SetResolution(dpi);
         CGS1DataBar b;
+        b.MakeCurrent();
         EXPECT_EQ(b.GetModuleDots(), dots) << dpi;
         EXPECT_EQ(b.m_params[1], dots) << dpi;
         EXPECT_EQ(b.m_params[4], dots) << dpi;
@@ -603,6 +604,7 @@ TEST_F(TwoDSymbolTest, PlaceholderIsRefusedAndEmptyDataPrintsNothing)
     EXPECT_EQ(d.m_bitmap.Width(), 304);
 
     CGS1DataBar b;
+    b.MakeCurrent();
     b.SetInputValue(QString(), kSourceKeyboard, QString(), 1);
     EXPECT_TRUE(b.m_bitmap.IsAllocated());
     b.RenderPrintBitmap(print);

@@ -444,6 +444,7 @@ TEST_F(UccEanTest, DamagedRecordsAreRefused)
 TEST_F(UccEanTest, NewElementEncodesFnc1ThenBThenC)
 {
     CUccEan128 b;
+    b.MakeCurrent();
     EXPECT_EQ(b.m_designValue, "(00)123456789012345678");
     EXPECT_EQ(b.m_data, "%1(00)123456789012345678");
     const std::vector<int> expected = {104, 102, 8, 16, 16, 9, 99, 12, 34, 56, 78, 90, 12, 34, 56, 78};

@@ -203,6 +203,71 @@ TEST_F(LogFontTest, CacheKeySeparatesEverythingThatChangesAnAdvance)
     EXPECT_EQ(g_FontMetricsCache.Count(), entries + 1);
 }
 
+TEST_F(LogFontTest, MeasuresFromTheCacheAreThoseOfMeasuringAfresh)
+{
+    // A face and height measured once: the second font takes its figures,
+    // text metrics included, from the cache, equal to a measure made anew.
+    const LOGFONT faces[] = { Windows(QStringLiteral("Liberation Sans"), 51),
+        Windows(QStringLiteral("Liberation Sans"), 51, 700), Windows(QStringLiteral("Liberation Serif"), -40),
+        Windows(QStringLiteral("DejaVu Serif"), 120, 0) };
+    for (const LOGFONT& lf : faces) {
+        SCOPED_TRACE(lf.lfFaceName.toStdString() + " " + std::to_string(lf.lfHeight));
+        g_FontMetricsCache.Clear();
+        CLogFont fresh;
+        fresh.SetLogFont(&lf);
+        const int entries = g_FontMetricsCache.Count();
+        CLogFont cached;
+        cached.SetLogFont(&lf);
+        EXPECT_EQ(g_FontMetricsCache.Count(), entries);
+        EXPECT_EQ(cached.m_widths, fresh.m_widths);
+        EXPECT_EQ(cached.m_textMetric.tmHeight, fresh.m_textMetric.tmHeight);
+        EXPECT_EQ(cached.m_textMetric.tmAscent, fresh.m_textMetric.tmAscent);
+        EXPECT_EQ(cached.m_textMetric.tmInternalLeading, fresh.m_textMetric.tmInternalLeading);
+        EXPECT_EQ(cached.m_textMetric.tmExternalLeading, fresh.m_textMetric.tmExternalLeading);
+        EXPECT_EQ(cached.m_textMetric.tmWeight, lf.lfWeight);
+        EXPECT_EQ(cached.GetCellRatio(), fresh.GetCellRatio());
+        EXPECT_EQ(cached.GetAscentRatio(), fresh.GetAscentRatio());
+        EXPECT_GT(cached.m_textMetric.tmHeight, 0);
+    }
+}
+
+TEST_F(LogFontTest, AFontMeasuresAgainWhenWhatItsWidthsDependOnChanges)
+{
+    // The same description measured again gives what changed around it: the
+    // printer's font set (the OCR-B width factor), the overhang switches, and
+    // fonts registered anew.
+    CLogFont ocr;
+    ocr.SetPrinterFont(QStringLiteral("E : OCR-B"), 0, -1);
+    const int set0 = ocr.m_widths['0'];
+    m_model.fontSet = 1;
+    ocr.ComputeMetrics();
+    EXPECT_EQ(set0, int(ocr.m_widths['0'] * 1.18 + 0.5));
+
+    CLogFont italic;
+    LOGFONT lf = Windows(QStringLiteral("Liberation Serif"), 300);
+    lf.lfItalic = 1;
+    g_HandleOverhang = 0;
+    italic.SetLogFont(&lf);
+    const ABC before = italic.m_abc['f'];
+    g_HandleOverhang = 1;
+    italic.ComputeMetrics();
+    EXPECT_NE(italic.m_abc['f'].abcC, before.abcC);
+
+    g_FontMetricsCache.Clear();
+    italic.ComputeMetrics();
+    EXPECT_EQ(g_FontMetricsCache.Count(), 1);
+}
+
+TEST_F(LogFontTest, TheCacheStaysBounded)
+{
+    FontMetricsEntry entry;
+    for (int i = 0; i <= CFontMetricsCache::kMaxEntries; ++i)
+        g_FontMetricsCache.Store(QStringLiteral("Face_%1").arg(i), entry);
+    EXPECT_LE(g_FontMetricsCache.Count(), CFontMetricsCache::kMaxEntries);
+    EXPECT_NE(g_FontMetricsCache.Lookup(QStringLiteral("Face_%1").arg(CFontMetricsCache::kMaxEntries)), nullptr);
+    g_FontMetricsCache.Clear();
+}
+
 TEST_F(LogFontTest, WindowsFacesMeasureWithTheirMetricCompatibleFaces)
 {
     CLogFont arial;

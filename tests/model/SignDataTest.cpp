@@ -326,6 +326,7 @@ TEST_F(SignDataTest, AFailedSaveKeepsTheFileOnDisk)
     EXPECT_EQ(ReadFileBytes(Path("keep.labz")), before);
     EXPECT_FALSE(m_doc.Save());
     EXPECT_EQ(ReadFileBytes(Path("keep.labz")), before);
+    CSignData::WaitForThumbnails();
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 2); // the label and its thumbnail
 }
 
@@ -388,6 +389,7 @@ TEST_F(SignDataTest, ThumbnailsArePngOfTheLabelAsPrinted)
         hidden->m_fill = true;
         hidden->SetNoPrint(true);
         ASSERT_TRUE(m_doc.DoSave(Path("thumb.labz")));
+        CSignData::WaitForThumbnails();
         QImageReader reader(Path("thumb.cmp"));
         reader.setDecideFormatFromContent(true);
         EXPECT_EQ(reader.format(), QByteArray("png"));
@@ -396,6 +398,37 @@ TEST_F(SignDataTest, ThumbnailsArePngOfTheLabelAsPrinted)
         const int w = image.width(), h = image.height();
         EXPECT_EQ(qGray(image.pixel(w / 4, h / 4)), 0); // the filled box
         EXPECT_EQ(qGray(image.pixel(3 * w / 4, 3 * h / 4)), 255); // does not print
+    }
+}
+
+TEST_F(SignDataTest, EachSaveLeavesTheThumbnailOfWhatItSaved)
+{
+    // Saves follow each other faster than their thumbnails are written: the
+    // last one's picture stays, and each label has its own.
+    tagPAPERINFO stock = CPaper::BuiltInStock();
+    stock.width = 1000;
+    stock.height = 1000;
+    g_Paper.Add(stock);
+    g_Paper.Select(stock.name);
+    auto* box = static_cast<CBox*>(g_ElementList.CreateElement(QStringLiteral("CBox")));
+    box->m_fill = true;
+    for (int i = 0; i < 8; ++i) {
+        box->SetRect(nullptr, CRect(i * 125, 0, i * 125 + 125, 1000));
+        ASSERT_TRUE(m_doc.DoSave(Path("moving.labz")));
+        ASSERT_TRUE(m_doc.DoSave(Path(i % 2 ? "odd.labz" : "even.labz")));
+    }
+    CSignData::WaitForThumbnails();
+    struct Case {
+        const char* thumbnail;
+        int column; // of the eight
+    } cases[] = { { "moving.cmp", 7 }, { "odd.cmp", 7 }, { "even.cmp", 6 } };
+    for (const Case& c : cases) {
+        QImage image(Path(c.thumbnail));
+        ASSERT_FALSE(image.isNull()) << c.thumbnail;
+        for (int column = 0; column < 8; ++column)
+            EXPECT_EQ(qGray(image.pixel((column * 2 + 1) * image.width() / 16, image.height() / 2)),
+                column == c.column ? 0 : 255)
+                << c.thumbnail << " column " << column;
     }
 }
 

@@ -61,6 +61,8 @@ protected:
         box->SetRect(nullptr, CRect(0, 0, 600, 300));
         box->SetFill(true);
         EXPECT_TRUE(doc.DoSave(Path(name)));
+        // The preview shows the thumbnail, which the save finishes on its own thread.
+        CSignData::WaitForThumbnails();
         return Path(name);
     }
 
