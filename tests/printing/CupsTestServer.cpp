@@ -18,7 +18,8 @@
 
 #include "platform/Spooler.h"
 
-namespace {
+namespace
+{
 
 int BindLoopback(int port)
 {
@@ -28,7 +29,7 @@ int BindLoopback(int port)
         return -1;
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(quint16(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -41,7 +42,7 @@ int BindLoopback(int port)
 
 int BoundPort(int fd)
 {
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     socklen_t len = sizeof addr;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     return ntohs(addr.sin_port);
@@ -55,7 +56,7 @@ bool WriteText(const QString& path, const QString& text)
 
 QString SocketBackend()
 {
-    for (const char* p : {"/usr/lib/cups/backend/socket", "/usr/lib/cups/backend-available/socket"})
+    for (const char* p : { "/usr/lib/cups/backend/socket", "/usr/lib/cups/backend-available/socket" })
         if (QFileInfo::exists(QString::fromLatin1(p)))
             return QString::fromLatin1(p);
     return QString();
@@ -74,7 +75,10 @@ int UnusedPort()
 
 RawListener::RawListener() = default;
 
-RawListener::~RawListener() { Stop(); }
+RawListener::~RawListener()
+{
+    Stop();
+}
 
 bool RawListener::Start()
 {
@@ -101,7 +105,7 @@ void RawListener::Stop()
 void RawListener::Run()
 {
     while (!m_stop) {
-        pollfd p{m_fd, POLLIN, 0};
+        pollfd p { m_fd, POLLIN, 0 };
         if (::poll(&p, 1, 100) <= 0)
             continue;
         const int client = ::accept(m_fd, nullptr, nullptr);
@@ -110,7 +114,7 @@ void RawListener::Run()
         QByteArray data;
         char buffer[4096];
         while (!m_stop) {
-            pollfd c{client, POLLIN, 0};
+            pollfd c { client, POLLIN, 0 };
             if (::poll(&c, 1, 100) <= 0)
                 continue;
             const ssize_t n = ::read(client, buffer, sizeof buffer);
@@ -134,7 +138,10 @@ std::vector<QByteArray> RawListener::Received(size_t connections, int timeoutMs)
     return m_received;
 }
 
-CupsTestServer::~CupsTestServer() { Stop(); }
+CupsTestServer::~CupsTestServer()
+{
+    Stop();
+}
 
 bool CupsTestServer::Installed()
 {
@@ -154,37 +161,39 @@ bool CupsTestServer::Start(const std::vector<Queue>& queues)
         return false;
     }
     const QString root = m_dir.path();
-    for (const char* sub : {"conf", "spool", "spool/tmp", "cache", "state", "log", "bin", "bin/backend"})
+    for (const char* sub : { "conf", "spool", "spool/tmp", "cache", "state", "log", "bin", "bin/backend" })
         QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
-    for (const char* sub : {"daemon", "filter", "cgi-bin", "notifier", "monitor", "driver"}) {
+    for (const char* sub : { "daemon", "filter", "cgi-bin", "notifier", "monitor", "driver" }) {
         const QString target = QStringLiteral("/usr/lib/cups/") + QLatin1String(sub);
         if (QFileInfo::exists(target))
             QFile::link(target, root + QStringLiteral("/bin/") + QLatin1String(sub));
     }
     QFile::link(socketBackend, root + QStringLiteral("/bin/backend/socket"));
     // The backends run as the spooler's own user and read the queued files.
-    for (const QString& d : {root, root + QStringLiteral("/spool"), root + QStringLiteral("/bin"),
-                             root + QStringLiteral("/bin/backend"), root + QStringLiteral("/conf")})
-        QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                     | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                     | QFileDevice::ExeOther);
+    for (const QString& d : { root, root + QStringLiteral("/spool"), root + QStringLiteral("/bin"),
+             root + QStringLiteral("/bin/backend"), root + QStringLiteral("/conf") })
+        QFile::setPermissions(d,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
 
     const int port = UnusedPort();
     m_server = QStringLiteral("127.0.0.1:%1").arg(port);
-    const QString conf = QStringLiteral(
-        "Listen 127.0.0.1:%1\n"
-        "LogLevel info\n"
-        "Browsing No\n"
-        "DefaultAuthType None\n"
-        "WebInterface No\n"
-        "JobRetryInterval 1\n"
-        "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-        "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n").arg(port);
-    const QString files = QStringLiteral(
-        "ServerRoot %1/conf\nServerBin %1/bin\nRequestRoot %1/spool\nTempDir %1/spool/tmp\n"
-        "CacheDir %1/cache\nStateDir %1/state\nDataDir /usr/share/cups\n"
-        "ErrorLog %1/log/error_log\nAccessLog %1/log/access_log\nPageLog %1/log/page_log\n"
-        "Printcap %1/printcap\nUser lp\nGroup lp\nSystemGroup root\n").arg(root);
+    const QString conf
+        = QStringLiteral("Listen 127.0.0.1:%1\n"
+                         "LogLevel info\n"
+                         "Browsing No\n"
+                         "DefaultAuthType None\n"
+                         "WebInterface No\n"
+                         "JobRetryInterval 1\n"
+                         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                         "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
+              .arg(port);
+    const QString files
+        = QStringLiteral("ServerRoot %1/conf\nServerBin %1/bin\nRequestRoot %1/spool\nTempDir %1/spool/tmp\n"
+                         "CacheDir %1/cache\nStateDir %1/state\nDataDir /usr/share/cups\n"
+                         "ErrorLog %1/log/error_log\nAccessLog %1/log/access_log\nPageLog %1/log/page_log\n"
+                         "Printcap %1/printcap\nUser lp\nGroup lp\nSystemGroup root\n")
+              .arg(root);
     QString printers;
     for (const Queue& q : queues) {
         QString state = q.stopped ? QStringLiteral("State Stopped\n") : QStringLiteral("State Idle\n");
@@ -206,8 +215,9 @@ bool CupsTestServer::Start(const std::vector<Queue>& queues)
         return false;
     }
     m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
-    m_cupsd.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/conf/cupsd.conf"),
-                          QStringLiteral("-s"), root + QStringLiteral("/conf/cups-files.conf")});
+    m_cupsd.start(cupsd,
+        { QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/conf/cupsd.conf"), QStringLiteral("-s"),
+            root + QStringLiteral("/conf/cups-files.conf") });
     if (!m_cupsd.waitForStarted(5000)) {
         m_error = QStringLiteral("cupsd did not start: ") + m_cupsd.errorString();
         return false;
@@ -253,7 +263,7 @@ bool CupsTestServer::DeleteQueue(const QString& name)
         return false;
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                     name.toUtf8().constData());
+        name.toUtf8().constData());
     ipp_t* request = ippNewRequest(IPP_OP_CUPS_DELETE_PRINTER);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     ippDelete(cupsDoRequest(http, request, "/admin/"));
@@ -272,6 +282,25 @@ int CupsTestServer::ActiveJobs(const QString& name)
     cupsFreeJobs(count, jobs);
     httpClose(http);
     return count;
+}
+
+bool CupsTestServer::CancelJobs(const QString& name, int timeoutMs)
+{
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+    if (!http)
+        return false;
+    cupsCancelJob2(http, name.toUtf8().constData(), CUPS_JOBID_ALL, 0);
+    httpClose(http);
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const int active = ActiveJobs(name);
+        if (active == 0)
+            return true;
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(20);
+    }
 }
 
 QStringList CupsTestServer::JobTitles(const QString& name)

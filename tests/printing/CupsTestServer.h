@@ -15,7 +15,8 @@
 
 // A network label printer as seen from the spooler: a TCP listener on
 // loopback that keeps the bytes of every connection until its peer ends it.
-class RawListener {
+class RawListener
+{
 public:
     RawListener();
     ~RawListener();
@@ -29,7 +30,7 @@ private:
     void Run();
     int m_fd = -1;
     int m_port = 0;
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop { false };
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_arrived;
@@ -39,7 +40,8 @@ private:
 // A private CUPS scheduler on loopback, started from a temporary
 // configuration, with raw queues whose devices are socket://127.0.0.1:PORT.
 // The spooler calls of this thread go to it while it runs.
-class CupsTestServer {
+class CupsTestServer
+{
 public:
     struct Queue {
         QString name;
@@ -63,6 +65,9 @@ public:
     bool DeleteQueue(const QString& name);
     // Jobs the scheduler still holds for the queue (pending or processing).
     int ActiveJobs(const QString& name);
+    // Cancels every job the scheduler holds for the queue and waits until
+    // none is left; false when some remain after the time given.
+    bool CancelJobs(const QString& name, int timeoutMs = 10000);
     // The titles of the queue's jobs, oldest first.
     QStringList JobTitles(const QString& name);
 

@@ -15,7 +15,8 @@
 #include "variables/SerialNumStore.h"
 #include "variables/VariableList.h"
 
-namespace {
+namespace
+{
 
 // An incrementing number "N" printed by a text in the scalable printer font.
 CIncNumber* AddNumberAndText()
@@ -27,7 +28,7 @@ CIncNumber* AddNumberAndText()
     text->SetFont(nullptr, font);
     text->m_sourceKind = kSourceIncNumber;
     text->m_sourceName = QStringLiteral("N");
-    text->m_origin = {100, 100};
+    text->m_origin = { 100, 100 };
     g_ElementList.AddElement(text);
     g_DataTree.Rebuild();
     return number;
@@ -40,7 +41,7 @@ bool PrintLabels(const CSignData* document, int labels, const QString& outputFil
     bool ok = true;
     for (int i = 0; i < labels && ok; ++i) {
         ok = g_ElementList.PrepareLabel() && g_VariableList.PrepareLabel()
-             && g_Printer.PrintLabel(document, 1, outputFile);
+            && g_Printer.PrintLabel(document, 1, outputFile);
         g_ElementList.AdvanceLabel();
         g_VariableList.AdvanceLabel();
     }
@@ -59,7 +60,8 @@ QStringList FieldNumbers(const QByteArray& bytes)
     return numbers;
 }
 
-class SerialNumberPrintTest : public PrintJobTest {
+class SerialNumberPrintTest : public PrintJobTest
+{
 protected:
     void SetUp() override
     {
@@ -99,15 +101,15 @@ TEST_F(SerialNumberPrintTest, LabelSequencesOfEveryAndTheLimitModes)
         int labels;
         const char* printed;
     } cases[] = {
-        {1, 3, 0, "1", "999", 8, "1 1 1 2 2 2 3 3"},
-        {1, 1, 1, "1", "3", 5, "1 2 3 3 3"},
-        {2, 1, 1, "1", "10", 7, "1 3 5 7 9 10 10"},
-        {5, 1, 1, "1", "3", 3, "1 3 3"},
-        {1, 1, 2, "1", "3", 6, "1 2 3 1 2 3"},
-        {1, 1, 1, "20", "10", 3, "20 21 22"},
-        {-1, 2, 2, "3", "1", 8, "3 3 2 2 1 1 3 3"},
+        { 1, 3, 0, "1", "999", 8, "1 1 1 2 2 2 3 3" },
+        { 1, 1, 1, "1", "3", 5, "1 2 3 3 3" },
+        { 2, 1, 1, "1", "10", 7, "1 3 5 7 9 10 10" },
+        { 5, 1, 1, "1", "3", 3, "1 3 3" },
+        { 1, 1, 2, "1", "3", 6, "1 2 3 1 2 3" },
+        { 1, 1, 1, "20", "10", 3, "20 21 22" },
+        { -1, 2, 2, "3", "1", 8, "3 3 2 2 1 1 3 3" },
         // An every of 0 from a file counts as 1.
-        {1, 0, 0, "8", "999", 3, "8 9 10"},
+        { 1, 0, 0, "8", "999", 3, "8 9 10" },
     };
     for (const auto& c : cases) {
         n->m_step = c.step;
@@ -158,8 +160,8 @@ TEST_F(SerialNumberPrintTest, NoNumberPrintedTwiceWhenTheProgramIsKilled)
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_also_run_disabled_tests"),
-                     QStringLiteral("--gtest_filter=SerialNumberChild.DISABLED_PrintsLabels")});
+            { QStringLiteral("--gtest_also_run_disabled_tests"),
+                QStringLiteral("--gtest_filter=SerialNumberChild.DISABLED_PrintsLabels") });
         ASSERT_TRUE(child.waitForStarted(10000));
     };
     auto waitForLine = [](QProcess& child, const QByteArray& prefix) {
@@ -179,6 +181,9 @@ TEST_F(SerialNumberPrintTest, NoNumberPrintedTwiceWhenTheProgramIsKilled)
     auto kill = [&](QProcess& child) {
         child.kill();
         child.waitForFinished(10000);
+        // A job the killed program left half-sent holds the queue until the
+        // scheduler gives up on it; an operator would cancel it, so does the test.
+        EXPECT_TRUE(m_server.CancelJobs(QStringLiteral("LabelQueue")));
         // Whatever the moment, the file holds every counter, readable.
         CSerialNumStore file;
         MessageRecorder quiet;
