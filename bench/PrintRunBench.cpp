@@ -46,7 +46,8 @@
 #include "variables/IncNumber.h"
 #include "variables/VariableList.h"
 
-namespace {
+namespace
+{
 
 long PeakRssKb()
 {
@@ -89,8 +90,8 @@ struct Setup {
         if (!IsResourceModuleLoaded())
             LoadResourceModule(QCoreApplication::applicationDirPath() + QStringLiteral("/quorvane.rcc"));
         if (!CupsTestServer::Installed() || !listener.Start()
-            || !server.Start({ { QStringLiteral("BenchQueue"), listener.Port() } }) || !CQuorvane::InstallDataFiles()
-            || g_Printer.LoadPrinterDefinitions(QString(), false) <= 0) {
+            || !server.Start({ { QStringLiteral("BenchQueue"), listener.Port(), false, true, {}, {} } })
+            || !CQuorvane::InstallDataFiles() || g_Printer.LoadPrinterDefinitions(QString(), false) <= 0) {
             error = "the CUPS scheduler or the printer definitions are missing";
             return;
         }
@@ -116,6 +117,19 @@ Setup& TheSetup()
 {
     static Setup setup;
     return setup;
+}
+
+// The shared set-up with a new empty label, or null when the set-up failed
+// (the benchmark is then skipped with the reason).
+Setup* NewLabel(benchmark::State& state)
+{
+    Setup& setup = TheSetup();
+    if (setup.error) {
+        state.SkipWithError(setup.error);
+        return nullptr;
+    }
+    setup.document.OnNewDocument();
+    return &setup;
 }
 
 // Prints the current label in batches of labels to a file.
@@ -144,24 +158,18 @@ void PrintToFile(benchmark::State& state, int labels)
 
 void BM_PrintRunToFile(benchmark::State& state)
 {
-    Setup& setup = TheSetup();
-    if (setup.error) {
-        state.SkipWithError(setup.error);
+    Setup* setup = NewLabel(state);
+    if (!setup)
         return;
-    }
-    setup.document.OnNewDocument();
     BuildCounterLabel();
     PrintToFile(state, int(state.range(0)));
 }
 
 void BM_ProductionLabelToFile(benchmark::State& state)
 {
-    Setup& setup = TheSetup();
-    if (setup.error) {
-        state.SkipWithError(setup.error);
+    Setup* setup = NewLabel(state);
+    if (!setup)
         return;
-    }
-    setup.document.OnNewDocument();
     BuildProductionLabel(int(state.range(0)));
     PrintToFile(state, int(state.range(1)));
 }
@@ -182,29 +190,26 @@ double Median(std::vector<double> values)
 // and until lp itself ends) and the ratio of the medians are counters.
 void BM_OneLabelToQueue(benchmark::State& state)
 {
-    Setup& setup = TheSetup();
-    if (setup.error) {
-        state.SkipWithError(setup.error);
+    Setup* setup = NewLabel(state);
+    if (!setup)
         return;
-    }
-    setup.document.OnNewDocument();
     BuildCounterLabel();
     const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
     if (lp.isEmpty()) {
         state.SkipWithError("lp (cups-client) is not installed");
         return;
     }
-    const QString path = setup.dir.filePath(QStringLiteral("label.zpl"));
-    size_t documents = setup.listener.Received(0, 0).size();
+    const QString path = setup->dir.filePath(QStringLiteral("label.zpl"));
+    size_t documents = setup->listener.Received(0, 0).size();
     std::vector<double> ours, lpDelivered, lpEnded;
-    CPrintRun run(&setup.document);
+    CPrintRun run(&setup->document);
     run.EnterPrintMode();
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         const bool printed = run.PrintLabels(1, 1, QString()) && g_Printer.EndJob();
         const double programMs = double(timer.nsecsElapsed()) / 1e6;
-        std::vector<QByteArray> received = setup.listener.Received(++documents);
+        std::vector<QByteArray> received = setup->listener.Received(++documents);
         if (!printed || received.size() < documents) {
             state.SkipWithError("the label did not reach the listener");
             break;
@@ -222,7 +227,7 @@ void BM_OneLabelToQueue(benchmark::State& state)
             { QStringLiteral("-d"), QStringLiteral("BenchQueue"), QStringLiteral("-o"), QStringLiteral("raw"), path });
         const bool ended = process.waitForFinished(30000) && process.exitCode() == 0;
         const double endedMs = double(timer.nsecsElapsed()) / 1e6;
-        received = setup.listener.Received(++documents, 30000);
+        received = setup->listener.Received(++documents, 30000);
         const double deliveredMs = double(timer.nsecsElapsed()) / 1e6;
         if (!ended || received.size() < documents || received.back() != received[received.size() - 2]) {
             state.SkipWithError("lp did not deliver the same bytes");
