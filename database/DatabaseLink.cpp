@@ -5,11 +5,6 @@
 #include <iterator>
 #include <limits>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -40,34 +35,15 @@ namespace
 // when the file cannot be read.
 QByteArray SourceStamp(const QString& path)
 {
-    // Opened without blocking and hashed only when it is a regular file: a
-    // FIFO or device named by a label must neither hang nor feed us for ever.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    // Only a regular file, opened without waiting: a FIFO or device named by
+    // a label must neither hang nor feed us for ever.
+    QFile file;
+    if (OpenRegularFile(path, std::numeric_limits<qint64>::max(), file) != FileRead::Read)
         return QByteArray();
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return QByteArray();
-    }
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    qint64 total = 0;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return QByteArray();
-        }
-        if (n == 0)
-            break;
-        hash.addData(QByteArrayView(buffer, n));
-        total += n;
-    }
-    ::close(fd);
-    return QByteArray::number(total) + ':' + hash.result();
+    if (!hash.addData(&file))
+        return QByteArray();
+    return QByteArray::number(file.size()) + ':' + hash.result();
 }
 }
 

@@ -171,20 +171,27 @@ QByteArray ReadAtMost(QIODevice& device, qint64 limit)
     return data;
 }
 
-FileRead ReadRegularFile(const QString& path, qint64 limit, QByteArray& bytes, QString* error)
+FileRead OpenRegularFile(const QString& path, qint64 limit, QFile& file, QString* error)
 {
-    bytes.clear();
     int fd = -1;
     const FileRead result = OpenRegular(path, limit, fd, error);
     if (result != FileRead::Read)
         return result;
-    QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         if (error)
             *error = file.errorString();
         return FileRead::NotOpened;
     }
+    return FileRead::Read;
+}
+
+FileRead ReadRegularFile(const QString& path, qint64 limit, QByteArray& bytes, QString* error)
+{
+    bytes.clear();
+    QFile file;
+    if (const FileRead result = OpenRegularFile(path, limit, file, error); result != FileRead::Read)
+        return result;
     // A file that grows while it is read is held to the limit all the same.
     bytes = ReadAtMost(file, limit);
     if (bytes.size() > limit) {

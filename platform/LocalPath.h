@@ -36,5 +36,8 @@ QByteArray ReadAtMost(QIODevice& device, qint64 limit);
 enum class FileRead { Read, NotOpened, NotRegular, TooLarge };
 // error: the system's reason when the file did not open.
 FileRead ReadRegularFile(const QString& path, qint64 limit, QByteArray& bytes, QString* error = nullptr);
+// The same checks, the file left open for the caller to read as it goes.
+class QFile;
+FileRead OpenRegularFile(const QString& path, qint64 limit, QFile& file, QString* error = nullptr);
 // The same checks without the read.
 FileRead CheckRegularFile(const QString& path, qint64 limit);
