@@ -46,15 +46,14 @@ ZipImportRunner& ImportHook()
     return runner;
 }
 
-// Names that differ only in case compare equal; the path decides between
-// them, so that every reading of a folder gives one order and no kept item
-// has to move.
-void SortFolders(std::vector<tagSHELLITEM>& folders)
+// The sub-folders of a folder in the tree's order; hidden ones stay out.
+std::vector<tagSHELLITEM> SubFolders(const QString& path)
 {
-    std::sort(folders.begin(), folders.end(), [](const tagSHELLITEM& a, const tagSHELLITEM& b) {
-        const int c = CompareShellItems(a, b, 0);
-        return c != 0 ? c < 0 : a.path < b.path;
-    });
+    std::vector<tagSHELLITEM> folders;
+    for (const QFileInfo& info : QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort))
+        folders.push_back(MakeShellItem(info.absoluteFilePath()));
+    SortShellItems(folders, 0);
+    return folders;
 }
 
 bool HasSubFolder(const QString& path)
@@ -213,12 +212,7 @@ void CBrowseView::FillChildren(QTreeWidgetItem* item)
     const QString path = ItemPath(item);
     m_filled.insert(path, item);
     m_watcher->addPath(path);
-    // Folders only; without QDir::Hidden the hidden ones stay out.
-    std::vector<tagSHELLITEM> folders;
-    const QDir dir(path);
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort))
-        folders.push_back(MakeShellItem(info.absoluteFilePath()));
-    SortFolders(folders);
+    const std::vector<tagSHELLITEM> folders = SubFolders(path);
     for (const tagSHELLITEM& folder : folders)
         InsertItem(folder.path, folder.name, item);
     if (folders.empty())
@@ -228,10 +222,7 @@ void CBrowseView::FillChildren(QTreeWidgetItem* item)
 void CBrowseView::UpdateChildren(QTreeWidgetItem* item)
 {
     const QString path = ItemPath(item);
-    std::vector<tagSHELLITEM> folders;
-    for (const QFileInfo& info : QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort))
-        folders.push_back(MakeShellItem(info.absoluteFilePath()));
-    SortFolders(folders);
+    const std::vector<tagSHELLITEM> folders = SubFolders(path);
     // The items of folders that went go first; the rest keep their place
     // (and what they hold and show), and new ones come in between them.
     QSet<QString> present;

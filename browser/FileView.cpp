@@ -211,12 +211,7 @@ void CFileView::Refresh()
 
 void CFileView::Sort()
 {
-    const int mode = m_nSortMode;
-    // Items that the order holds equal keep a fixed order: by path.
-    std::stable_sort(m_items.begin(), m_items.end(), [mode](const tagSHELLITEM& a, const tagSHELLITEM& b) {
-        const int c = CompareShellItems(a, b, mode);
-        return c != 0 ? c < 0 : a.path < b.path;
-    });
+    SortShellItems(m_items, m_nSortMode);
     FillModel();
 }
 

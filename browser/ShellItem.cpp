@@ -1,5 +1,7 @@
 #include "browser/ShellItem.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 
 namespace halvane
@@ -47,5 +49,13 @@ int CompareShellItems(const tagSHELLITEM& a, const tagSHELLITEM& b, int sortMode
         }
     }
     return (sortMode & 4) ? -result : result;
+}
+
+void SortShellItems(std::vector<tagSHELLITEM>& items, int sortMode)
+{
+    std::sort(items.begin(), items.end(), [sortMode](const tagSHELLITEM& a, const tagSHELLITEM& b) {
+        const int c = CompareShellItems(a, b, sortMode);
+        return c != 0 ? c < 0 : a.path < b.path;
+    });
 }
 }
