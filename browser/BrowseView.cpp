@@ -234,34 +234,16 @@ void CBrowseView::UpdateChildren(QTreeWidgetItem* item)
             delete child;
         }
     }
-    QHash<QString, QTreeWidgetItem*> shown;
+    // The children left are in the order the folder reads in (one order for
+    // every reading), so each new folder is made in its place and no kept
+    // item moves: moving one would close it and lose the selection in it.
+    QSet<QString> shown;
     for (int i = 0; i < item->childCount(); ++i)
-        shown.insert(ItemPath(item->child(i)), item->child(i));
+        shown.insert(ItemPath(item->child(i)));
     int at = 0;
     for (const tagSHELLITEM& folder : folders) {
-        if (QTreeWidgetItem* kept = shown.value(folder.path)) {
-            const int index = item->indexOfChild(kept);
-            if (index != at) {
-                // A moved item is taken out of the view with all it holds:
-                // what was open is opened again.
-                QList<QTreeWidgetItem*> open;
-                const auto collect = [&open](auto& self, QTreeWidgetItem* at) -> void {
-                    if (at->isExpanded())
-                        open << at;
-                    for (int i = 0; i < at->childCount(); ++i)
-                        self(self, at->child(i));
-                };
-                collect(collect, kept);
-                QTreeWidgetItem* current = currentItem();
-                item->insertChild(at, item->takeChild(index));
-                for (QTreeWidgetItem* again : open)
-                    again->setExpanded(true);
-                if (current && current != currentItem())
-                    setCurrentItem(current);
-            }
-        } else {
+        if (!shown.contains(folder.path))
             InsertItem(folder.path, folder.name, item, at);
-        }
         ++at;
     }
     item->setChildIndicatorPolicy(
