@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -26,14 +29,15 @@
 #include "barcode/ui/UccEanDialog.h"
 #include "database/ui/DatabaseDialogs.h"
 #include "database/ui/DbaseCtrl.h"
-#include "help/HelpSystem.h"
 #include "design/DesignView.h"
 #include "design/ElementView.h"
+#include "help/HelpSystem.h"
 #include "model/Helpers.h"
 #include "model/MissingFile.h"
 #include "platform/Help.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
+#include "platform/SessionEnd.h"
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
 #include "printing/Printer.h"
@@ -50,6 +54,50 @@ bool Headless()
 {
     const QString platform = QGuiApplication::platformName();
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+// Runs the event loop until the window's first paint is done, or for half a
+// second where the window is never exposed (minimised, or a platform that
+// shows nothing). The operator's input waits for the loop after it, so no
+// command starts in between.
+class FirstPaintWait : public QObject
+{
+public:
+    explicit FirstPaintWait(QWidget* window)
+        : m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+    ~FirstPaintWait() override
+    {
+        if (m_window)
+            m_window->removeEventFilter(this);
+    }
+    void Run()
+    {
+        QTimer::singleShot(500, &m_loop, &QEventLoop::quit);
+        m_loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Quit once the paint has been handled and flushed, not before it.
+        if (event->type() == QEvent::Paint && watched == m_window)
+            QMetaObject::invokeMethod(&m_loop, &QEventLoop::quit, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QEventLoop m_loop;
+};
+
+void WaitForFirstPaint(QWidget* window)
+{
+    if (!window->isVisible() || window->isMinimized())
+        return;
+    FirstPaintWait(window).Run();
 }
 }
 
@@ -223,8 +271,7 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     // when a label is opened or printed from the command line or by DDE.
     const CCommandLine::ShellCommand command = commandLine.m_nShellCommand;
     CSplashScreen::EnableSplashScreen(commandLine.m_bShowSplash && g_WelcomeDialog == 0
-        && command != CCommandLine::FileOpen && command != CCommandLine::FilePrint
-        && command != CCommandLine::FileDDE);
+        && command != CCommandLine::FileOpen && command != CCommandLine::FilePrint && command != CCommandLine::FileDDE);
     switch (commandLine.m_nShellCommand) {
     case CCommandLine::FileNew:
     case CCommandLine::FileOpen:
@@ -256,8 +303,13 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     const bool welcome = g_WelcomeDialog != 0;
     if (CQuorvane::m_printMode)
         m_frame->SendCommand(32847);
-    else if (welcome && commandLine.m_nShellCommand == CCommandLine::FileNew)
-        m_frame->SendCommand(32946);
+    else if (welcome && commandLine.m_nShellCommand == CCommandLine::FileNew) {
+        // The operator sees the window at once; the welcome dialog, which
+        // costs as much again to build, follows its first paint.
+        WaitForFirstPaint(m_frame.get());
+        if (!SessionEnd::Requested() && m_frame)
+            m_frame->SendCommand(32946);
+    }
     return true;
 }
 

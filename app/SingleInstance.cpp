@@ -1,23 +1,82 @@
 #include "app/SingleInstance.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "platform/Profile.h"
 
 namespace
 {
 const QByteArray kActivate = "activate\n";
+// Later starts that may wait at once to be read; more are turned away.
+constexpr size_t kMaxPeers = 16;
+
+bool FillAddress(const QByteArray& path, sockaddr_un& address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
+// Waits for the socket to be ready as asked, up to the deadline.
+bool WaitFor(int fd, short events, const QDeadlineTimer& deadline)
+{
+    for (;;) {
+        pollfd entry { fd, events, 0 };
+        const int result = ::poll(&entry, 1, int(std::min<qint64>(deadline.remainingTime(), 60000)));
+        if (result > 0)
+            return (entry.revents & events) != 0 && (entry.revents & (POLLERR | POLLNVAL)) == 0;
+        if (result == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+class ScopedFd
+{
+public:
+    explicit ScopedFd(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~ScopedFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ScopedFd(const ScopedFd&) = delete;
+    ScopedFd& operator=(const ScopedFd&) = delete;
+    int Get() const { return m_fd; }
+    int Release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
 }
 
 namespace
@@ -26,7 +85,7 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
 {
     xcb_intern_atom_reply_t* reply
         = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
 }
@@ -100,7 +159,30 @@ CSingleInstance::CSingleInstance(const QString& name, QObject* parent)
 {
 }
 
-CSingleInstance::~CSingleInstance() = default;
+CSingleInstance::~CSingleInstance()
+{
+    for (auto& [fd, notifier] : m_peers) {
+        notifier.reset();
+        ::close(fd);
+    }
+    m_peers.clear();
+    if (m_listener < 0)
+        return;
+    m_acceptNotifier.reset();
+    ::close(m_listener);
+    // A later instance may have taken the name over since: its socket stays.
+    const QByteArray path = SocketPath();
+    struct stat info {
+    };
+    if (::lstat(path.constData(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_dev == m_device
+        && info.st_ino == m_inode)
+        ::unlink(path.constData());
+}
+
+QByteArray CSingleInstance::SocketPath() const
+{
+    return QFile::encodeName(QDir::isAbsolutePath(m_name) ? m_name : QDir::temp().filePath(m_name));
+}
 
 QString CSingleInstance::DefaultName()
 {
@@ -126,37 +208,115 @@ CSingleInstance::Claim CSingleInstance::ClaimOrHandOver(int lockTimeoutMs)
 
 bool CSingleInstance::HandOverToRunning(int timeoutMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_name);
-    if (!socket.waitForConnected(timeoutMs))
+    sockaddr_un address;
+    if (!FillAddress(SocketPath(), address))
         return false;
+    ScopedFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (socket.Get() < 0)
+        return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        // A full backlog: the running instance is busy, not gone.
+        if (errno != EAGAIN && errno != EINPROGRESS)
+            return false;
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (!WaitFor(socket.Get(), POLLOUT, deadline)
+            || ::getsockopt(socket.Get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+            return false;
+    }
     // The second start's command line is not passed on.
-    socket.write(kActivate);
-    socket.waitForBytesWritten(timeoutMs);
-    socket.disconnectFromServer();
+    qsizetype sent = 0;
+    while (sent < kActivate.size()) {
+        const ssize_t n
+            = ::send(socket.Get(), kActivate.constData() + sent, size_t(kActivate.size() - sent), MSG_NOSIGNAL);
+        if (n > 0)
+            sent += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else if (n < 0 && errno == EAGAIN && WaitFor(socket.Get(), POLLOUT, deadline))
+            continue;
+        else
+            break;
+    }
+    // It answered: it is the running instance, whether or not every byte went.
     return true;
 }
 
 bool CSingleInstance::Listen()
 {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_name)) {
-        // Nobody answered on it (the caller holds the lock, so no other start
-        // is making it now): a socket left behind by a program that did not
-        // end cleanly.
-        QLocalServer::removeServer(m_name);
-        if (!m_server->listen(m_name))
-            return false;
-    }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->readAll().startsWith(kActivate.left(8)))
-                    emit Activate();
-            });
-        }
-    });
+    const QByteArray path = SocketPath();
+    sockaddr_un address;
+    if (!FillAddress(path, address))
+        return false;
+    // Made in a folder of our own, readable by this user alone, and then moved
+    // into place: no other user can reach it between the two. A socket left
+    // behind by a program that did not end cleanly is replaced (the caller
+    // holds the lock and nobody answered on it).
+    QTemporaryDir folder(QFileInfo(QFile::decodeName(path)).absolutePath() + QStringLiteral("/.quorvane-XXXXXX"));
+    if (!folder.isValid())
+        return false;
+    const QByteArray staged = QFile::encodeName(folder.filePath(QStringLiteral("s")));
+    sockaddr_un stagedAddress;
+    if (!FillAddress(staged, stagedAddress))
+        return false;
+    ScopedFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (listener.Get() < 0
+        || ::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&stagedAddress), sizeof stagedAddress) != 0
+        || ::chmod(staged.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(listener.Get(), int(kMaxPeers)) != 0)
+        return false;
+    struct stat info {
+    };
+    if (::lstat(staged.constData(), &info) != 0 || ::rename(staged.constData(), path.constData()) != 0)
+        return false;
+    m_device = info.st_dev;
+    m_inode = info.st_ino;
+    m_listener = listener.Release();
+    m_acceptNotifier = std::make_unique<QSocketNotifier>(m_listener, QSocketNotifier::Read);
+    connect(m_acceptNotifier.get(), &QSocketNotifier::activated, this, [this] { Accept(); });
     return true;
+}
+
+void CSingleInstance::Accept()
+{
+    for (;;) {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (m_peers.size() >= kMaxPeers) {
+            ::close(fd);
+            continue;
+        }
+        auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(notifier.get(), &QSocketNotifier::activated, this, [this, fd] { ReadFrom(fd); });
+        m_peers.emplace(fd, std::move(notifier));
+    }
+}
+
+void CSingleInstance::ReadFrom(int fd)
+{
+    char bytes[64];
+    const ssize_t n = ::recv(fd, bytes, sizeof bytes, 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    // One message a connection: what it holds is read once, then it is closed.
+    const bool activate = n > 0 && QByteArray::fromRawData(bytes, int(n)).startsWith(kActivate.left(8));
+    Drop(fd);
+    if (activate)
+        emit Activate();
+}
+
+void CSingleInstance::Drop(int fd)
+{
+    const auto it = m_peers.find(fd);
+    if (it == m_peers.end())
+        return;
+    it->second->setEnabled(false);
+    // The notifier may be the one whose signal runs now.
+    it->second.release()->deleteLater();
+    m_peers.erase(it);
+    ::close(fd);
 }

@@ -3,7 +3,12 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+#include <map>
+#include <memory>
+
+#include <sys/types.h>
+
+class QSocketNotifier;
 class QWidget;
 
 // One program at a time per user and profile: the first start listens on a
@@ -45,7 +50,18 @@ signals:
 private:
     bool HandOverToRunning(int timeoutMs);
     bool Listen();
+    void Accept();
+    void ReadFrom(int fd);
+    void Drop(int fd);
+    // Where the socket lies: a plain name goes into the temporary folder.
+    QByteArray SocketPath() const;
 
     QString m_name;
-    QLocalServer* m_server = nullptr;
+    int m_listener = -1;
+    // The socket file this instance made, to remove it only if it is still ours.
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    std::unique_ptr<QSocketNotifier> m_acceptNotifier;
+    // Later starts that connected and have not yet said what they want.
+    std::map<int, std::unique_ptr<QSocketNotifier>> m_peers;
 };

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include <sys/socket.h>
@@ -424,6 +425,51 @@ TEST(SingleInstanceTest, AStartDuringAnotherOnesClaimHandsOverToIt)
     QLocalSocket probe;
     probe.connectToServer(name);
     EXPECT_TRUE(probe.waitForConnected(5000));
+}
+
+// The listening instance: its socket is the user's alone, a later start's
+// request brings it forward and nothing else does, and its end removes the
+// socket only while the socket is still its own.
+TEST(SingleInstanceTest, TheSocketIsTheUsersAndOnlyAnActivationBringsItForward)
+{
+    const QString name = QStringLiteral("quorvane-listen-%1").arg(QCoreApplication::applicationPid());
+    const QString path = QDir::temp().filePath(name);
+    int activations = 0;
+    {
+        CSingleInstance instance(name);
+        QObject::connect(&instance, &CSingleInstance::Activate, [&activations] { ++activations; });
+        ASSERT_EQ(instance.ClaimOrHandOver(), CSingleInstance::kListening);
+        EXPECT_EQ(QFileInfo(path).permissions()
+                & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+            QFile::Permissions());
+        const struct {
+            QByteArray sent;
+            int activations;
+        } rows[] = { { "activate\n", 1 }, { "", 1 }, { "hello\n", 1 }, { "activate\n", 2 } };
+        for (const auto& row : rows) {
+            QLocalSocket peer;
+            peer.connectToServer(name);
+            ASSERT_TRUE(peer.waitForConnected(5000));
+            peer.write(row.sent);
+            peer.waitForBytesWritten(1000);
+            peer.disconnectFromServer();
+            const QDeadlineTimer deadline(2000);
+            while (activations < row.activations && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            EXPECT_EQ(activations, row.activations) << row.sent.constData();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(path)) << "the instance's end leaves its socket behind";
+
+    // A socket that another start made in its place since is not removed.
+    auto instance = std::make_unique<CSingleInstance>(name);
+    ASSERT_EQ(instance->ClaimOrHandOver(), CSingleInstance::kListening);
+    QFile::remove(path);
+    QLocalServer later;
+    ASSERT_TRUE(later.listen(name));
+    instance.reset();
+    EXPECT_TRUE(QFileInfo::exists(path));
 }
 
 // Two real programs started at the same moment, with profile and data
