@@ -4,14 +4,21 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QImage>
+#include <QMutex>
 #include <QResource>
 
 #include <vector>
 
-namespace {
+namespace
+{
 struct Table {
     QString path;
     QHash<int, QString> strings;
+    // Pictures are read once: forms that are made again (the settings pane is
+    // made for every new label) share the decoded picture.
+    QHash<int, QImage> pictures;
+    QMutex picturesLock;
     bool loaded = false;
 };
 Table& TheTable()
@@ -63,7 +70,7 @@ bool LoadResourceModule(const QString& path, const QString& tableFolder)
         return false;
     const QString base = QStringLiteral(":/quorvane/strings");
     const QDir dir(tableFolder);
-    const QStringList files = dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    const QStringList files = dir.entryList({ QStringLiteral("*.txt") }, QDir::Files, QDir::Name);
     if (files.isEmpty()) {
         QResource::unregisterResource(path);
         return false;
@@ -73,7 +80,7 @@ bool LoadResourceModule(const QString& path, const QString& tableFolder)
     std::vector<QString> paths;
     if (dir != QDir(base)) {
         const QDir baseDir(base);
-        for (const QString& name : baseDir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+        for (const QString& name : baseDir.entryList({ QStringLiteral("*.txt") }, QDir::Files, QDir::Name))
             paths.push_back(baseDir.filePath(name));
     }
     for (const QString& name : files)
@@ -88,7 +95,10 @@ bool LoadResourceModule(const QString& path, const QString& tableFolder)
     return true;
 }
 
-bool IsResourceModuleLoaded() { return TheTable().loaded; }
+bool IsResourceModuleLoaded()
+{
+    return TheTable().loaded;
+}
 
 void UnloadResourceModule()
 {
@@ -97,14 +107,30 @@ void UnloadResourceModule()
         return;
     QResource::unregisterResource(t.path);
     t.strings.clear();
+    {
+        const QMutexLocker lock(&t.picturesLock);
+        t.pictures.clear();
+    }
     t.loaded = false;
 }
 
-QString LoadResString(int id) { return TheTable().strings.value(id); }
+QString LoadResString(int id)
+{
+    return TheTable().strings.value(id);
+}
 
 QImage LoadResPicture(int id)
 {
-    if (!TheTable().loaded)
+    Table& t = TheTable();
+    if (!t.loaded)
         return QImage();
-    return QImage(QStringLiteral(":/quorvane/pictures/%1.png").arg(id));
+    const QMutexLocker lock(&t.picturesLock);
+    const auto found = t.pictures.constFind(id);
+    if (found != t.pictures.constEnd())
+        return *found;
+    // Every picture of the module is a PNG: naming the format spares asking
+    // each image plugin whether it reads the file.
+    const QImage picture(QStringLiteral(":/quorvane/pictures/%1.png").arg(id), "PNG");
+    t.pictures.insert(id, picture);
+    return picture;
 }

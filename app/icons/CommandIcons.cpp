@@ -1,7 +1,17 @@
 #include "app/icons/CommandIcons.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmap>
 #include <QString>
+#include <QStyle>
+#include <QStyleOption>
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -79,11 +89,104 @@ constexpr IconName kBrowserIcons[] = {
     { 57667, "help" },
 };
 
+// The sizes each drawing is kept at in the resource file ("<name>-<size>.png");
+// the program icons also at the sizes a desktop shows in its switchers.
+constexpr int kCommandSizes[] = { 16, 20, 24, 32, 48, 64 };
+constexpr int kProgramSizes[] = { 16, 20, 24, 32, 48, 64, 128, 256 };
+
+QString PicturePath(const QString& name, int size)
+{
+    return QStringLiteral(":/quorvane/icons/%1-%2.png").arg(name).arg(size);
+}
+
+// Reads a drawing only when it is first shown, at the kept size nearest above
+// the one asked for; a disabled or selected state is made from it by the
+// style, as for any icon of pictures.
+class PictureIconEngine : public QIconEngine
+{
+public:
+    PictureIconEngine(const QString& name, std::vector<int> sizes)
+        : m_name(name)
+        , m_sizes(std::move(sizes))
+    {
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        if (size.isEmpty())
+            return QPixmap();
+        const quint64 key
+            = (quint64(quint32(size.width())) << 36) | (quint64(quint32(size.height())) << 8) | quint64(mode);
+        const auto found = m_cache.constFind(key);
+        if (found != m_cache.constEnd())
+            return *found;
+        QPixmap pixmap = Normal(size);
+        if (mode != QIcon::Normal && !pixmap.isNull())
+            if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+                QStyleOption option;
+                option.palette = QGuiApplication::palette();
+                pixmap = app->style()->generatedIconPixmap(mode, pixmap, &option);
+            }
+        Q_UNUSED(state);
+        m_cache.insert(key, pixmap);
+        return pixmap;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap picture = pixmap((QSizeF(rect.size()) * ratio).toSize(), mode, state);
+        picture.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, picture);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        // Square drawings: the largest square that fits.
+        const int side = std::min(size.width(), size.height());
+        return QSize(side, side);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int size : m_sizes)
+            sizes.append(QSize(size, size));
+        return sizes;
+    }
+
+    QIconEngine* clone() const override { return new PictureIconEngine(m_name, m_sizes); }
+    QString key() const override { return QStringLiteral("QuorvanePicture"); }
+    QString iconName() override { return m_name; }
+
+private:
+    QPixmap Normal(const QSize& size)
+    {
+        const int side = std::max(size.width(), size.height());
+        const auto above = std::find_if(m_sizes.begin(), m_sizes.end(), [side](int kept) { return kept >= side; });
+        const int kept = above == m_sizes.end() ? m_sizes.back() : *above;
+        QPixmap picture(PicturePath(m_name, kept), "PNG");
+        if (picture.isNull() || picture.size() == size)
+            return picture;
+        return picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+
+    QString m_name;
+    std::vector<int> m_sizes;
+    QHash<quint64, QPixmap> m_cache;
+};
+
+QIcon PictureIcon(const QString& name, std::vector<int> sizes)
+{
+    // An icon of a missing drawing would not be null, only empty when drawn.
+    if (!QFile::exists(PicturePath(name, sizes.front())))
+        return QIcon();
+    return QIcon(new PictureIconEngine(name, std::move(sizes)));
+}
+
 QIcon NamedIcon(const char* name)
 {
-    const QString path = QStringLiteral(":/quorvane/icons/%1.svg").arg(QLatin1String(name));
-    // An icon of a missing file would not be null, only empty when drawn.
-    return QFile::exists(path) ? QIcon(path) : QIcon();
+    return PictureIcon(QLatin1String(name), std::vector<int>(std::begin(kCommandSizes), std::end(kCommandSizes)));
 }
 
 template <size_t N> QIcon Lookup(const IconName (&table)[N], int commandId)
@@ -95,10 +198,23 @@ template <size_t N> QIcon Lookup(const IconName (&table)[N], int commandId)
 }
 }
 
-QIcon CommandIcon(int commandId) { return Lookup(kDesignerIcons, commandId); }
+QIcon CommandIcon(int commandId)
+{
+    return Lookup(kDesignerIcons, commandId);
+}
 
-QIcon BrowserCommandIcon(int commandId) { return Lookup(kBrowserIcons, commandId); }
+QIcon BrowserCommandIcon(int commandId)
+{
+    return Lookup(kBrowserIcons, commandId);
+}
 
-QIcon ProgramIcon() { return NamedIcon("quorvane"); }
+QIcon ProgramIcon()
+{
+    return PictureIcon(
+        QStringLiteral("quorvane"), std::vector<int>(std::begin(kProgramSizes), std::end(kProgramSizes)));
+}
 
-QIcon BrowserProgramIcon() { return NamedIcon("halvane"); }
+QIcon BrowserProgramIcon()
+{
+    return PictureIcon(QStringLiteral("halvane"), std::vector<int>(std::begin(kProgramSizes), std::end(kProgramSizes)));
+}
