@@ -2,7 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QHash>
+
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <charconv>
@@ -225,14 +230,51 @@ QString MetricsCacheKey(const LOGFONT& lf)
     return key;
 }
 
+namespace
+{
+// The files of the folder that font configuration holds as the program's own
+// faces, with the family of each.
+QHash<QString, QString> RegisteredFiles(const QString& dir)
+{
+    QHash<QString, QString> files;
+    FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication);
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8* file = nullptr;
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file
+            && FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family) {
+            const QFileInfo info(QFile::decodeName(reinterpret_cast<const char*>(file)));
+            if (info.absolutePath() == dir)
+                files.insert(info.fileName(), QString::fromUtf8(reinterpret_cast<const char*>(family)));
+        }
+    }
+    return files;
+}
+}
+
 int RegisterProgramFonts(const QString& folder)
 {
-    const QString dir = folder.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/fonts") : folder;
+    const QString dir
+        = QDir(folder.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/fonts") : folder)
+              .absolutePath();
     int count = 0;
     const QStringList files = QDir(dir).entryList({ QStringLiteral("*.ttf"), QStringLiteral("*.otf") }, QDir::Files);
-    for (const QString& name : files)
-        if (QFontDatabase::addApplicationFont(QDir(dir).filePath(name)) >= 0)
+    // The folder is given to font configuration whole, which keeps what it
+    // learns of the faces in its cache: a start then reads the cache instead
+    // of every face. The faces show among the families once the font
+    // database is first filled, which has not happened this early in a start;
+    // a face that does not show is added as a single file.
+    QHash<QString, QString> registered;
+    if (!files.isEmpty()
+        && FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(QFile::encodeName(dir).constData())))
+        registered = RegisteredFiles(dir);
+    const QStringList families = registered.isEmpty() ? QStringList() : QFontDatabase::families();
+    for (const QString& name : files) {
+        const auto found = registered.constFind(name);
+        if ((found != registered.constEnd() && families.contains(*found))
+            || QFontDatabase::addApplicationFont(QDir(dir).filePath(name)) >= 0)
             ++count;
+    }
     // Labels name the common Windows faces; these free faces have their metrics.
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
