@@ -217,12 +217,19 @@ struct FailedBatch {
 };
 std::optional<FailedBatch> g_failedBatch;
 
+// The file's path for a read, which needs no folder made: a start reads
+// some hundred settings.
+QString ReadPath(const QString& program)
+{
+    return Profile::ConfigFolder() + QLatin1Char('/') + program + QStringLiteral(".ini");
+}
+
 // Reads go to the batch while one is open, else to the file itself.
 QVariant Value(const QString& program, const QString& groupKey)
 {
     if (g_batch && g_batch->program == program)
         return g_batch->settings->value(groupKey);
-    const QSettings settings(Profile::FilePath(program), QSettings::IniFormat);
+    const QSettings settings(ReadPath(program), QSettings::IniFormat);
     ParseWhole(settings);
     return settings.value(groupKey);
 }
@@ -242,7 +249,7 @@ QString TextOf(const QVariant& v, const QString& fileName, const QString& groupK
 
 QString TextValue(const QString& program, const QString& groupKey, const QString& defaultValue)
 {
-    const QString fileName = g_batch && g_batch->program == program ? g_batch->copy : Profile::FilePath(program);
+    const QString fileName = g_batch && g_batch->program == program ? g_batch->copy : ReadPath(program);
     return TextOf(Value(program, groupKey), fileName, groupKey, defaultValue);
 }
 
@@ -281,7 +288,7 @@ bool Contains(const QString& program, const QString& groupKey)
 {
     if (g_batch && g_batch->program == program)
         return g_batch->settings->contains(groupKey);
-    const QSettings settings(Profile::FilePath(program), QSettings::IniFormat);
+    const QSettings settings(ReadPath(program), QSettings::IniFormat);
     ParseWhole(settings);
     return settings.contains(groupKey);
 }
@@ -319,7 +326,7 @@ QString ConfigFolder()
 QString FilePath(const QString& program)
 {
     QDir().mkpath(ConfigFolder());
-    return ConfigFolder() + QLatin1Char('/') + program + QStringLiteral(".ini");
+    return ReadPath(program);
 }
 
 bool BeginBatch(QString* error)
