@@ -45,12 +45,6 @@ bool IsPlacingMode(int mode)
     return mode == 10 || mode == 13 || mode == 14 || mode == 15;
 }
 
-// Modes in which the mouse belongs to the canvas until the button is let go.
-bool IsCaptureMode(int mode)
-{
-    return IsDrawingMode(mode) || mode == 7 || mode == 8 || mode == 9;
-}
-
 // Arming these tools deselects everything.
 bool IsToolMode(int mode)
 {
