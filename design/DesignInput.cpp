@@ -35,11 +35,6 @@ void ForgetPendingData(CElement* element)
     }
 }
 
-bool IsDrawingMode(int mode)
-{
-    return mode == 4 || mode == 6 || mode == 12 || mode == 17 || mode == 19;
-}
-
 bool IsPlacingMode(int mode)
 {
     return mode == 10 || mode == 13 || mode == 14 || mode == 15;
