@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHash>
 #include <QIconEngine>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QString>
@@ -89,8 +90,10 @@ constexpr IconName kBrowserIcons[] = {
     { 57667, "help" },
 };
 
-// The sizes each drawing is kept at in the resource file ("<name>-<size>.png");
-// the program icons also at the sizes a desktop shows in its switchers.
+// The sizes each drawing is kept at in the resource file: the command
+// pictures of a size side by side in "commands-<size>.png" (their order in
+// "commands.txt"), the program icons as "<name>-<size>.png", also at the
+// sizes a desktop shows in its switchers.
 constexpr int kCommandSizes[] = { 16, 20, 24, 32, 48, 64 };
 constexpr int kProgramSizes[] = { 16, 20, 24, 32, 48, 64, 128, 256 };
 
@@ -99,20 +102,51 @@ QString PicturePath(const QString& name, int size)
     return QStringLiteral(":/quorvane/icons/%1-%2.png").arg(name).arg(size);
 }
 
+// Where each command picture stands in the pictures of all of them.
+const QHash<QString, int>& CommandPlaces()
+{
+    static const QHash<QString, int> places = [] {
+        QHash<QString, int> read;
+        QFile file(QStringLiteral(":/quorvane/icons/commands.txt"));
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : file.readAll().split('\n'))
+                if (!line.isEmpty())
+                    read.insert(QString::fromUtf8(line), int(read.size()));
+        return read;
+    }();
+    return places;
+}
+
+// The command pictures of one size, read once.
+QImage CommandSheet(int size)
+{
+    static QHash<int, QImage> sheets;
+    const auto found = sheets.constFind(size);
+    if (found != sheets.constEnd())
+        return *found;
+    const QImage sheet(PicturePath(QStringLiteral("commands"), size), "PNG");
+    sheets.insert(size, sheet);
+    return sheet;
+}
+
 // Reads a drawing only when it is first shown, at the kept size nearest above
 // the one asked for; a disabled or selected state is made from it by the
 // style, as for any icon of pictures.
 class PictureIconEngine : public QIconEngine
 {
 public:
-    PictureIconEngine(const QString& name, std::vector<int> sizes)
+    // place: where a command picture stands among all of them, or -1 for a
+    // picture of its own.
+    PictureIconEngine(const QString& name, int place, std::vector<int> sizes)
         : m_name(name)
+        , m_place(place)
         , m_sizes(std::move(sizes))
     {
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
+        Q_UNUSED(state);
         if (size.isEmpty())
             return QPixmap();
         const quint64 key
@@ -127,7 +161,6 @@ public:
                 option.palette = QGuiApplication::palette();
                 pixmap = app->style()->generatedIconPixmap(mode, pixmap, &option);
             }
-        Q_UNUSED(state);
         m_cache.insert(key, pixmap);
         return pixmap;
     }
@@ -155,7 +188,7 @@ public:
         return sizes;
     }
 
-    QIconEngine* clone() const override { return new PictureIconEngine(m_name, m_sizes); }
+    QIconEngine* clone() const override { return new PictureIconEngine(m_name, m_place, m_sizes); }
     QString key() const override { return QStringLiteral("QuorvanePicture"); }
     QString iconName() override { return m_name; }
 
@@ -165,28 +198,36 @@ private:
         const int side = std::max(size.width(), size.height());
         const auto above = std::find_if(m_sizes.begin(), m_sizes.end(), [side](int kept) { return kept >= side; });
         const int kept = above == m_sizes.end() ? m_sizes.back() : *above;
-        QPixmap picture(PicturePath(m_name, kept), "PNG");
-        if (picture.isNull() || picture.size() == size)
-            return picture;
-        return picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QImage picture = m_place < 0 ? QImage(PicturePath(m_name, kept), "PNG")
+                                     : CommandSheet(kept).copy(m_place * kept, 0, kept, kept);
+        if (picture.isNull())
+            return QPixmap();
+        if (picture.size() != size)
+            picture = picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return QPixmap::fromImage(std::move(picture));
     }
 
     QString m_name;
+    int m_place;
     std::vector<int> m_sizes;
     QHash<quint64, QPixmap> m_cache;
 };
 
-QIcon PictureIcon(const QString& name, std::vector<int> sizes)
-{
-    // An icon of a missing drawing would not be null, only empty when drawn.
-    if (!QFile::exists(PicturePath(name, sizes.front())))
-        return QIcon();
-    return QIcon(new PictureIconEngine(name, std::move(sizes)));
-}
-
 QIcon NamedIcon(const char* name)
 {
-    return PictureIcon(QLatin1String(name), std::vector<int>(std::begin(kCommandSizes), std::end(kCommandSizes)));
+    const auto place = CommandPlaces().constFind(QLatin1String(name));
+    if (place == CommandPlaces().constEnd())
+        return QIcon();
+    return QIcon(new PictureIconEngine(
+        QLatin1String(name), *place, std::vector<int>(std::begin(kCommandSizes), std::end(kCommandSizes))));
+}
+
+QIcon ProgramPicture(const QString& name)
+{
+    // An icon of a missing drawing would not be null, only empty when drawn.
+    if (!QFile::exists(PicturePath(name, kProgramSizes[0])))
+        return QIcon();
+    return QIcon(new PictureIconEngine(name, -1, std::vector<int>(std::begin(kProgramSizes), std::end(kProgramSizes))));
 }
 
 template <size_t N> QIcon Lookup(const IconName (&table)[N], int commandId)
@@ -210,11 +251,10 @@ QIcon BrowserCommandIcon(int commandId)
 
 QIcon ProgramIcon()
 {
-    return PictureIcon(
-        QStringLiteral("quorvane"), std::vector<int>(std::begin(kProgramSizes), std::end(kProgramSizes)));
+    return ProgramPicture(QStringLiteral("quorvane"));
 }
 
 QIcon BrowserProgramIcon()
 {
-    return PictureIcon(QStringLiteral("halvane"), std::vector<int>(std::begin(kProgramSizes), std::end(kProgramSizes)));
+    return ProgramPicture(QStringLiteral("halvane"));
 }
