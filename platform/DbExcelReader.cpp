@@ -13,9 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include <zip.h>
-
 #include "platform/DbTableReader.h"
+#include "platform/ZipLibrary.h"
 
 namespace {
 // The largest sheet a workbook has, and the most bytes of one part of an
@@ -26,17 +25,25 @@ constexpr int kMaxSheetColumns = 16384;
 constexpr qint64 kMaxPartBytes = qint64(128) << 20;
 constexpr qint64 kMaxWorkbookBytes = qint64(256) << 20;
 
+// The functions of libzip; called only for a workbook that CZipFile opened,
+// which it does not when they cannot be found.
+const ZipFunctions& Zip()
+{
+    return *ZipLibrary().Functions();
+}
+
 class CZipFile {
 public:
     explicit CZipFile(const QString& path)
     {
         int err = 0;
-        m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+        if (ZipLibrary().Functions())
+            m_zip = Zip().zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
     }
     ~CZipFile()
     {
         if (m_zip)
-            zip_discard(m_zip);
+            Zip().zip_discard(m_zip);
     }
     bool IsOpen() const { return m_zip != nullptr; }
     // False once a part was larger than a part can be, or all of them together.
@@ -46,13 +53,13 @@ public:
     QByteArray Read(const QString& name)
     {
         const QByteArray n = name.toUtf8();
-        zip_file_t* f = zip_fopen(m_zip, n.constData(), 0);
+        zip_file_t* f = Zip().zip_fopen(m_zip, n.constData(), 0);
         if (!f)
             return QByteArray();
         QByteArray data;
         char chunk[65536];
         zip_int64_t got = 0;
-        while ((got = zip_fread(f, chunk, sizeof chunk)) > 0) {
+        while ((got = Zip().zip_fread(f, chunk, sizeof chunk)) > 0) {
             m_total += got;
             if (data.size() + got > kMaxPartBytes || m_total > kMaxWorkbookBytes) {
                 m_withinLimits = false;
@@ -61,7 +68,7 @@ public:
             }
             data.append(chunk, qsizetype(got));
         }
-        zip_fclose(f);
+        Zip().zip_fclose(f);
         return got < 0 ? QByteArray() : data;
     }
 

@@ -8,8 +8,6 @@
 #include <QSaveFile>
 #include <QThread>
 
-#include <cups/cups.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -21,6 +19,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/CupsLibrary.h"
 
 namespace Spooler {
 
@@ -35,10 +35,19 @@ thread_local WaitControl* t_control = nullptr;
 // from one of those events blocks instead of nesting another.
 thread_local int t_asideDepth = 0;
 
+// The functions of libcups. Every exchange with the scheduler begins with a
+// Connection, which fails when they cannot be found: everything below that
+// calls them runs only after one was made.
+const CupsFunctions& Cups()
+{
+    return *CupsLibrary().Functions();
+}
+
 void SetCupsError()
 {
-    const int code = int(cupsLastError());
-    SetLastError(code >= 0x400 ? code : int(IPP_STATUS_ERROR_INTERNAL), QString::fromUtf8(cupsLastErrorString()));
+    const int code = int(Cups().cupsLastError());
+    SetLastError(
+        code >= 0x400 ? code : int(IPP_STATUS_ERROR_INTERNAL), QString::fromUtf8(Cups().cupsLastErrorString()));
 }
 
 // One connection to the scheduler per operation, with bounded waits, so that a
@@ -47,17 +56,24 @@ struct Connection {
     http_t* http = nullptr;
     Connection()
     {
-        http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+        QString missing;
+        if (!CupsLibrary().Functions(&missing)) {
+            SetLastError(int(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE),
+                QStringLiteral("The print spooler cannot be reached (%1).").arg(missing));
+            return;
+        }
+        http = Cups().httpConnect2(
+            Cups().cupsServer(), Cups().ippPort(), nullptr, AF_UNSPEC, Cups().cupsEncryption(), 1, 5000, nullptr);
         if (!http)
             SetLastError(int(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE),
                          QStringLiteral("The print spooler cannot be reached (%1).").arg(QString::fromLocal8Bit(std::strerror(errno))));
         else
-            httpSetTimeout(http, 15.0, nullptr, nullptr);
+            Cups().httpSetTimeout(http, 15.0, nullptr, nullptr);
     }
     ~Connection()
     {
         if (http)
-            httpClose(http);
+            Cups().httpClose(http);
     }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -66,55 +82,59 @@ struct Connection {
 QByteArray PrinterUri(const QString& name)
 {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                     name.toUtf8().constData());
+    Cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", Cups().ippPort(),
+        "/printers/%s", name.toUtf8().constData());
     return QByteArray(uri);
 }
 
 ipp_t* Request(ipp_op_t op, const QString& printer)
 {
-    ipp_t* request = ippNewRequest(op);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(printer).constData());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* request = Cups().ippNewRequest(op);
+    Cups().ippAddString(
+        request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(printer).constData());
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
     return request;
 }
 
 void AskFor(ipp_t* request, std::initializer_list<const char*> names)
 {
     std::vector<const char*> list(names);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(list.size()), nullptr,
-                  list.data());
+    Cups().ippAddStrings(
+        request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(list.size()), nullptr, list.data());
 }
 
-bool Failed() { return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE; }
+bool Failed()
+{
+    return Cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
+}
 
 int UpperInteger(ipp_attribute_t* attr)
 {
     if (!attr)
         return 0;
-    if (ippGetValueTag(attr) == IPP_TAG_RANGE) {
+    if (Cups().ippGetValueTag(attr) == IPP_TAG_RANGE) {
         int upper = 0;
-        ippGetRange(attr, 0, &upper);
+        Cups().ippGetRange(attr, 0, &upper);
         return upper;
     }
-    return ippGetValueTag(attr) == IPP_TAG_INTEGER ? ippGetInteger(attr, 0) : 0;
+    return Cups().ippGetValueTag(attr) == IPP_TAG_INTEGER ? Cups().ippGetInteger(attr, 0) : 0;
 }
 
 QString AttributeText(ipp_t* response, const char* name)
 {
-    ipp_attribute_t* attr = ippFindAttribute(response, name, IPP_TAG_ZERO);
+    ipp_attribute_t* attr = Cups().ippFindAttribute(response, name, IPP_TAG_ZERO);
     if (!attr)
         return QString();
     QStringList values;
-    for (int i = 0; i < ippGetCount(attr); ++i)
-        if (const char* v = ippGetString(attr, i, nullptr))
+    for (int i = 0; i < Cups().ippGetCount(attr); ++i)
+        if (const char* v = Cups().ippGetString(attr, i, nullptr))
             values << QString::fromUtf8(v);
     return values.join(QLatin1Char(','));
 }
 
 void CancelJob(http_t* http, const QString& printer, int jobId)
 {
-    cupsCancelJob2(http, printer.toUtf8().constData(), jobId, 0);
+    Cups().cupsCancelJob2(http, printer.toUtf8().constData(), jobId, 0);
 }
 
 // What the queue says of its printer for the operator: the state message and
@@ -124,19 +144,19 @@ QString QueueReason(http_t* http, const QString& printer, QStringList* reasonsOu
 {
     ipp_t* request = Request(IPP_OP_GET_PRINTER_ATTRIBUTES, printer);
     AskFor(request, { "printer-state-message", "printer-state-reasons" });
-    ipp_t* response = cupsDoRequest(http, request, "/");
+    ipp_t* response = Cups().cupsDoRequest(http, request, "/");
     QStringList reasons;
     QString message;
     if (!Failed()) {
         message = AttributeText(response, "printer-state-message").trimmed();
-        if (ipp_attribute_t* attr = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_ZERO))
-            for (int i = 0; i < ippGetCount(attr); ++i) {
-                const QString reason = QString::fromUtf8(ippGetString(attr, i, nullptr));
+        if (ipp_attribute_t* attr = Cups().ippFindAttribute(response, "printer-state-reasons", IPP_TAG_ZERO))
+            for (int i = 0; i < Cups().ippGetCount(attr); ++i) {
+                const QString reason = QString::fromUtf8(Cups().ippGetString(attr, i, nullptr));
                 if (!reason.isEmpty() && reason != QLatin1String("none"))
                     reasons << reason;
             }
     }
-    ippDelete(response);
+    Cups().ippDelete(response);
     if (reasonsOut)
         *reasonsOut = reasons;
     const QString list = reasons.join(QLatin1String(", "));
@@ -224,14 +244,15 @@ namespace
 bool RunAside(const std::function<bool()>& work)
 {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread() || t_asideDepth > 0)
+    // Without libcups the work fails at once, at its first connection.
+    if (!app || QThread::currentThread() != app->thread() || t_asideDepth > 0 || !CupsLibrary().Functions())
         return work();
     // The CUPS client settings are the thread's own: the worker speaks to the
     // scheduler this thread speaks to, as the same user.
-    const QByteArray server(cupsServer());
-    const int port = ippPort();
-    const QByteArray user(cupsUser());
-    const http_encryption_t encryption = cupsEncryption();
+    const QByteArray server(Cups().cupsServer());
+    const int port = Cups().ippPort();
+    const QByteArray user(Cups().cupsUser());
+    const http_encryption_t encryption = Cups().cupsEncryption();
 
     ++t_asideDepth;
     QEventLoop loop;
@@ -240,10 +261,10 @@ bool RunAside(const std::function<bool()>& work)
     int error = 0;
     QString text;
     std::thread worker([&] {
-        cupsSetServer(server.constData());
-        ippSetPort(port);
-        cupsSetUser(user.constData());
-        cupsSetEncryption(encryption);
+        Cups().cupsSetServer(server.constData());
+        Cups().ippSetPort(port);
+        Cups().cupsSetUser(user.constData());
+        Cups().cupsSetEncryption(encryption);
         result = work();
         error = t_lastError;
         text = t_lastText;
@@ -279,8 +300,13 @@ QString ErrorText(int code)
         return QString();
     if (code == t_lastError && !t_lastText.isEmpty())
         return t_lastText;
-    if (code >= 0x400)
-        return QString::fromUtf8(ippErrorString(ipp_status_t(code)));
+    if (code >= 0x400) {
+        // Without libcups a status has no text but its number, as libcups
+        // itself gives one that it does not know.
+        if (const CupsFunctions* cups = CupsLibrary().Functions())
+            return QString::fromUtf8(cups->ippErrorString(ipp_status_t(code)));
+        return QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
+    }
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
@@ -293,20 +319,20 @@ QStringList EnumPrinters()
     Connection c;
     if (!c.http)
         return names;
-    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* request = Cups().ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
     AskFor(request, {"printer-name"});
-    ipp_t* response = cupsDoRequest(c.http, request, "/");
+    ipp_t* response = Cups().cupsDoRequest(c.http, request, "/");
     if (Failed()) {
         // A scheduler without printers answers "not found": that is an empty list.
-        if (cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
+        if (Cups().cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
             SetCupsError();
     } else {
-        for (ipp_attribute_t* attr = ippFindAttribute(response, "printer-name", IPP_TAG_NAME); attr;
-             attr = ippFindNextAttribute(response, "printer-name", IPP_TAG_NAME))
-            names << QString::fromUtf8(ippGetString(attr, 0, nullptr));
+        for (ipp_attribute_t* attr = Cups().ippFindAttribute(response, "printer-name", IPP_TAG_NAME); attr;
+             attr = Cups().ippFindNextAttribute(response, "printer-name", IPP_TAG_NAME))
+            names << QString::fromUtf8(Cups().ippGetString(attr, 0, nullptr));
     }
-    ippDelete(response);
+    Cups().ippDelete(response);
     return names;
 }
 
@@ -315,7 +341,7 @@ QString DefaultPrinter()
     const QStringList names = EnumPrinters();
     Connection c;
     if (c.http) {
-        if (const char* name = cupsGetDefault2(c.http)) {
+        if (const char* name = Cups().cupsGetDefault2(c.http)) {
             for (const QString& installed : names)
                 if (installed.compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0)
                     return installed;
@@ -329,7 +355,7 @@ namespace {
 QString ValueText(ipp_attribute_t* attr)
 {
     char buffer[1024];
-    ippAttributeString(attr, buffer, sizeof buffer);
+    Cups().ippAttributeString(attr, buffer, sizeof buffer);
     return QString::fromUtf8(buffer);
 }
 
@@ -344,10 +370,10 @@ bool QueryQueue(const QString& name, QueueInfo& info)
     AskFor(request, {"printer-name", "device-uri", "printer-make-and-model", "printer-info", "printer-location",
                      "printer-state", "printer-state-message", "printer-state-reasons", "printer-is-accepting-jobs",
                      "printer-defaults"});
-    ipp_t* response = cupsDoRequest(c.http, request, "/");
+    ipp_t* response = Cups().cupsDoRequest(c.http, request, "/");
     if (Failed()) {
         SetCupsError();
-        ippDelete(response);
+        Cups().ippDelete(response);
         return false;
     }
     info = QueueInfo();
@@ -356,21 +382,21 @@ bool QueryQueue(const QString& name, QueueInfo& info)
     info.makeAndModel = AttributeText(response, "printer-make-and-model");
     info.description = AttributeText(response, "printer-info");
     info.location = AttributeText(response, "printer-location");
-    if (ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
-        info.state = ippGetInteger(state, 0);
+    if (ipp_attribute_t* state = Cups().ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+        info.state = Cups().ippGetInteger(state, 0);
     info.stateMessage = AttributeText(response, "printer-state-message");
-    if (ipp_attribute_t* reasons = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_ZERO))
-        for (int i = 0; i < ippGetCount(reasons); ++i)
-            info.stateReasons << QString::fromUtf8(ippGetString(reasons, i, nullptr));
-    if (ipp_attribute_t* accepting = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
-        info.acceptingJobs = ippGetBoolean(accepting, 0) != 0;
-    for (ipp_attribute_t* attr = ippFirstAttribute(response); attr; attr = ippNextAttribute(response)) {
-        const char* attrName = ippGetName(attr);
+    if (ipp_attribute_t* reasons = Cups().ippFindAttribute(response, "printer-state-reasons", IPP_TAG_ZERO))
+        for (int i = 0; i < Cups().ippGetCount(reasons); ++i)
+            info.stateReasons << QString::fromUtf8(Cups().ippGetString(reasons, i, nullptr));
+    if (ipp_attribute_t* accepting = Cups().ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+        info.acceptingJobs = Cups().ippGetBoolean(accepting, 0) != 0;
+    for (ipp_attribute_t* attr = Cups().ippFirstAttribute(response); attr; attr = Cups().ippNextAttribute(response)) {
+        const char* attrName = Cups().ippGetName(attr);
         if (attrName && QByteArray(attrName).endsWith("-default"))
             info.options.append({QString::fromUtf8(attrName), ValueText(attr)});
     }
     std::sort(info.options.begin(), info.options.end());
-    ippDelete(response);
+    Cups().ippDelete(response);
     return true;
 }
 
@@ -400,34 +426,35 @@ std::unique_ptr<Printer> Printer::Open(const QString& name)
         return nullptr;
     ipp_t* request = Request(IPP_OP_GET_PRINTER_ATTRIBUTES, name);
     AskFor(request, {"printer-name", "printer-resolution-default", "media-size-supported"});
-    ipp_t* response = cupsDoRequest(c.http, request, "/");
+    ipp_t* response = Cups().cupsDoRequest(c.http, request, "/");
     if (Failed()) {
         SetCupsError();
-        ippDelete(response);
+        Cups().ippDelete(response);
         return nullptr;
     }
     std::unique_ptr<Printer> printer(new Printer(name));
-    if (ipp_attribute_t* res = ippFindAttribute(response, "printer-resolution-default", IPP_TAG_RESOLUTION)) {
+    if (ipp_attribute_t* res = Cups().ippFindAttribute(response, "printer-resolution-default", IPP_TAG_RESOLUTION)) {
         int y = 0;
         ipp_res_t units = IPP_RES_PER_INCH;
-        const int x = ippGetResolution(res, 0, &y, &units);
+        const int x = Cups().ippGetResolution(res, 0, &y, &units);
         printer->m_info.resolution = units == IPP_RES_PER_CM ? int(x * 2.54 + 0.5) : x;
     }
     // Media sizes are hundredths of a millimetre; without a resolution of the
     // queue's own they cannot become dots and the model's extents stand.
     if (printer->m_info.resolution > 0) {
-        if (ipp_attribute_t* media = ippFindAttribute(response, "media-size-supported", IPP_TAG_BEGIN_COLLECTION)) {
+        if (ipp_attribute_t* media
+            = Cups().ippFindAttribute(response, "media-size-supported", IPP_TAG_BEGIN_COLLECTION)) {
             int maxX = 0, maxY = 0;
-            for (int i = 0; i < ippGetCount(media); ++i) {
-                ipp_t* size = ippGetCollection(media, i);
-                maxX = std::max(maxX, UpperInteger(ippFindAttribute(size, "x-dimension", IPP_TAG_ZERO)));
-                maxY = std::max(maxY, UpperInteger(ippFindAttribute(size, "y-dimension", IPP_TAG_ZERO)));
+            for (int i = 0; i < Cups().ippGetCount(media); ++i) {
+                ipp_t* size = Cups().ippGetCollection(media, i);
+                maxX = std::max(maxX, UpperInteger(Cups().ippFindAttribute(size, "x-dimension", IPP_TAG_ZERO)));
+                maxY = std::max(maxY, UpperInteger(Cups().ippFindAttribute(size, "y-dimension", IPP_TAG_ZERO)));
             }
             printer->m_info.maxXExtent = int(qint64(maxX) * printer->m_info.resolution / 2540);
             printer->m_info.maxYExtent = int(qint64(maxY) * printer->m_info.resolution / 2540);
         }
     }
-    ippDelete(response);
+    Cups().ippDelete(response);
     return printer;
 }
 
@@ -476,7 +503,7 @@ bool Printer::OpenStream()
     http_t* http = stream->connection.http;
     const QByteArray name = m_name.toUtf8();
     const QByteArray title = m_documentName.toUtf8();
-    stream->jobId = cupsCreateJob(http, name.constData(), title.constData(), 0, nullptr);
+    stream->jobId = Cups().cupsCreateJob(http, name.constData(), title.constData(), 0, nullptr);
     if (stream->jobId == 0) {
         SetCupsError();
         // A queue that refuses jobs mostly says why in its state message.
@@ -484,7 +511,7 @@ bool Printer::OpenStream()
             SetLastError(t_lastError, WithQueueReason(t_lastText, http, m_name));
         return false;
     }
-    if (cupsStartDocument(http, name.constData(), stream->jobId, title.constData(), CUPS_FORMAT_RAW, 1)
+    if (Cups().cupsStartDocument(http, name.constData(), stream->jobId, title.constData(), CUPS_FORMAT_RAW, 1)
         != HTTP_STATUS_CONTINUE) {
         SetCupsError();
         const int code = t_lastError;
@@ -549,8 +576,8 @@ bool Printer::Flush()
         }
     } else if (!m_stream && !OpenStream()) {
         return Fail();
-    } else if (cupsWriteRequestData(m_stream->connection.http, m_buffer.data(), m_buffer.size())
-               != HTTP_STATUS_CONTINUE) {
+    } else if (Cups().cupsWriteRequestData(m_stream->connection.http, m_buffer.data(), m_buffer.size())
+        != HTTP_STATUS_CONTINUE) {
         SetCupsError();
         return Fail();
     }
@@ -650,7 +677,8 @@ bool Printer::HandOver(const std::shared_ptr<WaitControl::State>& control)
     // nothing, so there is nothing to hand over.
     if (!m_stream)
         return true;
-    if (cupsFinishDocument(m_stream->connection.http, m_name.toUtf8().constData()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    if (Cups().cupsFinishDocument(m_stream->connection.http, m_name.toUtf8().constData())
+        > IPP_STATUS_OK_EVENTS_COMPLETE) {
         SetCupsError();
         m_failed = true;
         m_failCode = t_lastError;
@@ -684,19 +712,19 @@ bool Printer::WaitForPrinter(const std::shared_ptr<WaitControl::State>& control)
         if (control && control->IsCancelled())
             return cancelled();
         ipp_t* request = Request(IPP_OP_GET_JOB_ATTRIBUTES, m_name);
-        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+        Cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
         AskFor(request, {"job-state", "job-state-reasons", "job-printer-state-message"});
-        ipp_t* response = cupsDoRequest(http, request, "/");
+        ipp_t* response = Cups().cupsDoRequest(http, request, "/");
         if (Failed()) {
             SetCupsError();
-            ippDelete(response);
+            Cups().ippDelete(response);
             return false;
         }
-        ipp_attribute_t* stateAttr = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
-        const int state = stateAttr ? ippGetInteger(stateAttr, 0) : int(IPP_JSTATE_PENDING);
+        ipp_attribute_t* stateAttr = Cups().ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+        const int state = stateAttr ? Cups().ippGetInteger(stateAttr, 0) : int(IPP_JSTATE_PENDING);
         const QString message = AttributeText(response, "job-printer-state-message");
         const QString reasons = AttributeText(response, "job-state-reasons");
-        ippDelete(response);
+        Cups().ippDelete(response);
         if (!message.isEmpty())
             printerMessage = message;
         if (state == IPP_JSTATE_COMPLETED)

@@ -8,15 +8,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <zip.h>
+#include "platform/ZipLibrary.h"
 
 namespace
 {
 constexpr quint32 kDosFolder = 0x10;
 
+// The functions of libzip; called only for an archive that Open opened,
+// which fails when they cannot be found.
+const ZipFunctions& Zip()
+{
+    return *ZipLibrary().Functions();
+}
+
 ZipError ErrorOf(zip_error_t* error)
 {
-    return { zip_error_code_zip(error), QString::fromLocal8Bit(zip_error_strerror(error)) };
+    return { Zip().zip_error_code_zip(error), QString::fromLocal8Bit(Zip().zip_error_strerror(error)) };
 }
 
 bool WriteAll(int fd, const char* data, qint64 length)
@@ -66,7 +73,7 @@ void CZipReader::Fail(int code, const QString& text)
 void CZipReader::Close()
 {
     if (m_zip)
-        zip_discard(m_zip);
+        Zip().zip_discard(m_zip);
     m_zip = nullptr;
     m_entries.clear();
 }
@@ -75,21 +82,26 @@ bool CZipReader::Open(const QString& path)
 {
     Close();
     m_error = {};
-    int code = 0;
-    m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (!m_zip) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        m_error = ErrorOf(&error);
-        zip_error_fini(&error);
+    QString missing;
+    if (!ZipLibrary().Functions(&missing)) {
+        Fail(ZIP_ER_OPEN, QStringLiteral("the zip library cannot be loaded (%1)").arg(missing));
         return false;
     }
-    const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+    int code = 0;
+    m_zip = Zip().zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!m_zip) {
+        zip_error_t error;
+        Zip().zip_error_init_with_code(&error, code);
+        m_error = ErrorOf(&error);
+        Zip().zip_error_fini(&error);
+        return false;
+    }
+    const zip_int64_t count = Zip().zip_get_num_entries(m_zip, 0);
     m_entries.reserve(size_t(std::max<zip_int64_t>(count, 0)));
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
-        if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0) {
-            m_error = ErrorOf(zip_get_error(m_zip));
+        if (Zip().zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0) {
+            m_error = ErrorOf(Zip().zip_get_error(m_zip));
             Close();
             return false;
         }
@@ -106,7 +118,7 @@ bool CZipReader::Open(const QString& path)
         entry.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(m_zip, zip_uint64_t(i), 0, &system, &attributes) == 0) {
+        if (Zip().zip_file_get_external_attributes(m_zip, zip_uint64_t(i), 0, &system, &attributes) == 0) {
             entry.system = system;
             entry.attributes = attributes;
         }
@@ -125,9 +137,9 @@ bool CZipReader::InflateTo(
         Fail(ZIP_ER_INVAL, QStringLiteral("no archive is open"));
         return false;
     }
-    zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(entry.index), 0);
+    zip_file_t* file = Zip().zip_fopen_index(m_zip, zip_uint64_t(entry.index), 0);
     if (!file) {
-        m_error = ErrorOf(zip_get_error(m_zip));
+        m_error = ErrorOf(Zip().zip_get_error(m_zip));
         return false;
     }
     // Never more than the entry declared nor than allowed; one byte beyond
@@ -139,9 +151,9 @@ bool CZipReader::InflateTo(
     for (;;) {
         const quint64 left = allowed - total;
         const quint64 want = left >= sizeof buffer ? sizeof buffer : left + 1;
-        const zip_int64_t got = zip_fread(file, buffer, want);
+        const zip_int64_t got = Zip().zip_fread(file, buffer, want);
         if (got < 0) {
-            m_error = ErrorOf(zip_file_get_error(file));
+            m_error = ErrorOf(Zip().zip_file_get_error(file));
             ok = false;
             break;
         }
@@ -163,7 +175,7 @@ bool CZipReader::InflateTo(
         if (progress)
             progress(got);
     }
-    zip_fclose(file);
+    Zip().zip_fclose(file);
     if (ok && total != entry.size) {
         Fail(kErrorTooShort, QStringLiteral("the entry holds %1 of its %2 bytes").arg(total).arg(entry.size));
         ok = false;

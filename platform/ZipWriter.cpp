@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include <zip.h>
+#include "platform/ZipLibrary.h"
 
 // One file of the archive, read by the library only while it commits.
 struct CZipWriter::Source {
@@ -19,6 +19,25 @@ struct CZipWriter::Source {
 
 namespace
 {
+// The functions of libzip; called only for an archive that Open opened,
+// which fails when they cannot be found.
+const ZipFunctions& Zip()
+{
+    return *ZipLibrary().Functions();
+}
+
+// The arguments of a source command, as the library's ZIP_SOURCE_GET_ARGS
+// takes them: null, and the error set, when the library hands fewer bytes
+// than the type has.
+template <class T> T* SourceArgs(void* data, zip_uint64_t length, zip_error_t* error)
+{
+    if (length < sizeof(T)) {
+        Zip().zip_error_set(error, ZIP_ER_INVAL, 0);
+        return nullptr;
+    }
+    return static_cast<T*>(data);
+}
+
 // The system's error number of the last failed file operation, for the library's text.
 int SystemError(const QFile& file)
 {
@@ -39,10 +58,10 @@ zip_int64_t SourceCallback(void* state, void* data, zip_uint64_t length, zip_sou
     case ZIP_SOURCE_SUPPORTS:
         return ZIP_SOURCE_SUPPORTS_READABLE;
     case ZIP_SOURCE_STAT: {
-        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source->error);
+        auto* st = SourceArgs<zip_stat_t>(data, length, &source->error);
         if (!st)
             return -1;
-        zip_stat_init(st);
+        Zip().zip_stat_init(st);
         const QFileInfo info(source->path);
         if (info.isFile()) {
             st->size = zip_uint64_t(info.size());
@@ -54,11 +73,11 @@ zip_int64_t SourceCallback(void* state, void* data, zip_uint64_t length, zip_sou
     case ZIP_SOURCE_OPEN:
         source->file.setFileName(source->path);
         if (!QFileInfo(source->path).isFile()) {
-            zip_error_set(&source->error, ZIP_ER_OPEN, QFileInfo::exists(source->path) ? EISDIR : ENOENT);
+            Zip().zip_error_set(&source->error, ZIP_ER_OPEN, QFileInfo::exists(source->path) ? EISDIR : ENOENT);
             return -1;
         }
         if (!source->file.open(QIODevice::ReadOnly)) {
-            zip_error_set(&source->error, ZIP_ER_OPEN, SystemError(source->file));
+            Zip().zip_error_set(&source->error, ZIP_ER_OPEN, SystemError(source->file));
             return -1;
         }
         if (*source->started)
@@ -67,7 +86,7 @@ zip_int64_t SourceCallback(void* state, void* data, zip_uint64_t length, zip_sou
     case ZIP_SOURCE_READ: {
         const qint64 got = source->file.read(static_cast<char*>(data), qint64(length));
         if (got < 0) {
-            zip_error_set(&source->error, ZIP_ER_READ, SystemError(source->file));
+            Zip().zip_error_set(&source->error, ZIP_ER_READ, SystemError(source->file));
             return -1;
         }
         if (got > 0 && *source->progress)
@@ -78,20 +97,20 @@ zip_int64_t SourceCallback(void* state, void* data, zip_uint64_t length, zip_sou
         source->file.close();
         return 0;
     case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&source->error, data, length);
+        return Zip().zip_error_to_data(&source->error, data, length);
     case ZIP_SOURCE_FREE:
-        zip_error_fini(&source->error);
+        Zip().zip_error_fini(&source->error);
         delete source;
         return 0;
     default:
-        zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+        Zip().zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
     }
 }
 
 ZipError ErrorOf(zip_error_t* error)
 {
-    return { zip_error_code_zip(error), QString::fromLocal8Bit(zip_error_strerror(error)) };
+    return { Zip().zip_error_code_zip(error), QString::fromLocal8Bit(Zip().zip_error_strerror(error)) };
 }
 }
 
@@ -124,21 +143,26 @@ void CZipWriter::Fail(const ZipError& error)
 
 void CZipWriter::FailFromArchive()
 {
-    Fail(ErrorOf(zip_get_error(m_zip)));
+    Fail(ErrorOf(Zip().zip_get_error(m_zip)));
 }
 
 bool CZipWriter::Open(const QString& path)
 {
     Discard();
     m_error = {};
+    QString missing;
+    if (!ZipLibrary().Functions(&missing)) {
+        Fail({ ZIP_ER_OPEN, QStringLiteral("the zip library cannot be loaded (%1)").arg(missing) });
+        return false;
+    }
     int code = 0;
     // Truncating reads nothing of an old file: the new archive replaces it on commit.
-    m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    m_zip = Zip().zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!m_zip) {
         zip_error_t error;
-        zip_error_init_with_code(&error, code);
+        Zip().zip_error_init_with_code(&error, code);
         Fail(ErrorOf(&error));
-        zip_error_fini(&error);
+        Zip().zip_error_fini(&error);
         return false;
     }
     return true;
@@ -153,17 +177,17 @@ bool CZipWriter::AddFile(const QString& localPath, const QString& storedName)
     state->progress = &m_progress;
     state->index = m_count;
     state->path = localPath;
-    zip_error_init(&state->error);
-    zip_source_t* source = zip_source_function(m_zip, SourceCallback, state);
+    Zip().zip_error_init(&state->error);
+    zip_source_t* source = Zip().zip_source_function(m_zip, SourceCallback, state);
     if (!source) {
-        zip_error_fini(&state->error);
+        Zip().zip_error_fini(&state->error);
         delete state;
         FailFromArchive();
         return false;
     }
     // From here the source owns its state and frees it with itself.
-    if (zip_file_add(m_zip, storedName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
-        zip_source_free(source);
+    if (Zip().zip_file_add(m_zip, storedName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+        Zip().zip_source_free(source);
         FailFromArchive();
         return false;
     }
@@ -178,12 +202,12 @@ bool CZipWriter::Commit()
     if (m_count == 0) {
         Discard();
         zip_error_t error;
-        zip_error_init_with_code(&error, ZIP_ER_INVAL);
+        Zip().zip_error_init_with_code(&error, ZIP_ER_INVAL);
         Fail(ErrorOf(&error));
-        zip_error_fini(&error);
+        Zip().zip_error_fini(&error);
         return false;
     }
-    if (zip_close(m_zip) != 0) {
+    if (Zip().zip_close(m_zip) != 0) {
         FailFromArchive();
         Discard();
         return false;
@@ -196,7 +220,7 @@ bool CZipWriter::Commit()
 void CZipWriter::Discard()
 {
     if (m_zip)
-        zip_discard(m_zip);
+        Zip().zip_discard(m_zip);
     m_zip = nullptr;
     m_count = 0;
 }

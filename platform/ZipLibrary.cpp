@@ -1,0 +1,7 @@
+#include "platform/ZipLibrary.h"
+
+CLazyLibrary<ZipFunctions>& ZipLibrary()
+{
+    static CLazyLibrary<ZipFunctions> library(QUORVANE_ZIP_SONAME);
+    return library;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <zip.h>
+
+#include "platform/LazyLibrary.h"
+
+// Every function of libzip that the zip reader and writer and the .xlsx
+// reader call.
+#define QUORVANE_ZIP_FUNCTIONS(F)                                                                                      \
+    F(zip_close)                                                                                                       \
+    F(zip_discard)                                                                                                     \
+    F(zip_error_code_zip)                                                                                              \
+    F(zip_error_fini)                                                                                                  \
+    F(zip_error_init)                                                                                                  \
+    F(zip_error_init_with_code)                                                                                        \
+    F(zip_error_set)                                                                                                   \
+    F(zip_error_strerror)                                                                                              \
+    F(zip_error_to_data)                                                                                               \
+    F(zip_fclose)                                                                                                      \
+    F(zip_file_add)                                                                                                    \
+    F(zip_file_get_error)                                                                                              \
+    F(zip_file_get_external_attributes)                                                                                \
+    F(zip_fopen)                                                                                                       \
+    F(zip_fopen_index)                                                                                                 \
+    F(zip_fread)                                                                                                       \
+    F(zip_get_error)                                                                                                   \
+    F(zip_get_num_entries)                                                                                             \
+    F(zip_open)                                                                                                        \
+    F(zip_source_free)                                                                                                 \
+    F(zip_source_function)                                                                                             \
+    F(zip_stat_index)                                                                                                  \
+    F(zip_stat_init)
+
+struct ZipFunctions {
+    QUORVANE_ZIP_FUNCTIONS(QUORVANE_LAZY_SLOT)
+
+    template <class Visitor> void Visit(Visitor&& visit) { QUORVANE_ZIP_FUNCTIONS(QUORVANE_LAZY_VISIT) }
+};
+
+// libzip, opened when the program first reads or writes an archive.
+CLazyLibrary<ZipFunctions>& ZipLibrary();
