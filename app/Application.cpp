@@ -35,6 +35,7 @@
 #include "model/Helpers.h"
 #include "model/MissingFile.h"
 #include "platform/Help.h"
+#include "platform/CupsLibrary.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/SessionEnd.h"
@@ -193,6 +194,8 @@ CQuorvaneApp::CQuorvaneApp()
 
 CQuorvaneApp::~CQuorvaneApp()
 {
+    if (m_spoolerWarmUp.joinable())
+        m_spoolerWarmUp.join();
     if (theApp.m_document == &m_document)
         theApp.m_document = nullptr;
 }
@@ -223,6 +226,8 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     m_instance = std::make_unique<CSingleInstance>();
     switch (m_instance->ClaimOrHandOver()) {
     case CSingleInstance::kListening:
+        if (!m_spoolerWarmUp.joinable())
+            m_spoolerWarmUp = std::thread([] { CupsLibrary().Functions(); });
         break;
     case CSingleInstance::kHandedOver:
         m_exitStatus = printRun ? kExitOtherInstance : kExitDone;

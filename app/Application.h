@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <thread>
 
 #include "app/core/CommandLine.h"
 #include "app/core/RecentFileList.h"
@@ -75,6 +76,9 @@ private:
     CRecentFileList m_recent;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CSingleInstance> m_instance;
+    // Opens the printing system's library beside the start-up, which asks
+    // the spooler for its printer before the window shows.
+    std::thread m_spoolerWarmUp;
     bool m_loadedResources = false;
     int m_exitStatus = 0;
 };
