@@ -110,7 +110,10 @@ void CSettingsView::OnInitialUpdate()
         m_background = LoadResPicture(437);
     }
     FillFields();
-    RenderPreview();
+    // The pane is made again for every new or opened label, often twice
+    // before it shows: the preview waits for the paint.
+    m_previewCurrent = false;
+    PrintedExtent(m_extent.rwidth(), m_extent.rheight());
     LayoutDiagram();
 }
 
@@ -118,7 +121,7 @@ void CSettingsView::UpdateLabelSettings()
 {
     m_previewCurrent = false;
     FillFields();
-    RenderPreview();
+    PrintedExtent(m_extent.rwidth(), m_extent.rheight());
     LayoutDiagram();
     update();
 }
@@ -162,7 +165,6 @@ void CSettingsView::RenderPreview()
 {
     if (m_previewCurrent)
         return;
-    PrintedExtent(m_extent.rwidth(), m_extent.rheight());
     const int w = m_extent.width(), h = m_extent.height();
     m_preview.Free();
     if (w <= 0 || h <= 0)
@@ -228,6 +230,7 @@ void CSettingsView::LayoutDiagram()
 
 void CSettingsView::paintEvent(QPaintEvent*)
 {
+    RenderPreview();
     QPainter painter(this);
     const QRect place = m_placeholder->geometry();
     painter.setClipRect(place);

@@ -28,8 +28,14 @@ public:
     void OnInitialUpdate() override;
     void UpdateLabelSettings() override;
 
-    // The preview as rendered: 500 pixels wide before it is turned.
-    const CBitmap& GetPreview() const { return m_preview; }
+    // The preview as rendered: 500 pixels wide before it is turned. It is
+    // drawn when first wanted (a paint, or this), not each time the pane
+    // is made or told the settings changed.
+    const CBitmap& GetPreview()
+    {
+        RenderPreview();
+        return m_preview;
+    }
     // The diagram, in pixels from the top left corner of control 1638.
     bool HasDiagram() const { return m_hasDiagram; }
     const CRect& GetMediaRect() const { return m_media; }
