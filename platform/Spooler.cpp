@@ -86,7 +86,10 @@ void AskFor(ipp_t* request, std::initializer_list<const char*> names)
                   list.data());
 }
 
-bool Failed() { return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE; }
+bool CupsFailed()
+{
+    return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
+}
 
 int UpperInteger(ipp_attribute_t* attr)
 {
@@ -127,7 +130,7 @@ QString QueueReason(http_t* http, const QString& printer, QStringList* reasonsOu
     ipp_t* response = cupsDoRequest(http, request, "/");
     QStringList reasons;
     QString message;
-    if (!Failed()) {
+    if (!CupsFailed()) {
         message = AttributeText(response, "printer-state-message").trimmed();
         if (ipp_attribute_t* attr = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_ZERO))
             for (int i = 0; i < ippGetCount(attr); ++i) {
@@ -297,7 +300,7 @@ QStringList EnumPrinters()
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     AskFor(request, {"printer-name"});
     ipp_t* response = cupsDoRequest(c.http, request, "/");
-    if (Failed()) {
+    if (CupsFailed()) {
         // A scheduler without printers answers "not found": that is an empty list.
         if (cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
             SetCupsError();
@@ -345,7 +348,7 @@ bool QueryQueue(const QString& name, QueueInfo& info)
                      "printer-state", "printer-state-message", "printer-state-reasons", "printer-is-accepting-jobs",
                      "printer-defaults"});
     ipp_t* response = cupsDoRequest(c.http, request, "/");
-    if (Failed()) {
+    if (CupsFailed()) {
         SetCupsError();
         ippDelete(response);
         return false;
@@ -401,7 +404,7 @@ std::unique_ptr<Printer> Printer::Open(const QString& name)
     ipp_t* request = Request(IPP_OP_GET_PRINTER_ATTRIBUTES, name);
     AskFor(request, {"printer-name", "printer-resolution-default", "media-size-supported"});
     ipp_t* response = cupsDoRequest(c.http, request, "/");
-    if (Failed()) {
+    if (CupsFailed()) {
         SetCupsError();
         ippDelete(response);
         return nullptr;
@@ -687,7 +690,7 @@ bool Printer::WaitForPrinter(const std::shared_ptr<WaitControl::State>& control)
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
         AskFor(request, {"job-state", "job-state-reasons", "job-printer-state-message"});
         ipp_t* response = cupsDoRequest(http, request, "/");
-        if (Failed()) {
+        if (CupsFailed()) {
             SetCupsError();
             ippDelete(response);
             return false;
