@@ -1,6 +1,10 @@
 # Files compiled on their own in a unity build (cmake/QuorvaneBuildSpeed.cmake),
 # each with the reason: what they declare would clash with, or leak into, the
-# other files of their batch.
+# other files of their batch. The batches follow the order of a target's
+# files, so a new file can meet any other of its target: a build directory
+# configured with -DCMAKE_UNITY_BUILD_BATCH_SIZE=0 compiles each target as one
+# batch and shows every clash at once. A file-local helper whose name another
+# file of the target uses too is better renamed than left out.
 function(quorvane_unity_exclude target)
   if(TARGET ${target})
     list(TRANSFORM ARGN PREPEND ${CMAKE_SOURCE_DIR}/)
