@@ -27,7 +27,7 @@ QV_IMPLEMENT_SERIAL(CBarcode, CElement)
 namespace {
 
 // The resolution the designer draws at before any printer model is chosen.
-constexpr int kFallbackDpi = 203;
+constexpr int kBarcodeFallbackDpi = 203;
 constexpr int kNoPrintGreyLevel = 0xC0;
 constexpr unsigned kNoPrintColorRef = 0xC0C0C0;
 
@@ -160,7 +160,7 @@ int CBarcode::GetPrinterDpi() { return g_Printer.GetDpiX(); }
 int CBarcode::GetPrinterDpiOrFallback()
 {
     const int r = GetPrinterDpi();
-    return r > 0 ? r : kFallbackDpi;
+    return r > 0 ? r : kBarcodeFallbackDpi;
 }
 
 int CBarcode::XDimensionDots(float xDimension, int dpi)

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr unsigned kNoPrintColorRef = 0xC0C0C0;
+constexpr unsigned kAddOnNoPrintColorRef = 0xC0C0C0;
 
 } // namespace
 
@@ -219,7 +219,7 @@ void CEanAddOn::Draw(CDC& dc, const CRect& clip, bool noPrint)
     }
     CTextBase& run = m_textRuns[0];
     if (!run.m_text.isEmpty()) {
-        run.m_color = noPrint ? kNoPrintColorRef : 0;
+        run.m_color = noPrint ? kAddOnNoPrintColorRef : 0;
         run.Draw(dc, clip);
     }
 }

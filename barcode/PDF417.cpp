@@ -15,7 +15,7 @@ QV_IMPLEMENT_SERIAL(CPDF417, CBarcode)
 namespace {
 
 // The printer's defaults; without a model, those of the designer's resolution.
-void DefaultRecord(qint32* record)
+void DefaultPdfRecord(qint32* record)
 {
     if (g_Printer.GetDpiX() > 0) {
         g_Printer.GetPDF417Defaults(record);
@@ -40,7 +40,7 @@ CPDF417::CPDF417()
     qint32 record[11] = {};
     std::copy(m_params.begin(), m_params.end(), record);
     record[8] = m_rowHeight;
-    DefaultRecord(record);
+    DefaultPdfRecord(record);
     std::copy(record, record + 8, m_params.begin());
     m_rowHeight = record[8];
     m_params[7] = SnapModuleWidth(m_params[7]);

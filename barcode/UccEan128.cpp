@@ -17,7 +17,7 @@ QV_IMPLEMENT_SERIAL(CUccEan128, CCode128Auto)
 namespace {
 // The printer's OCR-B, fifth of its resident fonts.
 constexpr size_t kOcrBFont = 4;
-constexpr double kTextPoints = 10.0;
+constexpr double kUccTextPoints = 10.0;
 }
 
 CUccEan128::CUccEan128()
@@ -26,7 +26,7 @@ CUccEan128::CUccEan128()
     const auto& fonts = g_Printer.GetPrinterFonts();
     if (fonts.size() > kOcrBFont) {
         CLogFont font;
-        font.SetWindowsFont(fonts[kOcrBFont].screenFont, kTextPoints);
+        font.SetWindowsFont(fonts[kOcrBFont].screenFont, kUccTextPoints);
         for (CTextBase& run : m_textRuns)
             run.SetFont(&font);
     }

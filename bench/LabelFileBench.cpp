@@ -39,7 +39,7 @@ double ProcessCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-CText* AddText(QPoint at, const QString& text)
+CText* AddBenchText(QPoint at, const QString& text)
 {
     auto* t = new CText;
     t->m_origin = at;
@@ -65,9 +65,9 @@ CElement* MakeElement(int i)
     const QPoint at(20 + (i % 25) * 58, 20 + (i / 25) * 48);
     const QString n = QString::number(i);
     if (k < 20)
-        return AddText(at, QStringLiteral("Ingredients ") + n);
+        return AddBenchText(at, QStringLiteral("Ingredients ") + n);
     if (k < 25) {
-        CText* t = AddText(at, QStringLiteral("Best before ") + n);
+        CText* t = AddBenchText(at, QStringLiteral("Best before ") + n);
         LOGFONT face;
         face.lfFaceName = QStringLiteral("Liberation Sans");
         face.lfHeight = 35 + k;

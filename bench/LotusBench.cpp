@@ -23,7 +23,7 @@ QByteArray Sheet(int rows, int columns)
     return Wk1(cells);
 }
 
-void Open(benchmark::State& state, const QByteArray& bytes, bool expected)
+void OpenLotus(benchmark::State& state, const QByteArray& bytes, bool expected)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/bench.wk1");
@@ -38,20 +38,26 @@ void Open(benchmark::State& state, const QByteArray& bytes, bool expected)
     }
 }
 
-void BM_LotusTypical(benchmark::State& state) { Open(state, Sheet(2000, 5), true); }
-void BM_LotusLargest(benchmark::State& state) { Open(state, Sheet(19990, 10), true); }
+void BM_LotusTypical(benchmark::State& state)
+{
+    OpenLotus(state, Sheet(2000, 5), true);
+}
+void BM_LotusLargest(benchmark::State& state)
+{
+    OpenLotus(state, Sheet(19990, 10), true);
+}
 void BM_LotusCutLargest(benchmark::State& state)
 {
     QByteArray bytes = Sheet(19990, 10);
     bytes.chop(9);
-    Open(state, bytes, false);
+    OpenLotus(state, bytes, false);
 }
 void BM_LotusTextOfTheLargestSize(benchmark::State& state)
 {
     QByteArray bytes;
     while (bytes.size() < 8 * 1024 * 1024 - 64)
         bytes += "Article,Qty,Price\nB-2,12,2.5\n";
-    Open(state, bytes, false);
+    OpenLotus(state, bytes, false);
 }
 
 } // namespace

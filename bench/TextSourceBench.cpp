@@ -22,7 +22,7 @@ QByteArray Csv(int lines)
     return bytes;
 }
 
-void Open(benchmark::State& state, int lines)
+void OpenText(benchmark::State& state, int lines)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/parts.csv");
@@ -38,8 +38,14 @@ void Open(benchmark::State& state, int lines)
     state.counters["lines"] = lines;
 }
 
-void BM_TextSource100k(benchmark::State& state) { Open(state, 100000); }
-void BM_TextSource1k(benchmark::State& state) { Open(state, 1000); }
+void BM_TextSource100k(benchmark::State& state)
+{
+    OpenText(state, 100000);
+}
+void BM_TextSource1k(benchmark::State& state)
+{
+    OpenText(state, 1000);
+}
 } // namespace
 
 BENCHMARK(BM_TextSource100k)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -31,7 +31,7 @@ namespace
 CHalvane* g_app = nullptr;
 // Held only for the print runs' hand-off; never written anywhere.
 QString g_loginPassword;
-const QString kExplorer = QStringLiteral("Explorer");
+const QString kHalvaneExplorer = QStringLiteral("Explorer");
 
 bool Headless()
 {
@@ -84,9 +84,9 @@ int CHalvane::ClampThumbSize(int stored)
 
 void CHalvane::LoadSettings()
 {
-    g_strLastTemplate = Profile::GetString(kExplorer, QStringLiteral("LastTemplate"), m_strDataFolder);
-    g_cxThumb = ClampThumbSize(Profile::GetInt(kExplorer, QStringLiteral("cxThumb"), 128));
-    g_cyThumb = ClampThumbSize(Profile::GetInt(kExplorer, QStringLiteral("cyThumb"), 128));
+    g_strLastTemplate = Profile::GetString(kHalvaneExplorer, QStringLiteral("LastTemplate"), m_strDataFolder);
+    g_cxThumb = ClampThumbSize(Profile::GetInt(kHalvaneExplorer, QStringLiteral("cxThumb"), 128));
+    g_cyThumb = ClampThumbSize(Profile::GetInt(kHalvaneExplorer, QStringLiteral("cyThumb"), 128));
 }
 
 void CHalvane::ReadOemFile()
@@ -159,9 +159,9 @@ void CHalvane::ExitInstance()
     // The window goes first: the file view writes its view settings as it is destroyed.
     m_mainFrame.reset();
     Profile::BeginBatch();
-    Profile::WriteString(kExplorer, QStringLiteral("LastTemplate"), g_strLastTemplate);
-    Profile::WriteInt(kExplorer, QStringLiteral("cxThumb"), g_cxThumb);
-    Profile::WriteInt(kExplorer, QStringLiteral("cyThumb"), g_cyThumb);
+    Profile::WriteString(kHalvaneExplorer, QStringLiteral("LastTemplate"), g_strLastTemplate);
+    Profile::WriteInt(kHalvaneExplorer, QStringLiteral("cxThumb"), g_cxThumb);
+    Profile::WriteInt(kHalvaneExplorer, QStringLiteral("cyThumb"), g_cyThumb);
     Profile::CommitBatch();
 }
 

@@ -40,7 +40,7 @@ CMainFrame::UrlOpener& Opener()
     return opener;
 }
 
-const QString kExplorer = QStringLiteral("Explorer");
+const QString kFrameExplorer = QStringLiteral("Explorer");
 // The tree's first width shows folder names of about this many characters.
 constexpr int kTreeNameChars = 28;
 
@@ -177,7 +177,7 @@ CMainFrame::CMainFrame(CHalvane* app, QWidget* parent)
     // F5 reads the folders and the list again.
     auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
     connect(refreshKey, &QShortcut::activated, this, &CMainFrame::OnRefresh);
-    m_treeWidth = std::max(0, Profile::GetInt(kExplorer, QStringLiteral("TreeWidth"), 0));
+    m_treeWidth = std::max(0, Profile::GetInt(kFrameExplorer, QStringLiteral("TreeWidth"), 0));
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
         if (const int width = m_splitter->sizes().value(0); width > 0)
             m_treeWidth = width;
@@ -406,7 +406,7 @@ void CMainFrame::SavePlacement()
     Profile::BeginBatch();
     WriteFramePlacement(QStringLiteral("Frame"), status, normal);
     if (m_treeWidth > 0)
-        Profile::WriteInt(kExplorer, QStringLiteral("TreeWidth"), m_treeWidth);
+        Profile::WriteInt(kFrameExplorer, QStringLiteral("TreeWidth"), m_treeWidth);
     Profile::CommitBatch();
 }
 

@@ -984,7 +984,7 @@ bool CDatabaseLink::DeleteRecord()
 namespace {
 // A copy count as the C run time's atoi reads it (blanks, a sign, then the
 // leading digits), held within the range of an int instead of overflowing.
-int LeadingNumber(const QString& text)
+int LinkLeadingNumber(const QString& text)
 {
     qsizetype i = 0;
     while (i < text.size() && text[i].isSpace())
@@ -1021,11 +1021,11 @@ bool CDatabaseLink::GetCopyQuantity(int& quantity)
     if (m_mode == 1) {
         if (!m_storeCopyQty)
             return false;
-        quantity = LeadingNumber(FieldText(QStringLiteral("CopyQty")));
+        quantity = LinkLeadingNumber(FieldText(QStringLiteral("CopyQty")));
         return true;
     }
     if (m_mode == 0 && m_firstFieldCopies) {
-        quantity = LeadingNumber(GetFieldTextByIndex(0));
+        quantity = LinkLeadingNumber(GetFieldTextByIndex(0));
         return true;
     }
     return false;
@@ -1464,7 +1464,7 @@ CDatabaseLink::WizardDialog& WizardHook()
     static CDatabaseLink::WizardDialog dialog;
     return dialog;
 }
-CDatabaseLink::PropertiesDialog& PropertiesHook()
+CDatabaseLink::PropertiesDialog& LinkPropertiesHook()
 {
     static CDatabaseLink::PropertiesDialog dialog;
     return dialog;
@@ -1474,7 +1474,7 @@ CDatabaseLink::PropertiesDialog& PropertiesHook()
 void CDatabaseLink::SetDataSourceDialogs(WizardDialog wizard, PropertiesDialog properties)
 {
     WizardHook() = std::move(wizard);
-    PropertiesHook() = std::move(properties);
+    LinkPropertiesHook() = std::move(properties);
 }
 
 bool CDatabaseLink::RunDataSourceWizard(QWidget* parent, bool askField, QString* field)
@@ -1482,7 +1482,10 @@ bool CDatabaseLink::RunDataSourceWizard(QWidget* parent, bool askField, QString*
     return WizardHook() && WizardHook()(parent, *this, askField, field);
 }
 
-bool CDatabaseLink::ShowProperties(QWidget* parent) { return PropertiesHook() && PropertiesHook()(parent, *this); }
+bool CDatabaseLink::ShowProperties(QWidget* parent)
+{
+    return LinkPropertiesHook() && LinkPropertiesHook()(parent, *this);
+}
 
 CDatabaseLinkState::~CDatabaseLinkState()
 {

@@ -15,7 +15,7 @@
 CViewList g_ViewList;
 
 namespace {
-const QString kExtension = QStringLiteral(".vlf");
+const QString kViewExtension = QStringLiteral(".vlf");
 }
 
 CViewList& CViewList::operator=(const CViewList& other)
@@ -53,7 +53,7 @@ bool CViewList::Lookup(const QString& name, QString& sql) const
 void CViewList::Load()
 {
     ReadListFile(
-        kExtension,
+        kViewExtension,
         [this](CArchive& ar) {
             // Each view takes at least two bytes: two empty strings.
             const quint32 count = ar.ReadCount(2);
@@ -76,7 +76,7 @@ void CViewList::Save()
     if (!m_fileComplete)
         return;
     WriteListFile(
-        kExtension, m_map.isEmpty(),
+        kViewExtension, m_map.isEmpty(),
         [this](CArchive& ar) {
             ar.WriteCount(quint32(m_map.size()));
             for (auto it = m_map.constBegin(); it != m_map.constEnd(); ++it) {

@@ -12,7 +12,7 @@
 
 namespace
 {
-template <class W> W* Numbered(W* widget, int id)
+template <class W> W* StyleNumbered(W* widget, int id)
 {
     widget->setObjectName(QString::number(id));
     return widget;
@@ -24,11 +24,11 @@ CBarcodeStyleBox::CBarcodeStyleBox(StyleApply apply, QWidget* parent)
     , m_apply(apply)
 {
     setObjectName(QStringLiteral("BarcodeStyleBox"));
-    m_styleList = Numbered(new QComboBox(this), 1039);
-    m_description = Numbered(new QLabel(this), 1200);
+    m_styleList = StyleNumbered(new QComboBox(this), 1039);
+    m_description = StyleNumbered(new QLabel(this), 1200);
     m_description->setWordWrap(true);
-    m_newButton = Numbered(new QPushButton(tr("New style..."), this), 1138);
-    m_editButton = Numbered(new QPushButton(tr("Edit style..."), this), 1006);
+    m_newButton = StyleNumbered(new QPushButton(tr("New style..."), this), 1138);
+    m_editButton = StyleNumbered(new QPushButton(tr("Edit style..."), this), 1006);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(m_styleList, 0, 0, 1, 2);

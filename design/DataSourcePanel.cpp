@@ -76,7 +76,7 @@ DataSourcePanelOptions DataSourcePanelOptions::TwoDimensionalForm()
 
 namespace
 {
-template <class W> W* Numbered(W* widget, int id)
+template <class W> W* PanelNumbered(W* widget, int id)
 {
     widget->setObjectName(QString::number(id));
     return widget;
@@ -88,21 +88,21 @@ CDataSourcePanel::CDataSourcePanel(DataSourcePanelOptions options, QWidget* pare
     , m_options(std::move(options))
 {
     setObjectName(QStringLiteral("DataSourcePanel"));
-    m_kindList = Numbered(new QComboBox(this), 1000);
+    m_kindList = PanelNumbered(new QComboBox(this), 1000);
     for (const auto& [stringId, kind] : m_options.kinds)
         m_kindList->addItem(LoadResString(stringId), kind);
-    m_sourceCaption = Numbered(new QLabel(LoadResString(63078), this), 1132);
-    m_sourceList = Numbered(new QComboBox(this), 1001);
-    m_editButton = Numbered(new QPushButton(tr("Edit..."), this), 1004);
-    m_newButton = Numbered(new QPushButton(tr("New..."), this), 1137);
-    m_promptCaption = Numbered(new QLabel(tr("Prompt:"), this), 1254);
-    m_promptEdit = Numbered(new QLineEdit(this), 1072);
+    m_sourceCaption = PanelNumbered(new QLabel(LoadResString(63078), this), 1132);
+    m_sourceList = PanelNumbered(new QComboBox(this), 1001);
+    m_editButton = PanelNumbered(new QPushButton(tr("Edit..."), this), 1004);
+    m_newButton = PanelNumbered(new QPushButton(tr("New..."), this), 1137);
+    m_promptCaption = PanelNumbered(new QLabel(tr("Prompt:"), this), 1254);
+    m_promptEdit = PanelNumbered(new QLineEdit(this), 1072);
     if (m_options.promptLength > 0)
         m_promptEdit->setMaxLength(m_options.promptLength);
-    m_databaseCheck = Numbered(new QCheckBox(tr("Take the value from the record"), this), 1091);
-    m_firstLabelCheck = Numbered(new QCheckBox(tr("First label only"), this), 1259);
-    m_requiredCheck = Numbered(new QCheckBox(tr("Required"), this), 1263);
-    m_designValueCheck = Numbered(new QCheckBox(tr("Start from the design value"), this), 1265);
+    m_databaseCheck = PanelNumbered(new QCheckBox(tr("Take the value from the record"), this), 1091);
+    m_firstLabelCheck = PanelNumbered(new QCheckBox(tr("First label only"), this), 1259);
+    m_requiredCheck = PanelNumbered(new QCheckBox(tr("Required"), this), 1263);
+    m_designValueCheck = PanelNumbered(new QCheckBox(tr("Start from the design value"), this), 1265);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);

@@ -25,7 +25,7 @@
 namespace
 {
 // The help topic of both pages.
-constexpr int kHelpTopic = 98378;
+constexpr int kImageHelpTopic = 98378;
 // The most characters the file field shows.
 constexpr int kShownPathLength = 40;
 
@@ -55,7 +55,7 @@ QString ExtensionWithPoint(const QString& extension)
 // ---- First page ---------------------------------------------------------------
 
 CImageTab1::CImageTab1(QWidget* parent)
-    : CFormPage(kHelpTopic, parent)
+    : CFormPage(kImageHelpTopic, parent)
     , m_fields(new CFormFields(this))
 {
     setObjectName(QStringLiteral("page449"));
@@ -232,7 +232,7 @@ void CImageTab1::OnBrowse()
 // ---- Second page --------------------------------------------------------------
 
 CImageTab2::CImageTab2(QWidget* parent)
-    : CFormPage(kHelpTopic, parent)
+    : CFormPage(kImageHelpTopic, parent)
 {
     setObjectName(QStringLiteral("page450"));
     m_fitMode = NumberedCombo(

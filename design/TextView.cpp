@@ -33,7 +33,7 @@
 namespace
 {
 // The help topic of both pages.
-constexpr int kHelpTopic = 98378;
+constexpr int kTextHelpTopic = 98378;
 
 // The face of ingredient texts.
 const QString kIngredientFace = QStringLiteral("Quorvane Ingred EV");
@@ -68,7 +68,7 @@ int SnappedTypedHeight(const CLogFont& font, const QString& text)
 // ---- First page ---------------------------------------------------------------
 
 CTextTab1::CTextTab1(QWidget* parent)
-    : CFormPage(kHelpTopic, parent)
+    : CFormPage(kTextHelpTopic, parent)
     , m_fields(new CFormFields(this))
 {
     setObjectName(QStringLiteral("page445"));
@@ -411,7 +411,7 @@ void CTextTab1::OnKindApplied(int kind)
 // ---- Second page --------------------------------------------------------------
 
 CTextTab2::CTextTab2(QWidget* parent)
-    : CFormPage(kHelpTopic, parent)
+    : CFormPage(kTextHelpTopic, parent)
 {
     setObjectName(QStringLiteral("page446"));
     m_boxCheck = Numbered(new QCheckBox(tr("Fixed text box"), this), 1173);

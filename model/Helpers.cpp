@@ -20,13 +20,13 @@
 namespace {
 // The angle of the rotation helpers: this value of pi, folded above pi, keeps
 // their rounding exactly as label files were laid out.
-constexpr double kPi = 3.14159265359;
+constexpr double kHelperPi = 3.14159265359;
 
 double FoldedAngle(int degrees)
 {
-    double angle = degrees / 180.0 * kPi;
-    if (angle > kPi)
-        angle -= 2 * kPi;
+    double angle = degrees / 180.0 * kHelperPi;
+    if (angle > kHelperPi)
+        angle -= 2 * kHelperPi;
     return angle;
 }
 

@@ -23,9 +23,12 @@ QV_IMPLEMENT_SERIAL(CImage, CElement)
 namespace
 {
 // The resolution pictures are sized at before any printer model is chosen.
-constexpr int kFallbackDpi = 203;
+constexpr int kImageFallbackDpi = 203;
 
-int RoundTrunc(double v) { return int(std::trunc(v + 0.5)); }
+int ImageRoundTrunc(double v)
+{
+    return int(std::trunc(v + 0.5));
+}
 
 void WriteRect(CArchive& ar, const CRect& r)
 {
@@ -213,9 +216,9 @@ CRect CImage::GetNaturalRect() const
 {
     int dpi = g_Printer.GetDpiX();
     if (dpi <= 0)
-        dpi = kFallbackDpi;
-    const int w = std::max(1, RoundTrunc(m_bitmap.Width() * 254.0 / dpi));
-    const int h = std::max(1, RoundTrunc(m_bitmap.Height() * 254.0 / dpi));
+        dpi = kImageFallbackDpi;
+    const int w = std::max(1, ImageRoundTrunc(m_bitmap.Width() * 254.0 / dpi));
+    const int h = std::max(1, ImageRoundTrunc(m_bitmap.Height() * 254.0 / dpi));
     return CRect(m_origin.x(), m_origin.y(), m_origin.x() + w, m_origin.y() + h);
 }
 
@@ -249,10 +252,10 @@ void CImage::ClampToLabel(CRect& rect) const
     } else if (w > 0) {
         const double q = double(h) / w;
         w = lw - rect.left;
-        h = RoundTrunc(w * q);
+        h = ImageRoundTrunc(w * q);
         if (rect.top + h > lh && q > 0) {
             h = lh - rect.top;
-            w = RoundTrunc(h / q);
+            w = ImageRoundTrunc(h / q);
         }
     }
     rect.right = rect.left + w;
@@ -276,11 +279,11 @@ CRect CImage::CalcPrintRect() const
     case 2: {
         int w = n.Width(), h = n.Height();
         if (w > d.Width()) {
-            h = RoundTrunc(double(d.Width()) / w * h);
+            h = ImageRoundTrunc(double(d.Width()) / w * h);
             w = d.Width();
         }
         if (h > d.Height()) {
-            w = RoundTrunc(double(d.Height()) / h * w);
+            w = ImageRoundTrunc(double(d.Height()) / h * w);
             h = d.Height();
         }
         r = rebuild(w, h);
@@ -290,9 +293,9 @@ CRect CImage::CalcPrintRect() const
         const double g = double(d.Width()) / n.Width();
         const double k = double(d.Height()) / n.Height();
         if (g < k)
-            r = rebuild(d.Width(), RoundTrunc(g * n.Height()));
+            r = rebuild(d.Width(), ImageRoundTrunc(g * n.Height()));
         else
-            r = rebuild(RoundTrunc(n.Width() * k), d.Height());
+            r = rebuild(ImageRoundTrunc(n.Width() * k), d.Height());
         break;
     }
     default:
@@ -302,8 +305,8 @@ CRect CImage::CalcPrintRect() const
     if (m_horzAlign != 0 || m_vertAlign != 0) {
         const int dw = d.Width() - r.Width();
         const int dh = d.Height() - r.Height();
-        const int across = m_horzAlign == 1 ? RoundTrunc(dw * 0.5) : m_horzAlign == 2 ? dw : 0;
-        const int down = m_vertAlign == 1 ? RoundTrunc(dh * 0.5) : m_vertAlign == 2 ? dh : 0;
+        const int across = m_horzAlign == 1 ? ImageRoundTrunc(dw * 0.5) : m_horzAlign == 2 ? dw : 0;
+        const int down = m_vertAlign == 1 ? ImageRoundTrunc(dh * 0.5) : m_vertAlign == 2 ? dh : 0;
         r.OffsetRect(m_rotation == 0 || m_rotation == 270 ? across : -across,
                      m_rotation == 0 || m_rotation == 90 ? down : -down);
     }
@@ -555,9 +558,9 @@ void CImage::FitToRect(CView* view, const CRect& rect)
     } else {
         int w = rect.Width(), h = rect.Height();
         if (qint64(w) * bh <= qint64(h) * bw)
-            h = std::max(1, RoundTrunc(double(w) * bh / bw));
+            h = std::max(1, ImageRoundTrunc(double(w) * bh / bw));
         else
-            w = std::max(1, RoundTrunc(double(h) * bw / bh));
+            w = std::max(1, ImageRoundTrunc(double(h) * bw / bh));
         const int left = rect.left + (rect.Width() - w) / 2;
         const int top = rect.top + (rect.Height() - h) / 2;
         m_rect = CRect(left, top, left + w, top + h);

@@ -28,7 +28,7 @@ namespace
 const QString kDefaultPrinterFont = QStringLiteral("0 : CG Triumvirate");
 constexpr int kMeasureHeight = 1000;
 
-int Trunc(double v)
+int LogFontTrunc(double v)
 {
     return int(v);
 }
@@ -447,10 +447,10 @@ int CLogFont::PointsToHeight(double points) const
 {
     const double tenths = points / 72.0 * 254.0;
     if (m_printerFont && !m_printerFont->fontFile)
-        return Trunc(m_printerFont->scaleFactor * tenths + 0.5);
-    const int h = Trunc(GetCellRatio() * tenths + 0.5);
+        return LogFontTrunc(m_printerFont->scaleFactor * tenths + 0.5);
+    const int h = LogFontTrunc(GetCellRatio() * tenths + 0.5);
     if (m_printerFont)
-        return Trunc(h * m_printerFont->scaleFactor + 0.5);
+        return LogFontTrunc(h * m_printerFont->scaleFactor + 0.5);
     return h;
 }
 
@@ -499,7 +499,7 @@ int CLogFont::SnapHeight(int height, int* outHeight) const
             height = PointsToHeight(smallest);
         else if (HeightToPoints(height) > largest)
             height = PointsToHeight(largest);
-        int tenths = Trunc((HeightToPoints(height) + 0.25) * 10);
+        int tenths = LogFontTrunc((HeightToPoints(height) + 0.25) * 10);
         tenths = tenths / 5 * 5;
         out = PointsToHeight(tenths / 10.0);
         result = tenths;
@@ -511,7 +511,7 @@ int CLogFont::SnapHeight(int height, int* outHeight) const
 
 QString CLogFont::FormatPointSize(int height) const
 {
-    const int tenths = Trunc((HeightToPoints(height) + 0.25) * 10) / 5 * 5;
+    const int tenths = LogFontTrunc((HeightToPoints(height) + 0.25) * 10) / 5 * 5;
     if (tenths % 10 == 0)
         return QString::number(tenths / 10);
     return QString::number(tenths / 10.0, 'f', 1);
@@ -540,7 +540,7 @@ int CLogFont::GetTextWidth(const QString& text) const
         sum += -last.abcC;
     // No run is measured wider than twenty label extents (in hundredths of a
     // millimetre), so that the layout's sums of widths fit an int.
-    return Trunc(std::min(double(sum) * 1.025 + 0.5, 20.0 * 10.0 * kMaxLabelExtent));
+    return LogFontTrunc(std::min(double(sum) * 1.025 + 0.5, 20.0 * 10.0 * kMaxLabelExtent));
 }
 
 int CLogFont::GetLeadingUnderhang(const QString& text) const
@@ -681,11 +681,11 @@ void CLogFont::ComputeMetrics()
     if (!scaled.valid || scaled.printerFont != printerFont || scaled.widthFactor != widthFactor
         || scaled.underhang != now.underhang || scaled.overhang != now.overhang) {
         const double height = std::abs(m_logFont.lfHeight);
-        auto scale = [height](int raw) { return Trunc(height * raw / kMeasureHeight * 10 + 0.5); };
+        auto scale = [height](int raw) { return LogFontTrunc(height * raw / kMeasureHeight * 10 + 0.5); };
         for (size_t i = 0; i < 256; ++i) {
             int w = scale(entry->widths[i]);
             if (printerFont)
-                w = Trunc(w * widthFactor + 0.5);
+                w = LogFontTrunc(w * widthFactor + 0.5);
             scaled.widths[i] = w;
             ABC abc = entry->abc[i];
             if (now.underhang)

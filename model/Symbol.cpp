@@ -15,7 +15,10 @@ QV_IMPLEMENT_SERIAL(CSymbol, CElement)
 
 namespace
 {
-int RoundTrunc(double v) { return int(std::trunc(v + 0.5)); }
+int SymbolRoundTrunc(double v)
+{
+    return int(std::trunc(v + 0.5));
+}
 
 void SerializeRect(CArchive& ar, CRect& r)
 {
@@ -120,30 +123,30 @@ void CSymbol::ApplyTrackRect(CView*)
     switch (GetRunRotation()) {
     case 90:
         x = t.right;
-        y = t.top + RoundTrunc((m_run.m_y - s.top) * sy);
-        h = RoundTrunc(h0 * sx);
+        y = t.top + SymbolRoundTrunc((m_run.m_y - s.top) * sy);
+        h = SymbolRoundTrunc(h0 * sx);
         break;
     case 180:
-        x = t.left + RoundTrunc((m_run.m_x - s.left) * sx);
+        x = t.left + SymbolRoundTrunc((m_run.m_x - s.left) * sx);
         y = t.bottom;
-        h = RoundTrunc(h0 * sy);
+        h = SymbolRoundTrunc(h0 * sy);
         break;
     case 270:
         x = t.left;
-        y = t.top + RoundTrunc((m_run.m_y - s.top) * sy);
-        h = RoundTrunc(h0 * sx);
+        y = t.top + SymbolRoundTrunc((m_run.m_y - s.top) * sy);
+        h = SymbolRoundTrunc(h0 * sx);
         break;
     default:
-        x = t.left + RoundTrunc((m_run.m_x - s.left) * sx);
+        x = t.left + SymbolRoundTrunc((m_run.m_x - s.left) * sx);
         y = t.top;
-        h = RoundTrunc(h0 * sy);
+        h = SymbolRoundTrunc(h0 * sy);
         break;
     }
     m_run.m_x = x;
     m_run.m_y = y;
     // A symbol without a height gives no ratio to scale its font by.
     if (h != h0 && h0 > 0 && m_run.GetFont())
-        m_run.SetHeight(RoundTrunc(double(h) / h0 * m_run.GetFont()->m_logFont.lfHeight));
+        m_run.SetHeight(SymbolRoundTrunc(double(h) / h0 * m_run.GetFont()->m_logFont.lfHeight));
     Layout(nullptr);
 }
 

@@ -571,7 +571,7 @@ void CText::RotateAbout(CView* view, int x, int y)
 namespace
 {
 
-void WriteRect(CArchive& ar, const CRect& r)
+void WriteTextRect(CArchive& ar, const CRect& r)
 {
     ar.WriteInt32(r.left);
     ar.WriteInt32(r.top);
@@ -579,7 +579,7 @@ void WriteRect(CArchive& ar, const CRect& r)
     ar.WriteInt32(r.bottom);
 }
 
-CRect ReadRect(CArchive& ar)
+CRect ReadTextRect(CArchive& ar)
 {
     CRect r;
     r.left = ar.ReadLength();
@@ -598,8 +598,8 @@ void CText::Serialize(CArchive& ar)
         ar.WriteInt32(m_origin.x());
         ar.WriteInt32(m_origin.y());
         ar.WriteString(m_text);
-        WriteRect(ar, m_textRect);
-        WriteRect(ar, m_box);
+        WriteTextRect(ar, m_textRect);
+        WriteTextRect(ar, m_box);
         ar.WriteInt32(m_horzJustify);
         ar.WriteInt32(m_vertJustify);
         ar.WriteInt32(m_fixedBox);
@@ -627,8 +627,8 @@ void CText::Serialize(CArchive& ar)
     const int y = ar.ReadLength();
     m_origin = QPoint(x, y);
     m_text = ar.ReadString();
-    m_textRect = ReadRect(ar);
-    m_box = ReadRect(ar);
+    m_textRect = ReadTextRect(ar);
+    m_box = ReadTextRect(ar);
     m_horzJustify = ar.ReadInt32();
     m_vertJustify = ar.ReadInt32();
     m_fixedBox = ar.ReadInt32() != 0;

@@ -18,7 +18,7 @@ namespace
 
 // Lengths of a layout stay within a thousand label extents, however many
 // lines of however tall a font, so that sums of them still fit an int.
-int Trunc(double v)
+int LayoutTrunc(double v)
 {
     constexpr double kLimit = 1000.0 * kMaxLabelExtent;
     return int(std::clamp(std::trunc(v), -kLimit, kLimit));
@@ -45,9 +45,9 @@ int CText::GetLineHeight() const
     const int v = std::max(1, m_lineSpacing);
     switch (m_lineSpacingMode) {
     case 1:
-        return Trunc(cell / 100.0 * v + 0.5);
+        return LayoutTrunc(cell / 100.0 * v + 0.5);
     case 2:
-        return Trunc(1.0 / v * 254.0 + 0.5);
+        return LayoutTrunc(1.0 / v * 254.0 + 0.5);
     default:
         return cell;
     }
@@ -66,23 +66,23 @@ void CText::Layout(CView* view, bool skipFit)
     const double descent = g_AddDescent ? 1.1 : 1.0;
     m_textRect.left = m_origin.x();
     m_textRect.top = m_origin.y();
-    m_textRect.bottom = Trunc((double(lineHeight) * (runs - 1) + m_textRect.top) + cell * descent);
+    m_textRect.bottom = LayoutTrunc((double(lineHeight) * (runs - 1) + m_textRect.top) + cell * descent);
 
     const double stretch = m_font.GetWidthRatio();
     int width = 0;
     for (const auto& line : m_lines)
-        width = std::max(width, Trunc(stretch * RunWidth(*line) + 0.5));
+        width = std::max(width, LayoutTrunc(stretch * RunWidth(*line) + 0.5));
     m_textRect.right = m_textRect.left + width;
 
     if (m_fixedBox) {
         m_textRect.bottom = std::min(m_textRect.bottom, m_box.bottom);
         if (m_horzJustify != 0 || m_vertJustify != 0) {
             if (m_horzJustify == 1 || m_horzJustify == 3)
-                m_textRect.OffsetRect(Trunc((m_box.Width() - m_textRect.Width()) * 0.5 + 0.5), 0);
+                m_textRect.OffsetRect(LayoutTrunc((m_box.Width() - m_textRect.Width()) * 0.5 + 0.5), 0);
             else if (m_horzJustify == 2)
                 m_textRect.OffsetRect(m_box.Width() - m_textRect.Width(), 0);
             if (m_vertJustify == 1)
-                m_textRect.OffsetRect(0, Trunc((m_box.Height() - m_textRect.Height()) * 0.5 + 0.5));
+                m_textRect.OffsetRect(0, LayoutTrunc((m_box.Height() - m_textRect.Height()) * 0.5 + 0.5));
             else if (m_vertJustify == 2)
                 m_textRect.OffsetRect(0, m_box.Height() - m_textRect.Height());
         }
@@ -96,7 +96,7 @@ void CText::Layout(CView* view, bool skipFit)
             x += (line->GetLeadingUnderhang() + 5) / 10;
         const int lw = RunWidth(*line);
         if (m_horzJustify == 1)
-            x += Trunc((textWidth - lw) * 0.5 + 0.5);
+            x += LayoutTrunc((textWidth - lw) * 0.5 + 0.5);
         else if (m_horzJustify == 2)
             x += textWidth - lw;
         line->m_x = x;
@@ -398,7 +398,7 @@ void CText::EndCreate(CView* view)
     int h = m_font.m_logFont.lfHeight;
     const int average = m_font.m_textMetric.tmAveCharWidth;
     if (average > 0 && m_box.Width() < 4 * average)
-        h = Trunc(m_box.Width() * 0.25 / average * h + 0.5);
+        h = LayoutTrunc(m_box.Width() * 0.25 / average * h + 0.5);
     m_font.SetHeight(std::min(m_maxHeight, std::max(m_minHeight, h)), true);
     RecreateScreenFont();
     DeleteLines();
@@ -426,17 +426,17 @@ void CText::ApplyTrackRect(CView* view)
     switch (m_font.GetRotation()) {
     case 0:
     case 180:
-        m_origin.setX(Trunc((m_origin.x() - s.left) * sx + 0.5) + t.left);
+        m_origin.setX(LayoutTrunc((m_origin.x() - s.left) * sx + 0.5) + t.left);
         m_origin.setY(m_font.GetRotation() == 0 ? t.top : t.bottom);
-        newWidth = Trunc(r.Width() * sx + 0.5);
-        newHeight = Trunc(r.Height() * sy + 0.5);
+        newWidth = LayoutTrunc(r.Width() * sx + 0.5);
+        newHeight = LayoutTrunc(r.Height() * sy + 0.5);
         break;
     case 90:
     case 270:
         m_origin.setX(m_font.GetRotation() == 90 ? t.right : t.left);
-        m_origin.setY(Trunc((m_origin.y() - s.top) * sy + 0.5) + t.top);
-        newWidth = Trunc(r.Width() * sy + 0.5);
-        newHeight = Trunc(r.Height() * sx + 0.5);
+        m_origin.setY(LayoutTrunc((m_origin.y() - s.top) * sy + 0.5) + t.top);
+        newWidth = LayoutTrunc(r.Width() * sy + 0.5);
+        newHeight = LayoutTrunc(r.Height() * sx + 0.5);
         break;
     default:
         // A text turned by another angle keeps its size: its box cannot be
@@ -463,17 +463,17 @@ void CText::ApplyTrackRect(CView* view)
     if (dH != 0 && r.Height() > 0) {
         const int oldHeight = m_font.m_logFont.lfHeight;
         const int oldSize = bitmap ? sizeValue(m_font.m_size) : 0;
-        m_font.SetHeight(Trunc(double(oldHeight) * newHeight / r.Height() + 0.5), false);
+        m_font.SetHeight(LayoutTrunc(double(oldHeight) * newHeight / r.Height() + 0.5), false);
         if (m_font.m_logFont.lfHeight != oldHeight) {
             if (bitmap && dW != 0 && oldSize > 0)
                 m_font.SetWidthMagnification(
-                    Trunc(double(sizeValue(m_font.m_size)) / oldSize * sizeValue(m_font.m_widthIndex) + 0.5));
+                    LayoutTrunc(double(sizeValue(m_font.m_size)) / oldSize * sizeValue(m_font.m_widthIndex) + 0.5));
             RecreateScreenFont();
             RefontLines();
         }
     } else if (dH == 0 && bitmap && dW != 0 && r.Width() > 0) {
         const int oldIndex = m_font.m_widthIndex;
-        m_font.SetWidthMagnification(Trunc(double(newWidth) / r.Width() * sizeValue(oldIndex) + 0.5));
+        m_font.SetWidthMagnification(LayoutTrunc(double(newWidth) / r.Width() * sizeValue(oldIndex) + 0.5));
         if (m_font.m_widthIndex != oldIndex)
             RefontLines();
     }

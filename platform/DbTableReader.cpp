@@ -46,7 +46,7 @@ constexpr qint64 kMiB = 1 << 20;
 constexpr qint64 kViewCheckTimeMs = 2000;
 constexpr qint64 kViewCheckBytes = 64 * kMiB;
 
-QString Quoted(const QString& name)
+QString QuotedTableName(const QString& name)
 {
     QString n = name;
     n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -109,16 +109,18 @@ public:
         QStringList defs;
         QStringList marks;
         for (const DbColumn& c : columns) {
-            defs << Quoted(c.name) + QLatin1Char(' ') + DbDeclaredType(c.type, c.size);
+            defs << QuotedTableName(c.name) + QLatin1Char(' ') + DbDeclaredType(c.type, c.size);
             marks << QStringLiteral("?");
         }
         QStringList keys;
         for (const QString& k : key)
-            keys << Quoted(k);
+            keys << QuotedTableName(k);
         if (!keys.isEmpty())
             defs << QStringLiteral("PRIMARY KEY (%1)").arg(keys.join(QLatin1Char(',')));
-        if (!m_query.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(Quoted(name), defs.join(QStringLiteral(", "))))
-            || !m_query.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(Quoted(name), marks.join(QLatin1Char(','))))) {
+        if (!m_query.exec(
+                QStringLiteral("CREATE TABLE %1 (%2)").arg(QuotedTableName(name), defs.join(QStringLiteral(", "))))
+            || !m_query.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                                    .arg(QuotedTableName(name), marks.join(QLatin1Char(','))))) {
             m_error = {kDbErrFailed, m_query.lastError().text()};
             return false;
         }
@@ -176,7 +178,7 @@ public:
         for (bool made = true; made && !waiting.isEmpty();) {
             made = false;
             for (qsizetype i = 0; i < waiting.size();) {
-                const QString view = Quoted(waiting[i].first);
+                const QString view = QuotedTableName(waiting[i].first);
                 authorizer.refused.clear();
                 bool ran = false;
                 {

@@ -34,7 +34,7 @@ constexpr int kMaxColumns = 255;             // the most columns a table of the 
 constexpr size_t kMaxFieldBytes = 65535;     // the most a Memo value of the driver holds
 constexpr qint64 kMaxCells = 20 * 1000 * 1000; // rows times columns of the table
 
-QString Quoted(const QString& name)
+QString QuotedTextName(const QString& name)
 {
     QString n = name;
     n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -667,14 +667,15 @@ bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlData
     const QString table = TextTableName(QFileInfo(localPath).fileName());
     QStringList defs;
     for (int c = 0; c < columns; ++c)
-        defs << Quoted(names[c]) + QLatin1Char(' ') + DbDeclaredType(types[size_t(c)], widths[size_t(c)]);
+        defs << QuotedTextName(names[c]) + QLatin1Char(' ') + DbDeclaredType(types[size_t(c)], widths[size_t(c)]);
     QSqlQuery q(target);
-    if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(Quoted(table), defs.join(QStringLiteral(", ")))))
+    if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuotedTextName(table), defs.join(QStringLiteral(", ")))))
         return fail(q.lastError().text());
     QStringList marks;
     for (int c = 0; c < columns; ++c)
         marks << QStringLiteral("?");
-    if (!q.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(Quoted(table), marks.join(QLatin1Char(',')))))
+    if (!q.prepare(
+            QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(QuotedTextName(table), marks.join(QLatin1Char(',')))))
         return fail(q.lastError().text());
 
     // Second pass: every value in its column's type.

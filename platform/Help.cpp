@@ -2,7 +2,7 @@
 
 namespace
 {
-std::function<void(int)>& Handler()
+std::function<void(int)>& HelpHandler()
 {
     static std::function<void(int)> handler;
     return handler;
@@ -17,8 +17,8 @@ std::function<void()>& IndexHandler()
 
 void ShowHelp(int contextId)
 {
-    if (Handler())
-        Handler()(contextId);
+    if (HelpHandler())
+        HelpHandler()(contextId);
 }
 
 void ShowHelpIndex()
@@ -29,7 +29,7 @@ void ShowHelpIndex()
 
 void SetHelpHandler(std::function<void(int contextId)> handler)
 {
-    Handler() = std::move(handler);
+    HelpHandler() = std::move(handler);
 }
 
 void SetHelpIndexHandler(std::function<void()> handler)

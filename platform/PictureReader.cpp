@@ -12,7 +12,7 @@ static_assert(CBitmap::kMaxPixels == kMaxStreamPicturePixels, "the reader progra
 
 namespace
 {
-constexpr qint64 kMiB = 1 << 20;
+constexpr qint64 kPictureMiB = 1 << 20;
 
 bool StartsWith(const QByteArray& head, const char* mark, int length, int at = 0)
 {
@@ -112,7 +112,7 @@ int ReadPictureThroughReader(const QString& localPath, const QString& coder, QIm
     // file (a large one is no reason to wait longer), the pixels of the
     // largest picture as output, and the library's own memory bound.
     const qint64 size = QFileInfo(localPath).size();
-    const ReaderLimits limits { 10000, 20000, CBitmap::kMaxPixels * 3 + kMiB, 3072 * kMiB + 4 * size };
+    const ReaderLimits limits { 10000, 20000, CBitmap::kMaxPixels * 3 + kPictureMiB, 3072 * kPictureMiB + 4 * size };
     QByteArray output;
     DbError error;
     const QString readError = QStringLiteral("The picture cannot be read.");

@@ -103,7 +103,7 @@ void AskFor(ipp_t* request, std::initializer_list<const char*> names)
         request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(list.size()), nullptr, list.data());
 }
 
-bool Failed()
+bool CupsFailed()
 {
     return Cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
 }
@@ -147,7 +147,7 @@ QString QueueReason(http_t* http, const QString& printer, QStringList* reasonsOu
     ipp_t* response = Cups().cupsDoRequest(http, request, "/");
     QStringList reasons;
     QString message;
-    if (!Failed()) {
+    if (!CupsFailed()) {
         message = AttributeText(response, "printer-state-message").trimmed();
         if (ipp_attribute_t* attr = Cups().ippFindAttribute(response, "printer-state-reasons", IPP_TAG_ZERO))
             for (int i = 0; i < Cups().ippGetCount(attr); ++i) {
@@ -323,7 +323,7 @@ QStringList EnumPrinters()
     Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
     AskFor(request, {"printer-name"});
     ipp_t* response = Cups().cupsDoRequest(c.http, request, "/");
-    if (Failed()) {
+    if (CupsFailed()) {
         // A scheduler without printers answers "not found": that is an empty list.
         if (Cups().cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
             SetCupsError();
@@ -371,7 +371,7 @@ bool QueryQueue(const QString& name, QueueInfo& info)
                      "printer-state", "printer-state-message", "printer-state-reasons", "printer-is-accepting-jobs",
                      "printer-defaults"});
     ipp_t* response = Cups().cupsDoRequest(c.http, request, "/");
-    if (Failed()) {
+    if (CupsFailed()) {
         SetCupsError();
         Cups().ippDelete(response);
         return false;
@@ -427,7 +427,7 @@ std::unique_ptr<Printer> Printer::Open(const QString& name)
     ipp_t* request = Request(IPP_OP_GET_PRINTER_ATTRIBUTES, name);
     AskFor(request, {"printer-name", "printer-resolution-default", "media-size-supported"});
     ipp_t* response = Cups().cupsDoRequest(c.http, request, "/");
-    if (Failed()) {
+    if (CupsFailed()) {
         SetCupsError();
         Cups().ippDelete(response);
         return nullptr;
@@ -715,7 +715,7 @@ bool Printer::WaitForPrinter(const std::shared_ptr<WaitControl::State>& control)
         Cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
         AskFor(request, {"job-state", "job-state-reasons", "job-printer-state-message"});
         ipp_t* response = Cups().cupsDoRequest(http, request, "/");
-        if (Failed()) {
+        if (CupsFailed()) {
             SetCupsError();
             Cups().ippDelete(response);
             return false;

@@ -108,7 +108,7 @@ zip_int64_t SourceCallback(void* state, void* data, zip_uint64_t length, zip_sou
     }
 }
 
-ZipError ErrorOf(zip_error_t* error)
+ZipError WriterErrorOf(zip_error_t* error)
 {
     return { Zip().zip_error_code_zip(error), QString::fromLocal8Bit(Zip().zip_error_strerror(error)) };
 }
@@ -143,7 +143,7 @@ void CZipWriter::Fail(const ZipError& error)
 
 void CZipWriter::FailFromArchive()
 {
-    Fail(ErrorOf(Zip().zip_get_error(m_zip)));
+    Fail(WriterErrorOf(Zip().zip_get_error(m_zip)));
 }
 
 bool CZipWriter::Open(const QString& path)
@@ -161,7 +161,7 @@ bool CZipWriter::Open(const QString& path)
     if (!m_zip) {
         zip_error_t error;
         Zip().zip_error_init_with_code(&error, code);
-        Fail(ErrorOf(&error));
+        Fail(WriterErrorOf(&error));
         Zip().zip_error_fini(&error);
         return false;
     }
@@ -203,7 +203,7 @@ bool CZipWriter::Commit()
         Discard();
         zip_error_t error;
         Zip().zip_error_init_with_code(&error, ZIP_ER_INVAL);
-        Fail(ErrorOf(&error));
+        Fail(WriterErrorOf(&error));
         Zip().zip_error_fini(&error);
         return false;
     }

@@ -70,7 +70,7 @@ int HexValue(char c)
     return -1;
 }
 
-bool IsDigit(char c)
+bool IsOutputDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
@@ -149,8 +149,8 @@ QByteArray CPrinter::EscapeBarcodeData(const CBarcode& barcode, QChar escape)
             i += 2;
             continue;
         }
-        if ((code == 'D' || code == 'd') && n - i >= 5 && IsDigit(text[i + 2]) && IsDigit(text[i + 3])
-            && IsDigit(text[i + 4])) {
+        if ((code == 'D' || code == 'd') && n - i >= 5 && IsOutputDigit(text[i + 2]) && IsOutputDigit(text[i + 3])
+            && IsOutputDigit(text[i + 4])) {
             const int value = (text[i + 2] - '0') * 100 + (text[i + 3] - '0') * 10 + (text[i + 4] - '0');
             putByte(static_cast<unsigned char>(value % 256));
             i += 5;

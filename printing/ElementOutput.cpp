@@ -27,7 +27,7 @@ constexpr unsigned char kPrinterCharset[128] = {
     0xD0, 0xA4, 0x95, 0xA2, 0x93, 0xE4, 0x94, 0xF6, 0x9B, 0x97, 0xA3, 0x96, 0x81, 0xEC, 0xE7, 0x98, //
 };
 
-int Nearest(double v)
+int ElementNearest(double v)
 {
     return int(v + 0.5);
 }
@@ -151,7 +151,7 @@ bool CPrinter::PrintLine(const CLine& line, int pass, int)
     const double dy = line.m_end.y() - line.m_start.y();
     const double length = std::sqrt(dx * dx + dy * dy);
     const int thickness = line.m_thickness;
-    int w = thickness, h = Nearest(length);
+    int w = thickness, h = ElementNearest(length);
     if (rotation == 0 || rotation == 180)
         std::swap(w, h);
     if (TurnedLabel()) {
@@ -159,7 +159,7 @@ bool CPrinter::PrintLine(const CLine& line, int pass, int)
         std::swap(w, h);
     }
     const double dpi = GetDpiX();
-    auto dots = [dpi](int tenths) { return Nearest(tenths / 254.0 * dpi); };
+    auto dots = [dpi](int tenths) { return ElementNearest(tenths / 254.0 * dpi); };
     return WriteLine(FieldOrigin(ToLabelDots(start.x(), start.y())) + "^GB"
         + Numbers({ dots(w), dots(h), dots(thickness) }) + ",B^FS");
 }
@@ -212,14 +212,14 @@ bool CPrinter::WritePrinterFontText(
     const double ascent = record->fontFile && record->scalable ? font.GetAscentRatio() : record->ascentRatio;
     const int h = font.m_logFont.lfHeight;
     // From the top-left of the line to the start of its baseline.
-    const int down = Nearest(h * ascent);
-    const int along = Nearest(h * record->horzOffsetFactor);
+    const int down = ElementNearest(h * ascent);
+    const int along = ElementNearest(h * record->horzOffsetFactor);
 
     int height = 0, width = 0;
     QByteArray name;
     if (record->scalable) {
-        height = ToDots(0, Nearest(h / record->scaleFactor)).y();
-        width = Nearest(height * 0.8);
+        height = ToDots(0, ElementNearest(h / record->scaleFactor)).y();
+        width = ElementNearest(height * 0.8);
         name = ToAnsi(record->zplNames[0]);
     } else {
         const int size = std::clamp(font.m_size, 0, kFontSizes - 1);

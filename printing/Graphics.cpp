@@ -18,7 +18,7 @@
 namespace
 {
 
-int Nearest(double v)
+int GraphicsNearest(double v)
 {
     return int(v + 0.5);
 }
@@ -192,7 +192,7 @@ namespace
 // The size in dots of a rectangle on the label.
 QSize DotSize(const CRect& r, int dpi)
 {
-    return QSize(Nearest((r.right - r.left) / 254.0 * dpi), Nearest((r.bottom - r.top) / 254.0 * dpi));
+    return QSize(GraphicsNearest((r.right - r.left) / 254.0 * dpi), GraphicsNearest((r.bottom - r.top) / 254.0 * dpi));
 }
 
 } // namespace

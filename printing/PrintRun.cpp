@@ -35,7 +35,7 @@ constexpr int kEventInterval = 50;
 // Caption of the progress of one run.
 constexpr int kRunCaption = 65303;
 
-int Columns()
+int RunColumns()
 {
     return std::max(g_Paper.m_current.columns, 1);
 }
@@ -215,7 +215,7 @@ void CPrintRun::PrintAllRecords()
 
     BeginReport();
     UpdateBusyCount(false);
-    const bool oneAcross = Columns() <= 1;
+    const bool oneAcross = RunColumns() <= 1;
     bool jobOpenedHere = false;
     bool ended = true;
     for (int i = 0;; ++i) {
@@ -340,7 +340,7 @@ void CPrintRun::TakeRecordQuantity()
 
 void CPrintRun::UpdateRowCounter(int batch, int quantity)
 {
-    const int across = Columns();
+    const int across = RunColumns();
     if (across <= 1)
         return;
     const qint64 placed = qint64(m_placed) + qint64(batch) * quantity;

@@ -8,7 +8,7 @@ namespace {
 
 // An integer as the C library's atoi reads it: leading blanks, a sign, the
 // leading digits; 0 when there are none.
-int AtoI(const QString& text, int from = 0)
+int PrinterAtoI(const QString& text, int from = 0)
 {
     int i = from;
     while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
@@ -62,19 +62,19 @@ bool ReadModel(LineReader& reader, tagPRINTERDATA& model)
         if (!reader.Next(l))
             return false;
     model.name = line[0];
-    model.resolution = AtoI(line[1]);
-    model.fontSet = AtoI(line[2]);
-    model.maxPrintWidth = AtoI(line[3]);
-    model.maxPrintLength = AtoI(line[4]);
-    model.directThermalOnly = AtoI(line[5]);
-    model.alignment = AtoI(line[6]) != 0;
-    model.reserved = AtoI(line[7]);
+    model.resolution = PrinterAtoI(line[1]);
+    model.fontSet = PrinterAtoI(line[2]);
+    model.maxPrintWidth = PrinterAtoI(line[3]);
+    model.maxPrintLength = PrinterAtoI(line[4]);
+    model.directThermalOnly = PrinterAtoI(line[5]);
+    model.alignment = PrinterAtoI(line[6]) != 0;
+    model.reserved = PrinterAtoI(line[7]);
     if (line[8].size() < 65 || line[9].size() < 17)
         return false;
     for (int k = 0; k < 33; ++k)
-        model.symbologyFlags[k] = AtoI(line[8], 2 * k);
+        model.symbologyFlags[k] = PrinterAtoI(line[8], 2 * k);
     for (int k = 0; k < 9; ++k)
-        model.fontFlags[k] = AtoI(line[9], 2 * k);
+        model.fontFlags[k] = PrinterAtoI(line[9], 2 * k);
     model.speedNames = SpeedList(line[10]);
     model.speedCodes = SpeedList(line[11]);
     // The font set picks one of three size tables, and every length on the
@@ -96,7 +96,7 @@ int ReadPrinterDefinitions(const QString& path, bool countOnly, PrinterModelMap&
     QString first;
     if (!reader.Next(first))
         return 0;
-    const int count = AtoI(first);
+    const int count = PrinterAtoI(first);
     if (count < 1)
         return 0;
     if (countOnly) {

@@ -11,7 +11,7 @@
 QV_IMPLEMENT_SERIAL(CCombination, CMacroScript)
 
 namespace {
-CCombination::Dialog& DialogHook()
+CCombination::Dialog& CombinationDialogHook()
 {
     static CCombination::Dialog dialog;
     return dialog;
@@ -20,7 +20,10 @@ CCombination::Dialog& DialogHook()
 QString CodeText(const QString& code) { return QStringLiteral("%d") + QString::asprintf("%03d", CScriptLocale::ToInt(code)); }
 }
 
-void CCombination::SetDialog(Dialog dialog) { DialogHook() = std::move(dialog); }
+void CCombination::SetDialog(Dialog dialog)
+{
+    CombinationDialogHook() = std::move(dialog);
+}
 
 void CCombination::Serialize(CArchive& ar)
 {
@@ -129,11 +132,11 @@ void CCombination::MovePart(int from, int to)
 
 bool CCombination::RunWizard(QWidget* parent)
 {
-    if (!DialogHook())
+    if (!CombinationDialogHook())
         return false;
     CCombination fresh;
     fresh.m_name = m_name;
-    if (!DialogHook()(parent, fresh))
+    if (!CombinationDialogHook()(parent, fresh))
         return false;
     *this = fresh;
     // The dialog built the script before it closed; a combination whose
@@ -144,10 +147,10 @@ bool CCombination::RunWizard(QWidget* parent)
 
 bool CCombination::EditProperties(QWidget* parent)
 {
-    if (!DialogHook())
+    if (!CombinationDialogHook())
         return false;
     CCombination copy(*this);
-    if (!DialogHook()(parent, copy))
+    if (!CombinationDialogHook()(parent, copy))
         return false;
     *this = copy;
     BuildScript();

@@ -18,7 +18,7 @@ QV_IMPLEMENT_SERIAL(CIncNumber, CVariable)
 
 namespace {
 
-CIncNumber::PropertySheet& Sheet()
+CIncNumber::PropertySheet& IncNumberSheet()
 {
     static CIncNumber::PropertySheet sheet;
     return sheet;
@@ -36,7 +36,10 @@ int ReadEnum(CArchive& ar, std::initializer_list<int> allowed, int shiftFrom, in
 
 } // namespace
 
-void CIncNumber::SetPropertySheet(PropertySheet sheet) { Sheet() = std::move(sheet); }
+void CIncNumber::SetPropertySheet(PropertySheet sheet)
+{
+    IncNumberSheet() = std::move(sheet);
+}
 
 void CIncNumber::Serialize(CArchive& ar)
 {
@@ -75,11 +78,11 @@ void CIncNumber::Serialize(CArchive& ar)
 
 bool CIncNumber::RunWizard(QWidget* parent)
 {
-    if (!Sheet())
+    if (!IncNumberSheet())
         return false;
     CIncNumber fresh;
     fresh.SetName(GetName());
-    if (!Sheet()(parent, fresh, QString()))
+    if (!IncNumberSheet()(parent, fresh, QString()))
         return false;
     *this = fresh;
     return true;
@@ -87,10 +90,10 @@ bool CIncNumber::RunWizard(QWidget* parent)
 
 bool CIncNumber::EditProperties(QWidget* parent)
 {
-    if (!Sheet())
+    if (!IncNumberSheet())
         return false;
     CIncNumber copy(*this);
-    if (!Sheet()(parent, copy, LoadResString(63098)))
+    if (!IncNumberSheet()(parent, copy, LoadResString(63098)))
         return false;
     const QString previous = GetName();
     *this = copy;

@@ -14,14 +14,17 @@
 QV_IMPLEMENT_SERIAL(CMacroScript, CVariable)
 
 namespace {
-CMacroScript::PropertySheet& Sheet()
+CMacroScript::PropertySheet& MacroScriptSheet()
 {
     static CMacroScript::PropertySheet sheet;
     return sheet;
 }
 }
 
-void CMacroScript::SetPropertySheet(PropertySheet sheet) { Sheet() = std::move(sheet); }
+void CMacroScript::SetPropertySheet(PropertySheet sheet)
+{
+    MacroScriptSheet() = std::move(sheet);
+}
 
 CMacroScript::CMacroScript(const QString& scriptName) : m_scriptName(scriptName)
 {
@@ -238,11 +241,11 @@ bool CMacroScript::UsesInternalVariable()
 
 bool CMacroScript::RunWizard(QWidget* parent)
 {
-    if (!Sheet())
+    if (!MacroScriptSheet())
         return false;
     CMacroScript fresh;
     fresh.m_name = m_name;
-    if (!Sheet()(parent, fresh, QString()))
+    if (!MacroScriptSheet()(parent, fresh, QString()))
         return false;
     *this = fresh;
     return true;
@@ -250,10 +253,10 @@ bool CMacroScript::RunWizard(QWidget* parent)
 
 bool CMacroScript::EditProperties(QWidget* parent)
 {
-    if (!Sheet())
+    if (!MacroScriptSheet())
         return false;
     CMacroScript copy(*this);
-    if (!Sheet()(parent, copy, LoadResString(63152)))
+    if (!MacroScriptSheet()(parent, copy, LoadResString(63152)))
         return false;
     const QString previous = m_scriptName;
     *this = copy;

@@ -9,7 +9,7 @@
 QV_IMPLEMENT_SERIAL(COptionList, CVariable)
 
 namespace {
-COptionList::PropertySheet& Sheet()
+COptionList::PropertySheet& OptionListSheet()
 {
     static COptionList::PropertySheet sheet;
     return sheet;
@@ -33,7 +33,10 @@ QStringList ReadTexts(CArchive& ar)
 }
 }
 
-void COptionList::SetPropertySheet(PropertySheet sheet) { Sheet() = std::move(sheet); }
+void COptionList::SetPropertySheet(PropertySheet sheet)
+{
+    OptionListSheet() = std::move(sheet);
+}
 
 COptionList::COptionList() { m_prompt = LoadResString(63270); }
 
@@ -106,11 +109,11 @@ void COptionList::Serialize(CArchive& ar)
 
 bool COptionList::RunWizard(QWidget* parent)
 {
-    if (!Sheet())
+    if (!OptionListSheet())
         return false;
     COptionList fresh;
     fresh.SetName(GetName());
-    if (!Sheet()(parent, fresh, QString(), 0))
+    if (!OptionListSheet()(parent, fresh, QString(), 0))
         return false;
     *this = fresh;
     return true;
@@ -125,10 +128,10 @@ int COptionList::GetPropertiesPage() const
 
 bool COptionList::EditProperties(QWidget* parent)
 {
-    if (!Sheet())
+    if (!OptionListSheet())
         return false;
     COptionList copy(*this);
-    if (!Sheet()(parent, copy, LoadResString(63097), copy.GetPropertiesPage()))
+    if (!OptionListSheet()(parent, copy, LoadResString(63097), copy.GetPropertiesPage()))
         return false;
     *this = copy;
     return true;

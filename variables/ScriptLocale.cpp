@@ -18,13 +18,16 @@ locale_t CLocale()
     return c;
 }
 
-bool IsBlank(QChar c)
+bool IsLocaleBlank(QChar c)
 {
     const char16_t u = c.unicode();
     return u == ' ' || u == '\t' || u == '\n' || u == '\v' || u == '\f' || u == '\r';
 }
 
-bool IsDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+bool IsLocaleDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
 
 // The longest prefix the C library's strtod reads in decimal form, rewritten
 // with '.' as the separator; empty when there is no number.
@@ -32,20 +35,20 @@ QByteArray DecimalPrefix(const QString& text, const QString& separator)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
-    while (i < n && IsBlank(text.at(i)))
+    while (i < n && IsLocaleBlank(text.at(i)))
         ++i;
     QByteArray out;
     if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
         out.append(char(text.at(i++).unicode()));
     bool digits = false;
-    while (i < n && IsDigit(text.at(i))) {
+    while (i < n && IsLocaleDigit(text.at(i))) {
         out.append(char(text.at(i++).unicode()));
         digits = true;
     }
     if (!separator.isEmpty() && QStringView(text).mid(i, separator.size()) == separator) {
         qsizetype j = i + separator.size();
         QByteArray fraction(".");
-        while (j < n && IsDigit(text.at(j))) {
+        while (j < n && IsLocaleDigit(text.at(j))) {
             fraction.append(char(text.at(j++).unicode()));
             digits = true;
         }
@@ -62,7 +65,7 @@ QByteArray DecimalPrefix(const QString& text, const QString& separator)
         if (j < n && (text.at(j) == QLatin1Char('+') || text.at(j) == QLatin1Char('-')))
             exponent.append(char(text.at(j++).unicode()));
         bool expDigits = false;
-        while (j < n && IsDigit(text.at(j))) {
+        while (j < n && IsLocaleDigit(text.at(j))) {
             exponent.append(char(text.at(j++).unicode()));
             expDigits = true;
         }
@@ -91,13 +94,13 @@ int CScriptLocale::ToInt(const QString& text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
-    while (i < n && IsBlank(text.at(i)))
+    while (i < n && IsLocaleBlank(text.at(i)))
         ++i;
     bool negative = false;
     if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
         negative = text.at(i++) == QLatin1Char('-');
     long long value = 0;
-    for (; i < n && IsDigit(text.at(i)); ++i) {
+    for (; i < n && IsLocaleDigit(text.at(i)); ++i) {
         if (value <= 1LL << 32)
             value = value * 10 + (text.at(i).unicode() - '0');
     }

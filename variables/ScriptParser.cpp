@@ -7,7 +7,10 @@
 #include "variables/ScriptToken.h"
 
 namespace {
-QString Msg(const char* text) { return QString::fromLatin1(text); }
+QString ParserMsg(const char* text)
+{
+    return QString::fromLatin1(text);
+}
 
 // Brackets and function calls nest by recursion; deeper than this a compile fails.
 constexpr int kMaxNesting = 100;
@@ -103,7 +106,7 @@ bool CScriptObject::EnterNesting(int index)
     if (m_nesting <= kMaxNesting)
         return true;
     if (!m_tooDeep) {
-        ReportErrorAt(index, Msg("Brackets or functions nested too deeply"));
+        ReportErrorAt(index, ParserMsg("Brackets or functions nested too deeply"));
         m_tooDeep = true;
     }
     return false;
@@ -114,7 +117,7 @@ int CScriptObject::ParseCheckedExpression(CScriptExpression& expression, int fir
     int depth = 0;
     const int result = ParseExpression(expression, first, end, depth);
     if (result >= 0 && depth != 0)
-        return ReportErrorAt(end, Msg("Unmatched brackets in expression"));
+        return ReportErrorAt(end, ParserMsg("Unmatched brackets in expression"));
     return result;
 }
 
@@ -124,7 +127,7 @@ int CScriptObject::ParseExpression(CScriptExpression& expression, int first, int
 {
     int index = ParseOperand(expression, first, end, depth);
     if (index < 0)
-        return ReportErrorAt(first, Msg("Expected an operand"));
+        return ReportErrorAt(first, ParserMsg("Expected an operand"));
     CScriptTokenStack operators;
     for (;;) {
         CScriptToken* incoming = nullptr;
@@ -138,7 +141,7 @@ int CScriptObject::ParseExpression(CScriptExpression& expression, int first, int
             case kScriptRightBracket:
                 break;
             default:
-                return ReportErrorAt(index, Msg("Expected an operator"));
+                return ReportErrorAt(index, ParserMsg("Expected an operator"));
             }
             ++index;
         }
@@ -154,12 +157,12 @@ int CScriptObject::ParseExpression(CScriptExpression& expression, int first, int
         }
         if (index >= end) {
             if (!operators.IsEmpty())
-                return ReportErrorAt(end, Msg("Expected an operand"));
+                return ReportErrorAt(end, ParserMsg("Expected an operand"));
             return index;
         }
         const int next = ParseOperand(expression, index, end, depth);
         if (next < 0)
-            return ReportErrorAt(index, Msg("Expected an operand"));
+            return ReportErrorAt(index, ParserMsg("Expected an operand"));
         index = next;
     }
 }
@@ -198,7 +201,7 @@ int CScriptObject::ParseOperand(CScriptExpression& expression, int index, int en
     case kScriptFloatVariable: {
         CScriptSymbol* symbol = FindOrAddSymbol(token->GetText(), subtype);
         if (!symbol)
-            return ReportErrorAt(index, Msg("Symbol name already exists but is wrong type"));
+            return ReportErrorAt(index, ParserMsg("Symbol name already exists but is wrong type"));
         token->SetSymbol(symbol);
         expression.Add(token);
         return index + 1;
@@ -227,17 +230,17 @@ int CScriptObject::ParseSoleArgument(CScriptToken* function, int start, int type
 {
     const int end = FindExpressionEnd(start);
     if (end < 0 || end == start)
-        return ReportErrorAt(start, Msg(missing));
+        return ReportErrorAt(start, ParserMsg(missing));
     if (KindAt(end) != kScriptRightBracket)
-        return ReportErrorAt(end, Msg("Right bracket missing"));
+        return ReportErrorAt(end, ParserMsg("Right bracket missing"));
     const int resolved = ParseTypedArgument(function, 1, start, end);
     if (resolved == kParseFailed)
-        return ReportErrorAt(start, Msg("Invalid expression or wrong type (cannot parse)"));
+        return ReportErrorAt(start, ParserMsg("Invalid expression or wrong type (cannot parse)"));
     const bool accepted = type == kNumeric
         ? resolved == CScriptExpression::kTypeInteger || resolved == CScriptExpression::kTypeFloat
         : resolved == type;
     if (!accepted)
-        return ReportErrorAt(start, Msg(wrongType));
+        return ReportErrorAt(start, ParserMsg(wrongType));
     return end + 1;
 }
 
@@ -246,14 +249,14 @@ int CScriptObject::ParseLastInteger(CScriptToken* function, int which, int start
 {
     const int end = FindExpressionEnd(start);
     if (end < 0 || KindAt(end) != kScriptRightBracket)
-        return ReportErrorAt(end < 0 ? start : end, Msg("Right bracket missing"));
+        return ReportErrorAt(end < 0 ? start : end, ParserMsg("Right bracket missing"));
     if (end == start)
-        return ReportErrorAt(start, Msg("Expression expected or invalid expression"));
+        return ReportErrorAt(start, ParserMsg("Expression expected or invalid expression"));
     const int type = ParseTypedArgument(function, which, start, end);
     if (type == kParseFailed)
-        return ReportErrorAt(start, Msg("Invalid expression or wrong type (cannot parse)"));
+        return ReportErrorAt(start, ParserMsg("Invalid expression or wrong type (cannot parse)"));
     if (type != CScriptExpression::kTypeInteger)
-        return ReportErrorAt(start, Msg("Expected an integer expression"));
+        return ReportErrorAt(start, ParserMsg("Expected an integer expression"));
     return end + 1;
 }
 
@@ -266,14 +269,14 @@ int CScriptObject::ParseMiddleInteger(CScriptToken* function, int which, int sta
     const int comma = FindNextOfSubtype(start, kScriptComma, end < 0 ? m_sourceTokens : end);
     const int argumentEnd = comma >= 0 ? comma : end;
     if (KindAt(argumentEnd) != kScriptComma && KindAt(argumentEnd) != kScriptRightBracket)
-        return ReportErrorAt(argumentEnd < 0 ? start : argumentEnd, Msg("Expected comma or right parenthesis"));
+        return ReportErrorAt(argumentEnd < 0 ? start : argumentEnd, ParserMsg("Expected comma or right parenthesis"));
     if (argumentEnd == start)
-        return ReportErrorAt(start, Msg("Expression expected or invalid expression"));
+        return ReportErrorAt(start, ParserMsg("Expression expected or invalid expression"));
     const int type = ParseTypedArgument(function, which, start, argumentEnd);
     if (type == kParseFailed)
-        return ReportErrorAt(start, Msg("Invalid expression or wrong type (cannot parse)"));
+        return ReportErrorAt(start, ParserMsg("Invalid expression or wrong type (cannot parse)"));
     if (type != CScriptExpression::kTypeInteger)
-        return ReportErrorAt(start, Msg("Expected an integer expression"));
+        return ReportErrorAt(start, ParserMsg("Expected an integer expression"));
     return argumentEnd;
 }
 
@@ -286,13 +289,13 @@ bool CScriptObject::ParseFixedArgument(CScriptToken* function, int which, int in
     const int literal = integer ? kScriptIntLiteral : kScriptStringLiteral;
     const int variable = integer ? kScriptIntVariable : kScriptStringVariable;
     if (subtype != literal && subtype != variable) {
-        ReportErrorAt(index, Msg(integer ? "Integer expected" : "Expected string variable or literal"));
+        ReportErrorAt(index, ParserMsg(integer ? "Integer expected" : "Expected string variable or literal"));
         return false;
     }
     if (subtype == variable) {
         CScriptSymbol* symbol = FindOrAddSymbol(token->GetText(), subtype);
         if (!symbol) {
-            ReportErrorAt(index, Msg("Symbol name already exists but is wrong type"));
+            ReportErrorAt(index, ParserMsg("Symbol name already exists but is wrong type"));
             return false;
         }
         token->SetSymbol(symbol);
@@ -307,7 +310,7 @@ bool CScriptObject::ParseFixedArgument(CScriptToken* function, int which, int in
 int CScriptObject::ParseIntFunction(CScriptToken* function, int index)
 {
     if (SubtypeAt(index) != kScriptLeftBracket)
-        return ReportErrorAt(index, Msg("Left bracket missing"));
+        return ReportErrorAt(index, ParserMsg("Left bracket missing"));
     switch (function->GetSubtype()) {
     case kScriptAsc:
     case kScriptLen:
@@ -321,7 +324,7 @@ int CScriptObject::ParseIntFunction(CScriptToken* function, int index)
         if (!ParseFixedArgument(function, 1, index + 1, false))
             return -1;
         if (SubtypeAt(index + 2) != kScriptComma)
-            return ReportErrorAt(index + 2, Msg("Comma expected"));
+            return ReportErrorAt(index + 2, ParserMsg("Comma expected"));
         if (!ParseFixedArgument(function, 2, index + 3, false))
             return -1;
         // Tokens between the searched-for string and the comma or bracket that
@@ -332,19 +335,19 @@ int CScriptObject::ParseIntFunction(CScriptToken* function, int index)
         if (KindAt(argumentEnd) == kScriptRightBracket)
             return argumentEnd + 1;
         if (KindAt(argumentEnd) != kScriptComma)
-            return ReportErrorAt(argumentEnd < 0 ? index + 3 : argumentEnd,
-                                 Msg("Expected comma or right parenthesis"));
+            return ReportErrorAt(
+                argumentEnd < 0 ? index + 3 : argumentEnd, ParserMsg("Expected comma or right parenthesis"));
         return ParseLastInteger(function, 1, argumentEnd + 1);
     }
     default:
-        return ReportErrorAtToken(function, Msg("Internal error - close application!"));
+        return ReportErrorAtToken(function, ParserMsg("Internal error - close application!"));
     }
 }
 
 int CScriptObject::ParseFloatFunction(CScriptToken* function, int index)
 {
     if (SubtypeAt(index) != kScriptLeftBracket)
-        return ReportErrorAt(index, Msg("Left bracket missing"));
+        return ReportErrorAt(index, ParserMsg("Left bracket missing"));
     switch (function->GetSubtype()) {
     case kScriptFloat:
         return ParseSoleArgument(function, index + 1, CScriptExpression::kTypeInteger,
@@ -353,14 +356,14 @@ int CScriptObject::ParseFloatFunction(CScriptToken* function, int index)
         return ParseSoleArgument(function, index + 1, CScriptExpression::kTypeString, "String expected",
                                  "String expected");
     default:
-        return ReportErrorAtToken(function, Msg("Internal error - close application!"));
+        return ReportErrorAtToken(function, ParserMsg("Internal error - close application!"));
     }
 }
 
 int CScriptObject::ParseStringFunction(CScriptToken* function, int index)
 {
     if (SubtypeAt(index) != kScriptLeftBracket)
-        return ReportErrorAt(index, Msg("Left bracket missing"));
+        return ReportErrorAt(index, ParserMsg("Left bracket missing"));
     switch (function->GetSubtype()) {
     case kScriptChr:
     case kScriptStr:
@@ -378,13 +381,13 @@ int CScriptObject::ParseStringFunction(CScriptToken* function, int index)
         if (!ParseFixedArgument(function, 1, index + 1, false))
             return -1;
         if (SubtypeAt(index + 2) != kScriptComma)
-            return ReportErrorAt(index + 2, Msg("Comma expected"));
+            return ReportErrorAt(index + 2, ParserMsg("Comma expected"));
         return ParseLastInteger(function, 1, index + 3);
     case kScriptMid: {
         if (!ParseFixedArgument(function, 1, index + 1, false))
             return -1;
         if (SubtypeAt(index + 2) != kScriptComma)
-            return ReportErrorAt(index + 2, Msg("Comma expected"));
+            return ReportErrorAt(index + 2, ParserMsg("Comma expected"));
         const int end = ParseMiddleInteger(function, 1, index + 3);
         if (end < 0)
             return -1;
@@ -398,22 +401,22 @@ int CScriptObject::ParseStringFunction(CScriptToken* function, int index)
         if (SubtypeAt(index + 2) == kScriptRightBracket)
             return index + 3;
         if (SubtypeAt(index + 2) != kScriptComma)
-            return ReportErrorAt(index + 2, Msg("Expected comma or right parenthesis"));
+            return ReportErrorAt(index + 2, ParserMsg("Expected comma or right parenthesis"));
         return ParseLastInteger(function, 1, index + 3);
     case kScriptTime:
         if (!ParseFixedArgument(function, 1, index + 1, false))
             return -1;
         if (SubtypeAt(index + 2) != kScriptRightBracket)
-            return ReportErrorAt(index + 2, Msg("Right bracket missing"));
+            return ReportErrorAt(index + 2, ParserMsg("Right bracket missing"));
         return index + 3;
     case kScriptCsum:
         if (!ParseFixedArgument(function, 1, index + 1, true))
             return -1;
         if (SubtypeAt(index + 2) != kScriptComma)
-            return ReportErrorAt(index + 2, Msg("Comma expected"));
+            return ReportErrorAt(index + 2, ParserMsg("Comma expected"));
         return ParseSoleArgument(function, index + 3, CScriptExpression::kTypeString, "String expected",
                                  "String expected");
     default:
-        return ReportErrorAtToken(function, Msg("Internal error - close application!"));
+        return ReportErrorAtToken(function, ParserMsg("Internal error - close application!"));
     }
 }

@@ -70,7 +70,7 @@ struct Entry {
     Variable variable;
 };
 
-const Entry kTable[] = {
+const Entry kPreferenceTable[] = {
     { { "GeneralPreferences", "RotationAngle", PreferenceKey::Int }, &g_RotationAngle },
     { { "GeneralPreferences", "DuplicateX", PreferenceKey::Int }, &g_DuplicateX },
     { { "GeneralPreferences", "DuplicateY", PreferenceKey::Int }, &g_DuplicateY },
@@ -118,7 +118,7 @@ const Entry kTable[] = {
     { { "Settings", "FilterNotSaved", PreferenceKey::Int }, &g_FilterNotSaved },
     { { "Settings", "PrintToFile", PreferenceKey::Int }, &g_PrintToFile },
 };
-constexpr int kTableSize = int(sizeof(kTable) / sizeof(kTable[0]));
+constexpr int kTableSize = int(sizeof(kPreferenceTable) / sizeof(kPreferenceTable[0]));
 
 // A thumbnail cell side read as an unsigned number and kept within 50..2000:
 // 0 would divide by zero when the thumbnails are laid out, and a stored
@@ -222,7 +222,7 @@ void LoadPreferences()
 {
     (void)g_defaultsSet;
     ResetPreferences();
-    for (const Entry& e : kTable) {
+    for (const Entry& e : kPreferenceTable) {
         const QString section = QLatin1String(e.key.section);
         const QString key = e.key.key ? QString::fromLatin1(e.key.key) : QString();
         std::visit(
@@ -264,7 +264,7 @@ void LoadPreferences()
 
 void SavePreferences()
 {
-    for (const Entry& e : kTable) {
+    for (const Entry& e : kPreferenceTable) {
         const QString section = QLatin1String(e.key.section);
         const QString key = e.key.key ? QString::fromLatin1(e.key.key) : QString();
         std::visit(
@@ -289,7 +289,7 @@ const PreferenceKey* PreferenceKeys(int* count)
 {
     static PreferenceKey keys[kTableSize];
     for (int i = 0; i < kTableSize; ++i)
-        keys[i] = kTable[i].key;
+        keys[i] = kPreferenceTable[i].key;
     if (count)
         *count = kTableSize;
     return keys;

@@ -70,7 +70,7 @@ const int kHandOffTimeoutMs = 3000;
 
 // The number at the start of the text as the C library's atoi reads it: blanks,
 // a sign, digits; anything else gives 0.
-int AtoI(const QString& text)
+int QuorvaneAtoI(const QString& text)
 {
     int i = 0;
     while (i < text.size()
@@ -128,11 +128,11 @@ void CQuorvane::ReadOemFile(const QString& path)
         } else if (line.startsWith(QLatin1String("[DefaultPaper]="))) {
             DefaultPaper = value("[DefaultPaper]=");
         } else if (line.startsWith(QLatin1String("[ShowExplorer]="))) {
-            ShowExplorer = AtoI(value("[ShowExplorer]="));
+            ShowExplorer = QuorvaneAtoI(value("[ShowExplorer]="));
         } else if (line.startsWith(QLatin1String("[DefaultToTT]="))) {
-            DefaultToTT = AtoI(value("[DefaultToTT]="));
+            DefaultToTT = QuorvaneAtoI(value("[DefaultToTT]="));
         } else if (line.startsWith(QLatin1String("[OEMPrinters]="))) {
-            OEMPrinters = AtoI(value("[OEMPrinters]="));
+            OEMPrinters = QuorvaneAtoI(value("[OEMPrinters]="));
         } else if (line.startsWith(QLatin1String("[HelpAboutText]="))) {
             // The about text takes the rest of the file.
             QString text = value("[HelpAboutText]=");
@@ -160,7 +160,7 @@ long CQuorvane::GetProfileLong(const QString& section, const QString& key, long 
     const QString text = Profile::GetString(section, key);
     if (text.isEmpty())
         return defaultValue;
-    return AtoI(text);
+    return QuorvaneAtoI(text);
 }
 
 bool CQuorvane::WriteProfileLong(const QString& section, const QString& key, long value)

@@ -7,7 +7,7 @@
 
 namespace
 {
-const QString kSection = QStringLiteral("Recent File List");
+const QString kRecentSection = QStringLiteral("Recent File List");
 QString Key(int i)
 {
     return QStringLiteral("File%1").arg(i + 1);
@@ -18,7 +18,7 @@ void CRecentFileList::ReadList()
 {
     m_files.clear();
     for (int i = 0; i < kSize; ++i) {
-        const QString path = Profile::GetString(kSection, Key(i));
+        const QString path = Profile::GetString(kRecentSection, Key(i));
         if (!path.isEmpty())
             m_files << path;
     }
@@ -26,9 +26,9 @@ void CRecentFileList::ReadList()
 
 void CRecentFileList::WriteList() const
 {
-    Profile::RemoveSection(kSection);
+    Profile::RemoveSection(kRecentSection);
     for (int i = 0; i < m_files.size(); ++i)
-        Profile::WriteString(kSection, Key(i), m_files[i]);
+        Profile::WriteString(kRecentSection, Key(i), m_files[i]);
 }
 
 void CRecentFileList::Add(const QString& path)

@@ -67,7 +67,7 @@ int Tenths(double value) { return int(std::trunc(std::round(value * 10 * 1e6) / 
 
 QString StoredPicturePath(const QString& stored) { return MapStoredPath(stored, CQuorvane::GetDataFolder(0)); }
 
-CPaperDesign::PictureChooser& Chooser()
+CPaperDesign::PictureChooser& PaperChooserHook()
 {
     static CPaperDesign::PictureChooser chooser = [](QWidget* parent) {
         CBackgroundSelect dialog(parent);
@@ -91,7 +91,7 @@ QLabel* UnitLabel(QWidget* parent, int id)
     return label;
 }
 
-int LeadingNumber(const QString& text, qsizetype from = 0)
+int PaperLeadingNumber(const QString& text, qsizetype from = 0)
 {
     qsizetype i = from;
     int value = 0;
@@ -108,13 +108,16 @@ int NumberAfterX(const QString& name)
     ++i;
     while (i < name.size() && name[i] == QLatin1Char(' '))
         ++i;
-    return LeadingNumber(name, i);
+    return PaperLeadingNumber(name, i);
 }
 }
 
 // ---------------------------------------------------------------------------
 
-void CPaperDesign::SetPictureChooser(PictureChooser chooser) { Chooser() = std::move(chooser); }
+void CPaperDesign::SetPictureChooser(PictureChooser chooser)
+{
+    PaperChooserHook() = std::move(chooser);
+}
 
 CPaperDesign::CPaperDesign(QWidget* parent)
     : QDialog(parent)
@@ -288,7 +291,7 @@ void CPaperDesign::OnBackgroundCheck(bool checked)
 
 void CPaperDesign::ChoosePicture()
 {
-    const QString path = Chooser()(this);
+    const QString path = PaperChooserHook()(this);
     if (!path.isEmpty())
         LoadPreviewPicture(path);
     Enable();
@@ -410,10 +413,10 @@ void CPaperSelect::SortNames(QStringList& names)
                 }
         }
     };
-    pass([](const QString& a, const QString& b) { return LeadingNumber(a) > LeadingNumber(b); });
+    pass([](const QString& a, const QString& b) { return PaperLeadingNumber(a) > PaperLeadingNumber(b); });
     pass([](const QString& a, const QString& b) {
-        const int n = LeadingNumber(a);
-        return n > 0 && n == LeadingNumber(b) && a.contains(QLatin1Char('x')) && b.contains(QLatin1Char('x'))
+        const int n = PaperLeadingNumber(a);
+        return n > 0 && n == PaperLeadingNumber(b) && a.contains(QLatin1Char('x')) && b.contains(QLatin1Char('x'))
             && NumberAfterX(a) > NumberAfterX(b);
     });
 }

@@ -9,7 +9,10 @@
 
 namespace
 {
-int Scaled(double value, double k) { return int(std::trunc(value * k + 0.5)); }
+int PreviewScaled(double value, double k)
+{
+    return int(std::trunc(value * k + 0.5));
+}
 
 ModalDialogRunner& Runner()
 {
@@ -45,16 +48,16 @@ void DrawStockPreview(QPainter& painter, const QRect& box, const StockPreviewFig
         return;
     }
     const double k = std::min(0.8 * box.width() / W, 0.8 * box.height() / H);
-    const int mw = Scaled(W, k), mh = Scaled(H, k);
+    const int mw = PreviewScaled(W, k), mh = PreviewScaled(H, k);
     const QRect media(box.left() + (box.width() - mw) / 2, box.top() + (box.height() - mh) / 2, mw, mh);
     const QColor paper = wizard ? QColor(243, 243, 161) : QColor(255, 255, 120);
     painter.setPen(paper);
     painter.setBrush(paper);
     painter.drawRect(media.adjusted(0, 0, -1, -1));
 
-    const QRect first(media.left() + Scaled(f.leftMargin, k), media.top() + Scaled(e, k), Scaled(f.width, k),
-                      Scaled(f.height, k));
-    const int corner = Scaled(f.cornerRadius * 2, k);
+    const QRect first(media.left() + PreviewScaled(f.leftMargin, k), media.top() + PreviewScaled(e, k),
+        PreviewScaled(f.width, k), PreviewScaled(f.height, k));
+    const int corner = PreviewScaled(f.cornerRadius * 2, k);
     const auto outline = [&](const QRect& r) {
         const QRect inside = r.adjusted(0, 0, -1, -1);
         if (f.shape == 1)
@@ -64,7 +67,7 @@ void DrawStockPreview(QPainter& painter, const QRect& box, const StockPreviewFig
     };
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < f.columns; ++j) {
-            const QRect label = first.translated(Scaled(j * f.pitch, k), Scaled(i * (f.height + e), k));
+            const QRect label = first.translated(PreviewScaled(j * f.pitch, k), PreviewScaled(i * (f.height + e), k));
             painter.setPen(Qt::black);
             painter.setBrush(Qt::white);
             outline(label);
@@ -78,8 +81,8 @@ void DrawStockPreview(QPainter& painter, const QRect& box, const StockPreviewFig
             painter.setBrush(Qt::NoBrush);
             outline(label);
             if (f.gapType == 1) {
-                const int F = Scaled(f.gapSize, k);
-                const int E = Scaled(f.gapOffset, k);
+                const int F = PreviewScaled(f.gapSize, k);
+                const int E = PreviewScaled(f.gapOffset, k);
                 int top = 0;
                 if (wizard)
                     top = label.top() + E;

@@ -26,7 +26,7 @@ const CRect kAreas[CWelcomeDialog::kAreaCount] = {
 // Normal and hover pictures of the areas; area E is ticked or unticked.
 const int kPictures[CWelcomeDialog::kAreaCount][2]
     = { { 478, 481 }, { 480, 483 }, { 479, 482 }, { 236, 237 }, { 484, 485 } };
-const CRect kClose(603, 0, 649, 18);
+const CRect kCloseBox(603, 0, 649, 18);
 const CRect kFirstRow(16, 67, 225, 83);
 const int kRowStep = 24;
 // The rows' texts start here; the list column ends where the areas begin.
@@ -201,7 +201,7 @@ CRect CWelcomeDialog::AreaRect(int area)
 
 CRect CWelcomeDialog::CloseRect()
 {
-    return kClose;
+    return kCloseBox;
 }
 
 const QImage& CWelcomeDialog::ShownPicture(int area) const
@@ -322,7 +322,7 @@ void CWelcomeDialog::OnLButtonDown(QPoint point)
         return done(kOpenDialog);
     if (m_areas[kAreaD].rect.PtInRect(point))
         return done(kBrowseLabels);
-    if (m_areas[kAreaC].rect.PtInRect(point) || kClose.PtInRect(point))
+    if (m_areas[kAreaC].rect.PtInRect(point) || kCloseBox.PtInRect(point))
         return done(kBlankLabel);
     for (const tagLABELFILE& label : m_labels) {
         if (label.rect.PtInRect(point)) {

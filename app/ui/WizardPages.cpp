@@ -23,7 +23,10 @@
 
 namespace
 {
-QString Text(int id) { return LoadResString(id); }
+QString WizardText(int id)
+{
+    return LoadResString(id);
+}
 }
 
 // ---------------------------------------------------------------------------
@@ -32,7 +35,7 @@ CWizardBase::CWizardBase(int templateId, int titleId, tagPAPERINFO* data, QWidge
     : QDialog(parent)
     , m_data(data)
     , m_templateId(templateId)
-    , m_title(Text(titleId))
+    , m_title(WizardText(titleId))
     , m_titleFont(QStringLiteral("Verdana"))
     , m_header(LoadResPicture(489))
 {
@@ -40,9 +43,9 @@ CWizardBase::CWizardBase(int templateId, int titleId, tagPAPERINFO* data, QWidge
     setWindowTitle(m_title);
     setFixedSize(660, 480);
     m_titleFont.setPointSize(18);
-    m_back = new QPushButton(Text(64728), this);
-    m_next = new QPushButton(Text(64729), this);
-    m_cancel = new QPushButton(Text(64730), this);
+    m_back = new QPushButton(WizardText(64728), this);
+    m_next = new QPushButton(WizardText(64729), this);
+    m_cancel = new QPushButton(WizardText(64730), this);
     m_back->setObjectName(QString::number(kBack));
     m_next->setObjectName(QString::number(kNext));
     m_cancel->setObjectName(QString::number(IDCANCEL));
@@ -104,7 +107,7 @@ QLineEdit* CWizardBase::AddEdit(int id, const QString& caption, int y, int unitI
     edit->setObjectName(QString::number(id));
     edit->setGeometry(210, y, 90, 22);
     if (unitId)
-        AddText(Inches() ? Text(64726) : Text(64727), QRect(305, y, 60, 22), unitId);
+        AddText(Inches() ? WizardText(64726) : WizardText(64727), QRect(305, y, 60, 22), unitId);
     return edit;
 }
 
@@ -203,18 +206,18 @@ CWizardPage1::CWizardPage1(QWidget* parent)
     : CWizardBase(488, 63349, nullptr, parent)
 {
     HideBack();
-    AddText(Text(64731), QRect(37, 120, 580, 80));
+    AddText(WizardText(64731), QRect(37, 120, 580, 80));
 }
 
 CWizardPage2::CWizardPage2(tagPAPERINFO* data, QWidget* parent)
     : CWizardBase(490, 63350, data, parent)
 {
     HideBack();
-    AddText(Text(64732), QRect(37, 95, 580, 44));
+    AddText(WizardText(64732), QRect(37, 95, 580, 44));
     m_kind = new QButtonGroup(this);
     const int ids[] = { 64733, 64734, 64735 };
     for (int i = 0; i < 3; ++i) {
-        auto* radio = new QRadioButton(Text(ids[i]), this);
+        auto* radio = new QRadioButton(WizardText(ids[i]), this);
         radio->setObjectName(QString::number(1507 + i));
         radio->setGeometry(55 + i * 200, 390, 190, 22);
         m_kind->addButton(radio, i);
@@ -248,12 +251,12 @@ CWizardPage4::CWizardPage4(tagPAPERINFO* data, QWidget* parent)
     : CWizardBase(497, 63352, data, parent)
 {
     ShowPreview();
-    AddText(Text(64754), QRect(37, 97, 580, 32));
-    m_shape = AddRadios(1468, { Text(64736), Text(64737) }, QPoint(37, 130), 24);
-    m_radius = AddEdit(1110, Text(64738), 190, 1030);
-    m_width = AddEdit(1144, Text(64739), 230, 1150);
-    m_columns = AddEdit(1143, Text(64740), 270);
-    m_height = AddEdit(1145, Text(64741), 310, 1470);
+    AddText(WizardText(64754), QRect(37, 97, 580, 32));
+    m_shape = AddRadios(1468, { WizardText(64736), WizardText(64737) }, QPoint(37, 130), 24);
+    m_radius = AddEdit(1110, WizardText(64738), 190, 1030);
+    m_width = AddEdit(1144, WizardText(64739), 230, 1150);
+    m_columns = AddEdit(1143, WizardText(64740), 270);
+    m_height = AddEdit(1145, WizardText(64741), 310, 1470);
     connect(m_shape, &QButtonGroup::idClicked, this, [this](int id) {
         m_data->type = id == 1 ? 1 : 0;
         Enable();
@@ -379,18 +382,18 @@ CWizardLengthPageOf<Kind>::CWizardLengthPageOf(tagPAPERINFO* data, QWidget* pare
 {
     const QRect picture(QPoint(37, 225), QPoint(216, 404));
     const int instructions[] = { 64755, 64756, 64757, 64758 };
-    AddText(Text(instructions[int(Kind)]), QRect(37, 95, 580, 30));
+    AddText(WizardText(instructions[int(Kind)]), QRect(37, 95, 580, 30));
     if constexpr (Kind == LengthPageKind::Page5) {
-        AddLength(1140, Text(64742), 130, 1019, 0);
+        AddLength(1140, WizardText(64742), 130, 1019, 0);
         AddPicture(499, picture);
     } else if constexpr (Kind == LengthPageKind::Page6A) {
-        AddLength(1146, Text(64743), 130, 1019, 1);
+        AddLength(1146, WizardText(64743), 130, 1019, 1);
         AddPicture(501, picture);
     } else if constexpr (Kind == LengthPageKind::Page6B) {
-        AddLength(1146, Text(64744), 130, 1019, 1);
-        AddLength(1147, Text(64745), 170, 1020, 2);
+        AddLength(1146, WizardText(64744), 130, 1019, 1);
+        AddLength(1147, WizardText(64745), 170, 1020, 2);
     } else {
-        AddLength(1142, Text(64746), 130, 1019, 3);
+        AddLength(1142, WizardText(64746), 130, 1019, 3);
         AddPicture(503, picture);
     }
 }
@@ -405,7 +408,7 @@ template class CWizardLengthPageOf<LengthPageKind::Page7>;
 CWizardPage8::CWizardPage8(tagPAPERINFO* data, QWidget* parent)
     : CWizardBase(505, 63357, data, parent)
 {
-    AddText(Text(64759), QRect(37, 95, 580, 30));
+    AddText(WizardText(64759), QRect(37, 95, 580, 30));
     m_choice = AddRadios(1190, { QStringLiteral("0°"), QStringLiteral("90°"), QStringLiteral("180°"),
                                  QStringLiteral("270°") },
                          QPoint(37, 130), 26);
@@ -449,8 +452,8 @@ CWizardPage9::CWizardPage9(tagPAPERINFO* data, QWidget* parent)
     : CWizardBase(510, 63358, data, parent)
 {
     ShowPreview();
-    AddText(Text(64760), QRect(37, 95, 580, 30));
-    m_name = AddEdit(1050, Text(64747), 130);
+    AddText(WizardText(64760), QRect(37, 95, 580, 30));
+    m_name = AddEdit(1050, WizardText(64747), 130);
     m_name->setGeometry(37, 160, 300, 22);
 }
 
@@ -483,7 +486,7 @@ bool CWizardPage9::CanGoOn()
     tagPAPERINFO existing;
     // An empty name would be no key for the catalogue.
     if (m_data->name.isEmpty())
-        m_data->name = Text(63025);
+        m_data->name = WizardText(63025);
     if (!CPaper::CheckStockText(m_data->name))
         return false;
     if (!g_Paper.GetInfo(m_data->name, existing))
@@ -501,7 +504,7 @@ CWizardPage10::CWizardPage10(tagPAPERINFO* data, QWidget* parent)
 {
     HideBack();
     ShowPreview();
-    AddText(Text(64748), QRect(37, 130, 330, 100));
+    AddText(WizardText(64748), QRect(37, 130, 330, 100));
     AddText(QString(), QRect(545, 415, 90, 20), 1710);
 }
 
@@ -512,7 +515,7 @@ CWizardPage12::CWizardPage12(PrinterWizardValues* values, QWidget* parent)
     , m_values(values)
 {
     HideBack();
-    AddText(Text(64761), QRect(37, 95, 580, 30));
+    AddText(WizardText(64761), QRect(37, 95, 580, 30));
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("1640"));
     m_list->setGeometry(37, 130, 400, 260);
@@ -539,7 +542,7 @@ CWizardPage13::CWizardPage13(PrinterWizardValues* values, QWidget* parent)
     : CWizardBase(513, 63362, nullptr, parent)
     , m_values(values)
 {
-    AddText(Text(64762), QRect(37, 95, 580, 30));
+    AddText(WizardText(64762), QRect(37, 95, 580, 30));
     m_method = AddRadios(1502, { tr("Direct thermal"), tr("Thermal transfer") }, QPoint(37, 130), 26);
     AddText(tr("Speed:"), QRect(37, 200, 170, 22));
     m_speed = new QComboBox(this);
@@ -587,7 +590,7 @@ CWizardPage14::CWizardPage14(PrinterWizardValues* values, QWidget* parent)
     : CWizardBase(514, 63363, nullptr, parent)
     , m_values(values)
 {
-    AddText(Text(64749), QRect(37, 95, 580, 22));
+    AddText(WizardText(64749), QRect(37, 95, 580, 22));
     m_handling = new QButtonGroup(this);
     const QStringList texts { tr("Tear-off"), tr("Peel-off"), tr("Cutter"), tr("Applicator") };
     const int x[] = { 55, 255, 455, 455 };
@@ -636,7 +639,7 @@ CWizardPage15::CWizardPage15(QWidget* parent)
 {
     // The settings are in force already: the page only closes the wizard.
     HideBack();
-    AddText(Text(64763), QRect(37, 130, 580, 60));
-    NextButton()->setText(Text(64764));
+    AddText(WizardText(64763), QRect(37, 130, 580, 60));
+    NextButton()->setText(WizardText(64764));
     CancelButton()->hide();
 }

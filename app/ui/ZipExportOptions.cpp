@@ -24,7 +24,7 @@ QRadioButton* MakeRadio(const QString& text, int id, QWidget* parent)
     return radio;
 }
 
-QCheckBox* MakeCheck(const QString& text, int id, QWidget* parent)
+QCheckBox* MakeExportCheck(const QString& text, int id, QWidget* parent)
 {
     auto* check = new QCheckBox(text, parent);
     check->setObjectName(QString::number(id));
@@ -55,12 +55,12 @@ CZipExportOptions::CZipExportOptions(QWidget* parent)
     m_databaseSub = MakeRadio(tr("In the s&ub-folder"), 1479, this);
     m_databaseEdit = new QLineEdit(this);
     m_databaseEdit->setObjectName(QStringLiteral("1480"));
-    m_schema = MakeCheck(tr("Include the text file's s&chema (SCHEMA.INI)"), 1483, this);
-    m_stock = MakeCheck(tr("User &stock"), 1136, this);
-    m_scriptStore = MakeCheck(tr("&Macro scripts"), 1361, this);
-    m_styles = MakeCheck(tr("&Barcode styles"), 1484, this);
-    m_filterList = MakeCheck(tr("&Filters"), 1271, this);
-    m_serials = MakeCheck(tr("Serial &numbers"), 1292, this);
+    m_schema = MakeExportCheck(tr("Include the text file's s&chema (SCHEMA.INI)"), 1483, this);
+    m_stock = MakeExportCheck(tr("User &stock"), 1136, this);
+    m_scriptStore = MakeExportCheck(tr("&Macro scripts"), 1361, this);
+    m_styles = MakeExportCheck(tr("&Barcode styles"), 1484, this);
+    m_filterList = MakeExportCheck(tr("&Filters"), 1271, this);
+    m_serials = MakeExportCheck(tr("Serial &numbers"), 1292, this);
 
     auto* pictures = PlacementGroup(tr("Pictures"), m_pictureRoot, m_pictureSub, m_pictureEdit, this);
     auto* database = PlacementGroup(tr("Database"), m_databaseRoot, m_databaseSub, m_databaseEdit, this);

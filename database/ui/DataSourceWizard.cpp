@@ -48,11 +48,14 @@
 #include "variables/ui/VariableSheet.h"
 
 namespace {
-constexpr int kHelpContext = 98378;
+constexpr int kWizardHelpContext = 98378;
 
 // Message 63005 (nothing chosen) with the wizard's own text: the number is
 // shared with the picture choosers, whose text speaks of pictures.
-void NothingChosen() { ShowMessage({63005, LoadResString(64525), MB_OK | MB_ICONWARNING, kHelpContext}); }
+void NothingChosen()
+{
+    ShowMessage({ 63005, LoadResString(64525), MB_OK | MB_ICONWARNING, kWizardHelpContext });
+}
 
 // A local path for a path the link or the profile holds; a Windows drive
 // path loses its drive, so that its nearest existing folder can be found.
@@ -204,7 +207,7 @@ CDataSourceSheet::CDataSourceSheet(CDatabaseLink& link, bool askField, QWidget* 
     connect(m_nextButton, &QPushButton::clicked, this, &CDataSourceSheet::Next);
     connect(m_finishButton, &QPushButton::clicked, this, &CDataSourceSheet::Finish);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] { ShowHelp(kHelpContext); });
+    connect(help, &QPushButton::clicked, this, [] { ShowHelp(kWizardHelpContext); });
 
     AddPage(new CDbasePage1(*this));
     AddPage(new CDbasePage2(*this));
@@ -275,7 +278,7 @@ void CDataSourceSheet::Finish()
 void CDataSourceSheet::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
-        ShowHelp(kHelpContext);
+        ShowHelp(kWizardHelpContext);
         return;
     }
     QDialog::keyPressEvent(event);
@@ -609,7 +612,7 @@ int CDbasePage2::OnWizardNext()
         if (QFileInfo(path).isDir())
             GoToPath(path);
         else
-            ShowMessage({63011, FormatResString(63011, {text}), MB_OK | MB_ICONWARNING, kHelpContext});
+            ShowMessage({ 63011, FormatResString(63011, { text }), MB_OK | MB_ICONWARNING, kWizardHelpContext });
         return -1;
     }
     if (!ConnectSource(QFileInfo(path).absoluteFilePath()))

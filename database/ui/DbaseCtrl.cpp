@@ -63,7 +63,7 @@ int Message(int id, const QStringList& args, unsigned type)
 }
 
 // The first line of a control's string: its caption; the rest is its tool tip.
-QString Caption(int id)
+QString DbaseCaption(int id)
 {
     return LoadResString(id).section(QLatin1Char('\n'), 0, 0);
 }
@@ -76,7 +76,7 @@ QIcon PanelIcon(int picture, QStyle::StandardPixmap fallback, const QWidget* wid
     return widget->style()->standardIcon(fallback);
 }
 
-QPushButton* Button(int id, QWidget* parent)
+QPushButton* DbaseButton(int id, QWidget* parent)
 {
     auto* button = new QPushButton(parent);
     button->setObjectName(QString::number(id));
@@ -84,7 +84,7 @@ QPushButton* Button(int id, QWidget* parent)
     return button;
 }
 
-QLabel* Text(const QString& text, QWidget* parent, int id = 0)
+QLabel* DbaseText(const QString& text, QWidget* parent, int id = 0)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::number(id));
@@ -140,15 +140,15 @@ bool CDbaseCtrl::Create(CPrintView* pane)
 
 void CDbaseCtrl::BuildControls()
 {
-    m_first = Button(32830, this);
-    m_previous = Button(32831, this);
-    m_next = Button(32832, this);
-    m_last = Button(32833, this);
+    m_first = DbaseButton(32830, this);
+    m_previous = DbaseButton(32831, this);
+    m_next = DbaseButton(32832, this);
+    m_last = DbaseButton(32833, this);
     m_number = new QLineEdit(this);
     m_number->setObjectName(QStringLiteral("1116"));
     m_number->setAlignment(Qt::AlignRight);
     m_number->setMaximumWidth(80);
-    m_count = Text(QString(), this, 1315);
+    m_count = DbaseText(QString(), this, 1315);
     m_fieldList = new QComboBox(this);
     m_fieldList->setObjectName(QStringLiteral("1129"));
     m_searchBox = new CRecordCombo(this);
@@ -159,17 +159,17 @@ void CDbaseCtrl::BuildControls()
     m_searchBox->setMaxVisibleItems(20);
     m_searchBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_searchBox->setMinimumContentsLength(12);
-    m_balloon = Text(QString(), this, 1226);
+    m_balloon = DbaseText(QString(), this, 1226);
     m_filterList = new QComboBox(this);
     m_filterList->setObjectName(QStringLiteral("1348"));
     m_filterList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_filterList->setMinimumContentsLength(12);
-    m_printList = Button(32773, this);
-    m_printAll = Button(32875, this);
-    m_new = Button(32881, this);
-    m_save = Button(32879, this);
-    m_delete = Button(32880, this);
-    m_hidden = Button(32954, this);
+    m_printList = DbaseButton(32773, this);
+    m_printAll = DbaseButton(32875, this);
+    m_new = DbaseButton(32881, this);
+    m_save = DbaseButton(32879, this);
+    m_delete = DbaseButton(32880, this);
+    m_hidden = DbaseButton(32954, this);
     m_searchTimer = new QTimer(this);
     m_searchTimer->setObjectName(QStringLiteral("1312"));
     m_searchTimer->setSingleShot(true);
@@ -181,18 +181,18 @@ void CDbaseCtrl::BuildControls()
     moves->addWidget(m_first);
     moves->addWidget(m_previous);
     moves->addWidget(m_number);
-    moves->addWidget(Text(tr("of"), this));
+    moves->addWidget(DbaseText(tr("of"), this));
     moves->addWidget(m_count);
     moves->addStretch();
     moves->addWidget(m_next);
     moves->addWidget(m_last);
     grid->addLayout(moves, 0, 0, 1, 3);
-    grid->addWidget(Text(tr("Search field:"), this), 1, 0);
+    grid->addWidget(DbaseText(tr("Search field:"), this), 1, 0);
     grid->addWidget(m_fieldList, 1, 1, 1, 2);
-    grid->addWidget(Text(tr("Search:"), this), 2, 0);
+    grid->addWidget(DbaseText(tr("Search:"), this), 2, 0);
     grid->addWidget(m_searchBox, 2, 1);
     grid->addWidget(m_balloon, 2, 2);
-    grid->addWidget(Text(tr("Filter:"), this), 3, 0);
+    grid->addWidget(DbaseText(tr("Filter:"), this), 3, 0);
     grid->addWidget(m_filterList, 3, 1);
     grid->addWidget(m_printList, 3, 2);
     auto* commands = new QHBoxLayout;
@@ -236,9 +236,9 @@ void CDbaseCtrl::OnInitDialog()
     m_printAll->setIcon(PanelIcon(428, QStyle::SP_FileDialogDetailedView, this));
     m_printAll->setText(LoadResString(63415));
     SetFilterCaption(false);
-    m_new->setText(Caption(32881));
-    m_save->setText(Caption(32879));
-    m_delete->setText(Caption(32880));
+    m_new->setText(DbaseCaption(32881));
+    m_save->setText(DbaseCaption(32879));
+    m_delete->setText(DbaseCaption(32880));
 
     m_newPending = IsStore() && RecordCount() == 0;
     ShowRecordNumber();

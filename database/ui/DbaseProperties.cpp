@@ -24,7 +24,7 @@
 #include "platform/LocalPath.h"
 
 namespace {
-constexpr int kHelpContext = 98378;
+constexpr int kPropertiesHelpContext = 98378;
 
 // One character the link can write: a printable character of the code page.
 bool IsSyntaxCharacter(QChar c)
@@ -88,7 +88,7 @@ void CSQLDlg::accept()
 void CSQLDlg::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
-        ShowHelp(kHelpContext);
+        ShowHelp(kPropertiesHelpContext);
         return;
     }
     QDialog::keyPressEvent(event);
@@ -214,7 +214,7 @@ CDbaseProperties::CDbaseProperties(CDatabaseLink& link, QWidget* parent) : QDial
     connect(m_view, &QPushButton::clicked, this, [this] { OnDatabaseView(); });
     connect(box, &QDialogButtonBox::accepted, this, &CDbaseProperties::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(box, &QDialogButtonBox::helpRequested, this, [] { ShowHelp(kHelpContext); });
+    connect(box, &QDialogButtonBox::helpRequested, this, [] { ShowHelp(kPropertiesHelpContext); });
     resize(480, sizeHint().height());
 }
 
@@ -258,7 +258,7 @@ void CDbaseProperties::accept()
 void CDbaseProperties::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
-        ShowHelp(kHelpContext);
+        ShowHelp(kPropertiesHelpContext);
         return;
     }
     QDialog::keyPressEvent(event);

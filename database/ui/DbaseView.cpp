@@ -8,7 +8,7 @@
 #include "database/ui/RecordGrid.h"
 
 namespace {
-constexpr int kHelpContext = 98378;
+constexpr int kDbaseViewHelpContext = 98378;
 constexpr int kMargin = 7;
 }
 
@@ -78,7 +78,7 @@ void CDbaseView::showEvent(QShowEvent* event)
 void CDbaseView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
-        CQuorvane::WinHelp(kHelpContext);
+        CQuorvane::WinHelp(kDbaseViewHelpContext);
         return;
     }
     QDialog::keyPressEvent(event);

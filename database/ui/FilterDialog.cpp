@@ -30,11 +30,11 @@
 #include "platform/StringTable.h"
 
 namespace {
-constexpr int kHelpContext = 98378;
+constexpr int kFilterHelpContext = 98378;
 constexpr int kSourceGrid = 1354;
 constexpr int kListGrid = 1668;
 constexpr int kWidthCap = 250;
-const QString kCopyQty = QStringLiteral("CopyQty");
+const QString kFilterCopyQty = QStringLiteral("CopyQty");
 
 // The whole-number value of a text: optional blanks, one sign, the leading
 // digits; 0 without digits. fits is false when a 32-bit number cannot hold it.
@@ -146,7 +146,7 @@ QPushButton* MakeButton(const QString& text, int id, QWidget* parent)
     return b;
 }
 
-QIcon ArrowIcon(int picture)
+QIcon FilterArrowIcon(int picture)
 {
     return QIcon(QPixmap::fromImage(LoadResPicture(picture)));
 }
@@ -341,10 +341,10 @@ void CFilterDialog1::OnInitDialog()
     SetSourceCaption();
     BuildColumns();
     m_source->Refresh();
-    m_add->setIcon(ArrowIcon(453));
-    m_addAll->setIcon(ArrowIcon(453));
-    m_remove->setIcon(ArrowIcon(452));
-    m_removeAll->setIcon(ArrowIcon(452));
+    m_add->setIcon(FilterArrowIcon(453));
+    m_addAll->setIcon(FilterArrowIcon(453));
+    m_remove->setIcon(FilterArrowIcon(452));
+    m_removeAll->setIcon(FilterArrowIcon(452));
 
     // A link that reads through its own SQL text has no table to pick records
     // from; a source without a key field cannot name its records.
@@ -419,8 +419,8 @@ QVariant CFilterDialog1::KeyValue(CDatabaseLink& link)
 
 int CFilterDialog1::CopyCount(CDatabaseLink& link)
 {
-    if (m_labelLink.m_mode == 1 && link.TableHasColumn(kCopyQty))
-        return int(WholeNumber(link.GetFieldText(kCopyQty)));
+    if (m_labelLink.m_mode == 1 && link.TableHasColumn(kFilterCopyQty))
+        return int(WholeNumber(link.GetFieldText(kFilterCopyQty)));
     if (link.m_firstFieldCopies)
         return int(WholeNumber(link.GetFieldTextByIndex(0)));
     return 1;
@@ -887,7 +887,7 @@ bool CFilterDialog1::eventFilter(QObject* watched, QEvent* event)
 void CFilterDialog1::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
-        CQuorvane::WinHelp(kHelpContext);
+        CQuorvane::WinHelp(kFilterHelpContext);
         return;
     }
     QDialog::keyPressEvent(event);

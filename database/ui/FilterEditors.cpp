@@ -18,9 +18,9 @@
 #include "platform/WaitCursor.h"
 
 namespace {
-constexpr int kHelpContext = 98378;
+constexpr int kEditorsHelpContext = 98378;
 
-QPushButton* Button(const QString& text, const char* id, QWidget* parent)
+QPushButton* EditorButton(const QString& text, const char* id, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(id));
@@ -37,11 +37,11 @@ CFilterDialog2::CFilterDialog2(QWidget* parent) : QDialog(parent)
     setWindowTitle(tr("Edit Condition"));
     m_query = new QPlainTextEdit(this);
     m_query->setObjectName(QStringLiteral("1344"));
-    m_test = Button(tr("&Test"), "1191", this);
-    m_restore = Button(tr("&Restore"), "1347", this);
-    m_ok = Button(tr("OK"), "1", this);
+    m_test = EditorButton(tr("&Test"), "1191", this);
+    m_restore = EditorButton(tr("&Restore"), "1347", this);
+    m_ok = EditorButton(tr("OK"), "1", this);
     m_ok->setDefault(true);
-    auto* cancel = Button(tr("Cancel"), "2", this);
+    auto* cancel = EditorButton(tr("Cancel"), "2", this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_test);
     buttons->addWidget(m_restore);
@@ -109,7 +109,7 @@ void CFilterDialog2::OnRestore()
 void CFilterDialog2::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
-        CQuorvane::WinHelp(kHelpContext);
+        CQuorvane::WinHelp(kEditorsHelpContext);
         return;
     }
     QDialog::keyPressEvent(event);
@@ -143,11 +143,11 @@ CFilterDialog3::CFilterDialog3(QWidget* parent, CDatabaseLink* labelLink)
     m_query = new QLineEdit(this);
     m_query->setObjectName(QStringLiteral("1344"));
     m_query->setReadOnly(true);
-    m_test = Button(tr("&Test"), "1191", this);
-    m_clear = Button(tr("&Clear"), "1347", this);
-    m_ok = Button(tr("OK"), "1", this);
+    m_test = EditorButton(tr("&Test"), "1191", this);
+    m_clear = EditorButton(tr("&Clear"), "1347", this);
+    m_ok = EditorButton(tr("OK"), "1", this);
     m_ok->setDefault(true);
-    auto* cancel = Button(tr("Cancel"), "2", this);
+    auto* cancel = EditorButton(tr("Cancel"), "2", this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_test);
     buttons->addWidget(m_clear);
@@ -256,7 +256,7 @@ void CFilterDialog3::OnClear()
 void CFilterDialog3::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
-        CQuorvane::WinHelp(kHelpContext);
+        CQuorvane::WinHelp(kEditorsHelpContext);
         return;
     }
     QDialog::keyPressEvent(event);

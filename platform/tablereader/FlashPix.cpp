@@ -207,62 +207,62 @@ bool DecodeJpegTile(const uchar* data, size_t size, int channels, bool converted
     return true;
 }
 
-enum class Outcome { Picture, TooLarge, Failed };
+enum class FpxOutcome { Picture, TooLarge, Failed };
 
-Outcome ReadFlashPix(GsfInfile* root, std::vector<uchar>& rgb, int& width, int& height)
+FpxOutcome ReadFlashPix(GsfInfile* root, std::vector<uchar>& rgb, int& width, int& height)
 {
     GsfOwned<GsfInput> image(gsf_infile_child_by_name(root, "Data Object Store 000001"));
     QByteArray contentsBytes;
     QHash<quint32, Property> contents;
     if (!ReadStream(Child(image.get(), "\005Image Contents").get(), kMaxSmallStream, contentsBytes)
         || !ReadPropertySet(contentsBytes, contents))
-        return Outcome::Failed;
+        return FpxOutcome::Failed;
     quint32 resolutions = 0, highestWidth = 0, highestHeight = 0;
     if (!Number(contents, kNumberOfResolutions, resolutions) || resolutions < 1 || resolutions > 256
         || !Number(contents, kHighestWidth, highestWidth) || !Number(contents, kHighestHeight, highestHeight))
-        return Outcome::Failed;
+        return FpxOutcome::Failed;
     if (!PictureWithinBound(highestWidth, highestHeight))
-        return Outcome::TooLarge;
+        return FpxOutcome::TooLarge;
 
     // The highest resolution is the last; its colour is the subimage's.
     const quint32 index = resolutions - 1;
     quint32 format = 0;
     if (Number(contents, kSubimageNumericalFormat | (index << 16), format) && format != kVtUi1)
-        return Outcome::Failed;
+        return FpxOutcome::Failed;
     const auto colour = contents.find(kSubimageColour | (index << 16));
     if (colour == contents.end() || colour->type != kVtBlob || colour->value.size() < 12)
-        return Outcome::Failed;
+        return FpxOutcome::Failed;
     const quint32 channels = U32(colour->value, 4);
     if ((channels != 1 && channels != 3) || colour->value.size() < qsizetype(8 + 4 * channels))
-        return Outcome::Failed;
+        return FpxOutcome::Failed;
     const quint32 space = channels == 1 ? kColourSpaceMonochrome : kColourSpaceNifRgb;
     for (quint32 c = 0; c < channels; ++c)
         if ((U32(colour->value, 8 + 4 * c) & 0x7FFFFFFF) != ((space << 16) | c))
-            return Outcome::Failed;
+            return FpxOutcome::Failed;
 
     const QByteArray name = QStringLiteral("Resolution %1").arg(index, 4, 10, QLatin1Char('0')).toLatin1();
     GsfOwned<GsfInput> resolution(Child(image.get(), name.constData()));
     QByteArray header;
     if (!ReadStream(Child(resolution.get(), "Subimage 0000 Header").get(), kMaxSmallStream, header)
         || header.size() < kPropertySetHeader + 36)
-        return Outcome::Failed;
+        return FpxOutcome::Failed;
     const qint64 w = U32(header, kPropertySetHeader + 4), h = U32(header, kPropertySetHeader + 8);
     const quint32 tiles = U32(header, kPropertySetHeader + 12);
     const quint32 tableOffset = U32(header, kPropertySetHeader + 28);
     const quint32 entrySize = U32(header, kPropertySetHeader + 32);
     if (w != highestWidth || h != highestHeight)
-        return Outcome::Failed;
+        return FpxOutcome::Failed;
     if (U32(header, kPropertySetHeader + 16) != kTile || U32(header, kPropertySetHeader + 20) != kTile
         || U32(header, kPropertySetHeader + 24) != channels || entrySize < 16 || entrySize > 1024)
-        return Outcome::Failed;
+        return FpxOutcome::Failed;
     const qint64 across = (w + kTile - 1) / kTile, down = (h + kTile - 1) / kTile;
     if (qint64(tiles) != across * down || tableOffset > quint32(header.size()) - kPropertySetHeader
         || qint64(header.size()) - kPropertySetHeader - tableOffset < qint64(tiles) * entrySize)
-        return Outcome::Failed;
+        return FpxOutcome::Failed;
 
     GsfOwned<GsfInput> data(Child(resolution.get(), "Subimage 0000 Data"));
     if (!IsStream(data.get()))
-        return Outcome::Failed;
+        return FpxOutcome::Failed;
     const gsf_off_t dataSize = gsf_input_size(data.get());
 
     width = int(w);
@@ -280,21 +280,21 @@ Outcome ReadFlashPix(GsfInfile* root, std::vector<uchar>& rgb, int& width, int& 
         } else if (compression == kTileRaw || compression == kTileJpeg) {
             if (gsf_off_t(offset) > dataSize || gsf_off_t(size) > dataSize - gsf_off_t(offset)
                 || size > kMaxSmallStream)
-                return Outcome::Failed;
+                return FpxOutcome::Failed;
             bytes.resize(size);
             if (size > 0
                 && (gsf_input_seek(data.get(), offset, G_SEEK_SET)
                     || !gsf_input_read(data.get(), size, reinterpret_cast<guint8*>(bytes.data()))))
-                return Outcome::Failed;
+                return FpxOutcome::Failed;
             if (compression == kTileRaw) {
                 if (size_t(size) < tile.size())
-                    return Outcome::Failed;
+                    return FpxOutcome::Failed;
                 std::copy(bytes.constBegin(), bytes.constBegin() + qsizetype(tile.size()), tile.begin());
             } else {
                 // Only channels interleaved in one scan; the tables, when
                 // shared, stand before the tile's own stream.
                 if ((subtype & 0xFF) != 0)
-                    return Outcome::Failed;
+                    return FpxOutcome::Failed;
                 const bool converted = ((subtype >> 16) & 0xFF) != 0;
                 const quint32 table = subtype >> 24;
                 QByteArray stream = bytes;
@@ -302,15 +302,15 @@ Outcome ReadFlashPix(GsfInfile* root, std::vector<uchar>& rgb, int& width, int& 
                     const auto tables = contents.find(kJpegTables | (table << 16));
                     if (tables == contents.end() || tables->type != kVtBlob || tables->value.size() < 4
                         || !tables->value.endsWith("\xFF\xD9") || !bytes.startsWith("\xFF\xD8"))
-                        return Outcome::Failed;
+                        return FpxOutcome::Failed;
                     stream = tables->value.chopped(2) + bytes.mid(2);
                 }
                 if (!DecodeJpegTile(reinterpret_cast<const uchar*>(stream.constData()), size_t(stream.size()),
                         int(channels), converted, tile.data()))
-                    return Outcome::Failed;
+                    return FpxOutcome::Failed;
             }
         } else {
-            return Outcome::Failed;
+            return FpxOutcome::Failed;
         }
         const qint64 left = (t % across) * kTile, top = (t / across) * kTile;
         for (qint64 y = 0; y < kTile && top + y < h; ++y)
@@ -322,7 +322,7 @@ Outcome ReadFlashPix(GsfInfile* root, std::vector<uchar>& rgb, int& width, int& 
                 out[2] = in[channels == 3 ? 2 : 0];
             }
     }
-    return Outcome::Picture;
+    return FpxOutcome::Picture;
 }
 } // namespace
 
@@ -342,12 +342,12 @@ bool WriteFlashPixPicture(const QString& path, CDbTableStreamWriter& out, QStrin
     std::vector<uchar> rgb;
     int width = 0, height = 0;
     switch (ReadFlashPix(root.get(), rgb, width, height)) {
-    case Outcome::TooLarge:
+    case FpxOutcome::TooLarge:
         error = PictureTooLargeError();
         return false;
-    case Outcome::Failed:
+    case FpxOutcome::Failed:
         return false;
-    case Outcome::Picture:
+    case FpxOutcome::Picture:
         break;
     }
     out.Picture(width, height, rgb.data());

@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr int kHeaderSize = 32;
+constexpr int kMspHeaderSize = 32;
 
 quint16 Word(const QByteArray& bytes, qsizetype at)
 {
@@ -49,13 +49,13 @@ bool WriteMspPicture(const QString& path, CDbTableStreamWriter& out, QString& er
 {
     error = PictureReadError(path);
     const QByteArray file = ReadPictureFile(path);
-    if (file.size() < kHeaderSize)
+    if (file.size() < kMspHeaderSize)
         return false;
     const bool version1 = file.startsWith("DanM");
     if (!version1 && !file.startsWith("LinS"))
         return false;
     quint16 check = 0;
-    for (int i = 0; i < kHeaderSize; i += 2)
+    for (int i = 0; i < kMspHeaderSize; i += 2)
         check ^= Word(file, i);
     if (check != 0)
         return false;
@@ -71,16 +71,16 @@ bool WriteMspPicture(const QString& path, CDbTableStreamWriter& out, QString& er
     std::vector<uchar> bits(size_t(rowBytes) * size_t(height), 0xFF);
     const auto* data = reinterpret_cast<const uchar*>(file.constData());
     if (version1) {
-        if (file.size() - kHeaderSize < rowBytes * height)
+        if (file.size() - kMspHeaderSize < rowBytes * height)
             return false;
-        std::copy(data + kHeaderSize, data + kHeaderSize + rowBytes * height, bits.begin());
+        std::copy(data + kMspHeaderSize, data + kMspHeaderSize + rowBytes * height, bits.begin());
     } else {
-        const qsizetype mapEnd = kHeaderSize + qsizetype(height) * 2;
+        const qsizetype mapEnd = kMspHeaderSize + qsizetype(height) * 2;
         if (file.size() < mapEnd)
             return false;
         qsizetype at = mapEnd;
         for (int y = 0; y < height; ++y) {
-            const qsizetype size = Word(file, kHeaderSize + qsizetype(y) * 2);
+            const qsizetype size = Word(file, kMspHeaderSize + qsizetype(y) * 2);
             if (file.size() - at < size || !DecodeRow(data + at, size, bits.data() + y * rowBytes, rowBytes))
                 return false;
             at += size;

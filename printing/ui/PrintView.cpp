@@ -20,7 +20,7 @@
 namespace
 {
 
-constexpr int kHelpContext = 98378;
+constexpr int kPrintViewHelpContext = 98378;
 
 CPrintView::DataPanelMaker& DataPanelHook()
 {
@@ -312,7 +312,7 @@ void CPrintView::resizeEvent(QResizeEvent* event)
 void CPrintView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        CQuorvane::WinHelp(kHelpContext);
+        CQuorvane::WinHelp(kPrintViewHelpContext);
         return;
     }
     // Enter in a field of the pane (one that does not take it for a new

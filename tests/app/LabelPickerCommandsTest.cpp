@@ -24,7 +24,7 @@
 
 namespace
 {
-const QString kResources = QStringLiteral(QUORVANE_TEST_RCC);
+const QString kPickerResources = QStringLiteral(QUORVANE_TEST_RCC);
 
 class LabelPickerCommandsTest : public ::testing::Test
 {
@@ -61,7 +61,7 @@ TEST_F(LabelPickerCommandsTest, OpenCommandUsesTheLabelDialogAndRemembersTheFold
 {
     const QString path = SaveLabel(m_dir.path(), QStringLiteral("crate.labz"));
     CQuorvaneApp app;
-    ASSERT_TRUE(app.InitInstance({}, kResources));
+    ASSERT_TRUE(app.InitInstance({}, kPickerResources));
     QTimer::singleShot(0, [path] {
         auto* dialog = qobject_cast<CLabelSelect*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -79,7 +79,7 @@ TEST_F(LabelPickerCommandsTest, OpenCommandUsesTheLabelDialogAndRemembersTheFold
 TEST_F(LabelPickerCommandsTest, BrowseCommandStartsInTheSamplesAndLeavesTheLastFolder)
 {
     CQuorvaneApp app;
-    ASSERT_TRUE(app.InitInstance({}, kResources));
+    ASSERT_TRUE(app.InitInstance({}, kPickerResources));
     QDir().mkpath(g_SamplesFolder);
     const QString sample = SaveLabel(g_SamplesFolder, QStringLiteral("sample.labz"));
     g_LastTemplatePath = m_dir.path() + QLatin1Char('/');

@@ -27,7 +27,7 @@
 
 namespace
 {
-const QString kResources = QStringLiteral(QUORVANE_TEST_RCC);
+const QString kSessionResources = QStringLiteral(QUORVANE_TEST_RCC);
 
 // A label "crate.labz" beside its text source "items.csv" (a header and two
 // rows): a text of the record's Name, a text of the incrementing number N
@@ -92,7 +92,7 @@ protected:
         if (printRun)
             arguments << QStringLiteral("/p");
         arguments << m_label;
-        if (!m_app->InitInstance(arguments, kResources))
+        if (!m_app->InitInstance(arguments, kSessionResources))
             return nullptr;
         return m_app->GetMainFrame();
     }

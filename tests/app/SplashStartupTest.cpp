@@ -20,7 +20,7 @@
 
 namespace
 {
-const QString kResources = QStringLiteral(QUORVANE_TEST_RCC);
+const QString kSplashResources = QStringLiteral(QUORVANE_TEST_RCC);
 
 class SplashStartupTest : public ::testing::Test
 {
@@ -68,7 +68,7 @@ TEST_F(SplashStartupTest, ShownOnlyForAPlainStartWithoutTheWelcomeDialog)
         Profile::WriteInt(QStringLiteral("Settings"), QStringLiteral("WelcomeDialog"), c.welcome);
         MessageRecorder messages;
         CQuorvaneApp app;
-        ASSERT_TRUE(app.InitInstance(c.args, kResources)) << c.args.join(' ').toStdString();
+        ASSERT_TRUE(app.InitInstance(c.args, kSplashResources)) << c.args.join(' ').toStdString();
         EXPECT_EQ(g_SplashScreen != nullptr, c.splash) << c.args.join(' ').toStdString() << " " << c.welcome;
         if (g_SplashScreen) {
             EXPECT_EQ(g_SplashScreen->parentWidget(), app.GetMainFrame());
@@ -92,7 +92,7 @@ TEST_F(SplashStartupTest, HelpMenuShowsTheAboutBox)
 {
     MessageRecorder messages;
     CQuorvaneApp app;
-    ASSERT_TRUE(app.InitInstance({ "/nosplash" }, kResources));
+    ASSERT_TRUE(app.InitInstance({ "/nosplash" }, kSplashResources));
     ASSERT_NE(app.GetMainFrame()->Command(57664), nullptr);
     QString shown;
     QTimer::singleShot(0, [&shown] {

@@ -21,7 +21,7 @@
 
 namespace
 {
-const QString kResources = QStringLiteral(QUORVANE_TEST_RCC);
+const QString kWelcomeResources = QStringLiteral(QUORVANE_TEST_RCC);
 
 class WelcomeCommandTest : public ::testing::Test
 {
@@ -74,7 +74,7 @@ TEST_F(WelcomeCommandTest, TheChoiceIsCarriedOutThroughTheMainWindow)
     const QString label = SaveLabel();
     MessageRecorder messages;
     CQuorvaneApp app;
-    ASSERT_TRUE(app.InitInstance({ "/nosplash" }, kResources));
+    ASSERT_TRUE(app.InitInstance({ "/nosplash" }, kWelcomeResources));
     EXPECT_EQ(m_shown, 1) << "a plain start shows the page";
     CMainFrame* frame = app.GetMainFrame();
     std::map<int, int> sent;
@@ -102,7 +102,7 @@ TEST_F(WelcomeCommandTest, TheStoredPreferenceDecidesUntilTheNextStart)
     SetStoredWelcome(0);
     {
         CQuorvaneApp app;
-        ASSERT_TRUE(app.InitInstance({ "/nosplash" }, kResources));
+        ASSERT_TRUE(app.InitInstance({ "/nosplash" }, kWelcomeResources));
         EXPECT_TRUE(app.GetMainFrame()->SendCommand(32946));
         EXPECT_EQ(m_shown, 0);
         app.ExitInstance();
@@ -112,7 +112,7 @@ TEST_F(WelcomeCommandTest, TheStoredPreferenceDecidesUntilTheNextStart)
     // shows the page until the variable is written at exit.
     SetStoredWelcome(1);
     CQuorvaneApp app;
-    ASSERT_TRUE(app.InitInstance({ "/nosplash" }, kResources));
+    ASSERT_TRUE(app.InitInstance({ "/nosplash" }, kWelcomeResources));
     EXPECT_EQ(m_shown, 1);
     g_WelcomeDialog = 0;
     EXPECT_TRUE(app.GetMainFrame()->SendCommand(32946));
@@ -138,7 +138,7 @@ TEST_F(WelcomeCommandTest, AFirstStartListsTheSampleLabels)
     {
         MessageRecorder messages;
         CQuorvaneApp app;
-        EXPECT_TRUE(app.InitInstance({ "/nosplash" }, kResources));
+        EXPECT_TRUE(app.InitInstance({ "/nosplash" }, kWelcomeResources));
         EXPECT_EQ(listed,
             (std::vector<QString> { "Address label.labz", "Asset tag.labz", "Food label allergens.labz",
                 "Pallet label SSCC.labz", "Product label EAN-13.labz", "Shelf label.labz" }));

@@ -25,7 +25,7 @@ namespace {
 using EanUpcTest = BarcodeTest;
 
 // A new element of the class, with the add-on and the data given, built.
-std::unique_ptr<CBarcode> Make(const char* className, const QString& data = QString(), int addOn = 0)
+std::unique_ptr<CBarcode> MakeEanUpc(const char* className, const QString& data = QString(), int addOn = 0)
 {
     std::unique_ptr<CObject> made(FindRegisteredClass(QString::fromLatin1(className))->CreateObject());
     std::unique_ptr<CBarcode> b(static_cast<CBarcode*>(made.release()));
@@ -90,7 +90,7 @@ TEST_F(EanUpcTest, ConstructorsTakeTheirRowsDefaultsAndFonts)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.cls);
-        std::unique_ptr<CBarcode> b = Make(r.cls);
+        std::unique_ptr<CBarcode> b = MakeEanUpc(r.cls);
         EXPECT_EQ(b->GetSymbologyRow(), r.id);
         EXPECT_EQ(b->m_data, r.sample);
         EXPECT_EQ(b->m_designValue, r.sample);
@@ -114,7 +114,7 @@ TEST_F(EanUpcTest, ConstructorsTakeTheirRowsDefaultsAndFonts)
     // Without a printer model the designer still draws at a common resolution.
     g_Printer.SetModel(nullptr);
     for (const Row& r : rows) {
-        std::unique_ptr<CBarcode> b = Make(r.cls);
+        std::unique_ptr<CBarcode> b = MakeEanUpc(r.cls);
         EXPECT_FALSE(b->IsInvalid()) << r.cls;
         EXPECT_EQ(b->m_moduleWidths[kNarrowSpace], 3) << r.cls;
     }
@@ -167,7 +167,7 @@ TEST_F(EanUpcTest, ValidationCheckDigitsAndTexts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2 +%3").arg(c.cls, c.data).arg(c.addOn).toStdString());
-        std::unique_ptr<CBarcode> b = Make(c.cls, c.data, c.addOn);
+        std::unique_ptr<CBarcode> b = MakeEanUpc(c.cls, c.data, c.addOn);
         EXPECT_EQ(b->IsInvalid(), c.encoded.isEmpty());
         EXPECT_EQ(Runs(*b), c.runs);
         if (c.addOn) {
@@ -186,18 +186,18 @@ TEST_F(EanUpcTest, ValidationCheckDigitsAndTexts)
 TEST_F(EanUpcTest, ParitiesChooseTheNumberSets)
 {
     // EAN-13: the first digit picks the sets of digits 2 to 7.
-    EXPECT_EQ(Sets(Make("CEan13", "501234567890")->m_pattern, 3, 6, 4), "ABBAAB");
-    EXPECT_EQ(Sets(Make("CEan13", "101234567890")->m_pattern, 3, 6, 4), "AABABB");
-    EXPECT_EQ(Sets(Make("CEan13", "001234567890")->m_pattern, 3, 6, 4), "AAAAAA");
+    EXPECT_EQ(Sets(MakeEanUpc("CEan13", "501234567890")->m_pattern, 3, 6, 4), "ABBAAB");
+    EXPECT_EQ(Sets(MakeEanUpc("CEan13", "101234567890")->m_pattern, 3, 6, 4), "AABABB");
+    EXPECT_EQ(Sets(MakeEanUpc("CEan13", "001234567890")->m_pattern, 3, 6, 4), "AAAAAA");
     // UPC-E: check digit 7 gives parity value 21, set B for digits 1, 3 and 5;
     // number system 1 takes the opposite sets (its check digit 4: value 13).
-    EXPECT_EQ(Sets(Make("CUpcE", "012345")->m_pattern, 3, 6, 4), "BABABA");
-    EXPECT_EQ(Sets(Make("CUpcESys1", "012345")->m_pattern, 3, 6, 4), "ABAABB");
+    EXPECT_EQ(Sets(MakeEanUpc("CUpcE", "012345")->m_pattern, 3, 6, 4), "BABABA");
+    EXPECT_EQ(Sets(MakeEanUpc("CUpcESys1", "012345")->m_pattern, 3, 6, 4), "ABAABB");
     // Add-ons: 12 mod 4 = 0 gives A, A; 12345 has check value 1, parity value 5.
-    EXPECT_EQ(Sets(Make("CEan13", "50123456789012", 2)->GetAddOn()->GetPattern(), 3, 2, 6), "AA");
-    EXPECT_EQ(Sets(Make("CEan13", "50123456789013", 2)->GetAddOn()->GetPattern(), 3, 2, 6), "AB");
-    EXPECT_EQ(Sets(Make("CEan13", "50123456789014", 2)->GetAddOn()->GetPattern(), 3, 2, 6), "BA");
-    EXPECT_EQ(Sets(Make("CEan13", "50123456789012345", 5)->GetAddOn()->GetPattern(), 3, 5, 6), "BABAA");
+    EXPECT_EQ(Sets(MakeEanUpc("CEan13", "50123456789012", 2)->GetAddOn()->GetPattern(), 3, 2, 6), "AA");
+    EXPECT_EQ(Sets(MakeEanUpc("CEan13", "50123456789013", 2)->GetAddOn()->GetPattern(), 3, 2, 6), "AB");
+    EXPECT_EQ(Sets(MakeEanUpc("CEan13", "50123456789014", 2)->GetAddOn()->GetPattern(), 3, 2, 6), "BA");
+    EXPECT_EQ(Sets(MakeEanUpc("CEan13", "50123456789012345", 5)->GetAddOn()->GetPattern(), 3, 5, 6), "BABAA");
 
     // Entries and modules of each member.
     struct Size {
@@ -207,12 +207,12 @@ TEST_F(EanUpcTest, ParitiesChooseTheNumberSets)
     } sizes[] = {{"CEan13", 59, 95}, {"CEan8", 43, 67}, {"CUpcA", 59, 95},
                  {"CUpcE", 33, 51},  {"CUpcESys1", 33, 51}, {"CMS7", 43, 67}};
     for (const Size& s : sizes) {
-        std::unique_ptr<CBarcode> b = Make(s.cls);
+        std::unique_ptr<CBarcode> b = MakeEanUpc(s.cls);
         EXPECT_EQ(b->m_pattern.size(), s.entries) << s.cls;
         EXPECT_EQ(PatternModules(b->m_pattern).size(), s.modules) << s.cls;
     }
-    EXPECT_EQ(Make("CEan8", "123456712", 2)->GetAddOn()->GetPattern().size(), 13u);
-    EXPECT_EQ(Make("CEan8", "123456712345", 5)->GetAddOn()->GetPattern().size(), 31u);
+    EXPECT_EQ(MakeEanUpc("CEan8", "123456712", 2)->GetAddOn()->GetPattern().size(), 13u);
+    EXPECT_EQ(MakeEanUpc("CEan8", "123456712345", 5)->GetAddOn()->GetPattern().size(), 31u);
 }
 
 // This program encodes the family itself; an encoder it did not write agrees
@@ -252,7 +252,7 @@ TEST_F(EanUpcTest, ModulesMatchAnIndependentEncoder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zintData.toStdString());
-        std::unique_ptr<CBarcode> b = Make(c.cls, c.data, c.addOn);
+        std::unique_ptr<CBarcode> b = MakeEanUpc(c.cls, c.data, c.addOn);
         ASSERT_FALSE(b->IsInvalid());
         const QString theirs = ZintModules(c.zintSymbology, c.zintData);
         ASSERT_FALSE(theirs.isEmpty());
@@ -300,7 +300,7 @@ TEST_F(EanUpcTest, DecodersReadTheElementAsDrawn)
             for (const Case& c : cases) {
                 SCOPED_TRACE(QStringLiteral("%1 %2 at %3 dpi, %4 degrees")
                                  .arg(c.cls, c.data).arg(dpi).arg(rotation).toStdString());
-                std::unique_ptr<CBarcode> b = Make(c.cls, c.data, c.addOn);
+                std::unique_ptr<CBarcode> b = MakeEanUpc(c.cls, c.data, c.addOn);
                 b->m_rotation = rotation;
                 b->Rebuild();
                 QStringList read;
@@ -313,7 +313,7 @@ TEST_F(EanUpcTest, DecodersReadTheElementAsDrawn)
                 EXPECT_EQ(read, expected);
             }
             // The first reader does not know UPC-E of number system 1; the second does.
-            std::unique_ptr<CBarcode> sys1 = Make("CUpcESys1");
+            std::unique_ptr<CBarcode> sys1 = MakeEanUpc("CUpcESys1");
             sys1->m_rotation = rotation;
             sys1->Rebuild();
             QString format;
@@ -346,7 +346,7 @@ TEST_F(EanUpcTest, BitmapMarginsAndGuardBars)
         SetResolution(dpi);
         for (const Case& c : cases) {
             SCOPED_TRACE(QStringLiteral("%1 +%2 at %3").arg(c.cls).arg(c.addOn).arg(dpi).toStdString());
-            std::unique_ptr<CBarcode> b = Make(c.cls, c.data, c.addOn);
+            std::unique_ptr<CBarcode> b = MakeEanUpc(c.cls, c.data, c.addOn);
             const int w = b->m_moduleWidths[kNarrowSpace];
             EXPECT_EQ(w, dpi == 203 ? 3 : 4);
             const int ext = dpi == 203 ? c.ext203 : c.ext300;
@@ -398,7 +398,7 @@ TEST_F(EanUpcTest, AddOnStandsBesideTheBarsAtEveryRotation)
 {
     for (int rotation : {0, 90, 180, 270}) {
         SCOPED_TRACE(rotation);
-        std::unique_ptr<CBarcode> b = Make("CEan13", "50123456789012345", 5);
+        std::unique_ptr<CBarcode> b = MakeEanUpc("CEan13", "50123456789012345", 5);
         b->m_barOrigin = QPoint(1000, 1000);
         b->m_rotation = rotation;
         b->Rebuild();
@@ -448,7 +448,7 @@ TEST_F(EanUpcTest, TextRunsFollowThePlacementRule)
 {
     // Rotation 0: run 2 of EAN-13 centred on the left half, run 4 of UPC-A
     // ending at the check-digit edge, UPC-E's check digit at the bitmap's end.
-    std::unique_ptr<CBarcode> ean = Make("CEan13");
+    std::unique_ptr<CBarcode> ean = MakeEanUpc("CEan13");
     const auto* e13 = static_cast<CEan13*>(ean.get());
     // 11 + 3 modules before the left digits, 42 modules of them, at 3 dots.
     EXPECT_EQ(e13->m_leftCentre, int((14 * 3 + 42 * 3 / 2) * 254.0 / 203 + 0.5));
@@ -456,13 +456,13 @@ TEST_F(EanUpcTest, TextRunsFollowThePlacementRule)
     EXPECT_EQ(ean->GetTextRun(1).m_x, ean->m_barRect.left + e13->m_leftCentre - wd2 / 2);
     EXPECT_EQ(ean->GetTextRun(0).m_x, ean->m_barRect.left);
 
-    std::unique_ptr<CBarcode> upca = Make("CUpcA");
+    std::unique_ptr<CBarcode> upca = MakeEanUpc("CUpcA");
     const auto* a = static_cast<CUpcA*>(upca.get());
     EXPECT_EQ(a->m_checkDigitEdge, upca->m_barRect.Width());
     const int wd4 = (upca->GetTextRun(3).GetWidth() + 5) / 10;
     EXPECT_EQ(upca->GetTextRun(3).m_x + wd4, upca->m_barRect.right);
     // With an add-on the check digit keeps its place, 9 modules after the guard.
-    std::unique_ptr<CBarcode> upcaAddOn = Make("CUpcA", "0123456789012", 2);
+    std::unique_ptr<CBarcode> upcaAddOn = MakeEanUpc("CUpcA", "0123456789012", 2);
     EXPECT_EQ(static_cast<CUpcA*>(upcaAddOn.get())->m_checkDigitEdge, a->m_checkDigitEdge);
     EXPECT_LT(upcaAddOn->m_barRect.right, upcaAddOn->GetTextRun(3).m_x + wd4);
 
@@ -478,7 +478,7 @@ TEST_F(EanUpcTest, TextRunsFollowThePlacementRule)
 
     // UPC-E System-1: number system and check digit three quarters as high,
     // all three ending on one line under the bars.
-    std::unique_ptr<CBarcode> sys1 = Make("CUpcESys1");
+    std::unique_ptr<CBarcode> sys1 = MakeEanUpc("CUpcESys1");
     const int big = FontHeight(*sys1, 1);
     EXPECT_EQ(FontHeight(*sys1, 0), big * 3 / 4);
     EXPECT_EQ(FontHeight(*sys1, 2), big * 3 / 4);
@@ -488,7 +488,7 @@ TEST_F(EanUpcTest, TextRunsFollowThePlacementRule)
 
     // Show-text off: no main run and no add-on run, for every member.
     for (const char* cls : {"CEan13", "CEan8", "CUpcA", "CUpcE", "CUpcESys1", "CMS7"}) {
-        std::unique_ptr<CBarcode> b = Make(cls);
+        std::unique_ptr<CBarcode> b = MakeEanUpc(cls);
         if (b->SetAddOn(2))
             b->m_data += QStringLiteral("12");
         b->m_showText = false;
@@ -543,7 +543,7 @@ TEST_F(EanUpcTest, AdjustPrintOriginMovesToTheGuardBar)
                              .arg(c.cls).arg(c.addOn).arg(c.rotation).arg(c.orientation).arg(dpi)
                              .toStdString());
             ASSERT_TRUE(g_Printer.SetOrientation(c.orientation));
-            std::unique_ptr<CBarcode> b = Make(c.cls, c.data, c.addOn);
+            std::unique_ptr<CBarcode> b = MakeEanUpc(c.cls, c.data, c.addOn);
             b->m_rotation = c.rotation;
             b->Rebuild();
             // The overhang of the digits beyond the bars, taken to dots.
@@ -560,7 +560,7 @@ TEST_F(EanUpcTest, AdjustPrintOriginMovesToTheGuardBar)
 
 TEST_F(EanUpcTest, AddOnFollowsTheElement)
 {
-    std::unique_ptr<CBarcode> b = Make("CEan13", "50123456789012", 2);
+    std::unique_ptr<CBarcode> b = MakeEanUpc("CEan13", "50123456789012", 2);
     // Moving takes the add-on along, digits and all.
     b->RecalcBounds(nullptr);
     b->m_trackStart = b->m_bounds;
@@ -607,8 +607,8 @@ TEST_F(EanUpcTest, AddOnFollowsTheElement)
     EXPECT_FALSE(c->GetAddOn()->GetRect().IsRectEmpty());
 
     // Only the four that carry one take an add-on, of 2 or 5 digits.
-    EXPECT_FALSE(Make("CUpcESys1")->SetAddOn(2));
-    EXPECT_FALSE(Make("CMS7")->SetAddOn(5));
+    EXPECT_FALSE(MakeEanUpc("CUpcESys1")->SetAddOn(2));
+    EXPECT_FALSE(MakeEanUpc("CMS7")->SetAddOn(5));
     CCode39 code39;
     EXPECT_FALSE(code39.SetAddOn(2));
     EXPECT_FALSE(c->SetAddOn(3));
@@ -620,7 +620,7 @@ TEST_F(EanUpcTest, AddOnFollowsTheElement)
 
 TEST_F(EanUpcTest, DrawingPaintsTheAddOnAndItsDigits)
 {
-    std::unique_ptr<CBarcode> b = Make("CUpcA", "0123456789012345", 5);
+    std::unique_ptr<CBarcode> b = MakeEanUpc("CUpcA", "0123456789012345", 5);
     const CEanAddOn* a = b->GetAddOn();
     const QImage page = DrawAtPrinterDots(*b);
     // Dark pixels inside a rectangle of the label (DrawAtPrinterDots's page).
@@ -687,7 +687,7 @@ TEST_F(EanUpcTest, LabelFileKeepsTheAddOnCount)
     for (int digits : {0, 2, 5}) {
         SCOPED_TRACE(digits);
         const QString data = QStringLiteral("501234567890") + QStringLiteral("12345").left(digits);
-        std::unique_ptr<CBarcode> b = Make("CEan13", data, digits);
+        std::unique_ptr<CBarcode> b = MakeEanUpc("CEan13", data, digits);
         b->m_barOrigin = QPoint(50, 70);
         b->Rebuild();
         CArchive out;
@@ -733,7 +733,7 @@ QByteArray WithAddOnCount(const CBarcode& b, qint32 count)
 TEST_F(EanUpcTest, UnusableAddOnCountsOnReading)
 {
     // Only 2 and 5 digits have parity rules: any other count is a damaged file.
-    std::unique_ptr<CBarcode> ean = Make("CEan13");
+    std::unique_ptr<CBarcode> ean = MakeEanUpc("CEan13");
     for (qint32 count : {1, 3, 4, 6, -2}) {
         CArchive in(WithAddOnCount(*ean, count));
         EXPECT_THROW(in.ReadObject(), CArchiveException) << count;
@@ -746,7 +746,7 @@ TEST_F(EanUpcTest, UnusableAddOnCountsOnReading)
 
     // A count kept with a symbology that carries no add-on is left unused.
     CCode39 code39;
-    std::unique_ptr<CBarcode> sys1 = Make("CUpcESys1");
+    std::unique_ptr<CBarcode> sys1 = MakeEanUpc("CUpcESys1");
     for (const CBarcode* b : {static_cast<const CBarcode*>(&code39), static_cast<const CBarcode*>(sys1.get())}) {
         CArchive in(WithAddOnCount(*b, 5));
         std::unique_ptr<CObject> r = in.ReadObject();
@@ -762,7 +762,7 @@ TEST_F(EanUpcTest, Ms7MarginsAndFrame)
     for (int dpi : {203, 300}) {
         SetResolution(dpi);
         SCOPED_TRACE(dpi);
-        std::unique_ptr<CBarcode> b = Make("CMS7");
+        std::unique_ptr<CBarcode> b = MakeEanUpc("CMS7");
         // About 12.5 modules of margin each side: 41 tenths at X = 0.01299 inch.
         const int side = int(dpi * 41 / 254.0 + 0.5);
         const int modules = 67 * b->m_moduleWidths[kNarrowBar];

@@ -14,8 +14,7 @@ namespace {
 
 using PostalTest = BarcodeTest;
 
-template <class T>
-std::unique_ptr<T> Make(const QString& data, bool checkDigit = true)
+template <class T> std::unique_ptr<T> MakePostal(const QString& data, bool checkDigit = true)
 {
     auto b = std::make_unique<T>();
     b->m_checkDigit = checkDigit;
@@ -118,7 +117,7 @@ TEST_F(PostalTest, PostnetDigitsAndCheckDigit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data.toStdString());
-        auto b = Make<CPostnet>(c.data, c.check);
+        auto b = MakePostal<CPostnet>(c.data, c.check);
         EXPECT_EQ(b->IsInvalid(), !c.valid);
         if (!c.valid)
             continue;
@@ -150,7 +149,7 @@ TEST_F(PostalTest, RoyalMailCharactersAndCheckCharacter)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data.toStdString());
         // The check character does not depend on the check-digit flag.
-        auto b = Make<CRoyalMail>(c.data, false);
+        auto b = MakePostal<CRoyalMail>(c.data, false);
         EXPECT_EQ(b->IsInvalid(), !c.valid);
         if (!c.valid)
             continue;
@@ -167,14 +166,14 @@ TEST_F(PostalTest, BarsMatchAnIndependentEncoder)
 {
     for (const char* data : {"12345", "0123456789", "98765432109", "55555"}) {
         SCOPED_TRACE(data);
-        auto b = Make<CPostnet>(QString::fromLatin1(data));
+        auto b = MakePostal<CPostnet>(QString::fromLatin1(data));
         const QString theirs = KindsFromZint(BARCODE_POSTNET, data);
         ASSERT_FALSE(theirs.isEmpty());
         EXPECT_EQ(KindsInImage(b->GetSymbolImage(), false), theirs);
     }
     for (const char* data : {"QQ123XY", "0123456789", "ABCDEFGHIJKLM", "NOPQRSTUVWXYZ", "ZZZZZZ", "SN34RD1A"}) {
         SCOPED_TRACE(data);
-        auto b = Make<CRoyalMail>(QString::fromLatin1(data).toLower());
+        auto b = MakePostal<CRoyalMail>(QString::fromLatin1(data).toLower());
         const QString theirs = KindsFromZint(BARCODE_RM4SCC, data);
         ASSERT_FALSE(theirs.isEmpty());
         EXPECT_EQ(KindsInImage(b->GetSymbolImage(), true), theirs);
@@ -183,7 +182,7 @@ TEST_F(PostalTest, BarsMatchAnIndependentEncoder)
 
 TEST_F(PostalTest, FixedGeometryInDots)
 {
-    auto postnet = Make<CPostnet>("12345");
+    auto postnet = MakePostal<CPostnet>("12345");
     QImage img = postnet->GetSymbolImage();
     EXPECT_EQ(img.format(), QImage::Format_Mono);
     // 32 bars of 4 dots, 31 spaces of 5 dots; the tall bar 25 dots high.
@@ -195,7 +194,7 @@ TEST_F(PostalTest, FixedGeometryInDots)
         EXPECT_EQ(Ink(img, 9, y), y >= 15) << y;
     EXPECT_EQ(postnet->m_barRect, CRect(0, 0, int(283 * 254.0 / 203 + 0.5), int(25 * 254.0 / 203 + 0.5)));
 
-    auto mail = Make<CRoyalMail>("0");
+    auto mail = MakePostal<CRoyalMail>("0");
     img = mail->GetSymbolImage();
     // Start, four bars, check, stop; tracker 10 dots, each part 15.
     EXPECT_EQ(img.size(), QSize(10 * 4 + 9 * 5, 40));

@@ -30,8 +30,7 @@ std::vector<int> Values(const QString& text)
     return out;
 }
 
-template <class T>
-std::unique_ptr<T> Make(const QString& data, int checkDigit = -1)
+template <class T> std::unique_ptr<T> MakeSymbology(const QString& data, int checkDigit = -1)
 {
     auto b = std::make_unique<T>();
     if (checkDigit >= 0)
@@ -126,43 +125,43 @@ TEST_F(SymbologyTest, UnsetPreferencesKeepTheSymbologysDefaults)
 
 TEST_F(SymbologyTest, Code39CheckCharacterAndText)
 {
-    auto b = Make<CCode39>("CODE39", 1);
+    auto b = MakeSymbology<CCode39>("CODE39", 1);
     EXPECT_EQ(b->m_checkChars, "W");
     EXPECT_EQ(b->m_encoded, "*CODE39W*");
     EXPECT_EQ(b->m_humanReadable, "*CODE39W*");
 
-    b = Make<CCode39>("*AB*CD", 1);
+    b = MakeSymbology<CCode39>("*AB*CD", 1);
     EXPECT_EQ(b->m_dataPart, "AB");
     EXPECT_EQ(b->m_checkChars, "L");
     EXPECT_EQ(b->m_encoded, "*ABL*");
 
-    b = Make<CCode39>("CODE39", 0);
+    b = MakeSymbology<CCode39>("CODE39", 0);
     EXPECT_EQ(b->m_encoded, "*CODE39*");
     EXPECT_EQ(b->m_checkChars, "W");
 
-    b = Make<CCode39>("", 1);
+    b = MakeSymbology<CCode39>("", 1);
     EXPECT_FALSE(b->IsInvalid());
     EXPECT_EQ(b->m_encoded, "*0*");
 
-    b = Make<CCode39>("code39", 1);
+    b = MakeSymbology<CCode39>("code39", 1);
     EXPECT_TRUE(b->IsInvalid());
 }
 
 TEST_F(SymbologyTest, Code93CheckValues)
 {
-    auto b = Make<CCode93>("CODE93");
+    auto b = MakeSymbology<CCode93>("CODE93");
     EXPECT_EQ(Values(b->m_encoded), (std::vector<int>{12, 24, 13, 14, 9, 3, 25, 31}));
     EXPECT_EQ(Values(b->m_checkChars), (std::vector<int>{25, 31}));
     EXPECT_EQ(b->m_humanReadable, "*CODE93*");
 
-    b = Make<CCode93>("ABCDEFGHIJKLMNOPQRST");
+    b = MakeSymbology<CCode93>("ABCDEFGHIJKLMNOPQRST");
     EXPECT_EQ(Values(b->m_checkChars), (std::vector<int>{46, 15}));
 
-    b = Make<CCode93>("code93");
+    b = MakeSymbology<CCode93>("code93");
     EXPECT_FALSE(b->IsInvalid());
     EXPECT_EQ(b->m_humanReadable, "*CODE93*");
 
-    EXPECT_TRUE(Make<CCode93>("50%")->IsInvalid());
+    EXPECT_TRUE(MakeSymbology<CCode93>("50%")->IsInvalid());
 }
 
 TEST_F(SymbologyTest, Interleaved2of5PaddingAndCheckDigit)
@@ -181,30 +180,30 @@ TEST_F(SymbologyTest, Interleaved2of5PaddingAndCheckDigit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data.toStdString());
-        auto b = Make<CInterleaved2of5>(c.data, c.check);
+        auto b = MakeSymbology<CInterleaved2of5>(c.data, c.check);
         EXPECT_EQ(b->m_encoded, c.encoded);
         EXPECT_EQ(b->m_humanReadable, c.shown);
     }
-    EXPECT_TRUE(Make<CInterleaved2of5>("12A4")->IsInvalid());
+    EXPECT_TRUE(MakeSymbology<CInterleaved2of5>("12A4")->IsInvalid());
 }
 
 TEST_F(SymbologyTest, Itf14LengthAndCheckDigit)
 {
-    auto b = Make<CITF14>("1234567890123");
+    auto b = MakeSymbology<CITF14>("1234567890123");
     EXPECT_EQ(b->m_checkChars, "1");
     EXPECT_EQ(b->m_humanReadable, "12345678901231");
 
-    b = Make<CITF14>("12345678901239");
+    b = MakeSymbology<CITF14>("12345678901239");
     EXPECT_EQ(b->m_data, "1234567890123");
     EXPECT_EQ(b->m_humanReadable, "12345678901231");
 
-    EXPECT_TRUE(Make<CITF14>("123456789012")->IsInvalid());
-    EXPECT_TRUE(Make<CITF14>("123456789012345")->IsInvalid());
+    EXPECT_TRUE(MakeSymbology<CITF14>("123456789012")->IsInvalid());
+    EXPECT_TRUE(MakeSymbology<CITF14>("123456789012345")->IsInvalid());
 }
 
 TEST_F(SymbologyTest, Itf14DrawsABearerFrame)
 {
-    auto b = Make<CITF14>("1234567890123");
+    auto b = MakeSymbology<CITF14>("1234567890123");
     const int narrow = b->m_moduleWidths[kNarrowBar];
     EXPECT_EQ(narrow, 8);
     EXPECT_EQ(b->m_quietZones, (std::vector<quint16>{96, 96, 16, 16}));
@@ -224,21 +223,21 @@ TEST_F(SymbologyTest, Itf14DrawsABearerFrame)
 
 TEST_F(SymbologyTest, PlesseyCrc)
 {
-    auto b = Make<CPlessey>("123456");
+    auto b = MakeSymbology<CPlessey>("123456");
     EXPECT_EQ(b->m_checkChars, "E0");
     EXPECT_EQ(b->m_humanReadable, "123456E0");
-    EXPECT_EQ(Make<CPlessey>("01234")->m_checkChars, "0D");
-    EXPECT_EQ(Make<CPlessey>("ab")->m_humanReadable.left(2), "AB");
-    EXPECT_TRUE(Make<CPlessey>("12G")->IsInvalid());
+    EXPECT_EQ(MakeSymbology<CPlessey>("01234")->m_checkChars, "0D");
+    EXPECT_EQ(MakeSymbology<CPlessey>("ab")->m_humanReadable.left(2), "AB");
+    EXPECT_TRUE(MakeSymbology<CPlessey>("12G")->IsInvalid());
 }
 
 TEST_F(SymbologyTest, TelepenCheckValues)
 {
-    auto b = Make<CTelepen>("Telepen");
+    auto b = MakeSymbology<CTelepen>("Telepen");
     EXPECT_EQ(Values(b->m_checkChars), std::vector<int>{45});
-    EXPECT_EQ(Make<CTelepen>("")->m_checkChars.at(0).unicode(), 0);
+    EXPECT_EQ(MakeSymbology<CTelepen>("")->m_checkChars.at(0).unicode(), 0);
     // Control characters and escapes are encoded, and shown as spaces.
-    b = Make<CTelepen>("A%H01B");
+    b = MakeSymbology<CTelepen>("A%H01B");
     EXPECT_EQ(Values(b->m_dataPart), (std::vector<int>{65, 1, 66}));
     EXPECT_EQ(b->m_humanReadable, "A B");
     EXPECT_EQ(b->m_data, "A%H01B");
@@ -246,18 +245,18 @@ TEST_F(SymbologyTest, TelepenCheckValues)
 
 TEST_F(SymbologyTest, TelepenNumericPairs)
 {
-    auto b = Make<CTelepenNumeric>("123456");
+    auto b = MakeSymbology<CTelepenNumeric>("123456");
     EXPECT_EQ(Values(b->m_encoded), (std::vector<int>{'_', 39, 61, 83, 71, 'z'}));
     EXPECT_EQ(b->m_humanReadable, "123456");
-    EXPECT_EQ(Values(Make<CTelepenNumeric>("1X")->m_encoded), (std::vector<int>{'_', 18, 109, 'z'}));
-    EXPECT_TRUE(Make<CTelepenNumeric>("123")->IsInvalid());
-    EXPECT_TRUE(Make<CTelepenNumeric>("12X4")->IsInvalid());
+    EXPECT_EQ(Values(MakeSymbology<CTelepenNumeric>("1X")->m_encoded), (std::vector<int> { '_', 18, 109, 'z' }));
+    EXPECT_TRUE(MakeSymbology<CTelepenNumeric>("123")->IsInvalid());
+    EXPECT_TRUE(MakeSymbology<CTelepenNumeric>("12X4")->IsInvalid());
     // A digit with a partner that is neither a digit nor 'X' cannot be encoded:
     // it is refused, not shown and silently left out of the symbol.
-    EXPECT_TRUE(Make<CTelepenNumeric>("1A")->IsInvalid());
-    EXPECT_TRUE(Make<CTelepenNumeric>("12A3")->IsInvalid());
+    EXPECT_TRUE(MakeSymbology<CTelepenNumeric>("1A")->IsInvalid());
+    EXPECT_TRUE(MakeSymbology<CTelepenNumeric>("12A3")->IsInvalid());
     // After DLE every character is taken as it is.
-    b = Make<CTelepenNumeric>("12%H10ab");
+    b = MakeSymbology<CTelepenNumeric>("12%H10ab");
     EXPECT_FALSE(b->IsInvalid());
     EXPECT_EQ(Values(b->m_encoded).size(), 7u);
     EXPECT_EQ(b->m_humanReadable.right(2), "ab");
@@ -265,13 +264,13 @@ TEST_F(SymbologyTest, TelepenNumericPairs)
 
 TEST_F(SymbologyTest, CodabarUpperCasesAndUsesWideGaps)
 {
-    auto b = Make<CCodabar>("a12345d");
+    auto b = MakeSymbology<CCodabar>("a12345d");
     EXPECT_FALSE(b->IsInvalid());
     EXPECT_EQ(b->m_humanReadable, "A12345D");
     ASSERT_EQ(b->m_pattern.size(), 7u * 8);
     for (size_t i = 7; i < b->m_pattern.size(); i += 8)
         EXPECT_EQ(b->m_pattern[i], kWideSpace);
-    EXPECT_TRUE(Make<CCodabar>("A12E5D")->IsInvalid());
+    EXPECT_TRUE(MakeSymbology<CCodabar>("A12E5D")->IsInvalid());
 }
 
 TEST_F(SymbologyTest, MsiNeverEncodesACheckDigit)
@@ -282,7 +281,7 @@ TEST_F(SymbologyTest, MsiNeverEncodesACheckDigit)
     EXPECT_EQ(msi.m_humanReadable, "123456");
     EXPECT_EQ(Values(msi.m_encoded), (std::vector<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(msi.m_checkChars.size(), 2);
-    EXPECT_TRUE(Make<CMsi>("12A")->IsInvalid());
+    EXPECT_TRUE(MakeSymbology<CMsi>("12A")->IsInvalid());
 }
 
 // The bars, read back by a decoder that this project did not write.
@@ -399,7 +398,7 @@ TEST_F(SymbologyTest, PlesseyMatchesAnIndependentEncoderUpToItsTerminationBar)
 
 TEST_F(SymbologyTest, UnencodableDataShowsThePlaceholder)
 {
-    auto b = Make<CCode39>("abc");
+    auto b = MakeSymbology<CCode39>("abc");
     EXPECT_TRUE(b->IsInvalid());
     const QImage& img = b->GetSymbolImage();
     EXPECT_EQ(img.width(), 3 * 203 / 2);

@@ -12,7 +12,7 @@ using namespace halvane;
 
 namespace
 {
-QStringList ChildNames(const QTreeWidgetItem* item)
+QStringList PlaceChildNames(const QTreeWidgetItem* item)
 {
     QStringList names;
     for (int i = 0; item && i < item->childCount(); ++i)
@@ -106,19 +106,19 @@ TEST_F(ShellPlacesTest, TopLevelEntriesFollowTheMountTable)
     ASSERT_EQ(frame->Tree()->topLevelItemCount(), 1);
     EXPECT_EQ(desktop->text(0), QStringLiteral("Desktop"));
     const QString homeName = QFileInfo(Home()).fileName();
-    ASSERT_EQ(ChildNames(desktop), QStringList({ homeName, "Computer", "Network" }));
+    ASSERT_EQ(PlaceChildNames(desktop), QStringList({ homeName, "Computer", "Network" }));
     QTreeWidgetItem* home = desktop->child(0);
     QTreeWidgetItem* computer = desktop->child(1);
     QTreeWidgetItem* network = desktop->child(2);
     home->setExpanded(true);
     computer->setExpanded(true);
     network->setExpanded(true);
-    EXPECT_EQ(ChildNames(home), QStringList({ "Desktop", "Documents", "Pictures" }));
+    EXPECT_EQ(PlaceChildNames(home), QStringList({ "Desktop", "Documents", "Pictures" }));
     EXPECT_EQ(CBrowseView::ItemPath(home), Home());
-    EXPECT_EQ(ChildNames(computer), QStringList({ "File System", "data", "LABEL STICK" }));
+    EXPECT_EQ(PlaceChildNames(computer), QStringList({ "File System", "data", "LABEL STICK" }));
     EXPECT_EQ(CBrowseView::ItemPath(computer->child(0)), QStringLiteral("/"));
     EXPECT_EQ(CBrowseView::ItemPath(computer->child(2)), Root() + QStringLiteral("/media/my stick"));
-    EXPECT_EQ(ChildNames(network), QStringList({ "office", "share" }));
+    EXPECT_EQ(PlaceChildNames(network), QStringList({ "office", "share" }));
     EXPECT_EQ(CBrowseView::ItemPath(network->child(1)), Root() + QStringLiteral("/net/share"));
 
     // Files on the removable volume show no time; others do.
@@ -137,9 +137,9 @@ TEST_F(ShellPlacesTest, TopLevelEntriesFollowTheMountTable)
     QTreeWidgetItem* selected = frame->Tree()->currentItem();
     MakeDisk(QStringLiteral("sdc"), false, { QStringLiteral("sdc1") });
     WriteMountInfo(Table(false) + "40 22 8:33 / " + MountPath(Root()) + "/mnt/other rw - xfs /dev/sdc1 rw\n");
-    EXPECT_EQ(ChildNames(computer), QStringList({ "File System", "data", "LABEL STICK" }));
+    EXPECT_EQ(PlaceChildNames(computer), QStringList({ "File System", "data", "LABEL STICK" }));
     SignalMountChange();
-    EXPECT_EQ(ChildNames(computer), QStringList({ "File System", "data", "other" }));
+    EXPECT_EQ(PlaceChildNames(computer), QStringList({ "File System", "data", "other" }));
     // The volumes that stay keep their state and the selection.
     EXPECT_EQ(frame->Tree()->currentItem(), selected);
     EXPECT_TRUE(computer->child(1)->isExpanded());
@@ -147,8 +147,8 @@ TEST_F(ShellPlacesTest, TopLevelEntriesFollowTheMountTable)
     // The network mounts go too.
     WriteMountInfo("22 1 8:2 / / rw - ext4 /dev/sda2 rw\n");
     SignalMountChange();
-    EXPECT_TRUE(ChildNames(network).isEmpty());
-    EXPECT_EQ(ChildNames(computer), QStringList({ "File System" }));
+    EXPECT_TRUE(PlaceChildNames(network).isEmpty());
+    EXPECT_EQ(PlaceChildNames(computer), QStringList({ "File System" }));
 }
 
 // Home shows the user folders of the user-dirs file, also those kept
@@ -179,7 +179,7 @@ TEST_F(ShellPlacesTest, NavigateToGoesThroughTheEntryThatHoldsThePath)
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(Chain(home), QStringList({ "Desktop", homeName }));
     home->setExpanded(true);
-    EXPECT_EQ(ChildNames(home), QStringList({ "Desktop", "Docs", "Documents", "Photos", "Pictures", "Work" }));
+    EXPECT_EQ(PlaceChildNames(home), QStringList({ "Desktop", "Docs", "Documents", "Photos", "Pictures", "Work" }));
     EXPECT_EQ(CBrowseView::ItemPath(Child(home, QStringLiteral("Photos"))), QDir(pictures).canonicalPath());
 
     const struct {

@@ -54,7 +54,7 @@ protected:
     QTemporaryDir m_dir;
 };
 
-QByteArray Store(CDatabaseLink& link)
+QByteArray StoreTextSource(CDatabaseLink& link)
 {
     CArchive ar;
     link.Serialize(ar);
@@ -316,7 +316,7 @@ TEST_F(TextSourceTest, LabelFilePartOfATextSourceIsWrittenAndReadBack)
     link.m_mode = 0;
     ASSERT_TRUE(link.OpenTable(QStringLiteral("parts#csv")));
     link.m_keyField = QStringLiteral("Art");
-    const QByteArray bytes = Store(link);
+    const QByteArray bytes = StoreTextSource(link);
     CArchive expected;
     expected.WriteUInt32(1);
     expected.WriteUInt32(0);
@@ -379,7 +379,7 @@ TEST_F(TextSourceTest, ZipExportStoresTheDataFileBesideTheLabel)
         ++n;
         g_ZipExportMode = true;
         g_ZipDatabasePrefix = QString::fromLatin1(c.prefix);
-        const QByteArray bytes = Store(link);
+        const QByteArray bytes = StoreTextSource(link);
         g_ZipExportMode = false;
         EXPECT_TRUE(bytes.contains(StoredString(QString::fromLatin1(c.prefix) + QStringLiteral("parts.csv")))) << c.prefix;
 
@@ -425,7 +425,8 @@ TEST_F(TextSourceTest, ReadingMergesTheLabelsView)
         EXPECT_EQ(g_DatabaseLink.GetRecordCount(), 1);
         // Writing names the view whose statement the link uses, in any case.
         g_DatabaseLink.m_sql = big.toLower();
-        EXPECT_TRUE(Store(g_DatabaseLink).contains(StoredString(big.toLower()) + StoredString(QStringLiteral("Big"))));
+        EXPECT_TRUE(StoreTextSource(g_DatabaseLink)
+                        .contains(StoredString(big.toLower()) + StoredString(QStringLiteral("Big"))));
     }
     {
         // The same statement in another case: nothing asked, nothing changed.

@@ -12,7 +12,10 @@
 namespace {
 QString ViewPath() { return CQuorvane::GetDataFilePath(QStringLiteral(".vlf")); }
 
-QByteArray Narrow(const QByteArray& text) { return char(text.size()) + text; }
+QByteArray NarrowView(const QByteArray& text)
+{
+    return char(text.size()) + text;
+}
 
 void WriteViewFile(const QByteArray& bytes)
 {
@@ -41,8 +44,8 @@ TEST_F(ViewListTest, ViewFileBytesAndReadBack)
     MessageRecorder messages;
     list.Save();
     EXPECT_EQ(Hex(ReadFileBytes(ViewPath())),
-              Hex(QByteArray("\x03\x00", 2) + Narrow("Big") + Narrow("SELECT * FROM [T] WHERE [Qty] > 5") + Narrow("big")
-                  + Narrow("x") + Narrow("small") + Narrow("[Qty] < 5")));
+        Hex(QByteArray("\x03\x00", 2) + NarrowView("Big") + NarrowView("SELECT * FROM [T] WHERE [Qty] > 5")
+            + NarrowView("big") + NarrowView("x") + NarrowView("small") + NarrowView("[Qty] < 5")));
 
     CViewList read;
     read.Load();
@@ -53,7 +56,7 @@ TEST_F(ViewListTest, ViewFileBytesAndReadBack)
     EXPECT_TRUE(messages.Empty());
 
     // A name read again replaces the earlier one.
-    WriteViewFile(QByteArray("\x02\x00", 2) + Narrow("A") + Narrow("1") + Narrow("A") + Narrow("2"));
+    WriteViewFile(QByteArray("\x02\x00", 2) + NarrowView("A") + NarrowView("1") + NarrowView("A") + NarrowView("2"));
     CViewList twice;
     twice.Load();
     QString sql;
@@ -93,13 +96,15 @@ TEST_F(ViewListTest, FindNameIgnoresTheCaseOfTheStatement)
 
 TEST_F(ViewListTest, AnEmptyListDeletesTheFileAndADamagedOneIsKept)
 {
-    WriteViewFile(QByteArray("\x01\x00", 2) + Narrow("A") + Narrow("1"));
+    WriteViewFile(QByteArray("\x01\x00", 2) + NarrowView("A") + NarrowView("1"));
     CViewList empty;
     empty.Save();
     EXPECT_FALSE(QFile::exists(ViewPath()));
 
     // Three views announced, one and a half present.
-    const QByteArray damaged = QByteArray("\x03\x00", 2) + Narrow("A") + Narrow("1") + Narrow("B") + "\x05" "ab";
+    const QByteArray damaged = QByteArray("\x03\x00", 2) + NarrowView("A") + NarrowView("1") + NarrowView("B")
+        + "\x05"
+          "ab";
     WriteViewFile(damaged);
     MessageRecorder messages;
     CViewList list;

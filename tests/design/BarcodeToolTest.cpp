@@ -44,7 +44,7 @@ QString ClassOf(const CElement* e)
 
 // Answers the next modal dialog of type T once it shows; a missing dialog
 // fails the test.
-template <class T> void WhenShown(std::function<void(T*)> answer)
+template <class T> void WhenToolShown(std::function<void(T*)> answer)
 {
     QTimer::singleShot(0, [answer] {
         auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
@@ -56,7 +56,7 @@ template <class T> void WhenShown(std::function<void(T*)> answer)
 // The symbology chooser picks the id and confirms (or is cancelled with -1).
 void ChooseSymbology(int id)
 {
-    WhenShown<CBarcodeSelect>([id](CBarcodeSelect* chooser) {
+    WhenToolShown<CBarcodeSelect>([id](CBarcodeSelect* chooser) {
         if (id < 0) {
             chooser->reject();
             return;
@@ -74,7 +74,7 @@ void ChooseSymbology(int id)
 
 void PickVariant(int index)
 {
-    WhenShown<CGS1DataBarSelect>([index](CGS1DataBarSelect* picker) {
+    WhenToolShown<CGS1DataBarSelect>([index](CGS1DataBarSelect* picker) {
         if (index < 0) {
             picker->reject();
             return;

@@ -71,7 +71,7 @@ QByteArray LabelBytes()
     return WriteElementBlock(elements);
 }
 
-QString ClassOf(const CElement* e)
+QString ElementClassOf(const CElement* e)
 {
     return QString::fromLatin1(e->GetRuntimeClass()->m_className);
 }
@@ -198,7 +198,7 @@ TEST_F(CanvasInputTest, EveryDrawingToolMakesOneElementOnlyByADrag)
         DragFromTo({ 200, 200 }, { 500, 300 });
         ASSERT_EQ(g_ElementList.GetCount(), 1);
         CElement* made = g_ElementList.GetAt(0);
-        EXPECT_EQ(ClassOf(made), QLatin1String(tool.className));
+        EXPECT_EQ(ElementClassOf(made), QLatin1String(tool.className));
         EXPECT_EQ(Sel().GetCount(), 1);
         EXPECT_EQ(Sel().GetAnchor(), made);
         EXPECT_EQ(AddRecords(), 1);
@@ -245,7 +245,7 @@ TEST_F(CanvasInputTest, ArmingAToolDeselectsAndTheSelectToolDisarms)
     Press({ 500, 400 });
     Release({ 500, 400 });
     ASSERT_EQ(g_ElementList.GetCount(), 2);
-    EXPECT_EQ(ClassOf(Sel().GetAnchor()), "CText");
+    EXPECT_EQ(ElementClassOf(Sel().GetAnchor()), "CText");
     EXPECT_EQ(AddRecords(), 1);
     EXPECT_EQ(Canvas()->GetMouseMode(), 0);
 }
@@ -723,7 +723,7 @@ TEST_F(CanvasInputTest, TextOnTheClipboardMakesOneTextElement)
     EXPECT_TRUE(m_frame->Command(57637)->isEnabled());
     ASSERT_TRUE(m_frame->SendCommand(57637));
     ASSERT_EQ(g_ElementList.GetCount(), 1);
-    EXPECT_EQ(ClassOf(g_ElementList.GetAt(0)), "CText");
+    EXPECT_EQ(ElementClassOf(g_ElementList.GetAt(0)), "CText");
     EXPECT_EQ(g_ElementList.GetAt(0)->GetDesignValue(), "Best before");
     QGuiApplication::clipboard()->clear();
     m_frame->UpdateCommands();

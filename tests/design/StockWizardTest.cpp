@@ -329,7 +329,7 @@ TEST_F(StockWizardTest, OrientationMap)
 }
 
 // Colours along a vertical line through the preview, runs of equal colour.
-QList<QRgb> Runs(const QImage& image, int x, int top, int bottom)
+QList<QRgb> WizardRuns(const QImage& image, int x, int top, int bottom)
 {
     QList<QRgb> runs;
     for (int y = top; y <= bottom; ++y) {
@@ -347,7 +347,7 @@ TEST_F(StockWizardTest, PreviewShowsThreeLabelsOneAboveTheOther)
                 const QImage image = p.grab().toImage();
                 const QRect b = p.PreviewRect();
                 EXPECT_EQ(image.pixel(b.left() + 2, b.top() + 2) & 0xFFFFFF, qRgb(196, 207, 210) & 0xFFFFFF);
-                const QList<QRgb> runs = Runs(image, b.center().x(), b.top() + 1, b.bottom() - 1);
+                const QList<QRgb> runs = WizardRuns(image, b.center().x(), b.top() + 1, b.bottom() - 1);
                 const QRgb frame = qRgb(196, 207, 210) & 0xFFFFFF, media = qRgb(243, 243, 161) & 0xFFFFFF,
                            white = 0xFFFFFF, black = 0;
                 EXPECT_EQ(runs, (QList<QRgb> { frame, media, black, white, black, media, black, white, black, media,

@@ -13,7 +13,7 @@
 
 namespace
 {
-void WriteBytes(const QString& path, const QByteArray& bytes)
+void WriteThumbnailBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -82,10 +82,10 @@ TEST_F(ThumbnailReaderTest, ReadsAPngAndNothingElse)
         { "Photoshop", QByteArray("8BPS\0\1", 6) + QByteArray(40, '\0'), ThumbnailRead::Unreadable },
     };
     const QString label = Path(QStringLiteral("crate.labz"));
-    WriteBytes(label, "label");
+    WriteThumbnailBytes(label, "label");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteBytes(Path(QStringLiteral("crate.cmp")), c.bytes);
+        WriteThumbnailBytes(Path(QStringLiteral("crate.cmp")), c.bytes);
         CBitmap picture;
         ThumbnailStamp stamp;
         EXPECT_EQ(ReadLabelThumbnail(label, picture, &stamp), c.expected);
@@ -109,10 +109,10 @@ TEST_F(ThumbnailReaderTest, MissingUnreadableAndLabelless)
     EXPECT_EQ(ReadLabelThumbnail(label, picture), ThumbnailRead::NoLabel);
     EXPECT_FALSE(picture.IsAllocated());
 
-    WriteBytes(label, "label");
+    WriteThumbnailBytes(label, "label");
     EXPECT_EQ(ReadLabelThumbnail(label, picture), ThumbnailRead::Missing);
 
-    WriteBytes(Path(QStringLiteral("crate.cmp")), "not a picture");
+    WriteThumbnailBytes(Path(QStringLiteral("crate.cmp")), "not a picture");
     EXPECT_EQ(ReadLabelThumbnail(label, picture), ThumbnailRead::Unreadable);
     EXPECT_FALSE(picture.IsAllocated());
 }
@@ -121,8 +121,8 @@ TEST_F(ThumbnailReaderTest, APictureOlderThanItsLabelBeyondTheSlackIsStale)
 {
     const QString label = Path(QStringLiteral("crate.labz"));
     const QString thumb = Path(QStringLiteral("crate.cmp"));
-    WriteBytes(label, "label");
-    WriteBytes(thumb, ImageBytes(20, 10, "PNG"));
+    WriteThumbnailBytes(label, "label");
+    WriteThumbnailBytes(thumb, ImageBytes(20, 10, "PNG"));
     const QDateTime saved = QDateTime::currentDateTime().addSecs(-3600);
     SetWriteTime(label, saved);
     const struct {

@@ -8,7 +8,7 @@
 
 namespace {
 
-CText* AddText(const QString& name, int sourceKind, const QString& sourceName, int y)
+CText* AddScriptText(const QString& name, int sourceKind, const QString& sourceName, int y)
 {
     auto* text = new CText;
     CLogFont font;
@@ -62,8 +62,8 @@ protected:
 TEST_F(MacroScriptPrintTest, TheScriptsResultIsPrintedInTheFieldItFeeds)
 {
     g_ScriptStore.SetAt(QStringLiteral("PRICE"), QStringLiteral("RETURN \"EUR \" + STR$(QTY * 3)"));
-    CText* qty = AddText(QStringLiteral("Qty"), kSourceKeyboard, QString(), 100);
-    AddText(QStringLiteral("Price"), kSourceMacroScript, QStringLiteral("PRICE"), 300);
+    CText* qty = AddScriptText(QStringLiteral("Qty"), kSourceKeyboard, QString(), 100);
+    AddScriptText(QStringLiteral("Price"), kSourceMacroScript, QStringLiteral("PRICE"), 300);
     g_VariableList.AddVariable(new CMacroScript(QStringLiteral("PRICE")));
     ASSERT_TRUE(g_DataTree.Rebuild());
 
@@ -80,7 +80,7 @@ TEST_F(MacroScriptPrintTest, TheScriptsResultIsPrintedInTheFieldItFeeds)
 TEST_F(MacroScriptPrintTest, AScriptThatDoesNotCompileStopsTheLabel)
 {
     g_ScriptStore.SetAt(QStringLiteral("BROKEN"), QStringLiteral("RETURN \"open"));
-    AddText(QStringLiteral("Out"), kSourceMacroScript, QStringLiteral("BROKEN"), 100);
+    AddScriptText(QStringLiteral("Out"), kSourceMacroScript, QStringLiteral("BROKEN"), 100);
     g_VariableList.AddVariable(new CMacroScript(QStringLiteral("BROKEN")));
     ASSERT_TRUE(g_DataTree.Rebuild());
 

@@ -43,7 +43,7 @@ struct TestHost : CPrintRun::Host {
 
 // The texts of the fields in printer bytes, in order; the blank field of a
 // label without a fixed part is left out.
-QStringList Fields(const QByteArray& bytes)
+QStringList RunFields(const QByteArray& bytes)
 {
     QStringList texts;
     static const QRegularExpression field(QStringLiteral("\\^FD([^\\^]*)\\^FS"));
@@ -62,7 +62,7 @@ QString Joined(const std::vector<QByteArray>& documents)
 {
     QStringList all;
     for (const QByteArray& d : documents)
-        all << Fields(d);
+        all << RunFields(d);
     return all.join(QLatin1Char(' '));
 }
 
@@ -290,8 +290,8 @@ TEST_F(PrintRunTest, BatchOfThreeWithIncrementingNumbersIsOneDocument)
 
     const auto documents = Received(2);
     ASSERT_EQ(documents.size(), 2u) << "one document per batch";
-    EXPECT_EQ(Fields(documents[0]).join(QLatin1Char(' ')), QStringLiteral("1 3 2 3 3 3"));
-    EXPECT_EQ(Fields(documents[1]).join(QLatin1Char(' ')), QStringLiteral("4 3 5 3 6 3"));
+    EXPECT_EQ(RunFields(documents[0]).join(QLatin1Char(' ')), QStringLiteral("1 3 2 3 3 3"));
+    EXPECT_EQ(RunFields(documents[1]).join(QLatin1Char(' ')), QStringLiteral("4 3 5 3 6 3"));
     for (const QByteArray& d : documents)
         EXPECT_EQ(Count(d, "^PQ2,0,1,N"), 3);
     EXPECT_EQ(m_host.labelsAdvanced, 6);
@@ -327,7 +327,7 @@ TEST_F(PrintRunTest, ASavedLabelPrintsABatchAsTheSameLabelFreshlyOpened)
     printBatchOfThree();
     const auto documents = Received(2);
     ASSERT_EQ(documents.size(), 2u);
-    EXPECT_EQ(Fields(documents[0]).join(QLatin1Char(' ')), QStringLiteral("1 B3 2 B3 3 B3"));
+    EXPECT_EQ(RunFields(documents[0]).join(QLatin1Char(' ')), QStringLiteral("1 B3 2 B3 3 B3"));
     EXPECT_EQ(documents[0], documents[1]);
     EXPECT_TRUE(messages.Empty());
 }
@@ -363,10 +363,10 @@ TEST_F(PrintRunTest, ThreeAcrossKeepTheRowOpenUntilItIsFullOrFinished)
 
     const auto documents = Received(2);
     ASSERT_EQ(documents.size(), 2u);
-    EXPECT_EQ(Fields(documents[0]).join(QLatin1Char(' ')), QStringLiteral("1 1 2"));
+    EXPECT_EQ(RunFields(documents[0]).join(QLatin1Char(' ')), QStringLiteral("1 1 2"));
     EXPECT_EQ(Count(documents[0], "^GB"), 3) << "the fixed part in each column";
     // Printing started afresh: the numbers too.
-    EXPECT_EQ(Fields(documents[1]).join(QLatin1Char(' ')), QStringLiteral("3 3"));
+    EXPECT_EQ(RunFields(documents[1]).join(QLatin1Char(' ')), QStringLiteral("3 3"));
     EXPECT_EQ(Count(documents[1], "^GB"), 3);
     EXPECT_TRUE(messages.Empty());
 }
@@ -388,7 +388,7 @@ TEST_F(PrintRunTest, AllRecordsToThePrinterOneJobPerRecordSetUpOnce)
     for (size_t i = 0; i < documents.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(documents[i].startsWith(kSetup), i == 0) << "only the first record carries the set-up block";
-        EXPECT_EQ(Fields(documents[i]), QStringList{ QStringLiteral("P%1").arg(i + 1) });
+        EXPECT_EQ(RunFields(documents[i]), QStringList { QStringLiteral("P%1").arg(i + 1) });
     }
     const auto log = LogRecords();
     EXPECT_EQ(log.size(), 25u) << "one record per job, none twice";
@@ -415,12 +415,12 @@ TEST_F(PrintRunTest, AllRecordsToFilesWithTheirCopyQuantities)
         messages.Answer(answer);
         Run().PrintAllRecords();
         EXPECT_EQ(messages.Ids(), (std::vector<int>{ 63440, 63441 }));
-        EXPECT_EQ(Fields(ReadFileBytes(files[0])), QStringList{ QStringLiteral("Bolt") });
+        EXPECT_EQ(RunFields(ReadFileBytes(files[0])), QStringList { QStringLiteral("Bolt") });
         EXPECT_EQ(Count(ReadFileBytes(files[0]), "^PQ2,"), 1);
         EXPECT_EQ(QFile::exists(files[1]), answer == IDYES) << "No skips only that record";
         if (answer == IDYES)
             EXPECT_EQ(Count(ReadFileBytes(files[1]), "^PQ12,"), 1);
-        EXPECT_EQ(Fields(ReadFileBytes(files[2])), QStringList{ QStringLiteral("Clip") });
+        EXPECT_EQ(RunFields(ReadFileBytes(files[2])), QStringList { QStringLiteral("Clip") });
         EXPECT_EQ(Count(ReadFileBytes(files[2]), "^PQ3,"), 1);
         EXPECT_EQ(m_host.GetQuantityText(), QStringLiteral("3")) << "the last record's copies stay in the field";
     }
@@ -452,7 +452,7 @@ TEST_F(PrintRunTest, AllRecordsAcrossAndAfterAFailureLeaveNoSkippedSetUp)
     EXPECT_EQ(Run().RestartWithQuantity(), 1);
     const auto documents = Received(1);
     ASSERT_EQ(documents.size(), 1u);
-    EXPECT_EQ(Fields(documents[0]).join(QLatin1Char(' ')), QStringLiteral("A B"));
+    EXPECT_EQ(RunFields(documents[0]).join(QLatin1Char(' ')), QStringLiteral("A B"));
 
     // The printer gone before the first record: the printer choice comes up
     // and is cancelled, which is not an error; the job does not start.

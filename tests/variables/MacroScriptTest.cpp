@@ -52,7 +52,7 @@ QStringList Bindings(const CMacroScript& v)
     return out;
 }
 
-QByteArray Store(CObject& object)
+QByteArray StoreMacroScript(CObject& object)
 {
     CArchive ar;
     ar.WriteObject(&object);
@@ -217,7 +217,7 @@ TEST_F(MacroScriptTest, RecordRoundTripsByteForByteAndMergesIntoTheStore)
     std::vector<int> kinds;
     QStringList names;
     v->GetInputSources(kinds, names);
-    const QByteArray bytes = Store(*v);
+    const QByteArray bytes = StoreMacroScript(*v);
 
     // The record: common part, name, source, then the four arrays.
     CArchive expected;
@@ -275,7 +275,7 @@ TEST_F(MacroScriptTest, RecordRoundTripsByteForByteAndMergesIntoTheStore)
         read->GetScript().GetParameters(readNames, types);
         EXPECT_EQ(readNames, expectedNames) << c.stored;
         if (!c.abandoned && QLatin1String(c.storeAfter) == QLatin1String("RETURN LOT$ + STR$(N)")) {
-            EXPECT_EQ(Store(*read), bytes) << c.stored;
+            EXPECT_EQ(StoreMacroScript(*read), bytes) << c.stored;
         }
     }
 
@@ -292,7 +292,7 @@ TEST_F(MacroScriptTest, ParameterListsOfUnequalLengthEndTheRead)
 {
     CMacroScript v;
     v.SetScriptName(QStringLiteral("X"));
-    const QByteArray good = Store(v);
+    const QByteArray good = StoreMacroScript(v);
     // The last array (source kinds) claims one entry that the others lack.
     QByteArray bad = good.left(good.size() - 2) + QByteArray::fromHex("0100" "ffffffff");
     g_ScriptStore.RemoveAll();

@@ -66,14 +66,14 @@ bool ConnectSizes(COptionList& list, const QString& path)
     return true;
 }
 
-QByteArray Store(CObject& object)
+QByteArray StoreOptionList(CObject& object)
 {
     CArchive ar;
     object.Serialize(ar);
     return ar.Buffer();
 }
 
-CText* AddText(const QString& name, int kind, const QString& source)
+CText* AddOptionText(const QString& name, int kind, const QString& source)
 {
     auto* t = new CText;
     t->SetName(name);
@@ -150,7 +150,7 @@ TEST_F(OptionListTest, PrintingStartsFromTheFirstOptionAndKeepsTheChoice)
     list->m_keys = QStringList{"Small", "Large"};
     list->m_values = QStringList{"250", "1000"};
     list->m_separateValues = 1;
-    CText* text = AddText(QStringLiteral("Weight"), kSourceOptionList, QStringLiteral("Size"));
+    CText* text = AddOptionText(QStringLiteral("Weight"), kSourceOptionList, QStringLiteral("Size"));
     ASSERT_TRUE(g_DataTree.Rebuild());
 
     g_VariableList.BeginPrint();
@@ -183,7 +183,7 @@ TEST_F(OptionListTest, ADatabaseSourceLooksUpItsOwnTable)
     const QString file = MakeSizes(Path("sizes.mdb"));
     auto* list = static_cast<COptionList*>(g_VariableList.CreateVariable(8, QStringLiteral("Size")));
     ASSERT_TRUE(ConnectSizes(*list, file));
-    CText* text = AddText(QStringLiteral("Weight"), kSourceOptionList, QStringLiteral("Size"));
+    CText* text = AddOptionText(QStringLiteral("Weight"), kSourceOptionList, QStringLiteral("Size"));
     ASSERT_TRUE(g_DataTree.Rebuild());
     MessageRecorder messages;
 
@@ -270,7 +270,7 @@ TEST_F(OptionListTest, RecordsRoundTripByteForByte)
     typed.m_values = QStringList{"1", "22"};
     typed.m_separateValues = 1;
     typed.m_value = QStringLiteral("not stored");
-    const QByteArray bytes = Store(typed);
+    const QByteArray bytes = StoreOptionList(typed);
     EXPECT_EQ(Hex(bytes), Hex(QByteArray::fromHex("014c" "00" "00000000" "01000000"
                                                   "0200" "0141" "0142" "01000000" "0200" "0131" "023232"
                                                   "00000000" "00" "00")));
@@ -280,15 +280,15 @@ TEST_F(OptionListTest, RecordsRoundTripByteForByte)
     EXPECT_EQ(in.BytesLeft(), 0);
     EXPECT_EQ(read.m_values, (QStringList{"1", "22"}));
     EXPECT_EQ(read.GetValue(), QString());
-    EXPECT_EQ(Store(read), bytes);
+    EXPECT_EQ(StoreOptionList(read), bytes);
 
     // A database source: the link's own part between the values and the fields.
     const QString file = MakeSizes(Path("sizes.mdb"));
     COptionList db;
     db.SetName(QStringLiteral("D"));
     ASSERT_TRUE(ConnectSizes(db, file));
-    const QByteArray stored = Store(db);
-    const QByteArray linkPart = Store(db.m_link);
+    const QByteArray stored = StoreOptionList(db);
+    const QByteArray linkPart = StoreOptionList(db.m_link);
     ASSERT_TRUE(stored.contains(linkPart));
     EXPECT_TRUE(stored.endsWith(linkPart + QByteArray("\x05Label\x05Grams")));
 
@@ -302,7 +302,7 @@ TEST_F(OptionListTest, RecordsRoundTripByteForByte)
     EXPECT_EQ(back.m_link.GetCurrentTable(), QStringLiteral("Sizes"));
     EXPECT_EQ(back.m_keyField, QStringLiteral("Label"));
     EXPECT_EQ(back.m_separateValues, 1);
-    EXPECT_EQ(Store(back), stored);
+    EXPECT_EQ(StoreOptionList(back), stored);
     EXPECT_EQ(g_LoadState, 0);
 }
 
@@ -348,8 +348,8 @@ TEST_F(OptionListTest, ALabelWhoseOptionTableIsGoneOpensWithATypedList)
     const QString sizes = MakeSizes(Path("sizes.mdb"));
     auto* list = static_cast<COptionList*>(g_VariableList.CreateVariable(8, QStringLiteral("Size")));
     ASSERT_TRUE(ConnectSizes(*list, sizes));
-    AddText(QStringLiteral("Weight"), kSourceOptionList, QStringLiteral("Size"));
-    AddText(QStringLiteral("Name"), kSourceDatabase, QStringLiteral("Label"));
+    AddOptionText(QStringLiteral("Weight"), kSourceOptionList, QStringLiteral("Size"));
+    AddOptionText(QStringLiteral("Name"), kSourceDatabase, QStringLiteral("Label"));
     ASSERT_TRUE(g_DataTree.Rebuild());
     ASSERT_TRUE(doc.DoSave(Path("label.labz")));
 

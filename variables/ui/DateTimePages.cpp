@@ -23,7 +23,7 @@
 #include "variables/ui/IncPages.h"
 
 namespace {
-template <class W> W* Named(W* widget, int id)
+template <class W> W* DateTimeNamed(W* widget, int id)
 {
     widget->setObjectName(QString::number(id));
     return widget;
@@ -53,12 +53,12 @@ std::vector<CVariablePage*> MakeDateTimePages(CVariable& variable)
 
 CDateTimePage1::CDateTimePage1(CDateTime& variable) : CVariablePage(tr("Format")), m_variable(variable)
 {
-    m_presets = Named(new QListWidget(this), 1184);
-    m_custom = Named(new QCheckBox(tr("&Custom format"), this), 1260);
-    m_format = Named(new QLineEdit(this), 1162);
-    m_preview = Named(new QLabel(this), 1178);
-    m_dayFirst = Named(new QRadioButton(tr("&Day first"), this), 1735);
-    m_monthFirst = Named(new QRadioButton(tr("&Month first"), this), 1736);
+    m_presets = DateTimeNamed(new QListWidget(this), 1184);
+    m_custom = DateTimeNamed(new QCheckBox(tr("&Custom format"), this), 1260);
+    m_format = DateTimeNamed(new QLineEdit(this), 1162);
+    m_preview = DateTimeNamed(new QLabel(this), 1178);
+    m_dayFirst = DateTimeNamed(new QRadioButton(tr("&Day first"), this), 1735);
+    m_monthFirst = DateTimeNamed(new QRadioButton(tr("&Month first"), this), 1736);
     auto* group = new QButtonGroup(this);
     group->addButton(m_dayFirst, 0);
     group->addButton(m_monthFirst, 1);
@@ -165,21 +165,21 @@ bool CDateTimePage1::OnKillActive()
 
 CDateTimePage2::CDateTimePage2(CDateTime& variable) : CVariablePage(tr("Offset")), m_variable(variable)
 {
-    m_noOffset = Named(new QRadioButton(tr("&No offset"), this), 1287);
-    m_offset = Named(new QRadioButton(tr("&Offset:"), this), 1304);
-    m_amount = Named(new QLineEdit(this), 1733);
-    m_unit = Named(new QComboBox(this), 1734);
+    m_noOffset = DateTimeNamed(new QRadioButton(tr("&No offset"), this), 1287);
+    m_offset = DateTimeNamed(new QRadioButton(tr("&Offset:"), this), 1304);
+    m_amount = DateTimeNamed(new QLineEdit(this), 1733);
+    m_unit = DateTimeNamed(new QComboBox(this), 1734);
     m_unit->addItems({tr("Minutes"), tr("Hours"), tr("Days"), tr("Weeks")});
-    m_input = Named(new QCheckBox(tr("Offset also from an &input"), this), 1261);
-    m_kindLabel = Named(new QLabel(tr("Input &kind:"), this), 1645);
-    m_kind = Named(new QComboBox(this), 1000);
+    m_input = DateTimeNamed(new QCheckBox(tr("Offset also from an &input"), this), 1261);
+    m_kindLabel = DateTimeNamed(new QLabel(tr("Input &kind:"), this), 1645);
+    m_kind = DateTimeNamed(new QComboBox(this), 1000);
     m_kind->addItems({LoadResString(63085), LoadResString(63086)});
     m_kindLabel->setBuddy(m_kind);
-    m_promptLabel = Named(new QLabel(tr("&Prompt:"), this), 1254);
-    m_prompt = Named(new QLineEdit(this), 1072);
+    m_promptLabel = DateTimeNamed(new QLabel(tr("&Prompt:"), this), 1254);
+    m_prompt = DateTimeNamed(new QLineEdit(this), 1072);
     m_promptLabel->setBuddy(m_prompt);
-    m_fieldLabel = Named(new QLabel(tr("&Field:"), this), 1132);
-    m_fields = Named(new QComboBox(this), 1001);
+    m_fieldLabel = DateTimeNamed(new QLabel(tr("&Field:"), this), 1132);
+    m_fields = DateTimeNamed(new QComboBox(this), 1001);
     m_fieldLabel->setBuddy(m_fields);
     auto* group = new QButtonGroup(this);
     group->addButton(m_noOffset);

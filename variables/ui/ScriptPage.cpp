@@ -129,7 +129,7 @@ bool IsValidScriptName(const QString& name)
     return true;
 }
 
-template <class W> W* Named(W* widget, int id)
+template <class W> W* ScriptNamed(W* widget, int id)
 {
     widget->setObjectName(QString::number(id));
     return widget;
@@ -154,27 +154,27 @@ QStringList CScriptPage1::HelpCategories()
 
 CScriptPage1::CScriptPage1(CMacroScript& variable) : CVariablePage(tr("Macro Script")), m_variable(variable)
 {
-    m_source = Named(new QPlainTextEdit(this), 1104);
+    m_source = ScriptNamed(new QPlainTextEdit(this), 1104);
     m_source->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_source->setTabChangesFocus(false);
     QFont mono(QStringLiteral("Liberation Mono"));
     mono.setStyleHint(QFont::TypeWriter);
     m_source->setFont(mono);
-    m_name = Named(new QComboBox(this), 1366);
+    m_name = ScriptNamed(new QComboBox(this), 1366);
     m_name->setEditable(true);
     m_name->setInsertPolicy(QComboBox::NoInsert);
-    m_store = Named(new QPushButton(tr("&Store"), this), 1362);
-    m_categories = Named(new QListWidget(this), 1490);
-    m_groups = Named(new QListWidget(this), 1491);
-    m_entries = Named(new QListWidget(this), 1492);
-    m_syntax = Named(new QLabel(this), 1072);
+    m_store = ScriptNamed(new QPushButton(tr("&Store"), this), 1362);
+    m_categories = ScriptNamed(new QListWidget(this), 1490);
+    m_groups = ScriptNamed(new QListWidget(this), 1491);
+    m_entries = ScriptNamed(new QListWidget(this), 1492);
+    m_syntax = ScriptNamed(new QLabel(this), 1072);
     m_syntax->setWordWrap(true);
     m_syntax->setTextFormat(Qt::PlainText);
     m_syntax->setMinimumHeight(m_syntax->fontMetrics().lineSpacing() * 3);
     m_syntax->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_insert = Named(new QPushButton(tr("&Insert"), this), 1493);
-    m_undo = Named(new QPushButton(tr("&Undo"), this), 1495);
-    m_check = Named(new QPushButton(tr("&Check"), this), 1494);
+    m_insert = ScriptNamed(new QPushButton(tr("&Insert"), this), 1493);
+    m_undo = ScriptNamed(new QPushButton(tr("&Undo"), this), 1495);
+    m_check = ScriptNamed(new QPushButton(tr("&Check"), this), 1494);
 
     auto* nameLabel = new QLabel(tr("Script &name:"), this);
     nameLabel->setBuddy(m_name);

@@ -23,28 +23,28 @@
 
 namespace
 {
-void WriteBytes(const QString& path, const QByteArray& bytes)
+void WriteThumbBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
 
-void SetWriteTime(const QString& path, const QDateTime& time)
+void SetThumbWriteTime(const QString& path, const QDateTime& time)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
 }
 
-void Press(QWidget* widget, QPoint at)
+void PressThumb(QWidget* widget, QPoint at)
 {
     QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
         Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
 }
 
-void Key(QWidget* widget, int key)
+void ThumbKey(QWidget* widget, int key)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
@@ -86,7 +86,7 @@ protected:
     QString Label(const QString& name, int width = 1000, int height = 500)
     {
         const QString path = Path(name);
-        WriteBytes(path, "label " + name.toUtf8());
+        WriteThumbBytes(path, "label " + name.toUtf8());
         g_ElementList.DeleteAll();
         g_Paper.m_current.width = width;
         g_Paper.m_current.height = height;
@@ -101,7 +101,7 @@ protected:
     QString BareLabel(const QString& name)
     {
         const QString path = Path(name);
-        WriteBytes(path, "label");
+        WriteThumbBytes(path, "label");
         return path;
     }
     void FillAndShow()
@@ -211,8 +211,8 @@ TEST_F(ThumbListTest, AClickOnACellChoosesItsLabelAndOneOutsideChangesNothing)
     FillAndShow();
     int chosen = 0;
     QObject::connect(&m_list, &CThumbList::LabelChosen, [&] { ++chosen; });
-    Press(m_list.viewport(), QPoint(5, 5));
-    Press(m_list.viewport(), QPoint(300, 20));
+    PressThumb(m_list.viewport(), QPoint(5, 5));
+    PressThumb(m_list.viewport(), QPoint(300, 20));
     EXPECT_EQ(chosen, 0);
     EXPECT_TRUE(m_list.GetSelectedPath().isEmpty());
     EXPECT_EQ(m_list.GetSelectedIndex(), -1);
@@ -229,7 +229,7 @@ TEST_F(ThumbListTest, AClickOnACellChoosesItsLabelAndOneOutsideChangesNothing)
     QApplication::sendEvent(m_list.viewport(), &move);
     EXPECT_EQ(m_list.viewport()->cursor().shape(), Qt::PointingHandCursor);
 
-    Press(m_list.viewport(), QPoint(160, 20));
+    PressThumb(m_list.viewport(), QPoint(160, 20));
     EXPECT_EQ(chosen, 1);
     EXPECT_EQ(m_list.GetSelectedPath(), two);
     EXPECT_EQ(m_list.GetSelectedIndex(), 1);
@@ -257,8 +257,8 @@ TEST_F(ThumbListTest, ChangedFoldersAndCellSizesGiveTheNewState)
     const QString b = Label(QStringLiteral("b.labz"));
     FillAndShow();
     const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
-    SetWriteTime(a, before);
-    SetWriteTime(LabelThumbnailPath(a), before);
+    SetThumbWriteTime(a, before);
+    SetThumbWriteTime(LabelThumbnailPath(a), before);
     m_list.Fill(m_dir.path());
     m_list.Show();
     ASSERT_EQ(Entry(0)->picture.Width(), 118);
@@ -302,7 +302,7 @@ TEST_F(ThumbListTest, ChangedFoldersAndCellSizesGiveTheNewState)
 TEST_F(ThumbListTest, APictureOlderThanItsLabelShowsTheCaptionOnly)
 {
     const QString path = Label(QStringLiteral("old.labz"));
-    SetWriteTime(LabelThumbnailPath(path), QDateTime::currentDateTime().addSecs(-600));
+    SetThumbWriteTime(LabelThumbnailPath(path), QDateTime::currentDateTime().addSecs(-600));
     FillAndShow();
     EXPECT_FALSE(Entry(0)->picture.IsAllocated());
     EXPECT_TRUE(Entry(0)->pictureRect.IsRectEmpty());
@@ -311,7 +311,7 @@ TEST_F(ThumbListTest, APictureOlderThanItsLabelShowsTheCaptionOnly)
     EXPECT_FALSE(InkBounds(shot, QRect(13, 141 - 20, 128, 20)).isEmpty());
 
     // Saved again: painting finds the new picture.
-    SetWriteTime(LabelThumbnailPath(path), QDateTime::currentDateTime().addSecs(5));
+    SetThumbWriteTime(LabelThumbnailPath(path), QDateTime::currentDateTime().addSecs(5));
     m_list.viewport()->grab();
     EXPECT_TRUE(Entry(0)->picture.IsAllocated());
     EXPECT_EQ(Entry(0)->pictureRect, CRect(18, 37, 136, 96));
@@ -340,13 +340,13 @@ TEST_F(ThumbListTest, ShortExcessesScrollAndKeysScrollUpAndDown)
     EXPECT_EQ(m_list.Origin(), QPoint(0, -1));
     m_list.Scroll(Qt::Vertical, CThumbList::PageDown);
     EXPECT_EQ(bar->value(), 5);
-    Key(&m_list, Qt::Key_End);
+    ThumbKey(&m_list, Qt::Key_End);
     EXPECT_EQ(m_list.Origin(), QPoint(0, -20));
-    Key(&m_list, Qt::Key_Down);
+    ThumbKey(&m_list, Qt::Key_Down);
     EXPECT_EQ(bar->value(), 20);
-    Key(&m_list, Qt::Key_Left);
+    ThumbKey(&m_list, Qt::Key_Left);
     EXPECT_EQ(bar->value(), 19);
-    Key(&m_list, Qt::Key_Home);
+    ThumbKey(&m_list, Qt::Key_Home);
     EXPECT_EQ(bar->value(), 0);
     m_list.Scroll(Qt::Vertical, CThumbList::ThumbTrack, 10);
     EXPECT_EQ(bar->value(), 0);

@@ -42,7 +42,7 @@
 
 namespace
 {
-const QString kResources = QStringLiteral(QUORVANE_TEST_RCC);
+const QString kZipResources = QStringLiteral(QUORVANE_TEST_RCC);
 
 QString Canonical(const QString& path)
 {
@@ -558,7 +558,7 @@ TEST_F(ZipImportTest, ImportCommandOpensTheFirstLabelUnpacked)
     QFile::remove(Profile::FilePath(QStringLiteral("Quorvane")));
 
     CQuorvaneApp app;
-    ASSERT_TRUE(app.InitInstance({}, kResources));
+    ASSERT_TRUE(app.InitInstance({}, kZipResources));
     const QString zip = m_zip;
     SetZipArchiveChooser([zip](QWidget*) { return zip; });
     QTimer::singleShot(0, [destination] {

@@ -34,7 +34,7 @@ protected:
     }
 };
 
-tagUCCSUBSTRING* Fixed(int appId, const QString& value)
+tagUCCSUBSTRING* FixedSubString(int appId, const QString& value)
 {
     auto* s = new tagUCCSUBSTRING;
     s->appId = appId;
@@ -43,7 +43,7 @@ tagUCCSUBSTRING* Fixed(int appId, const QString& value)
     return s;
 }
 
-CText* AddText(const QString& name, int sourceKind, const QString& design)
+CText* AddDialogText(const QString& name, int sourceKind, const QString& design)
 {
     auto* t = new CText;
     t->SetName(name);
@@ -135,10 +135,10 @@ TEST_F(UccEanDialogTest, AppIdModeStartsWithThatAiAndLocksTheList)
 
 TEST_F(UccEanDialogTest, ElementEntryWithoutDataSourcesShowsTheMessage)
 {
-    AddText("Fixed", kSourceFixed, "F");
+    AddDialogText("Fixed", kSourceFixed, "F");
     CUccEanDialog dialog;
     CUccSubStringArray list;
-    list.Add(Fixed(10, "A"));
+    list.Add(FixedSubString(10, "A"));
     dialog.SetList(list);
     MessageRecorder messages;
     RunEditor(dialog, [](CUccEanDialog& d) {
@@ -153,14 +153,14 @@ TEST_F(UccEanDialogTest, ElementEntryWithoutDataSourcesShowsTheMessage)
 
 TEST_F(UccEanDialogTest, ControlsFollowTheSelectionAndTheSource)
 {
-    AddText("Lot", kSourceKeyboard, "L42");
-    AddText("Item", kSourceKeyboard, "0123");
+    AddDialogText("Lot", kSourceKeyboard, "L42");
+    AddDialogText("Item", kSourceKeyboard, "0123");
     CUccSubStringArray list;
-    list.Add(Fixed(1, "01234567812342"));
-    tagUCCSUBSTRING* weight = Fixed(310, "000500");
+    list.Add(FixedSubString(1, "01234567812342"));
+    tagUCCSUBSTRING* weight = FixedSubString(310, "000500");
     weight->decimalDigit = 3;
     list.Add(weight);
-    list.Add(Fixed(10, "X"));
+    list.Add(FixedSubString(10, "X"));
     CUccEanDialog dialog;
     dialog.SetList(list);
     MessageRecorder messages;
@@ -283,7 +283,7 @@ TEST_F(UccEanDialogTest, AddTakesTheRowsExample)
 TEST_F(UccEanDialogTest, OkStaysOpenWhenTheScriptDoesNotCompile)
 {
     CUccSubStringArray list;
-    tagUCCSUBSTRING* bad = Fixed(10, "A");
+    tagUCCSUBSTRING* bad = FixedSubString(10, "A");
     bad->sourceKind = kSourceElement;
     bad->elementName = "Two words";
     list.Add(bad);
@@ -303,7 +303,7 @@ TEST_F(UccEanDialogTest, CancelChangesNothing)
 {
     InstallBarcodeDialogs();
     auto* v = static_cast<CUccEanData*>(g_VariableList.CreateVariable(kTypeUccEan, QString()));
-    v->GetSubStrings().Add(Fixed(10, "KEEP"));
+    v->GetSubStrings().Add(FixedSubString(10, "KEEP"));
     v->SetScriptName("UCCEAN1");
     ASSERT_TRUE(v->StoreScript());
     const QString stored = g_ScriptStore.Lookup("UCCEAN1");

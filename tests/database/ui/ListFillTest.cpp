@@ -14,7 +14,7 @@
 #include "tests/common/TestSupport.h"
 
 namespace {
-QString MakeParts(const QString& path)
+QString MakeFillParts(const QString& path)
 {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fillfixture"));
@@ -36,7 +36,7 @@ TEST(ListFill, FieldsTablesAndValuesFillTheBoxes)
 {
     QTemporaryDir dir;
     CDatabaseLink link;
-    ASSERT_TRUE(link.Connect(MakeParts(dir.filePath(QStringLiteral("p.db"))), true));
+    ASSERT_TRUE(link.Connect(MakeFillParts(dir.filePath(QStringLiteral("p.db"))), true));
     ASSERT_TRUE(link.OpenTable(QStringLiteral("parts")));
     MessageRecorder messages;
 

@@ -35,7 +35,7 @@
 // The record grids of the database view, the print-list dialog and the two
 // condition editors, driven offscreen on an SQLite file and on PostgreSQL.
 namespace {
-const QStringList kParts = {
+const QStringList kGridParts = {
     QStringLiteral("CREATE TABLE \"parts\" (\"Article\" VARCHAR(20) PRIMARY KEY, \"Name\" VARCHAR(60), "
                    "\"Qty\" INTEGER, \"Active\" BOOLEAN, \"Made\" DATE)"),
     QStringLiteral("CREATE TABLE \"nums\" (\"Val\" NUMERIC(10,2) PRIMARY KEY, \"Name\" VARCHAR(20))"),
@@ -60,7 +60,7 @@ const QList<QPair<QString, QVariantList>> kPartRows = {
     {QStringLiteral("INSERT INTO \"parts\" VALUES (?, ?, 6, TRUE, NULL)"), {QStringLiteral("AB1"), QStringLiteral("Abbey")}},
 };
 
-QStringList Column(CRecordGridModel* model, int column)
+QStringList GridColumn(CRecordGridModel* model, int column)
 {
     QStringList values;
     for (int r = 0; r < model->rowCount(); ++r)
@@ -98,7 +98,7 @@ protected:
         m_notSaved = g_FilterNotSaved;
         g_FilterNotSaved = 0;
         m_source = std::make_unique<RecordSource>(GetParam());
-        ASSERT_TRUE(m_source->Create(QStringLiteral("grids"), kParts, kPartRows));
+        ASSERT_TRUE(m_source->Create(QStringLiteral("grids"), kGridParts, kPartRows));
         // The label prefix of filter names comes from the open label's file title.
         ASSERT_TRUE(m_doc.DoSave(m_dir.filePath(QStringLiteral("Shelf.labz"))));
         theApp.m_document = &m_doc;
@@ -140,7 +140,7 @@ protected:
     // The keys of the print-list link's records, as the grid shows them.
     static QStringList ListKeys(CFilterDialog1& dlg)
     {
-        QStringList keys = Column(dlg.ListGrid()->Model(), 1);
+        QStringList keys = GridColumn(dlg.ListGrid()->Model(), 1);
         keys.sort();
         return keys;
     }
@@ -177,8 +177,9 @@ TEST_P(RecordGrids, DatabaseViewShowsEveryFieldAndSortsByAnyColumn)
     EXPECT_TRUE(model->data(model->index(0, 3), Qt::CheckStateRole).isValid());
     EXPECT_FALSE(model->data(model->index(0, 3), Qt::DisplayRole).isValid()) << "no text beside the box";
     EXPECT_FALSE(model->data(model->index(0, 2), Qt::CheckStateRole).isValid());
-    EXPECT_EQ(Column(model, 0), QStringList({"a\"b", "A-1", "ab1", "AB1", "B-2", "O'Br"})) << "the link's key order";
-    EXPECT_EQ(Column(model, 3), QStringList({"0", "1", "0", "1", "0", "1"}));
+    EXPECT_EQ(GridColumn(model, 0), QStringList({ "a\"b", "A-1", "ab1", "AB1", "B-2", "O'Br" }))
+        << "the link's key order";
+    EXPECT_EQ(GridColumn(model, 3), QStringList({ "0", "1", "0", "1", "0", "1" }));
     // The check boxes paint centred in their cells.
     const QImage shot = view.Grid()->View()->viewport()->grab().toImage();
     const QRect cell = view.Grid()->View()->visualRect(model->index(1, 3));
@@ -199,7 +200,7 @@ TEST_P(RecordGrids, DatabaseViewShowsEveryFieldAndSortsByAnyColumn)
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(c) + 4, 4));
     };
     click(2);
-    EXPECT_EQ(Column(view.Grid()->Model(), 2), QStringList({"1", "3", "5", "6", "7", "12"}));
+    EXPECT_EQ(GridColumn(view.Grid()->Model(), 2), QStringList({ "1", "3", "5", "6", "7", "12" }));
     EXPECT_TRUE(g_DatabaseLink.GetQueryText(true).endsWith(QStringLiteral("ORDER BY [Qty] ASC")));
     EXPECT_EQ(view.Grid()->Model()->ColumnCount(), 5) << "the columns are built again";
     g_DatabaseLink.SortByField(QStringLiteral("Name"));
@@ -381,7 +382,7 @@ TEST_P(RecordGrids, PrintListAddsRemovesAndSortsAsTheGridsAsk)
     EXPECT_EQ(dlg->PrintList(), QStringList({"AB1", "B-2"}));
     EXPECT_TRUE(dlg->IsModified());
     EXPECT_EQ(ListKeys(*dlg), QStringList({"AB1", "B-2"}));
-    EXPECT_EQ(Column(list, 0), QStringList({"1", "1"}));
+    EXPECT_EQ(GridColumn(list, 0), QStringList({ "1", "1" }));
     EXPECT_TRUE(dlg->ListGrid()->Caption().startsWith(LoadResString(63315).replace(QLatin1String("%1"), QLatin1String("2"))));
     EXPECT_TRUE(dlg->Button(1536)->isEnabled());
 
@@ -396,7 +397,7 @@ TEST_P(RecordGrids, PrintListAddsRemovesAndSortsAsTheGridsAsk)
     EXPECT_EQ(dlg->ListLink().GetQueryText(true), query);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(2) + 4, 4));
     EXPECT_TRUE(dlg->ListLink().GetQueryText(true).endsWith(QStringLiteral("ORDER BY [Name] ASC")));
-    EXPECT_EQ(Column(list, 2), QStringList({"Abbey", "Bolt"}));
+    EXPECT_EQ(GridColumn(list, 2), QStringList({ "Abbey", "Bolt" }));
 
     // The copy column, the only one open to typing, keeps counts a 16-bit number cannot.
     EXPECT_TRUE(list->flags(list->index(0, 0)) & Qt::ItemIsEditable);
@@ -437,7 +438,7 @@ TEST_P(RecordGrids, PrintListAddsRemovesAndSortsAsTheGridsAsk)
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     };
-    const int row = Column(source, 0).indexOf(QStringLiteral("O'Br"));
+    const int row = GridColumn(source, 0).indexOf(QStringLiteral("O'Br"));
     ASSERT_GE(row, 0);
     doubleClick(dlg->SourceGrid(), row);
     EXPECT_EQ(dlg->PrintList().size(), 4);
@@ -687,7 +688,7 @@ TEST_P(RecordGrids, ListConditionFindsExactlyTheChosenNumbersAndDates)
         SelectKeys(dlg->SourceGrid(), c.picked, ColumnOf(dlg->SourceGrid()->Model(), "Name"));
         ASSERT_EQ(dlg->SourceGrid()->SelectedRows().size(), c.picked.size());
         dlg->Button(1243)->click();
-        QStringList names = Column(dlg->ListGrid()->Model(), ColumnOf(dlg->ListGrid()->Model(), "Name"));
+        QStringList names = GridColumn(dlg->ListGrid()->Model(), ColumnOf(dlg->ListGrid()->Model(), "Name"));
         names.sort();
         QStringList expected = c.picked;
         expected.sort();

@@ -15,8 +15,7 @@
 #include "tests/common/TestSupport.h"
 
 namespace {
-template <typename T>
-T* Control(QWidget& dlg, int id)
+template <typename T> T* DialogControl(QWidget& dlg, int id)
 {
     T* w = dlg.findChild<T*>(QString::number(id));
     EXPECT_NE(w, nullptr) << id;
@@ -28,7 +27,7 @@ QString Enabled(QWidget& dlg)
 {
     QString s;
     for (int id : {1243, 1283, 1532, 1494, 1})
-        s += Control<QPushButton>(dlg, id)->isEnabled() ? QLatin1Char('x') : QLatin1Char('-');
+        s += DialogControl<QPushButton>(dlg, id)->isEnabled() ? QLatin1Char('x') : QLatin1Char('-');
     return s;
 }
 
@@ -49,9 +48,9 @@ TEST(ViewListDlg, EnablingRulesFollowTheEditsAndTheSelection)
     dlg.m_viewList.SetAt(QStringLiteral("Big"), QStringLiteral("SELECT * FROM [T] WHERE [Q] > 5"));
     dlg.m_viewList.SetAt(QStringLiteral("big"), QStringLiteral("x"));
     dlg.show();
-    auto* list = Control<QListWidget>(dlg, 1219);
-    auto* name = Control<QLineEdit>(dlg, 1050);
-    auto* statement = Control<QPlainTextEdit>(dlg, 1004);
+    auto* list = DialogControl<QListWidget>(dlg, 1219);
+    auto* name = DialogControl<QLineEdit>(dlg, 1050);
+    auto* statement = DialogControl<QPlainTextEdit>(dlg, 1004);
     ASSERT_EQ(list->count(), 2) << "names differing in case are both listed";
     EXPECT_EQ(Enabled(dlg), QStringLiteral("-----"));
 
@@ -61,7 +60,7 @@ TEST(ViewListDlg, EnablingRulesFollowTheEditsAndTheSelection)
     EXPECT_EQ(Enabled(dlg), QStringLiteral("---x-"));
     name->setText(QStringLiteral("New"));
     EXPECT_EQ(Enabled(dlg), QStringLiteral("x--x-"));
-    QTest::mouseClick(Control<QPushButton>(dlg, 1243), Qt::LeftButton);
+    QTest::mouseClick(DialogControl<QPushButton>(dlg, 1243), Qt::LeftButton);
     ASSERT_EQ(list->count(), 3);
     ASSERT_EQ(list->selectedItems().size(), 1);
     EXPECT_EQ(list->selectedItems()[0]->text(), QStringLiteral("New"));
@@ -79,7 +78,7 @@ TEST(ViewListDlg, EnablingRulesFollowTheEditsAndTheSelection)
     name->setText(QStringLiteral("Newer"));
     EXPECT_EQ(Enabled(dlg), QStringLiteral("x-xxx"));
     name->setText(QStringLiteral("New"));
-    QTest::mouseClick(Control<QPushButton>(dlg, 1283), Qt::LeftButton);
+    QTest::mouseClick(DialogControl<QPushButton>(dlg, 1283), Qt::LeftButton);
     dlg.m_viewList.Lookup(QStringLiteral("New"), sql);
     EXPECT_EQ(sql, QStringLiteral("SELECT 2"));
     EXPECT_EQ(Enabled(dlg), QStringLiteral("--xxx"));
@@ -92,7 +91,7 @@ TEST(ViewListDlg, EnablingRulesFollowTheEditsAndTheSelection)
 
     // Deleting every view empties the edits and leaves only what needs none.
     for (int i = 0; i < 5 && list->count() > 0; ++i)
-        QTest::mouseClick(Control<QPushButton>(dlg, 1532), Qt::LeftButton);
+        QTest::mouseClick(DialogControl<QPushButton>(dlg, 1532), Qt::LeftButton);
     EXPECT_TRUE(dlg.m_viewList.IsEmpty());
     EXPECT_TRUE(name->text().isEmpty());
     EXPECT_TRUE(statement->toPlainText().isEmpty());
@@ -109,17 +108,17 @@ TEST(ViewListDlg, TestCountsOnTheHandedLinkAndOkChoosesTheSelectedView)
     CViewListDlg dlg(link);
     dlg.m_viewList.SetAt(QStringLiteral("Big"), QStringLiteral("SELECT * FROM [parts#csv] WHERE [Qty] > 5"));
     dlg.show();
-    auto* list = Control<QListWidget>(dlg, 1219);
+    auto* list = DialogControl<QListWidget>(dlg, 1219);
     // OK without a selection does nothing.
-    QTest::mouseClick(Control<QPushButton>(dlg, 1), Qt::LeftButton);
+    QTest::mouseClick(DialogControl<QPushButton>(dlg, 1), Qt::LeftButton);
     EXPECT_TRUE(dlg.isVisible());
     list->setCurrentRow(0);
     MessageRecorder messages;
-    QTest::mouseClick(Control<QPushButton>(dlg, 1494), Qt::LeftButton);
+    QTest::mouseClick(DialogControl<QPushButton>(dlg, 1494), Qt::LeftButton);
     ASSERT_EQ(messages.Ids(), std::vector<int>({63302}));
     EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("2"))) << messages.Messages()[0].text.toStdString();
     EXPECT_EQ(link.GetRecordCount(), 2);
-    QTest::mouseClick(Control<QPushButton>(dlg, 1), Qt::LeftButton);
+    QTest::mouseClick(DialogControl<QPushButton>(dlg, 1), Qt::LeftButton);
     EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
     EXPECT_EQ(dlg.m_chosenName, QStringLiteral("Big"));
 }

@@ -37,7 +37,7 @@ protected:
     }
 };
 
-void AddText(const char* name, int kind)
+void AddCalcText(const char* name, int kind)
 {
     auto* t = new CText;
     t->SetName(QLatin1String(name));
@@ -62,9 +62,9 @@ public:
 
 TEST_F(CalcWidgetsTest, ElementNamesFillCombosAndLists)
 {
-    AddText("Qty", kSourceKeyboard);
-    AddText("Logo", kSourceFixed);
-    AddText("Price", kSourceDatabase);
+    AddCalcText("Qty", kSourceKeyboard);
+    AddCalcText("Logo", kSourceFixed);
+    AddCalcText("Price", kSourceDatabase);
     QComboBox combo;
     combo.addItem(QStringLiteral("left over"));
     const struct {
@@ -90,9 +90,9 @@ TEST_F(CalcWidgetsTest, ElementNamesFillCombosAndLists)
 
 TEST_F(CalcWidgetsTest, DialogOpensFromTheCalculationAndWritesItOnOK)
 {
-    AddText("Qty", kSourceKeyboard);
-    AddText("Logo", kSourceFixed);
-    AddText("Price", kSourceKeyboard);
+    AddCalcText("Qty", kSourceKeyboard);
+    AddCalcText("Logo", kSourceFixed);
+    AddCalcText("Price", kSourceKeyboard);
     CCalculation calc;
     calc.m_kind1 = CCalculation::kOperandElement;
     calc.m_source1 = QStringLiteral("price");
@@ -178,7 +178,7 @@ TEST_F(CalcWidgetsTest, DialogOpensFromTheCalculationAndWritesItOnOK)
 
 TEST_F(CalcWidgetsTest, WithoutDataSourcedElementsBothOperandsAreFixed)
 {
-    AddText("Logo", kSourceFixed);
+    AddCalcText("Logo", kSourceFixed);
     CCalculation calc;
     calc.m_kind1 = CCalculation::kOperandElement;
     calc.m_source1 = QStringLiteral("Gone");
@@ -204,7 +204,7 @@ TEST_F(CalcWidgetsTest, WithoutDataSourcedElementsBothOperandsAreFixed)
 
 TEST_F(CalcWidgetsTest, TheWizardOpensTheDialogOnAFreshCalculation)
 {
-    AddText("Qty", kSourceKeyboard);
+    AddCalcText("Qty", kSourceKeyboard);
     InstallVariableDialogs();
     CCalculation calc;
     calc.SetName(QStringLiteral("Total"));

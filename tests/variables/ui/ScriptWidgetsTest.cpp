@@ -35,7 +35,7 @@ protected:
     }
 };
 
-QStringList Lines(const QListWidget* list)
+QStringList WidgetLines(const QListWidget* list)
 {
     QStringList lines;
     for (int i = 0; i < list->count(); ++i)
@@ -67,7 +67,7 @@ TEST_F(ScriptWidgetsTest, CombosAndListsOfScriptsAndDataElements)
     QListWidget list;
     list.addItem(QStringLiteral("left over"));
     EXPECT_EQ(g_ElementList.FillList(&list), 2);
-    EXPECT_EQ(Lines(&list), (QStringList{"Lot", "Batch"}));
+    EXPECT_EQ(WidgetLines(&list), (QStringList { "Lot", "Batch" }));
 
     EXPECT_EQ(g_ScriptStore.FillCombo(&combo, QString()), 0);
     EXPECT_EQ(combo.count(), 0);
@@ -87,7 +87,7 @@ TEST_F(ScriptWidgetsTest, CombinationDialogAddsMovesAndRemovesParts)
     AddProbeElement(QStringLiteral("Qty"));
     CCombination comb;
     CCombDialog dialog(comb);
-    EXPECT_EQ(Lines(dialog.m_elements), (QStringList{"Lot", "Qty"}));
+    EXPECT_EQ(WidgetLines(dialog.m_elements), (QStringList { "Lot", "Qty" }));
     for (QToolButton* b : {dialog.m_add, dialog.m_remove, dialog.m_top, dialog.m_up, dialog.m_down, dialog.m_bottom})
         EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
     EXPECT_EQ(dialog.findChild<QListWidget*>(QStringLiteral("1677")), dialog.m_parts);
@@ -108,7 +108,7 @@ TEST_F(ScriptWidgetsTest, CombinationDialogAddsMovesAndRemovesParts)
     QTest::keyClicks(dialog.m_text, QStringLiteral("a\"b\\c"));
     QTest::keyClicks(dialog.m_code, QStringLiteral("7"));
     dialog.m_add->click();
-    EXPECT_EQ(Lines(dialog.m_parts), (QStringList{"Qty", "a\\\"b\\\\c", "%d007"}));
+    EXPECT_EQ(WidgetLines(dialog.m_parts), (QStringList { "Qty", "a\\\"b\\\\c", "%d007" }));
     EXPECT_EQ(comb.m_partKinds, (std::vector<quint16>{0, 1, 2}));
     EXPECT_EQ(comb.m_partTexts, (QStringList{"Qty", "a\\\"b\\\\c", "7"}));
     EXPECT_TRUE(dialog.m_elements->selectedItems().isEmpty());
@@ -141,7 +141,7 @@ TEST_F(ScriptWidgetsTest, CombinationDialogAddsMovesAndRemovesParts)
     }
     dialog.m_remove->click();
     EXPECT_EQ(comb.m_partTexts, (QStringList{"a\\\"b\\\\c", "7"}));
-    EXPECT_EQ(Lines(dialog.m_parts), (QStringList{"a\\\"b\\\\c", "%d007"}));
+    EXPECT_EQ(WidgetLines(dialog.m_parts), (QStringList { "a\\\"b\\\\c", "%d007" }));
     EXPECT_EQ(Enabled(dialog), "0000001");
     dialog.m_parts->setCurrentRow(0);
     dialog.m_remove->click();
@@ -158,7 +158,7 @@ TEST_F(ScriptWidgetsTest, CombinationDialogOkBuildsTheScriptOrStaysOpen)
     comb.AddPart(CCombination::kPartElement, QStringLiteral("Lot"));
     comb.AddPart(CCombination::kPartCode, QStringLiteral("1234"));
     CCombDialog dialog(comb);
-    EXPECT_EQ(Lines(dialog.m_parts), (QStringList{"Lot", "%d1234"}));
+    EXPECT_EQ(WidgetLines(dialog.m_parts), (QStringList { "Lot", "%d1234" }));
     EXPECT_TRUE(dialog.m_ok->isEnabled());
 
     int help = 0;

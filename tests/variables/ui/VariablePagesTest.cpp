@@ -67,9 +67,12 @@ void OnSheet(std::function<void(CVariableSheet*)> call)
     });
 }
 
-template <class T> T* Control(QWidget* page, const char* id) { return page->findChild<T*>(QLatin1String(id)); }
+template <class T> T* VariablePageControl(QWidget* page, const char* id)
+{
+    return page->findChild<T*>(QLatin1String(id));
+}
 
-QString MakeSizes(const QString& path)
+QString MakePageSizes(const QString& path)
 {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pagefixture"));
@@ -246,7 +249,7 @@ TEST_F(VariablePagesTest, IncNumberDatabaseChoiceRunsTheWizardAndFallsBackOnCanc
     }
     QTemporaryDir dir;
     int runs = 0;
-    InstallSizesWizard(MakeSizes(dir.filePath(QStringLiteral("sizes.db"))), &runs);
+    InstallSizesWizard(MakePageSizes(dir.filePath(QStringLiteral("sizes.db"))), &runs);
     CIncPage1 page(number);
     page.m_database->click();
     EXPECT_EQ(runs, 1);
@@ -425,7 +428,7 @@ TEST_F(VariablePagesTest, DateDatabaseInputRefusedInElementStoreMode)
 
     // With a source the field list fills and its field is the input.
     QTemporaryDir dir;
-    InstallSizesWizard(MakeSizes(dir.filePath(QStringLiteral("sizes.db"))));
+    InstallSizesWizard(MakePageSizes(dir.filePath(QStringLiteral("sizes.db"))));
     page.m_kind->setCurrentIndex(1);
     page.OnKind();
     EXPECT_TRUE(page.m_fields->isEnabled());
@@ -531,7 +534,7 @@ TEST_F(VariablePagesTest, OptionPage4KeysAreUniqueButValuesCanBeReplaced)
 TEST_F(VariablePagesTest, OptionPage5WithoutValuesTakesTheKeyField)
 {
     QTemporaryDir dir;
-    const QString path = MakeSizes(dir.filePath(QStringLiteral("sizes.db")));
+    const QString path = MakePageSizes(dir.filePath(QStringLiteral("sizes.db")));
     COptionList list;
     list.m_link.SetKind(kSourceKindAccess);
     list.m_link.m_mode = 0;
@@ -562,7 +565,7 @@ TEST_F(VariablePagesTest, OptionPage5WithoutValuesTakesTheKeyField)
 TEST_F(VariablePagesTest, OptionPropertiesShowOnePageAndCancelChangesNothing)
 {
     QTemporaryDir dir;
-    const QString path = MakeSizes(dir.filePath(QStringLiteral("sizes.db")));
+    const QString path = MakePageSizes(dir.filePath(QStringLiteral("sizes.db")));
     COptionList typed;
     typed.m_keys = typed.m_values = QStringList{"One"};
     COptionList valued;
@@ -652,7 +655,7 @@ TEST_F(VariablePagesTest, OptionWizardRoutes)
     });
     EXPECT_FALSE(list.RunWizard(nullptr));
     QTemporaryDir dir;
-    InstallSizesWizard(MakeSizes(dir.filePath(QStringLiteral("sizes.db"))));
+    InstallSizesWizard(MakePageSizes(dir.filePath(QStringLiteral("sizes.db"))));
     OnSheet([&](CVariableSheet* sheet) {
         static_cast<COptionPage1*>(sheet->Page(0))->m_database->click();
         sheet->m_nextButton->click();
