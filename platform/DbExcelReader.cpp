@@ -25,13 +25,6 @@ constexpr int kMaxSheetColumns = 16384;
 constexpr qint64 kMaxPartBytes = qint64(128) << 20;
 constexpr qint64 kMaxWorkbookBytes = qint64(256) << 20;
 
-// The functions of libzip; called only for a workbook that CZipFile opened,
-// which it does not when they cannot be found.
-const ZipFunctions& Zip()
-{
-    return *ZipLibrary().Functions();
-}
-
 class CZipFile {
 public:
     explicit CZipFile(const QString& path)

@@ -39,3 +39,10 @@ struct ZipFunctions {
 
 // libzip, opened when the program first reads or writes an archive.
 CLazyLibrary<ZipFunctions>& ZipLibrary();
+
+// The functions of libzip, for code that runs only once an archive was
+// opened: the open fails when they cannot be found.
+inline const ZipFunctions& Zip()
+{
+    return *ZipLibrary().Functions();
+}

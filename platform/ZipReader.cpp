@@ -14,13 +14,6 @@ namespace
 {
 constexpr quint32 kDosFolder = 0x10;
 
-// The functions of libzip; called only for an archive that Open opened,
-// which fails when they cannot be found.
-const ZipFunctions& Zip()
-{
-    return *ZipLibrary().Functions();
-}
-
 ZipError ErrorOf(zip_error_t* error)
 {
     return { Zip().zip_error_code_zip(error), QString::fromLocal8Bit(Zip().zip_error_strerror(error)) };

@@ -19,13 +19,6 @@ struct CZipWriter::Source {
 
 namespace
 {
-// The functions of libzip; called only for an archive that Open opened,
-// which fails when they cannot be found.
-const ZipFunctions& Zip()
-{
-    return *ZipLibrary().Functions();
-}
-
 // The arguments of a source command, as the library's ZIP_SOURCE_GET_ARGS
 // takes them: null, and the error set, when the library hands fewer bytes
 // than the type has.
