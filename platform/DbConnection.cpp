@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include "platform/DbAccessReader.h"
@@ -27,34 +26,43 @@
 #include "platform/DbParadoxReader.h"
 #include "platform/DbTableReader.h"
 #include "platform/DbTextReader.h"
+#include "platform/SqliteLibrary.h"
 
 namespace {
 QAtomicInt g_connectionSerial;
 qint64 g_copyReadTimeMs = CDbConnection::kCopyReadTimeMs;
 qint64 g_copyReadBytes = CDbConnection::kCopyReadBytes;
 
+// Only connections that were opened with the library found call it.
+const SqliteFunctions& Sqlite()
+{
+    return *SqliteLibrary().Functions();
+}
+
 // Like on SQLite compares every letter ignoring its case, as Jet's does; SQLite's
 // own folds only ASCII letters.
 void SqliteJetLike(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
+    const SqliteFunctions& sqlite = Sqlite();
     for (int i = 0; i < argc; ++i)
-        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
-            sqlite3_result_null(context);
+        if (sqlite.sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite.sqlite3_result_null(context);
             return;
         }
     auto text = [&](int i) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[i])), sqlite3_value_bytes(argv[i]));
+        return QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite.sqlite3_value_text(argv[i])), sqlite.sqlite3_value_bytes(argv[i]));
     };
     QChar escape;
     if (argc == 3) {
         const QString e = text(2);
         if (e.size() != 1) {
-            sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
+            sqlite.sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
             return;
         }
         escape = e[0];
     }
-    sqlite3_result_int(context, JetLikeMatch(text(0), text(1), escape) ? 1 : 0);
+    sqlite.sqlite3_result_int(context, JetLikeMatch(text(0), text(1), escape) ? 1 : 0);
 }
 
 void InstallSqliteFunctions(QSqlDatabase& db)
@@ -63,7 +71,19 @@ void InstallSqliteFunctions(QSqlDatabase& db)
     if (!h)
         return;
     for (int args : {2, 3})
-        sqlite3_create_function(h, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SqliteJetLike, nullptr, nullptr);
+        Sqlite().sqlite3_create_function(
+            h, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SqliteJetLike, nullptr, nullptr);
+}
+
+// No SQLite connection is opened without the library: its Like, the
+// authorizer of saved queries and the bounds of a read all need it.
+bool SqliteLibraryFound(DbError& error)
+{
+    QString missing;
+    if (SqliteLibrary().Functions(&missing))
+        return true;
+    error = { kDbErrFailed, QStringLiteral("The SQLite library cannot be loaded (%1).").arg(missing) };
+    return false;
 }
 
 // A name as a PostgreSQL literal that to_regclass reads as that one name.
@@ -140,6 +160,8 @@ DbError CDbConnection::MapSqlError(const QSqlError& error, Backend backend)
 
 bool CDbConnection::OpenSqlite(const QString& localPath, bool readOnly, int busyTimeoutMs)
 {
+    if (!SqliteLibraryFound(m_error))
+        return false;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(localPath);
     QStringList options;
@@ -204,6 +226,8 @@ bool CDbConnection::OpenFile(const QString& localPath, bool readOnly, bool conve
 // database; one that does not load leaves no connection behind.
 bool CDbConnection::LoadIntoMemory(const std::function<bool(QSqlDatabase&)>& load)
 {
+    if (!SqliteLibraryFound(m_error))
+        return false;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(QStringLiteral(":memory:"));
     if (db.isValid() && db.open())

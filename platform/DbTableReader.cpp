@@ -18,7 +18,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <sqlite3.h>
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -30,6 +29,7 @@
 #include "platform/DbSql.h"
 #include "platform/ProgressDialog.h"
 #include "platform/SessionEnd.h"
+#include "platform/SqliteLibrary.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -169,10 +169,11 @@ public:
                 waiting.append({ name, statement.sql });
         }
         sqlite3* handle = SqliteHandle(db);
-        if (!handle || waiting.isEmpty())
+        const SqliteFunctions* sqlite = SqliteLibrary().Functions();
+        if (!handle || !sqlite || waiting.isEmpty())
             return;
         ViewAuthorizer authorizer;
-        sqlite3_set_authorizer(handle, &ViewAuthorizer::Check, &authorizer);
+        sqlite->sqlite3_set_authorizer(handle, &ViewAuthorizer::Check, &authorizer);
         QHash<QString, QString> reasons;
         QSqlQuery q(db);
         for (bool made = true; made && !waiting.isEmpty();) {
@@ -207,7 +208,7 @@ public:
             }
         }
         q = QSqlQuery();
-        sqlite3_set_authorizer(handle, nullptr, nullptr);
+        sqlite->sqlite3_set_authorizer(handle, nullptr, nullptr);
         if (refused)
             for (const auto& [name, sql] : std::as_const(m_views))
                 if (reasons.contains(name))
@@ -527,28 +528,31 @@ sqlite3* SqliteHandle(const QSqlDatabase& db)
 
 CSqliteReadBound::CSqliteReadBound(const QSqlDatabase& db, qint64 timeMs, qint64 bytes)
     : m_handle(SqliteHandle(db))
+    , m_sqlite(SqliteLibrary().Functions())
     , m_timeMs(timeMs)
     , m_bytes(bytes)
 {
+    if (!m_sqlite)
+        m_handle = nullptr;
     if (!m_handle)
         return;
     m_clock.start();
-    sqlite3_progress_handler(m_handle, 1000, &CSqliteReadBound::Progress, this);
-    m_previousSoft = sqlite3_soft_heap_limit64(-1);
-    m_previousHard = sqlite3_hard_heap_limit64(-1);
-    const sqlite3_int64 limit = sqlite3_memory_used() + bytes;
+    m_sqlite->sqlite3_progress_handler(m_handle, 1000, &CSqliteReadBound::Progress, this);
+    m_previousSoft = m_sqlite->sqlite3_soft_heap_limit64(-1);
+    m_previousHard = m_sqlite->sqlite3_hard_heap_limit64(-1);
+    const sqlite3_int64 limit = m_sqlite->sqlite3_memory_used() + bytes;
     if (m_previousHard <= 0 || limit < m_previousHard)
-        sqlite3_hard_heap_limit64(limit);
+        m_sqlite->sqlite3_hard_heap_limit64(limit);
 }
 
 CSqliteReadBound::~CSqliteReadBound()
 {
     if (!m_handle)
         return;
-    sqlite3_progress_handler(m_handle, 0, nullptr, nullptr);
+    m_sqlite->sqlite3_progress_handler(m_handle, 0, nullptr, nullptr);
     // A lower hard limit lowers the soft one with it: both come back.
-    sqlite3_hard_heap_limit64(m_previousHard);
-    sqlite3_soft_heap_limit64(m_previousSoft);
+    m_sqlite->sqlite3_hard_heap_limit64(m_previousHard);
+    m_sqlite->sqlite3_soft_heap_limit64(m_previousSoft);
 }
 
 int CSqliteReadBound::Progress(void* bound)
@@ -563,7 +567,8 @@ int CSqliteReadBound::Progress(void* bound)
 bool CSqliteReadBound::OutOfMemory() const
 {
     return m_handle
-        && (sqlite3_extended_errcode(m_handle) == SQLITE_NOMEM || sqlite3_errcode(m_handle) == SQLITE_TOOBIG);
+        && (m_sqlite->sqlite3_extended_errcode(m_handle) == SQLITE_NOMEM
+            || m_sqlite->sqlite3_errcode(m_handle) == SQLITE_TOOBIG);
 }
 
 QString CSqliteReadBound::Reason() const

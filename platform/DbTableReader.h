@@ -54,6 +54,7 @@ bool LoadTablesThroughReader(const QString& format, const QString& localPath, QS
 bool IsSavedQueryFunction(const QString& name);
 
 struct sqlite3;
+struct SqliteFunctions;
 // The SQLite connection under a Qt SQL connection; null for another driver.
 sqlite3* SqliteHandle(const QSqlDatabase& db);
 
@@ -81,6 +82,7 @@ private:
     static int Progress(void* bound);
 
     sqlite3* m_handle = nullptr;
+    const SqliteFunctions* m_sqlite = nullptr;
     QElapsedTimer m_clock;
     qint64 m_timeMs = 0;
     qint64 m_bytes = 0;

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include <csv.h>
 #include <iconv.h>
 
 #include "platform/Ansi.h"
+#include "platform/CsvLibrary.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -126,16 +126,22 @@ public:
         m_stopped = false;
         m_inRecord = false;
         m_record = Record();
+        QString missing;
+        const CsvFunctions* csv = CsvLibrary().Functions(&missing);
+        if (!csv) {
+            failure = QStringLiteral("the parser cannot be loaded (%1)").arg(missing);
+            return false;
+        }
         csv_parser parser;
-        if (csv_init(&parser, CSV_EMPTY_IS_NULL) != 0) {
+        if (csv->csv_init(&parser, CSV_EMPTY_IS_NULL) != 0) {
             failure = QStringLiteral("the parser could not be set up");
             return false;
         }
-        csv_set_delim(&parser, quint8(m_delimiter));
-        csv_set_quote(&parser, quint8(m_quote));
+        csv->csv_set_delim(&parser, quint8(m_delimiter));
+        csv->csv_set_quote(&parser, quint8(m_quote));
         // Values keep their blanks and tabs as written: nothing counts as a
         // blank to be trimmed (so a tab delimiter stays a delimiter).
-        csv_set_space_func(&parser, [](unsigned char) { return 0; });
+        csv->csv_set_space_func(&parser, [](unsigned char) { return 0; });
         const char* p = data.constData();
         const qsizetype n = data.size();
         qsizetype pos = 0;
@@ -156,8 +162,12 @@ public:
                     m_record.line = line;
                 }
             }
-            if (m_inRecord && csv_parse(&parser, p + pos, size_t(end - pos), OnField, OnRecordEnd, this) != size_t(end - pos)) {
-                Fail(QStringLiteral("line %1: %2").arg(line).arg(QString::fromLatin1(csv_strerror(csv_error(&parser)))));
+            if (m_inRecord
+                && csv->csv_parse(&parser, p + pos, size_t(end - pos), OnField, OnRecordEnd, this)
+                    != size_t(end - pos)) {
+                Fail(QStringLiteral("line %1: %2")
+                         .arg(line)
+                         .arg(QString::fromLatin1(csv->csv_strerror(csv->csv_error(&parser)))));
                 break;
             }
             const char last = p[end - 1];
@@ -166,8 +176,8 @@ public:
             pos = end;
         }
         if (!m_stopped)
-            csv_fini(&parser, OnField, OnRecordEnd, this);
-        csv_free(&parser);
+            csv->csv_fini(&parser, OnField, OnRecordEnd, this);
+        csv->csv_free(&parser);
         failure = m_failure;
         return m_failure.isEmpty();
     }

@@ -1,34 +1,39 @@
 #include "platform/OdbcCatalog.h"
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <algorithm>
+
+#include "platform/OdbcLibrary.h"
 
 namespace
 {
-// One environment handle for the duration of a listing.
+// One environment handle for the duration of a listing; none without the
+// driver manager's library, which then knows of nothing.
 class OdbcEnvironment
 {
 public:
     OdbcEnvironment()
+        : m_odbc(OdbcLibrary().Functions())
     {
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env))) {
+        if (!m_odbc)
+            return;
+        if (!SQL_SUCCEEDED(m_odbc->SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env))) {
             m_env = SQL_NULL_HENV;
             return;
         }
-        SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        m_odbc->SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     }
     ~OdbcEnvironment()
     {
         if (m_env != SQL_NULL_HENV)
-            SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+            m_odbc->SQLFreeHandle(SQL_HANDLE_ENV, m_env);
     }
     OdbcEnvironment(const OdbcEnvironment&) = delete;
     OdbcEnvironment& operator=(const OdbcEnvironment&) = delete;
     SQLHENV Handle() const { return m_env; }
+    const OdbcFunctions& Functions() const { return *m_odbc; }
 
 private:
+    const OdbcFunctions* m_odbc = nullptr;
     SQLHENV m_env = SQL_NULL_HENV;
 };
 
@@ -48,8 +53,8 @@ template <class Fetch> QList<QPair<QString, QByteArray>> Collect(Fetch fetch)
         SQLCHAR second[2048] = {};
         SQLSMALLINT length = 0;
         SQLSMALLINT secondLength = 0;
-        const SQLRETURN rc = fetch(env.Handle(), direction, name, SQLSMALLINT(sizeof(name)), &length, second,
-            SQLSMALLINT(sizeof(second) - 2), &secondLength);
+        const SQLRETURN rc = fetch(env.Functions(), env.Handle(), direction, name, SQLSMALLINT(sizeof(name)), &length,
+            second, SQLSMALLINT(sizeof(second) - 2), &secondLength);
         if (!SQL_SUCCEEDED(rc))
             break;
         direction = SQL_FETCH_NEXT;
@@ -71,11 +76,11 @@ template <class Fetch> QList<QPair<QString, QByteArray>> Collect(Fetch fetch)
 
 QList<OdbcDriverInfo> OdbcDrivers()
 {
-    const auto entries
-        = Collect([](SQLHENV env, SQLUSMALLINT direction, SQLCHAR* name, SQLSMALLINT size, SQLSMALLINT* length,
-                      SQLCHAR* attributes, SQLSMALLINT attributesSize, SQLSMALLINT* attributesLength) {
-              return SQLDrivers(env, direction, name, size, length, attributes, attributesSize, attributesLength);
-          });
+    const auto entries = Collect(
+        [](const OdbcFunctions& odbc, SQLHENV env, SQLUSMALLINT direction, SQLCHAR* name, SQLSMALLINT size,
+            SQLSMALLINT* length, SQLCHAR* attributes, SQLSMALLINT attributesSize, SQLSMALLINT* attributesLength) {
+            return odbc.SQLDrivers(env, direction, name, size, length, attributes, attributesSize, attributesLength);
+        });
     QList<OdbcDriverInfo> drivers;
     for (const auto& [name, attributes] : entries) {
         OdbcDriverInfo driver { name, QString() };
@@ -89,11 +94,11 @@ QList<OdbcDriverInfo> OdbcDrivers()
 
 QList<OdbcDataSourceInfo> OdbcDataSources()
 {
-    const auto entries = Collect(
-        [](SQLHENV env, SQLUSMALLINT direction, SQLCHAR* name, SQLSMALLINT size, SQLSMALLINT* length,
-            SQLCHAR* description, SQLSMALLINT descriptionSize, SQLSMALLINT* descriptionLength) {
-            return SQLDataSources(env, direction, name, size, length, description, descriptionSize, descriptionLength);
-        });
+    const auto entries = Collect([](const OdbcFunctions& odbc, SQLHENV env, SQLUSMALLINT direction, SQLCHAR* name,
+                                     SQLSMALLINT size, SQLSMALLINT* length, SQLCHAR* description,
+                                     SQLSMALLINT descriptionSize, SQLSMALLINT* descriptionLength) {
+        return odbc.SQLDataSources(env, direction, name, size, length, description, descriptionSize, descriptionLength);
+    });
     QList<OdbcDataSourceInfo> sources;
     // The manager describes a data source by the driver its configuration names.
     for (const auto& [name, driver] : entries)

@@ -1,23 +1,30 @@
 #include "platform/SymbolEncoders.h"
 
-#include <zint.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
 
+#include "platform/ZintLibrary.h"
+
 namespace {
 
+// A symbol frees itself through the table that made it.
 struct ZintDeleter {
-    void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
+    const ZintFunctions* zint = nullptr;
+    void operator()(zint_symbol* s) const { zint->ZBarcode_Delete(s); }
 };
 using ZintPtr = std::unique_ptr<zint_symbol, ZintDeleter>;
 
+// A new symbol of that kind; null without the library, which then encodes
+// nothing, as for data the encoder refuses.
 ZintPtr NewSymbol(int symbology)
 {
-    ZintPtr s(ZBarcode_Create());
+    const ZintFunctions* zint = ZintLibrary().Functions();
+    if (!zint)
+        return ZintPtr();
+    ZintPtr s(zint->ZBarcode_Create(), ZintDeleter { zint });
     if (!s)
         throw std::bad_alloc();
     s->symbology = symbology;
@@ -35,13 +42,16 @@ constexpr std::array<quint8, 256> kReversedBits = [] {
     return table;
 }();
 
-// Encodes and copies the modules out; false when the encoder refuses.
-bool EncodeInto(zint_symbol* s, const QByteArray& data, SymbolGrid* grid)
+// Encodes and copies the modules out; false when the encoder refuses or there
+// is no symbol.
+bool EncodeInto(const ZintPtr& symbol, const QByteArray& data, SymbolGrid* grid)
 {
     *grid = SymbolGrid();
-    if (data.isEmpty())
+    if (!symbol || data.isEmpty())
         return false;
-    const int rc = ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
+    zint_symbol* s = symbol.get();
+    const int rc = symbol.get_deleter().zint->ZBarcode_Encode(
+        s, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
     if (rc == ZINT_ERROR_MEMORY)
         throw std::bad_alloc();
     if (rc >= ZINT_ERROR || s->width <= 0 || s->rows <= 0)
@@ -251,12 +261,14 @@ bool CPdf417Encoder::Encode(const qint32* p, const QByteArray& data, SymbolGrid*
 {
     if (!m_ok || !IsKey(m_key, p, 8, data, false)) {
         ZintPtr s = NewSymbol(p[0] == 2 ? BARCODE_PDF417COMP : BARCODE_PDF417);
-        s->option_1 = (p[5] >= 0 && p[5] <= 8) ? p[5] : -1;
-        s->option_2 = (p[3] >= 1 && p[3] <= 30) ? p[3] : 0;
-        // The encoder needs at least three rows; fewer asked for is automatic.
-        s->option_3 = (p[2] >= 3 && p[2] <= 90) ? p[2] : 0;
+        if (s) {
+            s->option_1 = (p[5] >= 0 && p[5] <= 8) ? p[5] : -1;
+            s->option_2 = (p[3] >= 1 && p[3] <= 30) ? p[3] : 0;
+            // The encoder needs at least three rows; fewer asked for is automatic.
+            s->option_3 = (p[2] >= 3 && p[2] <= 90) ? p[2] : 0;
+        }
         m_key.clear();
-        m_ok = EncodeInto(s.get(), data, &m_grid);
+        m_ok = EncodeInto(s, data, &m_grid);
         m_key = Key(p, 8, data, false);
     }
     if (m_ok && grid)
@@ -309,18 +321,19 @@ bool CDataMatrixEncoder::Encode(const qint32* p, const QByteArray& data, bool gs
         m_key.clear();
         m_ok = false;
         if (IsSupportedKind(p[0])) {
-            ZintPtr s = NewSymbol(BARCODE_DATAMATRIX);
-            const int size = DataMatrixSizeIndex(p[2], p[3]);
-            s->option_2 = size;
-            // Automatic size: the smallest square, as the printer chooses.
-            s->option_3 = size == 0 ? DM_SQUARE : 0;
             QByteArray input = data;
-            if (gs1) {
-                s->input_mode = GS1_MODE | GS1NOCHECK_MODE;
-                // The escapes are decoded: a "%1" left is data ("~1" is FNC1).
-                input = Gs1BracketedAIs(data, false);
+            if (ZintPtr s = NewSymbol(BARCODE_DATAMATRIX)) {
+                const int size = DataMatrixSizeIndex(p[2], p[3]);
+                s->option_2 = size;
+                // Automatic size: the smallest square, as the printer chooses.
+                s->option_3 = size == 0 ? DM_SQUARE : 0;
+                if (gs1) {
+                    s->input_mode = GS1_MODE | GS1NOCHECK_MODE;
+                    // The escapes are decoded: a "%1" left is data ("~1" is FNC1).
+                    input = Gs1BracketedAIs(data, false);
+                }
+                m_ok = EncodeInto(s, input, &m_grid);
             }
-            m_ok = EncodeInto(s.get(), input, &m_grid);
         }
         m_key = Key(p, 4, data, gs1);
     }
@@ -352,40 +365,46 @@ int CDataMatrixEncoder::DM_MakeSymbolBits(const qint32* params, const QByteArray
 
 bool CDataBarEncoder::Encode(int variant, int segmentsPerRow, const QByteArray& data, SymbolGrid* grid)
 {
-    ZintPtr s;
-    QByteArray input = data;
+    int symbology = 0;
+    float height = 0;
+    int columns = 0;
     switch (variant) {
     case 1:
-        s = NewSymbol(BARCODE_DBAR_OMN);
+        symbology = BARCODE_DBAR_OMN;
         break;
     case 2:
-        s = NewSymbol(BARCODE_DBAR_STK);
+        symbology = BARCODE_DBAR_STK;
         break;
     case 3:
-        s = NewSymbol(BARCODE_DBAR_OMNSTK);
+        symbology = BARCODE_DBAR_OMNSTK;
         break;
     case 4:
         // Truncated: the omnidirectional symbol at its reduced height.
-        s = NewSymbol(BARCODE_DBAR_OMN);
-        s->height = 13;
+        symbology = BARCODE_DBAR_OMN;
+        height = 13;
         break;
     case 5:
-        s = NewSymbol(BARCODE_DBAR_LTD);
+        symbology = BARCODE_DBAR_LTD;
         break;
-    case 6: {
-        const int columns = std::clamp(segmentsPerRow / 2, 1, 11);
-        s = NewSymbol(columns >= 11 ? BARCODE_DBAR_EXP : BARCODE_DBAR_EXPSTK);
+    case 6:
+        columns = std::clamp(segmentsPerRow / 2, 1, 11);
+        symbology = columns >= 11 ? BARCODE_DBAR_EXP : BARCODE_DBAR_EXPSTK;
+        break;
+    default:
+        return false;
+    }
+    ZintPtr s = NewSymbol(symbology);
+    QByteArray input = data;
+    if (s && height > 0)
+        s->height = height;
+    if (s && variant == 6) {
         if (columns < 11)
             s->option_2 = columns;
         s->input_mode = GS1_MODE | GS1NOCHECK_MODE;
         // The escapes are decoded: a "%1" left is data ("#" is FNC1).
         input = Gs1BracketedAIs(data, false);
-        break;
     }
-    default:
-        return false;
-    }
-    return EncodeInto(s.get(), input, grid);
+    return EncodeInto(s, input, grid);
 }
 
 QString CDataBarEncoder::CheckDigitGtin(const QString& digits)
@@ -405,11 +424,13 @@ bool CQrEncoder::Create()
 {
     m_created = false;
     ZintPtr s = NewSymbol(BARCODE_QRCODE);
-    s->option_1 = std::clamp(m_level, 0, 3) + 1;
-    if (m_mask >= 0 && m_mask <= 7)
-        s->option_3 = (m_mask + 1) << 8;
+    if (s) {
+        s->option_1 = std::clamp(m_level, 0, 3) + 1;
+        if (m_mask >= 0 && m_mask <= 7)
+            s->option_3 = (m_mask + 1) << 8;
+    }
     const QByteArray data = m_translateEsc ? ResolveEscapes(m_text) : m_text;
-    m_created = EncodeInto(s.get(), data, &m_grid);
+    m_created = EncodeInto(s, data, &m_grid);
     return m_created;
 }
 

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QStringList>
 
-#include <sodium.h>
+#include "users/SodiumLibrary.h"
 
 namespace
 {
@@ -17,10 +17,12 @@ const unsigned long long kMaxOpsLimit = 4 * kOpsLimit;
 const size_t kMaxMemLimit = 4 * kMemLimit;
 const unsigned long long kMaxLanes = 16;
 
-bool SodiumReady()
+// The library's functions once it is set up; null without it, and then no
+// hash is made and no password matches. Setting up again is only a check.
+const SodiumFunctions* Sodium()
 {
-    static const bool ready = sodium_init() >= 0;
-    return ready;
+    const SodiumFunctions* sodium = SodiumLibrary().Functions();
+    return sodium && sodium->sodium_init() >= 0 ? sodium : nullptr;
 }
 
 // A hash at today's cost that no password matches: zero salt, zero hash. A
@@ -39,26 +41,29 @@ QByteArray NothingHash()
 class FoldedPassword
 {
 public:
-    explicit FoldedPassword(const QString& password)
-        : m_bytes(password.toCaseFolded().toUtf8())
+    FoldedPassword(const SodiumFunctions& sodium, const QString& password)
+        : m_sodium(sodium)
+        , m_bytes(password.toCaseFolded().toUtf8())
     {
     }
-    ~FoldedPassword() { sodium_memzero(m_bytes.data(), size_t(m_bytes.size())); }
+    ~FoldedPassword() { m_sodium.sodium_memzero(m_bytes.data(), size_t(m_bytes.size())); }
     const char* Data() const { return m_bytes.constData(); }
     size_t Size() const { return size_t(m_bytes.size()); }
 
 private:
+    const SodiumFunctions& m_sodium;
     QByteArray m_bytes;
 };
 }
 
 QString HashPassword(const QString& password)
 {
-    if (!SodiumReady())
+    const SodiumFunctions* sodium = Sodium();
+    if (!sodium)
         return QString();
-    const FoldedPassword folded(password);
+    const FoldedPassword folded(*sodium, password);
     char encoded[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(encoded, folded.Data(), folded.Size(), kOpsLimit, kMemLimit) != 0)
+    if (sodium->crypto_pwhash_str(encoded, folded.Data(), folded.Size(), kOpsLimit, kMemLimit) != 0)
         return QString();
     return QString::fromLatin1(encoded);
 }
@@ -97,38 +102,43 @@ bool IsReadablePassword(const QString& stored)
 void CheckNoPassword(const QString& typed)
 {
     static const QByteArray nothing = NothingHash();
-    if (!SodiumReady() || nothing.isEmpty())
+    const SodiumFunctions* sodium = Sodium();
+    if (!sodium || nothing.isEmpty())
         return;
-    const FoldedPassword folded(typed);
-    [[maybe_unused]] const int matched = crypto_pwhash_str_verify(nothing.constData(), folded.Data(), folded.Size());
+    const FoldedPassword folded(*sodium, typed);
+    [[maybe_unused]] const int matched
+        = sodium->crypto_pwhash_str_verify(nothing.constData(), folded.Data(), folded.Size());
 }
 
 bool CheckPassword(const QString& stored, const QString& typed)
 {
-    if (!SodiumReady())
+    const SodiumFunctions* sodium = Sodium();
+    if (!sodium)
         return false;
     if (!IsReadablePassword(stored)) {
         CheckNoPassword(typed);
         return false;
     }
-    const FoldedPassword folded(typed);
+    const FoldedPassword folded(*sodium, typed);
     if (IsClearPassword(stored)) {
         CheckNoPassword(typed);
-        const FoldedPassword expected(stored);
-        return folded.Size() == expected.Size() && sodium_memcmp(folded.Data(), expected.Data(), folded.Size()) == 0;
+        const FoldedPassword expected(*sodium, stored);
+        return folded.Size() == expected.Size()
+            && sodium->sodium_memcmp(folded.Data(), expected.Data(), folded.Size()) == 0;
     }
     const QByteArray encoded = stored.toLatin1();
-    return crypto_pwhash_str_verify(encoded.constData(), folded.Data(), folded.Size()) == 0;
+    return sodium->crypto_pwhash_str_verify(encoded.constData(), folded.Data(), folded.Size()) == 0;
 }
 
 bool PasswordNeedsRenewal(const QString& stored)
 {
     if (IsClearPassword(stored))
         return true;
-    if (!SodiumReady())
+    const SodiumFunctions* sodium = Sodium();
+    if (!sodium)
         return false;
     const QByteArray encoded = stored.toLatin1();
     if (!encoded.startsWith(crypto_pwhash_argon2id_STRPREFIX))
         return true;
-    return crypto_pwhash_str_needs_rehash(encoded.constData(), kOpsLimit, kMemLimit) == 1;
+    return sodium->crypto_pwhash_str_needs_rehash(encoded.constData(), kOpsLimit, kMemLimit) == 1;
 }

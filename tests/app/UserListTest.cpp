@@ -30,8 +30,10 @@
 #include "platform/Profile.h"
 #include "platform/StringTable.h"
 #include "printing/PrintLog.h"
+#include "tests/common/LibraryFileName.h"
 #include "tests/common/TestSupport.h"
 #include "users/PasswordStore.h"
+#include "users/SodiumLibrary.h"
 #include "users/UserList.h"
 #include "users/ui/AccessDlg.h"
 
@@ -495,6 +497,47 @@ TEST_F(UserListTest, HashesMadeElsewhereLogInAndWeakOnesAreRenewed)
                   crypto_pwhash_MEMLIMIT_INTERACTIVE),
         0);
     EXPECT_EQ(list.GetCurrentUserName(), "otto");
+}
+
+TEST(SodiumLibrary, FindsEveryFunctionInTheLinkedLibrary)
+{
+    QString error;
+    const SodiumFunctions* functions = SodiumLibrary().Functions(&error);
+    ASSERT_NE(functions, nullptr) << error.toStdString();
+    ExpectTableMatchesLinkedLibrary(*functions);
+}
+
+// Without libsodium, or with a library of that name that lacks its
+// functions, no password matches, clear or hashed, and clear passwords stay
+// as they are until a hash can be made.
+TEST_F(UserListTest, WithoutTheHashLibraryNoOneLogsIn)
+{
+    const QByteArray strong
+        = SodiumHash("horse staple", crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    ASSERT_FALSE(strong.isEmpty());
+    const QByteArray users = kUsers + "User3\\name=mira\nUser3\\password=\"" + strong + "\"\nUser3\\access=0\n";
+    for (const char* fileName : { "libnonexistent.so.1", "libz.so.1" }) {
+        SCOPED_TRACE(fileName);
+        WriteAdmin(users);
+        CLibraryFileName<SodiumFunctions> missing(SodiumLibrary(), fileName);
+        CUserList list;
+        list.Load();
+        EXPECT_EQ(ReadFileBytes(AdminPath()), users);
+        EXPECT_TRUE(list.IsLoginOn());
+        EXPECT_EQ(list.Check(QStringLiteral("anna"), QStringLiteral("Secret"), false), LoginCheck::WrongPassword);
+        EXPECT_EQ(list.Check(QStringLiteral("mira"), QStringLiteral("horse staple"), false), LoginCheck::WrongPassword);
+        EXPECT_FALSE(list.LoginWith(QStringLiteral("anna"), QStringLiteral("Secret")));
+        EXPECT_FALSE(list.LoginWith(QStringLiteral("mira"), QStringLiteral("horse staple")));
+        EXPECT_TRUE(list.GetCurrentUserName().isEmpty());
+        EXPECT_TRUE(HashPassword(QStringLiteral("Secret")).isEmpty());
+    }
+
+    // Once the library is found again the same users log in.
+    CUserList list;
+    list.Load();
+    EXPECT_TRUE(list.LoginWith(QStringLiteral("mira"), QStringLiteral("Horse Staple")));
+    EXPECT_TRUE(list.LoginWith(QStringLiteral("anna"), QStringLiteral("Secret")));
+    EXPECT_FALSE(ReadFileBytes(AdminPath()).contains("Secret"));
 }
 
 TEST_F(UserListTest, ReadOnlyFileStillLogsInAndIsNotWritten)

@@ -6,18 +6,20 @@
 #include <limits>
 #include <memory>
 
-#include "tests/barcode/BarcodeTestSupport.h"
 #include "barcode/DataMatrix.h"
 #include "barcode/GS1DMatrix.h"
 #include "barcode/GS1DataBar.h"
 #include "barcode/PDF417.h"
 #include "barcode/QRCode.h"
-#include "tests/common/TestSupport.h"
-#include "model/SignData.h"
 #include "model/ElementList.h"
+#include "model/SignData.h"
 #include "platform/Archive.h"
 #include "platform/StringTable.h"
 #include "platform/SymbolEncoders.h"
+#include "platform/ZintLibrary.h"
+#include "tests/barcode/BarcodeTestSupport.h"
+#include "tests/common/LibraryFileName.h"
+#include "tests/common/TestSupport.h"
 
 namespace {
 
@@ -366,6 +368,75 @@ TEST_F(TwoDSymbolTest, DataBarDataTooLongIsRefusedNotCut)
     b.Build();
     EXPECT_TRUE(b.IsInvalid());
     EXPECT_EQ(b.m_data.size(), CGS1DataBar::kMaxData + 2);
+}
+
+TEST(ZintLibrary, FindsEveryFunctionInTheLinkedLibrary)
+{
+    QString error;
+    const ZintFunctions* functions = ZintLibrary().Functions(&error);
+    ASSERT_NE(functions, nullptr) << error.toStdString();
+    ExpectTableMatchesLinkedLibrary(*functions);
+}
+
+// Without libzint, or with a library of that name that lacks its functions,
+// every symbol it would encode is refused as one whose data it refuses: the
+// encoders answer no grid and the elements show their placeholder with the
+// same notice.
+TEST_F(TwoDSymbolTest, WithoutTheSymbolLibraryEverySymbolIsRefused)
+{
+    const auto refusedDataBar = [] {
+        MessageRecorder messages;
+        CGS1DataBar b;
+        b.m_params[0] = CGS1DataBar::kExpanded;
+        b.m_data = QStringLiteral("10") + QString(CGS1DataBar::kMaxData, QLatin1Char('1'));
+        b.Build();
+        EXPECT_TRUE(b.IsInvalid());
+        return messages.Ids();
+    }();
+    for (const char* fileName : { "libnonexistent.so.1", "libz.so.1" }) {
+        SCOPED_TRACE(fileName);
+        CLibraryFileName<ZintFunctions> missing(ZintLibrary(), fileName);
+        const qint32 pdf417[8] = { 1, 0, 0, 1, 0, 3, 0, 1478 };
+        const qint32 dataMatrix[4] = { 26, 0, 0, 0 };
+        SymbolGrid grid;
+        CPdf417Encoder pdf;
+        EXPECT_FALSE(pdf.Encode(pdf417, "12345", &grid));
+        CDataMatrixEncoder matrix;
+        EXPECT_FALSE(matrix.Encode(dataMatrix, "12345", false, &grid));
+        for (int variant : { 1, 4, 6 })
+            EXPECT_FALSE(CDataBarEncoder::Encode(variant, 22, "(01)0061414100002(10)12", &grid)) << variant;
+        EXPECT_EQ(grid.width, 0);
+        CQrEncoder qr;
+        qr.SetText("12345");
+        EXPECT_FALSE(qr.Create());
+
+        CPDF417 p;
+        CDataMatrix d;
+        CQRCode q;
+        EXPECT_TRUE(p.IsInvalid());
+        EXPECT_TRUE(d.IsInvalid());
+        EXPECT_TRUE(q.IsInvalid());
+        MessageRecorder messages;
+        CGS1DataBar b;
+        b.m_params[0] = CGS1DataBar::kExpanded;
+        b.m_data = QStringLiteral("1012");
+        b.Build();
+        EXPECT_TRUE(b.IsInvalid());
+        EXPECT_EQ(messages.Ids(), refusedDataBar);
+    }
+
+    // The same symbols are encoded once the library is found again.
+    CPDF417 p;
+    CDataMatrix d;
+    CQRCode q;
+    CGS1DataBar b;
+    b.m_params[0] = CGS1DataBar::kExpanded;
+    b.m_data = QStringLiteral("1012");
+    b.Build();
+    EXPECT_FALSE(p.IsInvalid());
+    EXPECT_FALSE(d.IsInvalid());
+    EXPECT_FALSE(q.IsInvalid());
+    EXPECT_FALSE(b.IsInvalid());
 }
 
 TEST_F(TwoDSymbolTest, Gs1DataMatrixFnc1Form)

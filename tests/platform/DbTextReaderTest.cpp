@@ -4,10 +4,13 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include <csv.h>
 #include <gtest/gtest.h>
 
+#include "platform/CsvLibrary.h"
 #include "platform/DbConnection.h"
 #include "platform/DbTextReader.h"
+#include "tests/common/LibraryFileName.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
@@ -179,6 +182,40 @@ TEST(DbTextReader, DamagedOrUnfitFilesGiveAClearError)
     DbTextFormat f = Format();
     EXPECT_FALSE(connection.OpenTextFile(big.fileName(), &f));
     EXPECT_TRUE(connection.LastError().description.contains(QStringLiteral("larger than")));
+}
+
+TEST(CsvLibrary, FindsEveryFunctionInTheLinkedLibrary)
+{
+    QString error;
+    const CsvFunctions* functions = CsvLibrary().Functions(&error);
+    ASSERT_NE(functions, nullptr) << error.toStdString();
+    ExpectTableMatchesLinkedLibrary(*functions);
+    EXPECT_STREQ(functions->csv_strerror(CSV_ETOOBIG), csv_strerror(CSV_ETOOBIG));
+}
+
+// Without libcsv, or with a library of that name that lacks its functions, a
+// text file does not open, with the reader's error naming the file and what
+// is missing.
+TEST(CsvLibrary, WithoutItNoTextFileOpens)
+{
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, QStringLiteral("parts.csv"), "Part,Count\nbolt,4\n");
+    const DbTextFormat format = Format();
+    for (const auto& [fileName, reason] :
+        { std::pair { "libnonexistent.so.1", "libnonexistent.so.1" }, std::pair { "libz.so.1", "csv_error" } }) {
+        SCOPED_TRACE(fileName);
+        CLibraryFileName<CsvFunctions> missing(CsvLibrary(), fileName);
+        CDbConnection connection;
+        EXPECT_FALSE(connection.OpenTextFile(path, &format));
+        EXPECT_FALSE(connection.IsOpen());
+        const QString text = connection.LastError().description;
+        EXPECT_TRUE(text.contains(path) && text.contains(QLatin1String(reason))) << text.toStdString();
+    }
+    CDbConnection connection;
+    ASSERT_TRUE(connection.OpenTextFile(path, &format)) << connection.LastError().description.toStdString();
+    QList<DbColumn> columns;
+    ASSERT_TRUE(connection.GetColumns(TextTableName(QStringLiteral("parts.csv")), columns));
+    EXPECT_EQ(columns.size(), 2);
 }
 
 TEST(DbTextReader, SchemaIniSectionIsReadAsTheDriverReadsIt)
