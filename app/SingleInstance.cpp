@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "platform/Profile.h"
+#include "platform/ScopedFd.h"
 
 namespace
 {
@@ -56,27 +57,6 @@ bool WaitFor(int fd, short events, const QDeadlineTimer& deadline)
             return false;
     }
 }
-
-class ScopedFd
-{
-public:
-    explicit ScopedFd(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~ScopedFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ScopedFd(const ScopedFd&) = delete;
-    ScopedFd& operator=(const ScopedFd&) = delete;
-    int Get() const { return m_fd; }
-    int Release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
 }
 
 namespace

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "model/Helpers.h"
+#include "platform/ScopedFd.h"
 #include "platform/ZipReader.h"
 
 namespace
@@ -28,28 +29,6 @@ QString SystemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
-
-// Closes a descriptor of ours when it goes out of scope.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f = -1)
-        : fd(f)
-    {
-    }
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    void Reset(int f)
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = f;
-    }
-};
 
 // Opens the folder below dirFd, making it when it is missing, without ever
 // following a symbolic link: -1 then, with *unsafe set when something other
@@ -161,7 +140,7 @@ bool CZipUnpack::CheckEntries(const std::vector<ZipEntry>& entries, const ZipUnp
 int CZipUnpack::WriteFile(CZipReader& reader, const ZipEntry& entry, int baseFd, const QString& basePath,
     const QStringList& parts, const ZipUnpackOptions& options, quint64& budget, bool* stop)
 {
-    Fd folder;
+    ScopedFd folder;
     int dirFd = baseFd;
     QString path = basePath;
     const qsizetype folders = entry.IsFolder() ? parts.size() : parts.size() - 1;
@@ -286,14 +265,14 @@ bool CZipUnpack::Run(const ZipUnpackOptions& options)
         return fd;
     };
     QString base;
-    Fd baseFd(openBase(options.destination, base));
-    if (baseFd.fd < 0)
+    ScopedFd baseFd(openBase(options.destination, base));
+    if (baseFd.Get() < 0)
         return false;
     QString divertBase;
-    Fd divertFd;
+    ScopedFd divertFd;
     if (!options.divertedNames.isEmpty()) {
         divertFd.Reset(openBase(options.divertFolder, divertBase));
-        if (divertFd.fd < 0)
+        if (divertFd.Get() < 0)
             return false;
     }
 
@@ -315,7 +294,7 @@ bool CZipUnpack::Run(const ZipUnpackOptions& options)
         if (parts.isEmpty())
             continue;
         const bool diverted = options.divertedNames.contains(parts.join(QLatin1Char('/')));
-        WriteFile(reader, entry, diverted ? divertFd.fd : baseFd.fd, diverted ? divertBase : base, parts, options,
+        WriteFile(reader, entry, diverted ? divertFd.Get() : baseFd.Get(), diverted ? divertBase : base, parts, options,
             budget, &stop);
         if (stop)
             break;
