@@ -27,6 +27,7 @@
 #include "printing/Printer.h"
 #include "printing/ui/DataCtrl.h"
 #include "printing/ui/PrintView.h"
+#include "tests/app/QuietPanes.h"
 #include "tests/common/TestSupport.h"
 
 namespace
@@ -85,14 +86,7 @@ protected:
         ResetLabelState();
         Profile::RemoveSection(QStringLiteral("Frame"));
         ASSERT_TRUE(CQuorvane::InstallDataFiles());
-        // A label whose printer or data is not here opens without a dialog of its
-        // own: what it says goes through the message seam.
-        CPrinterBase::SetSelectDriverDialog(nullptr);
-        SetDatabaseErrorDialog(nullptr);
-        InstallDesignForms();
-        InstallPrintPane();
-        InstallDataEntryPanel();
-        InstallRecordNavigator();
+        InstallQuietMainWindowPanes();
     }
     void TearDown() override
     {

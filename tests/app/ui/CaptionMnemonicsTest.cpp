@@ -49,6 +49,7 @@
 #include "printing/ui/PrintView.h"
 #include "printing/ui/PrinterPage.h"
 #include "printing/ui/SendZPLCommand.h"
+#include "tests/app/QuietPanes.h"
 #include "tests/common/TestSupport.h"
 #include "variables/Calculation.h"
 #include "variables/Combination.h"
@@ -360,14 +361,7 @@ TEST_F(CaptionMnemonicsTest, AltAndACaptionsLetterGoesToItsOwnField)
 TEST_F(CaptionMnemonicsTest, MainWindowPanesOfEverySample)
 {
     ASSERT_TRUE(CQuorvane::InstallDataFiles());
-    // A label whose printer or data is not here opens without a dialog of its
-    // own: what it says goes through the message seam.
-    CPrinterBase::SetSelectDriverDialog(nullptr);
-    SetDatabaseErrorDialog(nullptr);
-    InstallDesignForms();
-    InstallPrintPane();
-    InstallDataEntryPanel();
-    InstallRecordNavigator();
+    InstallQuietMainWindowPanes();
     MessageRecorder messages;
     CSignData document;
     {
