@@ -89,26 +89,38 @@ void Pdf417Ours(benchmark::State& state)
 }
 BENCHMARK(Pdf417Ours)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
+// libzint's own symbol object made as setUp sets it, encoded and freed: the
+// references of the benchmarks below. False, and the run marked, when libzint
+// refuses the data.
+template <class SetUp> bool EncodeWithLibzint(benchmark::State& state, const QByteArray& data, SetUp setUp)
+{
+    zint_symbol* symbol = ZBarcode_Create();
+    symbol->show_hrt = 0;
+    setUp(symbol);
+    const bool encoded
+        = ZBarcode_Encode(symbol, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()))
+        < ZINT_ERROR;
+    if (encoded)
+        benchmark::DoNotOptimize(symbol->encoded_data);
+    else
+        state.SkipWithError("refused");
+    ZBarcode_Delete(symbol);
+    return encoded;
+}
+
 // The reference: libzint's own symbol object made, encoded and freed.
 void Pdf417Libzint(benchmark::State& state)
 {
     const Pdf417Case& c = kPdf417Cases[state.range(0)];
     int record = 0;
     for (auto _ : state) {
-        const QByteArray data = Pdf417Record(record++, c.repeat);
-        zint_symbol* symbol = ZBarcode_Create();
-        symbol->symbology = BARCODE_PDF417;
-        symbol->show_hrt = 0;
-        symbol->option_1 = c.params[5];
-        symbol->option_2 = c.params[3];
-        if (ZBarcode_Encode(symbol, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()))
-            >= ZINT_ERROR) {
-            state.SkipWithError("refused");
-            ZBarcode_Delete(symbol);
+        const bool encoded = EncodeWithLibzint(state, Pdf417Record(record++, c.repeat), [&c](zint_symbol* symbol) {
+            symbol->symbology = BARCODE_PDF417;
+            symbol->option_1 = c.params[5];
+            symbol->option_2 = c.params[3];
+        });
+        if (!encoded)
             break;
-        }
-        benchmark::DoNotOptimize(symbol->encoded_data);
-        ZBarcode_Delete(symbol);
     }
 }
 BENCHMARK(Pdf417Libzint)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
@@ -239,18 +251,10 @@ void Code128ModulesLibzint(benchmark::State& state)
 {
     int record = 0;
     for (auto _ : state) {
-        const QByteArray data = LinearRecord(0, record++);
-        zint_symbol* symbol = ZBarcode_Create();
-        symbol->symbology = BARCODE_CODE128;
-        symbol->show_hrt = 0;
-        if (ZBarcode_Encode(symbol, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()))
-            >= ZINT_ERROR) {
-            state.SkipWithError("refused");
-            ZBarcode_Delete(symbol);
+        const bool encoded = EncodeWithLibzint(
+            state, LinearRecord(0, record++), [](zint_symbol* symbol) { symbol->symbology = BARCODE_CODE128; });
+        if (!encoded)
             break;
-        }
-        benchmark::DoNotOptimize(symbol->encoded_data);
-        ZBarcode_Delete(symbol);
     }
 }
 BENCHMARK(Code128ModulesLibzint)->Unit(benchmark::kMicrosecond);
