@@ -32,13 +32,27 @@ std::vector<int> MenuIds(QMenu* menu)
         ids.push_back(action->isSeparator() ? 0 : action->data().toInt());
     return ids;
 }
+
+// The program started without its welcome page, from settings of its own.
+class HelpCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetLabelState();
+        QFile::remove(Profile::FilePath(QStringLiteral("Quorvane")));
+        Profile::WriteInt(QStringLiteral("Settings"), QStringLiteral("WelcomeDialog"), 0);
+    }
+    void TearDown() override
+    {
+        QFile::remove(Profile::FilePath(QStringLiteral("Quorvane")));
+        ResetLabelState();
+    }
+};
 }
 
-TEST(HelpCommandsTest, HelpTopicsTheHelpIndexAndFOneInADialogOpenTheManual)
+TEST_F(HelpCommandsTest, HelpTopicsTheHelpIndexAndFOneInADialogOpenTheManual)
 {
-    ResetLabelState();
-    QFile::remove(Profile::FilePath(QStringLiteral("Quorvane")));
-    Profile::WriteInt(QStringLiteral("Settings"), QStringLiteral("WelcomeDialog"), 0);
     MessageRecorder messages;
     CQuorvaneApp app;
     ASSERT_TRUE(app.InitInstance({}, QStringLiteral(QUORVANE_TEST_RCC)));
@@ -90,15 +104,10 @@ TEST(HelpCommandsTest, HelpTopicsTheHelpIndexAndFOneInADialogOpenTheManual)
 
     app.ExitInstance();
     EXPECT_EQ(HelpSystem::Window(), nullptr);
-    QFile::remove(Profile::FilePath(QStringLiteral("Quorvane")));
-    ResetLabelState();
 }
 
-TEST(HelpCommandsTest, ShiftFOneThenAClickOpensTheManualInsteadOfTheControlAndEscLeavesWithoutHelp)
+TEST_F(HelpCommandsTest, ShiftFOneThenAClickOpensTheManualInsteadOfTheControlAndEscLeavesWithoutHelp)
 {
-    ResetLabelState();
-    QFile::remove(Profile::FilePath(QStringLiteral("Quorvane")));
-    Profile::WriteInt(QStringLiteral("Settings"), QStringLiteral("WelcomeDialog"), 0);
     MessageRecorder messages;
     CQuorvaneApp app;
     ASSERT_TRUE(app.InitInstance({}, QStringLiteral(QUORVANE_TEST_RCC)));
@@ -156,6 +165,4 @@ TEST(HelpCommandsTest, ShiftFOneThenAClickOpensTheManualInsteadOfTheControlAndEs
     EXPECT_TRUE(messages.Empty());
 
     app.ExitInstance();
-    QFile::remove(Profile::FilePath(QStringLiteral("Quorvane")));
-    ResetLabelState();
 }
