@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include "platform/LazyLibrary.h"
+#include "platform/ZipWriter.h"
 
 // Every function of libzip that the zip reader and writer and the .xlsx
 // reader call.
@@ -45,4 +46,10 @@ CLazyLibrary<ZipFunctions>& ZipLibrary();
 inline const ZipFunctions& Zip()
 {
     return *ZipLibrary().Functions();
+}
+
+// The library's code and text of an error, as the reader and writer report it.
+inline ZipError ZipErrorOf(zip_error_t* error)
+{
+    return { Zip().zip_error_code_zip(error), QString::fromLocal8Bit(Zip().zip_error_strerror(error)) };
 }

@@ -14,11 +14,6 @@ namespace
 {
 constexpr quint32 kDosFolder = 0x10;
 
-ZipError ErrorOf(zip_error_t* error)
-{
-    return { Zip().zip_error_code_zip(error), QString::fromLocal8Bit(Zip().zip_error_strerror(error)) };
-}
-
 bool WriteAll(int fd, const char* data, qint64 length)
 {
     while (length > 0) {
@@ -85,7 +80,7 @@ bool CZipReader::Open(const QString& path)
     if (!m_zip) {
         zip_error_t error;
         Zip().zip_error_init_with_code(&error, code);
-        m_error = ErrorOf(&error);
+        m_error = ZipErrorOf(&error);
         Zip().zip_error_fini(&error);
         return false;
     }
@@ -94,7 +89,7 @@ bool CZipReader::Open(const QString& path)
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         if (Zip().zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0) {
-            m_error = ErrorOf(Zip().zip_get_error(m_zip));
+            m_error = ZipErrorOf(Zip().zip_get_error(m_zip));
             Close();
             return false;
         }
@@ -132,7 +127,7 @@ bool CZipReader::InflateTo(
     }
     zip_file_t* file = Zip().zip_fopen_index(m_zip, zip_uint64_t(entry.index), 0);
     if (!file) {
-        m_error = ErrorOf(Zip().zip_get_error(m_zip));
+        m_error = ZipErrorOf(Zip().zip_get_error(m_zip));
         return false;
     }
     // Never more than the entry declared nor than allowed; one byte beyond
@@ -146,7 +141,7 @@ bool CZipReader::InflateTo(
         const quint64 want = left >= sizeof buffer ? sizeof buffer : left + 1;
         const zip_int64_t got = Zip().zip_fread(file, buffer, want);
         if (got < 0) {
-            m_error = ErrorOf(Zip().zip_file_get_error(file));
+            m_error = ZipErrorOf(Zip().zip_file_get_error(file));
             ok = false;
             break;
         }

@@ -100,11 +100,6 @@ zip_int64_t SourceCallback(void* state, void* data, zip_uint64_t length, zip_sou
         return -1;
     }
 }
-
-ZipError WriterErrorOf(zip_error_t* error)
-{
-    return { Zip().zip_error_code_zip(error), QString::fromLocal8Bit(Zip().zip_error_strerror(error)) };
-}
 }
 
 CZipWriter::~CZipWriter()
@@ -136,7 +131,7 @@ void CZipWriter::Fail(const ZipError& error)
 
 void CZipWriter::FailFromArchive()
 {
-    Fail(WriterErrorOf(Zip().zip_get_error(m_zip)));
+    Fail(ZipErrorOf(Zip().zip_get_error(m_zip)));
 }
 
 bool CZipWriter::Open(const QString& path)
@@ -154,7 +149,7 @@ bool CZipWriter::Open(const QString& path)
     if (!m_zip) {
         zip_error_t error;
         Zip().zip_error_init_with_code(&error, code);
-        Fail(WriterErrorOf(&error));
+        Fail(ZipErrorOf(&error));
         Zip().zip_error_fini(&error);
         return false;
     }
@@ -196,7 +191,7 @@ bool CZipWriter::Commit()
         Discard();
         zip_error_t error;
         Zip().zip_error_init_with_code(&error, ZIP_ER_INVAL);
-        Fail(WriterErrorOf(&error));
+        Fail(ZipErrorOf(&error));
         Zip().zip_error_fini(&error);
         return false;
     }
