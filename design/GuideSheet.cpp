@@ -10,28 +10,20 @@
 #include <QVBoxLayout>
 
 #include "app/ui/DataExchange.h"
+#include "design/FormControls.h"
 #include "design/core/GuideCtrl.h"
 #include "platform/StringTable.h"
 #include "platform/View.h"
-
-namespace
-{
-template <class T> T* GuideNamed(T* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-}
 
 // --- CGridPage ---
 
 CGridPage::CGridPage(QWidget* parent)
     : CPreferencePage(137, tr("Grid"), parent)
 {
-    m_show = GuideNamed(new QCheckBox(tr("&Show the grid"), this), 1060);
-    m_snap = GuideNamed(new QCheckBox(tr("S&nap to the grid"), this), 1061);
-    m_editX = GuideNamed(new QLineEdit(this), 1062);
-    m_editY = GuideNamed(new QLineEdit(this), 1063);
+    m_show = Numbered(new QCheckBox(tr("&Show the grid"), this), 1060);
+    m_snap = Numbered(new QCheckBox(tr("S&nap to the grid"), this), 1061);
+    m_editX = Numbered(new QLineEdit(this), 1062);
+    m_editY = Numbered(new QLineEdit(this), 1063);
     DataExchange::AddLeadingZero(m_editX);
     DataExchange::AddLeadingZero(m_editY);
     m_unitX = MakeUnitLabel(1019);
@@ -81,7 +73,7 @@ bool CGridPage::ReadControls()
 CMarginPage::CMarginPage(QWidget* parent)
     : CPreferencePage(150, tr("Margins"), parent)
 {
-    m_show = GuideNamed(new QCheckBox(tr("&Show the printable area of the label"), this), 1081);
+    m_show = Numbered(new QCheckBox(tr("&Show the printable area of the label"), this), 1081);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_show);
     layout->addStretch(1);
@@ -103,9 +95,9 @@ bool CMarginPage::ReadControls()
 CRulerPage::CRulerPage(QWidget* parent)
     : CPreferencePage(151, tr("Rulers"), parent)
 {
-    m_unitList = GuideNamed(new QComboBox(this), 1082);
+    m_unitList = Numbered(new QComboBox(this), 1082);
     m_unitList->addItems({ tr("Millimetres"), tr("Inches") });
-    m_show = GuideNamed(new QCheckBox(tr("&Show the rulers"), this), 1083);
+    m_show = Numbered(new QCheckBox(tr("&Show the rulers"), this), 1083);
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(tr("&Units:"), this), 0, 0);
     grid->addWidget(m_unitList, 0, 1);

@@ -18,6 +18,7 @@
 #include "app/ui/DataExchange.h"
 #include "barcode/BarcodeStyle.h"
 #include "barcode/SymbologyTable.h"
+#include "design/FormControls.h"
 #include "model/AllergenList.h"
 #include "model/Helpers.h"
 #include "model/ui/ManageAllergenDlg.h"
@@ -27,20 +28,14 @@
 
 namespace
 {
-template <class T> T* PreferenceNamed(T* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
 QCheckBox* MakeCheck(QWidget* parent, int id, const QString& text)
 {
-    return PreferenceNamed(new QCheckBox(text, parent), id);
+    return Numbered(new QCheckBox(text, parent), id);
 }
 
 QLineEdit* MakeLengthEdit(QWidget* parent, int id)
 {
-    QLineEdit* edit = PreferenceNamed(new QLineEdit(parent), id);
+    QLineEdit* edit = Numbered(new QLineEdit(parent), id);
     DataExchange::AddLeadingZero(edit);
     return edit;
 }
@@ -83,7 +78,7 @@ QString CPreferencePage::UnitText() const
 
 QLabel* CPreferencePage::MakeUnitLabel(int id)
 {
-    return PreferenceNamed(new QLabel(this), id);
+    return Numbered(new QLabel(this), id);
 }
 
 // --- CPreferencePage1: general ---
@@ -91,35 +86,35 @@ QLabel* CPreferencePage::MakeUnitLabel(int id)
 CPreferencePage1::CPreferencePage1(QWidget* parent)
     : CPreferencePage(160, tr("General"), parent)
 {
-    m_angle = PreferenceNamed(new QComboBox(this), 1029);
+    m_angle = Numbered(new QComboBox(this), 1029);
     m_angle->addItems({ tr("0 degrees"), tr("90 degrees"), tr("180 degrees"), tr("270 degrees") });
     m_dupX = MakeLengthEdit(this, 1118);
     m_dupY = MakeLengthEdit(this, 1125);
     m_unitX = MakeUnitLabel(1019);
     m_unitY = MakeUnitLabel(1020);
-    m_undo = PreferenceNamed(new QSpinBox(this), 1171);
+    m_undo = Numbered(new QSpinBox(this), 1171);
     m_undo->setRange(1, 1000);
     m_optimise = MakeCheck(this, 1630, tr("&Optimise the label when it is saved"));
     m_varRegions = MakeCheck(this, 1631, tr("Show &variable regions"));
-    m_units = PreferenceNamed(new QComboBox(this), 1023);
+    m_units = Numbered(new QComboBox(this), 1023);
     m_units->addItems({ tr("Millimetres"), tr("Inches") });
     m_relative = MakeCheck(this, 1691, tr("Store &relative paths in label files"));
     m_printerSettings = MakeCheck(this, 1692, tr("Store the &printer settings in label files"));
     m_updates = MakeCheck(this, 1738, tr("Check for printer &updates"));
     m_updates->setEnabled(false);
-    auto* checkNow = PreferenceNamed(new QPushButton(tr("Check now"), this), 1739);
+    auto* checkNow = Numbered(new QPushButton(tr("Check now"), this), 1739);
     checkNow->setEnabled(false);
-    auto* timeoutLabel = PreferenceNamed(new QLabel(tr("Printer time-outs (ms):"), this), 1134);
+    auto* timeoutLabel = Numbered(new QLabel(tr("Printer time-outs (ms):"), this), 1134);
     timeoutLabel->setEnabled(false);
-    m_write = PreferenceNamed(new QLineEdit(this), 1743);
-    m_read = PreferenceNamed(new QLineEdit(this), 1744);
-    m_thumbWidth = PreferenceNamed(new QSpinBox(this), 1002);
-    m_thumbHeight = PreferenceNamed(new QSpinBox(this), 1004);
+    m_write = Numbered(new QLineEdit(this), 1743);
+    m_read = Numbered(new QLineEdit(this), 1744);
+    m_thumbWidth = Numbered(new QSpinBox(this), 1002);
+    m_thumbHeight = Numbered(new QSpinBox(this), 1004);
     for (QSpinBox* spin : { m_thumbWidth, m_thumbHeight })
         spin->setRange(50, 2000);
-    m_colourControl = PreferenceNamed(new QFrame(this), 1035);
+    m_colourControl = Numbered(new QFrame(this), 1035);
     m_colourControl->setFixedSize(40, 20);
-    auto* colourButton = PreferenceNamed(new QPushButton(tr("C&olour..."), this), 1036);
+    auto* colourButton = Numbered(new QPushButton(tr("C&olour..."), this), 1036);
 
     auto* form = new QGridLayout(this);
     int row = 0;
@@ -292,23 +287,23 @@ bool CPreferencePage3::ReadControls()
 CPreferencePage5::CPreferencePage5(QWidget* parent)
     : CPreferencePage(170, tr("Text"), parent)
 {
-    m_printerFont = PreferenceNamed(new QRadioButton(tr("&Printer font"), this), 1555);
-    m_windowsFont = PreferenceNamed(new QRadioButton(tr("&Windows font"), this), 1556);
-    m_faces = PreferenceNamed(new QListWidget(this), 1164);
-    m_sizes = PreferenceNamed(new QComboBox(this), 1040);
-    m_smallest = PreferenceNamed(new QComboBox(this), 1206);
-    m_largest = PreferenceNamed(new QComboBox(this), 1207);
+    m_printerFont = Numbered(new QRadioButton(tr("&Printer font"), this), 1555);
+    m_windowsFont = Numbered(new QRadioButton(tr("&Windows font"), this), 1556);
+    m_faces = Numbered(new QListWidget(this), 1164);
+    m_sizes = Numbered(new QComboBox(this), 1040);
+    m_smallest = Numbered(new QComboBox(this), 1206);
+    m_largest = Numbered(new QComboBox(this), 1207);
     for (QComboBox* box : { m_sizes, m_smallest, m_largest })
         box->setEditable(true);
-    m_style = PreferenceNamed(new QComboBox(this), 1039);
+    m_style = Numbered(new QComboBox(this), 1039);
     m_style->addItems({ tr("Regular"), tr("Italic"), tr("Bold"), tr("Bold Italic") });
     m_underline = MakeCheck(this, 1038, tr("&Underline"));
     m_strikeOut = MakeCheck(this, 1037, tr("Stri&keout"));
-    m_styleLabel = PreferenceNamed(new QLabel(tr("St&yle:"), this), 1557);
+    m_styleLabel = Numbered(new QLabel(tr("St&yle:"), this), 1557);
     m_styleLabel->setBuddy(m_style);
-    m_horz = PreferenceNamed(new QComboBox(this), 1079);
+    m_horz = Numbered(new QComboBox(this), 1079);
     m_horz->addItems({ tr("Left"), tr("Centre"), tr("Right") });
-    m_vert = PreferenceNamed(new QComboBox(this), 1080);
+    m_vert = Numbered(new QComboBox(this), 1080);
     m_vert->addItems({ tr("Top"), tr("Centre"), tr("Bottom") });
     m_lineBreaks = MakeCheck(this, 1208, tr("Preserve &line breaks"));
     m_overhang = MakeCheck(this, 1210, tr("Handle &overhang"));
@@ -318,8 +313,8 @@ CPreferencePage5::CPreferencePage5(QWidget* parent)
     m_underhang->setToolTip(
         QStringLiteral("Handles underhang or ngative padding on the left of a character for the selected font."));
     m_descent->setToolTip(QStringLiteral("Handles addtional descent (downwards) of a character for the selected font."));
-    m_allergens = PreferenceNamed(new QPushButton(tr("&Allergens..."), this), 1213);
-    m_allergenPath = PreferenceNamed(new QLabel(this), 1633);
+    m_allergens = Numbered(new QPushButton(tr("&Allergens..."), this), 1213);
+    m_allergenPath = Numbered(new QLabel(this), 1633);
 
     auto* layout = new QGridLayout(this);
     auto* kind = new QHBoxLayout;
@@ -523,8 +518,8 @@ bool CPreferencePage5::OnKillActive()
 CPreferencePage6::CPreferencePage6(QWidget* parent)
     : CPreferencePage(172, tr("Barcode"), parent)
 {
-    m_symbology = PreferenceNamed(new QComboBox(this), 1179);
-    m_styles = PreferenceNamed(new QComboBox(this), 1162);
+    m_symbology = Numbered(new QComboBox(this), 1179);
+    m_styles = Numbered(new QComboBox(this), 1162);
     m_heightEdit = MakeLengthEdit(this, 1007);
     m_unit = MakeUnitLabel(1023);
     m_checksum = MakeCheck(this, 1201, tr("&Check digit"));
@@ -675,7 +670,7 @@ bool CPreferencePage8::ReadControls()
 CPreferencePage9::CPreferencePage9(QWidget* parent)
     : CPreferencePage(200, tr("Symbol"), parent)
 {
-    m_faces = PreferenceNamed(new QListWidget(this), 1164);
+    m_faces = Numbered(new QListWidget(this), 1164);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(tr("Symbol &font:"), this));
     layout->addWidget(m_faces);

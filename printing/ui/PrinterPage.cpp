@@ -23,6 +23,7 @@
 #include "app/core/Quorvane.h"
 #include "app/ui/DataExchange.h"
 #include "app/ui/WarnSettingDlg.h"
+#include "design/FormControls.h"
 #include "design/core/GuideCtrl.h"
 #include "model/Helpers.h"
 #include "platform/Help.h"
@@ -41,22 +42,16 @@ namespace
 
 const QString kSection = QStringLiteral("PrinterSettings");
 
-template <class T> T* PrinterNamed(T* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
 QComboBox* MakeCombo(QWidget* parent, int id, const QStringList& items = {})
 {
-    QComboBox* combo = PrinterNamed(new QComboBox(parent), id);
+    QComboBox* combo = Numbered(new QComboBox(parent), id);
     combo->addItems(items);
     return combo;
 }
 
 QLineEdit* MakeEdit(QWidget* parent, int id)
 {
-    QLineEdit* edit = PrinterNamed(new QLineEdit(parent), id);
+    QLineEdit* edit = Numbered(new QLineEdit(parent), id);
     edit->setMaximumWidth(90);
     return edit;
 }
@@ -124,41 +119,41 @@ CPrinterPage::CPrinterPage(CPrinter& printer, QWidget* parent)
     m_speeds[1] = MakeCombo(this, 1622);
     m_speeds[2] = MakeCombo(this, 1623);
     m_densityEdit = MakeEdit(this, 1505);
-    m_densitySpin = PrinterNamed(new CSpinButton(m_densityEdit, this), 1603);
-    m_relative = PrinterNamed(new QRadioButton(tr("Re&lative"), this), 1644);
-    m_absolute = PrinterNamed(new QRadioButton(tr("A&bsolute"), this), 1643);
+    m_densitySpin = Numbered(new CSpinButton(m_densityEdit, this), 1603);
+    m_relative = Numbered(new QRadioButton(tr("Re&lative"), this), 1644);
+    m_absolute = Numbered(new QRadioButton(tr("A&bsolute"), this), 1643);
     auto* densityGroup = new QButtonGroup(this);
     densityGroup->addButton(m_relative);
     densityGroup->addButton(m_absolute);
     m_directionCombo = MakeCombo(this, 1558, { tr("Normal"), tr("Inverted") });
     m_issueCombo = MakeCombo(this, 1595, { tr("Tear-off"), tr("Rewind"), tr("Peel-off"), tr("Cutter"), tr("Applicator") });
-    m_pauseCheck = PrinterNamed(new QCheckBox(tr("&Pause after cut"), this), 1619);
+    m_pauseCheck = Numbered(new QCheckBox(tr("&Pause after cut"), this), 1619);
     m_cutEdit = MakeEdit(this, 1621);
-    m_cutSpin = PrinterNamed(new CSpinButton(m_cutEdit, this), 1628);
+    m_cutSpin = Numbered(new CSpinButton(m_cutEdit, this), 1628);
     m_backfeedCombo = MakeCombo(this, 1598,
                                 { tr("Normal"), tr("After printing"), tr("Before printing"), tr("Percentage"), tr("Off") });
     m_backfeedEdit = MakeEdit(this, 1120);
-    m_backfeedSpin = PrinterNamed(new CSpinButton(m_backfeedEdit, this), 1602);
+    m_backfeedSpin = Numbered(new CSpinButton(m_backfeedEdit, this), 1602);
     m_tearOffEdit = MakeEdit(this, 1625);
-    m_tearOffSpin = PrinterNamed(new CSpinButton(m_tearOffEdit, this), 1629);
+    m_tearOffSpin = Numbered(new CSpinButton(m_tearOffEdit, this), 1629);
     m_offsetXEdit = MakeEdit(this, 1118);
-    m_offsetXSpin = PrinterNamed(new CSpinButton(m_offsetXEdit, this), 1605);
+    m_offsetXSpin = Numbered(new CSpinButton(m_offsetXEdit, this), 1605);
     m_offsetYEdit = MakeEdit(this, 1125);
-    m_offsetYSpin = PrinterNamed(new CSpinButton(m_offsetYEdit, this), 1606);
+    m_offsetYSpin = Numbered(new CSpinButton(m_offsetYEdit, this), 1606);
     for (QLineEdit* edit : { m_offsetXEdit, m_offsetYEdit })
         DataExchange::AddLeadingZero(edit);
-    m_unitX = PrinterNamed(new QLabel(tr("mm"), this), 1019);
-    m_unitY = PrinterNamed(new QLabel(tr("mm"), this), 1020);
-    m_mirrorCheck = PrinterNamed(new QCheckBox(tr("&Mirror image"), this), 1642);
-    m_fileCheck = PrinterNamed(new QCheckBox(tr("Offer printing to a &file"), this), 1026);
-    m_hint = PrinterNamed(new QLabel(this), 1620);
+    m_unitX = Numbered(new QLabel(tr("mm"), this), 1019);
+    m_unitY = Numbered(new QLabel(tr("mm"), this), 1020);
+    m_mirrorCheck = Numbered(new QCheckBox(tr("&Mirror image"), this), 1642);
+    m_fileCheck = Numbered(new QCheckBox(tr("Offer printing to a &file"), this), 1026);
+    m_hint = Numbered(new QLabel(this), 1620);
     m_hint->setWordWrap(true);
-    m_hidden = PrinterNamed(new QLabel(this), 1188);
+    m_hidden = Numbered(new QLabel(this), 1188);
     m_hidden->hide();
-    m_wizard = PrinterNamed(new QPushButton(tr("Label Set-up &Wizard..."), this), 1709);
+    m_wizard = Numbered(new QPushButton(tr("Label Set-up &Wizard..."), this), 1709);
 
     auto button = [this](int id, const QString& text) {
-        QPushButton* b = PrinterNamed(new QPushButton(text, this), id);
+        QPushButton* b = Numbered(new QPushButton(text, this), id);
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
         return b;

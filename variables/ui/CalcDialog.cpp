@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "design/FormControls.h"
 #include "model/ElementList.h"
 #include "platform/Help.h"
 #include "variables/Calculation.h"
@@ -20,12 +21,6 @@
 namespace {
 const char kOperatorChars[4] = {'+', '-', '*', '/'};
 
-template <class T>
-T* Named(T* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
 }
 
 CCalcDialog::CCalcDialog(CCalculation& calculation, QWidget* parent) : QDialog(parent), m_calculation(calculation)
@@ -39,7 +34,7 @@ CCalcDialog::CCalcDialog(CCalculation& calculation, QWidget* parent) : QDialog(p
     const QString operatorTexts[4] = {tr("&Add (+)"), tr("&Subtract (-)"), tr("&Multiply (\u00d7)"), tr("&Divide (/)")};
     auto* operatorGroup = new QButtonGroup(this);
     for (int i = 0; i < 4; ++i) {
-        m_operators[i] = Named(new QRadioButton(operatorTexts[i], operatorBox), operatorIds[i]);
+        m_operators[i] = Numbered(new QRadioButton(operatorTexts[i], operatorBox), operatorIds[i]);
         operatorGroup->addButton(m_operators[i]);
         operatorRow->addWidget(m_operators[i]);
     }
@@ -51,10 +46,10 @@ CCalcDialog::CCalcDialog(CCalculation& calculation, QWidget* parent) : QDialog(p
         auto* box = new QGroupBox(titles[k], this);
         auto* grid = new QGridLayout(box);
         Operand& o = m_operands[k];
-        o.element = Named(new QRadioButton(tr("&Element:"), box), ids[k][0]);
-        o.combo = Named(new QComboBox(box), ids[k][1]);
-        o.fixed = Named(new QRadioButton(tr("&Fixed value:"), box), ids[k][2]);
-        o.value = Named(new QLineEdit(box), ids[k][3]);
+        o.element = Numbered(new QRadioButton(tr("&Element:"), box), ids[k][0]);
+        o.combo = Numbered(new QComboBox(box), ids[k][1]);
+        o.fixed = Numbered(new QRadioButton(tr("&Fixed value:"), box), ids[k][2]);
+        o.value = Numbered(new QLineEdit(box), ids[k][3]);
         auto* group = new QButtonGroup(box);
         group->addButton(o.element);
         group->addButton(o.fixed);
@@ -68,7 +63,7 @@ CCalcDialog::CCalcDialog(CCalculation& calculation, QWidget* parent) : QDialog(p
     }
 
     auto* decimalsRow = new QHBoxLayout;
-    m_decimals = Named(new QSpinBox(this), IDC_DECIMALS_SPIN);
+    m_decimals = Numbered(new QSpinBox(this), IDC_DECIMALS_SPIN);
     m_decimals->setRange(0, CCalculation::kMaxDecimals);
     if (auto* edit = m_decimals->findChild<QLineEdit*>())
         edit->setObjectName(QString::number(IDC_DECIMALS));

@@ -15,6 +15,7 @@
 #include "app/core/Preferences.h"
 #include "database/DatabaseLink.h"
 #include "database/ui/ListFill.h"
+#include "design/FormControls.h"
 #include "model/Helpers.h"
 #include "platform/MessageBox.h"
 #include "platform/Clock.h"
@@ -23,12 +24,6 @@
 #include "variables/ui/IncPages.h"
 
 namespace {
-template <class W> W* DateTimeNamed(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
 int UnitPromptId(int unit)
 {
     static const int ids[] = {63391, 63384, 63385, 63386};
@@ -53,12 +48,12 @@ std::vector<CVariablePage*> MakeDateTimePages(CVariable& variable)
 
 CDateTimePage1::CDateTimePage1(CDateTime& variable) : CVariablePage(tr("Format")), m_variable(variable)
 {
-    m_presets = DateTimeNamed(new QListWidget(this), 1184);
-    m_custom = DateTimeNamed(new QCheckBox(tr("&Custom format"), this), 1260);
-    m_format = DateTimeNamed(new QLineEdit(this), 1162);
-    m_preview = DateTimeNamed(new QLabel(this), 1178);
-    m_dayFirst = DateTimeNamed(new QRadioButton(tr("&Day first"), this), 1735);
-    m_monthFirst = DateTimeNamed(new QRadioButton(tr("&Month first"), this), 1736);
+    m_presets = Numbered(new QListWidget(this), 1184);
+    m_custom = Numbered(new QCheckBox(tr("&Custom format"), this), 1260);
+    m_format = Numbered(new QLineEdit(this), 1162);
+    m_preview = Numbered(new QLabel(this), 1178);
+    m_dayFirst = Numbered(new QRadioButton(tr("&Day first"), this), 1735);
+    m_monthFirst = Numbered(new QRadioButton(tr("&Month first"), this), 1736);
     auto* group = new QButtonGroup(this);
     group->addButton(m_dayFirst, 0);
     group->addButton(m_monthFirst, 1);
@@ -165,21 +160,21 @@ bool CDateTimePage1::OnKillActive()
 
 CDateTimePage2::CDateTimePage2(CDateTime& variable) : CVariablePage(tr("Offset")), m_variable(variable)
 {
-    m_noOffset = DateTimeNamed(new QRadioButton(tr("&No offset"), this), 1287);
-    m_offset = DateTimeNamed(new QRadioButton(tr("&Offset:"), this), 1304);
-    m_amount = DateTimeNamed(new QLineEdit(this), 1733);
-    m_unit = DateTimeNamed(new QComboBox(this), 1734);
+    m_noOffset = Numbered(new QRadioButton(tr("&No offset"), this), 1287);
+    m_offset = Numbered(new QRadioButton(tr("&Offset:"), this), 1304);
+    m_amount = Numbered(new QLineEdit(this), 1733);
+    m_unit = Numbered(new QComboBox(this), 1734);
     m_unit->addItems({tr("Minutes"), tr("Hours"), tr("Days"), tr("Weeks")});
-    m_input = DateTimeNamed(new QCheckBox(tr("Offset also from an &input"), this), 1261);
-    m_kindLabel = DateTimeNamed(new QLabel(tr("Input &kind:"), this), 1645);
-    m_kind = DateTimeNamed(new QComboBox(this), 1000);
+    m_input = Numbered(new QCheckBox(tr("Offset also from an &input"), this), 1261);
+    m_kindLabel = Numbered(new QLabel(tr("Input &kind:"), this), 1645);
+    m_kind = Numbered(new QComboBox(this), 1000);
     m_kind->addItems({LoadResString(63085), LoadResString(63086)});
     m_kindLabel->setBuddy(m_kind);
-    m_promptLabel = DateTimeNamed(new QLabel(tr("&Prompt:"), this), 1254);
-    m_prompt = DateTimeNamed(new QLineEdit(this), 1072);
+    m_promptLabel = Numbered(new QLabel(tr("&Prompt:"), this), 1254);
+    m_prompt = Numbered(new QLineEdit(this), 1072);
     m_promptLabel->setBuddy(m_prompt);
-    m_fieldLabel = DateTimeNamed(new QLabel(tr("&Field:"), this), 1132);
-    m_fields = DateTimeNamed(new QComboBox(this), 1001);
+    m_fieldLabel = Numbered(new QLabel(tr("&Field:"), this), 1132);
+    m_fields = Numbered(new QComboBox(this), 1001);
     m_fieldLabel->setBuddy(m_fields);
     auto* group = new QButtonGroup(this);
     group->addButton(m_noOffset);

@@ -10,6 +10,7 @@
 
 #include "database/DatabaseLink.h"
 #include "database/ui/ListFill.h"
+#include "design/FormControls.h"
 #include "model/ElementList.h"
 #include "model/Helpers.h"
 #include "platform/MessageBox.h"
@@ -20,12 +21,6 @@
 
 namespace {
 enum { kFixed = 0, kKeyboard = 1, kDatabase = 2, kElement = 11, kCounter = 12 };
-
-template <class W> W* IncNamed(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
 
 void Focus(QLineEdit* edit)
 {
@@ -46,10 +41,10 @@ void FillFields(QComboBox* combo, const QString& name)
 // start value's page and the limit's.
 template <class Page> void MakeFieldAndElementChoices(Page* page)
 {
-    page->m_database = IncNamed(new QRadioButton(Page::tr("&Database field:"), page), 1293);
-    page->m_fields = IncNamed(new QComboBox(page), 1099);
-    page->m_element = IncNamed(new QRadioButton(Page::tr("&Element:"), page), 1294);
-    page->m_elements = IncNamed(new QComboBox(page), 1166);
+    page->m_database = Numbered(new QRadioButton(Page::tr("&Database field:"), page), 1293);
+    page->m_fields = Numbered(new QComboBox(page), 1099);
+    page->m_element = Numbered(new QRadioButton(Page::tr("&Element:"), page), 1294);
+    page->m_elements = Numbered(new QComboBox(page), 1166);
 }
 
 // Shows a value's source: the fixed value or the prompt in its field and the
@@ -98,18 +93,18 @@ std::vector<CVariablePage*> MakeIncNumberPages(CVariable& variable)
 
 CIncPage1::CIncPage1(CIncNumber& variable) : CVariablePage(tr("Start Value")), m_variable(variable)
 {
-    m_fixed = IncNamed(new QRadioButton(tr("&Fixed start value:"), this), 1289);
-    m_value = IncNamed(new QLineEdit(this), 1112);
-    m_keyboard = IncNamed(new QRadioButton(tr("&Keyboard input, prompt:"), this), 1290);
-    m_prompt = IncNamed(new QLineEdit(this), 1072);
-    m_counter = IncNamed(new QRadioButton(tr("&Serial-number counter:"), this), 1291);
-    m_counters = IncNamed(new QComboBox(this), 1292);
+    m_fixed = Numbered(new QRadioButton(tr("&Fixed start value:"), this), 1289);
+    m_value = Numbered(new QLineEdit(this), 1112);
+    m_keyboard = Numbered(new QRadioButton(tr("&Keyboard input, prompt:"), this), 1290);
+    m_prompt = Numbered(new QLineEdit(this), 1072);
+    m_counter = Numbered(new QRadioButton(tr("&Serial-number counter:"), this), 1291);
+    m_counters = Numbered(new QComboBox(this), 1292);
     m_counters->setEditable(true);
-    m_counterLabel = IncNamed(new QLabel(tr("Counter &value:"), this), 1295);
-    m_counterValue = IncNamed(new QLineEdit(this), 1127);
+    m_counterLabel = Numbered(new QLabel(tr("Counter &value:"), this), 1295);
+    m_counterValue = Numbered(new QLineEdit(this), 1127);
     m_counterLabel->setBuddy(m_counterValue);
-    m_newCounter = IncNamed(new QPushButton(tr("&New Counter..."), this), 1137);
-    m_deleteCounter = IncNamed(new QPushButton(tr("&Delete Counter"), this), 1532);
+    m_newCounter = Numbered(new QPushButton(tr("&New Counter..."), this), 1137);
+    m_deleteCounter = Numbered(new QPushButton(tr("&Delete Counter"), this), 1532);
     MakeFieldAndElementChoices(this);
 
     auto* group = new QButtonGroup(this);
@@ -323,16 +318,16 @@ void CIncPage1::OnSheetAccepted()
 
 CIncPage2::CIncPage2(CIncNumber& variable) : CVariablePage(tr("Counting")), m_variable(variable)
 {
-    m_step = IncNamed(new QLineEdit(this), 1113);
-    m_up = IncNamed(new QRadioButton(tr("&Up"), this), 1296);
+    m_step = Numbered(new QLineEdit(this), 1113);
+    m_up = Numbered(new QRadioButton(tr("&Up"), this), 1296);
     m_down = new QRadioButton(tr("&Down"), this);
     m_down->setObjectName(QStringLiteral("1296.1"));
-    m_every = IncNamed(new QLineEdit(this), 1122);
-    m_charSet = IncNamed(new QComboBox(this), 1039);
+    m_every = Numbered(new QLineEdit(this), 1122);
+    m_charSet = Numbered(new QComboBox(this), 1039);
     m_charSet->addItems({tr("Decimal (0-9)"), tr("Hexadecimal (0-9, A-F)"), tr("Letters (A-Z)"),
                          tr("Letters and digits (0-9, A-Z)"), tr("Custom")});
-    m_customLabel = IncNamed(new QLabel(tr("Custom &sequence:"), this), 1301);
-    m_custom = IncNamed(new QLineEdit(this), 1128);
+    m_customLabel = Numbered(new QLabel(tr("Custom &sequence:"), this), 1301);
+    m_custom = Numbered(new QLineEdit(this), 1128);
     m_customLabel->setBuddy(m_custom);
     auto* group = new QButtonGroup(this);
     group->addButton(m_up);
@@ -398,12 +393,12 @@ bool CIncPage2::OnKillActive()
 
 CIncPage3::CIncPage3(CIncNumber& variable) : CVariablePage(tr("Limit")), m_variable(variable)
 {
-    m_mode = IncNamed(new QComboBox(this), 1302);
+    m_mode = Numbered(new QComboBox(this), 1302);
     m_mode->addItems({tr("No limit"), tr("Stop at the limit"), tr("Restart after the limit")});
-    m_fixed = IncNamed(new QRadioButton(tr("&Fixed limit:"), this), 1289);
-    m_value = IncNamed(new QLineEdit(this), 1112);
-    m_keyboard = IncNamed(new QRadioButton(tr("&Keyboard input, prompt:"), this), 1290);
-    m_prompt = IncNamed(new QLineEdit(this), 1072);
+    m_fixed = Numbered(new QRadioButton(tr("&Fixed limit:"), this), 1289);
+    m_value = Numbered(new QLineEdit(this), 1112);
+    m_keyboard = Numbered(new QRadioButton(tr("&Keyboard input, prompt:"), this), 1290);
+    m_prompt = Numbered(new QLineEdit(this), 1072);
     MakeFieldAndElementChoices(this);
     auto* group = new QButtonGroup(this);
     group->addButton(m_fixed, kFixed);

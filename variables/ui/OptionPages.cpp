@@ -16,18 +16,13 @@
 #include "app/ui/ListCtrlEx.h"
 #include "database/DatabaseLink.h"
 #include "database/ui/ListFill.h"
+#include "design/FormControls.h"
 #include "model/Helpers.h"
 #include "platform/MessageBox.h"
 #include "platform/WaitCursor.h"
 #include "variables/OptionList.h"
 
 namespace {
-template <class W> W* OptionNamed(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
 // The move buttons' arrows, drawn here: to the top and the bottom have a bar.
 QIcon ArrowIcon(bool up, bool bar)
 {
@@ -47,7 +42,7 @@ QIcon ArrowIcon(bool up, bool bar)
 
 QPushButton* OptionMoveButton(QWidget* parent, int id, bool up, bool bar, const QString& tip)
 {
-    auto* button = OptionNamed(new QPushButton(parent), id);
+    auto* button = Numbered(new QPushButton(parent), id);
     button->setIcon(ArrowIcon(up, bar));
     button->setToolTip(tip);
     return button;
@@ -65,8 +60,8 @@ std::vector<CVariablePage*> MakeOptionListPages(CVariable& variable)
 
 COptionPage1::COptionPage1(COptionList& variable) : CVariablePage(tr("Options")), m_variable(variable)
 {
-    m_typed = OptionNamed(new QRadioButton(tr("The options are a &typed list"), this), 1290);
-    m_database = OptionNamed(new QRadioButton(tr("The options come from a &database table"), this), 1293);
+    m_typed = Numbered(new QRadioButton(tr("The options are a &typed list"), this), 1290);
+    m_database = Numbered(new QRadioButton(tr("The options come from a &database table"), this), 1293);
     m_typed->setChecked(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_typed);
@@ -98,25 +93,25 @@ int COptionPage1::NextPage() { return m_typed->isChecked() ? 1 : 4; }
 COptionListPage::COptionListPage(COptionList& variable, bool withValues)
     : CVariablePage(withValues ? tr("Options and Values") : tr("Options")), m_variable(variable), m_withValues(withValues)
 {
-    m_list = OptionNamed(new CListCtrlEx(this), 1286);
+    m_list = Numbered(new CListCtrlEx(this), 1286);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     if (withValues)
         m_list->InsertTwoColumns(m_list, 63095, 63096);
     else
         m_list->InsertFullWidthColumn(m_list);
-    m_entry = OptionNamed(new QLineEdit(this), 1111);
+    m_entry = Numbered(new QLineEdit(this), 1111);
     if (withValues)
-        m_value = OptionNamed(new QLineEdit(this), 1121);
-    m_add = OptionNamed(new QPushButton(tr("&Add"), this), 1243);
-    m_replace = OptionNamed(new QPushButton(tr("&Replace"), this), 1283);
-    m_delete = OptionNamed(new QPushButton(tr("&Delete"), this), 1284);
-    m_sort = OptionNamed(new QPushButton(tr("&Sort"), this), 1285);
+        m_value = Numbered(new QLineEdit(this), 1121);
+    m_add = Numbered(new QPushButton(tr("&Add"), this), 1243);
+    m_replace = Numbered(new QPushButton(tr("&Replace"), this), 1283);
+    m_delete = Numbered(new QPushButton(tr("&Delete"), this), 1284);
+    m_sort = Numbered(new QPushButton(tr("&Sort"), this), 1285);
     m_top = OptionMoveButton(this, 1167, true, true, tr("To the top"));
     m_up = OptionMoveButton(this, 1168, true, false, tr("Up"));
     m_down = OptionMoveButton(this, 1170, false, false, tr("Down"));
     m_bottom = OptionMoveButton(this, 1172, false, true, tr("To the bottom"));
-    m_prompt = OptionNamed(new QLineEdit(this), 1072);
+    m_prompt = Numbered(new QLineEdit(this), 1072);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(m_list, 0, 0, 6, 2);
@@ -335,8 +330,8 @@ bool COptionListPage::OnKillActive()
 
 COptionPage3::COptionPage3(COptionList& variable) : CVariablePage(tr("Values")), m_variable(variable)
 {
-    m_same = OptionNamed(new QRadioButton(tr("Each option is its own &value"), this), 1287);
-    m_separate = OptionNamed(new QRadioButton(tr("Each option gets a value of its &own"), this), 1288);
+    m_same = Numbered(new QRadioButton(tr("Each option is its own &value"), this), 1287);
+    m_separate = Numbered(new QRadioButton(tr("Each option gets a value of its &own"), this), 1288);
     m_same->setChecked(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_same);
@@ -364,15 +359,15 @@ void COptionPage3::OnSetActive() { SetButtons(); }
 
 COptionPage5::COptionPage5(COptionList& variable) : CVariablePage(tr("Database")), m_variable(variable)
 {
-    m_path = OptionNamed(new QLabel(this), 1086);
-    m_kind = OptionNamed(new QLabel(this), 1380);
-    m_table = OptionNamed(new QLabel(this), 1381);
-    m_choose = OptionNamed(new QPushButton(tr("&Other Data Source..."), this), 1241);
-    m_order = OptionNamed(new QComboBox(this), 1235);
-    m_keyField = OptionNamed(new QComboBox(this), 1099);
-    m_separate = OptionNamed(new QCheckBox(tr("The options have a &value field of their own"), this), 1288);
-    m_valueField = OptionNamed(new QComboBox(this), 1071);
-    m_prompt = OptionNamed(new QLineEdit(this), 1072);
+    m_path = Numbered(new QLabel(this), 1086);
+    m_kind = Numbered(new QLabel(this), 1380);
+    m_table = Numbered(new QLabel(this), 1381);
+    m_choose = Numbered(new QPushButton(tr("&Other Data Source..."), this), 1241);
+    m_order = Numbered(new QComboBox(this), 1235);
+    m_keyField = Numbered(new QComboBox(this), 1099);
+    m_separate = Numbered(new QCheckBox(tr("The options have a &value field of their own"), this), 1288);
+    m_valueField = Numbered(new QComboBox(this), 1071);
+    m_prompt = Numbered(new QLineEdit(this), 1072);
     for (QLabel* l : {m_path, m_kind, m_table})
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
 

@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "design/FormControls.h"
 #include "model/Element.h"
 #include "model/ElementList.h"
 #include "model/Helpers.h"
@@ -129,11 +130,6 @@ bool IsValidScriptName(const QString& name)
     return true;
 }
 
-template <class W> W* ScriptNamed(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
 } // namespace
 
 std::vector<CVariablePage*> MakeScriptPages(CVariable& variable)
@@ -154,27 +150,27 @@ QStringList CScriptPage1::HelpCategories()
 
 CScriptPage1::CScriptPage1(CMacroScript& variable) : CVariablePage(tr("Macro Script")), m_variable(variable)
 {
-    m_source = ScriptNamed(new QPlainTextEdit(this), 1104);
+    m_source = Numbered(new QPlainTextEdit(this), 1104);
     m_source->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_source->setTabChangesFocus(false);
     QFont mono(QStringLiteral("Liberation Mono"));
     mono.setStyleHint(QFont::TypeWriter);
     m_source->setFont(mono);
-    m_name = ScriptNamed(new QComboBox(this), 1366);
+    m_name = Numbered(new QComboBox(this), 1366);
     m_name->setEditable(true);
     m_name->setInsertPolicy(QComboBox::NoInsert);
-    m_store = ScriptNamed(new QPushButton(tr("&Store"), this), 1362);
-    m_categories = ScriptNamed(new QListWidget(this), 1490);
-    m_groups = ScriptNamed(new QListWidget(this), 1491);
-    m_entries = ScriptNamed(new QListWidget(this), 1492);
-    m_syntax = ScriptNamed(new QLabel(this), 1072);
+    m_store = Numbered(new QPushButton(tr("&Store"), this), 1362);
+    m_categories = Numbered(new QListWidget(this), 1490);
+    m_groups = Numbered(new QListWidget(this), 1491);
+    m_entries = Numbered(new QListWidget(this), 1492);
+    m_syntax = Numbered(new QLabel(this), 1072);
     m_syntax->setWordWrap(true);
     m_syntax->setTextFormat(Qt::PlainText);
     m_syntax->setMinimumHeight(m_syntax->fontMetrics().lineSpacing() * 3);
     m_syntax->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_insert = ScriptNamed(new QPushButton(tr("&Insert"), this), 1493);
-    m_undo = ScriptNamed(new QPushButton(tr("&Undo"), this), 1495);
-    m_check = ScriptNamed(new QPushButton(tr("&Check"), this), 1494);
+    m_insert = Numbered(new QPushButton(tr("&Insert"), this), 1493);
+    m_undo = Numbered(new QPushButton(tr("&Undo"), this), 1495);
+    m_check = Numbered(new QPushButton(tr("&Check"), this), 1494);
 
     auto* nameLabel = new QLabel(tr("Script &name:"), this);
     nameLabel->setBuddy(m_name);
