@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/DbSql.h"
 #include "platform/DbTableReader.h"
 #include "platform/ZipLibrary.h"
 
@@ -70,13 +71,6 @@ private:
     qint64 m_total = 0;
     bool m_withinLimits = true;
 };
-
-QString Quoted(const QString& name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
 
 QStringList SharedStrings(const QByteArray& xml)
 {
@@ -322,9 +316,9 @@ bool StoreSheets(const std::vector<Sheet>& sheets, bool header, QSqlDatabase& ta
         }
         QStringList defs;
         for (int c = 0; c < columns; ++c)
-            defs << Quoted(names[c]) + QLatin1Char(' ') + DbDeclaredType(types[size_t(c)], types[size_t(c)] == kDbVarWChar ? 255 : 0);
+            defs << SqlQuoteName(names[c]) + QLatin1Char(' ') + DbDeclaredType(types[size_t(c)], types[size_t(c)] == kDbVarWChar ? 255 : 0);
         const QString table = sheetName + QLatin1Char('$');
-        if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(Quoted(table), defs.join(QStringLiteral(", "))))) {
+        if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(SqlQuoteName(table), defs.join(QStringLiteral(", "))))) {
             error = {kDbErrFailed, q.lastError().text()};
             target.rollback();
             return false;
@@ -332,7 +326,7 @@ bool StoreSheets(const std::vector<Sheet>& sheets, bool header, QSqlDatabase& ta
         QStringList marks;
         for (int c = 0; c < columns; ++c)
             marks << QStringLiteral("?");
-        q.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(Quoted(table), marks.join(QLatin1Char(','))));
+        q.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(SqlQuoteName(table), marks.join(QLatin1Char(','))));
         for (int row = dataFirst; row <= lastRow; ++row) {
             const auto it = rows.find(row);
             for (int c = 0; c < columns; ++c) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/DbSql.h"
 #include "platform/DbTableReader.h"
 #include "platform/DbTableStream.h"
 #include "platform/LotusSheet.h"
@@ -74,13 +75,6 @@ public:
 private:
     int m_cells = 0;
 };
-
-QString Quoted(const QString& name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
 
 quint16 U16At(const QByteArray& data, qsizetype at)
 {
@@ -213,19 +207,19 @@ bool StoreSheets(const std::vector<Sheet>& sheets, QSqlDatabase& target, DbError
         }
         QStringList defs;
         for (int c = 0; c < columns; ++c)
-            defs << Quoted(names[c]) + QLatin1Char(' ')
+            defs << SqlQuoteName(names[c]) + QLatin1Char(' ')
                     + DbDeclaredType(types[size_t(c)], types[size_t(c)] == kDbVarWChar ? 255 : 0);
         const QString sheetName = sheets[s].name.isEmpty() ? QStringLiteral("Sheet%1").arg(s + 1) : sheets[s].name;
         QString table = sheetName;
         for (int n = 1; tables.contains(table.toLower()); ++n)
             table = sheetName + QLatin1Char('_') + QString::number(n);
         tables.insert(table.toLower());
-        if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(Quoted(table), defs.join(QStringLiteral(", ")))))
+        if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(SqlQuoteName(table), defs.join(QStringLiteral(", ")))))
             return fail(q.lastError());
         QStringList marks;
         for (int c = 0; c < columns; ++c)
             marks << QStringLiteral("?");
-        q.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(Quoted(table), marks.join(QLatin1Char(','))));
+        q.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(SqlQuoteName(table), marks.join(QLatin1Char(','))));
         int next = firstRow + 1;
         for (auto it = rows.upper_bound(firstRow); it != rows.end(); ++it) {
             // The empty rows in between are written in one statement.
@@ -234,7 +228,7 @@ bool StoreSheets(const std::vector<Sheet>& sheets, QSqlDatabase& target, DbError
                     QStringLiteral("WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM g WHERE n < %1) "
                                    "INSERT INTO %2 (%3) SELECT NULL FROM g")
                         .arg(it->first - next)
-                        .arg(Quoted(table), Quoted(names[0]))))
+                        .arg(SqlQuoteName(table), SqlQuoteName(names[0]))))
                 return fail(gaps.lastError());
             next = it->first + 1;
             for (int c = 0; c < columns; ++c) {

@@ -50,8 +50,9 @@ QString TranslateJetSql(const QString& sql, const DbDialect& dialect);
 QString SqlTextLiteral(const QString& text);
 // A text as a literal of the dialect.
 QString SqlTextLiteral(const QString& text, const DbDialect& dialect);
-// A name between the dialect's quotes, an inner closing quote doubled.
-QString SqlQuoteName(const QString& name, const DbDialect& dialect);
+// A name between the dialect's quotes, an inner closing quote doubled; by
+// default standard SQL's double quotes, as SQLite reads them.
+QString SqlQuoteName(const QString& name, const DbDialect& dialect = DbDialect());
 // Jet's Like on texts: '%' any run of characters, '_' one character, letters
 // compared ignoring case; escape, when not null, makes the next character plain.
 bool JetLikeMatch(const QString& pattern, const QString& text, QChar escape = QChar());

@@ -46,13 +46,6 @@ constexpr qint64 kMiB = 1 << 20;
 constexpr qint64 kViewCheckTimeMs = 2000;
 constexpr qint64 kViewCheckBytes = 64 * kMiB;
 
-QString QuotedTableName(const QString& name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
-
 // Whether a saved query's statement means in SQLite what it means in the
 // file's own engine: Access joins texts with '&' (a bitwise and here), and of
 // its functions only these few are SQLite's too, and alike; any other call
@@ -109,18 +102,18 @@ public:
         QStringList defs;
         QStringList marks;
         for (const DbColumn& c : columns) {
-            defs << QuotedTableName(c.name) + QLatin1Char(' ') + DbDeclaredType(c.type, c.size);
+            defs << SqlQuoteName(c.name) + QLatin1Char(' ') + DbDeclaredType(c.type, c.size);
             marks << QStringLiteral("?");
         }
         QStringList keys;
         for (const QString& k : key)
-            keys << QuotedTableName(k);
+            keys << SqlQuoteName(k);
         if (!keys.isEmpty())
             defs << QStringLiteral("PRIMARY KEY (%1)").arg(keys.join(QLatin1Char(',')));
         if (!m_query.exec(
-                QStringLiteral("CREATE TABLE %1 (%2)").arg(QuotedTableName(name), defs.join(QStringLiteral(", "))))
+                QStringLiteral("CREATE TABLE %1 (%2)").arg(SqlQuoteName(name), defs.join(QStringLiteral(", "))))
             || !m_query.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)")
-                                    .arg(QuotedTableName(name), marks.join(QLatin1Char(','))))) {
+                                    .arg(SqlQuoteName(name), marks.join(QLatin1Char(','))))) {
             m_error = {kDbErrFailed, m_query.lastError().text()};
             return false;
         }
@@ -179,7 +172,7 @@ public:
         for (bool made = true; made && !waiting.isEmpty();) {
             made = false;
             for (qsizetype i = 0; i < waiting.size();) {
-                const QString view = QuotedTableName(waiting[i].first);
+                const QString view = SqlQuoteName(waiting[i].first);
                 authorizer.refused.clear();
                 bool ran = false;
                 {

@@ -23,6 +23,7 @@
 
 #include "platform/Ansi.h"
 #include "platform/CsvLibrary.h"
+#include "platform/DbSql.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -33,13 +34,6 @@ constexpr qint64 kMaxRows = 1000000;
 constexpr int kMaxColumns = 255;             // the most columns a table of the driver has
 constexpr size_t kMaxFieldBytes = 65535;     // the most a Memo value of the driver holds
 constexpr qint64 kMaxCells = 20 * 1000 * 1000; // rows times columns of the table
-
-QString QuotedTextName(const QString& name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
 
 // Code page 850 as glibc's iconv gives it, byte by byte (a single-byte page).
 bool Cp850Table(std::array<char16_t, 256>& table)
@@ -677,15 +671,15 @@ bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlData
     const QString table = TextTableName(QFileInfo(localPath).fileName());
     QStringList defs;
     for (int c = 0; c < columns; ++c)
-        defs << QuotedTextName(names[c]) + QLatin1Char(' ') + DbDeclaredType(types[size_t(c)], widths[size_t(c)]);
+        defs << SqlQuoteName(names[c]) + QLatin1Char(' ') + DbDeclaredType(types[size_t(c)], widths[size_t(c)]);
     QSqlQuery q(target);
-    if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuotedTextName(table), defs.join(QStringLiteral(", ")))))
+    if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(SqlQuoteName(table), defs.join(QStringLiteral(", ")))))
         return fail(q.lastError().text());
     QStringList marks;
     for (int c = 0; c < columns; ++c)
         marks << QStringLiteral("?");
     if (!q.prepare(
-            QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(QuotedTextName(table), marks.join(QLatin1Char(',')))))
+            QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(SqlQuoteName(table), marks.join(QLatin1Char(',')))))
         return fail(q.lastError().text());
 
     // Second pass: every value in its column's type.
