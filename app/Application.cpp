@@ -33,6 +33,7 @@
 #include "design/ElementView.h"
 #include "help/HelpSystem.h"
 #include "model/Helpers.h"
+#include "model/LogFont.h"
 #include "model/MissingFile.h"
 #include "platform/Help.h"
 #include "platform/CupsLibrary.h"
@@ -228,6 +229,11 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     case CSingleInstance::kListening:
         if (!m_spoolerWarmUp.joinable())
             m_spoolerWarmUp = std::thread([] { CupsLibrary().Functions(); });
+        // The program's faces are registered while the printing library
+        // loads: both are long, and only the printer's settings need the
+        // library. A start that hands over to the running instance needs
+        // neither.
+        RegisterProgramFonts();
         break;
     case CSingleInstance::kHandedOver:
         m_exitStatus = printRun ? kExitOtherInstance : kExitDone;

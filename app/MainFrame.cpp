@@ -175,6 +175,7 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
     setCentralWidget(m_splitter);
     m_rightTemplate = 416;
     m_clientReady = m_rightPane != nullptr;
+    m_firstPane = m_clientReady;
     // The zoom, the tools, editing, the label and print mode are the canvas's.
     m_designView->InstallCommands(this);
     InstallKeys();
@@ -475,6 +476,7 @@ void CMainFrame::ReplaceRightPane(QWidget* pane)
 {
     if (m_designView)
         m_designView->KeepZoomThroughPaneChange();
+    m_firstPane = false;
     if (m_rightPane) {
         m_paneHost->takeWidget();
         m_rightPane->hide();
@@ -498,6 +500,11 @@ bool CMainFrame::ShowElementView(CElement* element)
         if (HasTabControl(element) && m_rightPane)
             if (auto* tab = m_rightPane->findChild<CTab*>())
                 tab->Reselect();
+        return true;
+    }
+    if (!element && m_keepFirstPane) {
+        g_UndoCtrl.WatchElement(nullptr);
+        FitRightPane();
         return true;
     }
     ReplaceRightPane(nullptr);
@@ -539,10 +546,19 @@ void CMainFrame::RefreshSettingsPane()
 
 bool CMainFrame::NewLabel()
 {
-    ShowElementView(nullptr);
+    // A start makes its first label right after the window. The settings pane
+    // the window was made with shows the printer and the stock, which a new
+    // label leaves as they are, and has drawn no preview yet: it stays,
+    // where making it again, twice, was a tenth of a start. Any other pane
+    // goes before the old label's elements do, and comes anew with the label.
+    const bool keep = m_firstPane && !m_shownElement && m_rightPane && !m_rightPane->isVisible();
+    if (!keep)
+        ShowElementView(nullptr);
     if (!m_document->OnNewDocument())
         return false;
+    m_keepFirstPane = keep;
     m_designView->OnInitialUpdate();
+    m_keepFirstPane = false;
     UpdateTitle();
     return true;
 }

@@ -164,6 +164,10 @@ private:
     QLabel* m_positionPane = nullptr;
     QLabel* m_zoomPane = nullptr;
     bool m_clientReady = false;
+    // The settings pane the window was made with, not replaced since: until
+    // it is first shown it holds nothing a new label would change.
+    bool m_firstPane = false;
+    bool m_keepFirstPane = false;
     bool m_printMode = false;
     CElement* m_shownElement = nullptr;
     QMenu* m_fileMenu = nullptr;

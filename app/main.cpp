@@ -3,7 +3,6 @@
 #include "app/Application.h"
 #include "app/MainFrame.h"
 #include "bench/startup/FirstPaint.h"
-#include "model/LogFont.h"
 #include "model/SerialClasses.h"
 #include "platform/SessionEnd.h"
 
@@ -16,7 +15,6 @@ int main(int argc, char* argv[])
     SessionEnd::Install();
     InstallMessageBoxHandler();
     RegisterSerialClasses();
-    RegisterProgramFonts();
     CQuorvaneApp quorvane;
     if (quorvane.InitInstance(QApplication::arguments().mid(1))) {
         if (!SessionEnd::Requested())

@@ -257,6 +257,12 @@ int RegisterProgramFonts(const QString& folder)
     const QString dir
         = QDir(folder.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/fonts") : folder)
               .absolutePath();
+    // A folder is registered once a process: a second pass would add its
+    // faces to font configuration a second time.
+    static QHash<QString, int> done;
+    const auto before = done.constFind(dir);
+    if (before != done.constEnd())
+        return *before;
     int count = 0;
     const QStringList files = QDir(dir).entryList({ QStringLiteral("*.ttf"), QStringLiteral("*.otf") }, QDir::Files);
     // The folder is given to font configuration whole, which keeps what it
@@ -281,6 +287,7 @@ int RegisterProgramFonts(const QString& folder)
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
     // Faces measured before may now resolve to other files.
     g_FontMetricsCache.Clear();
+    done.insert(dir, count);
     return count;
 }
 

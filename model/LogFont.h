@@ -120,7 +120,8 @@ QString MetricsCacheKey(const LOGFONT& lf);
 
 // Registers the faces delivered with the program (the folder "fonts" beside
 // the program, or the given folder) and maps the common Windows faces onto
-// metric-compatible free faces. Answers how many font files were registered.
+// metric-compatible free faces. Answers how many font files were registered;
+// a folder registered before is not registered again, and answers as it did.
 int RegisterProgramFonts(const QString& folder = QString());
 
 // The largest size a printer font record holds: tenths of a point for a
