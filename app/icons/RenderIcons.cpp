@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include "resources/png/UnfilteredPng.h"
+
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -61,9 +63,10 @@ int main(int argc, char* argv[])
         renderers.push_back(std::move(renderer));
     }
     auto write = [](const QImage& image, const QString& path) {
-        if (image.convertToFormat(QImage::Format_ARGB32).save(path, "PNG"))
+        QString why;
+        if (WriteUnfilteredPng(image.convertToFormat(QImage::Format_ARGB32), path, &why))
             return true;
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(why));
         return false;
     };
     for (int size : sizes) {

@@ -5,8 +5,12 @@
 // pictures/<number>.png).
 //
 // usage: quorvane_draw_pictures PICTURE_FOLDER SPLASH_FILE
+//        quorvane_draw_pictures --repack FOLDER PNG_FILE...
+//   writes the committed pictures again into FOLDER as the drawn ones are
+//   written: same pixels, rows stored unfiltered.
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -14,6 +18,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+
+#include "resources/png/UnfilteredPng.h"
 
 #include <cstdio>
 #include <functional>
@@ -48,10 +54,29 @@ QImage Canvas(int width, int height, const QColor& fill = Qt::transparent)
 
 bool Save(const QImage& image, const QString& path, const char* format)
 {
-    if (image.save(path, format))
+    QString why;
+    if (qstrcmp(format, "PNG") == 0 ? WriteUnfilteredPng(image, path, &why) : image.save(path, format))
         return true;
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    std::fprintf(stderr, "cannot write %s %s\n", qPrintable(path), qPrintable(why));
     return false;
+}
+
+// The committed pictures are written again as the drawn ones are, into the
+// build's picture folder, with the same pixels.
+int Repack(const QDir& folder, const QStringList& files)
+{
+    if (!QDir().mkpath(folder.path()))
+        return 1;
+    for (const QString& file : files) {
+        const QImage picture(file, "PNG");
+        if (picture.isNull()) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(file));
+            return 1;
+        }
+        if (!Save(picture, folder.filePath(QFileInfo(file).fileName()), "PNG"))
+            return 1;
+    }
+    return 0;
 }
 
 // A label with a barcode: the program's mark.
@@ -532,8 +557,15 @@ int main(int argc, char* argv[])
     // Text needs the font database, which needs an application; no screen.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "--repack") == 0) {
+        QStringList files;
+        for (int i = 3; i < argc; ++i)
+            files << QString::fromLocal8Bit(argv[i]);
+        return Repack(QDir(QString::fromLocal8Bit(argv[2])), files);
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s PICTURE_FOLDER SPLASH_FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PICTURE_FOLDER SPLASH_FILE\n       %s --repack FOLDER PNG_FILE...\n",
+            argv[0], argv[0]);
         return 2;
     }
     // The metric twin of the dialogs' sans face, so that every build draws alike.
