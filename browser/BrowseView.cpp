@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "app/icons/CommandIcons.h"
 #include "app/zipimport/ZipImport.h"
 #include "browser/FileFindDlg.h"
 #include "browser/FileView.h"
@@ -269,28 +270,7 @@ std::vector<CBrowseView::tagTREEENTRY> CBrowseView::ChildEntries(const QTreeWidg
 
 QIcon CBrowseView::PlaceIcon(const tagTREEENTRY& entry)
 {
-    QStyle::StandardPixmap pixmap = QStyle::SP_DirIcon;
-    switch (entry.place) {
-    case ShellPlace::Desktop:
-        pixmap = QStyle::SP_DesktopIcon;
-        break;
-    case ShellPlace::Home:
-        pixmap = QStyle::SP_DirHomeIcon;
-        break;
-    case ShellPlace::Computer:
-        pixmap = QStyle::SP_ComputerIcon;
-        break;
-    case ShellPlace::Network:
-        pixmap = QStyle::SP_DriveNetIcon;
-        break;
-    case ShellPlace::Volume:
-        pixmap = entry.network     ? QStyle::SP_DriveNetIcon
-            : entry.item.removable ? QStyle::SP_DriveFDIcon
-                                   : QStyle::SP_DriveHDIcon;
-        break;
-    case ShellPlace::Folder:
-        break;
-    }
+    const QStyle::StandardPixmap pixmap = PlacePixmap(entry.place, entry.network, entry.item.removable);
     // One icon of each kind, made once.
     auto it = m_icons.find(int(pixmap));
     if (it == m_icons.end())

@@ -258,3 +258,22 @@ QIcon BrowserProgramIcon()
 {
     return ProgramPicture(QStringLiteral("halvane"));
 }
+
+QStyle::StandardPixmap PlacePixmap(ShellPlace place, bool network, bool removable)
+{
+    switch (place) {
+    case ShellPlace::Desktop:
+        return QStyle::SP_DesktopIcon;
+    case ShellPlace::Home:
+        return QStyle::SP_DirHomeIcon;
+    case ShellPlace::Computer:
+        return QStyle::SP_ComputerIcon;
+    case ShellPlace::Network:
+        return QStyle::SP_DriveNetIcon;
+    case ShellPlace::Volume:
+        return network ? QStyle::SP_DriveNetIcon : removable ? QStyle::SP_DriveFDIcon : QStyle::SP_DriveHDIcon;
+    case ShellPlace::Folder:
+        break;
+    }
+    return QStyle::SP_DirIcon;
+}

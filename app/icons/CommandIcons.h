@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QIcon>
+#include <QStyle>
+
+#include "platform/ShellNamespace.h"
 
 // The pictures of the commands of both programs and their program icons: our
 // own drawings, SVG on a 16-pixel grid (the program icons on a 32-pixel one),
@@ -19,3 +22,8 @@ QIcon BrowserCommandIcon(int commandId);
 // The window icons of the label designer and of the label browser.
 QIcon ProgramIcon();
 QIcon BrowserProgramIcon();
+
+// The style's picture of an entry of the folder trees of both programs: the
+// places by their kind, a volume as a network mount, a removable device or a
+// fixed disk, and a folder as a folder.
+QStyle::StandardPixmap PlacePixmap(ShellPlace place, bool network = false, bool removable = false);

@@ -19,6 +19,7 @@
 #include <climits>
 
 #include "app/core/Quorvane.h"
+#include "app/icons/CommandIcons.h"
 #include "app/zipimport/FolderDlg.h"
 #include "model/Helpers.h"
 #include "model/SignData.h"
@@ -205,26 +206,7 @@ QTreeWidgetItem* CZipImport::MakePlaceItem(ShellPlace place, const QString& name
     item->setText(0, name);
     item->setData(0, kPathRole, path);
     item->setData(0, kPlaceRole, int(place));
-    QStyle::StandardPixmap icon = QStyle::SP_DirIcon;
-    switch (place) {
-    case ShellPlace::Desktop:
-        icon = QStyle::SP_DesktopIcon;
-        break;
-    case ShellPlace::Home:
-        icon = QStyle::SP_DirHomeIcon;
-        break;
-    case ShellPlace::Computer:
-        icon = QStyle::SP_ComputerIcon;
-        break;
-    case ShellPlace::Network:
-        icon = QStyle::SP_DriveNetIcon;
-        break;
-    case ShellPlace::Volume:
-        icon = QStyle::SP_DriveHDIcon;
-        break;
-    case ShellPlace::Folder:
-        break;
-    }
+    const QStyle::StandardPixmap icon = PlacePixmap(place);
     item->setIcon(0, icon == QStyle::SP_DirIcon ? m_folderIcon : style()->standardIcon(icon));
     item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     return item;
