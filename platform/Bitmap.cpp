@@ -8,14 +8,13 @@
 #include <QTransform>
 #include <QtEndian>
 
-#include <png.h>
-
 #include <algorithm>
 #include <array>
 #include <vector>
 
 #include "platform/LocalPath.h"
 #include "platform/PictureReader.h"
+#include "platform/png/UnfilteredPng.h"
 
 namespace
 {
@@ -389,66 +388,17 @@ void CBitmap::FixUpAfterLoad()
     }
 }
 
-namespace
-{
-struct PngOutput {
-    QByteArray bytes;
-};
-
-void AppendPngBytes(png_structp png, png_bytep data, png_size_t length)
-{
-    static_cast<PngOutput*>(png_get_io_ptr(png))->bytes.append(reinterpret_cast<const char*>(data), qsizetype(length));
-}
-
-void FlushNothing(png_structp) { }
-
-// A thumbnail is written at every save: 24-bit colour without a row filter at
-// zlib's fastest level, which costs a few per cent of size and a fraction of
-// the time of the default filters' search and compression.
-bool EncodeThumbnailPng(const QImage& rgb32, QByteArray& out)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    PngOutput output;
-    std::vector<png_bytep> rows(size_t(rgb32.height()));
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        return false;
-    }
-    png_set_write_fn(png, &output, AppendPngBytes, FlushNothing);
-    png_set_IHDR(png, info, png_uint_32(rgb32.width()), png_uint_32(rgb32.height()), 8, PNG_COLOR_TYPE_RGB,
-        PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_compression_level(png, 1);
-    png_write_info(png, info);
-    // Each pixel is held as B, G, R and an unused byte on this little-endian
-    // machine, or in the reverse order on a big-endian one.
-    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-        png_set_bgr(png);
-        png_set_filler(png, 0, PNG_FILLER_AFTER);
-    } else {
-        png_set_filler(png, 0, PNG_FILLER_BEFORE);
-    }
-    for (int y = 0; y < rgb32.height(); ++y)
-        rows[size_t(y)] = const_cast<png_bytep>(rgb32.constScanLine(y));
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    out = std::move(output.bytes);
-    return true;
-}
-} // namespace
-
 bool CBitmap::SaveThumbnail(const QString& localPath) const
 {
     if (m_image.isNull())
         return false;
     const QImage image
         = m_image.format() == QImage::Format_RGB32 ? m_image : m_image.convertToFormat(QImage::Format_RGB32);
+    // A thumbnail is written at every save: 24-bit colour without a row
+    // filter at zlib's fastest level, which costs a few per cent of size and a
+    // fraction of the time of the default filters' search and compression.
     QByteArray bytes;
-    if (image.isNull() || !EncodeThumbnailPng(image, bytes))
+    if (image.isNull() || !EncodeUnfilteredPng(image, 1, false, bytes))
         return false;
     return WriteFileAtomically(localPath, bytes);
 }

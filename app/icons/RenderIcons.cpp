@@ -16,7 +16,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-#include "resources/png/UnfilteredPng.h"
+#include "platform/png/UnfilteredPng.h"
 
 #include <cstdio>
 #include <memory>

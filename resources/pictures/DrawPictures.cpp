@@ -19,7 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "resources/png/UnfilteredPng.h"
+#include "platform/png/UnfilteredPng.h"
 
 #include <cstdio>
 #include <functional>
