@@ -444,9 +444,12 @@ QStringList ReaderContainerArguments(
         if (QFileInfo(readerPath).canonicalFilePath() != real)
             readerPath = real;
         readable.append({ real, real });
+        // A name is out of sight inside when it lies in a hidden folder, but
+        // not in the program's, which is shown again: a link there is seen
+        // and leads to the file, and bubblewrap cannot bind over a link.
         const QStringList hidden = HiddenFolders();
-        const bool nameHidden = std::any_of(hidden.begin(), hidden.end(),
-            [&](const QString& folder) { return readerPath.startsWith(folder + QLatin1Char('/')); });
+        const auto beneath = [&](const QString& folder) { return readerPath.startsWith(folder + QLatin1Char('/')); };
+        const bool nameHidden = std::any_of(hidden.begin(), hidden.end(), beneath) && !beneath(programFolder);
         if (readerPath != real && nameHidden)
             readable.append({ real, readerPath });
     }
