@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -257,6 +258,12 @@ void CImage::ReportImagingError(int result, const QString& name)
     case CBitmap::kLoadTimedOut:
         ShowMessage(
             { 63006, FormatResString(63006, { name, QString::number(PictureReadClockMs() / 1000) }), MB_OK, 63006 });
+        return;
+    case CBitmap::kLoadOutOfProcessorTime:
+        // It ran at least as long as the processor time it used up.
+        ShowMessage({ 63006,
+            FormatResString(63006, { name, QString::number(std::max<qint64>(1, PictureReadProcessorMs() / 1000)) }),
+            MB_OK, 63006 });
         return;
     case 2:
     case -6:
