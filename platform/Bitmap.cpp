@@ -13,6 +13,7 @@
 #include <climits>
 #include <vector>
 
+#include "platform/GreyPicture.h"
 #include "platform/LocalPath.h"
 #include "platform/PictureReader.h"
 #include "platform/png/UnfilteredPng.h"
@@ -219,7 +220,7 @@ public:
         if (m_band.isNull() || y < m_first || y >= m_first + m_band.height()) {
             m_first = y;
             const int rows = std::min(kBand, m_source.height() - y);
-            m_band = m_source.copy(0, y, m_source.width(), rows).convertToFormat(QImage::Format_Grayscale8);
+            m_band = GreyPicture(m_source.copy(0, y, m_source.width(), rows));
             if (m_band.isNull())
                 return nullptr;
         }

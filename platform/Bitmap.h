@@ -17,8 +17,8 @@ class CBitmap
 public:
     // Load results; 0 is success. The numbers are those the picture element's
     // error table knows: not found, unreadable (or too large), out of memory;
-    // and the program's own: the operator cancelled the read, or it ran out
-    // of time on the clock.
+    // and the program's own: the operator cancelled the read, it ran out of
+    // time on the clock, or it used up its processor time.
     enum LoadError {
         kLoadOk = 0,
         kLoadNotFound = 2,
@@ -27,6 +27,7 @@ public:
         kLoadNoMemory = -1,
         kLoadCancelled = -100,
         kLoadTimedOut = -101,
+        kLoadOutOfProcessorTime = -102,
     };
     // Reductions to one bit per pixel: a plain threshold, then the dithering
     // methods in the order the picture element numbers them.

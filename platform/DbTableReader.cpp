@@ -502,8 +502,17 @@ bool RunReaderProgram(const QString& format, const QString& localPath, QByteArra
     }
     output.clear();
     const WaitEnd end = WaitForReader(reader, output, limits, QFileInfo(localPath).fileName());
-    if (end == WaitEnd::kFinished)
-        return true;
+    if (end == WaitEnd::kFinished) {
+        // A reader whose read used up its processor time leaves its mark:
+        // its end alone (a kill, or its library's error) would look like a
+        // crash's or a damaged file's.
+        if (!QFileInfo::exists(QDir(folder.path()).filePath(QLatin1String(kReaderOutOfProcessorTime))))
+            return true;
+        if (stop)
+            *stop = ReaderStop::kProcessorTime;
+        error = { kDbErrFailed, readError };
+        return false;
+    }
     // The group's leader is not yet collected, so its number still names
     // this group alone.
     if (reader.state() != QProcess::NotRunning)

@@ -30,8 +30,10 @@ struct ReaderLimits {
 ReaderLimits TableReaderLimits(qint64 fileSize);
 
 // Why a run of the reader program was ended before the reader ended: the
-// operator's Cancel (or the session's end), or the time on the clock.
-enum class ReaderStop { kNone, kCancelled, kClock };
+// operator's Cancel (or the session's end), or the time on the clock; or why
+// the reader ended without its result: its read used up the processor time
+// (of the reader or of a program it started).
+enum class ReaderStop { kNone, kCancelled, kClock, kProcessorTime };
 
 // The two halves of RunTableReader: the reader program's whole output, and
 // that output handed to the handler. Without limits, a table file's.
