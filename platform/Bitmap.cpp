@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <limits>
 #include <vector>
 
 #include "platform/GreyPicture.h"
@@ -457,4 +458,23 @@ void CBitmap::Combine(const CBitmap& source, const CRect& sourceRect)
     QPainter p(&m_image);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(0, 0, part);
+}
+
+bool CBitmap::ReadsAsPicture(const QString& localPath)
+{
+    QFile file;
+    if (OpenRegularFile(localPath, std::numeric_limits<qint64>::max(), file) != FileRead::Read)
+        return false;
+    const QByteArray head = file.peek(kPictureHeadSize);
+    const QByteArray format = InProcessPictureFormat(head);
+    if (format.isEmpty()) {
+        if (ReaderPictureCoder(head, QFileInfo(localPath).suffix()).isEmpty())
+            return false;
+        file.close();
+        CBitmap bitmap;
+        return bitmap.Load(localPath) == kLoadOk;
+    }
+    QImageReader reader(&file, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.canRead() && reader.size().isValid() && !DeclaredTooLarge(reader, head, QSize());
 }
