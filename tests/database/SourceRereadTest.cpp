@@ -9,50 +9,19 @@
 
 #include <gtest/gtest.h>
 
-#include <shapefil.h>
-
 #include "database/DatabaseLink.h"
 #include "tests/common/TestSupport.h"
+#include "tests/database/PartsFiles.h"
 #include "tests/database/LotusFixture.h"
 #include "tests/database/XlsFixture.h"
-#include "tests/platform/JetFixture.h"
 
 namespace sourcereread
 {
-// Article and name of each record.
-using Rows = QList<std::pair<QString, QString>>;
-
-bool WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-// Written in place by the library the reader reads dBASE files with.
-bool WriteDbase(const QString& path, const Rows& rows)
-{
-    DBFHandle h = DBFCreate(QFile::encodeName(path).constData());
-    if (!h)
-        return false;
-    bool ok = DBFAddNativeFieldType(h, "ARTICLE", 'C', 10, 0) == 0 && DBFAddNativeFieldType(h, "NAME", 'C', 20, 0) == 1;
-    for (int i = 0; ok && i < rows.size(); ++i)
-        ok = DBFWriteStringAttribute(h, i, 0, rows[i].first.toLatin1().constData())
-            && DBFWriteStringAttribute(h, i, 1, rows[i].second.toLatin1().constData());
-    DBFClose(h);
-    return ok;
-}
-
-// The table "Parts" keyed by its article, with the saved queries given.
-bool WriteAccess(const QString& path, const Rows& rows, const QList<jetfixture::SavedQuery>& queries = {},
-    const QString& table = QStringLiteral("Parts"))
-{
-    jetfixture::Table parts { table,
-        { { QStringLiteral("Article"), jetfixture::kText, 20 }, { QStringLiteral("Name"), jetfixture::kText, 40 } },
-        { QStringLiteral("Article") }, {} };
-    for (const auto& [article, name] : rows)
-        parts.rows.append({ article, name });
-    return WriteBytes(path, jetfixture::BuildJet4File({ parts }, queries));
-}
+using partsfiles::Rows;
+using partsfiles::WriteAccess;
+using partsfiles::WriteAccessRows;
+using partsfiles::WriteBytes;
+using partsfiles::WriteDbase;
 
 bool WriteXls(const QString& path, const Rows& rows)
 {
@@ -73,11 +42,6 @@ bool WriteLotus(const QString& path, const Rows& rows)
         cells.append(lotusfixture::Label(i + 1, 1, rows[i].second.toLatin1()));
     }
     return WriteBytes(path, lotusfixture::Wk1(cells));
-}
-
-bool WriteAccessRows(const QString& path, const Rows& rows)
-{
-    return WriteAccess(path, rows);
 }
 
 bool WriteText(const QString& path, const Rows& rows)

@@ -67,48 +67,40 @@ TEST_F(PictureReadStopTest, TheOperatorsCancelIsReportedToNoOne)
     EXPECT_FALSE(chooser.HasPreview());
 }
 
-TEST_F(PictureReadStopTest, AReadStoppedByTheClockSaysSo)
+// A read that stops on one of its bounds says which, in the picture element
+// and in the chooser on OK (in place of its "cannot be loaded"). The
+// interpreter uses up a second of processor time long before a minute's clock
+// ends.
+TEST_F(PictureReadStopTest, AReadStoppedByABoundSaysWhich)
 {
-    SetPictureReadClockMs(2000);
-    MessageRecorder messages;
-    CImage picture;
-    EXPECT_FALSE(picture.LoadFromFile(nullptr, m_endless, 0, false));
-    ASSERT_EQ(messages.Ids(), std::vector<int> { 63006 });
-    const QString text = messages.Messages()[0].text;
-    EXPECT_TRUE(text.contains(m_endless)) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("longer than 2 seconds"))) << text.toStdString();
+    const struct {
+        const char* bound;
+        int clockMs;
+        int processorMs;
+        const char* said;
+    } cases[] = {
+        { "the clock", 2000, 10000, "longer than 2 seconds" },
+        { "the processor time", 60000, 1000, "longer than 1 seconds" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bound);
+        SetPictureReadClockMs(c.clockMs);
+        SetPictureReadProcessorMs(c.processorMs);
+        MessageRecorder messages;
+        CImage picture;
+        EXPECT_FALSE(picture.LoadFromFile(nullptr, m_endless, 0, false));
+        ASSERT_EQ(messages.Ids(), std::vector<int> { 63006 });
+        const QString text = messages.Messages()[0].text;
+        EXPECT_TRUE(text.contains(m_endless)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.said))) << text.toStdString();
 
-    // The chooser says the same on OK, in place of its "cannot be loaded".
-    messages.Clear();
-    CImageSelect chooser;
-    chooser.setDirectory(m_dir.path());
-    chooser.show();
-    chooser.selectFile(m_endless);
-    chooser.accept();
-    EXPECT_EQ(messages.Ids(), std::vector<int> { 63006 });
-    EXPECT_TRUE(chooser.isVisible());
-}
-
-// The interpreter uses up its second of processor time long before the
-// clock's minute ends.
-TEST_F(PictureReadStopTest, AReadThatUsesUpItsProcessorTimeSaysSo)
-{
-    SetPictureReadClockMs(60000);
-    SetPictureReadProcessorMs(1000);
-    MessageRecorder messages;
-    CImage picture;
-    EXPECT_FALSE(picture.LoadFromFile(nullptr, m_endless, 0, false));
-    ASSERT_EQ(messages.Ids(), std::vector<int> { 63006 });
-    const QString text = messages.Messages()[0].text;
-    EXPECT_TRUE(text.contains(m_endless)) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("longer than 1 seconds"))) << text.toStdString();
-
-    messages.Clear();
-    CImageSelect chooser;
-    chooser.setDirectory(m_dir.path());
-    chooser.show();
-    chooser.selectFile(m_endless);
-    chooser.accept();
-    EXPECT_EQ(messages.Ids(), std::vector<int> { 63006 });
-    EXPECT_TRUE(chooser.isVisible());
+        messages.Clear();
+        CImageSelect chooser;
+        chooser.setDirectory(m_dir.path());
+        chooser.show();
+        chooser.selectFile(m_endless);
+        chooser.accept();
+        EXPECT_EQ(messages.Ids(), std::vector<int> { 63006 });
+        EXPECT_TRUE(chooser.isVisible());
+    }
 }

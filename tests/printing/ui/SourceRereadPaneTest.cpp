@@ -6,47 +6,19 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <shapefil.h>
-
 #include "database/DatabaseLink.h"
 #include "database/FilterList.h"
 #include "database/ui/DbaseCtrl.h"
 #include "printing/ui/DataCtrl.h"
-#include "tests/platform/JetFixture.h"
+#include "tests/database/PartsFiles.h"
 #include "tests/printing/ui/PrintPaneFixture.h"
 
 namespace sourcerereadpane
 {
-using Rows = QList<std::pair<QString, QString>>;
-
-bool WriteDbaseRows(const QString& path, const Rows& rows)
-{
-    DBFHandle h = DBFCreate(QFile::encodeName(path).constData());
-    if (!h)
-        return false;
-    bool ok = DBFAddNativeFieldType(h, "ARTICLE", 'C', 10, 0) == 0 && DBFAddNativeFieldType(h, "NAME", 'C', 20, 0) == 1;
-    for (int i = 0; ok && i < rows.size(); ++i)
-        ok = DBFWriteStringAttribute(h, i, 0, rows[i].first.toLatin1().constData())
-            && DBFWriteStringAttribute(h, i, 1, rows[i].second.toLatin1().constData());
-    DBFClose(h);
-    return ok;
-}
-
-bool WriteFileBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-bool WriteAccessRows(const QString& path, const Rows& rows)
-{
-    jetfixture::Table parts { QStringLiteral("Parts"),
-        { { QStringLiteral("Article"), jetfixture::kText, 20 }, { QStringLiteral("Name"), jetfixture::kText, 40 } },
-        { QStringLiteral("Article") }, {} };
-    for (const auto& [article, name] : rows)
-        parts.rows.append({ article, name });
-    return WriteFileBytes(path, jetfixture::BuildJet4File({ parts }));
-}
+using partsfiles::Rows;
+using partsfiles::WriteAccessRows;
+using partsfiles::WriteBytes;
+using partsfiles::WriteDbase;
 
 struct PaneSource {
     const char* name;
@@ -121,7 +93,7 @@ TEST_P(SourceRereadPaneTest, ARecordAddedAfterTheLabelOpenedPrintsAndABrokenFile
     DeletePane();
 
     // Then the file is spoilt: the pane says so and prints the last reading.
-    ASSERT_TRUE(WriteFileBytes(path, QByteArray("no table in here\n").repeated(64)));
+    ASSERT_TRUE(WriteBytes(path, QByteArray("no table in here\n").repeated(64)));
     {
         MessageRecorder messages;
         ASSERT_NE(OpenPane(420, 800), nullptr);
@@ -138,7 +110,7 @@ TEST_P(SourceRereadPaneTest, ARecordAddedAfterTheLabelOpenedPrintsAndABrokenFile
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SourceRereadPaneTest,
-    ::testing::Values(PaneSource { "dBASE", 2, "stock.dbf", "stock", WriteDbaseRows },
+    ::testing::Values(PaneSource { "dBASE", 2, "stock.dbf", "stock", WriteDbase },
         PaneSource { "Access", kSourceKindAccess, "stock.mdb", "Parts", WriteAccessRows }),
     [](const ::testing::TestParamInfo<PaneSource>& info) { return std::string(info.param.name); });
 } // namespace sourcerereadpane
