@@ -8,11 +8,12 @@
 #include <QIODevice>
 #include <QImageReader>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -28,10 +29,9 @@
 namespace
 {
 // The reader program's bounds: its processor time, and when the wait shows
-// its window; how often the window's thread looks for the window's time.
+// its window.
 constexpr qint64 kDecoderProcessorMs = 10000;
 constexpr int kDecoderWindowDelayMs = 500;
-constexpr int kDecoderPollMs = 100;
 
 bool Beyond(QSize size, QSize largest)
 {
@@ -161,34 +161,40 @@ int Decode(const QByteArray& bytes, const PictureLayout& layout, QSize largest, 
     return image.isNull() ? CBitmap::kLoadBadFormat : CBitmap::kLoadOk;
 }
 
-// The decoding on a thread of its own, for the window's thread, whose events
-// go on meanwhile: after half a second a progress window with Cancel takes
-// the input, as while the reader program runs. The bounds end the decoder
-// within one part of the file.
+// The decoding on a thread of its own, for the window's thread. Most pictures
+// are decoded within half a second, and the window's thread waits for them
+// without handling an event: its callers (a label being read, a list being
+// laid out) are in no state to paint. A longer decoding gets the reader
+// program's wait: the events go on, and a progress window with Cancel takes
+// the input. The bounds end the decoder within one part of the file.
 int DecodeBesideTheWindow(const QByteArray& bytes, const PictureLayout& layout, QSize largest, CReadBounds& bounds,
     const QString& status, QImage& image)
 {
     QAbstractEventDispatcher* dispatcher = QThread::currentThread()->eventDispatcher();
+    std::mutex mutex;
+    std::condition_variable ended;
     std::atomic<bool> done { false };
     int result = CBitmap::kLoadBadFormat;
     std::thread decoder([&] {
         result = Decode(bytes, layout, largest, bounds, image);
-        done = true;
+        {
+            const std::lock_guard lock(mutex);
+            done = true;
+        }
+        ended.notify_all();
         dispatcher->wakeUp();
     });
-    CProgressDialog progress;
-    progress.SetStatus(status);
-    progress.SetCancel([&bounds] { bounds.Cancel(); });
-    QTimer tick;
-    tick.start(kDecoderPollMs);
-    QElapsedTimer clock;
-    clock.start();
-    while (!done) {
-        if (!progress.HasWindow() && clock.elapsed() >= kDecoderWindowDelayMs)
-            progress.Create();
-        const QEventLoop::ProcessEventsFlags input
-            = progress.HasWindow() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
-        dispatcher->processEvents(input | QEventLoop::WaitForMoreEvents);
+    {
+        std::unique_lock lock(mutex);
+        ended.wait_for(lock, std::chrono::milliseconds(kDecoderWindowDelayMs), [&done] { return bool(done); });
+    }
+    if (!done) {
+        CProgressDialog progress;
+        progress.SetStatus(status);
+        progress.SetCancel([&bounds] { bounds.Cancel(); });
+        progress.Create();
+        while (!done)
+            dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     decoder.join();
     return result;
@@ -258,10 +264,14 @@ int ReadPictureInProcess(const QString& localPath, const QByteArray& format, QSi
     if (read != CBitmap::kLoadOk)
         return read;
     // Elsewhere than on the window's thread the caller's own thread decodes:
-    // nothing waits there for its events.
+    // nothing waits there for its events. So it does for a read bounded by a
+    // largest size (a thumbnail), which is short, and whose callers lay out
+    // lists that must not paint meanwhile.
     QCoreApplication* app = QCoreApplication::instance();
+    const bool beside
+        = app && QThread::currentThread() == app->thread() && ProgressWindowsAvailable() && !largest.isValid();
     QImage decoded;
-    const int result = app && QThread::currentThread() == app->thread() && ProgressWindowsAvailable()
+    const int result = beside
         ? DecodeBesideTheWindow(bytes, layout, largest, bounds, QFileInfo(localPath).fileName(), decoded)
         : Decode(bytes, layout, largest, bounds, decoded);
     switch (bounds.End()) {

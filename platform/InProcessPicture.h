@@ -20,10 +20,11 @@
 //   the read's start, which the decoding thread looks at before each read of
 //   the bytes; past them every further read fails, which ends the decoder
 //   within one scan of a JPEG, one chunk of a PNG, one row of a bitmap;
-// - on the window's thread the decoder runs on a thread of its own while the
-//   window's events go on, and after half a second a progress window with
-//   Cancel takes the input, as while the reader program runs; elsewhere (the
-//   label browser's readers of thumbnails) the caller's thread decodes.
+// - on the window's thread the decoder runs on a thread of its own; after half
+//   a second, the window's events go on and a progress window with Cancel
+//   takes the input, as while the reader program runs. Elsewhere (the label
+//   browser's readers of thumbnails), and for a read bounded by largest (a
+//   thumbnail, short by its bounds), the caller's thread decodes.
 inline constexpr qint64 kPictureSlackBytes = 16LL * 1024 * 1024;
 inline constexpr qint64 kPictureFileBytesPerPixel = 16;
 
