@@ -239,6 +239,8 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
         m_exitStatus = printRun ? kExitOtherInstance : kExitDone;
         return false;
     case CSingleInstance::kFailed:
+        // Never a silent end: the operator learns why, and what to do.
+        ShowMessage(m_instance->Failure());
         m_exitStatus = kExitFailed;
         return false;
     }

@@ -24,6 +24,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "model/Helpers.h"
 #include "platform/InstanceSocket.h"
 #include "platform/ScopedFd.h"
 
@@ -174,17 +175,37 @@ QString CSingleInstance::LockPath(const QString& name)
     return socket.isEmpty() ? QString() : socket + QStringLiteral(".lock");
 }
 
+void CSingleInstance::Fail(int stringId, const QStringList& inserts)
+{
+    m_failure = { stringId, FormatResString(stringId, inserts), MB_OK | MB_ICONERROR, -1 };
+}
+
 CSingleInstance::Claim CSingleInstance::ClaimOrHandOver(int lockTimeoutMs)
 {
+    m_failure = MessageRequest();
     // No folder of this user's own: nowhere to listen that is safe.
-    if (SocketPath().isEmpty())
+    if (SocketPath().isEmpty()) {
+        QStringList refused;
+        InstanceSocketFolder(&refused);
+        Fail(64855, { refused.join(QLatin1Char('\n')) });
         return kFailed;
-    QLockFile lock(LockPath(m_name));
-    if (!lock.tryLock(lockTimeoutMs))
+    }
+    const QString lockPath = LockPath(m_name);
+    QLockFile lock(lockPath);
+    if (!lock.tryLock(lockTimeoutMs)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            Fail(64856, { lockPath });
+        else
+            Fail(64857, { lockPath, qt_error_string(lock.error() == QLockFile::PermissionError ? EACCES : EIO) });
         return kFailed;
+    }
     if (HandOverToRunning(1000))
         return kHandedOver;
-    return Listen() ? kListening : kFailed;
+    int error = 0;
+    if (Listen(error))
+        return kListening;
+    Fail(64857, { QFile::decodeName(SocketPath()), qt_error_string(error) });
+    return kFailed;
 }
 
 bool CSingleInstance::HandOverToRunning(int timeoutMs)
@@ -224,10 +245,11 @@ bool CSingleInstance::HandOverToRunning(int timeoutMs)
     return true;
 }
 
-bool CSingleInstance::Listen()
+bool CSingleInstance::Listen(int& error)
 {
     const QByteArray path = SocketPath();
     sockaddr_un address;
+    error = ENAMETOOLONG;
     if (!FillAddress(path, address))
         return false;
     // Made in a folder of our own, readable by this user alone, and then moved
@@ -235,8 +257,10 @@ bool CSingleInstance::Listen()
     // behind by a program that did not end cleanly is replaced (the caller
     // holds the lock and nobody answered on it).
     QTemporaryDir folder(QFileInfo(QFile::decodeName(path)).absolutePath() + QStringLiteral("/.quorvane-XXXXXX"));
-    if (!folder.isValid())
+    if (!folder.isValid()) {
+        error = errno;
         return false;
+    }
     const QByteArray staged = QFile::encodeName(folder.filePath(QStringLiteral("s")));
     sockaddr_un stagedAddress;
     if (!FillAddress(staged, stagedAddress))
@@ -244,12 +268,16 @@ bool CSingleInstance::Listen()
     ScopedFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (listener.Get() < 0
         || ::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&stagedAddress), sizeof stagedAddress) != 0
-        || ::chmod(staged.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(listener.Get(), int(kMaxPeers)) != 0)
+        || ::chmod(staged.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(listener.Get(), int(kMaxPeers)) != 0) {
+        error = errno;
         return false;
+    }
     struct stat info {
     };
-    if (::lstat(staged.constData(), &info) != 0 || ::rename(staged.constData(), path.constData()) != 0)
+    if (::lstat(staged.constData(), &info) != 0 || ::rename(staged.constData(), path.constData()) != 0) {
+        error = errno;
         return false;
+    }
     m_device = info.st_dev;
     m_inode = info.st_ino;
     m_listener = listener.Release();

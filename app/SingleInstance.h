@@ -8,6 +8,8 @@
 
 #include <sys/types.h>
 
+#include "platform/MessageBox.h"
+
 class QSocketNotifier;
 class QWidget;
 
@@ -37,6 +39,9 @@ public:
     // nobody answers on is one left behind by a program that did not end
     // cleanly, and is taken over.
     Claim ClaimOrHandOver(int lockTimeoutMs = 10000);
+    // Why the last claim failed, as the message that tells the operator;
+    // no text when it did not fail.
+    const MessageRequest& Failure() const { return m_failure; }
 
     // Brings the window forward as a later start asks: restored when
     // minimised, raised and made the active window. Under an X window
@@ -50,7 +55,9 @@ signals:
 
 private:
     bool HandOverToRunning(int timeoutMs);
-    bool Listen();
+    // False with the system's error number in error.
+    bool Listen(int& error);
+    void Fail(int stringId, const QStringList& inserts);
     void Accept();
     void ReadFrom(int fd);
     void Drop(int fd);
@@ -59,6 +66,7 @@ private:
     QByteArray SocketPath() const;
 
     QString m_name;
+    MessageRequest m_failure;
     int m_listener = -1;
     // The socket file this instance made, to remove it only if it is still ours.
     dev_t m_device = 0;

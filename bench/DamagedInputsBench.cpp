@@ -73,20 +73,45 @@ void DamagedDefinitions(benchmark::State& state)
     CountMemory(state);
 }
 
-// An Access file whose saved query "Q" reads column from where over the
-// given number of copies of a table of three rows.
-QByteArray SavedQueryFile(const QString& column, const QString& where, int tables)
+// An Access file of a table of three rows with the given saved queries;
+// with one saved query "Q" that reads column from where over the given
+// number of copies of that table.
+QByteArray SavedQueryFile(const QList<jetfixture::SavedQuery>& queries)
 {
     using namespace jetfixture;
     const Table parts { QStringLiteral("Parts"), { { QStringLiteral("Article"), kText, 20 } }, {},
         { { QStringLiteral("A-1") }, { QStringLiteral("B-2") }, { QStringLiteral("C-3") } } };
-    return BuildJet4File({ parts }, { SelectFromParts(QStringLiteral("Q"), column, where, tables) });
+    return BuildJet4File({ parts }, queries);
+}
+QByteArray SavedQueryFile(const QString& column, const QString& where, int tables)
+{
+    return SavedQueryFile({ jetfixture::SelectFromParts(QStringLiteral("Q"), column, where, tables) });
+}
+
+// "Digits", 32 MiB of "1" in each of the first 3,000 rows of a join of seven
+// copies of the table, and "Q", which sums it three times for each of them.
+QByteArray SumsFile()
+{
+    const auto top = [](const QString& name, const QString& source, const QString& column, int tables) {
+        QList<QVariantList> rows { { 0, QVariant(), 1, QVariant(), QVariant() },
+            { 3, QVariant(), 0x10, QStringLiteral("3000"), QVariant() } };
+        for (int i = 0; i < tables; ++i)
+            rows.append({ 5, QVariant(), 0, source, i == 0 ? QVariant() : QVariant(QStringLiteral("p%1").arg(i)) });
+        rows.append({ 6, column, 0, QStringLiteral("T"), QVariant() });
+        return jetfixture::SavedQuery { name, rows };
+    };
+    return SavedQueryFile({ top(QStringLiteral("Digits"), QStringLiteral("Parts"),
+                                jetfixture::DoubledText(QStringLiteral("1"), 25, QLatin1Char('1')), 7),
+        top(QStringLiteral("Q"), QStringLiteral("Digits"), QStringLiteral("[Digits].[T] + [Digits].[T] + [Digits].[T]"),
+            1) });
 }
 
 // One read of a hostile saved query under the copy's own bounds (10 s, 256
-// MB): the time until it ends, in its rows or in its bound's error. Each
-// query is one call over texts of millions of characters, or a join that
-// copies a text of 8 million characters into every row.
+// MB): the time until it ends, in its rows or in its bound's error (the
+// label). Each query is one call over texts of millions of characters, a
+// call or SQLite's own sums over a text as long as SQLite takes here for
+// each row of a join, or a join that copies a text of 8 million characters
+// into every row.
 void HostileSavedQuery(benchmark::State& state, int shape)
 {
     const QString article = QStringLiteral("Parts.Article");
@@ -120,8 +145,23 @@ void HostileSavedQuery(benchmark::State& state, int shape)
                     jetfixture::DoubledText(QStringLiteral("%ab%"), 20)),
             1);
         break;
-    default: // 729 rows of a text of 8,388,608 characters
+    case 4: // 729 rows of a text of 8,388,608 characters
         file = SavedQueryFile(jetfixture::DoubledText(QStringLiteral("a"), 23), QString(), 6);
+        break;
+    case 5: // Like of 33,554,432 characters for each of 2,187 rows
+        file = SavedQueryFile(QStringLiteral("%1 Like Replace(\"%b%\", \"x\", Parts.Article)")
+                                  .arg(jetfixture::DoubledText(QStringLiteral("a"), 25)),
+            QString(), 7);
+        break;
+    case 6: // the same with a pattern of one run of 25,165,825 characters
+        file = SavedQueryFile(QStringLiteral("%1 Like Replace(%2, \"x\", Parts.Article)")
+                                  .arg(jetfixture::DoubledText(QStringLiteral("a"), 25),
+                                      QStringLiteral("Replace(%1, \"aa\", \"aaa\")")
+                                          .arg(jetfixture::DoubledText(QStringLiteral("%ab%"), 24))),
+            QString(), 7);
+        break;
+    default: // three sums of a text of 33,554,432 digits for each of 2,187 rows
+        file = SumsFile();
         break;
     }
     QTemporaryDir dir;
@@ -138,11 +178,14 @@ void HostileSavedQuery(benchmark::State& state, int shape)
         return;
     }
     bool read = false;
+    QString error;
     for (auto _ : state) {
         CDbRecordset records;
         read = records.Open(connection, QStringLiteral("SELECT * FROM [Q]"));
+        error = records.LastError().description;
     }
     state.counters["read"] = read ? 1 : 0;
+    state.SetLabel(error.toStdString());
     CountMemory(state);
 }
 
@@ -219,6 +262,9 @@ BENCHMARK_CAPTURE(HostileSavedQuery, replace, 1)->Unit(benchmark::kMillisecond)-
 BENCHMARK_CAPTURE(HostileSavedQuery, like, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(HostileSavedQuery, like_any_one, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(HostileSavedQuery, six_way_join, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(HostileSavedQuery, many_likes, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(HostileSavedQuery, long_pattern, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(HostileSavedQuery, many_sums, 7)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(HugeThumbnail)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DamagedLabel, huge_bitmap, "label-huge-bitmap.labz")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DamagedLabel, slow_bitmap, "label-slow-bitmap.labz")->Unit(benchmark::kMillisecond);

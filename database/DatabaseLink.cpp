@@ -12,17 +12,21 @@
 #include <QHash>
 #include <QLocale>
 
+#include <sys/stat.h>
+
 #include "app/core/Preferences.h"
 #include "database/FilterList.h"
 #include "database/ViewList.h"
 #include "model/Helpers.h"
 #include "model/SignData.h"
 #include "platform/Archive.h"
+#include "platform/DbAccessReader.h"
 #include "platform/DbConnection.h"
 #include "platform/DbConnectionString.h"
 #include "platform/DbRecordset.h"
 #include "platform/DbTextReader.h"
 #include "platform/LocalPath.h"
+#include "platform/LotusSheet.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgressDialog.h"
 #include "platform/StringTable.h"
@@ -32,17 +36,20 @@ QV_IMPLEMENT_SERIAL(CDatabaseLink, CObject)
 
 namespace
 {
+// The most of a data file whose reader sets no size of its own that a stamp
+// reads: a larger file is told by its size, times and file number.
+qint64 g_hashedSourceBytes = CDatabaseLink::kMaxHashedSourceBytes;
+
 // A data file told by its size and content, not its time: a file saved
 // twice within one tick of the file system's clock keeps its time. Empty
 // when the file cannot be read.
-// A file larger than the text reader reads is too large for the stamp as well:
-// it is refused before a byte of it is hashed.
-QByteArray SourceStamp(const QString& path, bool* tooLarge = nullptr)
+// A file larger than limit is refused before a byte of it is hashed.
+QByteArray SourceStamp(const QString& path, qint64 limit, bool* tooLarge = nullptr)
 {
     // Only a regular file, opened without waiting: a FIFO or device named by
     // a label must neither hang nor feed us for ever.
     QFile file;
-    const FileRead opened = OpenRegularFile(path, kMaxTextFileBytes, file);
+    const FileRead opened = OpenRegularFile(path, limit, file);
     if (tooLarge)
         *tooLarge = opened == FileRead::TooLarge;
     if (opened != FileRead::Read)
@@ -51,6 +58,21 @@ QByteArray SourceStamp(const QString& path, bool* tooLarge = nullptr)
     if (!hash.addData(&file))
         return QByteArray();
     return QByteArray::number(file.size()) + ':' + hash.result();
+}
+
+// A regular file told by its size, its times to the nanosecond and its file
+// number, without reading it: a save changes its change time, which no
+// program can set back, and a file put in its place has another number.
+QByteArray FileTimesStamp(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return QByteArray();
+    QByteArray stamp = "t";
+    for (const qint64 n : { qint64(st.st_size), qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec),
+             qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec), qint64(st.st_dev), qint64(st.st_ino) })
+        stamp += ':' + QByteArray::number(n);
+    return stamp;
 }
 }
 
@@ -192,6 +214,7 @@ void CDatabaseLink::ForgetPasswords() { SessionPasswords().clear(); }
 void CDatabaseLink::SetProviderWarning(std::function<void(const QString&)> dialog) { ProviderWarning() = std::move(dialog); }
 void CDatabaseLink::SetPasswordPrompt(std::function<bool(const QString&, QString&)> prompt) { PasswordPrompt() = std::move(prompt); }
 void CDatabaseLink::SetFileSearch(std::function<int(QString&)> dialog) { FileSearch() = std::move(dialog); }
+void CDatabaseLink::SetHashedSourceBytes(qint64 bytes) { g_hashedSourceBytes = bytes; }
 
 CDatabaseLink::CDatabaseLink() : m_jet(DbBackendsAvailable()) {}
 
@@ -309,7 +332,9 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
     BuildConnectionString(m_fileName, &provider);
     CWaitCursor wait;
     auto connection = std::make_unique<CDbConnection>();
-    bool ok = false;
+    // Taken before the read, of a file that is read whole: a change during
+    // the read shows next time.
+    QByteArray stamp;
     if (m_sourceKind == kSourceKindOleDb) {
         // A string that the layer refuses is named before anyone is asked
         // for its password; nothing is opened or loaded for it.
@@ -318,6 +343,9 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
             ShowRefusal(check);
             return false;
         }
+        bool tooLarge = false;
+        if (readOnly && check.target == DbConnectionCheck::kFile && IsAccessFile(check.file))
+            stamp = StampSourceFile(check.file, tooLarge);
         QList<DbConnectionItem> items = SplitConnectionString(m_fileName).items;
         // Without a password the PostgreSQL driver would sign in with one from
         // the operator's own password file, unasked: it is asked for as if
@@ -340,8 +368,7 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
             ClearValue(item);
             item.text += BracedValue(password);
         }
-        ok = connection->OpenConnectionString(JoinConnectionString(items, false), readOnly);
-        if (!ok) {
+        if (!connection->OpenConnectionString(JoinConnectionString(items, false), readOnly)) {
             if (IsRefusal(connection->ConnectionCheck())) {
                 ShowRefusal(connection->ConnectionCheck());
                 return false;
@@ -351,50 +378,76 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
             Report(connection->LastError());
             return false;
         }
-    } else if (m_sourceKind == kSourceKindAccess) {
-        ok = connection->OpenFile(MapStoredPath(m_fileName), readOnly, m_mode == 1);
-        if (ok && !connection->RefusedQueries().isEmpty()) {
-            // Names come from the file: a few, each cut short.
-            QStringList shown;
-            for (const QString& refused : connection->RefusedQueries().mid(0, 10))
-                shown << (refused.size() > 200 ? refused.left(200) + QStringLiteral("...") : refused);
-            if (connection->RefusedQueries().size() > 10)
-                shown << QStringLiteral("...");
-            ShowMessage({ 64537,
-                FormatResString(
-                    64537, { QDir::toNativeSeparators(MapStoredPath(m_fileName)), shown.join(QLatin1Char('\n')) }),
-                MB_OK | MB_ICONWARNING, 64537 });
-        }
-    } else if (m_sourceKind >= 1 && m_sourceKind <= 3) {
-        ok = connection->OpenTableFile(CDbConnection::kFormatDbase, MapStoredPath(m_fileName));
-    } else if (m_sourceKind >= 4 && m_sourceKind <= 6) {
-        ok = connection->OpenTableFile(CDbConnection::kFormatParadox, MapStoredPath(m_fileName));
-    } else if (m_sourceKind == kSourceKindExcel) {
-        ok = connection->OpenTableFile(provider == kAceProvider ? CDbConnection::kFormatXlsx : CDbConnection::kFormatXls,
-                                       MapStoredPath(m_fileName), m_excelHeader);
-    } else if (m_sourceKind >= 8 && m_sourceKind <= 11) {
-        ok = connection->OpenTableFile(CDbConnection::kFormatLotus, MapStoredPath(m_fileName));
-    } else if (m_sourceKind == kSourceKindText) {
-        // Taken before the read: a change during the read shows next time.
+    } else {
+        const QString local = MapStoredPath(m_fileName);
         bool tooLarge = false;
-        const QByteArray stamp = SourceStamp(MapStoredPath(m_fileName), &tooLarge);
+        // Only an outside source is read again; an SQLite file under an
+        // Access file's name is read where it lies.
+        if (readOnly && (m_sourceKind != kSourceKindAccess || IsAccessFile(local)))
+            stamp = StampSourceFile(local, tooLarge);
         if (tooLarge) {
-            Report(TextFileTooLargeError(MapStoredPath(m_fileName)));
+            Report(TextFileTooLargeError(local));
             return false;
         }
-        if (!ConnectText(*connection))
+        if (!ReadSourceFile(*connection, local, readOnly)) {
+            // The kinds read through a provider of their own fail alike: a
+            // file that cannot be opened and a kind that is not served here.
+            // The text reader has said what is wrong with its file.
+            if (m_sourceKind != kSourceKindText)
+                WarnProviderMissing(provider);
             return false;
-        m_sourceStamp = stamp;
-        ok = true;
+        }
     }
-    if (!ok) {
-        // The kinds read through a provider of their own fail alike: a file
-        // that cannot be opened and a kind that is not served here.
-        WarnProviderMissing(provider);
-        return false;
-    }
+    m_sourceStamp = connection->LoadedFile().isEmpty() ? QByteArray() : stamp;
     m_catalog = std::move(connection);
     return true;
+}
+
+QByteArray CDatabaseLink::StampSourceFile(const QString& localPath, bool& tooLarge) const
+{
+    tooLarge = false;
+    if (m_sourceKind == kSourceKindText)
+        return SourceStamp(localPath, kMaxTextFileBytes, &tooLarge);
+    const bool lotus = m_sourceKind >= 8 && m_sourceKind <= 11;
+    bool large = false;
+    const QByteArray stamp = SourceStamp(localPath, lotus ? lotus::kMaxFileBytes : g_hashedSourceBytes, &large);
+    return large ? FileTimesStamp(localPath) : stamp;
+}
+
+bool CDatabaseLink::ReadSourceFile(CDbConnection& connection, const QString& localPath, bool readOnly)
+{
+    if (m_sourceKind == kSourceKindOleDb)
+        return connection.OpenFile(localPath, readOnly);
+    if (m_sourceKind == kSourceKindAccess) {
+        if (!connection.OpenFile(localPath, readOnly, m_mode == 1))
+            return false;
+        if (!connection.RefusedQueries().isEmpty()) {
+            // Names come from the file: a few, each cut short.
+            QStringList shown;
+            for (const QString& refused : connection.RefusedQueries().mid(0, 10))
+                shown << (refused.size() > 200 ? refused.left(200) + QStringLiteral("...") : refused);
+            if (connection.RefusedQueries().size() > 10)
+                shown << QStringLiteral("...");
+            ShowMessage(
+                { 64537, FormatResString(64537, { QDir::toNativeSeparators(localPath), shown.join(QLatin1Char('\n')) }),
+                    MB_OK | MB_ICONWARNING, 64537 });
+        }
+        return true;
+    }
+    if (m_sourceKind >= 1 && m_sourceKind <= 3)
+        return connection.OpenTableFile(CDbConnection::kFormatDbase, localPath);
+    if (m_sourceKind >= 4 && m_sourceKind <= 6)
+        return connection.OpenTableFile(CDbConnection::kFormatParadox, localPath);
+    if (m_sourceKind == kSourceKindExcel) {
+        QString provider;
+        BuildConnectionString(m_fileName, &provider);
+        return connection.OpenTableFile(
+            provider == kAceProvider ? CDbConnection::kFormatXlsx : CDbConnection::kFormatXls, localPath,
+            m_excelHeader);
+    }
+    if (m_sourceKind >= 8 && m_sourceKind <= 11)
+        return connection.OpenTableFile(CDbConnection::kFormatLotus, localPath);
+    return m_sourceKind == kSourceKindText && ConnectText(connection);
 }
 
 bool CDatabaseLink::OpenTable(const QString& name)
@@ -432,28 +485,70 @@ void CDatabaseLink::ReleaseConnection()
 
 bool CDatabaseLink::RereadChangedSource()
 {
-    if (m_mode != 0 || m_sourceKind != kSourceKindText || !IsConnected())
+    const QString local = m_mode == 0 && m_catalog ? m_catalog->LoadedFile() : QString();
+    if (local.isEmpty())
         return false;
     bool tooLarge = false;
-    const QByteArray stamp = SourceStamp(MapStoredPath(m_fileName), &tooLarge);
+    const QByteArray stamp = StampSourceFile(local, tooLarge);
     if (tooLarge) {
         // As a file the reader cannot read: the last good read stays.
-        Report(TextFileTooLargeError(MapStoredPath(m_fileName)));
+        Report(TextFileTooLargeError(local));
         return false;
     }
     if (!stamp.isEmpty() && stamp == m_sourceStamp)
         return false;
     auto connection = std::make_unique<CDbConnection>();
-    if (!ConnectText(*connection))
+    if (!ReadSourceFile(*connection, local, m_catalog->IsReadOnly())) {
+        if (m_sourceKind != kSourceKindText)
+            Report(connection->LastError());
         return false;
+    }
+
+    // The records as they were open: their query and order, and the record
+    // shown, by its key where it has one.
     const QString table = m_table;
-    const bool hadRecords = m_recordset != nullptr;
-    // The last good read goes only once the new one is in hand.
-    ReleaseConnection();
+    std::unique_ptr<CDbRecordset> lastRecords = std::move(m_recordset);
+    QString query;
+    QString key;
+    QString keyValue;
+    int position = -1;
+    if (lastRecords) {
+        query = lastRecords->CommandText();
+        if (!lastRecords->Sort().isEmpty())
+            query += QStringLiteral(" ORDER BY ") + lastRecords->Sort();
+        position = lastRecords->AbsolutePosition();
+        key = GetKeyFieldName();
+        const int index = key.isEmpty() ? -1 : lastRecords->FieldIndex(key);
+        QVariant value;
+        if (position > 0 && index >= 0 && lastRecords->Value(index, value))
+            keyValue = VariantToText(value, lastRecords->FieldType(index));
+    }
+    // The last good read goes only once the new one opens as it did.
+    std::unique_ptr<CDbConnection> lastCatalog = std::move(m_catalog);
     m_catalog = std::move(connection);
+    bool ok = table.isEmpty() || OpenTable(table);
+    if (ok && lastRecords) {
+        OpenRecordset(query);
+        ok = m_recordset != nullptr;
+    }
+    if (!ok) {
+        if (m_recordset) {
+            m_recordset->Close();
+            m_recordset.reset();
+        }
+        m_catalog->Close();
+        m_catalog = std::move(lastCatalog);
+        m_recordset = std::move(lastRecords);
+        m_table = table;
+        return false;
+    }
+    if (lastRecords)
+        lastRecords->Close();
+    lastCatalog->Close();
     m_sourceStamp = stamp;
-    if (!table.isEmpty() && OpenTable(table) && hadRecords)
-        OpenRecordset();
+    if (m_recordset && m_recordset->RecordCount() > 0 && position > 0
+        && (keyValue.isEmpty() || m_recordset->FieldIndex(key) < 0 || !FindRecord(key, keyValue)))
+        m_recordset->SetAbsolutePosition(std::min(position, m_recordset->RecordCount()));
     return true;
 }
 

@@ -190,13 +190,16 @@ public:
     void FillFieldList(QList<tagFIELDSCHEMA>& rows, int& selection);
     // The link's own text settings as the text reader takes them.
     DbTextFormat GetTextFormat() const;
-    // A delimited text source is read whole when the link connects. When the
-    // file's size or content differs from what was read, it is read again
-    // through the same load, the table opened again and, when records were
-    // open, the default records. A file that no longer reads is reported and
-    // the last read stays, to be tried again next time. Answers whether the
-    // file was read again. The print pane asks when it opens and when the
-    // navigator refreshes, so that a row fixed meanwhile prints as fixed.
+    // An outside source of a kind that is read whole into memory when the
+    // link connects (an Access file, also one a connection string names,
+    // dBASE, Paradox, Excel, Lotus and delimited text) is read again when its
+    // file differs from what was read: through the same load, with the same
+    // checks, its table and records opened again as they were (their query,
+    // order and filter, the record shown by its key, else its number). A file
+    // that no longer reads, or no longer has the table, is reported and the
+    // last read stays, to be tried again next time. Answers whether the file
+    // was read again. The print pane asks when it opens and when the
+    // navigator refreshes, so that a record added or fixed meanwhile prints.
     bool RereadChangedSource();
 
     // A kind-13 connection string without its password: every "PWD" or
@@ -211,6 +214,11 @@ public:
     static void SetProviderWarning(std::function<void(const QString& provider)> dialog);
     static void SetPasswordPrompt(std::function<bool(const QString& connection, QString& password)> prompt);
     static void SetFileSearch(std::function<int(QString& path)> dialog);
+    // The most of a data file that a stamp reads when the file's reader sets
+    // no size of its own; a larger file is told by its size, times and file
+    // number instead. Tests make it smaller.
+    static constexpr qint64 kMaxHashedSourceBytes = 64 * 1024 * 1024;
+    static void SetHashedSourceBytes(qint64 bytes);
 
     // The data-source wizard on this link, over parent; with askField it also
     // asks for one field, which goes to *field. TRUE when it finished (the
@@ -265,6 +273,14 @@ private:
     bool EnsureRecordset(bool& opened, bool& empty);
     // Loads the text file into the connection; a failure is reported.
     bool ConnectText(CDbConnection& connection);
+    // Reads the file of a kind read whole into the connection as connecting
+    // does (kind 13: the Access file its string named); only the text
+    // reader reports its failure here.
+    bool ReadSourceFile(CDbConnection& connection, const QString& localPath, bool readOnly);
+    // What tells the file read whole from a changed one: its size and
+    // content while it is within what its kind's reader reads (a text file
+    // beyond that is tooLarge), a larger file its size, times and number.
+    QByteArray StampSourceFile(const QString& localPath, bool& tooLarge) const;
     // From now on the text source is read with this link's settings laid
     // over its SCHEMA.INI section in memory, until the wizard writes them.
     void DescribeTextSourceInMemory() const;
@@ -290,8 +306,8 @@ private:
     std::unique_ptr<CDbConnection> m_catalog;
     QString m_table;
     std::unique_ptr<CDbRecordset> m_recordset;
-    // The size and content hash of the text source as it was read; empty
-    // when the link reads none.
+    // The stamp of the file read whole as it was read; empty when the link
+    // reads its source where it lies.
     QByteArray m_sourceStamp;
 };
 

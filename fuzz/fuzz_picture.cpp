@@ -19,11 +19,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 namespace
 {
-// A Targa picture has no mark: a colour map present or not, and a kind of
-// picture that is one of the six.
+// A Targa picture has no mark: a colour map of none, the format's or an
+// application's type, and a kind of picture that is one of the six.
 bool TargaHeader(const uint8_t* data, size_t size)
 {
-    return size >= 18 && data[1] <= 1 && (data[2] & ~0x0B) == 0 && (data[2] & 3) != 0;
+    return size >= 18 && (data[1] <= 1 || data[1] >= 128) && (data[2] & ~0x0B) == 0 && (data[2] & 3) != 0;
 }
 }
 

@@ -26,40 +26,55 @@ bool IsContextHelpKey(const QKeyEvent* key)
     return key->matches(QKeySequence::WhatsThis) || (key->key() == Qt::Key_F1 && key->modifiers() == Qt::ShiftModifier);
 }
 
-// A key F1 that reaches a window unanswered: every widget below the window
-// let it pass, and the window itself is offered it before the manual opens.
-// Shift+F1 turns the context help mode on before any widget sees it: dialogs
-// take any F1 for their help, and the frame's command key does not reach a
-// dialog.
+// A key F1 asks for help wherever it is typed. The watch offers it to the
+// control in focus, from where it goes up to the window as keys do: a control,
+// pane or window asks for its own topic, and the manual opens when none asked.
+// A window that takes the key keeps it (it answers F1 in its own way), but a
+// control that takes every key and asks nothing (a file chooser's list) does
+// not. Shift+F1 turns the context help mode on before any widget sees it:
+// dialogs take any F1 for their help, and the frame's command key does not
+// reach a dialog.
 class CHelpKeyWatch : public QObject
 {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress || event == m_delivering || !watched->isWidgetType())
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
             return false;
+        if (event == m_delivering) {
+            m_windowOffered = m_windowOffered || static_cast<QWidget*>(watched)->isWindow();
+            return false;
+        }
         auto* key = static_cast<QKeyEvent*>(event);
         if (IsContextHelpKey(key)) {
             EnterContextHelp();
             key->accept();
             return true;
         }
-        auto* window = static_cast<QWidget*>(watched);
-        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier || !window->isWindow())
+        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier)
             return false;
+        // A control may send an F1 of its own on the way.
+        QEvent* const outer = m_delivering;
+        const bool outerOffered = m_windowOffered;
         m_delivering = event;
+        m_windowOffered = false;
+        const unsigned asked = HelpRequests();
         key->accept();
-        QCoreApplication::sendEvent(window, key);
-        m_delivering = nullptr;
-        if (!key->isAccepted())
+        QCoreApplication::sendEvent(watched, key);
+        const bool windowTookIt = m_windowOffered && key->isAccepted();
+        m_delivering = outer;
+        m_windowOffered = outerOffered;
+        if (HelpRequests() == asked && !windowTookIt)
             ShowHelp(0);
         key->accept();
         return true;
     }
 
 private:
-    // The key being offered to its window, which must not come back here.
+    // The key being offered, which must not come back here, and whether it
+    // went up as far as its window.
     QEvent* m_delivering = nullptr;
+    bool m_windowOffered = false;
 };
 
 // The widget of a window at a point of it: the control under the point, or
@@ -76,13 +91,15 @@ QWidget* WidgetAt(const QWindow* window, const QPoint& point)
 }
 
 // Help for a control as F1 would ask for it with the control in focus: the
-// control, its pane or its window answers with its own topic, and the manual
-// opens when none does.
+// control, its pane or its window asks for its own topic. A click in the mode
+// always asks: the manual opens when nothing did, whatever the control and its
+// window did with the key.
 void AskForHelp(QWidget* control)
 {
+    const unsigned asked = HelpRequests();
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QCoreApplication::sendEvent(control, &f1);
-    if (!f1.isAccepted())
+    if (HelpRequests() == asked)
         ShowHelp(0);
 }
 
@@ -91,7 +108,9 @@ void AskForHelp(QWidget* control)
 // press is taken at its window, before Qt hands it to a widget: the control
 // neither acts nor takes the focus (an edit left would commit its text). A
 // press sent to a widget itself is taken there. The release (a button and a
-// menu item act on it) and the moves between go the same way.
+// menu item act on it) and the moves between go the same way. Esc leaves the
+// mode and does nothing else; any other key but Shift and F1 leaves it and
+// then does what it does.
 class CContextHelpMode : public QObject
 {
 public:
@@ -135,14 +154,24 @@ public:
                 AnswerClick();
             return true;
         case QEvent::ShortcutOverride:
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || !watched->isWidgetType())
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            // Shift+F1 held, repeated or typed again keeps the mode.
+            if (key == Qt::Key_Shift || key == Qt::Key_F1)
+                return false;
+            // A shortcut's key comes as its override alone.
+            if (key != Qt::Key_Escape) {
+                Leave();
+                return false;
+            }
+            if (!watched->isWidgetType())
                 return false;
             // Esc is taken before a shortcut or a dialog can act on it.
             event->accept();
             if (event->type() == QEvent::KeyPress)
                 Leave();
             return true;
+        }
         default:
             return false;
         }

@@ -1,7 +1,9 @@
 #include "model/Image.h"
 
 #include <QDir>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -203,6 +205,37 @@ int CImage::LoadBitmap(const QString& path, const CBitmap* read)
     return m_bitmap.Load(MapStoredPath(path));
 }
 
+bool CImage::LoadReducedForPrintMode(const QString& path, int& result)
+{
+    // Opening and closing the print pane takes a data picture and the design
+    // picture again each time: a slow file is read once while it stays the same.
+    const QFileInfo file(MapStoredPath(path));
+    const QString key = file.absoluteFilePath();
+    const bool exists = file.isFile();
+    const qint64 size = exists ? file.size() : -1;
+    const QDateTime modified = exists ? file.lastModified() : QDateTime();
+    for (const CReducedRead& read : std::as_const(m_reducedReads))
+        if (exists && read.path == key && read.size == size && read.modified == modified
+            && read.ditherMethod == m_ditherMethod && read.noPrint == m_noPrint) {
+            result = CBitmap::kLoadOk;
+            if (!m_bitmap.Copy(read.bitmap))
+                result = CBitmap::kLoadNoMemory;
+            return result == CBitmap::kLoadOk;
+        }
+    result = LoadBitmap(path);
+    if (result != CBitmap::kLoadOk || !PostLoad())
+        return false;
+    m_reducedReads.removeIf([&key](const CReducedRead& read) { return read.path == key; });
+    if (exists) {
+        m_reducedReads.prepend({ key, size, modified, m_ditherMethod, m_noPrint, CBitmap() });
+        m_reducedReads.front().bitmap.Copy(m_bitmap);
+        constexpr qsizetype kKept = 2;
+        while (m_reducedReads.size() > kKept)
+            m_reducedReads.removeLast();
+    }
+    return true;
+}
+
 bool CImage::PostLoad()
 {
     // Reduced with the ink of the element: black, or grey when it does not
@@ -225,6 +258,12 @@ void CImage::ReportImagingError(int result, const QString& name)
     case CBitmap::kLoadTimedOut:
         ShowMessage(
             { 63006, FormatResString(63006, { name, QString::number(PictureReadClockMs() / 1000) }), MB_OK, 63006 });
+        return;
+    case CBitmap::kLoadOutOfProcessorTime:
+        // It ran at least as long as the processor time it used up.
+        ShowMessage({ 63006,
+            FormatResString(63006, { name, QString::number(std::max<qint64>(1, PictureReadProcessorMs() / 1000)) }),
+            MB_OK, 63006 });
         return;
     case 2:
     case -6:
@@ -458,17 +497,16 @@ void CImage::SetInputValue(const QString& value, int sourceKind, const QString&,
     }
     const QString file = sourceKind > kSourceKeyboard ? m_prefix + value + m_suffix : value;
     m_bitmap.Free();
-    const int result = LoadBitmap(file);
-    if (result != CBitmap::kLoadOk) {
-        ReportImagingError(result, file);
+    int result = CBitmap::kLoadOk;
+    if (!LoadReducedForPrintMode(file, result)) {
+        if (result != CBitmap::kLoadOk)
+            ReportImagingError(result, file);
+        else
+            m_path = file;
         m_failedPath = file;
         return;
     }
     m_path = file;
-    if (!PostLoad()) {
-        m_failedPath = file;
-        return;
-    }
     UpdateTransparency();
     if (m_rotation > 0 && !m_bitmap.Rotate(m_rotation * 100)) {
         ReportImagingError(CBitmap::kLoadNoMemory, m_path);
@@ -511,11 +549,13 @@ void CImage::LeavePrintMode()
         // never stores the last data value.
         m_path = m_designPath;
         if (!m_designPath.isEmpty()) {
-            const int result = LoadBitmap(m_designPath);
-            if (result != CBitmap::kLoadOk)
+            int result = CBitmap::kLoadOk;
+            if (LoadReducedForPrintMode(m_designPath, result)) {
+                if (m_invert)
+                    m_bitmap.Invert();
+            } else if (result != CBitmap::kLoadOk) {
                 ReportImagingError(result, m_designPath);
-            else if (PostLoad() && m_invert)
-                m_bitmap.Invert();
+            }
         }
         m_rect = m_designRect;
         UpdateTransparency();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QList>
 #include <QPoint>
 #include <QString>
 
@@ -126,4 +128,23 @@ protected:
     int LoadBitmap(const QString& path, const CBitmap* read = nullptr);
     // Reduction, the loader's fix-up and the grey palette of a non-printing picture.
     bool PostLoad();
+    // Print mode's load of a file, with the post-load steps: the picture as
+    // this element reduced it the last times it took that file (the design
+    // path and the last data value), while the file has the same name, size
+    // and time of change and the reduction is the same; else the file is
+    // read. False when the read failed (result its imaging result, still to
+    // be reported) or the reduction did (result kLoadOk, reported).
+    bool LoadReducedForPrintMode(const QString& path, int& result);
+
+private:
+    struct CReducedRead {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        int ditherMethod = 0;
+        bool noPrint = false;
+        CBitmap bitmap;
+    };
+    // The newest first; not copied with the element.
+    QList<CReducedRead> m_reducedReads;
 };

@@ -14,6 +14,7 @@
 #include "printing/Printer.h"
 #include "variables/DataTree.h"
 #include "variables/DecimalRounding.h"
+#include "variables/LocaleNumber.h"
 
 QV_IMPLEMENT_SERIAL(CText, CElement)
 
@@ -23,48 +24,6 @@ namespace
 bool IsBreakChar(QChar c)
 {
     return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\v') || c == QLatin1Char('\f');
-}
-
-// The longest leading part of the text that reads as a decimal number, as the C
-// library reads it (blanks first, a sign, digits with one point, an exponent);
-// 0 when there is none. Read without the user's locale.
-double LeadingNumber(const QString& text)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == QLatin1Char(' ') || (text[i].unicode() >= 9 && text[i].unicode() <= 13)))
-        ++i;
-    const qsizetype start = i;
-    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        ++i;
-    qsizetype digits = 0;
-    while (i < n && text[i].unicode() >= '0' && text[i].unicode() <= '9') {
-        ++i;
-        ++digits;
-    }
-    if (i < n && text[i] == QLatin1Char('.')) {
-        ++i;
-        while (i < n && text[i].unicode() >= '0' && text[i].unicode() <= '9') {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return 0.0;
-    qsizetype end = i;
-    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
-        qsizetype j = i + 1;
-        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
-            ++j;
-        const qsizetype expStart = j;
-        while (j < n && text[j].unicode() >= '0' && text[j].unicode() <= '9')
-            ++j;
-        if (j > expStart)
-            end = j;
-    }
-    bool ok = false;
-    const double v = text.mid(start, end - start).toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
 }
 
 // The whole part of a number shown as "%d": a value beyond an int (a huge
@@ -261,9 +220,17 @@ QString CText::GetBareValue() const
     QString value = CElement::GetBareValue();
     if (m_numberFormat == 0)
         return value;
+    // The digits keep the separator the number format reads as the decimal
+    // one (the locale's where the number has none): under ',' the cents of
+    // "16,13" stay, and so do those of a "12.90" written under '.'. A number
+    // that reads two ways keeps both separators, and with them its doubt.
+    const CLocaleNumber::Leading number = CLocaleNumber::ReadLeading(value);
+    QString kept = number.decimal.isNull() ? QString(CLocaleNumber::DecimalSeparator()) : QString(number.decimal);
+    if (number.reading == CLocaleNumber::kUnclear)
+        kept = QStringLiteral(".,");
     QString digits;
     for (QChar c : value)
-        if (c.isDigit() || c == QLatin1Char('.'))
+        if (c.isDigit() || kept.contains(c))
             digits += c;
     return digits;
 }
@@ -300,8 +267,18 @@ void CText::FormatNumber(QString& text)
     QString number = text;
     if (HasDataSource() && !m_prefix.isEmpty() && number.startsWith(m_prefix))
         number.remove(0, m_prefix.size());
-    const double v = LeadingNumber(number);
+    const CLocaleNumber::Leading leading = CLocaleNumber::ReadLeading(number);
     m_rawValue = text;
+    // A number that reads as two (written under the other decimal separator)
+    // and the error a calculation hands on show as that error: a price must
+    // not print as another number, nor a failed one as nothing to pay.
+    if (leading.reading == CLocaleNumber::kUnclear
+        || (leading.reading == CLocaleNumber::kNoNumber && number.startsWith(CLocaleNumber::ErrorText()))) {
+        text = CLocaleNumber::ErrorText();
+        return;
+    }
+    // A number too large for a double counts as none, as no number does.
+    const double v = std::isfinite(leading.value) ? leading.value : 0.0;
     // A stored count outside what a number can show is held to that range.
     const int d = std::clamp(m_decimals, 0, 99);
     if (d == 0) {
@@ -326,16 +303,18 @@ void CText::FormatNumber(QString& text)
     const bool minor = x < 1.0 && m_useMinorUnit;
     switch (m_numberFormat) {
     case 1:
-        text = minor ? QString::number(WholePart(x * p)) + m_minorUnitSymbol : m_unitSymbol + RoundedFixed(v, d);
+        text = minor ? QString::number(WholePart(x * p)) + m_minorUnitSymbol
+                     : m_unitSymbol + CLocaleNumber::Format(v, d);
         break;
     case 2:
-        text = minor ? QString::number(WholePart(x * p)) + m_minorUnitSymbol : RoundedFixed(v, d) + m_unitSymbol;
+        text = minor ? QString::number(WholePart(x * p)) + m_minorUnitSymbol
+                     : CLocaleNumber::Format(v, d) + m_unitSymbol;
         break;
     case 3:
-        text = RoundedFixed(v, d) + m_unitSymbol;
+        text = CLocaleNumber::Format(v, d) + m_unitSymbol;
         break;
     default:
-        text = RoundedFixed(v, d);
+        text = CLocaleNumber::Format(v, d);
         break;
     }
 }

@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <limits>
 #include <vector>
 
+#include "platform/GreyPicture.h"
 #include "platform/InProcessPicture.h"
 #include "platform/LocalPath.h"
 #include "platform/PictureReader.h"
@@ -192,7 +195,7 @@ public:
         if (m_band.isNull() || y < m_first || y >= m_first + m_band.height()) {
             m_first = y;
             const int rows = std::min(kBand, m_source.height() - y);
-            m_band = m_source.copy(0, y, m_source.width(), rows).convertToFormat(QImage::Format_Grayscale8);
+            m_band = GreyPicture(m_source.copy(0, y, m_source.width(), rows));
             if (m_band.isNull())
                 return nullptr;
         }
@@ -424,4 +427,22 @@ void CBitmap::Combine(const CBitmap& source, const CRect& sourceRect)
     QPainter p(&m_image);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(0, 0, part);
+}
+
+bool CBitmap::ReadsAsPicture(const QString& localPath)
+{
+    QFile file;
+    if (OpenRegularFile(localPath, std::numeric_limits<qint64>::max(), file) != FileRead::Read)
+        return false;
+    const QByteArray head = file.peek(kPictureHeadSize);
+    const QByteArray format = InProcessPictureFormat(head);
+    if (format.isEmpty()) {
+        if (ReaderPictureCoder(head, QFileInfo(localPath).suffix()).isEmpty())
+            return false;
+        file.close();
+        CBitmap bitmap;
+        return bitmap.Load(localPath) == kLoadOk;
+    }
+    file.close();
+    return ChecksAsPictureInProcess(localPath, format);
 }

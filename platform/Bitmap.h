@@ -17,8 +17,8 @@ class CBitmap
 public:
     // Load results; 0 is success. The numbers are those the picture element's
     // error table knows: not found, unreadable (or too large), out of memory;
-    // and the program's own: the operator cancelled the read, or it ran out
-    // of time on the clock.
+    // and the program's own: the operator cancelled the read, it ran out of
+    // time on the clock, or it used up its processor time.
     enum LoadError {
         kLoadOk = 0,
         kLoadNotFound = 2,
@@ -27,6 +27,7 @@ public:
         kLoadNoMemory = -1,
         kLoadCancelled = -100,
         kLoadTimedOut = -101,
+        kLoadOutOfProcessorTime = -102,
     };
     // Reductions to one bit per pixel: a plain threshold, then the dithering
     // methods in the order the picture element numbers them.
@@ -89,6 +90,13 @@ public:
     // file of that format alone is read, by Qt's own reader: any other content
     // is refused, whatever it is.
     int Load(const QString& localPath, const QByteArray& onlyFormat = QByteArray(), QSize largest = QSize());
+    // Whether a file reads as a picture that Load takes, told without decoding
+    // it where the format allows: a regular file whose mark names one of Qt's
+    // formats here, whose header that format's reader takes and whose
+    // declared size is within the limit. A mark alone is not enough. The
+    // older formats have no such check of their header here and are read
+    // whole, through the reader program, as Load reads them.
+    static bool ReadsAsPicture(const QString& localPath);
     // Brings a loaded image into a form that paints and converts everywhere.
     void FixUpAfterLoad();
     // The thumbnail beside a label: a PNG image, 24 bits per pixel, written

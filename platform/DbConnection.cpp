@@ -41,6 +41,61 @@ const SqliteFunctions& Sqlite()
     return *SqliteLibrary().Functions();
 }
 
+// One call's budget: the bound of its connection's read, where one holds,
+// whose clock and memory the call answers to. What the call took is given
+// back as it returns.
+class CReadCallBudget : public CSqlCallBudget
+{
+public:
+    explicit CReadCallBudget(sqlite3_context* context)
+        : m_bound(CSqliteReadBound::Of(Sqlite().sqlite3_context_db_handle(context)))
+    {
+    }
+    ~CReadCallBudget() override
+    {
+        if (m_bound)
+            m_bound->Release(m_taken);
+    }
+    CReadCallBudget(const CReadCallBudget&) = delete;
+    CReadCallBudget& operator=(const CReadCallBudget&) = delete;
+    bool Take(qint64 bytes) override
+    {
+        if (m_bound && !m_bound->Reserve(bytes)) {
+            m_refused = true;
+            return false;
+        }
+        m_taken += bytes;
+        return true;
+    }
+    bool GoOn() override
+    {
+        m_late = m_bound && !m_bound->GoOn();
+        return !m_late;
+    }
+    // Whether the read's bound stopped the call, which then ends in the
+    // bound's error: its time (as SQLite's own stop says it) or its memory.
+    bool Stopped(sqlite3_context* context) const
+    {
+        if (m_late)
+            Sqlite().sqlite3_result_error_code(context, SQLITE_INTERRUPT);
+        else if (m_refused)
+            Sqlite().sqlite3_result_error_nomem(context);
+        return m_late || m_refused;
+    }
+
+private:
+    CSqliteReadBound* m_bound;
+    qint64 m_taken = 0;
+    bool m_refused = false;
+    bool m_late = false;
+};
+
+std::string_view ValueText(const SqliteFunctions& sqlite, sqlite3_value* value)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite.sqlite3_value_text(value));
+    return text ? std::string_view(text, size_t(sqlite.sqlite3_value_bytes(value))) : std::string_view();
+}
+
 // Like on SQLite compares every letter ignoring its case, as Jet's does; SQLite's
 // own folds only ASCII letters.
 void SqliteJetLike(sqlite3_context* context, int argc, sqlite3_value** argv)
@@ -51,31 +106,33 @@ void SqliteJetLike(sqlite3_context* context, int argc, sqlite3_value** argv)
             sqlite.sqlite3_result_null(context);
             return;
         }
-    auto text = [&](int i) {
-        return QString::fromUtf8(
-            reinterpret_cast<const char*>(sqlite.sqlite3_value_text(argv[i])), sqlite.sqlite3_value_bytes(argv[i]));
-    };
     QChar escape;
     if (argc == 3) {
-        const QString e = text(2);
-        if (e.size() != 1) {
+        // One character of UTF-16, which UTF-8 writes in at most three bytes
+        // (after a byte order mark, which is not read).
+        const std::string_view e = ValueText(sqlite, argv[2]);
+        const QString one = e.size() <= 6 ? QString::fromUtf8(e.data(), qsizetype(e.size())) : QString();
+        if (one.size() != 1) {
             sqlite.sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
             return;
         }
-        escape = e[0];
+        escape = one[0];
     }
-    const std::optional<bool> match = JetLikeMatch(text(0), text(1), escape);
+    CReadCallBudget budget(context);
+    const std::string_view pattern = ValueText(sqlite, argv[0]);
+    const std::string_view text = ValueText(sqlite, argv[1]);
+    if (!pattern.data() || !text.data()) {
+        sqlite.sqlite3_result_error_nomem(context);
+        return;
+    }
+    const std::optional<bool> match = JetLikeMatch(pattern, text, escape, kJetLikeSteps, &budget);
+    if (budget.Stopped(context))
+        return;
     if (!match) {
         sqlite.sqlite3_result_error(context, "Like needs too many comparisons for a text this long", -1);
         return;
     }
     sqlite.sqlite3_result_int(context, *match ? 1 : 0);
-}
-
-std::string_view ValueText(const SqliteFunctions& sqlite, sqlite3_value* value)
-{
-    const auto* text = reinterpret_cast<const char*>(sqlite.sqlite3_value_text(value));
-    return text ? std::string_view(text, size_t(sqlite.sqlite3_value_bytes(value))) : std::string_view();
 }
 
 // replace() in linear time, its result no longer than SQLite's length limit
@@ -95,19 +152,29 @@ void SqliteReplace(sqlite3_context* context, int, sqlite3_value** argv)
     const std::string_view with = ValueText(sqlite, argv[2]);
     if (!with.data())
         return;
-    const size_t size = SqlReplace(text, find, with);
     const int limit = sqlite.sqlite3_limit(sqlite.sqlite3_context_db_handle(context), SQLITE_LIMIT_LENGTH, -1);
-    if (size > size_t(limit)) {
-        sqlite.sqlite3_result_error_toobig(context);
+    bool tooBig = false;
+    char* out = nullptr;
+    CReadCallBudget budget(context);
+    const std::optional<size_t> size = SqlReplace(
+        text, find, with,
+        [&](size_t bytes) {
+            tooBig = bytes > size_t(limit);
+            out = tooBig ? nullptr : static_cast<char*>(sqlite.sqlite3_malloc64(bytes + 1));
+            return out;
+        },
+        &budget);
+    if (!size) {
+        sqlite.sqlite3_free(out);
+        if (budget.Stopped(context))
+            return;
+        if (tooBig)
+            sqlite.sqlite3_result_error_toobig(context);
+        else
+            sqlite.sqlite3_result_error_nomem(context);
         return;
     }
-    char* out = static_cast<char*>(sqlite.sqlite3_malloc64(size + 1));
-    if (!out) {
-        sqlite.sqlite3_result_error_nomem(context);
-        return;
-    }
-    SqlReplace(text, find, with, out);
-    sqlite.sqlite3_result_text64(context, out, size, sqlite.sqlite3_free, SQLITE_UTF8);
+    sqlite.sqlite3_result_text64(context, out, *size, sqlite.sqlite3_free, SQLITE_UTF8);
 }
 
 // trim(), ltrim() and rtrim() in linear time; the function's data says which
@@ -123,15 +190,22 @@ void SqliteTrim(sqlite3_context* context, int argc, sqlite3_value** argv)
     if (!text.data() || !chars)
         return;
     const auto ends = reinterpret_cast<quintptr>(sqlite.sqlite3_user_data(context));
-    const std::string_view left
-        = SqlTrim(text, std::string_view(reinterpret_cast<const char*>(chars)), ends & 1, ends & 2);
-    sqlite.sqlite3_result_text64(context, left.data(), left.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    CReadCallBudget budget(context);
+    const std::optional<std::string_view> left
+        = SqlTrim(text, std::string_view(reinterpret_cast<const char*>(chars)), ends & 1, ends & 2, &budget);
+    if (!left) {
+        if (!budget.Stopped(context))
+            sqlite.sqlite3_result_error_nomem(context);
+        return;
+    }
+    sqlite.sqlite3_result_text64(context, left->data(), left->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 // Like, replace() and the trims in place of SQLite's own: Like answers as
 // Jet's does, and none of them takes more than linear time (Like's '_' runs
-// a bounded number of steps), so that no single call outlasts the progress
-// handler that bounds a read by far.
+// a bounded number of steps). In a bounded read each call answers to the
+// read's clock and memory itself: the progress handler never looks inside a
+// call, and SQLite's heap limit never sees what a call takes beside it.
 void InstallSqliteFunctions(QSqlDatabase& db)
 {
     sqlite3* h = SqliteHandle(db);

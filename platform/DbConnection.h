@@ -65,6 +65,10 @@ public:
 
     bool IsOpen() const { return m_backend != kNone; }
     Backend GetBackend() const { return m_backend; }
+    // The file that was read whole into memory (an Access file, a delimited
+    // text file or a file of another format); empty for a source that is
+    // read where it lies.
+    QString LoadedFile() const { return m_backend == kAccess || m_backend == kLoaded ? m_path : QString(); }
     bool IsReadOnly() const { return m_readOnly; }
     QSqlDatabase Database() const;
     const DbDialect& Dialect() const { return m_dialect; }

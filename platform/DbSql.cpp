@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
+#include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 DbSyntax DbSyntax::FromChars(const char* seven)
@@ -42,30 +44,43 @@ QString SqlQuoteName(const QString& name, const DbDialect& dialect)
 }
 
 namespace {
+// Where a search stops: the budget refused its time.
+constexpr qsizetype kStopped = -2;
+
 // Knuth, Morris and Pratt's search: for each length i of a start of the
 // pattern, the length of its longest start that is also its end (-1 for
-// none), so that a mismatch never goes back in the text.
-template <class T> std::vector<qsizetype> Borders(const T* pattern, qsizetype m)
+// none), so that a mismatch never goes back in the text. Written to border,
+// which holds m + 1; false when the budget stopped it.
+template <class T> bool Borders(const T* pattern, qsizetype m, qint32* border, CSqlCallBudget* budget)
 {
-    std::vector<qsizetype> border(size_t(m) + 1);
     border[0] = -1;
-    for (qsizetype i = 0, k = -1; i < m;) {
+    for (qsizetype i = 0, k = -1, look = kSqlCallLookSteps; i < m;) {
+        if (i >= look) {
+            if (budget && !budget->GoOn())
+                return false;
+            look = i + kSqlCallLookSteps;
+        }
         while (k >= 0 && pattern[k] != pattern[i])
-            k = border[size_t(k)];
-        border[size_t(++i)] = ++k;
+            k = border[k];
+        border[++i] = qint32(++k);
     }
-    return border;
+    return true;
 }
 
 // The first place at or after from where the pattern (not empty) stands in
-// text[0, n); -1 when there is none.
+// text[0, n); -1 when there is none, kStopped when the budget stopped it.
 template <class T>
-qsizetype FindFrom(
-    const T* text, qsizetype n, const T* pattern, qsizetype m, const std::vector<qsizetype>& border, qsizetype from)
+qsizetype FindFrom(const T* text, qsizetype n, const T* pattern, qsizetype m, const qint32* border, qsizetype from,
+    CSqlCallBudget* budget)
 {
-    for (qsizetype i = from, k = 0; i < n;) {
+    for (qsizetype i = from, k = 0, look = from + kSqlCallLookSteps; i < n;) {
+        if (i >= look) {
+            if (budget && !budget->GoOn())
+                return kStopped;
+            look = i + kSqlCallLookSteps;
+        }
         while (k >= 0 && pattern[k] != text[i])
-            k = border[size_t(k)];
+            k = border[k];
         ++i;
         if (++k == m)
             return i - m;
@@ -73,96 +88,271 @@ qsizetype FindFrom(
     return -1;
 }
 
-// A place of a Like pattern that takes any one character; no code point.
-constexpr uint kAnyOne = 0xFFFFFFFFu;
+// Memory of a call's own that its budget has granted, uninitialised.
+template <class T> std::unique_ptr<T[]> Granted(size_t count, CSqlCallBudget* budget)
+{
+    if (budget && !budget->Take(qint64(count * sizeof(T))))
+        return nullptr;
+    return std::make_unique_for_overwrite<T[]>(count);
+}
+
+bool IsContinuation(char b)
+{
+    return (uchar(b) & 0xC0) == 0x80;
+}
+
+// How many bytes the character of valid UTF-8 that starts with lead takes.
+size_t CharSize(char lead)
+{
+    const uchar b = uchar(lead);
+    return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+}
+
+// The pieces in which a text is case folded: each ends where
+// QString::fromUtf8 reads the pieces as it reads the whole, before a byte
+// that starts a character or after three continuation bytes, which no
+// character it reads goes past.
+constexpr size_t kFoldPiece = 1 << 16;
+size_t PieceEnd(std::string_view text, size_t from)
+{
+    size_t end = std::min(from + kFoldPiece, text.size());
+    while (end < text.size() && IsContinuation(text[end])
+        && !(IsContinuation(text[end - 1]) && IsContinuation(text[end - 2]) && IsContinuation(text[end - 3])))
+        ++end;
+    return end;
+}
+
+// A text as Like compares it: read as QString::fromUtf8 reads it (a damaged
+// byte is U+FFFD), case folded and written as UTF-8 again, which is then
+// valid. Written to out when given; its size, or none when the budget stopped
+// it. A piece at a time, so that it takes no more than the result.
+std::optional<size_t> CaseFolded(std::string_view text, char* out, CSqlCallBudget* budget)
+{
+    size_t size = 0;
+    for (size_t at = 0; at < text.size();) {
+        if (budget && !budget->GoOn())
+            return std::nullopt;
+        const size_t end = PieceEnd(text, at);
+        QString piece = QString::fromUtf8(text.data() + at, qsizetype(end - at));
+        // fromUtf8 drops a byte order mark at the start of what it reads,
+        // which is a character like any other inside the text.
+        if (at > 0 && text.substr(at).starts_with("\xEF\xBB\xBF"))
+            piece.prepend(QChar(0xFEFF));
+        const QByteArray folded = piece.toCaseFolded().toUtf8();
+        if (out)
+            std::memcpy(out + size, folded.constData(), size_t(folded.size()));
+        size += size_t(folded.size());
+        at = end;
+    }
+    return size;
+}
+
+// A Like pattern, case folded, is written over in place as its runs: each
+// '%' becomes kRunEnd, each '_' kAnyOne, an escaped character stays plain.
+// No valid UTF-8 holds either byte.
+constexpr char kRunEnd = char(0xFE);
+constexpr char kAnyOne = char(0xFF);
+
+// How many characters a run matches.
+qsizetype RunChars(std::string_view run)
+{
+    return std::count_if(run.begin(), run.end(), [](char b) { return !IsContinuation(b); });
+}
+
+// Whether the run matches the text's characters from at on, before limit:
+// how many of its characters it matched, and where that match ends.
+struct RunMatch {
+    qsizetype chars = 0;
+    size_t end = 0;
+    bool whole = false;
+};
+RunMatch MatchRun(std::string_view run, std::string_view text, size_t at, size_t limit)
+{
+    size_t i = 0;
+    qsizetype chars = 0;
+    while (i < run.size() && at < limit) {
+        const size_t size = CharSize(text[at]);
+        if (run[i] == kAnyOne) {
+            ++i;
+        } else {
+            const size_t runSize = CharSize(run[i]);
+            if (runSize != size || std::memcmp(run.data() + i, text.data() + at, size) != 0)
+                break;
+            i += size;
+        }
+        at += size;
+        ++chars;
+    }
+    return { chars, at, i == run.size() };
+}
 } // namespace
 
-std::optional<bool> JetLikeMatch(const QString& pattern, const QString& text, QChar escape, qint64 maxSteps)
+std::optional<bool> JetLikeMatch(
+    std::string_view pattern, std::string_view text, QChar escape, qint64 maxSteps, CSqlCallBudget* budget)
 {
-    const QList<uint> p = pattern.toCaseFolded().toUcs4();
-    const QList<uint> t = text.toCaseFolded().toUcs4();
-    const uint esc = escape.isNull() ? kAnyOne : escape.toCaseFolded().unicode();
-    // The runs between the '%' of the pattern.
-    std::vector<std::vector<uint>> runs(1);
-    for (qsizetype i = 0; i < p.size(); ++i) {
-        if (p[i] == esc && i + 1 < p.size())
-            runs.back().push_back(p[++i]);
-        else if (p[i] == '%')
-            runs.emplace_back();
-        else
-            runs.back().push_back(p[i] == '_' ? kAnyOne : p[i]);
+    if (budget && !budget->GoOn())
+        return std::nullopt;
+    const std::optional<size_t> patternSize = CaseFolded(pattern, nullptr, budget);
+    const std::optional<size_t> textSize = patternSize ? CaseFolded(text, nullptr, budget) : std::nullopt;
+    if (!textSize)
+        return std::nullopt;
+    const std::unique_ptr<char[]> folded = Granted<char>(*patternSize + *textSize, budget);
+    if (!folded || !CaseFolded(pattern, folded.get(), budget) || !CaseFolded(text, folded.get() + *patternSize, budget))
+        return std::nullopt;
+    const std::string_view t(folded.get() + *patternSize, *textSize);
+    const size_t n = t.size();
+
+    // The runs, in place of the pattern.
+    const QByteArray esc = escape.isNull() ? QByteArray() : QString(escape.toCaseFolded()).toUtf8();
+    char* p = folded.get();
+    size_t size = 0;
+    for (size_t r = 0; r < *patternSize;) {
+        const size_t c = CharSize(p[r]);
+        if (!esc.isEmpty() && std::string_view(p + r, c) == std::string_view(esc) && r + c < *patternSize) {
+            r += c;
+            const size_t plain = CharSize(p[r]);
+            std::memmove(p + size, p + r, plain);
+            size += plain;
+            r += plain;
+        } else if (p[r] == '%' || p[r] == '_') {
+            p[size++] = p[r++] == '%' ? kRunEnd : kAnyOne;
+        } else {
+            std::memmove(p + size, p + r, c);
+            size += c;
+            r += c;
+        }
     }
-    const qsizetype n = t.size();
-    const auto matchesAt = [&](const std::vector<uint>& run, qsizetype at) {
-        for (size_t k = 0; k < run.size(); ++k)
-            if (run[k] != kAnyOne && run[k] != t[at + qsizetype(k)])
-                return false;
-        return true;
-    };
-    const std::vector<uint>& first = runs.front();
-    const std::vector<uint>& last = runs.back();
-    if (runs.size() == 1)
-        return qsizetype(first.size()) == n && matchesAt(first, 0);
+    const std::string_view runs(p, size);
+    const size_t firstEnd = runs.find(kRunEnd);
+    const std::string_view first = runs.substr(0, firstEnd);
+    if (firstEnd == std::string_view::npos) {
+        const RunMatch whole = MatchRun(first, t, 0, n);
+        return whole.whole && whole.end == n;
+    }
+    const size_t lastStart = runs.rfind(kRunEnd) + 1;
+    const std::string_view last = runs.substr(lastStart);
+
     // The first run stands at the start and the last at the end; each run
     // between them is taken at its first place after the one before.
-    qsizetype at = qsizetype(first.size());
-    const qsizetype end = n - qsizetype(last.size());
-    if (end < at || !matchesAt(first, 0) || !matchesAt(last, end))
+    const RunMatch start = MatchRun(first, t, 0, n);
+    size_t end = n;
+    for (qsizetype chars = RunChars(last); chars > 0 && end > 0; --chars)
+        do
+            --end;
+        while (end > 0 && IsContinuation(t[end]));
+    if (!start.whole || end < start.end || RunChars(t.substr(end)) != RunChars(last)
+        || !MatchRun(last, t, end, n).whole)
         return false;
+    const std::string_view middle
+        = lastStart - 1 > firstEnd ? runs.substr(firstEnd + 1, lastStart - 2 - firstEnd) : std::string_view();
+
+    // The longest run of plain characters, whose borders the search needs.
+    size_t longest = 0;
+    for (size_t at = 0; at < middle.size();) {
+        const size_t stop = std::min(middle.find(kRunEnd, at), middle.size());
+        const std::string_view run = middle.substr(at, stop - at);
+        if (run.find(kAnyOne) == std::string_view::npos)
+            longest = std::max(longest, run.size());
+        at = stop + 1;
+    }
+    if (longest >= size_t(std::numeric_limits<qint32>::max()))
+        return std::nullopt;
+    const std::unique_ptr<qint32[]> border = Granted<qint32>(longest + 1, budget);
+    if (!border)
+        return std::nullopt;
+
+    size_t at = start.end;
+    // The characters between at and end, which a run with '_' must fit into.
+    qsizetype charsLeft = RunChars(t.substr(at, end - at));
     qint64 steps = 0;
-    for (size_t r = 1; r + 1 < runs.size(); ++r) {
-        const std::vector<uint>& run = runs[r];
-        const qsizetype m = qsizetype(run.size());
-        if (m == 0)
+    qint64 look = kSqlCallLookSteps;
+    for (size_t from = 0; from < middle.size();) {
+        const size_t stop = std::min(middle.find(kRunEnd, from), middle.size());
+        const std::string_view run = middle.substr(from, stop - from);
+        from = stop + 1;
+        if (run.empty())
             continue;
-        qsizetype found = -1;
-        if (std::find(run.begin(), run.end(), kAnyOne) == run.end()) {
-            found = FindFrom(t.constData(), end, run.data(), m, Borders(run.data(), m), at);
-        } else {
-            for (qsizetype s = at; s + m <= end && found < 0; ++s) {
-                qsizetype k = 0;
-                while (k < m && (run[size_t(k)] == kAnyOne || run[size_t(k)] == t[s + k]))
-                    ++k;
-                steps += k + 1;
-                if (steps > maxSteps)
+        if (run.find(kAnyOne) == std::string_view::npos) {
+            const qsizetype m = qsizetype(run.size());
+            if (!Borders(run.data(), m, border.get(), budget))
+                return std::nullopt;
+            const qsizetype hit
+                = FindFrom(t.data(), qsizetype(end), run.data(), m, border.get(), qsizetype(at), budget);
+            if (hit == kStopped)
+                return std::nullopt;
+            if (hit < 0)
+                return false;
+            const size_t next = size_t(hit) + run.size();
+            charsLeft -= RunChars(t.substr(at, next - at));
+            at = next;
+            continue;
+        }
+        const qsizetype m = RunChars(run);
+        for (;; at += CharSize(t[at]), --charsLeft) {
+            if (charsLeft < m)
+                return false;
+            const RunMatch tried = MatchRun(run, t, at, end);
+            steps += tried.chars + 1;
+            if (steps > maxSteps)
+                return std::nullopt;
+            if (steps >= look) {
+                if (budget && !budget->GoOn())
                     return std::nullopt;
-                if (k == m)
-                    found = s;
+                look = steps + kSqlCallLookSteps;
+            }
+            if (tried.whole) {
+                at = tried.end;
+                charsLeft -= m;
+                break;
             }
         }
-        if (found < 0)
-            return false;
-        at = found + m;
     }
     return true;
 }
 
-size_t SqlReplace(std::string_view text, std::string_view find, std::string_view with, char* out)
+std::optional<size_t> SqlReplace(std::string_view text, std::string_view find, std::string_view with,
+    const std::function<char*(size_t)>& make, CSqlCallBudget* budget)
 {
+    if (budget && !budget->GoOn())
+        return std::nullopt;
     const qsizetype n = qsizetype(text.size());
     const qsizetype m = qsizetype(find.size());
-    const std::vector<qsizetype> border = Borders(find.data(), m);
+    if (m >= std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    const std::unique_ptr<qint32[]> border = Granted<qint32>(size_t(m) + 1, budget);
+    if (!border || !Borders(find.data(), m, border.get(), budget))
+        return std::nullopt;
+    // The result's size first, then the result.
+    char* out = nullptr;
     size_t size = 0;
-    for (qsizetype at = 0;;) {
-        const qsizetype hit = FindFrom(text.data(), n, find.data(), m, border, at);
-        const qsizetype stop = hit < 0 ? n : hit;
-        if (out)
-            std::memcpy(out + size, text.data() + at, size_t(stop - at));
-        size += size_t(stop - at);
-        if (hit < 0)
-            return size;
-        if (out)
-            std::memcpy(out + size, with.data(), with.size());
-        size += with.size();
-        at = hit + m;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1 && !(out = make(size)))
+            return std::nullopt;
+        size = 0;
+        for (qsizetype at = 0;;) {
+            const qsizetype hit = FindFrom(text.data(), n, find.data(), m, border.get(), at, budget);
+            if (hit == kStopped)
+                return std::nullopt;
+            const qsizetype stop = hit < 0 ? n : hit;
+            if (out)
+                std::memcpy(out + size, text.data() + at, size_t(stop - at));
+            size += size_t(stop - at);
+            if (hit < 0)
+                break;
+            if (out)
+                std::memcpy(out + size, with.data(), with.size());
+            size += with.size();
+            at = hit + m;
+        }
     }
+    return size;
 }
 
 namespace {
 // A character of UTF-8 text as SQLite steps over it: a byte, and after a
 // leading byte the continuation bytes that follow it (here at most three, so
 // that a step costs the same however the bytes are damaged); packed with its
-// length into one key.
+// length into one key, never 0.
 quint64 CharKey(std::string_view c)
 {
     quint64 key = c.size();
@@ -190,27 +380,101 @@ size_t LastCharSize(std::string_view s)
     }
     return 1;
 }
+
+// The keys of a trim's characters in open addressing, with at least twice
+// as many places as keys, so that a look-up takes a few probes. The places
+// grow with the keys, each time granted by the budget.
+class CharKeys
+{
+public:
+    explicit CharKeys(CSqlCallBudget* budget)
+        : m_budget(budget)
+    {
+    }
+    bool Insert(quint64 key)
+    {
+        if (2 * (m_count + 1) > m_places && !Grow())
+            return false;
+        size_t at = Place(key);
+        while (m_keys[at] != 0 && m_keys[at] != key)
+            at = (at + 1) & (m_places - 1);
+        m_count += m_keys[at] == 0;
+        m_keys[at] = key;
+        return true;
+    }
+    bool Contains(quint64 key) const
+    {
+        for (size_t at = Place(key);; at = (at + 1) & (m_places - 1)) {
+            if (m_keys[at] == key)
+                return true;
+            if (m_keys[at] == 0)
+                return false;
+        }
+    }
+
+private:
+    size_t Place(quint64 key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & (m_places - 1); }
+    bool Grow()
+    {
+        const size_t places = m_places ? 2 * m_places : 256;
+        std::unique_ptr<quint64[]> keys = Granted<quint64>(places, m_budget);
+        if (!keys)
+            return false;
+        std::fill_n(keys.get(), places, 0);
+        std::swap(keys, m_keys);
+        const size_t old = std::exchange(m_places, places);
+        m_count = 0;
+        for (size_t i = 0; i < old; ++i)
+            if (keys[i] != 0)
+                Insert(keys[i]);
+        return true;
+    }
+
+    CSqlCallBudget* m_budget;
+    std::unique_ptr<quint64[]> m_keys;
+    size_t m_places = 0;
+    size_t m_count = 0;
+};
 } // namespace
 
-std::string_view SqlTrim(std::string_view text, std::string_view chars, bool left, bool right)
+std::optional<std::string_view> SqlTrim(
+    std::string_view text, std::string_view chars, bool left, bool right, CSqlCallBudget* budget)
 {
-    std::unordered_set<quint64> set;
+    if (budget && !budget->GoOn())
+        return std::nullopt;
+    if (chars.empty())
+        return text;
+    CharKeys keys(budget);
+    qint64 look = kSqlCallLookSteps;
+    const auto goOn = [&](qint64 step) {
+        if (step < look)
+            return true;
+        look = step + kSqlCallLookSteps;
+        return !budget || budget->GoOn();
+    };
     for (std::string_view rest = chars; !rest.empty();) {
+        if (!goOn(qint64(chars.size() - rest.size())))
+            return std::nullopt;
         const size_t size = FirstCharSize(rest);
-        set.insert(CharKey(rest.substr(0, size)));
+        if (!keys.Insert(CharKey(rest.substr(0, size))))
+            return std::nullopt;
         rest.remove_prefix(size);
     }
-    if (set.empty())
-        return text;
+    look = kSqlCallLookSteps;
+    const size_t whole = text.size();
     while (left && !text.empty()) {
+        if (!goOn(qint64(whole - text.size())))
+            return std::nullopt;
         const size_t size = FirstCharSize(text);
-        if (!set.count(CharKey(text.substr(0, size))))
+        if (!keys.Contains(CharKey(text.substr(0, size))))
             break;
         text.remove_prefix(size);
     }
     while (right && !text.empty()) {
+        if (!goOn(qint64(whole - text.size())))
+            return std::nullopt;
         const size_t size = LastCharSize(text);
-        if (!set.count(CharKey(text.substr(text.size() - size))))
+        if (!keys.Contains(CharKey(text.substr(text.size() - size))))
             break;
         text.remove_suffix(size);
     }

@@ -19,11 +19,13 @@
 #include <QTimer>
 
 #include <csignal>
+#include <ctime>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 
 #include "platform/DbSql.h"
@@ -444,9 +446,12 @@ QStringList ReaderContainerArguments(
         if (QFileInfo(readerPath).canonicalFilePath() != real)
             readerPath = real;
         readable.append({ real, real });
+        // A name is out of sight inside when it lies in a hidden folder, but
+        // not in the program's, which is shown again: a link there is seen
+        // and leads to the file, and bubblewrap cannot bind over a link.
         const QStringList hidden = HiddenFolders();
-        const bool nameHidden = std::any_of(hidden.begin(), hidden.end(),
-            [&](const QString& folder) { return readerPath.startsWith(folder + QLatin1Char('/')); });
+        const auto beneath = [&](const QString& folder) { return readerPath.startsWith(folder + QLatin1Char('/')); };
+        const bool nameHidden = std::any_of(hidden.begin(), hidden.end(), beneath) && !beneath(programFolder);
         if (readerPath != real && nameHidden)
             readable.append({ real, readerPath });
     }
@@ -499,8 +504,17 @@ bool RunReaderProgram(const QString& format, const QString& localPath, QByteArra
     }
     output.clear();
     const WaitEnd end = WaitForReader(reader, output, limits, QFileInfo(localPath).fileName());
-    if (end == WaitEnd::kFinished)
-        return true;
+    if (end == WaitEnd::kFinished) {
+        // A reader whose read used up its processor time leaves its mark:
+        // its end alone (a kill, or its library's error) would look like a
+        // crash's or a damaged file's.
+        if (!QFileInfo::exists(QDir(folder.path()).filePath(QLatin1String(kReaderOutOfProcessorTime))))
+            return true;
+        if (stop)
+            *stop = ReaderStop::kProcessorTime;
+        error = { kDbErrFailed, readError };
+        return false;
+    }
     // The group's leader is not yet collected, so its number still names
     // this group alone.
     if (reader.state() != QProcess::NotRunning)
@@ -573,6 +587,35 @@ sqlite3* SqliteHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
+namespace {
+// How many steps of SQLite's machine pass between two looks at a read's
+// clock. One step over a text as long as SQLite takes here may last tens of
+// milliseconds (two texts compared, a text read as a number), so that a look
+// every thousand steps would let a read run on for many seconds past its
+// bound; a look every ten costs a few per cent of a read of short values.
+constexpr int kStepsBetweenLooks = 10;
+
+// The clock of the bounds, in milliseconds: to a few of them, which costs
+// little enough to read at every look.
+qint64 BoundClockMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The bounds that hold now, by connection.
+struct ActiveBounds {
+    std::mutex mutex;
+    QHash<sqlite3*, CSqliteReadBound*> of;
+};
+ActiveBounds& ActiveReadBounds()
+{
+    static ActiveBounds bounds;
+    return bounds;
+}
+} // namespace
+
 CSqliteReadBound::CSqliteReadBound(const QSqlDatabase& db, qint64 timeMs, qint64 bytes)
     : m_handle(SqliteHandle(db))
     , m_sqlite(SqliteLibrary().Functions())
@@ -583,21 +626,29 @@ CSqliteReadBound::CSqliteReadBound(const QSqlDatabase& db, qint64 timeMs, qint64
         m_handle = nullptr;
     if (!m_handle)
         return;
-    m_clock.start();
-    m_sqlite->sqlite3_progress_handler(m_handle, 1000, &CSqliteReadBound::Progress, this);
+    m_deadlineMs = BoundClockMs() + timeMs;
+    m_sqlite->sqlite3_progress_handler(m_handle, kStepsBetweenLooks, &CSqliteReadBound::Progress, this);
     m_previousLength = m_sqlite->sqlite3_limit(m_handle, SQLITE_LIMIT_LENGTH, -1);
     m_sqlite->sqlite3_limit(m_handle, SQLITE_LIMIT_LENGTH, int(std::clamp<qint64>(bytes / 8, 1, m_previousLength)));
     m_previousSoft = m_sqlite->sqlite3_soft_heap_limit64(-1);
     m_previousHard = m_sqlite->sqlite3_hard_heap_limit64(-1);
-    const sqlite3_int64 limit = m_sqlite->sqlite3_memory_used() + bytes;
-    if (m_previousHard <= 0 || limit < m_previousHard)
-        m_sqlite->sqlite3_hard_heap_limit64(limit);
+    m_limit = m_sqlite->sqlite3_memory_used() + bytes;
+    if (m_previousHard <= 0 || m_limit < m_previousHard)
+        m_sqlite->sqlite3_hard_heap_limit64(m_limit);
+    else
+        m_limit = m_previousHard;
+    const std::lock_guard lock(ActiveReadBounds().mutex);
+    ActiveReadBounds().of.insert(m_handle, this);
 }
 
 CSqliteReadBound::~CSqliteReadBound()
 {
     if (!m_handle)
         return;
+    {
+        const std::lock_guard lock(ActiveReadBounds().mutex);
+        ActiveReadBounds().of.remove(m_handle);
+    }
     m_sqlite->sqlite3_progress_handler(m_handle, 0, nullptr, nullptr);
     m_sqlite->sqlite3_limit(m_handle, SQLITE_LIMIT_LENGTH, m_previousLength);
     // A lower hard limit lowers the soft one with it: both come back.
@@ -605,13 +656,43 @@ CSqliteReadBound::~CSqliteReadBound()
     m_sqlite->sqlite3_soft_heap_limit64(m_previousSoft);
 }
 
+CSqliteReadBound* CSqliteReadBound::Of(sqlite3* handle)
+{
+    const std::lock_guard lock(ActiveReadBounds().mutex);
+    return ActiveReadBounds().of.value(handle);
+}
+
 int CSqliteReadBound::Progress(void* bound)
 {
-    auto* self = static_cast<CSqliteReadBound*>(bound);
-    if (self->m_clock.elapsed() <= self->m_timeMs)
-        return 0;
-    self->m_timedOut = true;
-    return 1;
+    return static_cast<CSqliteReadBound*>(bound)->GoOn() ? 0 : 1;
+}
+
+bool CSqliteReadBound::GoOn()
+{
+    if (!m_timedOut && BoundClockMs() > m_deadlineMs)
+        m_timedOut = true;
+    return !m_timedOut;
+}
+
+bool CSqliteReadBound::Reserve(qint64 bytes)
+{
+    if (!m_handle)
+        return true;
+    if (bytes < 0 || bytes > m_limit - m_reserved - m_sqlite->sqlite3_memory_used()) {
+        m_refused = true;
+        return false;
+    }
+    m_reserved += bytes;
+    m_sqlite->sqlite3_hard_heap_limit64(m_limit - m_reserved);
+    return true;
+}
+
+void CSqliteReadBound::Release(qint64 bytes)
+{
+    if (!m_handle)
+        return;
+    m_reserved -= bytes;
+    m_sqlite->sqlite3_hard_heap_limit64(m_limit - m_reserved);
 }
 
 bool CSqliteReadBound::Hold(qint64 copied)
@@ -622,7 +703,7 @@ bool CSqliteReadBound::Hold(qint64 copied)
 
 bool CSqliteReadBound::OutOfMemory() const
 {
-    return m_held > m_bytes
+    return m_held > m_bytes || m_refused
         || (m_handle
             && (m_sqlite->sqlite3_extended_errcode(m_handle) == SQLITE_NOMEM
                 || m_sqlite->sqlite3_errcode(m_handle) == SQLITE_TOOBIG));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -30,8 +29,10 @@ struct ReaderLimits {
 ReaderLimits TableReaderLimits(qint64 fileSize);
 
 // Why a run of the reader program was ended before the reader ended: the
-// operator's Cancel (or the session's end), or the time on the clock.
-enum class ReaderStop { kNone, kCancelled, kClock };
+// operator's Cancel (or the session's end), or the time on the clock; or why
+// the reader ended without its result: its read used up the processor time
+// (of the reader or of a program it started).
+enum class ReaderStop { kNone, kCancelled, kClock, kProcessorTime };
 
 // The two halves of RunTableReader: the reader program's whole output, and
 // that output handed to the handler. Without limits, a table file's.
@@ -71,10 +72,11 @@ sqlite3* SqliteHandle(const QSqlDatabase& db);
 // interface thread) and the limits before it come back at its end. Bounds on
 // one connection do not nest.
 //
-// The progress handler that stops a statement runs between the steps of
-// SQLite's machine, never inside one call of a function: the length limit is
-// what bounds one call's work, since the functions a saved query may call
-// work in time linear in their arguments' length.
+// The progress handler that stops a statement looks at the clock every few
+// steps of SQLite's machine, and never inside one call of a function: the
+// program's own functions look at the bound themselves (Of), at their start
+// and as they work, and the memory they take beside SQLite's heap counts
+// against the same limit.
 class CSqliteReadBound
 {
 public:
@@ -82,9 +84,18 @@ public:
     ~CSqliteReadBound();
     CSqliteReadBound(const CSqliteReadBound&) = delete;
     CSqliteReadBound& operator=(const CSqliteReadBound&) = delete;
+    // The bound that holds for that connection's reads now; null for none.
+    static CSqliteReadBound* Of(sqlite3* handle);
     // Counts what a reader copies out of the read (rows it keeps): false
     // once that comes to more than bytes.
     bool Hold(qint64 copied);
+    // Whether the read's time is not yet up; once it is, TimedOut.
+    bool GoOn();
+    // Whether memory of the program's own may be taken beside SQLite's heap:
+    // while it is held, SQLite's limit is that much lower. Each Reserve that
+    // answered true is given back by one Release of the same bytes.
+    bool Reserve(qint64 bytes);
+    void Release(qint64 bytes);
     // Whether a statement was stopped for its time, or refused memory.
     bool TimedOut() const { return m_timedOut; }
     bool OutOfMemory() const;
@@ -96,10 +107,15 @@ private:
 
     sqlite3* m_handle = nullptr;
     const SqliteFunctions* m_sqlite = nullptr;
-    QElapsedTimer m_clock;
     qint64 m_timeMs = 0;
+    qint64 m_deadlineMs = 0;
     qint64 m_bytes = 0;
     qint64 m_held = 0;
+    // SQLite's hard heap limit while the bound lives, and the program's own
+    // memory reserved under it.
+    qint64 m_limit = 0;
+    qint64 m_reserved = 0;
+    bool m_refused = false;
     qint64 m_previousHard = 0;
     qint64 m_previousSoft = 0;
     int m_previousLength = 0;

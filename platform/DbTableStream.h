@@ -97,3 +97,7 @@ inline constexpr int kMaxStreamColumns = 4096;
 inline constexpr qint64 kMaxStreamPicturePixels = 64LL * 1000 * 1000;
 // The reader's error text of a picture whose header declares more pixels.
 QString PictureTooLargeError();
+// The file the reader program leaves in its temporary folder when its read
+// used up its processor time (its own, or a program's it started): its end
+// then looks like a crash's, or like an error of the library it reads with.
+inline constexpr char kReaderOutOfProcessorTime[] = "processor-time-used-up";

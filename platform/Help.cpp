@@ -13,16 +13,24 @@ std::function<void()>& IndexHandler()
     static std::function<void()> handler;
     return handler;
 }
+
+unsigned& RequestCount()
+{
+    static unsigned count = 0;
+    return count;
+}
 }
 
 void ShowHelp(int contextId)
 {
+    ++RequestCount();
     if (HelpHandler())
         HelpHandler()(contextId);
 }
 
 void ShowHelpIndex()
 {
+    ++RequestCount();
     if (IndexHandler())
         IndexHandler()();
 }
@@ -35,4 +43,9 @@ void SetHelpHandler(std::function<void(int contextId)> handler)
 void SetHelpIndexHandler(std::function<void()> handler)
 {
     IndexHandler() = std::move(handler);
+}
+
+unsigned HelpRequests()
+{
+    return RequestCount();
 }

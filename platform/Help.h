@@ -10,3 +10,6 @@ void ShowHelp(int contextId);
 void ShowHelpIndex();
 void SetHelpHandler(std::function<void(int contextId)> handler);
 void SetHelpIndexHandler(std::function<void()> handler);
+// How many requests were made so far, handled or not: whoever offers a key F1
+// to a control learns from it whether anything asked for help meanwhile.
+unsigned HelpRequests();

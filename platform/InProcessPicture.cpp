@@ -282,7 +282,7 @@ int ReadPictureInProcess(const QString& localPath, const QByteArray& format, QSi
     case ReadEnd::kClock:
         return CBitmap::kLoadTimedOut;
     case ReadEnd::kProcessorTime:
-        return CBitmap::kLoadBadFormat;
+        return CBitmap::kLoadOutOfProcessorTime;
     }
     if (result != CBitmap::kLoadOk)
         return result;
@@ -290,4 +290,23 @@ int ReadPictureInProcess(const QString& localPath, const QByteArray& format, QSi
         return CBitmap::kLoadTooLarge;
     image = decoded;
     return CBitmap::kLoadOk;
+}
+
+bool ChecksAsPictureInProcess(const QString& localPath, const QByteArray& format)
+{
+    QByteArray bytes;
+    PictureLayout layout;
+    if (ReadWalkedBytes(localPath, format, QSize(), bytes, layout) != CBitmap::kLoadOk)
+        return false;
+    // The decoder's reading of the header, over the walked parts alone (no
+    // text chunk, no scan), within the bounds of a read.
+    CReadBounds bounds;
+    bounds.Start();
+    CPartsDevice device(bytes, layout, bounds);
+    QImageReader reader(&device, layout.decoder);
+    reader.setAutoDetectImageFormat(false);
+    if (!reader.canRead())
+        return false;
+    const QSize declared = reader.size();
+    return declared.isValid() && !Beyond(declared, QSize()) && bounds.End() == ReadEnd::kRunning;
 }

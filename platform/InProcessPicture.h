@@ -33,3 +33,8 @@ inline constexpr qint64 kPictureFileBytesPerPixel = 16;
 // valid) is refused before it is decoded. A load code of CBitmap: kLoadOk,
 // kLoadBadFormat, kLoadTooLarge, kLoadCancelled or kLoadTimedOut.
 int ReadPictureInProcess(const QString& localPath, const QByteArray& format, QSize largest, QImage& image);
+
+// Whether such a file passes every check made before its pixels are decoded:
+// the walk, the bytes its declared size allows, and the decoder's reading of
+// the header. Nothing is decoded.
+bool ChecksAsPictureInProcess(const QString& localPath, const QByteArray& format);

@@ -41,3 +41,8 @@ class QFile;
 FileRead OpenRegularFile(const QString& path, qint64 limit, QFile& file, QString* error = nullptr);
 // The same checks without the read.
 FileRead CheckRegularFile(const QString& path, qint64 limit);
+// Whether the path names a regular file that a disk holds: no folder, FIFO or
+// device, and none of the files that the kernel's own file systems (/proc,
+// /sys and their kind) make up as they are read, which call themselves
+// regular files of no size and hold what the kernel knows of the process.
+bool IsDiskFile(const QString& path);

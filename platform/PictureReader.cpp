@@ -14,6 +14,7 @@ namespace
 {
 constexpr qint64 kPictureMiB = 1 << 20;
 qint64 g_pictureClockMs = 20000;
+qint64 g_pictureProcessorMs = 10000;
 
 bool StartsWith(const QByteArray& head, const char* mark, int length, int at = 0)
 {
@@ -139,16 +140,24 @@ int ReadPictureThroughReader(const QString& localPath, const QString& coder, QIm
     // file (a large one is no reason to wait longer), the pixels of the
     // largest picture as output, and the library's own memory bound.
     const qint64 size = QFileInfo(localPath).size();
-    const ReaderLimits limits { 10000, g_pictureClockMs, CBitmap::kMaxPixels * 3 + kPictureMiB,
+    const ReaderLimits limits { g_pictureProcessorMs, g_pictureClockMs, CBitmap::kMaxPixels * 3 + kPictureMiB,
         3072 * kPictureMiB + 4 * size };
     QByteArray output;
     DbError error;
     ReaderStop stop = ReaderStop::kNone;
     const QString readError = QStringLiteral("The picture cannot be read.");
     if (!RunReaderProgram(QStringLiteral("picture:") + coder, localPath, output, readError, error, limits, &stop)) {
-        if (stop == ReaderStop::kCancelled)
+        switch (stop) {
+        case ReaderStop::kCancelled:
             return CBitmap::kLoadCancelled;
-        return stop == ReaderStop::kClock ? CBitmap::kLoadTimedOut : CBitmap::kLoadBadFormat;
+        case ReaderStop::kClock:
+            return CBitmap::kLoadTimedOut;
+        case ReaderStop::kProcessorTime:
+            return CBitmap::kLoadOutOfProcessorTime;
+        case ReaderStop::kNone:
+            break;
+        }
+        return CBitmap::kLoadBadFormat;
     }
     CPictureTaker taker;
     if (!HandTableStream(output, taker, readError, error) || taker.m_image.isNull())
@@ -165,4 +174,14 @@ qint64 PictureReadClockMs()
 void SetPictureReadClockMs(qint64 ms)
 {
     g_pictureClockMs = ms;
+}
+
+qint64 PictureReadProcessorMs()
+{
+    return g_pictureProcessorMs;
+}
+
+void SetPictureReadProcessorMs(qint64 ms)
+{
+    g_pictureProcessorMs = ms;
 }

@@ -26,10 +26,15 @@ QByteArray InProcessPictureFormat(const QByteArray& head);
 
 // Reads the first picture of such a file through the reader program, its
 // transparent parts on white; a load code of CBitmap (kLoadOk, kLoadBadFormat,
-// kLoadTooLarge, kLoadCancelled, kLoadTimedOut).
+// kLoadTooLarge, kLoadCancelled, kLoadTimedOut, kLoadOutOfProcessorTime).
 int ReadPictureThroughReader(const QString& localPath, const QString& coder, QImage& image);
 
 // The time on the clock one picture's read may take, in milliseconds: twenty
 // seconds, unless a test sets a shorter one.
 qint64 PictureReadClockMs();
 void SetPictureReadClockMs(qint64 ms);
+// The processor time one picture's read may take (the reader's, and as much
+// for each program it starts), in milliseconds: ten seconds, unless a test
+// sets a shorter one. The reader counts it in whole seconds.
+qint64 PictureReadProcessorMs();
+void SetPictureReadProcessorMs(qint64 ms);

@@ -20,6 +20,7 @@
     F(sqlite3_memory_used)                                                                                             \
     F(sqlite3_progress_handler)                                                                                        \
     F(sqlite3_result_error)                                                                                            \
+    F(sqlite3_result_error_code)                                                                                       \
     F(sqlite3_result_error_nomem)                                                                                      \
     F(sqlite3_result_error_toobig)                                                                                     \
     F(sqlite3_result_int)                                                                                              \

@@ -11,6 +11,7 @@
 #include "model/Text.h"
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
+#include "platform/GreyPicture.h"
 #include "printing/GraphicPicture.h"
 
 #include <algorithm>
@@ -42,10 +43,10 @@ QImage ToMono(const QImage& image)
 {
     if (image.format() == QImage::Format_Mono && image.colorCount() == 2)
         return image;
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const QImage grey = GreyPicture(image);
     QImage mono(grey.size(), QImage::Format_Mono);
-    if (mono.isNull())
-        return mono;
+    if (grey.isNull() || mono.isNull())
+        return QImage();
     mono.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
     for (int y = 0; y < grey.height(); ++y) {
         const uchar* in = grey.constScanLine(y);

@@ -4,8 +4,7 @@
 
 #include "platform/Archive.h"
 #include "variables/DataTree.h"
-#include "variables/DecimalRounding.h"
-#include "variables/ScriptLocale.h"
+#include "variables/LocaleNumber.h"
 
 QV_IMPLEMENT_SERIAL(CCalculation, CVariable)
 
@@ -112,15 +111,23 @@ void CCalculation::SetInputValue(const QString& value, int sourceKind, const QSt
     // Only plain digits with a decimal point or comma compute: a sign or a
     // blank shows on the label as an error rather than as a wrong number.
     if (!std::all_of(value.begin(), value.end(), IsNumberCharacter)) {
-        m_result = QStringLiteral("Err!");
+        m_result = CLocaleNumber::ErrorText();
         return;
     }
     if (m_kind1 == sourceKind && m_source1 == sourceName)
         m_value1 = value;
     if (m_kind2 == sourceKind && m_source2 == sourceName)
         m_value2 = value;
-    const double a = CScriptLocale::ToDouble(m_value1);
-    const double b = CScriptLocale::ToDouble(m_value2);
+    // An operand written under the other decimal separator counts where it
+    // reads only one way; one that reads as two numbers is an error too.
+    const CLocaleNumber::Leading first = CLocaleNumber::ReadLeading(m_value1);
+    const CLocaleNumber::Leading second = CLocaleNumber::ReadLeading(m_value2);
+    if (first.reading == CLocaleNumber::kUnclear || second.reading == CLocaleNumber::kUnclear) {
+        m_result = CLocaleNumber::ErrorText();
+        return;
+    }
+    const double a = first.value;
+    const double b = second.value;
     double r;
     switch (m_operator) {
     case '+': r = a + b; break;
@@ -129,5 +136,5 @@ void CCalculation::SetInputValue(const QString& value, int sourceKind, const QSt
     default: r = a * b; break;
     }
     // Rounded as the text that shows the result rounds, with the locale's separator.
-    m_result = RoundedFixed(r, m_decimals).replace(QLatin1Char('.'), CScriptLocale::DecimalPoint());
+    m_result = CLocaleNumber::Format(r, m_decimals);
 }

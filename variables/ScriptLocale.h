@@ -5,8 +5,9 @@
 
 // The user's regional settings as the macro language meets them: the decimal
 // separator of float texts and letter case; and the C library's number
-// conversions the language is defined by. Tests set a locale of their own in
-// place of the user's. (Dates are formatted under the user's LC_TIME, as the
+// conversions the language is defined by. The numbers of calculations and of
+// texts' number formats take their separator from here too. Tests set a
+// locale of their own in place of the user's. (Dates are formatted under the user's LC_TIME, as the
 // date variable formats them.)
 class CScriptLocale {
 public:

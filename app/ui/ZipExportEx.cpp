@@ -32,6 +32,8 @@
 #include "model/Image.h"
 #include "model/Paper.h"
 #include "model/SignData.h"
+#include "platform/Bitmap.h"
+#include "platform/IniFile.h"
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
@@ -361,10 +363,11 @@ bool CZipExportEx::SaveTempCopy(QString& outPath, bool relative)
         g_ZipExportMode = true;
         g_ZipPicturePrefix
             = m_pictures->isChecked() ? CZipExportOptions::ReferencePrefix(m_options->PictureFolder()) : QString();
-        // The pictures the export packs: those whose files are here.
-        for (const auto& [reference, file] : LabelPictureFiles())
-            if (!reference.isEmpty() && QFileInfo(file).isFile())
-                g_ZipPackedPictures.insert(reference);
+        // The pictures the export packs: those whose files are here and are pictures.
+        if (m_pictures->isChecked())
+            for (const auto& [reference, file] : LabelPictureFiles())
+                if (!reference.isEmpty() && PicturePacked(file))
+                    g_ZipPackedPictures.insert(reference);
         g_ZipDatabasePrefix = m_database->isChecked() && !DatabaseFileToPack().isEmpty()
             ? CZipExportOptions::ReferencePrefix(m_options->DatabaseFolder())
             : QString();
@@ -395,13 +398,42 @@ bool CZipExportEx::AddZipFile(const tagZIPEXPORTFILE& entry)
     return true;
 }
 
+QString CZipExportEx::DatabaseFileNamed() const
+{
+    if (g_DatabaseLink.m_sourceKind == kSourceKindOleDb || g_DatabaseLink.m_fileName.isEmpty())
+        return QString();
+    return MapStoredPath(g_DatabaseLink.m_fileName);
+}
+
 QString CZipExportEx::DatabaseFileToPack() const
 {
-    if (!g_DatabaseLink.IsConnected() || g_DatabaseLink.m_sourceKind == kSourceKindOleDb
-        || g_DatabaseLink.m_fileName.isEmpty())
+    // Connected, the link's reader took the file when the label was read.
+    const QString named = DatabaseFileNamed();
+    if (!g_DatabaseLink.IsConnected() || named.isEmpty() || !IsDiskFile(named))
         return QString();
-    const QFileInfo info(MapStoredPath(g_DatabaseLink.m_fileName));
-    return info.isFile() ? info.absoluteFilePath() : QString();
+    return QFileInfo(named).absoluteFilePath();
+}
+
+bool CZipExportEx::PicturePacked(const QString& file)
+{
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return false;
+    const QString key = FileKey(file);
+    const auto known = m_pictureVerdicts.constFind(key);
+    if (known != m_pictureVerdicts.constEnd())
+        return *known;
+    const bool packed = IsDiskFile(file) && CBitmap::ReadsAsPicture(file);
+    m_pictureVerdicts.insert(key, packed);
+    if (!packed)
+        LeaveOut(file);
+    return packed;
+}
+
+void CZipExportEx::LeaveOut(const QString& file)
+{
+    const QString shown = Native(QFileInfo(file).absoluteFilePath());
+    if (!m_leftOut.contains(shown))
+        m_leftOut.append(shown);
 }
 
 void CZipExportEx::AddPackedFile(const QString& local, const QString& folder)
@@ -421,12 +453,17 @@ void CZipExportEx::ListLabelFiles()
     if (m_pictures->isChecked()) {
         const QString folder = m_options->PictureFolder();
         for (const auto& [reference, file] : LabelPictureFiles())
-            AddPackedFile(file, folder);
+            if (PicturePacked(file))
+                AddPackedFile(file, folder);
     }
     if (m_database->isChecked()) {
         const QString data = DatabaseFileToPack();
-        if (data.isEmpty())
+        if (data.isEmpty()) {
+            // The source's file is there, but no disk holds it.
+            if (const QString named = DatabaseFileNamed(); !named.isEmpty() && QFileInfo::exists(named))
+                LeaveOut(named);
             return;
+        }
         const QString folder = m_options->DatabaseFolder();
         AddPackedFile(data, folder);
         if (m_options->m_schemaFile && g_DatabaseLink.m_sourceKind == kSourceKindText) {
@@ -434,8 +471,14 @@ void CZipExportEx::ListLabelFiles()
             // wherever it is unpacked, and an export writes nothing beside the source.
             const QStringList schema
                 = QFileInfo(data).dir().entryList({ QStringLiteral("SCHEMA.INI") }, QDir::Files | QDir::Hidden);
-            if (!schema.isEmpty())
-                AddPackedFile(QFileInfo(data).dir().filePath(schema.first()), folder);
+            if (!schema.isEmpty()) {
+                // Only a file that the text source's reader of its settings takes.
+                const QString path = QFileInfo(data).dir().filePath(schema.first());
+                if (CIniFile ini; IsDiskFile(path) && ini.Load(path))
+                    AddPackedFile(path, folder);
+                else
+                    LeaveOut(path);
+            }
         }
     }
 }
@@ -574,6 +617,8 @@ void CZipExportEx::Export()
         return;
     CWaitCursor wait;
     m_files.clear();
+    m_pictureVerdicts.clear();
+    m_leftOut.clear();
     m_error = false;
     m_nameIndex = 0;
     m_progress->setValue(0);
@@ -641,6 +686,10 @@ void CZipExportEx::Export()
         NumberedMessage(64852, { Native(backup) }, MB_OK | MB_ICONERROR);
     if (refused)
         return;
+    if (!m_leftOut.isEmpty()) {
+        NumberedMessage(64854, { m_leftOut.join(QLatin1Char('\n')) }, MB_OK | MB_ICONWARNING);
+        m_error = true;
+    }
     if (m_error)
         NumberedMessage(63182, { Native(m_zipPath) }, MB_OK | MB_ICONWARNING);
     else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -100,8 +101,16 @@ private:
     // The local files of the open label that the export packs.
     void ListLabelFiles();
     void AddPackedFile(const QString& stored, const QString& folder);
-    // The data file of the open label's source when it is one file here; empty otherwise.
+    // The local file that the open label's source names; empty for none or a connection string.
+    QString DatabaseFileNamed() const;
+    // That file when the link read it as the label's data and a disk holds
+    // it; empty otherwise.
     QString DatabaseFileToPack() const;
+    // Whether a picture file of the label goes into the archive: one that is
+    // here, a disk holds and reads as a picture. Each file is judged once an
+    // export; one that is here and refused is named in the export's report.
+    bool PicturePacked(const QString& file);
+    void LeaveOut(const QString& file);
     void ListStores();
     // Two different files under one stored name, ignoring case: reported, and true.
     bool RefuseDuplicateNames();
@@ -119,6 +128,9 @@ private:
     QString m_filter;
     QString m_extension = QStringLiteral("zip");
     std::vector<tagZIPEXPORTFILE> m_files;
+    QHash<QString, bool> m_pictureVerdicts;
+    // Files the labels name that are here and that the export refused, as shown.
+    QStringList m_leftOut;
     int m_nameIndex = 0;
     qint64 m_progressDone = 0;
     qint64 m_progressScale = 1;

@@ -187,8 +187,8 @@ void CPictureFileDialog::accept()
         OnFileNameChange(path);
     if (!HasPreview() || m_previewPath != path) {
         // The operator's own Cancel of a slow read is no failure to report; a
-        // read stopped by the clock says so.
-        if (m_readResult == CBitmap::kLoadTimedOut)
+        // read stopped by the clock or its processor time says so.
+        if (m_readResult == CBitmap::kLoadTimedOut || m_readResult == CBitmap::kLoadOutOfProcessorTime)
             CImage::ReportImagingError(m_readResult, path);
         else if (m_readResult != CBitmap::kLoadCancelled)
             AppMessageBox(63005, MB_OK | MB_ICONWARNING);

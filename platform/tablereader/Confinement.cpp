@@ -74,16 +74,22 @@ bool AllowBeneath(int ruleset, const QByteArray& path, uint64_t access)
 
 // What the reader and the programs it starts read besides its file: the
 // system's programs, libraries and their settings, the font and PostScript
-// interpreter caches, the kernel's views of the process, the random devices;
-// the program's own folder and the folders of the Qt it runs with, wherever
-// that lies. The users' folders and the temporary ones are not among them.
+// interpreter caches, the kernel's views of this process and of the machine,
+// the random devices; the program's own folder and the folders of the Qt it
+// runs with, wherever that lies. The users' folders and the temporary ones
+// are not among them, nor is any other process's part of /proc: without the
+// namespaces, and as root, those would show the designer's environment and
+// every other program's. "/proc/self" is opened where it leads, this
+// process's own folder.
 QStringList SystemFolders()
 {
     QStringList folders { QStringLiteral("/usr"), QStringLiteral("/etc"), QStringLiteral("/lib"),
         QStringLiteral("/lib32"), QStringLiteral("/lib64"), QStringLiteral("/libx32"), QStringLiteral("/bin"),
         QStringLiteral("/sbin"), QStringLiteral("/opt"), QStringLiteral("/var/cache/fontconfig"),
-        QStringLiteral("/var/lib/ghostscript"), QStringLiteral("/proc"), QStringLiteral("/sys"),
-        QStringLiteral("/dev/urandom"), QStringLiteral("/dev/random"), QStringLiteral("/dev/zero") };
+        QStringLiteral("/var/lib/ghostscript"), QStringLiteral("/proc/self"), QStringLiteral("/proc/sys"),
+        QStringLiteral("/proc/filesystems"), QStringLiteral("/proc/meminfo"), QStringLiteral("/proc/cpuinfo"),
+        QStringLiteral("/proc/stat"), QStringLiteral("/sys"), QStringLiteral("/dev/urandom"),
+        QStringLiteral("/dev/random"), QStringLiteral("/dev/zero") };
     folders << QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()
             << QLibraryInfo::path(QLibraryInfo::LibrariesPath) << QLibraryInfo::path(QLibraryInfo::PluginsPath);
     return folders;

@@ -111,10 +111,12 @@ bool IsInlineRaster(const QString& value)
 // Whether the converter's document takes nothing from outside itself: every
 // reference (an attribute named href, in any namespace) is to an element of
 // the document or, on a picture, an inline raster picture, and every url() of
-// a property or style sheet names an element. Text of the metafile that closes
-// the converter's character data becomes markup of the document, so nothing
-// in it is trusted. The document is read as the renderer reads it, without
-// namespaces, so that both see the same attributes.
+// a property or style sheet names an element. It holds no processing
+// instruction (the XML declaration is none): the renderer opens and reads the
+// file that a style sheet's instruction names, wherever it stands. Text of
+// the metafile that closes the converter's character data becomes markup of
+// the document, so nothing in it is trusted. The document is read as the
+// renderer reads it, without namespaces, so that both see the same attributes.
 bool TakesNothingFromOutside(const QByteArray& svg)
 {
     static const QRegularExpression outsideUrl(
@@ -126,6 +128,7 @@ bool TakesNothingFromOutside(const QByteArray& svg)
         switch (xml.readNext()) {
         case QXmlStreamReader::DTD:
         case QXmlStreamReader::EntityReference:
+        case QXmlStreamReader::ProcessingInstruction:
             return false;
         case QXmlStreamReader::StartElement: {
             const bool picture = xml.name() == QLatin1String("image");

@@ -1,7 +1,8 @@
 // Truevision Targa pictures, versions 1 and 2 (whose footer and extension
 // area only follow the pixels): grey, colour-mapped and true-colour, raw or
 // run-length coded, 8, 15, 16, 24 and 32 bits a pixel, their rows from the
-// bottom or the top. A run may go on into the next row, as version 1 allows.
+// bottom or the top. A run may go on into the next row, as version 1 allows;
+// a grey or true-colour picture may carry a colour map, which it does not use.
 #include <QtEndian>
 
 #include <vector>
@@ -121,7 +122,12 @@ bool WriteTargaPicture(const QString& path, CDbTableStreamWriter& out, QString& 
     const int mapFirst = Word(head + 3), mapLength = Word(head + 5), mapBits = head[7];
     const int width = Word(head + 12), height = Word(head + 14), depth = head[16], descriptor = head[17];
     const int kind = type & ~kRunLength;
-    if ((type & ~(kRunLength | 3)) != 0 || kind == 0 || mapType > 1 || (kind == kColourMapped) != (mapType == 1)
+    // A colour-mapped picture needs its map. Any other may carry a map it
+    // does not use, which is passed over: of type 1, or of a type from 128
+    // up, which the format leaves to applications; either lies where the
+    // colour map specification says (types 2 to 127 are reserved).
+    const bool hasMap = mapType == 1 || mapType >= 128;
+    if ((type & ~(kRunLength | 3)) != 0 || kind == 0 || (kind == kColourMapped ? mapType != 1 : !hasMap && mapType != 0)
         || (descriptor & kInterleaved) != 0 || width == 0 || height == 0)
         return false;
     // A 15-bit colour has no bit for transparency, a 24-bit one no byte.
@@ -139,8 +145,8 @@ bool WriteTargaPicture(const QString& path, CDbTableStreamWriter& out, QString& 
     // The colour map lies after the picture's id, whatever the kind of
     // picture; only a colour-mapped picture uses it. Its entries carry no
     // transparency: the descriptor's alpha bits are those of the pixels.
-    const int mapBytes = mapType == 1 ? (mapBits + 7) / 8 : 0;
-    if (mapType == 1 && mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32)
+    const int mapBytes = hasMap ? (mapBits + 7) / 8 : 0;
+    if (kind == kColourMapped && mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32)
         return false;
     const qsizetype mapAt = kTargaHeaderSize + idLength;
     const qsizetype pixelsAt = mapAt + qsizetype(mapLength) * mapBytes;

@@ -8,27 +8,64 @@
 //
 // usage: quorvane-tables access|dbase|paradox|xls|lotus|picture:CODER FILE
 #include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/tablereader/Confinement.h"
 #include "platform/tablereader/TableReaders.h"
+
+namespace
+{
+// The mark of a read that used up its processor time, in the temporary folder.
+char g_outOfTimeMark[4096];
+
+void MarkOutOfProcessorTime()
+{
+    const int fd = ::open(g_outOfTimeMark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Whether the programs started from here (the PostScript interpreter, which
+// the image library may start more than once) used up as much processor time
+// as this one has: each has that much of its own, and one that uses it up
+// ends alone, which the library reports as any failure of it.
+bool StartedProgramsUsedTheAllowance()
+{
+    rlimit cpu {};
+    rusage used {};
+    if (::getrlimit(RLIMIT_CPU, &cpu) != 0 || cpu.rlim_cur == RLIM_INFINITY || ::getrusage(RUSAGE_CHILDREN, &used) != 0)
+        return false;
+    const double seconds = double(used.ru_utime.tv_sec + used.ru_stime.tv_sec)
+        + double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+    return seconds >= double(cpu.rlim_cur);
+}
+} // namespace
 
 int main(int argc, char* argv[])
 {
     if (argc != 3)
         return 2;
     const QString path = QString::fromLocal8Bit(argv[2]);
+    const QByteArray mark = QFile::encodeName(QDir::tempPath() + QLatin1Char('/')) + kReaderOutOfProcessorTime;
+    if (mark.size() < qsizetype(sizeof g_outOfTimeMark))
+        std::memcpy(g_outOfTimeMark, mark.constData(), size_t(mark.size()) + 1);
     ConfineReader(QDir::tempPath(), path);
     // The end of the processor allowance ends the programs started from here
     // (the PostScript interpreter) with this one: the program gave this one a
-    // process group of its own.
-    std::signal(SIGXCPU, [](int) { ::kill(0, SIGKILL); });
+    // process group of its own. The mark tells the program why.
+    std::signal(SIGXCPU, [](int) {
+        MarkOutOfProcessorTime();
+        ::kill(0, SIGKILL);
+    });
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     CDbTableStreamWriter out(stdout);
@@ -64,5 +101,7 @@ int main(int argc, char* argv[])
         out.End();
     else
         out.Error(error);
+    if (!ok && StartedProgramsUsedTheAllowance())
+        MarkOutOfProcessorTime();
     return ok && out.IsGood() ? 0 : 1;
 }

@@ -234,7 +234,6 @@ int main(int argc, char** argv)
         total->m_numberFormat = 1;
         total->m_decimals = 2;
         total->m_unitSymbol = QStringLiteral("EUR ");
-        total->m_charFilter = 5;
         total->SetText(nullptr, QStringLiteral("5.81"));
         auto* code = AddBarcode(QStringLiteral("CEan13"), QStringLiteral("ProductCode"), 90, 215);
         code->m_designValue = code->m_data = QStringLiteral("590123412345");

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -22,6 +23,7 @@
 #include <thread>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -332,6 +334,46 @@ TEST_F(ApplicationTest, SecondStartBringsTheFirstForwardAndEnds)
     EXPECT_FALSE(first.GetMainFrame()->isMinimized());
     EXPECT_TRUE(first.GetDocument().GetPathName().isEmpty());
     first.ExitInstance();
+}
+
+// Another local user who makes the shared instance folder first does not
+// keep this user's program from starting, and a later start still finds it.
+// With no folder of the user's own left at all, the start says why rather
+// than end without a word.
+TEST_F(ApplicationTest, AnInstanceFolderAnotherUserMadeFirstStopsNoStart)
+{
+    QTemporaryDir shared;
+    QTemporaryDir home;
+    const QString leaf = QStringLiteral("quorvane-%1").arg(::getuid());
+    const QString squatted = shared.filePath(leaf);
+    const QString own = home.path() + QStringLiteral("/.cache/Brennicor/") + leaf;
+    ASSERT_TRUE(QDir().mkdir(squatted));
+    ASSERT_EQ(::chmod(QFile::encodeName(squatted).constData(), 0777), 0);
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", QString());
+    struct Bases {
+        Bases(const QString& shared, const QString& home) { SetInstanceFolderBases(shared, home); }
+        ~Bases() { SetInstanceFolderBases(QString(), QString()); }
+    } bases(shared.path(), home.path());
+    {
+        CQuorvaneApp first;
+        ASSERT_TRUE(first.InitInstance({}, kResources));
+        EXPECT_TRUE(CSingleInstance::DefaultName().startsWith(own + QLatin1Char('/')));
+        const QString path = SaveLabel();
+        CQuorvaneApp second;
+        EXPECT_FALSE(second.InitInstance({ "/p", path }, kResources));
+        EXPECT_EQ(second.ExitStatus(), CQuorvaneApp::kExitOtherInstance);
+        first.ExitInstance();
+    }
+
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0755), 0);
+    MessageRecorder messages;
+    CQuorvaneApp app;
+    EXPECT_FALSE(app.InitInstance({}, kResources));
+    EXPECT_EQ(app.ExitStatus(), CQuorvaneApp::kExitFailed);
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 64855 });
+    const QString text = messages.Messages()[0].text;
+    EXPECT_TRUE(text.contains(squatted)) << text.toStdString();
+    EXPECT_TRUE(text.contains(own)) << text.toStdString();
 }
 
 TEST(ProgramTest, MissingResourceFileEndsWithAnError)

@@ -254,10 +254,15 @@ TEST_F(ProgramRunTest, TheSessionsEndDuringAPicturesReadEndsTheRunAndTheReader)
     ASSERT_TRUE(QDir().mkpath(temp));
     Child run(Program(), { QStringLiteral("/p"), label }, Environment() << QStringLiteral("TMPDIR=") + temp);
     ASSERT_TRUE(run.Started());
+    // On a loaded machine the start, the label and the reader's own start
+    // take seconds: the wait is on the clock, and as long as the reader's
+    // own clock gives the interpreter.
     bool interpreting = false;
-    for (int waited = 0; !interpreting && waited < kHangMs && !run.Wait(50); waited += 50)
+    const QDeadlineTimer deadline(2 * kHangMs);
+    while (!interpreting && !deadline.hasExpired() && !run.Wait(50))
         interpreting = ProcessRuns(temp, "gs");
-    ASSERT_TRUE(interpreting);
+    ASSERT_TRUE(interpreting) << (run.Wait(0) ? "the run ended first, with status " + std::to_string(run.Status())
+                                              : std::string("no interpreter was seen"));
     run.Signal(SIGTERM);
     ASSERT_TRUE(run.Wait(3000));
     for (int i = 0; i < 40 && ProcessRuns(temp); ++i)

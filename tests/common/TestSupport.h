@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLocale>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -92,6 +93,21 @@ private:
     const char* m_name;
     QByteArray m_old;
     bool m_wasSet;
+};
+
+// The locale that QLocale() gives (numbers, dates and times as the program
+// shows them) set to the given one while it lives; then the one before
+// comes back. The session's own locale comes from LANG.
+class ScopedLocale
+{
+public:
+    explicit ScopedLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~ScopedLocale() { QLocale::setDefault(m_old); }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+private:
+    QLocale m_old;
 };
 
 // The system's text for an error number ("No space left on device").

@@ -293,7 +293,8 @@ TEST_F(TextSourceOpening, ReadsWithTheLabelsSettingsAndWritesNothing)
 //
 // The bound of time is a progress handler, which no single call of a
 // function meets: the text functions a query may call work in linear time on
-// texts that a query builds as long as it may, and the rows a read copies out
+// texts that a query builds as long as it may (and look at the bound
+// themselves, which SavedQueryBoundTest shows), and the rows a read copies out
 // count against its memory.
 TEST(DataStaysData, HostileSavedQueries)
 {

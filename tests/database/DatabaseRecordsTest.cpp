@@ -1,4 +1,5 @@
 #include <QDate>
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -39,6 +40,8 @@ protected:
         m_link.m_mode = 0;
         ASSERT_TRUE(m_link.OpenTable(QStringLiteral("Parts")));
     }
+    // Values read back in the C locale's form whatever the session's LANG.
+    ScopedLocale m_locale{QLocale::c()};
     QTemporaryDir m_dir;
     CDatabaseLink m_link;
 };
@@ -137,6 +140,12 @@ TEST(VariantToText, ValuesReadAsTheirTypesShowThem)
         {QVariant(QStringLiteral("12.50")), 131, "12.5"},
         {QVariant(QStringLiteral("text")), 202, "text"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(VariantToText(c.value, c.type), QString::fromLatin1(c.text)) << c.text;
+    // The same text under a ',' locale but for its decimal separator.
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        ScopedLocale shown(locale);
+        for (const auto& c : cases) {
+            const QString text = QString::fromLatin1(c.text).replace(QLatin1Char('.'), locale.decimalPoint());
+            EXPECT_EQ(VariantToText(c.value, c.type), text) << locale.name().toStdString() << " " << c.text;
+        }
+    }
 }

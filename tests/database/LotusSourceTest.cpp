@@ -29,6 +29,8 @@ protected:
         f.write(bytes);
         return path;
     }
+    // Values read back in the C locale's form whatever the session's LANG.
+    ScopedLocale m_locale{QLocale::c()};
     QTemporaryDir m_dir;
 };
 
@@ -54,7 +56,7 @@ QStringList Described(CDatabaseLink& link)
     return described;
 }
 
-QString ShortDate(int y, int m, int d) { return QLocale::system().toString(QDate(y, m, d), QLocale::ShortFormat); }
+QString ShortDate(int y, int m, int d) { return QLocale().toString(QDate(y, m, d), QLocale::ShortFormat); }
 }
 
 TEST_F(LotusSourceTest, Wk1AndWksSheetsReadAsTablesWithEveryValueExact)

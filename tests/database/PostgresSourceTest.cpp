@@ -17,6 +17,8 @@ TEST(PostgresSource, CatalogTypesAndValues)
 {
     QV_POSTGRES_OR_SKIP(server);
     ResetLabelState();
+    // Values read back in the C locale's form whatever the session's LANG.
+    ScopedLocale pinned(QLocale::c());
     RecordSource source(RecordSource::kPostgres);
     ASSERT_TRUE(source.Create(
         QStringLiteral("types"),

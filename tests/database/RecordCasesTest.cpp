@@ -239,15 +239,16 @@ TEST_P(RecordCases, NumbersReadExactly)
     CDatabaseLink link;
     Open(source, link, QStringLiteral("vals"));
     ASSERT_EQ(link.OpenRecordset(), 2);
+    ScopedLocale pinned(QLocale::c());
     EXPECT_EQ(link.GetFieldText(QStringLiteral("Amount")), QStringLiteral("12.5"));
     EXPECT_EQ(link.GetFieldText(QStringLiteral("Big")), QStringLiteral("9007199254740993"));
     EXPECT_EQ(link.GetFieldText(QStringLiteral("Plain")), QStringLiteral("4006381333931"));
     EXPECT_EQ(link.GetFieldText(QStringLiteral("Rate")), QStringLiteral("1234567.25")) << "no grouping";
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(link.GetFieldText(QStringLiteral("Amount")), QStringLiteral("12,5"));
-    EXPECT_EQ(link.GetFieldText(QStringLiteral("Rate")), QStringLiteral("1234567,25"));
-    QLocale::setDefault(before);
+    {
+        ScopedLocale german(QLocale(QLocale::German, QLocale::Germany));
+        EXPECT_EQ(link.GetFieldText(QStringLiteral("Amount")), QStringLiteral("12,5"));
+        EXPECT_EQ(link.GetFieldText(QStringLiteral("Rate")), QStringLiteral("1234567,25"));
+    }
     ASSERT_TRUE(link.MoveNext());
     EXPECT_EQ(link.GetFieldText(QStringLiteral("Amount")), QStringLiteral("-0.05"));
     EXPECT_EQ(link.GetFieldText(QStringLiteral("Big")), QStringLiteral("-9007199254740993"));
@@ -283,6 +284,12 @@ TEST(VariantToText, DecimalsAndWideIntegersReadExactly)
         {QVariant(QByteArray("\x01\x02", 2)), kDbLongVarBinary, "VT_UNSUPPORTED"},
         {QVariant(QByteArray("\x01\x02", 2)), kDbBinary, "VT_UNSUPPORTED"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(VariantToText(c.value, c.type), QString::fromLatin1(c.text)) << c.text;
+    // The same text under a ',' locale but for its decimal separator: no grouping under either.
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        ScopedLocale shown(locale);
+        for (const auto& c : cases) {
+            const QString text = QString::fromLatin1(c.text).replace(QLatin1Char('.'), locale.decimalPoint());
+            EXPECT_EQ(VariantToText(c.value, c.type), text) << locale.name().toStdString() << " " << c.text;
+        }
+    }
 }

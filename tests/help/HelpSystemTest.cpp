@@ -1,7 +1,10 @@
+#include <QAction>
+#include <QCheckBox>
 #include <QColor>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHelpContentWidget>
@@ -9,6 +12,7 @@
 #include <QHelpSearchEngine>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -17,6 +21,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +146,113 @@ TEST_F(HelpSystemTest, FOneThatNoWindowAnswersOpensTheManualWhichTakesKeysBeside
     EXPECT_EQ(answering.answered, 1);
     EXPECT_TRUE(HelpSystem::InContextHelp());
     EXPECT_EQ(HelpSystem::Window(), nullptr);
+}
+
+// The file choosers are Qt's own dialog, whose list (the tree of the details
+// view, the list of the list view) takes every key, F1 included, and asks for
+// nothing. F1 there and a click on a file in the context help mode open the
+// manual all the same, and the click chooses no file; after the mode, the
+// same click chooses it.
+TEST_F(HelpSystemTest, FOneAndAContextHelpClickOnAFileChoosersListOpenTheManualAndChooseNothing)
+{
+    std::vector<int> asked;
+    SetHelpHandler([&asked](int context) { asked.push_back(context); });
+    QTemporaryDir folder;
+    for (const char* name : { "a.lbl", "b.lbl" })
+        WriteFileBytes(folder.path(), QLatin1String(name), "x");
+    for (const auto mode : { QFileDialog::Detail, QFileDialog::List }) {
+        SCOPED_TRACE(mode == QFileDialog::Detail ? "details" : "list");
+        asked.clear();
+        QFileDialog chooser(nullptr, QStringLiteral("Open"), folder.path());
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.setFileMode(QFileDialog::ExistingFile);
+        chooser.setViewMode(mode);
+        chooser.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+        auto* files = chooser.findChild<QAbstractItemView*>(
+            mode == QFileDialog::Detail ? QStringLiteral("treeView") : QStringLiteral("listView"));
+        ASSERT_TRUE(files && files->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([files] { return files->model()->rowCount(files->rootIndex()) == 2; }, 10000));
+        const QModelIndex file = files->model()->index(1, 0, files->rootIndex());
+        const QPoint onFile = files->visualRect(file).center();
+        const auto chosen = [&] { return files->selectionModel()->isSelected(file); };
+
+        files->setFocus();
+        QTest::keyClick(files, Qt::Key_F1);
+        EXPECT_EQ(asked, std::vector<int> { 0 }) << "F1";
+
+        QTest::keyClick(files, Qt::Key_F1, Qt::ShiftModifier);
+        ASSERT_TRUE(HelpSystem::InContextHelp());
+        ClickThroughWindow(files->viewport(), onFile);
+        EXPECT_FALSE(HelpSystem::InContextHelp());
+        EXPECT_EQ(asked, (std::vector<int> { 0, 0 })) << "the click";
+        EXPECT_FALSE(chosen());
+        EXPECT_TRUE(chooser.isVisible());
+
+        ClickThroughWindow(files->viewport(), onFile);
+        EXPECT_TRUE(chosen()) << "the click after the mode is the list's";
+        EXPECT_EQ(asked, (std::vector<int> { 0, 0 }));
+    }
+}
+
+// A key typed in the context help mode other than Shift and F1 leaves the
+// mode and does what it does: Enter presses the default button, a letter goes
+// into the field, a shortcut runs; the next click is the control's again.
+// Shift alone keeps the mode.
+TEST_F(HelpSystemTest, AKeyOtherThanShiftOrFOneLeavesTheContextHelpModeAndActs)
+{
+    std::vector<int> asked;
+    SetHelpHandler([&asked](int context) { asked.push_back(context); });
+    QDialog dialog;
+    auto* field = new QLineEdit(&dialog);
+    auto* box = new QCheckBox(QStringLiteral("Box"), &dialog);
+    auto* send = new QPushButton(QStringLiteral("Send"), &dialog);
+    send->setDefault(true);
+    auto* layout = new QHBoxLayout(&dialog);
+    for (QWidget* control : { static_cast<QWidget*>(field), static_cast<QWidget*>(box), static_cast<QWidget*>(send) })
+        layout->addWidget(control);
+    int sent = 0;
+    QObject::connect(send, &QPushButton::clicked, [&sent] { ++sent; });
+    auto* action = new QAction(&dialog);
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    dialog.addAction(action);
+    int ran = 0;
+    QObject::connect(action, &QAction::triggered, [&ran] { ++ran; });
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<bool()> acted;
+    } cases[] = {
+        { "Enter", Qt::Key_Return, Qt::NoModifier, [&] { return sent == 1; } },
+        { "a letter", Qt::Key_X, Qt::NoModifier, [&] { return field->text() == QLatin1String("x"); } },
+        { "a shortcut", Qt::Key_K, Qt::ControlModifier, [&] { return ran == 1; } },
+        { "Shift", Qt::Key_Shift, Qt::ShiftModifier, nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent = ran = 0;
+        field->clear();
+        asked.clear();
+        field->setFocus();
+        const bool ticked = box->isChecked();
+        QTest::keyClick(field, Qt::Key_F1, Qt::ShiftModifier);
+        ASSERT_TRUE(HelpSystem::InContextHelp());
+        QTest::keyClick(field, c.key, c.modifiers);
+        const bool leaves = c.acted != nullptr;
+        EXPECT_EQ(HelpSystem::InContextHelp(), !leaves);
+        if (leaves) {
+            EXPECT_TRUE(c.acted()) << "the key did nothing";
+        }
+        ClickThroughWindow(box, QPoint(8, box->height() / 2));
+        EXPECT_FALSE(HelpSystem::InContextHelp());
+        EXPECT_EQ(box->isChecked(), leaves ? !ticked : ticked);
+        EXPECT_EQ(asked, leaves ? std::vector<int> {} : std::vector<int> { 0 });
+    }
 }
 
 // Asked from a dialog near the corner of the screen, the manual opens whole

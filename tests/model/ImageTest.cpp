@@ -310,6 +310,69 @@ TEST_F(ImageTest, ADataPictureThatFailsRefusesTheLabelAndPrintModeEndsOnTheDesig
     EXPECT_EQ(pic.m_rect, pic.m_designRect);
 }
 
+// Opening and closing the print pane takes the typed picture and then the
+// design picture again: each file is read again only when its name, size or
+// time of change differs. Here the files' pixels change behind the element
+// while their size and time stay, so that a read would show.
+TEST_F(ImageTest, PrintModeReadsAPictureAgainOnlyWhenItsFileChanges)
+{
+    // 24-bit BMP files of one size: ink in the left or in the right half.
+    const auto write = [this](const QString& name, bool inkLeft) {
+        QImage image(32, 16, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        for (int y = 0; y < 16; ++y)
+            for (int x = inkLeft ? 0 : 16; x < (inkLeft ? 16 : 32); ++x)
+                image.setPixel(x, y, qRgb(0, 0, 0));
+        const QString path = Path(name);
+        QFile file(path);
+        const QDateTime modified = file.exists() ? QFileInfo(path).lastModified() : QDateTime();
+        EXPECT_TRUE(image.save(path, "BMP"));
+        if (modified.isValid()) {
+            EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+            EXPECT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+        return path;
+    };
+    const auto inkLeft = [](const CImage& pic) { return Ink(pic.GetBitmap(), 2, 8) == 1 && Ink(pic.GetBitmap(), 30, 8) == 0; };
+    const QString design = write(QStringLiteral("design.bmp"), true);
+    const QString typed = write(QStringLiteral("typed.bmp"), false);
+    CImage pic;
+    ASSERT_TRUE(pic.LoadFromFile(nullptr, design, 0, false));
+    pic.m_designPath = design;
+    pic.m_rect = pic.m_designRect = pic.GetNaturalRect();
+    pic.SetDataSource(kSourceKeyboard, QString());
+    const auto openAndClose = [&](const QString& value, bool typedInkLeft, bool designInkLeft) {
+        pic.EnterPrintMode();
+        pic.SetInputValue(value, kSourceKeyboard, QString(), 1);
+        EXPECT_EQ(pic.m_path, value);
+        EXPECT_EQ(inkLeft(pic), typedInkLeft);
+        pic.LeavePrintMode();
+        EXPECT_EQ(pic.m_path, design);
+        EXPECT_EQ(inkLeft(pic), designInkLeft);
+    };
+    MessageRecorder messages;
+    openAndClose(typed, false, true);
+
+    // Same name, size and time: the pictures as read before.
+    write(QStringLiteral("typed.bmp"), true);
+    write(QStringLiteral("design.bmp"), false);
+    for (int i = 0; i < 2; ++i)
+        openAndClose(typed, false, true);
+
+    // A new time of change, or another name for the file: read again.
+    QFile touched(typed);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(QFileInfo(typed).lastModified().addSecs(60), QFileDevice::FileModificationTime));
+    touched.close();
+    openAndClose(typed, true, true);
+    ASSERT_TRUE(QFile::copy(design, Path(QStringLiteral("design copy.bmp"))));
+    pic.m_designPath = Path(QStringLiteral("design copy.bmp"));
+    pic.EnterPrintMode();
+    pic.LeavePrintMode();
+    EXPECT_FALSE(inkLeft(pic));
+    EXPECT_TRUE(messages.Empty());
+}
+
 TEST_F(ImageTest, FilesThatCannotBeReadGiveOneMessageAndLeaveTheElement)
 {
     const QString good = MakePicture(QStringLiteral("good.png"), 40, 20);

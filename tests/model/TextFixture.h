@@ -10,6 +10,7 @@
 #include "model/Text.h"
 #include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
+#include "variables/ScriptLocale.h"
 
 // New texts in Liberation Sans (a Windows face that is really installed), with
 // a printer model that offers every built-in font.
@@ -26,9 +27,12 @@ protected:
             flag = 1;
         g_Printer.SetModel(&m_model);
         g_TextLogFont = Face(QStringLiteral("Liberation Sans"), 47);
+        // Numbers are written with '.' whatever the session's locale.
+        CScriptLocale::Set(QLocale::c());
     }
     void TearDown() override
     {
+        CScriptLocale::Reset();
         g_Printer.SetModel(nullptr);
         ResetTextPreferences();
         ResetFontPreferences();

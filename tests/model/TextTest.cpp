@@ -197,6 +197,55 @@ TEST_F(TextTest, ValuesOfANumberFormat)
     EXPECT_EQ(copy->GetValue(), QString());
 }
 
+// A number format reads and writes the locale's decimal separator, reads a
+// number written under the other one where it reads only one way, and shows
+// the error where it reads as two, as it does a calculation's error.
+TEST_F(TextTest, NumberFormatsUnderEitherDecimalSeparator)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        QLocale locale;
+        const char* value;
+        const char* shown;
+        const char* bare;
+    } cases[] = {
+        { QLocale::c(), "16.13", "EUR 16.13", "16.13" },
+        { QLocale::c(), "80.625", "EUR 80.63", "80.625" },
+        { german, "16,13", "EUR 16,13", "16,13" },
+        { german, "80,625", "EUR 80,63", "80,625" },
+        // Written under the other separator.
+        { german, "12.90", "EUR 12,90", "12.90" },
+        { german, "0.450", "EUR 0,45", "0.450" },
+        { QLocale::c(), "16,13", "EUR 16.13", "16,13" },
+        // Thousands: the group separators go, the decimal separator stays.
+        { german, "1.250,5 kg", "EUR 1250,50", "1250,5" },
+        { german, "1,250.5", "EUR 1250,50", "1250.5" },
+        { QLocale::c(), "1,250.5", "EUR 1250.50", "1250.5" },
+        { german, "1.250.000", "EUR 1250000,00", "1250000" },
+        // Two readings, no reading, and a calculation's error.
+        { german, "1.250", "Err!", "1.250" },
+        { QLocale::c(), "1,250", "Err!", "1,250" },
+        { QLocale::c(), "12.05.2024", "Err!", "12.05.2024" },
+        { german, "Err!", "Err!", "" },
+        { QLocale::c(), "Err!", "Err!", "" },
+        // No number at all is still 0.
+        { german, "abc", "EUR 0,00", "" },
+    };
+    for (const auto& c : cases) {
+        CScriptLocale::Set(c.locale);
+        CText t;
+        t.m_numberFormat = 1;
+        t.m_unitSymbol = QStringLiteral("EUR ");
+        t.SetDataSource(kSourceCalculation, QStringLiteral("Price"));
+        t.SetInputValue(QLatin1String(c.value), kSourceCalculation, QStringLiteral("Price"), 1);
+        const std::string trace = c.locale.name().toStdString() + " " + c.value;
+        EXPECT_EQ(t.m_text, QLatin1String(c.shown)) << trace;
+        EXPECT_EQ(Lines(t), QStringList { QLatin1String(c.shown) }) << trace;
+        EXPECT_EQ(t.GetValue(), QLatin1String(c.value)) << trace;
+        EXPECT_EQ(t.GetBareValue(), QLatin1String(c.bare)) << trace;
+    }
+}
+
 TEST_F(TextTest, CuttingIntoLines)
 {
     struct Case {

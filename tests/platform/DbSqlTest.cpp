@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <string>
+
 #include "platform/DbConnection.h"
 #include "platform/DbSql.h"
 
@@ -108,21 +113,22 @@ TEST(DbSql, JetLikeMatchesEveryLetterIgnoringCase)
         { "%abcabd%", "abcabcabd", true },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(JetLikeMatch(QString::fromUtf8(c.pattern), QString::fromUtf8(c.text)), c.match) << c.pattern << " " << c.text;
-    EXPECT_EQ(JetLikeMatch(QStringLiteral("100!%"), QStringLiteral("100%"), QLatin1Char('!')), true);
-    EXPECT_EQ(JetLikeMatch(QStringLiteral("100!%"), QStringLiteral("1000"), QLatin1Char('!')), false);
+        EXPECT_EQ(JetLikeMatch(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
+    EXPECT_EQ(JetLikeMatch("100!%", "100%", QLatin1Char('!')), true);
+    EXPECT_EQ(JetLikeMatch("100!%", "1000", QLatin1Char('!')), false);
+    EXPECT_EQ(JetLikeMatch("a!", "a!", QLatin1Char('!')), true);
     // A run of plain characters is found in linear time, however long both
     // are; one with '_' is tried at each place, and gives no answer once
     // that takes more comparisons than allowed.
-    const QString text(1 << 20, QLatin1Char('a'));
-    const QString run = QString(1 << 16, QLatin1Char('a')) + QLatin1Char('b');
-    EXPECT_EQ(JetLikeMatch(QLatin1Char('%') + run + QLatin1Char('%'), text), false);
-    EXPECT_EQ(JetLikeMatch(QLatin1Char('%') + run + QLatin1Char('%'), text + QLatin1Char('b')), true);
-    QString anyOne = run;
-    anyOne.replace(QLatin1Char('a'), QLatin1Char('_'));
-    EXPECT_EQ(JetLikeMatch(QLatin1Char('%') + anyOne + QLatin1Char('%'), text), std::nullopt);
-    EXPECT_EQ(JetLikeMatch(QStringLiteral("%_b%"), text + QLatin1Char('b'), QChar(), 4 << 20), true);
-    EXPECT_EQ(JetLikeMatch(QStringLiteral("%_b%"), text + QLatin1Char('b'), QChar(), 1 << 20), std::nullopt);
+    const std::string text(1 << 20, 'a');
+    const std::string run = std::string(1 << 16, 'a') + 'b';
+    EXPECT_EQ(JetLikeMatch('%' + run + '%', text), false);
+    EXPECT_EQ(JetLikeMatch('%' + run + '%', text + 'b'), true);
+    std::string anyOne = run;
+    std::replace(anyOne.begin(), anyOne.end(), 'a', '_');
+    EXPECT_EQ(JetLikeMatch('%' + anyOne + '%', text), std::nullopt);
+    EXPECT_EQ(JetLikeMatch("%_b%", text + 'b', QChar(), 4 << 20), true);
+    EXPECT_EQ(JetLikeMatch("%_b%", text + 'b', QChar(), 1 << 20), std::nullopt);
 
     // SQLite connections of the layer use it for Like, with or without ESCAPE.
     QTemporaryDir dir;
@@ -135,6 +141,120 @@ TEST(DbSql, JetLikeMatchesEveryLetterIgnoringCase)
     EXPECT_EQ(q.value(1).toInt(), 1);
     EXPECT_EQ(q.value(2).toInt(), 1);
     EXPECT_TRUE(q.value(3).isNull());
+}
+
+// Like reads its texts as QString::fromUtf8 reads them, however long: a
+// damaged byte is one character U+FFFD, and a byte order mark is a character
+// but at the text's start. The texts are read a piece at a time, so the
+// damage and the marks sit at the ends of those pieces too.
+TEST(DbSql, JetLikeReadsDamagedTextAsAWhole)
+{
+    const std::string a(1 << 16, 'a');
+    const struct {
+        std::string pattern;
+        std::string text;
+        bool match;
+    } cases[] = {
+        { "_", "\xC3", true },
+        { "__", "\xE2\x82", true },
+        { "___", "\xE2\x82z", true },
+        { "\xEF\xBF\xBD_z", "\xF0\x9Fz", true },
+        { "q", "\xEF\xBB\xBFQ", true },
+        { "__", "a\xEF\xBB\xBF", true },
+        { "%a\xEF\xBB\xBFz", a + "\xEF\xBB\xBFz", true },
+        { "%a\xEF\xBB\xBFz", a + "z", false },
+        { "%a__z", a.substr(1) + "\xE2\x82z", true },
+        { "%a" + std::string(10, '_') + "z", a.substr(2) + std::string(10, '\x80') + "z", true },
+        { "%a" + std::string(9, '_') + "z", a.substr(2) + std::string(10, '\x80') + "z", false },
+        { "%\xC3\x96%", a + "\xC3\xB6", true },
+        { "%\xC3%", a + "\xC3", true },
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf8(c.pattern.data(), qsizetype(c.pattern.size()));
+        const QString text = QString::fromUtf8(c.text.data(), qsizetype(c.text.size()));
+        EXPECT_EQ(JetLikeMatch(c.pattern, c.text), c.match)
+            << pattern.left(8).toStdString() << " " << text.right(8).toStdString();
+    }
+}
+
+// Each call of the text functions asks its budget for its own memory before
+// it takes it and for time as it works; a refusal ends the call with no
+// answer. Granted, they take about what their texts take.
+TEST(DbSql, TextFunctionsAnswerToTheirBudget)
+{
+    class Budget : public CSqlCallBudget
+    {
+    public:
+        bool Take(qint64 bytes) override
+        {
+            taken += bytes;
+            return taken <= memory;
+        }
+        bool GoOn() override { return ++looks <= time; }
+        qint64 memory = std::numeric_limits<qint64>::max();
+        qint64 time = std::numeric_limits<qint64>::max();
+        qint64 taken = 0;
+        qint64 looks = 0;
+    };
+    constexpr qint64 kMiB = 1 << 20;
+    const std::string text(8 * kMiB, 'a');
+    const std::string find = std::string(kMiB, 'a') + 'b';
+    const std::string pattern = '%' + find + '%';
+    std::string out;
+    const auto make = [&](size_t size) {
+        out.resize(size);
+        return out.data();
+    };
+    std::string chars;
+    for (int c = 1; c < 128; ++c)
+        chars += char(c);
+
+    // Each call, given all it asks: its answer, about the memory its texts
+    // take (the text and the pattern case folded and four bytes a character
+    // of the run; four a byte of find; the set of the trim), and its looks
+    // at the time all through its work.
+    const struct {
+        const char* what;
+        std::function<std::optional<size_t>(CSqlCallBudget*)> call;
+        size_t answer;
+        qint64 memory;
+    } calls[] = {
+        { "like",
+            [&](CSqlCallBudget* b) {
+                const std::optional<bool> match = JetLikeMatch(pattern, text, QChar(), kJetLikeSteps, b);
+                return match ? std::optional<size_t>(*match) : std::nullopt;
+            },
+            0, 14 * kMiB },
+        { "like with '_'",
+            [&](CSqlCallBudget* b) {
+                const std::optional<bool> match = JetLikeMatch("%a_b%", text, QChar(), kJetLikeSteps, b);
+                return match ? std::optional<size_t>(*match) : std::nullopt;
+            },
+            0, 9 * kMiB },
+        { "replace", [&](CSqlCallBudget* b) { return SqlReplace(text, find, "x", make, b); }, text.size(), 5 * kMiB },
+        { "trim",
+            [&](CSqlCallBudget* b) {
+                const std::optional<std::string_view> left = SqlTrim(text, chars, true, true, b);
+                return left ? std::optional<size_t>(left->size()) : std::nullopt;
+            },
+            0, 8 * 1024 },
+    };
+    for (const auto& c : calls) {
+        Budget all;
+        EXPECT_EQ(c.call(&all), c.answer) << c.what;
+        EXPECT_LE(all.taken, c.memory) << c.what;
+        EXPECT_GE(all.looks, qint64(text.size()) / kSqlCallLookSteps) << c.what;
+        // Refused memory, or time at any look, ends the call at once.
+        Budget noMemory;
+        noMemory.memory = all.taken - 1;
+        EXPECT_EQ(c.call(&noMemory), std::nullopt) << c.what;
+        for (qint64 time : { qint64(0), all.looks / 2, all.looks - 1 }) {
+            Budget late;
+            late.time = time;
+            EXPECT_EQ(c.call(&late), std::nullopt) << c.what << " " << time;
+            EXPECT_EQ(late.looks, time + 1) << c.what << " " << time;
+        }
+    }
 }
 
 // The layer's replace(), trim(), ltrim() and rtrim() answer as SQLite's own

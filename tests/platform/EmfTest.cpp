@@ -150,7 +150,8 @@ TEST_F(EmfTest, TheFrameIsDrawnHoweverFarTheBoundsReach)
 // character data becomes markup of it: either can make the renderer draw an
 // SVG document of the file's that names a file here. Nothing of that file
 // (black) reaches the picture, and every reference but to an inline PNG or
-// JPEG or to an element of the document refuses the metafile.
+// JPEG or to an element of the document refuses the metafile, as does every
+// processing instruction (the renderer reads the style sheet one names).
 TEST_F(EmfTest, NoReferenceReachesAFile)
 {
     const QString secret
@@ -186,6 +187,13 @@ TEST_F(EmfTest, NoReferenceReachesAFile)
             markup(QStringLiteral("<rect width='40' height='20' style='fill:url(%1#p)'/>").arg(secret)), true },
         { "text: an element of another document", markup(QStringLiteral("<use xlink:href='%1#p'/>").arg(secret)),
             true },
+        { "text: a style sheet a processing instruction names",
+            markup(QStringLiteral("<?xml-stylesheet type=\"text/css\" href=\"/etc/hostname\"?>")), true },
+        { "text: a style sheet a processing instruction names, here",
+            markup(QStringLiteral("<?xml-stylesheet type=\"text/css\" href=\"%1\"?>").arg(secret)), true },
+        { "text: a processing instruction of another target", markup(QStringLiteral("<?page first?>")), true },
+        { "text: a style sheet imported in capitals, which the renderer does not follow",
+            markup(QStringLiteral("<style>@IMPORT \"%1\";</style>").arg(secret)), false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
+
 #include "platform/LocalPath.h"
 #include "tests/common/TestSupport.h"
 
@@ -77,5 +79,41 @@ TEST(LocalPath, ReadAtMostStopsOneByteBeyondTheLimit)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(ReadAtMost(file, limit), bytes.left(qMin(size, limit + 1)));
+    }
+}
+
+// Only what a disk holds counts as a file: the kernel's own files call
+// themselves regular, and a FIFO, a device or a folder is none.
+TEST(LocalPath, ADiskFileIsARegularFileThatNoKernelFileSystemMakesUp)
+{
+    QTemporaryDir dir;
+    const QString file = WriteFileBytes(dir.path(), QStringLiteral("file.txt"), "text");
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString toFile = dir.filePath(QStringLiteral("to-file"));
+    const QString toKernel = dir.filePath(QStringLiteral("to-environment"));
+    ASSERT_TRUE(QFile::link(file, toFile));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/environ"), toKernel));
+    const struct {
+        QString path;
+        bool disk;
+    } cases[] = {
+        { file, true },
+        { toFile, true },
+        { QStringLiteral("/proc/self/environ"), false },
+        { toKernel, false },
+        { QStringLiteral("/proc/self/status"), false },
+        { QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"), false },
+        { fifo, false },
+        { QStringLiteral("/dev/null"), false },
+        { dir.path(), false },
+        { dir.filePath(QStringLiteral("missing")), false },
+        { QString(), false },
+    };
+    for (const auto& c : cases) {
+        // A file of /sys that this kernel does not have proves nothing.
+        if (c.path.startsWith(QLatin1String("/sys/")) && !QFileInfo::exists(c.path))
+            continue;
+        EXPECT_EQ(IsDiskFile(c.path), c.disk) << c.path.toStdString();
     }
 }

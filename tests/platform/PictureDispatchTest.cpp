@@ -9,8 +9,10 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Bitmap.h"
@@ -150,4 +152,59 @@ TEST_F(PictureDispatchTest, ADrawingNamingALocalFileNeverReachesIt)
 
     EXPECT_FALSE(QImage(drawing, "svg").isNull());
     EXPECT_GT(watch.Events(), 0) << "the watch sees the drawing reader open the file";
+}
+
+// A file reads as a picture by the checks of the read itself: its mark, and
+// then a header that the format's reader takes and whose size is within the
+// limit; the formats told by their name alone are read whole. A mark or a
+// name over other bytes is no picture, and nothing that is no regular file is.
+TEST_F(PictureDispatchTest, AFileReadsAsAPictureByItsHeaderNotItsMarkOrName)
+{
+    const QImage picture = HalfBlackPicture();
+    QByteArray cursor = EncodedPicture(picture, "ico");
+    cursor[2] = 2;
+    const QByteArray gif
+        = QByteArray::fromHex("47494638396101000100800000ffffff0000002c00000000010001000002024401003b");
+    const QByteArray targa = ReadFileBytes(TestDataPath(QStringLiteral("pictures/tga/200x32_rgb_bl_raw.tga")));
+    ASSERT_FALSE(targa.isEmpty());
+    const QByteArray key = "-----BEGIN OPENSSH PRIVATE KEY-----\n"
+                           "b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQAAAAAAAAABAAAAMwAAAAtzc2gtZW\n"
+                           "-----END OPENSSH PRIVATE KEY-----\n";
+    // A bitmap whose header declares 20000 by 20000 pixels.
+    QByteArray huge = EncodedPicture(picture, "bmp");
+    qToLittleEndian<qint32>(20000, huge.data() + 18);
+    qToLittleEndian<qint32>(20000, huge.data() + 22);
+    const QString fifo = m_dir.filePath(QStringLiteral("fifo.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        const char* what;
+        QString path;
+        bool picture;
+    } cases[] = {
+        { "PNG", Write(QStringLiteral("a.png"), EncodedPicture(picture, "png")), true },
+        { "JPEG", Write(QStringLiteral("b.jpg"), EncodedPicture(picture, "jpeg")), true },
+        { "bitmap", Write(QStringLiteral("c"), EncodedPicture(picture, "bmp")), true },
+        { "TIFF", Write(QStringLiteral("d.tif"), EncodedPicture(picture, "tiff")), true },
+        { "WebP", Write(QStringLiteral("e.webp"), EncodedPicture(picture, "webp")), true },
+        { "icon", Write(QStringLiteral("f.ico"), EncodedPicture(picture, "ico")), true },
+        { "cursor", Write(QStringLiteral("g.cur"), cursor), true },
+        { "GIF", Write(QStringLiteral("h.gif"), gif), true },
+        { "Targa by its name", Write(QStringLiteral("i.tga"), targa), true },
+        { "a private key", Write(QStringLiteral("id_rsa"), key), false },
+        { "a private key named as a Targa picture", Write(QStringLiteral("id_rsa.tga"), key), false },
+        { "a PNG's mark before a key", Write(QStringLiteral("j.png"), QByteArray("\x89PNG\r\n\x1a\n", 8) + key),
+            false },
+        { "a bitmap's mark before a key", Write(QStringLiteral("k.bmp"), "BM" + key), false },
+        { "a GIF's mark before a key", Write(QStringLiteral("l.gif"), "GIF89a" + key), false },
+        { "a bitmap beyond the limit", Write(QStringLiteral("m.bmp"), huge), false },
+        { "an empty file", Write(QStringLiteral("n.png"), QByteArray()), false },
+        { "a FIFO", fifo, false },
+        { "a folder", m_dir.path(), false },
+        { "the environment", QStringLiteral("/proc/self/environ"), false },
+        { "a missing file", m_dir.filePath(QStringLiteral("missing.png")), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CBitmap::ReadsAsPicture(c.path), c.picture);
+    }
 }

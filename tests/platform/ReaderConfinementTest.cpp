@@ -101,14 +101,21 @@ TEST_F(ReaderConfinementTest, TheNamespacesShowTheFileAloneNeverItsFolder)
 
 // The reader's own confinement, which holds without the namespaces too: of
 // the users' and temporary files only its own file can be read (the system's
-// still can), and only its temporary folder written.
+// still can), of /proc only its own process, and only its temporary folder
+// written.
 TEST_F(ReaderConfinementTest, TheReaderReadsItsFileAloneAndWritesOnlyItsFolder)
 {
     QProcess peer;
     const QString file = Path("pictures/a.emf");
     const QString system = QStringLiteral("/etc/os-release");
+    // Another process's part of /proc (this test's, the one that starts
+    // the reader) shows its environment; the reader's own shows nothing of
+    // anyone else's.
+    const QString otherEnvironment = QStringLiteral("/proc/%1/environ").arg(QCoreApplication::applicationPid());
+    const QString ownStatus = QStringLiteral("/proc/self/status");
     peer.start(QStringLiteral(QUORVANE_CONFINED_PEER),
-        { Path("run"), file, file, system, Path("pictures/secret.txt"), Path("tables/b.dbf"), QDir::homePath() });
+        { Path("run"), file, file, system, Path("pictures/secret.txt"), Path("tables/b.dbf"), QDir::homePath(),
+            ownStatus, otherEnvironment });
     ASSERT_TRUE(peer.waitForFinished(30000));
     const QString output = QString::fromLocal8Bit(peer.readAllStandardOutput());
     if (!output.startsWith(QStringLiteral("confined\n")))
@@ -116,7 +123,8 @@ TEST_F(ReaderConfinementTest, TheReaderReadsItsFileAloneAndWritesOnlyItsFolder)
     const QStringList expected { QStringLiteral("confined"), QStringLiteral("read ") + file,
         QStringLiteral("read ") + system, QStringLiteral("refused ") + Path("pictures/secret.txt"),
         QStringLiteral("refused ") + Path("tables/b.dbf"), QStringLiteral("refused ") + QDir::homePath(),
-        QStringLiteral("wrote"), QString() };
+        QStringLiteral("read ") + ownStatus, QStringLiteral("refused ") + otherEnvironment, QStringLiteral("wrote"),
+        QString() };
     EXPECT_EQ(output.split(QLatin1Char('\n')), expected);
 }
 

@@ -98,6 +98,61 @@ TEST_F(TargaTest, EachVariantHasTheReferencePixels)
     }
 }
 
+// A grey or true-colour picture may carry a colour map that it does not use:
+// of type 1, or of a type from 128 up, which the format leaves to the
+// programs that write it. The map is passed over, where its specification
+// puts it and as long as it says, and the pixels are those of the picture
+// without it. No other program's picture of this kind is at hand (those
+// here come without one, and the Debian tools misread it: GraphicsMagick
+// takes the map for pixels, ImageMagick looks the pixels up in it, Pillow
+// refuses it), so the map is put into that library's files here.
+TEST_F(TargaTest, AColourMapThatThePictureDoesNotUseIsPassedOver)
+{
+    // The map after the id, its entries of a pattern unlike any picture's.
+    const auto withUnusedMap = [](const QByteArray& file, int mapType, int first, int length, int bits) {
+        QByteArray bytes = file;
+        const int idLength = uchar(bytes[0]);
+        bytes[1] = char(mapType);
+        bytes.replace(3, 5, LittleEndianWords({ quint32(first) | quint32(length) << 16 }).left(4) + char(bits));
+        QByteArray map;
+        for (int i = 0; i < length * ((bits + 7) / 8); ++i)
+            map += char(i * 37);
+        return bytes.insert(18 + idLength, map);
+    };
+    const struct {
+        const char* what;
+        const char* file;
+        const char* reference;
+        int mapType, first, length, bits;
+    } cases[] = {
+        { "colour, a map of type 1", "200x32_rgb_bl_raw", "200x32_rgb", 1, 0, 256, 24 },
+        { "colour, run-length, a map of type 128", "200x32_rgb_tl_rle", "200x32_rgb", 128, 0, 16, 16 },
+        { "colour with alpha, a map of type 255 from entry 5", "200x32_rgba_bl_raw", "200x32_rgba", 255, 5, 3, 32 },
+        { "grey, a map of type 1", "200x32_l_tl_raw", "200x32_l", 1, 0, 2, 15 },
+        { "an image id before the map", "tga_id_field", "", 1, 0, 4, 24 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray file = ReadFileBytes(TargaFixture(QLatin1String(c.file) + QStringLiteral(".tga")));
+        ASSERT_FALSE(file.isEmpty());
+        // The reference: the library's PNG, or the same file without a map.
+        QImage expected;
+        if (*c.reference) {
+            expected = QImage(TargaFixture(QLatin1String(c.reference) + QStringLiteral(".png")));
+        } else {
+            CBitmap plain;
+            ASSERT_EQ(plain.Load(Write(QStringLiteral("plain.tga"), file)), CBitmap::kLoadOk);
+            expected = plain.Image();
+        }
+        ASSERT_FALSE(expected.isNull());
+        CBitmap bitmap;
+        ASSERT_EQ(bitmap.Load(Write(QStringLiteral("mapped.tga"),
+                      withUnusedMap(file, c.mapType, c.first, c.length, c.bits))),
+            CBitmap::kLoadOk);
+        EXPECT_TRUE(HasReferencePixels(bitmap.Image(), expected));
+    }
+}
+
 TEST_F(TargaTest, SixteenBitColourGreyWithAlphaAndAnImageId)
 {
     CBitmap colour;
@@ -143,6 +198,11 @@ TEST_F(TargaTest, DamagedOrHugeFilesAreRefused)
         { "a compression the format's readers do not share (kind 32)", with(rgb, 2, QByteArray(1, 32)),
             CBitmap::kLoadBadFormat },
         { "colour-mapped without a map", with(mapped, 1, QByteArray(1, 0)), CBitmap::kLoadBadFormat },
+        { "colour-mapped with a map of an application's own type", with(mapped, 1, QByteArray(1, char(128))),
+            CBitmap::kLoadBadFormat },
+        { "a colour map of a reserved type", with(rgb, 1, QByteArray(1, 2)), CBitmap::kLoadBadFormat },
+        { "an unused colour map longer than the file", with(with(rgb, 1, QByteArray(1, 1)), 5, "\xFF\xFF\x20"),
+            CBitmap::kLoadBadFormat },
         { "a map shorter than its pixels' indices", with(mapped, 5, QByteArray("\x10\x00", 2)),
             CBitmap::kLoadBadFormat },
         { "a map of 12-bit colours", with(mapped, 7, QByteArray(1, 12)), CBitmap::kLoadBadFormat },

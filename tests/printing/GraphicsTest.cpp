@@ -214,6 +214,47 @@ TEST_F(PrintJobTest, BothFormsWithAndWithoutCompressionGiveOnePicture)
     EXPECT_EQ(Capture([&] { return g_Printer.PrintImage(*picture, 2, 0); }), "");
 }
 
+// The same pixels print the same dots whatever the file's format: a PNG of
+// 256 colours, a true-colour PNG, a GIF, a BMP of 256 colours and Targa
+// pictures in colour and colour-mapped (read by the reader program), all
+// written by other programs. With the plain threshold each pixel prints
+// where its grey (qGray) is below the middle.
+TEST_F(PrintJobTest, OnePictureInEveryFormatPrintsTheSameDots)
+{
+    g_UseGraphicFields = 1;
+    g_Paper.m_current.leftMargin = 0;
+    const QString folder = TestDataPath(QStringLiteral("pictures/grey/"));
+    const QImage pixels = QImage(folder + QStringLiteral("truecolour.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(pixels.size(), QSize(48, 32));
+    QImage expected(pixels.size(), QImage::Format_Grayscale8);
+    int printed = 0;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x) {
+            const bool dot = qGray(pixels.pixel(x, y)) < 128;
+            expected.scanLine(y)[x] = dot ? 0 : 255;
+            printed += dot;
+        }
+    ASSERT_GT(printed, 300);
+    ASSERT_LT(printed, 48 * 32 - 300);
+    // 48 x 32 dots at 203 dpi.
+    const CRect r(100, 200, 100 + 60, 200 + 40);
+    ASSERT_EQ(Dots(r.Width()), 48);
+    ASSERT_EQ(Dots(r.Height()), 32);
+    for (const char* name :
+        { "indexed.png", "truecolour.png", "picture.gif", "picture.bmp", "picture.tga", "mapped.tga" }) {
+        SCOPED_TRACE(name);
+        CImage raw;
+        ASSERT_TRUE(raw.LoadFromFile(nullptr, folder + QLatin1String(name), CImage::kDitherNone, true));
+        ASSERT_EQ(raw.GetBitmap().Image().convertToFormat(QImage::Format_RGB32), pixels) << "the same pixels";
+        CImage picture;
+        ASSERT_TRUE(picture.LoadFromFile(nullptr, folder + QLatin1String(name), CImage::kDitherNone, false));
+        picture.SetBounds(r);
+        const auto graphics = ZplReader::ReadGraphics(Capture([&] { return g_Printer.PrintImage(picture, 1, 0); }));
+        ASSERT_EQ(graphics.size(), 1u);
+        EXPECT_EQ(Visible(graphics[0], 48), expected);
+    }
+}
+
 TEST_F(PrintJobTest, PicturesAreCutToTheLabel)
 {
     g_UseGraphicFields = 1;

@@ -1,4 +1,6 @@
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QPainter>
 
 #include "app/core/Preferences.h"
@@ -13,6 +15,7 @@
 #include "tests/printing/PrintJobFixture.h"
 #include "tests/printing/ZplGraphicReader.h"
 #include "variables/DataTree.h"
+#include "variables/ScriptLocale.h"
 #include "variables/VariableList.h"
 
 namespace
@@ -43,6 +46,8 @@ protected:
             return;
         ResetSerialNumbers();
         g_AllergenList.Load();
+        // The pinned jobs write numbers with '.', whatever the session's locale.
+        CScriptLocale::Set(QLocale::c());
         m_output = m_dir.filePath(QStringLiteral("job.prn"));
         CPrinterBase::SetOutputFileDialog([this](QString& path) {
             path = m_output;
@@ -51,6 +56,7 @@ protected:
     }
     void TearDown() override
     {
+        CScriptLocale::Reset();
         CPrinterBase::SetOutputFileDialog(nullptr);
         g_VariableList.DeleteAll();
         g_DataTree.RemoveAll();
@@ -99,6 +105,29 @@ protected:
         for (int record = 0; record < g_DatabaseLink.GetRecordCount(); ++record)
             all += ReadFileBytes(record == 0 ? m_output : RecordFileName(m_output, record));
         return all;
+    }
+
+    // One label of the product sample with the weight keyed in as the
+    // data-entry panel hands it over (none: the label's own), and what its
+    // price text shows meanwhile on the canvas.
+    QByteArray PrintWeighed(const char* weight, QString* shown = nullptr)
+    {
+        QFile::remove(m_output);
+        CPrintRun::Host host;
+        host.m_fileOutput = true;
+        {
+            CPrintRun run(&m_doc, &host);
+            run.EnterPrintMode();
+            CElement* element = g_ElementList.FindByName(QStringLiteral("Weight"));
+            EXPECT_NE(element, nullptr);
+            if (element && weight)
+                g_DataTree.SetInputValue(element, QLatin1String(weight), kSourceKeyboard, QString(), 1);
+            EXPECT_TRUE(run.AskOutputFile());
+            EXPECT_TRUE(run.PrintRun());
+            if (auto* total = dynamic_cast<CText*>(g_ElementList.FindByName(QStringLiteral("Total"))); total && shown)
+                *shown = total->m_text;
+        }
+        return ReadFileBytes(m_output);
     }
 
     QString m_output;
@@ -244,20 +273,7 @@ TEST_F(SampleLabelsTest, KeyedInWeightsAndIngredientsFollowTheLabelsRules)
         { "6.250", "EUR 80.63" },
     };
     for (const auto& w : weights) {
-        QFile::remove(m_output);
-        CPrintRun::Host host;
-        host.m_fileOutput = true;
-        {
-            CPrintRun run(&m_doc, &host);
-            run.EnterPrintMode();
-            // As the data-entry panel hands a typed value over.
-            CElement* weight = g_ElementList.FindByName(QStringLiteral("Weight"));
-            ASSERT_NE(weight, nullptr);
-            g_DataTree.SetInputValue(weight, QLatin1String(w.weight), kSourceKeyboard, QString(), 1);
-            ASSERT_TRUE(run.AskOutputFile());
-            ASSERT_TRUE(run.PrintRun());
-        }
-        const QByteArray product = ReadFileBytes(m_output);
+        const QByteArray product = PrintWeighed(w.weight);
         EXPECT_TRUE(product.contains("^FD" + QByteArray(w.weight) + "^FS")) << product.constData();
         EXPECT_TRUE(product.contains("^FD" + QByteArray(w.price) + "^FS")) << product.constData();
     }
@@ -269,6 +285,72 @@ TEST_F(SampleLabelsTest, KeyedInWeightsAndIngredientsFollowTheLabelsRules)
     EXPECT_EQ(ingredients->m_text.simplified(),
         QStringLiteral("wholemeal WHEAT flour, water, sunflower seeds, RYE flakes, linseed, SOYA flour, toasted "
                        "SESAME, yeast, salt, BARLEY malt extract, rapeseed oil. may contain MILK."));
+}
+
+// The product sample under either decimal separator: the weight keyed in the
+// locale's form prints its price in that form, on the canvas as in the job; a
+// weight in the other form prints where it reads one way only, and shows the
+// error where it reads as two.
+TEST_F(SampleLabelsTest, ProductPricesUnderEitherDecimalSeparator)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        QLocale locale;
+        const char* weight; // nullptr: the label's own, "0.450"
+        const char* price;
+    } cases[] = {
+        { QLocale::c(), nullptr, "EUR 5.81" },
+        { QLocale::c(), "1.250", "EUR 16.13" },
+        { QLocale::c(), "6.250", "EUR 80.63" },
+        { QLocale::c(), "0,450", "EUR 5.81" },
+        { QLocale::c(), "1,250", "Err!" },
+        { german, nullptr, "EUR 5,81" },
+        { german, "1,250", "EUR 16,13" },
+        { german, "6,250", "EUR 80,63" },
+        { german, "1,200", "EUR 15,48" },
+        { german, "0.450", "EUR 5,81" },
+        { german, "1.250", "Err!" },
+    };
+    QByteArray others;
+    for (const auto& c : cases) {
+        CScriptLocale::Set(c.locale);
+        ASSERT_TRUE(m_doc.OnOpenDocument(Sample(QStringLiteral("Product label EAN-13.labz"))));
+        const std::string trace = c.locale.name().toStdString() + " " + (c.weight ? c.weight : "as stored");
+        QString shown;
+        const QByteArray product = PrintWeighed(c.weight, &shown);
+        EXPECT_EQ(shown, QLatin1String(c.price)) << trace;
+        EXPECT_TRUE(product.contains("^FD" + QByteArray(c.price) + "^FS")) << trace << "\n" << product.constData();
+        EXPECT_TRUE(product.contains("^FD" + QByteArray(c.weight ? c.weight : "0.450") + "^FS")) << trace;
+        // Apart from the two texts the job is the same under both separators.
+        QByteArray rest = product;
+        rest.replace("^FD" + QByteArray(c.price) + "^FS", "^FD^FS");
+        rest.replace("^FD" + QByteArray(c.weight ? c.weight : "0.450") + "^FS", "^FD^FS");
+        if (others.isEmpty())
+            others = rest;
+        EXPECT_EQ(rest, others) << trace;
+    }
+}
+
+// The same label end to end in a session whose locale comes from LANG, as the
+// program meets it: the test runs itself again with LANG=de_DE.UTF-8.
+TEST_F(SampleLabelsTest, ProductPriceInAGermanSession)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("LC_ALL"));
+    env.remove(QStringLiteral("LC_NUMERIC"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    env.insert(QStringLiteral("QUORVANE_TEST_LOCALE_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_also_run_disabled_tests"),
+            QStringLiteral("--gtest_filter=SampleLabelsSessionLocale.DISABLED_PrintsTheProductLabel") });
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.constData();
 }
 
 // Every sample's barcode, on its label as it prints with all that is drawn
@@ -307,5 +389,35 @@ TEST_F(SampleLabelsTest, EverySamplesBarcodeReadsWithItsQuietZone)
         ASSERT_GT(zone.module, 0);
         EXPECT_GE(zone.left, c.left * zone.module) << zone.left << " dots at a module of " << zone.module;
         EXPECT_GE(zone.right, c.right * zone.module) << zone.right << " dots at a module of " << zone.module;
+    }
+}
+
+namespace
+{
+// The product label printed by the test above in a child whose locale is the
+// session's own.
+class SampleLabelsSessionLocale : public SampleLabelsTest
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("QUORVANE_TEST_LOCALE_CHILD").isEmpty())
+            GTEST_SKIP() << "started only by ProductPriceInAGermanSession";
+        SampleLabelsTest::SetUp();
+        CScriptLocale::Reset();
+    }
+};
+}
+
+TEST_F(SampleLabelsSessionLocale, DISABLED_PrintsTheProductLabel)
+{
+    ASSERT_EQ(QLocale::system().decimalPoint(), QStringLiteral(","));
+    ASSERT_TRUE(m_doc.OnOpenDocument(Sample(QStringLiteral("Product label EAN-13.labz"))));
+    for (const auto& [weight, price] : { std::pair { "1,250", "EUR 16,13" }, std::pair { "6,250", "EUR 80,63" } }) {
+        QString shown;
+        const QByteArray product = PrintWeighed(weight, &shown);
+        EXPECT_EQ(shown, QLatin1String(price));
+        EXPECT_TRUE(product.contains("^FD" + QByteArray(weight) + "^FS")) << product.constData();
+        EXPECT_TRUE(product.contains("^FD" + QByteArray(price) + "^FS")) << product.constData();
     }
 }

@@ -84,7 +84,8 @@ TEST_F(CalculationTest, ResultsOfOperatorsDecimalsAndBadData)
         { "3", '/', 2, { { "2", "0.67" } } },
         // A half goes away from zero; empty data counts 0.
         { "3", '+', 0, { { "2", "5" }, { "1.5", "5" }, { "", "3" } } },
-        { "3", '-', 1, { { "2", "-1.0" }, { "12,5", "9.0" } } }, // ',' is no separator under this locale: 12
+        // Under '.' a ',' that cannot stand between thousands is a decimal separator.
+        { "3", '-', 1, { { "2", "-1.0" }, { "12,5", "9.5" } } },
         // Rounded at the 15 digits a double holds, as the text showing it
         // rounds: the binary values lie a hair below or at the halves.
         { "1.0", '*', 3, { { "1.0005", "1.001" }, { "1.00049", "1.000" }, { "7", "7.000" } } },
@@ -141,7 +142,62 @@ TEST_F(CalculationTest, TheLocaleGivesTheSeparatorBothWays)
     c.SetInputValue(QStringLiteral("12,5"), kSourceElement, QStringLiteral("Entry"), 1);
     EXPECT_EQ(c.GetValue(), QStringLiteral("4,17"));
     c.SetInputValue(QStringLiteral("12.5"), kSourceElement, QStringLiteral("Entry"), 1);
-    EXPECT_EQ(c.GetValue(), QStringLiteral("4,00")) << "'.' ends the number under this locale";
+    EXPECT_EQ(c.GetValue(), QStringLiteral("4,17")) << "'.' before fewer than three digits is a decimal point";
+}
+
+// 12.90 a kilogram times the weight keyed in, under both separators, with
+// operands written under the same one or the other: a number is read where it
+// reads only one way and is an error where it reads as two, never another number.
+TEST_F(CalculationTest, OperandsUnderEitherDecimalSeparator)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        QLocale locale;
+        const char* fixed; // as the label stores it
+        const char* keyed;
+        const char* result;
+    } cases[] = {
+        // Each locale with its own numbers.
+        { QLocale::c(), "12.90", "1.250", "16.13" },
+        { QLocale::c(), "12.90", "6.250", "80.63" },
+        { german, "12,90", "1,250", "16,13" },
+        { german, "12,90", "6,250", "80,63" },
+        { german, "12,90", "0,450", "5,81" },
+        // A label written under the other separator: one reading only.
+        { german, "12.90", "1,250", "16,13" },
+        { german, "12,90", "0.450", "5,81" }, // no thousands group begins with 0
+        { QLocale::c(), "12,90", "1.250", "16.13" },
+        { QLocale::c(), "12,90", "0,450", "5.81" },
+        { german, "2", "1,250.5", "2501,00" },
+        // Thousands with decimals read one way only.
+        { german, "2", "1.250,5", "2501,00" },
+        { QLocale::c(), "2", "1,250.5", "2501.00" },
+        { german, "2", "1.250.000", "2500000,00" },
+        // A separator before three digits that the locale writes between
+        // thousands: a thousand and more, or a number with decimals?
+        { QLocale::c(), "12.90", "1,250", "Err!" },
+        { german, "12,90", "1.250", "Err!" },
+        { QLocale::c(), "1,250", "2", "Err!" },
+        { german, "1.250", "2", "Err!" },
+        // Separators that fit no number.
+        { QLocale::c(), "2", "1,2,3", "Err!" },
+        { german, "2", "1.25.3", "Err!" },
+        { german, "2", "1,25.3", "Err!" },
+    };
+    for (const auto& c : cases) {
+        CScriptLocale::Set(c.locale);
+        CCalculation calc = Calc('*', 2);
+        calc.m_value2 = QLatin1String(c.fixed);
+        calc.SetInputValue(QLatin1String(c.keyed), kSourceElement, QStringLiteral("Entry"), 1);
+        EXPECT_EQ(calc.GetValue(), QLatin1String(c.result))
+            << c.locale.name().toStdString() << " " << c.fixed << " x " << c.keyed;
+    }
+    // A label's stored operands stay as they are.
+    CScriptLocale::Set(german);
+    CCalculation calc = Calc('*', 2);
+    calc.m_value2 = QStringLiteral("12.90");
+    calc.SetInputValue(QStringLiteral("1,250"), kSourceElement, QStringLiteral("Entry"), 1);
+    EXPECT_EQ(calc.m_value2, QStringLiteral("12.90"));
 }
 
 TEST_F(CalculationTest, ATypedValueReachesATextThroughTheCalculation)

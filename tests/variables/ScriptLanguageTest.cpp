@@ -80,6 +80,8 @@ qint64 LocalNoon(int year, int month, int day)
 
 class ScriptLanguageTest : public ::testing::Test {
 protected:
+    // Float texts are written with '.' whatever the session's locale.
+    void SetUp() override { CScriptLocale::Set(QLocale::c()); }
     void TearDown() override
     {
         CScriptLocale::Reset();
@@ -225,7 +227,7 @@ TEST_F(ScriptLanguageTest, FloatTextsFollowTheLocaleAndLiteralsDoNot)
     CScriptObject script;
     EXPECT_EQ(Results(script, QStringLiteral("RETURN P# * 2.0"), QStringLiteral("P#=1,25")), QStringLiteral("2,500000"));
 
-    CScriptLocale::Reset();
+    CScriptLocale::Set(QLocale::c());
     EXPECT_EQ(Value(QStringLiteral("FVAL(\"2,5\")")), QStringLiteral("2.000000"));
 }
 

@@ -17,6 +17,7 @@
 #include "model/ElementList.h"
 #include "platform/Help.h"
 #include "variables/Calculation.h"
+#include "variables/LocaleNumber.h"
 
 namespace {
 const char kOperatorChars[4] = {'+', '-', '*', '/'};
@@ -101,7 +102,10 @@ CCalcDialog::CCalcDialog(CCalculation& calculation, QWidget* parent) : QDialog(p
             o.element->setChecked(true);
         } else {
             o.fixed->setChecked(true);
-            o.value->setText(*values[k]);
+            // The operator reads and types the number in the locale's form;
+            // the label keeps the stored text until the value is edited.
+            m_shownValues[k] = CLocaleNumber::ToLocaleForm(*values[k]);
+            o.value->setText(*m_shownValues[k]);
         }
     }
     UpdateControls();
@@ -113,7 +117,7 @@ void CCalcDialog::UpdateControls()
         o.combo->setEnabled(o.element->isChecked());
         o.value->setEnabled(o.fixed->isChecked());
         if (o.fixed->isChecked() && o.value->text().isEmpty())
-            o.value->setText(QStringLiteral("1.0"));
+            o.value->setText(QStringLiteral("1") + CLocaleNumber::DecimalSeparator() + QStringLiteral("0"));
     }
 }
 
@@ -137,7 +141,8 @@ void CCalcDialog::accept()
             *sources[k] = o.combo->currentText();
         } else {
             *kinds[k] = CCalculation::kOperandFixed;
-            *values[k] = o.value->text();
+            if (!m_shownValues[k] || o.value->text() != *m_shownValues[k])
+                *values[k] = o.value->text();
         }
     }
     QDialog::accept();

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
@@ -38,7 +40,7 @@ public:
     void accept() override;
     // The combo box of an operand is usable exactly while its element radio
     // is checked and the edit while its fixed radio is; an empty fixed edit
-    // gets "1.0".
+    // gets 1.0 in the locale's form.
     void UpdateControls();
     // F1: the dialog's help unless the caller gives a context; answers the one asked for.
     int OnHelpInfo(int contextId);
@@ -58,4 +60,6 @@ protected:
 
 private:
     CCalculation& m_calculation;
+    // What the fixed-value edits showed of the stored values on opening.
+    std::optional<QString> m_shownValues[2];
 };

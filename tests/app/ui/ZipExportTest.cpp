@@ -15,7 +15,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <tuple>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +170,34 @@ protected:
         const QString path = Path(name);
         QDir().mkpath(QFileInfo(path).absolutePath());
         EXPECT_TRUE(m_doc.DoSave(path));
+        m_doc.DeleteContents();
+        g_Paper.m_current.backgroundImage.clear();
+        return path;
+    }
+
+    // Saves a label with a picture of each pair's first file, designed from
+    // its second, and the stock's background, as a label received from
+    // elsewhere may name them; leaves the document empty.
+    QString SaveDesignedLabel(
+        const QString& name, const std::vector<std::pair<QString, QString>>& pictures, const QString& background)
+    {
+        m_doc.DeleteContents();
+        int x = 0;
+        for (const auto& [picture, designed] : pictures) {
+            auto* image = static_cast<CImage*>(g_ElementList.CreateElement(QStringLiteral("CImage")));
+            EXPECT_TRUE(image->LoadFromFile(nullptr, picture, 0, false));
+            image->m_designPath = designed;
+            image->m_origin = QPoint(x, 0);
+            x += 100;
+        }
+        g_Paper.m_current.backgroundImage = background;
+        const QString path = Path(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        {
+            // The thumbnail of the save cannot draw such a background.
+            MessageRecorder quiet;
+            EXPECT_TRUE(m_doc.DoSave(path));
+        }
         m_doc.DeleteContents();
         g_Paper.m_current.backgroundImage.clear();
         return path;
@@ -702,4 +733,150 @@ TEST_F(ZipExportTest, ArchivePathCanBeTypedAndPicturesAreTickedForALabelWithThem
         EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("nowhere"))));
     }
     g_LastTemplatePath.clear();
+}
+
+namespace
+{
+// A private key as a key generator writes it, readable by its owner alone.
+QString WriteKeyFile(const QString& path)
+{
+    const QByteArray pem = "-----BEGIN OPENSSH PRIVATE KEY-----\n"
+                           "b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQAAAAAAAAABAAAAMwAAAAtzc2gtZW\n"
+                           "-----END OPENSSH PRIVATE KEY-----\n";
+    EXPECT_TRUE(WriteFileAtomically(path, pem));
+    EXPECT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    return path;
+}
+
+// The longest entry of this process's environment as the kernel shows it.
+QByteArray EnvironmentEntry()
+{
+    QByteArray longest;
+    for (const QByteArray& entry : ReadFileBytes(QStringLiteral("/proc/self/environ")).split('\0'))
+        if (entry.size() > longest.size())
+            longest = entry;
+    return longest;
+}
+
+bool AnyEntryHolds(const std::vector<Entry>& entries, const QByteArray& bytes)
+{
+    return std::any_of(entries.begin(), entries.end(), [&bytes](const Entry& e) { return e.data.contains(bytes); });
+}
+}
+
+// A received label names the designer's environment as its background and a
+// private key as the file a picture was designed from: the program reads
+// neither as a picture, and the export, its Pictures box ticked as it opens,
+// packs neither. Both are named in its report; the label's real picture goes
+// in as ever.
+TEST_F(ZipExportTest, FilesThatAreNoPicturesStayOutAndAreNamed)
+{
+    const QString key = WriteKeyFile(Path(QStringLiteral("id_rsa")));
+    const QString environment = QStringLiteral("/proc/self/environ");
+    const QString label = SaveDesignedLabel(QStringLiteral("one/first.labz"), { { m_art, key } }, environment);
+    const QByteArray secret = EnvironmentEntry();
+    ASSERT_GE(secret.size(), 8);
+
+    ASSERT_TRUE(m_doc.OnOpenDocument(label));
+    CZipExportEx dialog(nullptr, &m_doc);
+    dialog.OnInitDialog();
+    EXPECT_TRUE(dialog.PicturesCheck()->isChecked());
+    dialog.SetZipPath(m_zip);
+    MessageRecorder messages;
+    dialog.Export();
+
+    const std::vector<int> ids = MessageIds(messages);
+    ASSERT_GE(ids.size(), 2u);
+    EXPECT_EQ(std::vector<int>(ids.end() - 2, ids.end()), std::vector<int>({ 64854, 63182 }));
+    const QString report = messages.Messages()[ids.size() - 2].text;
+    EXPECT_TRUE(report.contains(QDir::toNativeSeparators(key))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QDir::toNativeSeparators(environment))) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("logo.bmp"))) << report.toStdString();
+    const auto entries = ReadArchive(m_zip);
+    EXPECT_EQ(Names(entries), (QStringList { "first.labz", "first.cmp", "logo.bmp" }));
+    EXPECT_EQ(EntryData(entries, QStringLiteral("logo.bmp")), ReadFileBytes(m_art));
+    EXPECT_FALSE(AnyEntryHolds(entries, "PRIVATE KEY"));
+    EXPECT_FALSE(AnyEntryHolds(entries, secret));
+    // The packed copy points into the archive only for the picture that is there.
+    const QByteArray copy = EntryData(entries, QStringLiteral("first.labz"));
+    EXPECT_TRUE(copy.contains(Stored(".\\logo.bmp")));
+    EXPECT_TRUE(copy.contains(Stored(key)));
+    EXPECT_TRUE(copy.contains(Stored(environment)));
+    EXPECT_FALSE(copy.contains(Stored(".\\id_rsa")));
+    EXPECT_FALSE(copy.contains(Stored(".\\environ")));
+    EXPECT_TRUE(TemporariesLeft().isEmpty()) << TemporariesLeft().join(' ').toStdString();
+}
+
+// What a file is, not what its name or its first bytes say: only a regular
+// file that reads as a picture is packed, and each other one is named once,
+// however many labels name it.
+TEST_F(ZipExportTest, OnlyRegularFilesThatReadAsPicturesArePacked)
+{
+    // A PNG's mark before text, a FIFO and a folder where pictures were.
+    const QString marked = Path(QStringLiteral("Art/marked.png"));
+    ASSERT_TRUE(WriteFileAtomically(marked, QByteArray("\x89PNG\r\n\x1a\n", 8) + "-----BEGIN PRIVATE KEY-----\n"));
+    const QString fifo = Path(QStringLiteral("Art/fifo.bmp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = Path(QStringLiteral("Art/folder.bmp"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString first
+        = SaveDesignedLabel(QStringLiteral("one/first.labz"), { { m_art, marked }, { m_back, folder } }, fifo);
+    const QString second = SaveDesignedLabel(QStringLiteral("two/second.labz"), { { m_back, marked } }, fifo);
+
+    m_doc.OnNewDocument();
+    CZipExportEx dialog(nullptr, &m_doc);
+    dialog.OnInitDialog();
+    dialog.AddLabel(first);
+    dialog.AddLabel(second);
+    dialog.PicturesCheck()->setChecked(true);
+    dialog.SetZipPath(m_zip);
+    MessageRecorder messages;
+    dialog.Export();
+    const std::vector<int> ids = MessageIds(messages);
+    ASSERT_GE(ids.size(), 2u);
+    EXPECT_EQ(std::vector<int>(ids.end() - 2, ids.end()), std::vector<int>({ 64854, 63182 }));
+    const QString report = messages.Messages()[ids.size() - 2].text;
+    for (const QString& refused : { marked, fifo, folder })
+        EXPECT_EQ(report.count(QDir::toNativeSeparators(refused)), 1) << refused.toStdString() << "\n"
+                                                                      << report.toStdString();
+    EXPECT_EQ(Names(ReadArchive(m_zip)),
+        (QStringList { "first.labz", "first.cmp", "logo.bmp", "back.bmp", "second.labz", "second.cmp" }));
+}
+
+// The data files go by the same rule in kind: the label's data source names
+// a file of /proc that its text reader takes (the environment itself is no
+// text to it, and it refuses it). The file is not packed, and it is named.
+TEST_F(ZipExportTest, DataFilesThatNoDiskHoldsStayOut)
+{
+    const QString kernel = QStringLiteral("/proc/self/status");
+    m_doc.DeleteContents();
+    g_DatabaseLink.SetKind(kSourceKindText);
+    g_DatabaseLink.m_header = false;
+    ASSERT_TRUE(g_DatabaseLink.Connect(kernel, true));
+    QString table;
+    ASSERT_TRUE(g_DatabaseLink.GetFileTableName(table));
+    ASSERT_TRUE(g_DatabaseLink.OpenTable(table));
+    g_DatabaseLink.m_mode = 0;
+    const QString label = Path(QStringLiteral("one/status.labz"));
+    QDir().mkpath(QFileInfo(label).absolutePath());
+    ASSERT_TRUE(m_doc.DoSave(label));
+    m_doc.DeleteContents();
+
+    m_doc.OnNewDocument();
+    CZipExportEx dialog(nullptr, &m_doc);
+    dialog.OnInitDialog();
+    dialog.AddLabel(label);
+    dialog.DatabaseCheck()->setChecked(true);
+    dialog.Options().m_schemaFile = true;
+    dialog.SetZipPath(m_zip);
+    MessageRecorder messages;
+    dialog.Export();
+    ASSERT_EQ(MessageIds(messages), std::vector<int>({ 64854, 63182 }));
+    EXPECT_TRUE(messages.Messages()[0].text.contains(kernel)) << messages.Messages()[0].text.toStdString();
+    const auto entries = ReadArchive(m_zip);
+    EXPECT_EQ(Names(entries), (QStringList { "status.labz", "status.cmp" }));
+    EXPECT_FALSE(AnyEntryHolds(entries, "VmRSS"));
+    // The packed label keeps its reference to the file where it is.
+    EXPECT_TRUE(EntryData(entries, QStringLiteral("status.labz")).contains(Stored(kernel)));
+    g_DatabaseLink.Close();
 }

@@ -1,6 +1,6 @@
 // A picture's read stopped by the operator's Cancel is reported to no one;
-// one stopped by the clock says that it took too long, not that the picture
-// cannot be loaded.
+// one stopped by the clock, or by the end of its processor time, says that it
+// took too long, not that the picture cannot be loaded.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -32,6 +32,7 @@ protected:
     {
         SetProgressWindowFactory(nullptr);
         SetPictureReadClockMs(20000);
+        SetPictureReadProcessorMs(10000);
         ResetLabelState();
     }
     void CancelEachRead()
@@ -78,6 +79,30 @@ TEST_F(PictureReadStopTest, AReadStoppedByTheClockSaysSo)
     EXPECT_TRUE(text.contains(QStringLiteral("longer than 2 seconds"))) << text.toStdString();
 
     // The chooser says the same on OK, in place of its "cannot be loaded".
+    messages.Clear();
+    CImageSelect chooser;
+    chooser.setDirectory(m_dir.path());
+    chooser.show();
+    chooser.selectFile(m_endless);
+    chooser.accept();
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 63006 });
+    EXPECT_TRUE(chooser.isVisible());
+}
+
+// The interpreter uses up its second of processor time long before the
+// clock's minute ends.
+TEST_F(PictureReadStopTest, AReadThatUsesUpItsProcessorTimeSaysSo)
+{
+    SetPictureReadClockMs(60000);
+    SetPictureReadProcessorMs(1000);
+    MessageRecorder messages;
+    CImage picture;
+    EXPECT_FALSE(picture.LoadFromFile(nullptr, m_endless, 0, false));
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 63006 });
+    const QString text = messages.Messages()[0].text;
+    EXPECT_TRUE(text.contains(m_endless)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("longer than 1 seconds"))) << text.toStdString();
+
     messages.Clear();
     CImageSelect chooser;
     chooser.setDirectory(m_dir.path());

@@ -18,6 +18,7 @@
 #include "variables/IncNumber.h"
 #include "variables/Internal.h"
 #include "variables/OptionList.h"
+#include "variables/ScriptLocale.h"
 #include "variables/SerialNumStore.h"
 #include "variables/VariableList.h"
 
@@ -37,6 +38,7 @@ protected:
     }
     void TearDown() override
     {
+        CScriptLocale::Reset();
         PrintPaneFixture::TearDown();
         g_DatabaseLink.m_mode = -1;
         ResetSerialNumbers();
@@ -209,6 +211,51 @@ TEST_F(DataCtrlTest, SavesBareValuesAndTheQuantityIntoTheElementStore)
     }
     g_DatabaseLink.Close();
     g_DatabaseLink.m_storeCopyQty = false;
+}
+
+// A price keyed into a text with a number format goes into the store with
+// its cents, under either decimal separator: what the store holds is read
+// back as the same price.
+TEST_F(DataCtrlTest, SavesAKeyedPriceWithItsDecimalSeparator)
+{
+    CText* price = AddText(100, kSourceKeyboard, QStringLiteral("Price"));
+    price->m_numberFormat = 1;
+    price->m_unitSymbol = QStringLiteral("EUR ");
+    ASSERT_TRUE(g_DataTree.Rebuild());
+    ASSERT_TRUE(m_doc.DoSave(m_dir.filePath(QStringLiteral("Store.labz"))));
+    ASSERT_TRUE(g_DatabaseLink.OpenElementStore(m_doc, QString()));
+    ASSERT_TRUE(g_DatabaseLink.HasRecordset() || g_DatabaseLink.OpenRecordset() >= 0);
+    ASSERT_TRUE(g_DatabaseLink.AddNew());
+    CDataCtrl* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        QLocale locale;
+        const char* typed;
+        const char* shown;
+        const char* stored;
+    } cases[] = {
+        { QLocale::c(), "16.13", "EUR 16.13", "16.13" },
+        { german, "16,13", "EUR 16,13", "16,13" },
+        { german, "1.250,50", "EUR 1250,50", "1250,50" },
+        { german, "12.90", "EUR 12,90", "12.90" },
+    };
+    for (const auto& c : cases) {
+        CScriptLocale::Set(c.locale);
+        g_DataTree.SetInputValue(price, QLatin1String(c.typed), 1, QString(), 1);
+        EXPECT_EQ(price->m_text, QLatin1String(c.shown)) << c.typed;
+        ASSERT_TRUE(panel->SaveToElementStore());
+        const QString stored = g_DatabaseLink.GetFieldText(QStringLiteral("Price"));
+        EXPECT_EQ(stored, QLatin1String(c.stored)) << c.typed;
+        g_DataTree.SetInputValue(price, stored, 1, QString(), 1);
+        EXPECT_EQ(price->m_text, QLatin1String(c.shown)) << "read back from the store: " << c.typed;
+    }
+    {
+        MessageRecorder quiet;
+        delete m_view;
+        m_view = nullptr;
+    }
+    g_DatabaseLink.Close();
 }
 
 } // namespace

@@ -20,15 +20,21 @@
 #include "tests/common/TestSupport.h"
 #include "variables/Calculation.h"
 #include "variables/OptionList.h"
+#include "variables/ScriptLocale.h"
 #include "variables/ui/CalcDialog.h"
 #include "variables/ui/VariableSheet.h"
 
 namespace {
 class CalcWidgetsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetLabelState(); }
+    void SetUp() override
+    {
+        ResetLabelState();
+        CScriptLocale::Set(QLocale::c());
+    }
     void TearDown() override
     {
+        CScriptLocale::Reset();
         SetHelpHandler(nullptr);
         SetVariablePages(kTypeOptionList, {});
         CCalculation::SetDialog(nullptr);
@@ -117,7 +123,7 @@ TEST_F(CalcWidgetsTest, DialogOpensFromTheCalculationAndWritesItOnOK)
     EXPECT_FALSE(edit1->isEnabled());
     EXPECT_EQ(edit1->text(), QString()) << "an element operand shows no value";
     EXPECT_TRUE(Control<QRadioButton>(dialog, 1655)->isChecked());
-    EXPECT_EQ(edit2->text(), QStringLiteral("2,5"));
+    EXPECT_EQ(edit2->text(), QStringLiteral("2.5")) << "in the locale's form";
     EXPECT_TRUE(edit2->isEnabled());
     EXPECT_FALSE(combo2->isEnabled());
 
@@ -174,6 +180,52 @@ TEST_F(CalcWidgetsTest, DialogOpensFromTheCalculationAndWritesItOnOK)
     auto* spin = Control<QSpinBox>(range, 1647);
     EXPECT_EQ(spin->minimum(), 0);
     EXPECT_EQ(spin->maximum(), 99);
+}
+
+// The fixed values show and take the locale's form; a stored value that the
+// operator leaves as it is stays as the label stores it.
+TEST_F(CalcWidgetsTest, FixedValuesInTheLocalesForm)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        QLocale locale;
+        const char* stored;
+        const char* shown;
+        const char* typed; // nullptr: OK without an edit
+        const char* kept;
+    } cases[] = {
+        { german, "12.90", "12,90", nullptr, "12.90" },
+        { german, "12.90", "12,90", "12,95", "12,95" },
+        { german, "1.250,5", "1.250,5", nullptr, "1.250,5" },
+        { german, "1,250.5", "1.250,5", nullptr, "1,250.5" },
+        { german, "-0.5", "-0,5", nullptr, "-0.5" },
+        // A number that reads two ways, and what is no number, show as stored.
+        { german, "1.250", "1.250", nullptr, "1.250" },
+        { german, "12.90 EUR", "12.90 EUR", nullptr, "12.90 EUR" },
+        { QLocale::c(), "12,90", "12.90", nullptr, "12,90" },
+        { QLocale::c(), "1,250", "1,250", "1.25", "1.25" },
+    };
+    for (const auto& c : cases) {
+        CScriptLocale::Set(c.locale);
+        CCalculation calc;
+        calc.m_value1 = QLatin1String(c.stored);
+        CCalcDialog dialog(calc);
+        auto* edit = Control<QLineEdit>(dialog, 1652);
+        EXPECT_EQ(edit->text(), QLatin1String(c.shown)) << c.stored;
+        if (c.typed)
+            edit->setText(QLatin1String(c.typed));
+        dialog.accept();
+        EXPECT_EQ(calc.m_value1, QLatin1String(c.kept)) << c.stored;
+    }
+
+    // An empty edit gets one in the locale's form.
+    CScriptLocale::Set(german);
+    CCalculation calc;
+    calc.m_value1.clear();
+    CCalcDialog dialog(calc);
+    EXPECT_EQ(Control<QLineEdit>(dialog, 1652)->text(), QStringLiteral("1,0"));
+    dialog.accept();
+    EXPECT_EQ(calc.m_value1, QStringLiteral("1,0"));
 }
 
 TEST_F(CalcWidgetsTest, WithoutDataSourcedElementsBothOperandsAreFixed)

@@ -1,0 +1,298 @@
+// An outside source that is read whole when the label opens is read again
+// when its file changed: the records as they were open stay open on the new
+// data, a file that no longer reads is reported and leaves the last reading,
+// and an unchanged file costs no more than its stamp.
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <shapefil.h>
+
+#include "database/DatabaseLink.h"
+#include "tests/common/TestSupport.h"
+#include "tests/database/LotusFixture.h"
+#include "tests/database/XlsFixture.h"
+#include "tests/platform/JetFixture.h"
+
+namespace sourcereread
+{
+// Article and name of each record.
+using Rows = QList<std::pair<QString, QString>>;
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Written in place by the library the reader reads dBASE files with.
+bool WriteDbase(const QString& path, const Rows& rows)
+{
+    DBFHandle h = DBFCreate(QFile::encodeName(path).constData());
+    if (!h)
+        return false;
+    bool ok = DBFAddNativeFieldType(h, "ARTICLE", 'C', 10, 0) == 0 && DBFAddNativeFieldType(h, "NAME", 'C', 20, 0) == 1;
+    for (int i = 0; ok && i < rows.size(); ++i)
+        ok = DBFWriteStringAttribute(h, i, 0, rows[i].first.toLatin1().constData())
+            && DBFWriteStringAttribute(h, i, 1, rows[i].second.toLatin1().constData());
+    DBFClose(h);
+    return ok;
+}
+
+// The table "Parts" keyed by its article, with the saved queries given.
+bool WriteAccess(const QString& path, const Rows& rows, const QList<jetfixture::SavedQuery>& queries = {},
+    const QString& table = QStringLiteral("Parts"))
+{
+    jetfixture::Table parts { table,
+        { { QStringLiteral("Article"), jetfixture::kText, 20 }, { QStringLiteral("Name"), jetfixture::kText, 40 } },
+        { QStringLiteral("Article") }, {} };
+    for (const auto& [article, name] : rows)
+        parts.rows.append({ article, name });
+    return WriteBytes(path, jetfixture::BuildJet4File({ parts }, queries));
+}
+
+bool WriteXls(const QString& path, const Rows& rows)
+{
+    xlsfixture::SheetDef sheet { QStringLiteral("Parts"),
+        { { 0, 0, QStringLiteral("Article") }, { 0, 1, QStringLiteral("Name") } } };
+    for (int i = 0; i < rows.size(); ++i) {
+        sheet.cells.append({ i + 1, 0, rows[i].first });
+        sheet.cells.append({ i + 1, 1, rows[i].second });
+    }
+    return WriteBytes(path, xlsfixture::BuildXlsFile({ sheet }));
+}
+
+bool WriteLotus(const QString& path, const Rows& rows)
+{
+    QList<lotusfixture::CellDef> cells { lotusfixture::Label(0, 0, "Article"), lotusfixture::Label(0, 1, "Name") };
+    for (int i = 0; i < rows.size(); ++i) {
+        cells.append(lotusfixture::Label(i + 1, 0, rows[i].first.toLatin1()));
+        cells.append(lotusfixture::Label(i + 1, 1, rows[i].second.toLatin1()));
+    }
+    return WriteBytes(path, lotusfixture::Wk1(cells));
+}
+
+bool WriteAccessRows(const QString& path, const Rows& rows)
+{
+    return WriteAccess(path, rows);
+}
+
+bool WriteText(const QString& path, const Rows& rows)
+{
+    QByteArray text = "Article,Name\r\n";
+    for (const auto& [article, name] : rows)
+        text += article.toLatin1() + ',' + name.toLatin1() + "\r\n";
+    return WriteBytes(path, text);
+}
+
+struct SourceKind {
+    const char* name;
+    int code;
+    const char* file;
+    const char* table;
+    bool (*write)(const QString&, const Rows&);
+};
+
+const SourceKind kKinds[] = {
+    { "dBASE", 2, "stock.dbf", "stock", WriteDbase },
+    { "Access", kSourceKindAccess, "stock.mdb", "Parts", WriteAccessRows },
+    { "Access through a connection string", kSourceKindOleDb, "stock.mdb", "Parts", WriteAccessRows },
+    { "Excel", kSourceKindExcel, "stock.xls", "Parts$", WriteXls },
+    { "Lotus", 9, "stock.wk1", "Sheet1", WriteLotus },
+    { "text", kSourceKindText, "stock.csv", "stock#csv", WriteText },
+};
+
+// Name order differs from article order, so that the order kept is seen.
+const Rows kOpened
+    = { { QStringLiteral("A-1"), QStringLiteral("Winch") }, { QStringLiteral("C-3"), QStringLiteral("Anchor") } };
+const Rows kAdded = kOpened + Rows { { QStringLiteral("B-2"), QStringLiteral("Bolt") } };
+
+// The names of the link's records, in their order; the record shown stays.
+QStringList Names(CDatabaseLink& link)
+{
+    QStringList names;
+    const int at = link.GetPosition();
+    if (!link.MoveFirst())
+        return names;
+    do
+        names << link.GetFieldText(QStringLiteral("Name"));
+    while (link.MoveNext());
+    link.MoveTo(at);
+    return names;
+}
+
+// What this thread has read through read calls so far, in bytes.
+qint64 BytesReadByThisThread()
+{
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    const QRegularExpressionMatch m
+        = QRegularExpression(QStringLiteral("^rchar: (\\d+)$"), QRegularExpression::MultilineOption)
+              .match(QString::fromLatin1(io.readAll()));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+class SourceRereadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ResetLabelState(); }
+    void TearDown() override
+    {
+        CDatabaseLink::SetHashedSourceBytes(CDatabaseLink::kMaxHashedSourceBytes);
+        ResetLabelState();
+    }
+    // The link on the table, as a label's outside source opens it, with its
+    // records sorted by name and the given record shown.
+    void Open(CDatabaseLink& link, const SourceKind& kind, const QString& path, int position)
+    {
+        link.SetKind(kind.code);
+        link.m_header = true;
+        ASSERT_TRUE(link.Connect(kind.code == kSourceKindOleDb
+                ? QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;").arg(path)
+                : path,
+            true));
+        link.m_mode = 0;
+        ASSERT_TRUE(link.OpenTable(QString::fromLatin1(kind.table)));
+        link.m_keyField = QStringLiteral("Article");
+        ASSERT_EQ(link.OpenRecordset(), 2);
+        ASSERT_TRUE(link.SortByField(QStringLiteral("Name")));
+        ASSERT_TRUE(link.MoveTo(position));
+    }
+    QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(SourceRereadTest, AChangedFileIsReadAgainWithItsRecordsAsTheyWereAndABrokenOneKeepsTheLastReading)
+{
+    for (const SourceKind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        const QString path = Path(kind.file);
+        ASSERT_TRUE(kind.write(path, kOpened));
+        MessageRecorder messages;
+        CDatabaseLink link;
+        ASSERT_NO_FATAL_FAILURE(Open(link, kind, path, 2));
+        ASSERT_EQ(link.GetFieldText(QStringLiteral("Name")), QStringLiteral("Winch"));
+        EXPECT_FALSE(link.RereadChangedSource()) << "nothing changed";
+
+        // A record added after the label opened: the records open as they
+        // were, in name order, on the record shown before.
+        ASSERT_TRUE(kind.write(path, kAdded));
+        EXPECT_TRUE(link.RereadChangedSource());
+        EXPECT_EQ(link.GetRecordCount(), 3);
+        EXPECT_EQ(
+            Names(link), (QStringList { QStringLiteral("Anchor"), QStringLiteral("Bolt"), QStringLiteral("Winch") }));
+        EXPECT_EQ(link.GetFieldText(QStringLiteral("Article")), QStringLiteral("A-1"));
+        EXPECT_EQ(link.GetPosition(), 3);
+        EXPECT_EQ(link.GetCurrentTable(), QString::fromLatin1(kind.table));
+        EXPECT_FALSE(link.RereadChangedSource()) << "read once";
+        EXPECT_TRUE(messages.Empty()) << messages.Messages()[0].text.toStdString();
+
+        // A file that no longer reads (not one of its kind, and more columns
+        // than a text file may have) is reported each time it is met, and
+        // the last reading stays until the file reads again.
+        ASSERT_TRUE(WriteBytes(path, QByteArray(300, ',').append("\n").repeated(4)));
+        for (int i = 1; i <= 2; ++i) {
+            EXPECT_FALSE(link.RereadChangedSource());
+            ASSERT_EQ(messages.Messages().size(), size_t(i));
+            EXPECT_TRUE(messages.Messages().back().text.contains(QFileInfo(path).fileName()))
+                << messages.Messages().back().text.toStdString();
+            EXPECT_TRUE(link.IsConnected());
+            EXPECT_EQ(Names(link),
+                (QStringList { QStringLiteral("Anchor"), QStringLiteral("Bolt"), QStringLiteral("Winch") }));
+            EXPECT_EQ(link.GetFieldText(QStringLiteral("Name")), QStringLiteral("Winch"));
+        }
+        messages.Clear();
+        ASSERT_TRUE(kind.write(path, kOpened));
+        EXPECT_TRUE(link.RereadChangedSource());
+        EXPECT_EQ(Names(link), (QStringList { QStringLiteral("Anchor"), QStringLiteral("Winch") }));
+        EXPECT_TRUE(messages.Empty());
+    }
+}
+
+// The saved queries of an Access file read again are made again, with the
+// checks of the first reading: a view reads the new rows, and a query now
+// refused is named as it would be when the label opens.
+TEST_F(SourceRereadTest, AnAccessFilesSavedQueriesAreMadeAgainWithTheSameChecks)
+{
+    const jetfixture::SavedQuery plain
+        = jetfixture::SelectFromParts(QStringLiteral("Plain"), QStringLiteral("Trim(Name)"));
+    const jetfixture::SavedQuery json = jetfixture::SelectFromParts(
+        QStringLiteral("Json"), QStringLiteral("(SELECT Count(*) FROM [json_each](\"[1,2]\"))"));
+    const QString path = Path("stock.mdb");
+    ASSERT_TRUE(WriteAccess(path, kOpened, { plain }));
+    MessageRecorder messages;
+    CDatabaseLink link;
+    link.SetKind(kSourceKindAccess);
+    ASSERT_TRUE(link.Connect(path, true));
+    link.m_mode = 0;
+    ASSERT_TRUE(link.OpenTable(QStringLiteral("Plain")));
+    ASSERT_EQ(link.OpenRecordset(), 2);
+    ASSERT_TRUE(messages.Empty());
+
+    ASSERT_TRUE(WriteAccess(path, kAdded, { plain, json }));
+    EXPECT_TRUE(link.RereadChangedSource());
+    EXPECT_EQ(link.GetRecordCount(), 3) << "the view reads the new rows";
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 64537 });
+    EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("Json: it reads json_each")))
+        << messages.Messages()[0].text.toStdString();
+    QStringList tables;
+    ASSERT_TRUE(link.GetTableNames(tables));
+    EXPECT_EQ(tables, (QStringList { QStringLiteral("Parts"), QStringLiteral("Plain") }));
+
+    // A file without the label's table no longer reads for the label.
+    messages.Clear();
+    ASSERT_TRUE(WriteAccess(path, kOpened, {}, QStringLiteral("Other")));
+    EXPECT_FALSE(link.RereadChangedSource());
+    EXPECT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(link.GetCurrentTable(), QStringLiteral("Plain"));
+    EXPECT_EQ(link.GetRecordCount(), 3);
+}
+
+// A file larger than a stamp reads is told by its size and times: an
+// unchanged one costs no read at all, a changed one is read again.
+TEST_F(SourceRereadTest, AFileBeyondTheStampsBoundIsToldWithoutReadingIt)
+{
+    Rows rows;
+    for (int i = 0; i < 200; ++i)
+        rows.append({ QStringLiteral("R-%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Name %1").arg(i) });
+    const QString path = Path("many.dbf");
+    ASSERT_TRUE(WriteDbase(path, rows));
+    const qint64 size = QFileInfo(path).size();
+    ASSERT_GT(size, 4096);
+    ASSERT_GE(BytesReadByThisThread(), 0) << "the thread's read count is not shown here";
+
+    struct {
+        const char* name;
+        qint64 bound;
+        bool readsFile;
+    } cases[] = { { "within the bound", CDatabaseLink::kMaxHashedSourceBytes, true }, { "beyond it", 1024, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDatabaseLink::SetHashedSourceBytes(c.bound);
+        ASSERT_TRUE(WriteDbase(path, rows));
+        MessageRecorder messages;
+        CDatabaseLink link;
+        link.SetKind(2);
+        ASSERT_TRUE(link.Connect(path, true));
+        link.m_mode = 0;
+        ASSERT_TRUE(link.OpenTable(QStringLiteral("many")));
+        ASSERT_EQ(link.OpenRecordset(), 200);
+        const qint64 before = BytesReadByThisThread();
+        EXPECT_FALSE(link.RereadChangedSource());
+        const qint64 read = BytesReadByThisThread() - before;
+        if (c.readsFile)
+            EXPECT_GE(read, size);
+        else
+            EXPECT_LT(read, 1024);
+        ASSERT_TRUE(WriteDbase(path, rows + Rows { { QStringLiteral("S-1"), QStringLiteral("Added") } }));
+        EXPECT_TRUE(link.RereadChangedSource());
+        EXPECT_EQ(link.GetRecordCount(), 201);
+        EXPECT_TRUE(messages.Empty());
+    }
+}
+} // namespace sourcereread
