@@ -1,8 +1,9 @@
 // A small program that the picture memory test starts, so that the peak
 // memory of one read is the peak of a process of its own:
-//   picture_peer picture|background|thumbnail <file>
-// reads the file as a picture element does, as a stock's background, or as
-// the thumbnail of the label at that path (the ".cmp" beside it), and prints
+//   picture_peer picture|background|thumbnail|export <file>
+// reads the file as a picture element does, as a stock's background, as the
+// thumbnail of the label at that path (the ".cmp" beside it), or checks it as
+// the zip export does before it packs a picture, and prints
 // the most memory it held (its resident peak in kilobytes). The exit status is
 // 0 when the read gave a picture, 1 when it did not, 64 for wrong arguments.
 #include <QFile>
@@ -33,6 +34,8 @@ int Read(const char* how, const QString& path)
         CBitmap picture;
         return ReadLabelThumbnail(path, picture) == ThumbnailRead::Loaded ? 0 : 1;
     }
+    if (std::strcmp(how, "export") == 0)
+        return CBitmap::ReadsAsPicture(path) ? 0 : 1;
     return 64;
 }
 } // namespace

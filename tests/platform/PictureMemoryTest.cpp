@@ -139,6 +139,8 @@ TEST_F(PictureMemoryTest, APictureThatWouldInflateCostsNoMoreThanAPlainOne)
             Write(QStringLiteral("text.png"), inflating) },
         { "a stock's background PNG", "background", Write(QStringLiteral("plain.png"), plain),
             Write(QStringLiteral("text.png"), inflating) },
+        { "the zip export's check of a picture", "export", Write(QStringLiteral("plain.png"), plain),
+            Write(QStringLiteral("text.png"), inflating) },
         { "a label's thumbnail", "thumbnail", Label(QStringLiteral("plain"), plain),
             Label(QStringLiteral("text"), inflating) },
         { "an icon holding the PNG", "picture", Write(QStringLiteral("plain.ico"), IconHoldingPng(plain)),
