@@ -28,9 +28,7 @@
 
 namespace
 {
-// The reader program's bounds: its processor time, and when the wait shows
-// its window.
-constexpr qint64 kDecoderProcessorMs = 10000;
+// When the wait shows its window, as the reader program's does.
 constexpr int kDecoderWindowDelayMs = 500;
 
 bool Beyond(QSize size, QSize largest)
@@ -77,7 +75,7 @@ public:
             m_end = ReadEnd::kCancelled;
         else if (m_clock.elapsed() >= PictureReadClockMs())
             m_end = ReadEnd::kClock;
-        else if (ThreadProcessorMs() - m_processorAtStart >= kDecoderProcessorMs)
+        else if (ThreadProcessorMs() - m_processorAtStart >= PictureReadProcessorMs())
             m_end = ReadEnd::kProcessorTime;
         return m_end != ReadEnd::kRunning;
     }

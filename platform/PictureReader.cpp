@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/Bitmap.h"
@@ -13,8 +14,8 @@ static_assert(CBitmap::kMaxPixels == kMaxStreamPicturePixels, "the reader progra
 namespace
 {
 constexpr qint64 kPictureMiB = 1 << 20;
-qint64 g_pictureClockMs = 20000;
-qint64 g_pictureProcessorMs = 10000;
+std::atomic<qint64> g_pictureClockMs { 20000 };
+std::atomic<qint64> g_pictureProcessorMs { 10000 };
 
 bool StartsWith(const QByteArray& head, const char* mark, int length, int at = 0)
 {

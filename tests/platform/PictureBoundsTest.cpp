@@ -104,7 +104,11 @@ QByteArray RepeatedScans(int side, int repeats)
 class PictureBoundsTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { SetPictureReadClockMs(20000); }
+    void TearDown() override
+    {
+        SetPictureReadClockMs(20000);
+        SetPictureReadProcessorMs(10000);
+    }
     QString Write(const QString& name, const QByteArray& bytes) { return WriteFileBytes(m_dir.path(), name, bytes); }
     QTemporaryDir m_dir;
 };
@@ -141,17 +145,33 @@ TEST_F(PictureBoundsTest, AJpegWhoseScansWouldHoldTheProgramIsRefusedBeforeItIsD
     ResetLabelState();
 }
 
-// The program's own decoding keeps the picture clock as the reader program
-// does: a read that runs past it ends, and says so.
-TEST_F(PictureBoundsTest, AReadInTheProgramThatRunsPastTheClockIsStopped)
+// The program's own decoding keeps the bounds of a picture's read as the
+// reader program does: a read that runs past the clock or uses up its
+// processor time ends, and says which.
+TEST_F(PictureBoundsTest, AReadInTheProgramThatRunsPastItsBoundsIsStopped)
 {
     const QString path = Write(QStringLiteral("large.jpg"), WriteJpeg(4000, 1, false));
-    SetPictureReadClockMs(1);
-    CBitmap bitmap;
-    EXPECT_EQ(bitmap.Load(path), CBitmap::kLoadTimedOut);
-    EXPECT_FALSE(bitmap.IsAllocated());
+    const struct {
+        const char* bound;
+        qint64 clockMs;
+        qint64 processorMs;
+        int expected;
+    } cases[] = {
+        { "the clock", 1, 10000, CBitmap::kLoadTimedOut },
+        { "the processor time", 20000, 1, CBitmap::kLoadOutOfProcessorTime },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bound);
+        SetPictureReadClockMs(c.clockMs);
+        SetPictureReadProcessorMs(c.processorMs);
+        CBitmap bitmap;
+        EXPECT_EQ(bitmap.Load(path), c.expected);
+        EXPECT_FALSE(bitmap.IsAllocated());
+    }
 
     SetPictureReadClockMs(20000);
+    SetPictureReadProcessorMs(10000);
+    CBitmap bitmap;
     EXPECT_EQ(bitmap.Load(path), CBitmap::kLoadOk);
     EXPECT_EQ(bitmap.Width(), 4000);
 }
