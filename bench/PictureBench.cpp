@@ -1,12 +1,19 @@
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <benchmark/benchmark.h>
 
+#include <zlib.h>
+
 #include "model/Image.h"
 #include "platform/Bitmap.h"
+#include "platform/ThumbnailReader.h"
 
 namespace
 {
@@ -67,4 +74,157 @@ void RepaintTransparentPicture(benchmark::State& state)
     }
 }
 BENCHMARK(RepaintTransparentPicture)->Unit(benchmark::kMillisecond);
+
+// The worst shapes a picture of the program's own formats can take, and what
+// reading them costs, besides the ordinary reads they must not slow down.
+QString BenchFile(const QString& name, const QByteArray& bytes)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+QByteArray Encoded(const QImage& image, const char* format, bool progressive = false)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
+// A flat grey progressive JPEG whose last scan comes again and again: a few
+// bytes a scan, a pass over every block each.
+QByteArray RepeatedScanJpeg(int side, int repeats)
+{
+    QImage image(side, side, QImage::Format_Grayscale8);
+    image.fill(128);
+    const QByteArray picture = Encoded(image, "jpeg", true);
+    const qsizetype scan = picture.lastIndexOf("\xFF\xDA"), end = picture.size() - 2;
+    QByteArray bytes = picture.left(end);
+    for (int i = 0; i < repeats; ++i)
+        bytes += picture.mid(scan, end - scan);
+    return bytes + picture.mid(end);
+}
+
+QByteArray PngChunkOf(const char* type, const QByteArray& data)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
+    chunk += QByteArray(type, 4) + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(chunk.size() - 4))), crc.data());
+    return chunk + crc;
+}
+
+// The process's resident memory, and the most it held since the peak was
+// last cleared, in MB.
+double StatusMb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+void ClearPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void LoadFile(benchmark::State& state, const QString& path)
+{
+    if (path.isEmpty()) {
+        state.SkipWithError("the picture could not be written");
+        return;
+    }
+    ClearPeak();
+    const double before = StatusMb("VmRSS:");
+    int result = 0;
+    for (auto _ : state) {
+        CBitmap bitmap;
+        result = bitmap.Load(path);
+        benchmark::DoNotOptimize(bitmap.Image().constBits());
+    }
+    state.counters["load_code"] = result;
+    // What the reads held beyond what the process held before them.
+    state.counters["peak_mb"] = StatusMb("VmHWM:") - before;
+}
+
+// A flat 1024 x 1024 JPEG whose scan of its AC coefficients comes 20,000
+// times (480 KB): refused before a scan is decoded.
+void JpegOfTwentyThousandScans(benchmark::State& state)
+{
+    static const QString path = BenchFile(QStringLiteral("scans.jpg"), RepeatedScanJpeg(1024, 20000));
+    LoadFile(state, path);
+}
+BENCHMARK(JpegOfTwentyThousandScans)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The longest read the scan bounds let through: a grey picture of the
+// largest size (8000 x 8000, a million blocks) whose 31 scans pass over 31
+// million blocks.
+void JpegOfTheMostScannedBlocks(benchmark::State& state)
+{
+    static const QString path = BenchFile(QStringLiteral("blocks.jpg"), RepeatedScanJpeg(8000, 25));
+    LoadFile(state, path);
+}
+BENCHMARK(JpegOfTheMostScannedBlocks)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// An 8 x 8 PNG with twelve compressed text chunks that inflate to 8 MB each
+// (92 KB), as a picture element, a stock background and a thumbnail read it.
+QByteArray PngWithInflatingText()
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(8, header.data());
+    qToBigEndian<quint32>(8, header.data() + 4);
+    header[8] = 8;
+    QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunkOf("IHDR", header);
+    const QByteArray text = qCompress(QByteArray(7900000, 'a'), 9).mid(4);
+    for (int i = 0; i < 12; ++i)
+        png += PngChunkOf("zTXt", QByteArray("Comment\0\0", 9) + text);
+    return png + PngChunkOf("IDAT", qCompress(QByteArray(8 * 9, '\0'), 9).mid(4)) + PngChunkOf("IEND", QByteArray());
+}
+void PngOfInflatingText(benchmark::State& state)
+{
+    static const QString path = BenchFile(QStringLiteral("text.png"), PngWithInflatingText());
+    LoadFile(state, path);
+}
+BENCHMARK(PngOfInflatingText)->Unit(benchmark::kMillisecond);
+
+// Ordinary reads: a label's thumbnail (333 x 222, as the designer writes it),
+// read as the label browser reads one on each of its threads, and a small
+// TIFF (600 x 400), which goes to the reader program.
+void ThumbnailOfALabel(benchmark::State& state)
+{
+    QImage image(333, 222, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter(&image).fillRect(20, 20, 200, 100, Qt::black);
+    static const QString label = BenchFile(QStringLiteral("label.labz"), "label");
+    BenchFile(QStringLiteral("label.cmp"), Encoded(image, "png"));
+    for (auto _ : state) {
+        CBitmap picture;
+        benchmark::DoNotOptimize(ReadLabelThumbnail(label, picture));
+    }
+}
+BENCHMARK(ThumbnailOfALabel)->Unit(benchmark::kMicrosecond);
+
+void SmallTiff(benchmark::State& state)
+{
+    QImage image(600, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter(&image).fillRect(50, 50, 300, 200, Qt::black);
+    static const QString path = BenchFile(QStringLiteral("small.tif"), Encoded(image, "tiff"));
+    LoadFile(state, path);
+}
+BENCHMARK(SmallTiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 }

@@ -3,10 +3,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QTransform>
-#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "platform/GreyPicture.h"
+#include "platform/InProcessPicture.h"
 #include "platform/LocalPath.h"
 #include "platform/PictureReader.h"
 #include "platform/png/UnfilteredPng.h"
@@ -29,31 +28,6 @@ QRgb FromColorRef(unsigned colorRef)
 bool WithinLimit(qint64 width, qint64 height)
 {
     return width > 0 && height > 0 && width * height <= CBitmap::kMaxPixels;
-}
-
-// Whether the file's header declares a picture beyond the limit, or wider
-// or taller than largest. Qt's PNG reader reads on to the image data before
-// it tells the size, so a PNG's own header chunk is read here first.
-bool DeclaredTooLarge(QImageReader& reader, const QByteArray& head, QSize largest)
-{
-    QSize declared = reader.size();
-    if (head.size() >= 24 && head.startsWith("\x89PNG\r\n\x1a\n") && head.mid(12, 4) == "IHDR")
-        declared = QSize(int(std::min<quint32>(qFromBigEndian<quint32>(head.constData() + 16), INT_MAX)),
-            int(std::min<quint32>(qFromBigEndian<quint32>(head.constData() + 20), INT_MAX)));
-    if (!declared.isValid())
-        return false;
-    return !WithinLimit(declared.width(), declared.height())
-        || (largest.isValid() && (declared.width() > largest.width() || declared.height() > largest.height()));
-}
-
-// The readers' allocation limit is one for the whole program: set once, so
-// that pictures read on several threads at a time never write it together.
-void LimitReaderAllocation()
-{
-    [[maybe_unused]] static const bool limited = [] {
-        QImageReader::setAllocationLimit(int(CBitmap::kMaxPixels * 4 / (1024 * 1024)) + 1);
-        return true;
-    }();
 }
 }
 
@@ -331,8 +305,9 @@ int CBitmap::Load(const QString& localPath, const QByteArray& onlyFormat, QSize 
     const QByteArray head = file.peek(kPictureHeadSize);
     // Qt reads only the formats it is meant to, each told by its mark and
     // read by its own reader: no reader of Qt's guesses at the content (one
-    // would draw a drawing that names other files). The older formats go to
-    // the reader program by their mark, those without one by their extension.
+    // would draw a drawing that names other files). The older formats, TIFF
+    // and WebP go to the reader program by their mark, those without one by
+    // their extension.
     const QByteArray format = onlyFormat.isEmpty() ? InProcessPictureFormat(head) : onlyFormat;
     QImage image;
     if (format.isEmpty()) {
@@ -346,16 +321,10 @@ int CBitmap::Load(const QString& localPath, const QByteArray& onlyFormat, QSize 
         if (largest.isValid() && (image.width() > largest.width() || image.height() > largest.height()))
             return kLoadTooLarge;
     } else {
-        QImageReader reader(&file, format);
-        reader.setAutoDetectImageFormat(false);
-        if (!reader.canRead())
-            return kLoadBadFormat;
-        // The header's size is checked before anything is decoded, so that a
-        // small file that declares a huge picture costs nothing.
-        if (DeclaredTooLarge(reader, head, largest))
-            return kLoadTooLarge;
-        LimitReaderAllocation();
-        image = reader.read();
+        file.close();
+        const int result = ReadPictureInProcess(localPath, format, largest, image);
+        if (result != kLoadOk)
+            return result;
     }
     if (image.isNull())
         return kLoadBadFormat;
@@ -474,7 +443,6 @@ bool CBitmap::ReadsAsPicture(const QString& localPath)
         CBitmap bitmap;
         return bitmap.Load(localPath) == kLoadOk;
     }
-    QImageReader reader(&file, format);
-    reader.setAutoDetectImageFormat(false);
-    return reader.canRead() && reader.size().isValid() && !DeclaredTooLarge(reader, head, QSize());
+    file.close();
+    return ChecksAsPictureInProcess(localPath, format);
 }

@@ -80,14 +80,15 @@ public:
     void SetPalette(unsigned inkColorRef, unsigned paperColorRef);
 
     // A picture file as stored; kLoadOk or an error code. The formats Qt reads
-    // here (PNG, JPEG, BMP, ICO and CUR, TIFF, GIF, WebP) are told by their
-    // mark and read by that format's reader alone; the older formats go to the
-    // reader program by their mark, or, without one, by the file's extension;
-    // anything else is refused. A picture whose header declares more than
-    // kMaxPixels, or a side beyond largest when one is given, is refused
-    // before decoding. With a format (Qt's name, "png"), a file of that format
-    // alone is read, by Qt's own reader: any other content is refused,
-    // whatever it is.
+    // here (PNG, JPEG, BMP, ICO and CUR, GIF) are told by their mark, walked
+    // by the program and read by that format's reader alone within the bounds
+    // of every picture read (InProcessPicture.h); TIFF, WebP and the older
+    // formats go to the reader program by their mark, or, without one, by the
+    // file's extension; anything else is refused. A picture whose header
+    // declares more than kMaxPixels, or a side beyond largest when one is
+    // given, is refused before decoding. With a format (Qt's name, "png"), a
+    // file of that format alone is read, by Qt's own reader: any other content
+    // is refused, whatever it is.
     int Load(const QString& localPath, const QByteArray& onlyFormat = QByteArray(), QSize largest = QSize());
     // Whether a file reads as a picture that Load takes, told without decoding
     // it where the format allows: a regular file whose mark names one of Qt's

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/Bitmap.h"
@@ -13,8 +14,8 @@ static_assert(CBitmap::kMaxPixels == kMaxStreamPicturePixels, "the reader progra
 namespace
 {
 constexpr qint64 kPictureMiB = 1 << 20;
-qint64 g_pictureClockMs = 20000;
-qint64 g_pictureProcessorMs = 10000;
+std::atomic<qint64> g_pictureClockMs { 20000 };
+std::atomic<qint64> g_pictureProcessorMs { 10000 };
 
 bool StartsWith(const QByteArray& head, const char* mark, int length, int at = 0)
 {
@@ -82,6 +83,12 @@ QString ReaderPictureCoder(const QByteArray& head, const QString& suffix)
         return QStringLiteral("EMF");
     if (StartsWith(head, "RIFF", 4) && StartsWith(head, "AVI ", 4, 8))
         return QStringLiteral("AVI");
+    // Qt's readers of TIFF and WebP, whose codecs and containers no walk of
+    // ours bounds in advance, read here too.
+    if (StartsWith(head, "II*\0", 4) || StartsWith(head, "MM\0*", 4))
+        return QStringLiteral("TIFF");
+    if (StartsWith(head, "RIFF", 4) && StartsWith(head, "WEBP", 4, 8))
+        return QStringLiteral("WEBP");
     if (StartsWith(head, "DanM", 4) || StartsWith(head, "LinS", 4))
         return QStringLiteral("MSP");
     // A compound document is a FlashPix picture only by its name: the same
@@ -117,10 +124,6 @@ QByteArray InProcessPictureFormat(const QByteArray& head)
         return QByteArrayLiteral("bmp");
     if (StartsWith(head, "GIF87a", 6) || StartsWith(head, "GIF89a", 6))
         return QByteArrayLiteral("gif");
-    if (StartsWith(head, "II*\0", 4) || StartsWith(head, "MM\0*", 4))
-        return QByteArrayLiteral("tiff");
-    if (StartsWith(head, "RIFF", 4) && StartsWith(head, "WEBP", 4, 8))
-        return QByteArrayLiteral("webp");
     // An icon's or a cursor's mark is weak, and a Targa picture's header can
     // start alike: the first entry of its list must fit too.
     if (head.size() >= 22 && (StartsWith(head, "\0\0\1\0", 4) || StartsWith(head, "\0\0\2\0", 4))) {

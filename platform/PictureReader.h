@@ -7,20 +7,21 @@
 // The older picture formats that the choosers offer and Qt's readers do not
 // read (Photoshop, Encapsulated PostScript, Photo CD, PICT, SUN Raster, PCX and
 // DCX, Windows metafiles, WordPerfect Graphics; enhanced metafiles, AVI's first
-// frame, Microsoft Paint, FlashPix and Targa) are decoded in the reader program
-// (quorvane-tables), so that a damaged file that crashes or hangs a decoder
-// only ends that process; the picture comes back as checked pixels.
+// frame, Microsoft Paint, FlashPix and Targa), and TIFF and WebP through Qt's
+// own readers, are decoded in the reader program (quorvane-tables), so that a
+// damaged file that crashes, hangs or floods a decoder only ends that process;
+// the picture comes back as checked pixels.
 
 // The reader program's coder of a file that starts with head (its first
 // kPictureHeadSize bytes): by the format's own mark, or, for formats without
-// one (PICT, Photo CD's older files, Targa), by the file's extension. Empty:
-// not one of these formats.
+// one (PICT, Photo CD's older files, Targa), by the file's extension ("TIFF"
+// and "WEBP" for Qt's readers there). Empty: not one of these formats.
 inline constexpr int kPictureHeadSize = 2056;
 QString ReaderPictureCoder(const QByteArray& head, const QString& suffix);
 
 // The format of Qt's (its name) that reads a file starting with head in the
-// program itself: PNG, JPEG, BMP, GIF, TIFF, WebP, ICO and CUR, by the
-// format's own mark. Empty for every other file.
+// program itself: PNG, JPEG, BMP, GIF, ICO and CUR, by the format's own mark
+// (InProcessPicture.h). Empty for every other file.
 QByteArray InProcessPictureFormat(const QByteArray& head);
 
 // Reads the first picture of such a file through the reader program, its

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include "platform/DbTableStream.h"
@@ -29,3 +30,6 @@ bool WriteAviPicture(const QString& path, CDbTableStreamWriter& out, QString& er
 bool WriteMspPicture(const QString& path, CDbTableStreamWriter& out, QString& error);
 bool WriteFlashPixPicture(const QString& path, CDbTableStreamWriter& out, QString& error);
 bool WriteTargaPicture(const QString& path, CDbTableStreamWriter& out, QString& error);
+// A TIFF ("tiff") or WebP ("webp") picture through Qt's own reader of the
+// format, under the same bounds: its first picture, on white.
+bool WriteQtPicture(const QString& path, const QByteArray& format, CDbTableStreamWriter& out, QString& error);

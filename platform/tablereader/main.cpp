@@ -89,6 +89,8 @@ int main(int argc, char* argv[])
         ok = WriteFlashPixPicture(path, out, error);
     else if (std::strcmp(argv[1], "picture:TGA") == 0)
         ok = WriteTargaPicture(path, out, error);
+    else if (std::strcmp(argv[1], "picture:TIFF") == 0 || std::strcmp(argv[1], "picture:WEBP") == 0)
+        ok = WriteQtPicture(path, QByteArray(argv[1] + 8).toLower(), out, error);
     else if (std::strcmp(argv[1], "lotus") == 0)
         ok = WriteLotusSheets(path, out, error);
     else if (std::strncmp(argv[1], "picture:", 8) == 0)

@@ -1,0 +1,58 @@
+// A small program that the picture memory test starts, so that the peak
+// memory of one read is the peak of a process of its own:
+//   picture_peer picture|background|thumbnail|export <file>
+// reads the file as a picture element does, as a stock's background, as the
+// thumbnail of the label at that path (the ".cmp" beside it), or checks it as
+// the zip export does before it packs a picture, and prints
+// the most memory it held (its resident peak in kilobytes). The exit status is
+// 0 when the read gave a picture, 1 when it did not, 64 for wrong arguments.
+#include <QFile>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstring>
+
+#include "model/Background.h"
+#include "model/Image.h"
+#include "platform/Bitmap.h"
+#include "platform/ThumbnailReader.h"
+
+namespace
+{
+// Whether the file gave a picture, read as asked.
+int Read(const char* how, const QString& path)
+{
+    if (std::strcmp(how, "picture") == 0) {
+        CImage picture;
+        return picture.LoadFromFile(nullptr, path, CBitmap::kThreshold, false, false) ? 0 : 1;
+    }
+    if (std::strcmp(how, "background") == 0) {
+        CBackground background;
+        return background.CreateFromFile(nullptr, path, false, false) ? 0 : 1;
+    }
+    if (std::strcmp(how, "thumbnail") == 0) {
+        CBitmap picture;
+        return ReadLabelThumbnail(path, picture) == ThumbnailRead::Loaded ? 0 : 1;
+    }
+    if (std::strcmp(how, "export") == 0)
+        return CBitmap::ReadsAsPicture(path) ? 0 : 1;
+    return 64;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 3)
+        return 64;
+    QGuiApplication app(argc, argv);
+    const int status = Read(argv[1], QString::fromLocal8Bit(argv[2]));
+    // The kernel's peak of this program's own memory: the peak that a parent
+    // learns when it collects a child may be the parent's own, from before
+    // the child started this program.
+    QFile self(QStringLiteral("/proc/self/status"));
+    if (self.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : self.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                std::printf("%s\n", line.mid(6).trimmed().split(' ').value(0).constData());
+    return status;
+}

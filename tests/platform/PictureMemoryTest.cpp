@@ -1,0 +1,159 @@
+// What one picture read costs the process that reads it, through each of the
+// program's callers (a picture element, a stock's background, a label's
+// thumbnail): a small file that would inflate to far more than its pixels
+// costs no more than a plain picture. Each read runs in a process of its own
+// (picture_peer), which tells the peak of its memory that the kernel counted.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <vector>
+
+#include <tiffio.h>
+#include <zlib.h>
+
+#include "tests/common/TestSupport.h"
+
+namespace
+{
+struct PeerRun {
+    int status = -1;
+    long peakMb = 0;
+};
+
+// Runs the peer on the file; its own peak comes on its output.
+PeerRun RunPeer(const char* how, const QString& path)
+{
+    QProcess peer;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    peer.setProcessEnvironment(environment);
+    peer.setProcessChannelMode(QProcess::SeparateChannels);
+    peer.start(QStringLiteral(QUORVANE_PICTURE_PEER), { QString::fromLatin1(how), path });
+    PeerRun run;
+    if (!peer.waitForFinished(60000)) {
+        peer.kill();
+        peer.waitForFinished();
+        return run;
+    }
+    if (peer.exitStatus() == QProcess::NormalExit)
+        run.status = peer.exitCode();
+    run.peakMb = peer.readAllStandardOutput().trimmed().toLong() / 1024;
+    return run;
+}
+
+QByteArray PngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
+    chunk += QByteArray(type, 4) + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(chunk.size() - 4))), crc.data());
+    return chunk + crc;
+}
+
+// An 8 x 8 grey picture, with compressed text chunks before its pixels, each
+// almost as much text as libpng inflates for one chunk (8 MB).
+QByteArray PngWithInflatingText(int texts)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(8, header.data());
+    qToBigEndian<quint32>(8, header.data() + 4);
+    header[8] = 8; // bits a sample
+    QByteArray rows;
+    for (int y = 0; y < 8; ++y)
+        rows += QByteArray(1, '\0') + QByteArray(8, char(y * 30));
+    QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header);
+    const QByteArray text = qCompress(QByteArray(7900000, 'a'), 9).mid(4); // zlib's stream alone
+    for (int i = 0; i < texts; ++i)
+        png += PngChunk(i % 2 ? "zTXt" : "iTXt",
+            (i % 2 ? QByteArray("Comment\0\0", 9) : QByteArray("Comment\0\1\0\0\0", 13)) + text);
+    return png + PngChunk("IDAT", qCompress(rows, 9).mid(4)) + PngChunk("IEND", QByteArray());
+}
+
+// An icon whose first entry is that PNG picture.
+QByteArray IconHoldingPng(const QByteArray& png)
+{
+    return QByteArray("\0\0\1\0\1\0", 6) + QByteArray("\x08\x08\0\0\1\0\x20\0", 8)
+        + LittleEndianWords({ quint32(png.size()), 22 }) + png;
+}
+
+// A TIFF of libtiff's writing, side x side pixels of a hundred 16-bit grey
+// samples each in one deflated strip: a small file that a decoder unpacks
+// into 200 bytes a pixel.
+QByteArray ManySampleTiff(const QString& path, int side)
+{
+    constexpr int kSamples = 100;
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return {};
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, side);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, side);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, kSamples);
+    const std::vector<uint16_t> extra(kSamples - 1, EXTRASAMPLE_UNSPECIFIED);
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, kSamples - 1, extra.data());
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, side);
+    std::vector<uint16_t> row(size_t(side) * kSamples, 0x8000);
+    for (int y = 0; y < side; ++y)
+        TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0);
+    TIFFClose(tiff);
+    return ReadFileBytes(path);
+}
+
+class PictureMemoryTest : public ::testing::Test
+{
+protected:
+    QString Write(const QString& name, const QByteArray& bytes) { return WriteFileBytes(m_dir.path(), name, bytes); }
+    // A label file with that thumbnail beside it.
+    QString Label(const QString& name, const QByteArray& thumbnail)
+    {
+        Write(name + QStringLiteral(".cmp"), thumbnail);
+        return Write(name + QStringLiteral(".labz"), "label");
+    }
+    QTemporaryDir m_dir;
+};
+} // namespace
+
+TEST_F(PictureMemoryTest, APictureThatWouldInflateCostsNoMoreThanAPlainOne)
+{
+    const QByteArray plain = PngWithInflatingText(0);
+    const QByteArray inflating = PngWithInflatingText(12);
+    ASSERT_LT(inflating.size(), 200 * 1024);
+    const QString tiffPath = m_dir.filePath(QStringLiteral("samples.tif"));
+    ASSERT_FALSE(ManySampleTiff(tiffPath, 1500).isEmpty());
+    const struct {
+        const char* what;
+        const char* how;
+        QString plain;
+        QString hostile;
+    } cases[] = {
+        { "a picture element's PNG", "picture", Write(QStringLiteral("plain.png"), plain),
+            Write(QStringLiteral("text.png"), inflating) },
+        { "a stock's background PNG", "background", Write(QStringLiteral("plain.png"), plain),
+            Write(QStringLiteral("text.png"), inflating) },
+        { "the zip export's check of a picture", "export", Write(QStringLiteral("plain.png"), plain),
+            Write(QStringLiteral("text.png"), inflating) },
+        { "a label's thumbnail", "thumbnail", Label(QStringLiteral("plain"), plain),
+            Label(QStringLiteral("text"), inflating) },
+        { "an icon holding the PNG", "picture", Write(QStringLiteral("plain.ico"), IconHoldingPng(plain)),
+            Write(QStringLiteral("text.ico"), IconHoldingPng(inflating)) },
+        { "a TIFF of a hundred samples a pixel", "picture", Write(QStringLiteral("plain.png"), plain), tiffPath },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PeerRun reference = RunPeer(c.how, c.plain);
+        ASSERT_EQ(reference.status, 0);
+        const PeerRun run = RunPeer(c.how, c.hostile);
+        EXPECT_EQ(run.status, 0) << "the picture itself is sound";
+        EXPECT_LE(run.peakMb, reference.peakMb + 64)
+            << "the plain picture's read peaked at " << reference.peakMb << " MB";
+    }
+}
