@@ -18,6 +18,7 @@
 #include "platform/ThumbnailReader.h"
 #include "printing/Printer.h"
 #include "printing/PrinterFont.h"
+#include "tests/common/PngChunk.h"
 #include "tests/platform/JetFixture.h"
 
 namespace {
@@ -187,17 +188,6 @@ void HostileSavedQuery(benchmark::State& state, int shape)
     state.counters["read"] = read ? 1 : 0;
     state.SetLabel(error.toStdString());
     CountMemory(state);
-}
-
-QByteArray PngChunk(const char* type, const QByteArray& data)
-{
-    QByteArray chunk(4, '\0');
-    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
-    chunk += QByteArray(type, 4) + data;
-    QByteArray crc(4, '\0');
-    qToBigEndian<quint32>(
-        quint32(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(chunk.size() - 4))), crc.data());
-    return chunk + crc;
 }
 
 // The worst picture a ".cmp" can hold: 8000 x 8000 white pixels with alpha,

@@ -9,11 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <zlib.h>
-
 #include "model/Image.h"
 #include "platform/Bitmap.h"
 #include "platform/ThumbnailReader.h"
+#include "tests/common/PngChunk.h"
 
 namespace
 {
@@ -112,17 +111,6 @@ QByteArray RepeatedScanJpeg(int side, int repeats)
     return bytes + picture.mid(end);
 }
 
-QByteArray PngChunkOf(const char* type, const QByteArray& data)
-{
-    QByteArray chunk(4, '\0');
-    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
-    chunk += QByteArray(type, 4) + data;
-    QByteArray crc(4, '\0');
-    qToBigEndian<quint32>(
-        quint32(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(chunk.size() - 4))), crc.data());
-    return chunk + crc;
-}
-
 // The process's resident memory, and the most it held since the peak was
 // last cleared, in MB.
 double StatusMb(const char* field)
@@ -188,11 +176,11 @@ QByteArray PngWithInflatingText()
     qToBigEndian<quint32>(8, header.data());
     qToBigEndian<quint32>(8, header.data() + 4);
     header[8] = 8;
-    QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunkOf("IHDR", header);
+    QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header);
     const QByteArray text = qCompress(QByteArray(7900000, 'a'), 9).mid(4);
     for (int i = 0; i < 12; ++i)
-        png += PngChunkOf("zTXt", QByteArray("Comment\0\0", 9) + text);
-    return png + PngChunkOf("IDAT", qCompress(QByteArray(8 * 9, '\0'), 9).mid(4)) + PngChunkOf("IEND", QByteArray());
+        png += PngChunk("zTXt", QByteArray("Comment\0\0", 9) + text);
+    return png + PngChunk("IDAT", qCompress(QByteArray(8 * 9, '\0'), 9).mid(4)) + PngChunk("IEND", QByteArray());
 }
 void PngOfInflatingText(benchmark::State& state)
 {

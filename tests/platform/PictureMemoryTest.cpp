@@ -13,8 +13,8 @@
 #include <vector>
 
 #include <tiffio.h>
-#include <zlib.h>
 
+#include "tests/common/PngChunk.h"
 #include "tests/common/TestSupport.h"
 
 namespace
@@ -43,17 +43,6 @@ PeerRun RunPeer(const char* how, const QString& path)
         run.status = peer.exitCode();
     run.peakMb = peer.readAllStandardOutput().trimmed().toLong() / 1024;
     return run;
-}
-
-QByteArray PngChunk(const char* type, const QByteArray& data)
-{
-    QByteArray chunk(4, '\0');
-    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
-    chunk += QByteArray(type, 4) + data;
-    QByteArray crc(4, '\0');
-    qToBigEndian<quint32>(
-        quint32(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(chunk.size() - 4))), crc.data());
-    return chunk + crc;
 }
 
 // An 8 x 8 grey picture, with compressed text chunks before its pixels, each
