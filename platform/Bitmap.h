@@ -92,8 +92,8 @@ public:
     int Load(const QString& localPath, const QByteArray& onlyFormat = QByteArray(), QSize largest = QSize());
     // Whether a file reads as a picture that Load takes, told without decoding
     // it where the format allows: a regular file whose mark names one of Qt's
-    // formats here, whose header that format's reader takes and whose
-    // declared size is within the limit. A mark alone is not enough. The
+    // formats here, that passes the walk Load makes, whose header that
+    // format's reader takes and whose declared size is within the limit. A mark alone is not enough. The
     // older formats have no such check of their header here and are read
     // whole, through the reader program, as Load reads them.
     static bool ReadsAsPicture(const QString& localPath);

@@ -140,8 +140,11 @@ private:
     CReadBounds& m_bounds;
 };
 
-// Decodes the walked bytes within the bounds; a load code of CBitmap.
-int Decode(const QByteArray& bytes, const PictureLayout& layout, QSize largest, CReadBounds& bounds, QImage& image)
+// Decodes the walked bytes within the bounds; a load code of CBitmap. With
+// pixels false, only the header is read, and a size it does not declare is
+// a bad format.
+int Decode(const QByteArray& bytes, const PictureLayout& layout, QSize largest, CReadBounds& bounds, QImage& image,
+    bool pixels = true)
 {
     bounds.Start();
     CPartsDevice device(bytes, layout, bounds);
@@ -154,6 +157,8 @@ int Decode(const QByteArray& bytes, const PictureLayout& layout, QSize largest, 
     const QSize declared = reader.size();
     if (declared.isValid() && Beyond(declared, largest))
         return CBitmap::kLoadTooLarge;
+    if (!pixels)
+        return declared.isValid() ? CBitmap::kLoadOk : CBitmap::kLoadBadFormat;
     LimitReaderAllocation();
     image = reader.read();
     return image.isNull() ? CBitmap::kLoadBadFormat : CBitmap::kLoadOk;
@@ -296,15 +301,8 @@ bool ChecksAsPictureInProcess(const QString& localPath, const QByteArray& format
     PictureLayout layout;
     if (ReadWalkedBytes(localPath, format, QSize(), bytes, layout) != CBitmap::kLoadOk)
         return false;
-    // The decoder's reading of the header, over the walked parts alone (no
-    // text chunk, no scan), within the bounds of a read.
     CReadBounds bounds;
-    bounds.Start();
-    CPartsDevice device(bytes, layout, bounds);
-    QImageReader reader(&device, layout.decoder);
-    reader.setAutoDetectImageFormat(false);
-    if (!reader.canRead())
-        return false;
-    const QSize declared = reader.size();
-    return declared.isValid() && !Beyond(declared, QSize()) && bounds.End() == ReadEnd::kRunning;
+    QImage none;
+    return Decode(bytes, layout, QSize(), bounds, none, false) == CBitmap::kLoadOk
+        && bounds.End() == ReadEnd::kRunning;
 }
