@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "database/DatabaseLink.h"
 #include "model/SignData.h"
 #include "platform/Archive.h"
@@ -393,6 +395,10 @@ TEST(DataStaysData, HostileSavedQueries)
             EXPECT_TRUE(refusal.contains(QString::fromLatin1(k.reason))) << refusal.toStdString();
         if (k.outcome == kRefused)
             continue;
+        // Only the read meant to stop on the clock gets a short one: every
+        // other ends by its own bound however loaded the machine is.
+        const bool onTheClock = std::strcmp(k.reason, "seconds") == 0;
+        CDbConnection::SetCopyReadBounds(onTheClock ? 1000 : 60000, 32LL * 1024 * 1024);
         CDbRecordset rs;
         const bool read = rs.Open(c, QStringLiteral("SELECT * FROM [%1]").arg(name));
         EXPECT_EQ(read, k.outcome == kReads) << name.toStdString() << ": " << rs.LastError().description.toStdString();

@@ -15,6 +15,7 @@
 #include "model/Background.h"
 #include "model/Image.h"
 #include "platform/Bitmap.h"
+#include "platform/PictureReader.h"
 #include "platform/ThumbnailReader.h"
 
 namespace
@@ -45,6 +46,9 @@ int main(int argc, char* argv[])
     if (argc != 3)
         return 64;
     QGuiApplication app(argc, argv);
+    // What is measured is memory: a loaded machine must not end the read on
+    // the clock first. The processor time stays bounded as ever.
+    SetPictureReadClockMs(120000);
     const int status = Read(argv[1], QString::fromLocal8Bit(argv[2]));
     // The kernel's peak of this program's own memory: the peak that a parent
     // learns when it collects a child may be the parent's own, from before
