@@ -258,8 +258,11 @@ void CMainFrame::InstallKeys()
 {
     for (const auto& [id, sequences] : CommandKeys(QKeySequence::keyBindings))
         Action(id)->setShortcuts(sequences);
-    // Context help is in no menu: its key belongs to the window.
+    // Context help is in no menu: its key belongs to the window. So does
+    // Exit's: print mode greys the menus, and a greyed menu's keys are dead,
+    // but Exit runs in print mode.
     addAction(Command(57669));
+    addAction(Command(57665));
     // Delete and select all are text keys too: they reach the label only
     // while the canvas has the focus, so that a form's fields keep them.
     for (int id : { 32784, 57642 }) {

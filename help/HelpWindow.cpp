@@ -31,6 +31,11 @@ CHelpWindow::CHelpWindow(const QString& collectionFile, QWidget* parent)
     , m_engine(new QHelpEngine(collectionFile, this))
 {
     setObjectName(QStringLiteral("helpWindow"));
+    // The manual serves the program's window and does not outlive it: Exit
+    // ends the program with the manual open, and the program's exit closes
+    // it. Were the manual to hold the program, a later start would hand its
+    // request to a process that has no window left.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(LoadResString(64950));
     resize(980, 700);
 

@@ -44,6 +44,7 @@
 #include "platform/StringTable.h"
 #include "printing/ui/PrintCtrl.h"
 #include "printing/ui/PrintView.h"
+#include "tests/app/ProgramLoop.h"
 #include "tests/common/TestSupport.h"
 #include "variables/Combination.h"
 #include "variables/DataTree.h"
@@ -495,7 +496,7 @@ TEST(SingleInstanceTest, TheSocketIsTheUsersAndOnlyAnActivationBringsItForward)
             peer.write(row.sent);
             peer.waitForBytesWritten(1000);
             peer.disconnectFromServer();
-            const QDeadlineTimer deadline(2000);
+            const QDeadlineTimer deadline(30000);
             while (activations < row.activations && !deadline.hasExpired())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -555,10 +556,12 @@ TEST(ProgramTest, TwoStartsAtOnceLeaveOneProgram)
     EXPECT_EQ(second.state(), QProcess::NotRunning);
     EXPECT_EQ(second.exitCode(), CQuorvaneApp::kExitDone) << second.readAllStandardError().constData();
     EXPECT_EQ(first.state(), QProcess::Running);
-    QLocalSocket probe;
-    probe.connectToServer(socket);
-    EXPECT_TRUE(probe.waitForConnected(10000));
-    probe.abort();
+    // The first is ended once its start-up is over: on a loaded machine a
+    // signal in the middle of it may leave more to do than its grace time.
+    EXPECT_TRUE(WaitForProgramLoop(socket, [&first] {
+        first.waitForFinished(0);
+        return first.state() == QProcess::Running;
+    }));
     first.terminate();
     if (!first.waitForFinished(30000)) {
         first.kill();

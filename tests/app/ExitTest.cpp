@@ -1,14 +1,11 @@
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +19,7 @@
 #include "model/ElementList.h"
 #include "model/SignData.h"
 #include "platform/Profile.h"
+#include "tests/app/ProgramLoop.h"
 #include "tests/common/TestSupport.h"
 
 namespace
@@ -84,24 +82,17 @@ protected:
         program.setProcessEnvironment(env);
         program.start(QFileInfo(QStringLiteral(QUORVANE_TEST_RCC)).absolutePath() + QStringLiteral("/quorvane"), arguments);
         EXPECT_TRUE(program.waitForStarted(10000));
-        // The program listens once its start-up is complete; its socket is
-        // named after its profile folder.
-        const QByteArray config = qgetenv("QUORVANE_CONFIG");
-        qputenv("QUORVANE_CONFIG", m_config.toLocal8Bit());
-        const QString socket = CSingleInstance::DefaultName();
-        qputenv("QUORVANE_CONFIG", config);
-        bool listening = false;
-        const QDeadlineTimer deadline(60000);
-        while (!listening && !deadline.hasExpired() && program.state() == QProcess::Running) {
-            QLocalSocket probe;
-            probe.connectToServer(socket);
-            listening = probe.waitForConnected(200);
-            if (!listening)
-                QThread::msleep(100);
-        }
-        EXPECT_TRUE(listening) << program.readAllStandardError().constData();
-        // Long enough for the label and its database to be open.
-        QThread::msleep(500);
+        // Its socket is named after its profile folder; once its event loop
+        // answers there, the label and its database are open.
+        const QString socket = [this] {
+            const ScopedEnvironment config("QUORVANE_CONFIG", m_config);
+            return CSingleInstance::DefaultName();
+        }();
+        const bool running = WaitForProgramLoop(socket, [&program] {
+            program.waitForFinished(0);
+            return program.state() == QProcess::Running;
+        });
+        EXPECT_TRUE(running) << program.readAllStandardError().constData();
         if (whileRunning)
             whileRunning();
         program.terminate();

@@ -372,7 +372,7 @@ TEST_F(MainFrameTest, EditMenuAndEveryKeyReachTheirCommands)
     canvas->setFocus();
     for (const auto& k : keys)
         QTest::keySequence(canvas, k.key);
-    EXPECT_TRUE(runs.empty() || (runs.size() == 1 && runs.count(57665))) << "only the exit runs in print mode";
+    EXPECT_EQ(runs, (std::map<int, int> { { 57665, 1 } })) << "only the exit runs in print mode";
 }
 
 // However a desktop spells its standard keys, each key reaches one command:

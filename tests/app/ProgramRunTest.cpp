@@ -1,5 +1,6 @@
-// The real program, started as the label browser or a session starts it:
-// print runs of files that are no labels, and the end of the session.
+// The real programs, started as the label browser or a session starts them:
+// print runs of files that are no labels, the end of the session, and the
+// end of a program whose manual is open.
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -26,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -82,6 +84,7 @@ public:
     Child& operator=(const Child&) = delete;
 
     bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
     void Signal(int signal) { ::kill(m_pid, signal); }
     // True when the child ended within the time.
     bool Wait(int timeoutMs)
@@ -171,39 +174,6 @@ TEST_F(ProgramRunTest, PrintRunOfWhatIsNoLabelEndsWithStatusOneAtOnce)
         EXPECT_EQ(run.Status(), CQuorvaneApp::kExitFailed);
         EXPECT_LT(run.PeakMegabytes(), 200);
     }
-}
-
-TEST_F(ProgramRunTest, TheSessionsEndClosesTheWelcomeDialogAndKeepsTheSettings)
-{
-    if (QFileInfo::exists(Profile::SystemConfigFolder() + QStringLiteral("/Admin.ini")))
-        GTEST_SKIP() << "this machine's administrator's file may ask for a login";
-    // A first start: the welcome dialog waits for the operator. The run and
-    // this test name temporary folders of their own, as two terminals of one
-    // user may: the socket is where both look all the same.
-    const QString runTemp = m_home.filePath(QStringLiteral("run-tmp"));
-    const QString ownTemp = m_home.filePath(QStringLiteral("test-tmp"));
-    ASSERT_TRUE(QDir().mkpath(runTemp) && QDir().mkpath(ownTemp));
-    const ScopedEnvironment temp("TMPDIR", ownTemp);
-    Child run(Program(), {}, Environment() << QStringLiteral("TMPDIR=") + runTemp);
-    ASSERT_TRUE(run.Started());
-    bool listening = false;
-    const QDeadlineTimer deadline(kHangMs);
-    while (!listening && !deadline.hasExpired() && !run.Wait(0)) {
-        QLocalSocket probe;
-        probe.connectToServer(InstanceName());
-        listening = probe.waitForConnected(200);
-        if (!listening)
-            run.Wait(100);
-    }
-    ASSERT_TRUE(listening);
-    run.Signal(SIGTERM);
-    ASSERT_TRUE(run.Wait(3000));
-    EXPECT_TRUE(run.ExitedNormally());
-    EXPECT_EQ(run.Status(), CQuorvaneApp::kExitDone);
-    // Start-up had completed: exit wrote back the settings.
-    EXPECT_TRUE(QSettings(Config() + QStringLiteral("/Quorvane.ini"), QSettings::IniFormat)
-                    .allKeys()
-                    .contains(QStringLiteral("Settings/FirstRun")));
 }
 
 namespace
@@ -304,7 +274,7 @@ public:
             { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24") });
         QByteArray number;
-        const QDeadlineTimer deadline(10000);
+        const QDeadlineTimer deadline(60000);
         while (!number.endsWith('\n') && !deadline.hasExpired() && m_server.state() != QProcess::NotRunning) {
             m_server.waitForReadyRead(200);
             number += m_server.readAllStandardOutput();
@@ -328,10 +298,51 @@ public:
         environment.insert(QStringLiteral("DISPLAY"), m_display);
         tool.setProcessEnvironment(environment);
         tool.start(command.front(), command.mid(1));
-        tool.waitForFinished(5000);
+        tool.waitForFinished(30000);
         return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
     }
-    static bool WaitFor(const std::function<bool()>& done, int ms = 10000)
+    // The visible windows of the process whose names match the pattern
+    // (xdotool's); all of them without a pattern.
+    QStringList Windows(pid_t pid, const char* name = nullptr) const
+    {
+        // Every condition, not any one of them.
+        QStringList command { "xdotool", "search", "--all", "--onlyvisible", "--pid", QString::number(pid) };
+        if (name)
+            command << "--name" << QLatin1String(name);
+        return Tool(command).split('\n', Qt::SkipEmptyParts);
+    }
+    // The window's type as the toolkit declared it (_NET_WM_WINDOW_TYPE_...).
+    QString Type(const QString& window) const { return Tool({ "xprop", "-id", window, "_NET_WM_WINDOW_TYPE" }); }
+    // The first of those windows that is no splash screen (a splash bears
+    // the program's name too); empty when none shows.
+    QString Window(pid_t pid, const char* name) const
+    {
+        for (const QString& window : Windows(pid, name))
+            if (!Type(window).contains(QLatin1String("SPLASH")))
+                return window;
+        return QString();
+    }
+    // Whether a window of the process shows whose type names that (MENU,
+    // SPLASH).
+    bool Shows(pid_t pid, const char* type) const
+    {
+        const QStringList windows = Windows(pid);
+        return std::any_of(windows.begin(), windows.end(),
+            [&](const QString& window) { return Type(window).contains(QLatin1String(type)); });
+    }
+    // Makes the window the active one, waits until it is, then runs xdotool
+    // with the arguments (keys typed go to that window).
+    bool Send(const QString& window, const QStringList& arguments) const
+    {
+        Tool({ "xdotool", "windowactivate", "--sync", window });
+        if (!WaitFor([&] { return Tool({ "xdotool", "getactivewindow" }) == window; }))
+            return false;
+        Tool(QStringList { "xdotool" } + arguments);
+        return true;
+    }
+    // A positive wait: it ends as soon as the event comes, and its deadline
+    // is far above what any step here takes on a loaded machine.
+    static bool WaitFor(const std::function<bool()>& done, int ms = 60000)
     {
         const QDeadlineTimer deadline(ms);
         while (!done()) {
@@ -369,12 +380,10 @@ TEST_F(ProgramRunTest, ASecondStartBringsTheMinimisedWindowForwardUnderAWindowMa
     Child first(Program(), { QStringLiteral("/nosplash") }, environment);
     ASSERT_TRUE(first.Started());
     QString window;
-    ASSERT_TRUE(Desktop::WaitFor(
-        [&] {
-            window = desktop.Tool({ "xdotool", "search", "--onlyvisible", "--name", "Quorvane" }).section('\n', 0, 0);
-            return !window.isEmpty();
-        },
-        20000));
+    ASSERT_TRUE(Desktop::WaitFor([&] {
+        window = desktop.Tool({ "xdotool", "search", "--onlyvisible", "--name", "Quorvane" }).section('\n', 0, 0);
+        return !window.isEmpty();
+    }));
     auto hidden = [&] { return desktop.Tool({ "xprop", "-id", window, "_NET_WM_STATE" }).contains("HIDDEN"); };
     auto active = [&] { return desktop.Tool({ "xdotool", "getactivewindow" }) == window; };
     desktop.Tool({ "xdotool", "windowminimize", "--sync", window });
@@ -386,7 +395,7 @@ TEST_F(ProgramRunTest, ASecondStartBringsTheMinimisedWindowForwardUnderAWindowMa
         ASSERT_TRUE(second.Wait(kHangMs));
         EXPECT_TRUE(second.ExitedNormally());
         EXPECT_EQ(second.Status(), CQuorvaneApp::kExitDone);
-        EXPECT_TRUE(Desktop::WaitFor([&] { return !hidden() && active(); }, 5000))
+        EXPECT_TRUE(Desktop::WaitFor([&] { return !hidden() && active(); }))
             << "hidden " << hidden() << ", active window "
             << desktop.Tool({ "xdotool", "getactivewindow" }).toStdString() << " for " << window.toStdString();
         EXPECT_TRUE(desktop.Tool({ "xprop", "-root", "_NET_ACTIVE_WINDOW" })
@@ -416,4 +425,153 @@ TEST_F(ProgramRunTest, ASecondStartBringsTheMinimisedWindowForwardUnderAWindowMa
 
     first.Signal(SIGTERM);
     EXPECT_TRUE(first.Wait(kHangMs));
+}
+
+// A first start on a desktop: the welcome dialog waits for the operator when
+// the session ends. The run and this test name temporary folders of their
+// own, as two terminals of one user may: the socket is where both look all
+// the same.
+TEST_F(ProgramRunTest, TheSessionsEndClosesTheWelcomeDialogAndKeepsTheSettings)
+{
+    if (const QString missing = Desktop::Missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " is not installed";
+    if (QFileInfo::exists(Profile::SystemConfigFolder() + QStringLiteral("/Admin.ini")))
+        GTEST_SKIP() << "this machine's administrator's file may ask for a login";
+    Desktop desktop;
+    ASSERT_TRUE(desktop.Start());
+    const QString runTemp = m_home.filePath(QStringLiteral("run-tmp"));
+    const QString ownTemp = m_home.filePath(QStringLiteral("test-tmp"));
+    ASSERT_TRUE(QDir().mkpath(runTemp) && QDir().mkpath(ownTemp));
+    const ScopedEnvironment temp("TMPDIR", ownTemp);
+    QStringList environment = Environment() << QStringLiteral("TMPDIR=") + runTemp;
+    environment.replaceInStrings(QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("QT_QPA_PLATFORM=xcb"));
+    environment << QStringLiteral("DISPLAY=") + desktop.Display();
+    Child run(Program(), {}, environment);
+    ASSERT_TRUE(run.Started());
+    bool listening = false;
+    const QDeadlineTimer deadline(3 * kHangMs);
+    while (!listening && !deadline.hasExpired() && !run.Wait(0)) {
+        QLocalSocket probe;
+        probe.connectToServer(InstanceName());
+        listening = probe.waitForConnected(200);
+        if (!listening)
+            run.Wait(100);
+    }
+    ASSERT_TRUE(listening);
+    // The session ends once the dialog shows, not at some moment of the
+    // start-up before it.
+    ASSERT_TRUE(Desktop::WaitFor([&] { return !desktop.Window(run.Pid(), "^Quorvane$").isEmpty() || run.Wait(0); }));
+    ASSERT_FALSE(run.Wait(0)) << "the run ended first, with status " << run.Status();
+    run.Signal(SIGTERM);
+    ASSERT_TRUE(run.Wait(kHangMs));
+    EXPECT_TRUE(run.ExitedNormally());
+    EXPECT_EQ(run.Status(), CQuorvaneApp::kExitDone);
+    // Start-up had completed: exit wrote back the settings.
+    EXPECT_TRUE(QSettings(Config() + QStringLiteral("/Quorvane.ini"), QSettings::IniFormat)
+                    .allKeys()
+                    .contains(QStringLiteral("Settings/FirstRun")));
+}
+
+// Exit with the manual open ends the program, the manual with it: no process
+// without a window is left for a later start to hand its request to. So do
+// the session's end, a print run's Exit, an Exit after a login whose dialog
+// opened the manual, and the label browser's Exit.
+TEST_F(ProgramRunTest, ExitWithTheManualOpenEndsTheProgram)
+{
+    if (const QString missing = Desktop::Missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " is not installed";
+    if (QFileInfo::exists(Profile::SystemConfigFolder() + QStringLiteral("/Admin.ini")))
+        GTEST_SKIP() << "this machine's administrator's file may ask for a login";
+    const QString label = m_home.filePath(QStringLiteral("crate.labz"));
+    {
+        ResetLabelState();
+        CSignData doc;
+        doc.OnNewDocument();
+        ASSERT_TRUE(doc.DoSave(label));
+        doc.DeleteContents();
+    }
+    Desktop desktop;
+    ASSERT_TRUE(desktop.Start());
+    QStringList environment = Environment();
+    environment.replaceInStrings(QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("QT_QPA_PLATFORM=xcb"));
+    environment << QStringLiteral("DISPLAY=") + desktop.Display();
+    const QString folder = QFileInfo(Program()).absolutePath() + QLatin1Char('/');
+    const QString admin = Config() + QStringLiteral("/Admin.ini");
+
+    enum End { kExitKey, kFileMenu, kSessionEnd };
+    const struct {
+        const char* what;
+        const char* program;
+        QStringList arguments;
+        bool login;
+        // The program's window, by its name.
+        const char* window;
+        End end;
+    } cases[] = {
+        { "the designer's Exit", "quorvane", { QStringLiteral("/nosplash") }, false, " - Quorvane$", kExitKey },
+        { "a print run's Exit", "quorvane", { QStringLiteral("/p"), label }, false, " - Quorvane$", kExitKey },
+        { "Exit after the login", "quorvane", { QStringLiteral("/nosplash") }, true, " - Quorvane$", kExitKey },
+        { "the session's end", "quorvane", { QStringLiteral("/nosplash") }, false, " - Quorvane$", kSessionEnd },
+        { "the label browser's Exit", "halvane", {}, false, "^Halvane", kFileMenu },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // No welcome page: the window is the program's first.
+        QSettings(Config() + QStringLiteral("/Quorvane.ini"), QSettings::IniFormat)
+            .setValue(QStringLiteral("Settings/WelcomeDialog"), 0);
+        QFile::remove(admin);
+        if (c.login) {
+            QFile users(admin);
+            ASSERT_TRUE(users.open(QIODevice::WriteOnly));
+            users.write("[Users]\naccess=1\nUser0\\name=anna\nUser0\\password=Secret\nUser0\\access=0\n");
+        }
+        Child run(folder + QLatin1String(c.program), c.arguments, environment);
+        ASSERT_TRUE(run.Started());
+        const pid_t pid = run.Pid();
+        auto manualShows = [&] { return !desktop.Window(pid, "^Quorvane Help$").isEmpty(); };
+        auto shown = [&](const char* name) {
+            QString window;
+            EXPECT_TRUE(Desktop::WaitFor([&] {
+                window = desktop.Window(pid, name);
+                return !window.isEmpty() || run.Wait(0);
+            })) << name;
+            return window;
+        };
+        if (c.login) {
+            // The manual opened from the login dialog, which then goes.
+            const QString login = shown("^User Login$");
+            ASSERT_FALSE(login.isEmpty());
+            ASSERT_TRUE(desktop.Send(login, { "key", "F1" }));
+            ASSERT_TRUE(Desktop::WaitFor(manualShows));
+            ASSERT_TRUE(desktop.Send(login, { "type", "anna" }));
+            desktop.Tool({ "xdotool", "key", "Tab", "type", "Secret" });
+            desktop.Tool({ "xdotool", "key", "Return" });
+        }
+        const QString window = shown(c.window);
+        ASSERT_FALSE(window.isEmpty()) << "the run ended with status " << run.Status();
+        if (!c.login) {
+            // A splash takes the first key for itself.
+            ASSERT_TRUE(Desktop::WaitFor([&] { return !desktop.Shows(pid, "SPLASH"); }));
+            ASSERT_TRUE(desktop.Send(window, { "key", "F1" }));
+            ASSERT_TRUE(Desktop::WaitFor(manualShows));
+        }
+        ASSERT_TRUE(manualShows()) << "the manual is open as the program ends";
+        switch (c.end) {
+        case kExitKey:
+            ASSERT_TRUE(desktop.Send(window, { "key", "--clearmodifiers", "ctrl+q" }));
+            break;
+        case kFileMenu:
+            ASSERT_TRUE(desktop.Send(window, { "key", "--clearmodifiers", "alt+f" }));
+            ASSERT_TRUE(Desktop::WaitFor([&] { return desktop.Shows(pid, "MENU"); })) << "the File menu did not open";
+            desktop.Tool({ "xdotool", "key", "x" });
+            break;
+        case kSessionEnd:
+            run.Signal(SIGTERM);
+            break;
+        }
+        ASSERT_TRUE(run.Wait(kHangMs)) << "the program runs on";
+        EXPECT_TRUE(run.ExitedNormally());
+        EXPECT_EQ(run.Status(), 0);
+    }
+    QFile::remove(admin);
 }
