@@ -329,7 +329,7 @@ TEST_F(ApplicationTest, SecondStartBringsTheFirstForwardAndEnds)
     EXPECT_EQ(second.GetMainFrame(), nullptr);
     EXPECT_FALSE(CQuorvane::m_printMode);
 
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(60000);
     while (first.GetMainFrame()->isMinimized() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_FALSE(first.GetMainFrame()->isMinimized());

@@ -127,7 +127,7 @@ TEST_F(HelpCommandsTest, ShiftFOneThenAClickOpensTheManualInsteadOfTheControlAnd
     // window's.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([frame] { return QApplication::activeWindow() == frame; }));
+    ASSERT_TRUE(QTest::qWaitFor([frame] { return QApplication::activeWindow() == frame; }, 30000));
     QWidget* canvas = frame->GetDesignView();
     canvas->setFocus();
     // The main toolbar's New button, counted instead of carried out.
@@ -209,7 +209,7 @@ TEST_F(HelpCommandsTest, ContextHelpInThePreferenceSheetShowsTheManualInFrontIns
             if (CHelpWindow* window = HelpSystem::Window())
                 window->hide();
             sheet->activateWindow();
-            EXPECT_TRUE(QTest::qWaitFor([sheet] { return QApplication::activeWindow() == sheet; }, 2000));
+            EXPECT_TRUE(QTest::qWaitFor([sheet] { return QApplication::activeWindow() == sheet; }, 30000));
             QTest::keyClick(sheet->focusWidget() ? sheet->focusWidget() : sheet, Qt::Key_F1, Qt::ShiftModifier);
             EXPECT_TRUE(HelpSystem::InContextHelp());
             ClickThroughWindow(c.control, c.at);
@@ -224,7 +224,7 @@ TEST_F(HelpCommandsTest, ContextHelpInThePreferenceSheetShowsTheManualInFrontIns
             }
             EXPECT_TRUE(window->isVisible());
             EXPECT_EQ(window->Browser()->source(), HelpCollection::DefaultTopic());
-            EXPECT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 2000));
+            EXPECT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 30000));
             EXPECT_EQ(window->windowHandle()->transientParent(), sheet->windowHandle()) << "not in front of the sheet";
         }
         // The manual is not blocked by the modal sheet.

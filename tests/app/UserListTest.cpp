@@ -787,7 +787,10 @@ TEST(LoginProgramTest, PrintRunWithAWrongHandOffEndsWithStatusThree)
     ASSERT_TRUE(program.waitForStarted(10000));
     program.write("anna\nwrong\n");
     program.closeWriteChannel();
-    ASSERT_TRUE(program.waitForFinished(30000));
+    // Start-up turns the clear passwords into memory-hard hashes and checks
+    // the login against one: seconds on a loaded machine. The wait ends with
+    // the program.
+    ASSERT_TRUE(program.waitForFinished(180000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), CQuorvaneApp::kExitLoginCancelled);
     // Nothing printed, nothing logged, no setting written back; the list was

@@ -255,11 +255,11 @@ TEST_F(BrowseViewTest, FoldersMadeOrRemovedAfterExpandingShowAtOnce)
 
     // Made and removed by another program after the folder was expanded.
     MakeFolder(QStringLiteral("labels/new"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ChildNames(labels).contains(QStringLiteral("new")); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ChildNames(labels).contains(QStringLiteral("new")); }, 60000));
     EXPECT_EQ(ChildNames(labels), QStringList({ "gone", "new", "old" }));
     EXPECT_TRUE(labels->child(2)->isExpanded());
     ASSERT_TRUE(QDir(m_dir.filePath(QStringLiteral("labels/gone"))).removeRecursively());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ChildNames(labels).size() == 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ChildNames(labels).size() == 2; }, 60000));
     EXPECT_EQ(ChildNames(labels), QStringList({ "new", "old" }));
     // The folders that stay keep their state.
     EXPECT_TRUE(labels->child(1)->isExpanded());

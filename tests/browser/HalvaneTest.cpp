@@ -450,7 +450,7 @@ TEST_F(HalvaneAppTest, ShiftFOneThenAClickOpensTheManualInsteadOfTheControlAndEs
     // window's.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([frame] { return QApplication::activeWindow() == frame; }));
+    ASSERT_TRUE(QTest::qWaitFor([frame] { return QApplication::activeWindow() == frame; }, 30000));
     // A view button that changes the view when it acts.
     const int viewMode = frame->FileView()->m_nViewMode;
     QWidget* listButton

@@ -222,11 +222,11 @@ TEST_F(ShellPlacesTest, LabelFilesMadeOrRemovedInTheShownFolderShowAtOnce)
     frame->FileView()->SetCurrentRow(0);
 
     MakeFile(QStringLiteral("labels/b.labz"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->FileView()->ItemCount() == 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->FileView()->ItemCount() == 2; }, 60000));
     EXPECT_EQ(frame->FileView()->ItemText(1, 0), QStringLiteral("b.labz"));
     EXPECT_EQ(frame->FileView()->CurrentRow(), 0) << "the selection stays";
     ASSERT_TRUE(QFile::remove(m_dir.filePath(QStringLiteral("labels/a.lab"))));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->FileView()->ItemCount() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->FileView()->ItemCount() == 1; }, 60000));
     EXPECT_EQ(frame->FileView()->ItemText(0, 0), QStringLiteral("b.labz"));
 
     // Another folder shown: the first one is no longer watched.
@@ -234,7 +234,7 @@ TEST_F(ShellPlacesTest, LabelFilesMadeOrRemovedInTheShownFolderShowAtOnce)
     frame->Tree()->NavigateTo(other);
     ASSERT_EQ(frame->FileView()->Folder(), other);
     MakeFile(QStringLiteral("other/c.lab"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->FileView()->ItemCount() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->FileView()->ItemCount() == 1; }, 60000));
     MakeFile(QStringLiteral("labels/d.lab"));
     QTest::qWait(300);
     ASSERT_EQ(frame->FileView()->ItemCount(), 1);
@@ -251,12 +251,12 @@ TEST_F(ShellPlacesTest, ThumbnailsOfTheShownFolderFollowItsFiles)
     CThumbList* thumbs = frame->FileView()->ThumbList();
     ASSERT_EQ(thumbs->GetCount(), 1);
     MakeFile(QStringLiteral("labels/b.lab"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return thumbs->GetCount() == 2; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return thumbs->ReadingCount() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return thumbs->GetCount() == 2; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return thumbs->ReadingCount() == 0; }, 60000));
     QTest::qWait(300);
     EXPECT_EQ(thumbs->ReadingCount(), 0) << "no new reading started by the reads";
     ASSERT_TRUE(QFile::remove(m_dir.filePath(QStringLiteral("labels/a.lab"))));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return thumbs->GetCount() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return thumbs->GetCount() == 1; }, 60000));
 }
 
 // The start: the last label folder, else the current folder, selected and
@@ -366,7 +366,7 @@ TEST_F(ShellPlacesTest, ExpandButtonsOnlyWhereSubFoldersAndTheDesktopsOwnFolders
 
     // A folder made on the Desktop shows at once.
     QDir().mkpath(Home() + QStringLiteral("/Desktop/Later"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Child(desktop, QStringLiteral("Later")) != nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Child(desktop, QStringLiteral("Later")) != nullptr; }, 60000));
     // A network mount counts as holding folders: it is not read before it is opened.
     WriteMountInfo("22 1 8:2 / / rw - ext4 /dev/sda2 rw\n32 22 0:50 / " + root + "/net/share rw - nfs4 srv:/e rw\n");
     SignalMountChange();

@@ -200,8 +200,8 @@ bool PostgresTestServer::StartOnce(const QString& bin, QString* error)
         return false;
     }
     // Ready when a connection succeeds; a server that ended (its port was
-    // taken) gives the next attempt.
-    const QDeadlineTimer deadline(30000);
+    // taken) gives the next attempt. A loaded machine may take long.
+    const QDeadlineTimer deadline(120000);
     while (!deadline.hasExpired()) {
         if (m_postgres.state() == QProcess::NotRunning) {
             *error = QStringLiteral("postgres ended at start; see ") + m_dir.filePath(QStringLiteral("server.log"));
@@ -212,7 +212,7 @@ bool PostgresTestServer::StartOnce(const QString& bin, QString* error)
             return true;
         QThread::msleep(100);
     }
-    *error = QStringLiteral("postgres did not accept connections within 30 s; see ") + m_dir.filePath(QStringLiteral("server.log"));
+    *error = QStringLiteral("postgres did not accept connections within 120 s; see ") + m_dir.filePath(QStringLiteral("server.log"));
     Stop();
     return false;
 }

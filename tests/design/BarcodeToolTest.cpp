@@ -419,12 +419,18 @@ TEST_F(BarcodeToolTest, ChangeIsRefusedOrEndsWithoutAChange)
         m_document.SetModifiedFlag(false);
         MessageRecorder messages;
         // A chooser that should not have opened is closed, and the test fails.
-        QTimer::singleShot(1000, [] {
+        // The guard is the case's own, so that it never meets a dialog of a
+        // later case, and long enough for a loaded machine to show and answer
+        // the dialogs the case expects.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 ADD_FAILURE() << "a dialog stayed open";
                 dialog->reject();
             }
         });
+        guard.start(30000);
         ASSERT_TRUE(m_frame->SendCommand(32909));
         QApplication::processEvents();
         EXPECT_EQ(messages.Ids(), c.messages);

@@ -445,7 +445,7 @@ TEST_F(CanvasInputTest, TheFormFollowsHalfASecondAfterTheMouseStops)
     EXPECT_EQ(BoxRect(a), before) << "only the tracking rectangle moved yet";
     EXPECT_FALSE(a->GetStateFlags() & kStateApplied);
     // The timer fires through the event loop while the button is held.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !Canvas()->IsTrackTimerActive(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Canvas()->IsTrackTimerActive(); }, 60000));
     EXPECT_EQ(Canvas()->GetMouseMode(), 7);
     EXPECT_TRUE(a->GetStateFlags() & kStateApplied);
     const QPoint offset = Seen({ 250, 250 }) - Seen({ 150, 150 });

@@ -54,7 +54,7 @@ public:
             if (!m_process.waitForStarted(5000))
                 return false;
             const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-            if (QTest::qWaitFor([&] { return QFile::exists(socket) || m_process.state() != QProcess::Running; }, 10000)
+            if (QTest::qWaitFor([&] { return QFile::exists(socket) || m_process.state() != QProcess::Running; }, 60000)
                 && m_process.state() == QProcess::Running)
                 return true;
             m_process.kill();
@@ -121,7 +121,9 @@ TEST(ClipboardTwoProgramsTest, ElementsCopiedInOneProgramArePastedInAnother)
     first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     first.start(peer, { QStringLiteral("copy"), resources, copied, picturePath, ready, done });
     ASSERT_TRUE(first.waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(ready) || first.state() != QProcess::Running; }, 30000));
+    // Each wait ends with its event; the deadlines are for a loaded machine,
+    // and below the copying program's own time (ClipboardPeer.cpp).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(ready) || first.state() != QProcess::Running; }, 120000));
     ASSERT_TRUE(QFile::exists(ready)) << "the copying program ended with " << first.exitCode();
 
     QProcess second;
@@ -130,14 +132,14 @@ TEST(ClipboardTwoProgramsTest, ElementsCopiedInOneProgramArePastedInAnother)
     second.start(peer, { QStringLiteral("paste"), resources, pasted });
     ASSERT_TRUE(second.waitForStarted(5000));
     // The first program serves the clipboard from its event loop meanwhile.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 240000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
 
     QFile flag(done);
     ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
     flag.close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return first.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.state() == QProcess::NotRunning; }, 60000));
     EXPECT_EQ(first.exitCode(), 0);
     if (first.state() != QProcess::NotRunning) {
         first.kill();

@@ -172,7 +172,8 @@ TEST_F(HelpSystemTest, FOneAndAContextHelpClickOnAFileChoosersListOpenTheManualA
         auto* files = chooser.findChild<QAbstractItemView*>(
             mode == QFileDialog::Detail ? QStringLiteral("treeView") : QStringLiteral("listView"));
         ASSERT_TRUE(files && files->isVisible());
-        ASSERT_TRUE(QTest::qWaitFor([files] { return files->model()->rowCount(files->rootIndex()) == 2; }, 10000));
+        // The chooser lists the folder from a thread of its own.
+        ASSERT_TRUE(QTest::qWaitFor([files] { return files->model()->rowCount(files->rootIndex()) == 2; }, 60000));
         const QModelIndex file = files->model()->index(1, 0, files->rootIndex());
         const QPoint onFile = files->visualRect(file).center();
         const auto chosen = [&] { return files->selectionModel()->isSelected(file); };
@@ -276,8 +277,10 @@ TEST_F(HelpSystemTest, ManualFromADialogStaysOnTheScreenSearchesAtOnceAndClosesW
             return dialog.reject();
         placed = window->frameGeometry();
         window->Tabs()->setCurrentIndex(CHelpWindow::kSearchTab);
-        // The field takes words once the manual's index is built.
-        QTest::qWaitFor([window] { return window->SearchField() && window->SearchField()->isEnabled(); }, 20000);
+        // The field takes words once the manual's index is built, on a
+        // thread of the help engine.
+        EXPECT_TRUE(
+            QTest::qWaitFor([window] { return window->SearchField() && window->SearchField()->isEnabled(); }, 120000));
         searching = window->SearchField() && window->focusWidget() == window->SearchField();
         QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
         closed = !window->isVisible();

@@ -66,7 +66,8 @@ int Copy(CMainFrame& frame, CSignData& document, const QStringList& args)
             QCoreApplication::quit();
     });
     poll.start(50);
-    QTimer::singleShot(60000, [] { QCoreApplication::exit(5); });
+    // Longer than the test waits for the pasting program on a loaded machine.
+    QTimer::singleShot(600000, [] { QCoreApplication::exit(5); });
     return QCoreApplication::exec();
 }
 
@@ -76,7 +77,7 @@ int Paste(CMainFrame& frame, CSignData& document, const QStringList& args)
     // The other program's copy reaches this one through the display server.
     QElapsedTimer waited;
     waited.start();
-    while (!CSelection::CanPaste() && waited.elapsed() < 10000) {
+    while (!CSelection::CanPaste() && waited.elapsed() < 60000) {
         QCoreApplication::processEvents();
         QThread::msleep(50);
     }

@@ -47,8 +47,10 @@ int main(int argc, char* argv[])
         return 64;
     QGuiApplication app(argc, argv);
     // What is measured is memory: a loaded machine must not end the read on
-    // the clock first. The processor time stays bounded as ever.
+    // the clock first, nor on its processor time, which a machine short of
+    // memory inflates with the kernel's work for the read's pages.
     SetPictureReadClockMs(120000);
+    SetPictureReadProcessorMs(120000);
     const int status = Read(argv[1], QString::fromLocal8Bit(argv[2]));
     // The kernel's peak of this program's own memory: the peak that a parent
     // learns when it collects a child may be the parent's own, from before

@@ -36,7 +36,8 @@ int main(int argc, char* argv[])
     g_PrintLog.LoadSettings();
     std::printf("ready\n");
     std::fflush(stdout);
-    const QDeadlineTimer deadline(60000);
+    // Above the time the test may take to start every peer.
+    const QDeadlineTimer deadline(600000);
     while (!QFile::exists(args[3])) {
         if (deadline.hasExpired())
             return 65;

@@ -247,7 +247,8 @@ TEST_F(EmfTest, AHeaderThatPointsOutsideItselfNeverReachesTheConverter)
         reader.setProcessEnvironment(environment);
         reader.setStandardOutputFile(QProcess::nullDevice());
         reader.start(TableReaderPath(), { QStringLiteral("picture:EMF"), Write(QStringLiteral("a.emf"), c.bytes) });
-        ASSERT_TRUE(reader.waitForFinished(30000));
+        // Above the reader's own clock.
+        ASSERT_TRUE(reader.waitForFinished(120000));
         EXPECT_EQ(reader.exitCode(), c.converted ? 0 : 1);
         EXPECT_EQ(reader.readAllStandardError().contains("libemf2svg"), c.converted);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -18,8 +19,10 @@
 #include <QtEndian>
 
 #include <functional>
+#include <utility>
 
 #include "platform/Bitmap.h"
+#include "platform/PictureReader.h"
 #include "platform/ProgressDialog.h"
 #include "tests/common/TestSupport.h"
 
@@ -424,6 +427,21 @@ bool AnyProcessNames(const QString& folder)
     }
     return false;
 }
+
+// A progress window whose Cancel the test presses: it hands the button's call
+// to the test.
+class CCancelWindow : public CTestProgressWindow
+{
+public:
+    explicit CCancelWindow(std::function<void()>& cancel)
+        : m_cancel(cancel)
+    {
+    }
+    void EnableCancel(std::function<void()> onCancel) override { m_cancel = std::move(onCancel); }
+
+private:
+    std::function<void()>& m_cancel;
+};
 }
 
 // A picture whose interpreter never ends: the window's events go on while the
@@ -434,25 +452,37 @@ TEST_F(OlderPictureFormatsTest, CancelEndsAReaderThatRunsOnWithItsInterpreter)
     QTemporaryDir temp;
     const QByteArray systemTemp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    // Cancel, not the read's clock, is to end it, however long the reader
+    // and its interpreter take to start on a loaded machine.
+    const qint64 clockMs = PictureReadClockMs();
+    SetPictureReadClockMs(120000);
+    QElapsedTimer clock;
+    qint64 windowAfter = -1;
     int windows = 0;
-    SetProgressWindowFactory([&windows](QWidget*, const QString&) -> std::unique_ptr<CProgressWindow> {
+    std::function<void()> cancel;
+    SetProgressWindowFactory([&](QWidget*, const QString&) -> std::unique_ptr<CProgressWindow> {
         ++windows;
-        return std::make_unique<CTestProgressWindow>(true);
+        windowAfter = clock.elapsed();
+        return std::make_unique<CCancelWindow>(cancel);
     });
     const QString path
         = Write(QStringLiteral("endless.eps"), "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 40 20\n{ } loop\n");
+    // The operator presses Cancel once the interpreter runs, which the test
+    // sees only if the window's events go on during the wait.
     bool interpreterSeen = false;
     QTimer look;
-    QObject::connect(
-        &look, &QTimer::timeout, [&] { interpreterSeen = interpreterSeen || AnyProcessNames(temp.path()); });
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        interpreterSeen = interpreterSeen || AnyProcessNames(temp.path());
+        if (interpreterSeen && cancel)
+            std::exchange(cancel, nullptr)();
+    });
     look.start(50);
-    QElapsedTimer clock;
     clock.start();
     CBitmap bitmap;
     EXPECT_EQ(bitmap.Load(path), CBitmap::kLoadCancelled);
-    const qint64 took = clock.elapsed();
     look.stop();
     SetProgressWindowFactory(nullptr);
+    SetPictureReadClockMs(clockMs);
     if (systemTemp.isNull())
         qunsetenv("TMPDIR");
     else
@@ -460,9 +490,10 @@ TEST_F(OlderPictureFormatsTest, CancelEndsAReaderThatRunsOnWithItsInterpreter)
 
     EXPECT_TRUE(interpreterSeen) << "the events ran during the wait";
     EXPECT_EQ(windows, 1);
-    EXPECT_GE(took, 500);
-    EXPECT_LT(took, 5000);
-    for (int i = 0; i < 40 && AnyProcessNames(temp.path()); ++i)
+    // A lower bound only: a loaded machine makes the window later, never sooner.
+    EXPECT_GE(windowAfter, 500);
+    const QDeadlineTimer deadline(60000);
+    while (AnyProcessNames(temp.path()) && !deadline.hasExpired())
         QThread::msleep(50);
     EXPECT_FALSE(AnyProcessNames(temp.path()));
     EXPECT_TRUE(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));

@@ -34,7 +34,8 @@ PeerRun RunPeer(const char* how, const QString& path)
     peer.setProcessChannelMode(QProcess::SeparateChannels);
     peer.start(QStringLiteral(QUORVANE_PICTURE_PEER), { QString::fromLatin1(how), path });
     PeerRun run;
-    if (!peer.waitForFinished(60000)) {
+    // Above the peer's own clock for its read.
+    if (!peer.waitForFinished(180000)) {
         peer.kill();
         peer.waitForFinished();
         return run;

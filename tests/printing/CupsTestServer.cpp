@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/Spooler.h"
@@ -66,10 +67,19 @@ QString SocketBackend()
 
 int UnusedPort()
 {
-    const int fd = BindLoopback(0);
-    const int port = fd < 0 ? 0 : BoundPort(fd);
-    if (fd >= 0)
-        ::close(fd);
+    // Bound for the life of the process and never listened on: a connection
+    // there is refused, and no other program (another suite's listener or
+    // scheduler above all) can take the port meanwhile, as it could take one
+    // that was only found free.
+    static const int port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+            return 0;
+        return BoundPort(fd);
+    }();
     return port;
 }
 
@@ -176,10 +186,15 @@ bool CupsTestServer::Start(const std::vector<Queue>& queues)
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
                 | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
 
-    const int port = UnusedPort();
-    m_server = QStringLiteral("127.0.0.1:%1").arg(port);
+    // The scheduler listens on a socket file of its own, not on a port: of
+    // several suites at once, none can reach another's scheduler.
+    m_server = root + QStringLiteral("/cups.sock");
+    if (QFile::encodeName(m_server).size() >= qsizetype(sizeof(sockaddr_un::sun_path))) {
+        m_error = QStringLiteral("the temporary folder's path is too long for a socket: ") + m_server;
+        return false;
+    }
     const QString conf
-        = QStringLiteral("Listen 127.0.0.1:%1\n"
+        = QStringLiteral("Listen %1\n"
                          "LogLevel info\n"
                          "Browsing No\n"
                          "DefaultAuthType None\n"
@@ -187,7 +202,7 @@ bool CupsTestServer::Start(const std::vector<Queue>& queues)
                          "JobRetryInterval 1\n"
                          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                          "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
-              .arg(port);
+              .arg(m_server);
     const QString files
         = QStringLiteral("ServerRoot %1/conf\nServerBin %1/bin\nRequestRoot %1/spool\nTempDir %1/spool/tmp\n"
                          "CacheDir %1/cache\nStateDir %1/state\nDataDir /usr/share/cups\n"
@@ -227,7 +242,8 @@ bool CupsTestServer::Start(const std::vector<Queue>& queues)
     cupsSetServer(m_server.toUtf8().constData());
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 15000) {
+    // A loaded machine may take many seconds for the scheduler's start.
+    while (timer.elapsed() < 60000) {
         if (m_cupsd.state() != QProcess::Running) {
             m_error = QStringLiteral("cupsd ended: ") + QString::fromLocal8Bit(m_cupsd.readAll());
             return false;

@@ -23,8 +23,10 @@ public:
     bool Start();
     void Stop();
     int Port() const { return m_port; }
-    // Waits (bounded) until the given number of connections has ended.
-    std::vector<QByteArray> Received(size_t connections, int timeoutMs = 10000);
+    // Waits until the given number of connections has ended, at most the
+    // time given; by default far above the spooler's own wait for a printer
+    // (20 s), which the job's connection may follow on a loaded machine.
+    std::vector<QByteArray> Received(size_t connections, int timeoutMs = 60000);
 
 private:
     void Run();
@@ -37,8 +39,9 @@ private:
     std::vector<QByteArray> m_received;
 };
 
-// A private CUPS scheduler on loopback, started from a temporary
-// configuration, with raw queues whose devices are socket://127.0.0.1:PORT.
+// A private CUPS scheduler on a socket file in its temporary folder, started
+// from a temporary configuration, with raw queues whose devices are
+// socket://127.0.0.1:PORT.
 // The spooler calls of this thread go to it while it runs.
 class CupsTestServer
 {
@@ -69,7 +72,7 @@ public:
     int ActiveJobs(const QString& name);
     // Cancels every job the scheduler holds for the queue and waits until
     // none is left; false when some remain after the time given.
-    bool CancelJobs(const QString& name, int timeoutMs = 10000);
+    bool CancelJobs(const QString& name, int timeoutMs = 60000);
     // The titles of the queue's jobs, oldest first.
     QStringList JobTitles(const QString& name);
 
@@ -80,7 +83,8 @@ private:
     QString m_server;
 };
 
-// A port on loopback where nothing listens.
+// A port on loopback where nothing listens, nor will while the tests run:
+// one port, held by the process.
 int UnusedPort();
 
 // Points this thread's spooler calls at a loopback port where no scheduler

@@ -53,6 +53,7 @@ TEST_F(MaintenanceTest, CommandFileLinesEachEndWithOneCrLf)
     }
     // An empty file is an empty document: nothing reaches the printer.
     ASSERT_TRUE(g_Printer.SendFile(WriteFile(QStringLiteral("empty.txt"), QByteArray())));
+    ASSERT_EQ(Received(std::size(cases)).size(), std::size(cases));
     const auto documents = Received(std::size(cases) + 1, 1500);
     ASSERT_EQ(documents.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i)

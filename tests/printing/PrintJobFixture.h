@@ -139,8 +139,9 @@ protected:
         g_BatchQuantity = 1;
     }
 
-    // What the printer received, one entry per spooler document.
-    std::vector<QByteArray> Received(size_t documents, int timeoutMs = 10000)
+    // What the printer received, one entry per spooler document, once that
+    // many have come (RawListener::Received).
+    std::vector<QByteArray> Received(size_t documents, int timeoutMs = 60000)
     {
         return m_listener.Received(documents, timeoutMs);
     }

@@ -329,8 +329,9 @@ TEST_F(PrintLog, ProgramsWritingAMissingLogAtOnceKeepEveryRecord)
             peers.push_back(std::move(peer));
         }
         // Each says when it is ready to write; then all of them start at once.
+        // A loaded machine may take many seconds to start them.
         for (const auto& peer : peers)
-            ASSERT_TRUE(peer->waitForReadyRead(30000));
+            ASSERT_TRUE(peer->waitForReadyRead(120000));
         ASSERT_TRUE(WriteFileAtomically(go, "go"));
         for (const auto& peer : peers) {
             ASSERT_TRUE(peer->waitForFinished(60000));

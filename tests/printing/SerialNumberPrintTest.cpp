@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -151,7 +152,6 @@ TEST_F(SerialNumberPrintTest, NoNumberPrintedTwiceWhenTheProgramIsKilled)
     ASSERT_TRUE(g_SerialNumStore.Save());
     const QString dataFolder = CQuorvane::GetDataFolder();
 
-    size_t documents = 0;
     auto startChild = [&](QProcess& child, const char* mode, int labels) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QUORVANE_TEST_SHARED_DATA"), dataFolder);
@@ -164,10 +164,12 @@ TEST_F(SerialNumberPrintTest, NoNumberPrintedTwiceWhenTheProgramIsKilled)
                 QStringLiteral("--gtest_filter=SerialNumberChild.DISABLED_PrintsLabels") });
         ASSERT_TRUE(child.waitForStarted(10000));
     };
+    // A label's line comes once the printer took it, which the spooler waits
+    // for up to 20 s; the first comes after the child's own start as well.
     auto waitForLine = [](QProcess& child, const QByteArray& prefix) {
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 30000) {
+        while (timer.elapsed() < 120000) {
             while (child.canReadLine()) {
                 const QByteArray line = child.readLine();
                 if (line.startsWith(prefix))
@@ -190,9 +192,11 @@ TEST_F(SerialNumberPrintTest, NoNumberPrintedTwiceWhenTheProgramIsKilled)
         EXPECT_TRUE(file.Load());
         ASSERT_NE(file.Lookup(QStringLiteral("SN")), nullptr);
         EXPECT_FALSE(file.Lookup(QStringLiteral("SN"))->value.isEmpty());
-        documents = m_listener.Received(0).size();
     };
 
+    // The labels the step runs printed, one document each. A label counts as
+    // printed once the printer took its bytes; its connection may end later.
+    size_t printed = 0;
     // After a reservation, before anything is sent.
     for (int round = 0; round < 2; ++round) {
         QProcess child;
@@ -201,6 +205,7 @@ TEST_F(SerialNumberPrintTest, NoNumberPrintedTwiceWhenTheProgramIsKilled)
         ASSERT_TRUE(waitForLine(child, "prepared"));
         child.write("print\n");
         ASSERT_TRUE(waitForLine(child, "printed"));
+        ++printed;
         child.write("next\n");
         ASSERT_TRUE(waitForLine(child, "prepared"));
         kill(child);
@@ -214,8 +219,9 @@ TEST_F(SerialNumberPrintTest, NoNumberPrintedTwiceWhenTheProgramIsKilled)
             ASSERT_TRUE(waitForLine(child, "prepared"));
             child.write("print\n");
             ASSERT_TRUE(waitForLine(child, "printed"));
+            ++printed;
         }
-        ASSERT_EQ(m_listener.Received(documents + 3).size(), documents + 3);
+        ASSERT_EQ(m_listener.Received(printed).size(), printed);
         kill(child);
     }
     // At random moments of free runs.
@@ -231,24 +237,33 @@ TEST_F(SerialNumberPrintTest, NoNumberPrintedTwiceWhenTheProgramIsKilled)
     {
         QProcess child;
         startChild(child, "free", 5);
-        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_TRUE(child.waitForFinished(300000));
         EXPECT_EQ(child.exitCode(), 0);
     }
 
-    std::vector<QByteArray> received = m_listener.Received(0);
-    QStringList all;
-    for (const QByteArray& d : received)
-        all << FieldNumbers(d);
+    CSerialNumStore file;
+    ASSERT_TRUE(file.Load());
+    const int next = file.Lookup(QStringLiteral("SN"))->value.toInt();
+    // The last run's last label counted as printed once the printer took its
+    // bytes; its connection may end after the run did.
+    auto numbers = [this] {
+        QStringList all;
+        for (const QByteArray& d : m_listener.Received(0))
+            all << FieldNumbers(d);
+        return all;
+    };
+    const QDeadlineTimer deadline(60000);
+    while (!numbers().contains(QString::number(next - 1)) && !deadline.hasExpired())
+        m_listener.Received(m_listener.Received(0).size() + 1, 1000);
+    const QStringList all = numbers();
     std::set<QString> distinct(all.begin(), all.end());
     EXPECT_GE(all.size(), 15);
     EXPECT_EQ(distinct.size(), size_t(all.size())) << all.join(QLatin1Char(' ')).toStdString();
     // Every run went on above the numbers before it.
     for (qsizetype i = 1; i < all.size(); ++i)
         EXPECT_GT(all[i].toInt(), all[i - 1].toInt()) << all.join(QLatin1Char(' ')).toStdString();
-    CSerialNumStore file;
-    ASSERT_TRUE(file.Load());
-    EXPECT_EQ(file.Lookup(QStringLiteral("SN"))->value.toInt(), all.last().toInt() + 1)
-        << "the run that ended wrote back the next number";
+    ASSERT_FALSE(all.isEmpty());
+    EXPECT_EQ(next, all.last().toInt() + 1) << "the run that ended wrote back the next number";
 }
 
 // The program that the test above kills: prints labels numbered from the

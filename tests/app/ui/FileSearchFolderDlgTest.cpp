@@ -19,8 +19,9 @@
 
 namespace
 {
-// Runs the action on the file dialog as soon as it is the modal window.
-void WhenFileDialogShows(std::function<void(QFileDialog*)> action, int triesLeft = 500)
+// Runs the action on the file dialog as soon as it is the modal window, which
+// may take many seconds on a loaded machine.
+void WhenFileDialogShows(std::function<void(QFileDialog*)> action, int triesLeft = 6000)
 {
     QTimer::singleShot(10, [action, triesLeft] {
         if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))

@@ -121,7 +121,7 @@ TEST_F(LabelSelectionTest, OpensWithTheProfilesModesAndFillsAfterItIsShown)
     EXPECT_EQ(dialog.ListCtrl()->GetItemCount(), 0) << "nothing before the timer";
     QElapsedTimer waited;
     waited.start();
-    while (dialog.CountLabel()->text().isEmpty() && waited.elapsed() < 5000)
+    while (dialog.CountLabel()->text().isEmpty() && waited.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_GE(waited.elapsed(), 250);
     EXPECT_EQ(dialog.CountLabel()->text(), QStringLiteral("1"));

@@ -538,6 +538,7 @@ TEST_F(DbaseCtrlTest, PrintAllSendsOneLabelPerRecordInOneJob)
     messages.Answer(IDYES);
     ButtonOf(32875)->click();
     EXPECT_EQ(messages.Ids(), std::vector<int> { 63109 });
+    ASSERT_FALSE(Received(1).empty());
     const std::vector<QByteArray> received = Received(2, 3000);
     ASSERT_EQ(received.size(), 1u) << "one job";
     const QByteArray& job = received[0];
