@@ -529,6 +529,12 @@ TEST_F(ProgramRunTest, ExitWithTheManualOpenEndsTheProgram)
         ASSERT_TRUE(run.Started());
         const pid_t pid = run.Pid();
         auto manualShows = [&] { return !desktop.Window(pid, "^Quorvane Help$").isEmpty(); };
+        // The manual comes to the front as the active window: until it has,
+        // its activation may yet take the keys meant for another window.
+        auto manualActive = [&] {
+            const QString manual = desktop.Window(pid, "^Quorvane Help$");
+            return !manual.isEmpty() && desktop.Tool({ "xdotool", "getactivewindow" }) == manual;
+        };
         auto shown = [&](const char* name) {
             QString window;
             EXPECT_TRUE(Desktop::WaitFor([&] {
@@ -542,7 +548,7 @@ TEST_F(ProgramRunTest, ExitWithTheManualOpenEndsTheProgram)
             const QString login = shown("^User Login$");
             ASSERT_FALSE(login.isEmpty());
             ASSERT_TRUE(desktop.Send(login, { "key", "F1" }));
-            ASSERT_TRUE(Desktop::WaitFor(manualShows));
+            ASSERT_TRUE(Desktop::WaitFor(manualActive));
             ASSERT_TRUE(desktop.Send(login, { "type", "anna" }));
             desktop.Tool({ "xdotool", "key", "Tab", "type", "Secret" });
             desktop.Tool({ "xdotool", "key", "Return" });
@@ -553,7 +559,7 @@ TEST_F(ProgramRunTest, ExitWithTheManualOpenEndsTheProgram)
             // A splash takes the first key for itself.
             ASSERT_TRUE(Desktop::WaitFor([&] { return !desktop.Shows(pid, "SPLASH"); }));
             ASSERT_TRUE(desktop.Send(window, { "key", "F1" }));
-            ASSERT_TRUE(Desktop::WaitFor(manualShows));
+            ASSERT_TRUE(Desktop::WaitFor(manualActive));
         }
         ASSERT_TRUE(manualShows()) << "the manual is open as the program ends";
         switch (c.end) {
