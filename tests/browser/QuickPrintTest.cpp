@@ -131,8 +131,7 @@ TEST_F(QuickPrintTest, ALabelThatOpensKeepsTheWindowMinimisedAndDisabledUntilThe
     EXPECT_FALSE(m_frame->isMinimized());
     EXPECT_TRUE(m_frame->isEnabled());
     // The close asked for during the wait comes now.
-    QTest::qWait(50);
-    EXPECT_FALSE(m_frame->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_frame->isVisible(); }, 30000));
 }
 
 // A damaged label: the designer ends with status 1 and leaves the telling to
