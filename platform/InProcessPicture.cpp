@@ -233,16 +233,8 @@ int ReadPictureInProcess(const QString& localPath, const QByteArray& format, QSi
     const int result = beside
         ? DecodeBesideTheWindow(bytes, layout, largest, bounds, QFileInfo(localPath).fileName(), decoded)
         : Decode(bytes, layout, largest, bounds, decoded);
-    switch (bounds.End()) {
-    case ReadEnd::kRunning:
-        break;
-    case ReadEnd::kCancelled:
-        return CBitmap::kLoadCancelled;
-    case ReadEnd::kClock:
-        return CBitmap::kLoadTimedOut;
-    case ReadEnd::kProcessorTime:
-        return CBitmap::kLoadOutOfProcessorTime;
-    }
+    if (bounds.End() != ReadEnd::kRunning)
+        return bounds.EndCode();
     if (result != CBitmap::kLoadOk)
         return result;
     if (Beyond(decoded.size(), largest))

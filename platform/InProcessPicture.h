@@ -17,9 +17,11 @@
 //   decoder reads those bytes, never the file again;
 // - the read keeps the reader program's bounds: ten seconds of the decoding
 //   thread's processor time and the picture clock (PictureReadClockMs) from
-//   the read's start, which the decoding thread looks at before each read of
-//   the bytes; past them every further read fails, which ends the decoder
-//   within one scan of a JPEG, one chunk of a PNG, one row of a bitmap;
+//   the read's start, or what is left of its work's allowance when less
+//   (PictureWork.h, ReadBounds.h), which the decoding thread looks at before
+//   each read of the bytes; past them every further read fails, which ends
+//   the decoder within one scan of a JPEG, one chunk of a PNG, one row of a
+//   bitmap;
 // - on the window's thread the decoder runs on a thread of its own; after half
 //   a second, the window's events go on and a progress window with Cancel
 //   takes the input, as while the reader program runs. Elsewhere (the label
@@ -31,7 +33,9 @@ inline constexpr qint64 kPictureFileBytesPerPixel = 16;
 // The first picture of such a file, of Qt's format (its name, as
 // InProcessPictureFormat tells it); a picture larger than largest (when
 // valid) is refused before it is decoded. A load code of CBitmap: kLoadOk,
-// kLoadBadFormat, kLoadTooLarge, kLoadCancelled or kLoadTimedOut.
+// kLoadBadFormat, kLoadTooLarge, kLoadCancelled, kLoadTimedOut or
+// kLoadOutOfProcessorTime, or within a work kLoadWorkTimedOut or
+// kLoadWorkOutOfProcessorTime.
 int ReadPictureInProcess(const QString& localPath, const QByteArray& format, QSize largest, QImage& image);
 
 // Whether such a file passes every check made before its pixels are decoded:
