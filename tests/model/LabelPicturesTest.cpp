@@ -205,6 +205,42 @@ TEST_F(LabelPicturesTest, TheReadsOfALabelShareOneAllowance)
         EXPECT_TRUE(picture->GetBitmap().IsAllocated());
 }
 
+// A label's pictures together keep no more pixels than the allowance: the
+// picture beyond it is refused and named with that reason. A picture that
+// takes the place of an element's last one counts in its place, as the
+// labels of a run do one after another.
+TEST_F(LabelPicturesTest, ALabelsPicturesKeepNoMorePixelsTogetherThanItsAllowance)
+{
+    CPictureWork::SetKeptPixels(2000);
+    QStringList files;
+    for (int i = 0; i < 3; ++i)
+        files << MakePicture(QStringLiteral("logo%1.png").arg(i), 40, 20);
+    MessageRecorder messages;
+    CSignData document;
+    ASSERT_TRUE(document.OnOpenDocument(SaveLabel(files)));
+    const std::vector<CImage*> pictures = Pictures();
+    ASSERT_EQ(pictures.size(), 3u);
+    EXPECT_TRUE(pictures[0]->GetBitmap().IsAllocated());
+    EXPECT_TRUE(pictures[1]->GetBitmap().IsAllocated());
+    EXPECT_FALSE(pictures[2]->GetBitmap().IsAllocated());
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 63009 });
+    EXPECT_TRUE(messages.Messages()[0].text.contains(files[2]));
+    EXPECT_FALSE(messages.Messages()[0].text.contains(files[0]));
+
+    messages.Clear();
+    CImage data;
+    data.SetDataSource(kSourceKeyboard, QString());
+    data.m_designRect = CRect(0, 0, 200, 100);
+    {
+        const CPictureWork run(&CImage::ReportUnreadablePictures);
+        for (int i = 0; i < 6; ++i) {
+            data.SetInputValue(files[i % 3], kSourceKeyboard, QString(), 1);
+            EXPECT_TRUE(data.GetBitmap().IsAllocated()) << i;
+        }
+    }
+    EXPECT_TRUE(messages.Empty());
+}
+
 // The operator's Cancel of one read ends the reads of the whole open: one
 // window, one Cancel, no message; the label opens without those pictures.
 TEST_F(LabelPicturesTest, OneCancelEndsAllTheReadsOfALabel)
