@@ -248,6 +248,7 @@ PictureWalk WalkPng(CSource& source, qint64 start, qint64 end, PictureLayout& la
                 || header[10] != 0 || header[11] != 0 || header[12] > 1)
                 return PictureWalk::kDamaged;
             layout.size = QSize(int(width), int(height));
+            source.SetLimit(AllowedBytes(layout.size));
             rows = PngRowsBytes(width, height, pixelBits, header[12] == 1);
         }
         const qint64 chunk = 12 + qint64(length);

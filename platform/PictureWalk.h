@@ -26,8 +26,8 @@ class QIODevice;
 //   not read: libjpeg decodes it at several times the cost of the same
 //   picture's Huffman coding, and pictures do not use it.
 // - GIF: the header, the colour table and the first image with its graphic
-//   control; its codes end where they fill the image's frame, and at most
-//   kGifBytesPerPixel times its pixels (with kGifSlackBytes) of them go on.
+//   control; its codes end where they fill the image's frame, and at most a
+//   byte and a half for each of its pixels (and kGifSlackBytes) go on.
 // - ICO and CUR: the first entry, the only one read; its size is that of its
 //   own header (or of the PNG it holds, which is then read as a PNG), and its
 //   rows must lie in the file.

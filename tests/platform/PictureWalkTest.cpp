@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImageReader>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -59,6 +60,18 @@ QByteArray RawRows(const PngShape& shape)
 QByteArray ZlibStream(const QByteArray& bytes)
 {
     return qCompress(bytes, 9).mid(4);
+}
+
+// Rows of noise, which no compression makes smaller.
+QByteArray NoiseStream(const PngShape& shape)
+{
+    QByteArray rows = RawRows(shape);
+    QRandomGenerator noise(5);
+    const qsizetype row = rows.size() / shape.height;
+    for (qsizetype at = 0; at < rows.size(); ++at)
+        if (at % row)
+            rows[at] = char(noise.generate());
+    return qCompress(rows, 1).mid(4);
 }
 
 // A PNG of that shape whose image data is stream, in chunks of at most split
@@ -255,6 +268,7 @@ TEST_F(PictureWalkTest, APngReadsAsQtReadsIt)
     QByteArray badSum = plain;
     badSum[badSum.indexOf("IEND") - 5] ^= 1;
     const QByteArray stream = ZlibStream(RawRows(rgb));
+    const PngShape noise { 2400, 2400, 2, 8, false };
     const struct {
         const char* what;
         QByteArray bytes;
@@ -271,6 +285,7 @@ TEST_F(PictureWalkTest, APngReadsAsQtReadsIt)
         { "more than 64 KB of rows", PngFile({ 300, 300, 2, 8, false }, ZlibStream(RawRows({ 300, 300, 2, 8, false }))),
             true },
         { "bytes after the stream's end", PngFile(rgb, stream + QByteArray(100, '\0')), true },
+        { "more than 16 MB of image data", PngFile(noise, NoiseStream(noise), 1 << 22), true },
         { "an image data chunk failing its check sum", badSum, false },
         { "a stream that ends before the rows", PngFile(rgb, ZlibStream(RawRows(rgb).chopped(3))), false },
         { "a file cut short in its image data", plain.left(plain.indexOf("IDAT") + 20), false },
