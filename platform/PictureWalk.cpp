@@ -36,7 +36,9 @@ quint32 Be32(const uchar* at)
 
 qint64 AllowedBytes(QSize size)
 {
-    const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : 0;
+    // A declared size can reach 2^62 pixels (an icon's entry); no picture of
+    // more than 2^40 is read, so the bytes it allows need go no higher.
+    const qint64 pixels = size.isValid() ? std::min(qint64(size.width()) * size.height(), qint64(1) << 40) : 0;
     return kPictureSlackBytes + kPictureFileBytesPerPixel * pixels;
 }
 
@@ -413,8 +415,10 @@ class CGifCodes
 public:
     enum class Taken { kMore, kFilled, kEnded };
 
+    // A code size that is not counted (Counts) makes a counter that is never
+    // used, of the smallest size, so that no shift goes past an int.
     CGifCodes(int codeSize, qint64 pixels)
-        : m_rootBits(codeSize)
+        : m_rootBits(Counts(codeSize) ? codeSize : 1)
         , m_pixels(pixels)
     {
         // A clear code starts the table again without these: the codes past

@@ -327,6 +327,10 @@ TEST_F(PictureWalkTest, AGifReadsAsQtReadsItAndItsCodesEndWithItsFrame)
     const QByteArray pixel = Gif(1, 1);
     const QByteArray square = Gif(4, 6);
     const qsizetype trailer = pixel.size() - 1;
+    // The code size of the image data, after the screen, its table and the
+    // image's descriptor.
+    QByteArray wideCodes = pixel;
+    wideCodes[6 + 7 + 12 + 10] = char(0xD8);
     const struct {
         const char* what;
         QByteArray bytes;
@@ -339,6 +343,7 @@ TEST_F(PictureWalkTest, AGifReadsAsQtReadsItAndItsCodesEndWithItsFrame)
         { "data that runs to the end of the file", pixel.left(trailer - 1), true },
         { "a last block cut short after the pixel's code", pixel.left(trailer - 2), true },
         { "codes past the frame without an end code", Gif(1, 3000, false), true },
+        { "codes of more bits than a table holds", wideCodes, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
