@@ -20,6 +20,7 @@
 #include "model/SignData.h"
 #include "platform/Bitmap.h"
 #include "platform/PictureReader.h"
+#include "platform/ProcessLocale.h"
 #include "platform/ThumbnailReader.h"
 
 namespace
@@ -60,6 +61,7 @@ int main(int argc, char* argv[])
     if (argc != 3)
         return 64;
     QGuiApplication app(argc, argv);
+    SetProgramLocale();
     // A label file names the classes of its parts.
     RegisterSerialClasses();
     // What is measured is memory: a loaded machine must not end the read on
