@@ -9,9 +9,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "model/ElementList.h"
 #include "model/Image.h"
+#include "model/SignData.h"
 #include "platform/Bitmap.h"
+#include "platform/MessageBox.h"
 #include "platform/ThumbnailReader.h"
+#include "tests/common/EmptyGif.h"
+#include "tests/common/PictureLabel.h"
 #include "tests/common/PngChunk.h"
 
 namespace
@@ -84,6 +89,13 @@ QString BenchFile(const QString& name, const QByteArray& bytes)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return QString();
     return path;
+}
+
+QByteArray LittleEndian16(quint16 value)
+{
+    QByteArray bytes(2, '\0');
+    qToLittleEndian<quint16>(value, bytes.data());
+    return bytes;
 }
 
 QByteArray Encoded(const QImage& image, const char* format, bool progressive = false)
@@ -189,6 +201,99 @@ void PngOfInflatingText(benchmark::State& state)
 }
 BENCHMARK(PngOfInflatingText)->Unit(benchmark::kMillisecond);
 
+// A flat grey PNG of 8000 x 8000 pixels, and the same padded to a gigabyte
+// by a hole past its end: the padding is never read.
+QString FlatPng(const QString& name, bool padded)
+{
+    constexpr int kSide = 8000;
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(kSide, header.data());
+    qToBigEndian<quint32>(kSide, header.data() + 4);
+    header[8] = 8;
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header)
+        + PngChunk("IDAT", qCompress(QByteArray(qsizetype(kSide) * (kSide + 1), '\0'), 9).mid(4))
+        + PngChunk("IEND", QByteArray());
+    const QString path = BenchFile(name, png);
+    QFile file(path);
+    if (padded && (!file.open(QIODevice::ReadWrite) || !file.resize(1LL << 30)))
+        return QString();
+    return path;
+}
+void PngOf8000Pixels(benchmark::State& state)
+{
+    static const QString path = FlatPng(QStringLiteral("flat.png"), false);
+    LoadFile(state, path);
+}
+BENCHMARK(PngOf8000Pixels)->Unit(benchmark::kMillisecond)->Iterations(3);
+void PngOf8000PixelsPaddedToAGigabyte(benchmark::State& state)
+{
+    static const QString path = FlatPng(QStringLiteral("padded.png"), true);
+    LoadFile(state, path);
+}
+BENCHMARK(PngOf8000PixelsPaddedToAGigabyte)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// An 8 x 8 grey PNG whose image data goes on past its rows: after the rows
+// a fixed-code block of copies of 258 bytes, 13 bits each, 13 MB that
+// inflate to two gigabytes.
+QByteArray PngWithImageDataPastItsRows(qint64 copies)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(8, header.data());
+    qToBigEndian<quint32>(8, header.data() + 4);
+    header[8] = 8;
+    QByteArray rows;
+    for (int y = 0; y < 8; ++y)
+        rows += QByteArray(1, '\0') + QByteArray(8, char(y * 30));
+    // A stored block of the rows, not the last.
+    QByteArray stream = QByteArray("\x78\x01\x00", 3) + LittleEndian16(quint16(rows.size()))
+        + LittleEndian16(quint16(~rows.size())) + rows;
+    // The last block, of fixed codes: a literal 0 (00110000) and a copy of
+    // 258 (11000101) at distance 1 (00000), 24 bits with the block's
+    // header; then eight copies to 13 bytes; then the block's end.
+    stream += QByteArray::fromHex("631805");
+    const QByteArray eight = QByteArray::fromHex("a360148c8251300a46c1281805");
+    for (qint64 i = 0; i < copies / 8; ++i)
+        stream += eight;
+    stream += QByteArray(5, '\0');
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", stream)
+        + PngChunk("IEND", QByteArray());
+}
+void PngOfImageDataPastItsRows(benchmark::State& state)
+{
+    static const QString path
+        = BenchFile(QStringLiteral("past.png"), PngWithImageDataPastItsRows(state.range(0) ? 8000000 : 0));
+    LoadFile(state, path);
+}
+BENCHMARK(PngOfImageDataPastItsRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A 4000 x 4000 colour photograph-like picture as a plain JPEG, and the same
+// arithmetic-coded and progressive: refused from its header.
+QByteArray PatternJpeg(bool arithmetic)
+{
+    QImage image(4000, 4000, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb((x * 7 + y * 3) & 0xFF, (x * x % 13) * 19, (y * 5) & 0xFF);
+    }
+    const QByteArray plain = Encoded(image, "jpeg");
+    if (!arithmetic)
+        return plain;
+    // The frame's marker says arithmetic coding: the walk stops there.
+    QByteArray bytes = plain;
+    const qsizetype frame = bytes.indexOf("\xFF\xC0");
+    if (frame >= 0)
+        bytes[frame + 1] = char(0xCA);
+    return bytes;
+}
+void JpegOf4000Pixels(benchmark::State& state)
+{
+    static const QString plain = BenchFile(QStringLiteral("plain4000.jpg"), PatternJpeg(false));
+    static const QString arithmetic = BenchFile(QStringLiteral("arithmetic4000.jpg"), PatternJpeg(true));
+    LoadFile(state, state.range(0) ? arithmetic : plain);
+}
+BENCHMARK(JpegOf4000Pixels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Ordinary reads: a label's thumbnail (333 x 222, as the designer writes it),
 // read as the label browser reads one on each of its threads, and a small
 // TIFF (600 x 400), which goes to the reader program.
@@ -215,4 +320,85 @@ void SmallTiff(benchmark::State& state)
     LoadFile(state, path);
 }
 BENCHMARK(SmallTiff)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A label of a picture element for each file, written once.
+QString LabelOf(const QString& name, const QStringList& files)
+{
+    const QString path = BenchFile(name, QByteArray());
+    return WritePictureLabel(path, files) ? path : QString();
+}
+
+// Files of those bytes, one for each picture of a label of as many as the
+// benchmark's argument.
+QStringList BenchFiles(const QString& stem, const QByteArray& bytes, int count)
+{
+    QStringList files;
+    for (int i = 0; i < count; ++i)
+        files << BenchFile(stem.arg(i), bytes);
+    return files;
+}
+
+// Opens the label as the designer does, its one message answered unseen:
+// the time, the pictures it read, and what the open held beyond what the
+// process held before it.
+void OpenLabel(benchmark::State& state, const QString& label)
+{
+    if (label.isEmpty()) {
+        state.SkipWithError("the label could not be written");
+        return;
+    }
+    const MessageHandler shown = CurrentMessageHandler();
+    SetMessageHandler([](const MessageRequest&) { return IDOK; });
+    ClearPeak();
+    const double before = StatusMb("VmRSS:");
+    int read = 0;
+    for (auto _ : state) {
+        CSignData document;
+        if (!document.OnOpenDocument(label))
+            state.SkipWithError("the label did not open");
+        read = 0;
+        for (const auto& element : g_ElementList)
+            if (const auto* picture = DynamicDowncast<CImage>(element.get()))
+                read += picture->GetBitmap().IsAllocated() ? 1 : 0;
+        document.OnNewDocument();
+    }
+    SetMessageHandler(shown);
+    state.counters["pictures_read"] = read;
+    state.counters["peak_mb"] = StatusMb("VmHWM:") - before;
+}
+
+// The control: a label of plain 600 x 300 pictures.
+void LabelOfPlainPictures(benchmark::State& state)
+{
+    QImage image(600, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter(&image).fillRect(40, 40, 300, 150, Qt::black);
+    const int count = int(state.range(0));
+    OpenLabel(state,
+        LabelOf(QStringLiteral("plain%1.labz").arg(count),
+            BenchFiles(QStringLiteral("plain%1.png"), Encoded(image, "png"), count)));
+}
+BENCHMARK(LabelOfPlainPictures)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A label of pictures whose PostScript never ends, each in a file of its
+// own: each read alone would take its ten seconds of processor time.
+void LabelOfEndlessPictures(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    OpenLabel(state,
+        LabelOf(QStringLiteral("endless%1.labz").arg(count),
+            BenchFiles(QStringLiteral("endless%1.eps"), "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 40 20\n{ } loop\n",
+                count)));
+}
+BENCHMARK(LabelOfEndlessPictures)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A label of GIFs of 34 bytes that declare 8000 x 8000 pixels and hold none.
+void LabelOfEmptyLargestGifs(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    OpenLabel(state,
+        LabelOf(QStringLiteral("empty%1.labz").arg(count),
+            BenchFiles(QStringLiteral("empty%1.gif"), EmptyGif(8000, 8000), count)));
+}
+BENCHMARK(LabelOfEmptyLargestGifs)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 }
