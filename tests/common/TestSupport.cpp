@@ -1,11 +1,13 @@
 #include "tests/common/TestSupport.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -19,6 +21,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -33,6 +36,7 @@
 #include "platform/OdbcCatalog.h"
 #include "printing/Printer.h"
 #include "variables/DataTree.h"
+#include "variables/ScriptLocale.h"
 #include "variables/ScriptStore.h"
 #include "variables/VariableList.h"
 
@@ -130,6 +134,50 @@ ScopedEnvironment::~ScopedEnvironment()
         qputenv(m_name, m_old);
     else
         qunsetenv(m_name);
+}
+
+ScopedNumberLocale::ScopedNumberLocale(const QLocale& locale)
+    : m_old(CScriptLocale::Current())
+{
+    CScriptLocale::Set(locale);
+}
+
+ScopedNumberLocale::~ScopedNumberLocale()
+{
+    CScriptLocale::Set(m_old);
+}
+
+bool GermanLocaleInstalled()
+{
+    const locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t(0));
+    if (german == locale_t(0))
+        return false;
+    freelocale(german);
+    return true;
+}
+
+bool PassesInGermanSession(const QString& test, QByteArray& output)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("LC_ALL"));
+    env.remove(QStringLiteral("LC_NUMERIC"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    env.insert(QStringLiteral("QUORVANE_TEST_LOCALE_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + test });
+    // Deadlines far above what the test takes, for a machine under load.
+    if (!child.waitForStarted(60000) || !child.waitForFinished(600000)) {
+        child.kill();
+        child.waitForFinished(-1);
+        output = child.readAll() + "\nthe German session did not end";
+        return false;
+    }
+    output = child.readAll();
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+        && output.contains("[  PASSED  ] 1 test.");
 }
 
 QString SystemErrorText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
@@ -244,6 +292,9 @@ void ResetLabelState()
     g_LoadState.Reset();
     g_ProgressDlg = nullptr;
     ResetPreferences();
+    // The operator's numbers in the C form, whatever the session's locale,
+    // for the figures a test expects; a test of another locale sets its own.
+    CScriptLocale::Set(QLocale::c());
 }
 
 void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -110,6 +110,32 @@ private:
     QLocale m_old;
 };
 
+// The locale in which the program shows and reads the operator's numbers
+// (CScriptLocale) set to the given one while it lives; then the one before
+// comes back.
+class ScopedNumberLocale
+{
+public:
+    explicit ScopedNumberLocale(const QLocale& locale);
+    ~ScopedNumberLocale();
+    ScopedNumberLocale(const ScopedNumberLocale&) = delete;
+    ScopedNumberLocale& operator=(const ScopedNumberLocale&) = delete;
+
+private:
+    QLocale m_old;
+};
+
+// The German locale of the C library is installed (tests that run a German
+// session need it to be the session's numbers, and fail without it).
+bool GermanLocaleInstalled();
+// Runs one test of this test program (its full name, usually a DISABLED_ one
+// that only such a run starts) again in a child process whose session is
+// German: LANG=de_DE.UTF-8 with no LC_ALL or LC_NUMERIC over it, as a German
+// desktop starts the program, and QUORVANE_TEST_LOCALE_CHILD set, by which the
+// test knows that it is the child. Answers whether the child passed that
+// test; output gets what it wrote.
+bool PassesInGermanSession(const QString& test, QByteArray& output);
+
 // The system's text for an error number ("No space left on device").
 QString SystemErrorText(int code);
 
@@ -136,7 +162,8 @@ QString Hex(const QByteArray& bytes);
 // that tests started stop there).
 void AtTestProgramEnd(std::function<void()> call);
 void RunTestProgramEnd();
-// Empties the label's process-wide objects, as a new label does.
+// Empties the label's process-wide objects, as a new label does, and shows
+// the operator's numbers in the C form (CScriptLocale).
 void ResetLabelState();
 // Whether a tree's item shows an expand button, as the view asks it.
 bool ShowsExpandButton(const QTreeWidgetItem* item);
