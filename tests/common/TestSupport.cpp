@@ -18,10 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <locale.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -147,39 +147,6 @@ ScopedNumberLocale::~ScopedNumberLocale()
     CScriptLocale::Set(m_old);
 }
 
-bool GermanLocaleInstalled()
-{
-    const locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t(0));
-    if (german == locale_t(0))
-        return false;
-    freelocale(german);
-    return true;
-}
-
-bool PassesInGermanSession(const QString& test, QByteArray& output)
-{
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("LC_ALL"));
-    env.remove(QStringLiteral("LC_NUMERIC"));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
-    env.insert(QStringLiteral("QUORVANE_TEST_LOCALE_CHILD"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + test });
-    // Deadlines far above what the test takes, for a machine under load.
-    if (!child.waitForStarted(60000) || !child.waitForFinished(600000)) {
-        child.kill();
-        child.waitForFinished(-1);
-        output = child.readAll() + "\nthe German session did not end";
-        return false;
-    }
-    output = child.readAll();
-    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
-        && output.contains("[  PASSED  ] 1 test.");
-}
-
 QString SystemErrorText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
 namespace {
@@ -197,6 +164,57 @@ void RunTestProgramEnd()
     auto calls = std::move(ProgramEndCalls());
     for (auto it = calls.rbegin(); it != calls.rend(); ++it)
         (*it)();
+}
+
+namespace
+{
+const char kSessionChildVariable[] = "QUORVANE_TEST_SESSION_LOCALE";
+}
+
+QString SessionChildLocale()
+{
+    return qEnvironmentVariable(kSessionChildVariable);
+}
+
+bool SessionLocaleInstalled(const QString& lang)
+{
+    // The program sets every category but numbers from the session; a
+    // locale the system lacks leaves them all at "C".
+    const char* messages = std::setlocale(LC_MESSAGES, nullptr);
+    return messages && QString::fromLocal8Bit(messages) == lang;
+}
+
+bool RunTestsInSession(const QString& lang, const QString& filter, QByteArray& output)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : { "LC_ALL", "LC_NUMERIC", "LC_MESSAGES", "LC_CTYPE", "LANGUAGE" })
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("LANG"), lang);
+    env.insert(QString::fromLatin1(kSessionChildVariable), lang);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + filter });
+    // The children start servers of their own; a loaded machine gives them time.
+    if (!child.waitForStarted(60000) || !child.waitForFinished(600000)) {
+        child.kill();
+        child.waitForFinished();
+        output = child.readAll() + "\nThe child did not end.";
+        return false;
+    }
+    output = child.readAll();
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && output.contains("[  PASSED  ]")
+        && !output.contains("[  FAILED  ]");
+}
+
+::testing::AssertionResult PassInSession(const QString& lang, const QString& filter)
+{
+    QByteArray output;
+    if (RunTestsInSession(lang, filter, output))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << filter.toStdString() << " under LANG=" << lang.toStdString() << ":\n"
+                                         << output.constData();
 }
 
 QString TestDataPath(const QString& name) { return QStringLiteral(QUORVANE_TEST_DATA "/") + name; }

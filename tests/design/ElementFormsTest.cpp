@@ -168,9 +168,8 @@ TEST_F(ElementFormsTest, BoxFieldsApplyTheOperatorsTyping)
 // as the program meets it: the test runs itself again in a German session.
 TEST_F(ElementFormsTest, FieldsInAGermanSession)
 {
-    QByteArray output;
-    EXPECT_TRUE(PassesInGermanSession(QStringLiteral("ElementFormsSessionLocale.DISABLED_TakeCommaDecimals"), output))
-        << output.constData();
+    EXPECT_TRUE(
+        PassInSession(QStringLiteral("de_DE.UTF-8"), QStringLiteral("ElementFormsSessionLocale.DISABLED_TakeCommaDecimals")));
 }
 
 namespace
@@ -180,7 +179,7 @@ class ElementFormsSessionLocale : public ElementFormsTest
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariable("QUORVANE_TEST_LOCALE_CHILD").isEmpty())
+        if (SessionChildLocale().isEmpty())
             GTEST_SKIP() << "started only by FieldsInAGermanSession";
         ElementFormsTest::SetUp();
         CScriptLocale::Reset();
@@ -190,7 +189,6 @@ protected:
 
 TEST_F(ElementFormsSessionLocale, DISABLED_TakeCommaDecimals)
 {
-    ASSERT_TRUE(GermanLocaleInstalled()) << "de_DE.UTF-8 is not generated on this machine";
     ASSERT_EQ(QLocale::system().decimalPoint(), QStringLiteral(","));
     CSignData document;
     InstallDesignForms();

@@ -1,6 +1,5 @@
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 #include <QPainter>
 
 #include "app/core/Preferences.h"
@@ -12,6 +11,7 @@
 #include "platform/DC.h"
 #include "printing/PrintRun.h"
 #include "tests/barcode/BarcodeTestSupport.h"
+#include "tests/common/TestSupport.h"
 #include "tests/printing/PrintJobFixture.h"
 #include "tests/printing/ZplGraphicReader.h"
 #include "variables/Calculation.h"
@@ -410,10 +410,8 @@ TEST_F(SampleLabelsTest, ALabelSavedInOneLocalePrintsTheSamePricesInAnother)
 // program meets it: the test runs itself again with LANG=de_DE.UTF-8.
 TEST_F(SampleLabelsTest, ProductPriceInAGermanSession)
 {
-    QByteArray output;
-    EXPECT_TRUE(
-        PassesInGermanSession(QStringLiteral("SampleLabelsSessionLocale.DISABLED_PrintsTheProductLabel"), output))
-        << output.constData();
+    EXPECT_TRUE(PassInSession(
+        QStringLiteral("de_DE.UTF-8"), QStringLiteral("SampleLabelsSessionLocale.DISABLED_PrintsTheProductLabel")));
 }
 
 // Every sample's barcode, on its label as it prints with all that is drawn
@@ -464,7 +462,7 @@ class SampleLabelsSessionLocale : public SampleLabelsTest
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariable("QUORVANE_TEST_LOCALE_CHILD").isEmpty())
+        if (SessionChildLocale().isEmpty())
             GTEST_SKIP() << "started only by ProductPriceInAGermanSession";
         SampleLabelsTest::SetUp();
         CScriptLocale::Reset();
@@ -474,8 +472,6 @@ protected:
 
 TEST_F(SampleLabelsSessionLocale, DISABLED_PrintsTheProductLabel)
 {
-    // The session is German for real: its locale is installed, and Qt takes it.
-    ASSERT_TRUE(GermanLocaleInstalled()) << "de_DE.UTF-8 is not generated on this machine";
     ASSERT_EQ(QLocale::system().decimalPoint(), QStringLiteral(","));
     ASSERT_TRUE(m_doc.OnOpenDocument(Sample(QStringLiteral("Product label EAN-13.labz"))));
     auto* total = dynamic_cast<CText*>(g_ElementList.FindByName(QStringLiteral("Total")));
