@@ -13,16 +13,32 @@
 
 namespace
 {
-// The rows converted at a time: a few megabytes, so that the picture is
-// never held twice (a picture of the largest size takes a quarter of a
-// gigabyte as Qt decodes it).
-constexpr qint64 kBandBytes = 4 << 20;
+// The pixels converted at a time: a band of rows, so that the picture is
+// never held twice (one of the largest size takes a quarter of a gigabyte as
+// Qt decodes it), and few enough that Qt converts them on this thread alone,
+// with no pool of threads to start (each of which the address space limit
+// must hold).
+constexpr qint64 kBandPixels = 1 << 16;
 
 // A pixel as it shows on white, in red, green and blue.
 std::array<uchar, 3> ShownOnWhite(QRgb pixel)
 {
     const int alpha = qAlpha(pixel);
     return { OnWhite(qRed(pixel), alpha), OnWhite(qGreen(pixel), alpha), OnWhite(qBlue(pixel), alpha) };
+}
+
+// Each value as it shows on white, by its alpha: a look-up for each of the
+// pixels of a picture with transparency.
+const std::vector<uchar>& OnWhiteTable()
+{
+    static const std::vector<uchar> table = [] {
+        std::vector<uchar> values(256 * 256);
+        for (int alpha = 0; alpha < 256; ++alpha)
+            for (int value = 0; value < 256; ++value)
+                values[size_t(alpha * 256 + value)] = OnWhite(value, alpha);
+        return values;
+    }();
+    return table;
 }
 
 // The colours of a picture's indices as Qt takes them (a table it lacks, or
@@ -64,7 +80,18 @@ bool WriteIndexedPixels(const QImage& image, CDbTableStreamWriter& out)
     const std::vector<std::array<uchar, 3>> colours = IndexColours(image);
     if (colours.empty())
         return false;
-    const bool grey = std::all_of(colours.begin(), colours.end(), IsGrey);
+    // Only the colours the pixels use count: a writer may fill the rest of
+    // a palette with anything.
+    std::array<bool, 256> used {};
+    if (image.depth() == 1)
+        used[0] = used[1] = true;
+    else
+        for (int y = 0; y < image.height(); ++y)
+            for (const uchar* index = image.constScanLine(y); index < image.constScanLine(y) + image.width(); ++index)
+                used[*index] = true;
+    bool grey = true;
+    for (size_t i = 0; i < colours.size(); ++i)
+        grey = grey && (!used[i] || IsGrey(colours[i]));
     const bool bits = image.depth() == 1;
     const bool blackWhite
         = bits && grey && (colours[0][0] == 0 || colours[0][0] == 255) && (colours[1][0] == 0 || colours[1][0] == 255);
@@ -118,8 +145,9 @@ bool WriteBandedPixels(const QImage& image, CDbTableStreamWriter& out)
     const StreamPixels pixels = grey ? StreamPixels::kGrey : StreamPixels::kRgb;
     const int width = image.width(), height = image.height();
     const qint64 rowBytes = StreamPictureRowBytes(width, pixels);
-    const int bandRows = int(std::clamp<qint64>(kBandBytes / (qint64(width) * 4), 1, height));
+    const int bandRows = int(std::clamp<qint64>(kBandPixels / width, 1, height));
     std::vector<uchar> row(alpha ? size_t(rowBytes) : 0);
+    const uchar* table = OnWhiteTable().data();
     out.BeginPicture(width, height, pixels);
     for (int y = 0; y < height && out.IsGood(); y += bandRows) {
         const int rows = std::min(bandRows, height - y);
@@ -134,9 +162,12 @@ bool WriteBandedPixels(const QImage& image, CDbTableStreamWriter& out)
                 continue;
             }
             const auto* line = reinterpret_cast<const QRgb*>(band.constScanLine(r));
-            for (int x = 0; x < width; ++x) {
-                const std::array<uchar, 3> c = ShownOnWhite(line[x]);
-                std::copy(c.begin(), c.end(), row.begin() + qsizetype(x) * 3);
+            uchar* shown = row.data();
+            for (int x = 0; x < width; ++x, shown += 3) {
+                const uchar* onWhite = table + qsizetype(qAlpha(line[x])) * 256;
+                shown[0] = onWhite[qRed(line[x])];
+                shown[1] = onWhite[qGreen(line[x])];
+                shown[2] = onWhite[qBlue(line[x])];
             }
             out.PictureRow(row.data(), rowBytes);
         }
