@@ -178,7 +178,8 @@ bool SequentialJpeg(const QByteArray& file, qint64 at, qint64 length)
     for (qint64 i = 2; i < length;) {
         if (p[i] != 0xFF) {
             // Coded data of the last scan, or bytes the decoder skips.
-            ++i;
+            const void* mark = std::memchr(p + i, 0xFF, size_t(length - i));
+            i = mark ? static_cast<const uchar*>(mark) - p : length;
             continue;
         }
         while (i < length && p[i] == 0xFF)

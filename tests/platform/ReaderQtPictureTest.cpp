@@ -23,6 +23,7 @@
 #include "platform/DbTableStream.h"
 #include "platform/PictureReader.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/WebpFile.h"
 
 namespace
 {
@@ -113,49 +114,6 @@ QImage GreyImage(int side, int value)
     return image;
 }
 
-// A WebP chunk, padded to an even length.
-QByteArray WebpChunk(const char* fourcc, const QByteArray& payload)
-{
-    return QByteArray(fourcc, 4) + LittleEndianWords({ quint32(payload.size()) }) + payload
-        + QByteArray(payload.size() & 1, '\0');
-}
-
-// A lossless WebP of one colour, of the test's own writing: no transform,
-// no colour cache, and five prefix codes of one symbol each (green, red,
-// blue, alpha, distance), so that every pixel takes no bits at all.
-QByteArray FlatWebp(int width, int height, uchar grey)
-{
-    QByteArray bits;
-    int used = 0;
-    const auto put = [&](quint32 value, int count) {
-        for (int i = 0; i < count; ++i, ++used) {
-            if (used % 8 == 0)
-                bits.append('\0');
-            bits[bits.size() - 1] = char(uchar(bits.back()) | (((value >> i) & 1) << (used % 8)));
-        }
-    };
-    put(0x2F, 8);
-    put(quint32(width - 1), 14);
-    put(quint32(height - 1), 14);
-    put(0, 1); // no alpha
-    put(0, 3); // version
-    put(0, 1); // no transform
-    put(0, 1); // no colour cache
-    put(0, 1); // one group of prefix codes
-    for (int symbol : { int(grey), int(grey), int(grey), 255 }) {
-        put(1, 1); // a simple code
-        put(0, 1); // of one symbol
-        put(1, 1); // of eight bits
-        put(quint32(symbol), 8);
-    }
-    put(1, 1);
-    put(0, 1);
-    put(0, 1); // a distance of one bit
-    put(0, 1);
-    const QByteArray chunk = WebpChunk("VP8L", bits);
-    return QByteArray("RIFF") + LittleEndianWords({ quint32(4 + chunk.size()) }) + "WEBP" + chunk;
-}
-
 QByteArray Le24(quint32 v)
 {
     return LittleEndianWords({ v }).left(3);
@@ -164,10 +122,9 @@ QByteArray Le24(quint32 v)
 // An extended WebP: its canvas, flags and chunks.
 QByteArray ExtendedWebp(quint32 width, quint32 height, uchar flags, const QByteArray& chunks)
 {
-    const QByteArray header
-        = WebpChunk("VP8X", QByteArray(1, char(flags)) + QByteArray(3, '\0') + Le24(width - 1) + Le24(height - 1));
-    return QByteArray("RIFF") + LittleEndianWords({ quint32(4 + header.size() + chunks.size()) }) + "WEBP" + header
-        + chunks;
+    return WebpFile(
+        WebpChunk("VP8X", QByteArray(1, char(flags)) + QByteArray(3, '\0') + Le24(width - 1) + Le24(height - 1))
+        + chunks);
 }
 
 // What the reader program answered: its picture (the form and a few of its
@@ -335,7 +292,7 @@ TEST_F(ReaderQtPictureTest, AFileWhoseDecodingCostsMoreThanTheLargestPictureIsRe
     sharedStrips.push_back({ 279, 4, Copies(8000, quint32(sharedBytes.size())) });
     QByteArray frames;
     const QByteArray frame = WebpChunk(
-        "ANMF", QByteArray(6, '\0') + Le24(15) + Le24(15) + QByteArray(4, '\0') + FlatWebp(16, 16, 0).mid(12));
+        "ANMF", QByteArray(6, '\0') + Le24(15) + Le24(15) + QByteArray(4, '\0') + FlatLosslessChunk(16, 16, 0));
     for (int i = 0; i < 65537; ++i)
         frames += frame;
 
@@ -358,9 +315,9 @@ TEST_F(ReaderQtPictureTest, AFileWhoseDecodingCostsMoreThanTheLargestPictureIsRe
         { "a JPEG strip that scans its component twice", "TIFF", Write("twice.tif", jpegStrip(scannedTwice)), false },
         { "LZMA compression", "TIFF",
             LibTiffFile(m_dir.filePath(QStringLiteral("lzma.tif")), 64, 8, COMPRESSION_LZMA, 90), false },
-        { "a lossless WebP of 16384 x 16384", "WEBP", Write("large.webp", FlatWebp(16384, 16384, 128)), true },
+        { "a lossless WebP of 16384 x 16384", "WEBP", Write("large.webp", FlatLosslessWebp(16384, 16384, 128)), true },
         { "a WebP canvas of 16000 x 16000", "WEBP",
-            Write("canvas.webp", ExtendedWebp(16000, 16000, 0, FlatWebp(16000, 16000, 128).mid(12))), true },
+            Write("canvas.webp", ExtendedWebp(16000, 16000, 0, FlatLosslessChunk(16000, 16000, 128))), true },
         { "an animation of 65537 frames", "WEBP",
             Write("frames.webp", ExtendedWebp(16, 16, 0x02, WebpChunk("ANIM", QByteArray(6, '\0')) + frames)), true },
     };
@@ -397,7 +354,7 @@ TEST_F(ReaderQtPictureTest, TheLargestPicturesTheBoundsLetThroughReadWithinTheir
         { "8000 x 8000 in black and white, Group 4 fax coding", "TIFF",
             LibTiffFile(m_dir.filePath(QStringLiteral("fax.tif")), 8000, 1, COMPRESSION_CCITTFAX4, 0xFF), 8000000,
             StreamPixels::kBlackWhite, white },
-        { "a lossless WebP of 8000 x 8000 in 32 bytes", "WEBP", Write("flat.webp", FlatWebp(8000, 8000, 128)),
+        { "a lossless WebP of 8000 x 8000 in 32 bytes", "WEBP", Write("flat.webp", FlatLosslessWebp(8000, 8000, 128)),
             2 * 256000000, StreamPixels::kRgb, grey },
     };
     for (const auto& c : cases) {
