@@ -4,11 +4,13 @@
 #include "app/MainFrame.h"
 #include "bench/startup/FirstPaint.h"
 #include "model/SerialClasses.h"
+#include "platform/ProcessLocale.h"
 #include "platform/SessionEnd.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    SetProgramLocale();
     InstallFirstPaintExit();
     // The end of the operator's session is caught from the start, so that it
     // ends the program in start-up and in every dialog as well.

@@ -15,6 +15,7 @@
 #include "model/LogFont.h"
 #include "model/SerialClasses.h"
 #include "platform/MessageBox.h"
+#include "platform/ProcessLocale.h"
 #include "platform/StringTable.h"
 #include "tests/common/TestSupport.h"
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv)
     qputenv("QUORVANE_CONFIG", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("QUORVANE_DATA", (home.path() + QStringLiteral("/data")).toLocal8Bit());
     QApplication app(argc, argv);
+    SetProgramLocale();
     if (!LoadResourceModule(QCoreApplication::applicationDirPath() + QStringLiteral("/quorvane.rcc"))) {
         std::fprintf(stderr, "Unable to load resources.\n");
         return 1;

@@ -14,7 +14,6 @@
 
 #include "browser/Halvane.h"
 #include "browser/ThumbList.h"
-#include "browser/ThumbListLoader.h"
 #include "platform/Bitmap.h"
 #include "platform/ThumbnailReader.h"
 

@@ -98,6 +98,13 @@ QString BenchFile(const QString& name, const QByteArray& bytes)
     return path;
 }
 
+QByteArray LittleEndian16(quint16 value)
+{
+    QByteArray bytes(2, '\0');
+    qToLittleEndian<quint16>(value, bytes.data());
+    return bytes;
+}
+
 QByteArray Encoded(const QImage& image, const char* format, bool progressive = false)
 {
     QByteArray bytes;
@@ -200,6 +207,99 @@ void PngOfInflatingText(benchmark::State& state)
     LoadFile(state, path);
 }
 BENCHMARK(PngOfInflatingText)->Unit(benchmark::kMillisecond);
+
+// A flat grey PNG of 8000 x 8000 pixels, and the same padded to a gigabyte
+// by a hole past its end: the padding is never read.
+QString FlatPng(const QString& name, bool padded)
+{
+    constexpr int kSide = 8000;
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(kSide, header.data());
+    qToBigEndian<quint32>(kSide, header.data() + 4);
+    header[8] = 8;
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header)
+        + PngChunk("IDAT", qCompress(QByteArray(qsizetype(kSide) * (kSide + 1), '\0'), 9).mid(4))
+        + PngChunk("IEND", QByteArray());
+    const QString path = BenchFile(name, png);
+    QFile file(path);
+    if (padded && (!file.open(QIODevice::ReadWrite) || !file.resize(1LL << 30)))
+        return QString();
+    return path;
+}
+void PngOf8000Pixels(benchmark::State& state)
+{
+    static const QString path = FlatPng(QStringLiteral("flat.png"), false);
+    LoadFile(state, path);
+}
+BENCHMARK(PngOf8000Pixels)->Unit(benchmark::kMillisecond)->Iterations(3);
+void PngOf8000PixelsPaddedToAGigabyte(benchmark::State& state)
+{
+    static const QString path = FlatPng(QStringLiteral("padded.png"), true);
+    LoadFile(state, path);
+}
+BENCHMARK(PngOf8000PixelsPaddedToAGigabyte)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// An 8 x 8 grey PNG whose image data goes on past its rows: after the rows
+// a fixed-code block of copies of 258 bytes, 13 bits each, 13 MB that
+// inflate to two gigabytes.
+QByteArray PngWithImageDataPastItsRows(qint64 copies)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(8, header.data());
+    qToBigEndian<quint32>(8, header.data() + 4);
+    header[8] = 8;
+    QByteArray rows;
+    for (int y = 0; y < 8; ++y)
+        rows += QByteArray(1, '\0') + QByteArray(8, char(y * 30));
+    // A stored block of the rows, not the last.
+    QByteArray stream = QByteArray("\x78\x01\x00", 3) + LittleEndian16(quint16(rows.size()))
+        + LittleEndian16(quint16(~rows.size())) + rows;
+    // The last block, of fixed codes: a literal 0 (00110000) and a copy of
+    // 258 (11000101) at distance 1 (00000), 24 bits with the block's
+    // header; then eight copies to 13 bytes; then the block's end.
+    stream += QByteArray::fromHex("631805");
+    const QByteArray eight = QByteArray::fromHex("a360148c8251300a46c1281805");
+    for (qint64 i = 0; i < copies / 8; ++i)
+        stream += eight;
+    stream += QByteArray(5, '\0');
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", stream)
+        + PngChunk("IEND", QByteArray());
+}
+void PngOfImageDataPastItsRows(benchmark::State& state)
+{
+    static const QString path
+        = BenchFile(QStringLiteral("past.png"), PngWithImageDataPastItsRows(state.range(0) ? 8000000 : 0));
+    LoadFile(state, path);
+}
+BENCHMARK(PngOfImageDataPastItsRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A 4000 x 4000 colour photograph-like picture as a plain JPEG, and the same
+// arithmetic-coded and progressive: refused from its header.
+QByteArray PatternJpeg(bool arithmetic)
+{
+    QImage image(4000, 4000, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb((x * 7 + y * 3) & 0xFF, (x * x % 13) * 19, (y * 5) & 0xFF);
+    }
+    const QByteArray plain = Encoded(image, "jpeg");
+    if (!arithmetic)
+        return plain;
+    // The frame's marker says arithmetic coding: the walk stops there.
+    QByteArray bytes = plain;
+    const qsizetype frame = bytes.indexOf("\xFF\xC0");
+    if (frame >= 0)
+        bytes[frame + 1] = char(0xCA);
+    return bytes;
+}
+void JpegOf4000Pixels(benchmark::State& state)
+{
+    static const QString plain = BenchFile(QStringLiteral("plain4000.jpg"), PatternJpeg(false));
+    static const QString arithmetic = BenchFile(QStringLiteral("arithmetic4000.jpg"), PatternJpeg(true));
+    LoadFile(state, state.range(0) ? arithmetic : plain);
+}
+BENCHMARK(JpegOf4000Pixels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Ordinary reads: a label's thumbnail (333 x 222, as the designer writes it),
 // read as the label browser reads one on each of its threads, and a small

@@ -8,8 +8,6 @@
 #include <QTextStream>
 #include <QUrl>
 
-#include <clocale>
-
 #include "app/core/Quorvane.h"
 #include "app/splash/SplashScreen.h"
 #include "browser/MainFrame.h"
@@ -139,7 +137,6 @@ bool CHalvane::InitInstance()
     m_strDataFolder = CQuorvane::GetDataFolder(0);
     LoadSettings();
     ReadOemFile();
-    std::setlocale(LC_ALL, "");
     // The browser's splash always shows, one timer of 5 s, no update check.
     CSplashScreen::EnableSplashScreen(true);
     CSplashScreen::SetHideDelay(5000);

@@ -13,7 +13,7 @@
 
 #include "browser/FileView.h"
 #include "browser/Halvane.h"
-#include "browser/ThumbListLoader.h"
+#include "platform/ThumbListLoader.h"
 #include "platform/ThumbPane.h"
 #include "platform/WaitCursor.h"
 
@@ -21,6 +21,11 @@ namespace halvane
 {
 namespace
 {
+int Rounded(double value)
+{
+    return int(value + 0.5);
+}
+
 // Cursor 137: our own drawing, the hot spot at the finger's tip.
 QCursor MakeCellCursor()
 {
@@ -29,12 +34,33 @@ QCursor MakeCellCursor()
 }
 }
 
+CRect FitThumbPicture(const CRect& cell, QSize picture)
+{
+    if (picture.width() <= 0 || picture.height() <= 0)
+        return CRect();
+    const int spaceWidth = std::max(cell.Width() - 10, 1);
+    const int spaceHeight = std::max(cell.Height() - 30, 1);
+    const double aspect = double(picture.height()) / double(picture.width());
+    int width = spaceWidth;
+    int height = Rounded(spaceWidth * aspect);
+    if (height > spaceHeight) {
+        height = spaceHeight;
+        width = Rounded(spaceHeight / aspect);
+    }
+    width = std::clamp(width, 1, spaceWidth);
+    height = std::clamp(height, 1, spaceHeight);
+    const int left = cell.left + 5 + (spaceWidth - width) / 2;
+    const int top = cell.top + 5 + (spaceHeight - height) / 2;
+    return CRect(left, top, left + width, top + height);
+}
+
 CThumbList::CThumbList(CFileView* view, QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_view(view)
     , m_gaps(ThumbPane::Gap(g_cxThumb), ThumbPane::Gap(g_cyThumb))
     , m_cellCursor(MakeCellCursor())
-    , m_loader(std::make_unique<CThumbListLoader>([this](tagTHUMBPICTURE&& read) { OnPictureRead(std::move(read)); }))
+    , m_loader(std::make_unique<CThumbListLoader>(
+          [this](tagTHUMBPICTURE&& read) { OnPictureRead(std::move(read)); }, FitThumbPicture))
 {
     setObjectName(QStringLiteral("ThumbList"));
     setFrameShape(QFrame::NoFrame);

@@ -12,11 +12,17 @@
 #include "platform/Geometry.h"
 #include "platform/ThumbPane.h"
 
+class CThumbListLoader;
+struct tagTHUMBPICTURE;
+
 namespace halvane
 {
 class CFileView;
-class CThumbListLoader;
-struct tagTHUMBPICTURE;
+
+// Where a picture of that size is drawn in a cell: the cell less 10 pixels
+// across and 30 down (the caption's room), the picture's proportions kept,
+// centred; at least one pixel each way. Empty for a picture of no size.
+CRect FitThumbPicture(const CRect& cell, QSize picture);
 
 // One cell of the browser's thumbnail pane.
 struct tagTHUMBNAIL {

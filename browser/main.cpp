@@ -6,6 +6,7 @@
 #include "browser/Halvane.h"
 #include "browser/MainFrame.h"
 #include "platform/MessageBox.h"
+#include "platform/ProcessLocale.h"
 #include "platform/SessionEnd.h"
 #include "platform/StringTable.h"
 
@@ -55,6 +56,7 @@ void InstallMessageBoxes()
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    SetProgramLocale();
     // The end of the operator's session is caught from the start: it ends the
     // login and a wait for a print run as well.
     SessionEnd::Install();

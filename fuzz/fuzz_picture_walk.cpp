@@ -1,11 +1,14 @@
 // The program's own walk through a picture file before Qt's readers decode
 // it (PNG, JPEG, BMP, GIF, ICO and CUR, told by their mark; any other input
-// as a PNG, as a thumbnail is read). The parts it hands on lie within the
-// file and follow each other; a file it reads whole it reads in part too,
-// and what a first part of it declares is no larger than what the whole does.
+// as a PNG, as a thumbnail is read), and the parts it hands on as the
+// decoder reads them. The parts of the file lie within it and follow each
+// other, a walk that reads declares a size, and the decoder's reading of the
+// parts ends within what they hold.
+#include <QBuffer>
 #include <QByteArray>
 
 #include "fuzz/FuzzSupport.h"
+#include "platform/PicturePartsDevice.h"
 #include "platform/PictureReader.h"
 #include "platform/PictureWalk.h"
 
@@ -21,22 +24,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QByteArray format = InProcessPictureFormat(bytes.left(kPictureHeadSize));
     if (format.isEmpty())
         format = QByteArrayLiteral("png");
-    PictureLayout whole;
-    const PictureWalk walked = WalkPicture(format, bytes, true, whole);
-    qsizetype end = 0;
-    for (const PicturePart& part : whole.parts) {
+    QBuffer file;
+    file.setData(bytes);
+    file.open(QIODevice::ReadOnly);
+    PictureLayout layout;
+    const PictureWalk walked = WalkPicture(format, file, {}, layout);
+    qint64 end = 0;
+    for (const PicturePart& part : layout.parts) {
+        if (part.kind == PicturePart::Kind::kOwn) {
+            Require(!part.own.isEmpty() && part.own.size() <= 2, "the program's own bytes are a GIF's ends");
+            continue;
+        }
         Require(part.length > 0 && part.offset >= end && part.offset + part.length <= bytes.size(),
             "each part lies in the file after the one before");
+        Require(part.kind == PicturePart::Kind::kFile || part.rows > 0, "a PNG's rows are some bytes");
         end = part.offset + part.length;
     }
     if (walked != PictureWalk::kReadable)
         return 0;
-    Require(whole.size.isValid(), "a file read whole has a size");
-    PictureLayout first;
-    Require(WalkPicture(format, bytes.left(bytes.size() / 2), false, first) == PictureWalk::kReadable,
-        "what reads whole reads in part");
-    Require(!first.size.isValid()
-            || (first.size.width() <= whole.size.width() && first.size.height() <= whole.size.height()),
-        "a first part declares no more than the whole");
+    Require(layout.size.isValid(), "a file that reads has a size");
+    CPicturePartsDevice device(file, layout, {});
+    char buffer[4096];
+    qint64 read = 0;
+    for (qint64 got; (got = device.read(buffer, sizeof buffer)) > 0;)
+        read += got;
+    Require(read <= device.size(), "the decoder reads no more than the parts hold");
     return 0;
 }

@@ -9,24 +9,21 @@
 // BMP, GIF, ICO and CUR) are read within the bounds of every picture read:
 //
 // - the file's structure is walked first by the program's own code
-//   (PictureWalk.h), which finds the declared size, refuses more than the
-//   bounds allow and chooses the bytes the decoder gets, so that nothing is
-//   decoded beyond the first picture's pixels;
-// - the file is held in memory only up to kPictureSlackBytes plus
-//   kPictureFileBytesPerPixel for each pixel its header declares, and the
-//   decoder reads those bytes, never the file again;
-// - the read keeps the reader program's bounds: ten seconds of the decoding
-//   thread's processor time and the picture clock (PictureReadClockMs) from
-//   the read's start, which the decoding thread looks at before each read of
-//   the bytes; past them every further read fails, which ends the decoder
-//   within one scan of a JPEG, one chunk of a PNG, one row of a bitmap;
+//   (PictureWalk.h), which reads only what the structure needs, finds the
+//   declared size, refuses more than the bounds allow and chooses the parts
+//   of the file the decoder gets, so that nothing is decoded beyond the first
+//   picture's pixels; the decoder reads those parts from the file itself;
+// - the walk and the decoding keep the reader program's bounds, from before
+//   the file is opened, on the decoding thread: ten seconds of its processor
+//   time and the picture clock (PictureReadClockMs) from the read's start,
+//   which are looked at before each read of the file; past them every
+//   further read fails, which ends the walk, and the decoder within one scan
+//   of a JPEG, one chunk of a PNG, one row of a bitmap;
 // - on the window's thread the decoder runs on a thread of its own; after half
 //   a second, the window's events go on and a progress window with Cancel
 //   takes the input, as while the reader program runs. Elsewhere (the label
 //   browser's readers of thumbnails), and for a read bounded by largest (a
 //   thumbnail, short by its bounds), the caller's thread decodes.
-inline constexpr qint64 kPictureSlackBytes = 16LL * 1024 * 1024;
-inline constexpr qint64 kPictureFileBytesPerPixel = 16;
 
 // The first picture of such a file, of Qt's format (its name, as
 // InProcessPictureFormat tells it); a picture larger than largest (when

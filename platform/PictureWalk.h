@@ -3,40 +3,65 @@
 #include <QByteArray>
 #include <QSize>
 
+#include <functional>
 #include <vector>
+
+class QIODevice;
 
 // The program's own walk through the structure of a picture file that Qt's
 // readers decode in the program (PNG, JPEG, BMP, GIF, ICO and CUR), before a
-// decoder sees a byte of it. The walk finds the declared size and bounds what
-// a decoder would do beyond the pixels, and it says which bytes the decoder
-// gets: only those that make the first picture.
+// decoder sees a byte of it. The walk reads the file itself, only as far as
+// the structure needs and never past what the decoder is to get: it finds the
+// declared size, bounds what a decoder would do beyond the pixels, and says
+// which bytes the decoder gets: only those that make the first picture.
 //
 // - PNG: the chunks that make the pixels (the critical ones and the
-//   transparency); text, colour and other ancillary chunks are never handed
-//   on, so no compressed text is ever inflated.
+//   transparency); text, colour and other ancillary chunks are passed over
+//   unread, so no compressed text is ever inflated. The image data goes to
+//   the decoder inflated by the program, never more than the rows need, in
+//   stored blocks: whatever the stream holds past the rows is never inflated.
 // - JPEG: at most kMaxJpegScans scans, covering at most kMaxJpegScanBlocks
 //   blocks of eight by eight samples among them; each scan is a read of its
-//   own, so that a stopped read stops within one scan.
+//   own, so that a stopped read stops within one scan. Arithmetic coding is
+//   not read: libjpeg decodes it at several times the cost of the same
+//   picture's Huffman coding, and pictures do not use it.
 // - GIF: the header, the colour table and the first image with its graphic
-//   control; what follows never reaches the decoder.
+//   control; its codes end where they fill the image's frame, and at most a
+//   byte and a half for each of its pixels (and kGifSlackBytes) go on.
 // - ICO and CUR: the first entry, the only one read; its size is that of its
 //   own header (or of the PNG it holds, which is then read as a PNG), and its
 //   rows must lie in the file.
 // - BMP: its header's size.
 //
-// A walk of a file's first part (whole false) stops where the bytes end and
-// refuses only what those bytes already show.
+// The bytes a picture hands its decoder are at most kPictureSlackBytes plus
+// kPictureFileBytesPerPixel for each pixel its header declares.
+inline constexpr qint64 kPictureSlackBytes = 16LL * 1024 * 1024;
+inline constexpr qint64 kPictureFileBytesPerPixel = 16;
 
 // Progressive JPEG: encoders write a few dozen scans at the most. The blocks
 // are those of some thirty passes over a grey picture of the largest size.
 inline constexpr int kMaxJpegScans = 1000;
 inline constexpr qint64 kMaxJpegScanBlocks = 32LL * 1000 * 1000;
 
-// One stretch of the file, in the order the decoder reads them. The decoder
-// never gets more than one stretch in one read.
+// A well-formed GIF image needs at most a 12-bit code, a byte and a half, for
+// each of its pixels.
+inline constexpr qint64 kGifSlackBytes = 256;
+
+// One stretch of what the decoder reads, in order; the decoder never gets
+// more than one in one read.
 struct PicturePart {
-    qsizetype offset = 0;
-    qsizetype length = 0;
+    enum class Kind {
+        kFile, // bytes of the file: length of them at offset
+        kOwn, // the program's own bytes
+        kPngRows, // a PNG's run of image data chunks, the file's length bytes
+                  // from offset, handed on as image data chunks of the rows'
+                  // rows bytes, inflated, in stored blocks
+    };
+    Kind kind = Kind::kFile;
+    qint64 offset = 0;
+    qint64 length = 0;
+    QByteArray own;
+    qint64 rows = 0;
 };
 
 struct PictureLayout {
@@ -46,15 +71,20 @@ struct PictureLayout {
     // Invalid until the walk reached the header.
     QSize size;
     std::vector<PicturePart> parts;
-    // Bytes of the program's own after the parts (a GIF's end).
-    QByteArray tail;
 };
 
 enum class PictureWalk {
     kReadable,
     kDamaged, // a structure no decoder takes
-    kBeyondBounds, // more scans or scanned blocks than the bounds allow
+    kBeyondBounds, // more scans, scanned blocks or bytes than the bounds allow
+    kStopped, // the read's bounds ended the walk
 };
 
-// format: Qt's name, as InProcessPictureFormat tells it.
-PictureWalk WalkPicture(const QByteArray& format, const QByteArray& bytes, bool whole, PictureLayout& layout);
+// The bytes the decoder reads of a part.
+qint64 PicturePartSize(const PicturePart& part);
+
+// file: open, of random access. format: Qt's name, as InProcessPictureFormat
+// tells it. stopped, asked before each read of the file: whether the read's
+// bounds are over.
+PictureWalk WalkPicture(
+    const QByteArray& format, QIODevice& file, const std::function<bool()>& stopped, PictureLayout& layout);

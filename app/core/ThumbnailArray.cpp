@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ThumbListLoader.h"
+
 CThumbnailArray g_ThumbnailArray;
 int g_cxThumb = 128;
 int g_cyThumb = 128;
@@ -96,15 +98,17 @@ CRect FitThumbnail(const CRect& cell, int pictureWidth, int pictureHeight)
     return CRect(left, top, left + width, top + height);
 }
 
-void LoadThumbnailPicture(tagTHUMBNAIL& entry)
+bool ThumbnailReadWanted(const tagTHUMBNAIL& entry)
 {
-    if (!entry.picture.IsAllocated() && QFileInfo(entry.path).isFile())
-        ReadLabelThumbnail(entry.path, entry.picture, &entry.stamp);
-    if (!entry.picture.IsAllocated()) {
-        entry.pictureRect.SetRectEmpty();
-        return;
-    }
-    const CRect fitted = FitThumbnail(entry.cell, entry.picture.Width(), entry.picture.Height());
+    return !entry.picture.IsAllocated() && !entry.reading
+        && (!entry.failed || *entry.failed != ReadThumbnailStamp(entry.path));
+}
+
+void FitThumbnailPicture(tagTHUMBNAIL& entry)
+{
+    const CRect fitted = entry.picture.IsAllocated()
+        ? FitThumbnail(entry.cell, entry.picture.Width(), entry.picture.Height())
+        : CRect();
     if (fitted.IsRectEmpty()) {
         entry.pictureRect.SetRectEmpty();
         return;
@@ -113,4 +117,19 @@ void LoadThumbnailPicture(tagTHUMBNAIL& entry)
     if (fitted.Width() != entry.picture.Width() || fitted.Height() != entry.picture.Height())
         entry.picture.Resize(fitted.Width(), fitted.Height());
     entry.pictureRect = fitted;
+}
+
+void TakeThumbnailRead(tagTHUMBNAIL& entry, tagTHUMBPICTURE&& read)
+{
+    entry.reading = false;
+    entry.picture.Free();
+    if (read.result != ThumbnailRead::Loaded || read.picture.isNull()) {
+        entry.failed = read.stamp;
+        entry.pictureRect.SetRectEmpty();
+        return;
+    }
+    entry.picture.Image() = std::move(read.picture);
+    entry.stamp = read.stamp;
+    entry.failed.reset();
+    FitThumbnailPicture(entry);
 }

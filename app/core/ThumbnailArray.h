@@ -4,11 +4,14 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Geometry.h"
 #include "platform/ThumbnailReader.h"
+
+struct tagTHUMBPICTURE;
 
 // One label of the thumbnail array.
 struct tagTHUMBNAIL {
@@ -18,6 +21,11 @@ struct tagTHUMBNAIL {
     CBitmap picture; // the thumbnail, resized to its picture rectangle
     CRect pictureRect; // where the picture is drawn, in list coordinates
     ThumbnailStamp stamp; // the files the picture was read from
+    bool reading = false; // its picture is being read, off the window's thread
+    // The files as they were when a read found no picture in them (no
+    // label, no thumbnail, an old one, an unreadable one): the picture is
+    // not read again until they change.
+    std::optional<ThumbnailStamp> failed;
 };
 
 // The label files of one folder with their loaded pictures. It outlives the
@@ -74,7 +82,14 @@ bool FillThumbnailArray(CThumbnailArray& array, const QString& folder, int cellW
 // less 5 pixels left, top and right and 25 at the bottom, aspect kept, centred.
 CRect FitThumbnail(const CRect& cell, int pictureWidth, int pictureHeight);
 
-// Reads the entry's picture when it has none and its label exists, then fits
-// it into its cell, resizing the bitmap only when its size changes. An entry
-// without a picture keeps an empty picture rectangle.
-void LoadThumbnailPicture(tagTHUMBNAIL& entry);
+// Whether the entry's picture is to be read: it has none, none is being
+// read, and its files are not those a read found no picture in.
+bool ThumbnailReadWanted(const tagTHUMBNAIL& entry);
+
+// Fits the entry's picture into its cell, resizing the bitmap only when its
+// size changes. An entry without a picture keeps an empty picture rectangle.
+void FitThumbnailPicture(tagTHUMBNAIL& entry);
+
+// Takes the read of the entry's picture: a picture is fitted into its cell;
+// a read without one is remembered with the files it was made under.
+void TakeThumbnailRead(tagTHUMBNAIL& entry, tagTHUMBPICTURE&& read);

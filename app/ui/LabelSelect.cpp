@@ -9,10 +9,9 @@
 
 #include "model/Helpers.h"
 #include "model/SignData.h"
-#include "platform/Bitmap.h"
 #include "platform/MessageBox.h"
+#include "platform/ThumbListLoader.h"
 #include "platform/ThumbnailReader.h"
-#include "platform/WaitCursor.h"
 
 CLabelPreview::CLabelPreview(QWidget* parent)
     : QFrame(parent)
@@ -70,6 +69,7 @@ QStringList LabelFileFilters()
 
 CLabelSelect::CLabelSelect(QWidget* parent, bool open, const QString& fileName, bool multiSelect)
     : QFileDialog(parent)
+    , m_loader(std::make_unique<CThumbListLoader>([this](tagTHUMBPICTURE&& read) { OnPreviewRead(std::move(read)); }))
 {
     setObjectName(QStringLiteral("455"));
     setOption(QFileDialog::DontUseNativeDialog);
@@ -98,8 +98,10 @@ CLabelSelect::CLabelSelect(QWidget* parent, bool open, const QString& fileName, 
         grid->addWidget(m_preview, 0, grid->columnCount(), grid->rowCount(), 1);
 
     connect(this, &QFileDialog::currentChanged, this, &CLabelSelect::UpdatePreview);
-    connect(this, &QFileDialog::directoryEntered, m_preview, &CLabelPreview::Clear);
+    connect(this, &QFileDialog::directoryEntered, this, &CLabelSelect::ClearPreview);
 }
+
+CLabelSelect::~CLabelSelect() = default;
 
 int CLabelSelect::DoModal()
 {
@@ -125,14 +127,35 @@ int CLabelSelect::GetFilterIndex() const
 
 void CLabelSelect::UpdatePreview(const QString& path)
 {
-    m_preview->Clear();
+    ClearPreview();
     const QFileInfo info(path);
     if (path.isEmpty() || path.contains(QLatin1Char('*')) || !info.exists() || info.isDir())
         return;
-    CWaitCursor wait;
-    CBitmap picture;
-    if (ReadLabelThumbnail(path, picture) == ThumbnailRead::Loaded)
-        m_preview->SetPicture(picture.Image());
+    m_previewPath = path;
+    // A read of it on its way shows when it comes.
+    if (m_loader->IsReading(path))
+        return;
+    const auto failed = m_failed.constFind(path);
+    if (failed != m_failed.constEnd() && *failed == ReadThumbnailStamp(path))
+        return;
+    m_loader->Start({ { 0, path } }, {});
+}
+
+void CLabelSelect::ClearPreview()
+{
+    m_previewPath.clear();
+    m_preview->Clear();
+}
+
+void CLabelSelect::OnPreviewRead(tagTHUMBPICTURE&& read)
+{
+    if (read.result != ThumbnailRead::Loaded || read.picture.isNull()) {
+        m_failed.insert(read.path, read.stamp);
+        return;
+    }
+    m_failed.remove(read.path);
+    if (read.path == m_previewPath)
+        m_preview->SetPicture(read.picture);
 }
 
 void CLabelSelect::accept()

@@ -2,10 +2,17 @@
 
 #include <QFileDialog>
 #include <QFrame>
+#include <QHash>
 #include <QImage>
 #include <QStringList>
 
+#include <memory>
+
+#include "platform/ThumbnailReader.h"
+
+class CThumbListLoader;
 struct LabelSaveChoice;
+struct tagTHUMBPICTURE;
 
 // The preview area beside the label file dialog (control 1178): the
 // thumbnail of the label under the cursor, fitted and centred.
@@ -43,6 +50,8 @@ public:
     // in the given file's folder when that file exists, else in the folder
     // last used for labels.
     CLabelSelect(QWidget* parent, bool open, const QString& fileName = QString(), bool multiSelect = false);
+    // Waits for no read of a preview.
+    ~CLabelSelect() override;
 
     // IDOK or IDCANCEL.
     int DoModal();
@@ -54,15 +63,28 @@ public:
     int GetFilterIndex() const;
 
     CLabelPreview* Preview() const { return m_preview; }
-    // Shows the thumbnail of the path: nothing for a missing name, a folder,
-    // an empty name or a wildcard, nor for a picture older than its label.
+    // Shows the thumbnail of the path once a thread beside the window's has
+    // read it, the preview empty meanwhile: nothing for a missing name, a
+    // folder, an empty name or a wildcard, nor for a picture older than its
+    // label. A label whose read found no picture is not read again while it
+    // and its thumbnail stay as they were.
     void UpdatePreview(const QString& path);
+    // The preview's reads; tests give it a read of their own.
+    CThumbListLoader& PreviewLoader() const { return *m_loader; }
 
 public slots:
     void accept() override;
 
 private:
+    void OnPreviewRead(tagTHUMBPICTURE&& read);
+    void ClearPreview();
+
     CLabelPreview* m_preview = nullptr;
+    std::unique_ptr<CThumbListLoader> m_loader;
+    // The label whose picture the preview shows or waits for.
+    QString m_previewPath;
+    // The labels whose reads found no picture, with the files they were made under.
+    QHash<QString, ThumbnailStamp> m_failed;
 };
 
 // The four label file filters in their order, as the dialog offers them.

@@ -14,11 +14,22 @@
 
 #include "model/SignData.h"
 #include "platform/ProgressDialog.h"
+#include "platform/ThumbListLoader.h"
 #include "platform/ThumbPane.h"
 #include "platform/WaitCursor.h"
 
+namespace
+{
+CRect FitInCell(const CRect& cell, QSize picture)
+{
+    return FitThumbnail(cell, picture.width(), picture.height());
+}
+}
+
 CThumbList::CThumbList(QWidget* parent)
     : QAbstractScrollArea(parent)
+    , m_loader(std::make_unique<CThumbListLoader>(
+          [this](tagTHUMBPICTURE&& read) { OnPictureRead(std::move(read)); }, FitInCell))
 {
     setObjectName(QStringLiteral("1234"));
     setWindowTitle(QStringLiteral("ThumbList"));
@@ -27,10 +38,21 @@ CThumbList::CThumbList(QWidget* parent)
     ThumbPane::SetUp(*this);
 }
 
+CThumbList::~CThumbList()
+{
+    // The array outlives the list: an entry whose picture this list was
+    // waiting for is read again by the next one.
+    for (int i = 0; i < g_ThumbnailArray.GetSize(); ++i)
+        g_ThumbnailArray.GetAt(i)->reading = false;
+}
+
 void CThumbList::Fill(const QString& folder)
 {
     CWaitCursor wait;
-    FillThumbnailArray(g_ThumbnailArray, folder, g_cxThumb, g_cyThumb);
+    if (FillThumbnailArray(g_ThumbnailArray, folder, g_cxThumb, g_cyThumb)) {
+        m_loader->Cancel();
+        m_reading = 0;
+    }
 }
 
 void CThumbList::Layout(int first, int count, bool load)
@@ -55,13 +77,54 @@ void CThumbList::Layout(int first, int count, bool load)
         entry->cell = grid.Cell(i);
         lastRow = i / grid.columns;
         if (load)
-            LoadThumbnail(*entry);
+            LoadThumbnail(i);
         progress.StepIt();
     }
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     m_content = grid.ContentSize(lastRow, extent);
     UpdateScrollBars();
+    m_loader->Prioritise(InView());
     progress.DestroyWindow();
+}
+
+void CThumbList::LoadThumbnail(int index)
+{
+    tagTHUMBNAIL* entry = g_ThumbnailArray.GetAt(index);
+    if (!entry)
+        return;
+    FitThumbnailPicture(*entry);
+    if (!ThumbnailReadWanted(*entry))
+        return;
+    entry->reading = true;
+    ++m_reading;
+    // Fitted to the cell it is read for; a cell laid out anew refits it.
+    m_loader->SetCellSize(QSize(entry->cell.Width(), entry->cell.Height()));
+    m_loader->Add({ index, entry->path });
+}
+
+void CThumbList::OnPictureRead(tagTHUMBPICTURE&& read)
+{
+    // A picture for an array filled since.
+    if (read.generation != m_loader->Generation())
+        return;
+    m_reading = std::max(m_reading - 1, 0);
+    tagTHUMBNAIL* entry = g_ThumbnailArray.GetAt(read.index);
+    if (entry && entry->reading && entry->path == read.path) {
+        TakeThumbnailRead(*entry, std::move(read));
+        viewport()->update(entry->cell.ToQRect().translated(m_origin));
+    }
+    if (m_reading == 0)
+        emit PicturesRead();
+}
+
+std::vector<int> CThumbList::InView() const
+{
+    const QRect visible = viewport()->rect().translated(-m_origin);
+    std::vector<int> indices;
+    for (int i = 0; i < g_ThumbnailArray.GetSize(); ++i)
+        if (visible.intersects(g_ThumbnailArray.GetAt(i)->cell.ToQRect()))
+            indices.push_back(i);
+    return indices;
 }
 
 void CThumbList::UpdateScrollBars()
@@ -79,6 +142,8 @@ void CThumbList::scrollContentsBy(int, int)
 {
     m_origin = ThumbPane::Origin(*this);
     viewport()->update();
+    if (m_reading > 0)
+        m_loader->Prioritise(InView());
 }
 
 int CThumbList::HitTest(const QPoint& point)
@@ -163,12 +228,14 @@ void CThumbList::paintEvent(QPaintEvent*)
     QPainter painter(viewport());
     const int ascent = ThumbPane::BeginPaint(painter, viewport()->rect(), m_origin);
     const int limit = CaptionLimit();
+    const QRect visible = viewport()->rect().translated(-m_origin);
     for (int i = 0; i < g_ThumbnailArray.GetSize(); ++i) {
         tagTHUMBNAIL* entry = g_ThumbnailArray.GetAt(i);
         painter.drawText(ThumbPane::CaptionPoint(entry->cell, ascent), ShortenCaption(entry->caption, limit));
-        // A picture missing so far may have been written since.
-        if (!entry->picture.IsAllocated())
-            LoadThumbnail(*entry);
+        // A picture missing so far may have been written since; it is read
+        // when its cell comes into view.
+        if (!entry->picture.IsAllocated() && visible.intersects(entry->cell.ToQRect()))
+            LoadThumbnail(i);
         if (entry->picture.IsAllocated() && !entry->pictureRect.IsRectEmpty())
             painter.drawImage(entry->pictureRect.TopLeft(), entry->picture.Image());
     }

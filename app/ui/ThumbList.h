@@ -4,14 +4,23 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 #include "app/core/ThumbnailArray.h"
 #include "platform/ThumbPane.h"
 
+class CThumbListLoader;
 class QLabel;
+struct tagTHUMBPICTURE;
 
 // The label files of one folder as a grid of cells, each with the label's
 // thumbnail and its file name, over the process-wide thumbnail array. A click
 // on a cell chooses that label: the list records it and tells its dialog.
+// The pictures are read on threads beside the window's, those in view first,
+// and drawn as they come; until then a cell shows its caption alone, as one
+// without a picture does. A read that found no picture is not made again
+// while the label and its thumbnail stay as they were.
 class CThumbList : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -21,8 +30,12 @@ public:
     using enum ThumbPane::ScrollRequest;
 
     explicit CThumbList(QWidget* parent = nullptr);
+    // Waits for no read: the pictures still to come are dropped, and the
+    // array's entries are free to be read by the next list.
+    ~CThumbList() override;
 
-    // Lists the folder's label files into the array (kept when unchanged).
+    // Lists the folder's label files into the array (kept when unchanged;
+    // when rebuilt, the pictures still to come for the old one are dropped).
     void Fill(const QString& folder);
     int GetCount() const { return g_ThumbnailArray.GetSize(); }
     // Lays out every cell and loads its picture.
@@ -31,7 +44,13 @@ public:
     // end), loading their pictures when asked, with a progress window; then
     // the content size and the scroll bars.
     void Layout(int first, int count, bool load);
-    void LoadThumbnail(tagTHUMBNAIL& entry) { LoadThumbnailPicture(entry); }
+    // Fits the entry's picture into its cell; without one, asks for it to be
+    // read when ThumbnailReadWanted says so.
+    void LoadThumbnail(int index);
+    // How many pictures asked for have not come yet.
+    int ReadingCount() const { return m_reading; }
+    // Its reads; tests give it a read of their own.
+    CThumbListLoader& Loader() const { return *m_loader; }
     // The entry whose cell holds the point of the visible area, or -1; the
     // tooltip takes the entry's caption.
     int HitTest(const QPoint& point);
@@ -58,6 +77,8 @@ public:
 signals:
     // A cell was clicked: its label is the selection.
     void LabelChosen();
+    // The last picture asked for has come.
+    void PicturesRead();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -73,6 +94,12 @@ protected:
 private:
     void MakeToolTip();
     void HideToolTip();
+    void OnPictureRead(tagTHUMBPICTURE&& read);
+    // The cells in view, in the array's order.
+    std::vector<int> InView() const;
+
+    std::unique_ptr<CThumbListLoader> m_loader;
+    int m_reading = 0;
 
     QSize m_spacing;
     QSize m_content;

@@ -16,6 +16,7 @@
 #include "app/splash/SplashScreen.h"
 #include "browser/Halvane.h"
 #include "browser/MainFrame.h"
+#include "platform/ProcessLocale.h"
 #include "platform/Profile.h"
 
 int main(int argc, char** argv)
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     QTemporaryDir data(QDir::tempPath() + QStringLiteral("/Quorvane ZPL-XXXXXX"));
     qputenv("QUORVANE_DATA", data.path().toLocal8Bit());
     QApplication application(argc, argv);
+    SetProgramLocale();
     if (argc < 2) {
         std::fprintf(stderr, "usage: quorvane_grab_browser OUTPUT_FOLDER\n");
         return 2;

@@ -22,6 +22,7 @@
 #include "model/ElementList.h"
 #include "model/LogFont.h"
 #include "model/SerialClasses.h"
+#include "platform/ProcessLocale.h"
 #include "platform/Profile.h"
 #include "printing/Printer.h"
 
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
     for (const char* name : { "QUORVANE_CONFIG", "QUORVANE_DATA", "XDG_CACHE_HOME" })
         qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toLocal8Bit());
     QApplication application(argc, argv);
+    SetProgramLocale();
     if (argc < 2) {
         std::fprintf(stderr, "usage: quorvane_grab_designer OUTPUT_FOLDER\n");
         return 2;

@@ -25,6 +25,7 @@
 #include "model/SerialClasses.h"
 #include "model/SignData.h"
 #include "model/Text.h"
+#include "platform/ProcessLocale.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
 #include "variables/Calculation.h"
@@ -115,6 +116,7 @@ int main(int argc, char** argv)
     qputenv("QUORVANE_CONFIG", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("QUORVANE_DATA", (home.path() + QStringLiteral("/data")).toLocal8Bit());
     QGuiApplication app(argc, argv);
+    SetProgramLocale();
     if (argc < 2) {
         std::fprintf(stderr, "usage: quorvane_make_samples OUTPUT_FOLDER\n");
         return 2;

@@ -11,7 +11,6 @@
 
 #include "browser/FileView.h"
 #include "browser/ThumbList.h"
-#include "browser/ThumbListQueue.h"
 #include "platform/Bitmap.h"
 #include "platform/ThumbnailReader.h"
 #include "tests/browser/BrowserFixture.h"
@@ -453,37 +452,5 @@ TEST_F(ThumbListTest, PicturesOfAFolderLeftBeforeTheyCameAreDropped)
         ASSERT_FALSE(cell.picture.isNull()) << i;
         EXPECT_EQ(cell.picture.pixelColor(cell.picture.width() / 2, cell.picture.height() / 2), QColor(Qt::blue)) << i;
     }
-}
-
-TEST(ThumbListQueue, TheCellsInViewGoFirstAndTheOthersKeepTheirOrder)
-{
-    CThumbListQueue queue;
-    std::vector<tagTHUMBREAD> reads;
-    for (int i = 0; i < 8; ++i)
-        reads.push_back({ i, QString::number(i) });
-    queue.Reset(reads);
-    const auto take = [&queue](int n) {
-        std::vector<int> taken;
-        while (n-- > 0)
-            if (const auto read = queue.Take())
-                taken.push_back(read->index);
-        return taken;
-    };
-    EXPECT_EQ(take(1), std::vector<int> { 0 });
-    // Cells in the order they waited; cells taken already, unknown or negative
-    // change nothing.
-    queue.Prioritise({ 6, 3, 0, 42, -1 });
-    EXPECT_EQ(take(3), (std::vector<int> { 3, 6, 1 }));
-    // A cell read again at a new size joins at the back, unless it is in view.
-    queue.Add({ 0, QStringLiteral("0") });
-    EXPECT_EQ(queue.Count(), 5);
-    queue.Prioritise({ 0 });
-    EXPECT_EQ(take(10), (std::vector<int> { 0, 2, 4, 5, 7 }));
-    EXPECT_TRUE(queue.IsEmpty());
-    EXPECT_FALSE(queue.Take());
-
-    queue.Reset(reads);
-    queue.Reset({});
-    EXPECT_TRUE(queue.IsEmpty());
 }
 }

@@ -7,6 +7,7 @@
 #include "app/core/Quorvane.h"
 #include "model/LogFont.h"
 #include "model/SerialClasses.h"
+#include "platform/ProcessLocale.h"
 #include "platform/StringTable.h"
 #include "tests/common/TestSupport.h"
 
@@ -22,6 +23,12 @@ int main(int argc, char** argv)
     qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    SetProgramLocale();
+    const QString sessionLocale = SessionChildLocale();
+    if (!sessionLocale.isEmpty() && !SessionLocaleInstalled(sessionLocale)) {
+        fprintf(stderr, "The locale %s is not installed: the session cannot run in it.\n", qPrintable(sessionLocale));
+        return 1;
+    }
     if (!LoadResourceModule(QStringLiteral(QUORVANE_TEST_RCC))) {
         fprintf(stderr, "Unable to load resources.\n");
         return 1;

@@ -1,11 +1,13 @@
 #include "tests/common/TestSupport.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -149,6 +152,57 @@ void RunTestProgramEnd()
     auto calls = std::move(ProgramEndCalls());
     for (auto it = calls.rbegin(); it != calls.rend(); ++it)
         (*it)();
+}
+
+namespace
+{
+const char kSessionChildVariable[] = "QUORVANE_TEST_SESSION_LOCALE";
+}
+
+QString SessionChildLocale()
+{
+    return qEnvironmentVariable(kSessionChildVariable);
+}
+
+bool SessionLocaleInstalled(const QString& lang)
+{
+    // The program sets every category but numbers from the session; a
+    // locale the system lacks leaves them all at "C".
+    const char* messages = std::setlocale(LC_MESSAGES, nullptr);
+    return messages && QString::fromLocal8Bit(messages) == lang;
+}
+
+bool RunTestsInSession(const QString& lang, const QString& filter, QByteArray& output)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : { "LC_ALL", "LC_NUMERIC", "LC_MESSAGES", "LC_CTYPE", "LANGUAGE" })
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("LANG"), lang);
+    env.insert(QString::fromLatin1(kSessionChildVariable), lang);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + filter });
+    // The children start servers of their own; a loaded machine gives them time.
+    if (!child.waitForStarted(60000) || !child.waitForFinished(600000)) {
+        child.kill();
+        child.waitForFinished();
+        output = child.readAll() + "\nThe child did not end.";
+        return false;
+    }
+    output = child.readAll();
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && output.contains("[  PASSED  ]")
+        && !output.contains("[  FAILED  ]");
+}
+
+::testing::AssertionResult PassInSession(const QString& lang, const QString& filter)
+{
+    QByteArray output;
+    if (RunTestsInSession(lang, filter, output))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << filter.toStdString() << " under LANG=" << lang.toStdString() << ":\n"
+                                         << output.constData();
 }
 
 QString TestDataPath(const QString& name) { return QStringLiteral(QUORVANE_TEST_DATA "/") + name; }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
 #include <initializer_list>
@@ -109,6 +111,22 @@ public:
 private:
     QLocale m_old;
 };
+
+// The session locale of a test program that runs tests again in a child
+// (RunTestsInSession); empty in every other test program.
+QString SessionChildLocale();
+// Whether the C library really runs in the child's session locale: false
+// when the system lacks that locale, whatever LANG says (Qt's own locale
+// follows LANG even then). The test main ends such a child with a failure.
+bool SessionLocaleInstalled(const QString& lang);
+// Runs the tests that the filter names, disabled ones included, again in a
+// child of this test program whose session locale is lang ("de_DE.UTF-8"),
+// set in LANG alone as a desktop session sets it. The child fails, rather
+// than passes, on a system without that locale. True when the child ran
+// some test and every one passed; output holds what it printed.
+bool RunTestsInSession(const QString& lang, const QString& filter, QByteArray& output);
+// The same as an assertion that shows the child's output when it fails.
+::testing::AssertionResult PassInSession(const QString& lang, const QString& filter);
 
 // The system's text for an error number ("No space left on device").
 QString SystemErrorText(int code);

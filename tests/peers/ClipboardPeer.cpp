@@ -26,6 +26,7 @@
 #include "model/SerialClasses.h"
 #include "model/SignData.h"
 #include "model/Text.h"
+#include "platform/ProcessLocale.h"
 #include "platform/StringTable.h"
 #include "tests/common/LabelStock.h"
 
@@ -90,6 +91,7 @@ int Paste(CMainFrame& frame, CSignData& document, const QStringList& args)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    SetProgramLocale();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 4)
         return 64;

@@ -16,6 +16,7 @@
 #include "model/Image.h"
 #include "platform/Bitmap.h"
 #include "platform/PictureReader.h"
+#include "platform/ProcessLocale.h"
 #include "platform/ThumbnailReader.h"
 
 namespace
@@ -46,6 +47,7 @@ int main(int argc, char* argv[])
     if (argc != 3)
         return 64;
     QGuiApplication app(argc, argv);
+    SetProgramLocale();
     // What is measured is memory: a loaded machine must not end the read on
     // the clock first. The processor time stays bounded as ever.
     SetPictureReadClockMs(120000);

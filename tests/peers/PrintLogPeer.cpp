@@ -15,11 +15,13 @@
 #include <cstdio>
 
 #include "platform/MessageBox.h"
+#include "platform/ProcessLocale.h"
 #include "printing/PrintLog.h"
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    SetProgramLocale();
     const QStringList args = QCoreApplication::arguments();
     bool ok = false;
     const int records = args.size() == 4 ? args[2].toInt(&ok) : 0;

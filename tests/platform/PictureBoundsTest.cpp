@@ -1,6 +1,7 @@
 // The pictures the program decodes itself are bounded before and while they
 // are decoded: a JPEG whose scans would hold the program is refused before a
-// scan is decoded, and a read that runs past the picture clock is stopped.
+// scan is decoded, an arithmetic-coded one at once, and a read that runs past
+// the picture clock is stopped.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -32,8 +33,8 @@ jpeg_scan_info Scan(std::initializer_list<int> components, int ss, int se, int a
 
 // A picture written by libjpeg: grey or colour, flat or with a pattern, with
 // the scans given, or libjpeg's own progression, or one baseline scan.
-QByteArray WriteJpeg(
-    int side, int components, bool flat, const std::vector<jpeg_scan_info>& scans = {}, bool progression = false)
+QByteArray WriteJpeg(int side, int components, bool flat, const std::vector<jpeg_scan_info>& scans = {},
+    bool progression = false, bool arithmetic = false)
 {
     jpeg_compress_struct info {};
     jpeg_error_mgr errors {};
@@ -54,6 +55,7 @@ QByteArray WriteJpeg(
         info.scan_info = scans.data();
         info.num_scans = int(scans.size());
     }
+    info.arith_code = arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> row(size_t(side) * size_t(components));
     while (info.next_scanline < info.image_height) {
@@ -127,6 +129,10 @@ TEST_F(PictureBoundsTest, AJpegWhoseScansWouldHoldTheProgramIsRefusedBeforeItIsD
         { "libjpeg's progression for colour", WriteJpeg(2048, 3, false, {}, true), CBitmap::kLoadOk },
         { "a scan repeated within the bounds", RepeatedScans(64, kMaxJpegScans - 2), CBitmap::kLoadOk },
         { "a scan repeated once beyond them", RepeatedScans(64, kMaxJpegScans - 1), CBitmap::kLoadTooLarge },
+        // libjpeg decodes arithmetic coding at several times the cost of the
+        // same picture's Huffman coding; pictures do not use it.
+        { "arithmetic coding", WriteJpeg(64, 3, false, {}, false, true), CBitmap::kLoadBadFormat },
+        { "arithmetic coding, progressive", WriteJpeg(64, 3, false, {}, true, true), CBitmap::kLoadBadFormat },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

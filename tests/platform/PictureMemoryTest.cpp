@@ -1,7 +1,7 @@
 // What one picture read costs the process that reads it, through each of the
 // program's callers (a picture element, a stock's background, a label's
-// thumbnail): a small file that would inflate to far more than its pixels
-// costs no more than a plain picture. Each read runs in a process of its own
+// thumbnail): a small file that would inflate to far more than its pixels,
+// or a picture padded far past its end, costs no more than a plain picture. Each read runs in a process of its own
 // (picture_peer), which tells the peak of its memory that the kernel counted.
 #include <gtest/gtest.h>
 
@@ -97,6 +97,23 @@ QByteArray ManySampleTiff(const QString& path, int side)
     return ReadFileBytes(path);
 }
 
+// A flat grey PNG of side x side pixels; padded, the file is then made a
+// gigabyte long by a hole past its end, which costs the disk nothing.
+QString FlatPng(const QString& path, int side, bool padded)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(quint32(side), header.data());
+    qToBigEndian<quint32>(quint32(side), header.data() + 4);
+    header[8] = 8;
+    const QByteArray rows(qsizetype(side) * (side + 1), '\0');
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header)
+        + PngChunk("IDAT", qCompress(rows, 9).mid(4)) + PngChunk("IEND", QByteArray());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || (padded && !file.resize(1LL << 30)))
+        return {};
+    return path;
+}
+
 class PictureMemoryTest : public ::testing::Test
 {
 protected:
@@ -118,6 +135,9 @@ TEST_F(PictureMemoryTest, APictureThatWouldInflateCostsNoMoreThanAPlainOne)
     ASSERT_LT(inflating.size(), 200 * 1024);
     const QString tiffPath = m_dir.filePath(QStringLiteral("samples.tif"));
     ASSERT_FALSE(ManySampleTiff(tiffPath, 1500).isEmpty());
+    const QString large = FlatPng(m_dir.filePath(QStringLiteral("large.png")), 8000, false);
+    const QString padded = FlatPng(m_dir.filePath(QStringLiteral("padded.png")), 8000, true);
+    ASSERT_FALSE(large.isEmpty() || padded.isEmpty());
     const struct {
         const char* what;
         const char* how;
@@ -135,6 +155,8 @@ TEST_F(PictureMemoryTest, APictureThatWouldInflateCostsNoMoreThanAPlainOne)
         { "an icon holding the PNG", "picture", Write(QStringLiteral("plain.ico"), IconHoldingPng(plain)),
             Write(QStringLiteral("text.ico"), IconHoldingPng(inflating)) },
         { "a TIFF of a hundred samples a pixel", "picture", Write(QStringLiteral("plain.png"), plain), tiffPath },
+        { "a PNG of 8000 x 8000 padded to a gigabyte", "picture", large, padded },
+        { "the zip export's check of that PNG", "export", large, padded },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

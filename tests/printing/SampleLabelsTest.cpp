@@ -1,6 +1,5 @@
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 #include <QPainter>
 
 #include "app/core/Preferences.h"
@@ -12,6 +11,7 @@
 #include "model/AllergenList.h"
 #include "printing/PrintRun.h"
 #include "tests/barcode/BarcodeTestSupport.h"
+#include "tests/common/TestSupport.h"
 #include "tests/printing/PrintJobFixture.h"
 #include "tests/printing/ZplGraphicReader.h"
 #include "variables/DataTree.h"
@@ -335,22 +335,8 @@ TEST_F(SampleLabelsTest, ProductPricesUnderEitherDecimalSeparator)
 // program meets it: the test runs itself again with LANG=de_DE.UTF-8.
 TEST_F(SampleLabelsTest, ProductPriceInAGermanSession)
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("LC_ALL"));
-    env.remove(QStringLiteral("LC_NUMERIC"));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
-    env.insert(QStringLiteral("QUORVANE_TEST_LOCALE_CHILD"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--gtest_also_run_disabled_tests"),
-            QStringLiteral("--gtest_filter=SampleLabelsSessionLocale.DISABLED_PrintsTheProductLabel") });
-    ASSERT_TRUE(child.waitForStarted(10000));
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.constData();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.constData();
+    EXPECT_TRUE(PassInSession(
+        QStringLiteral("de_DE.UTF-8"), QStringLiteral("SampleLabelsSessionLocale.DISABLED_PrintsTheProductLabel")));
 }
 
 // Every sample's barcode, on its label as it prints with all that is drawn
@@ -401,7 +387,7 @@ class SampleLabelsSessionLocale : public SampleLabelsTest
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariable("QUORVANE_TEST_LOCALE_CHILD").isEmpty())
+        if (SessionChildLocale().isEmpty())
             GTEST_SKIP() << "started only by ProductPriceInAGermanSession";
         SampleLabelsTest::SetUp();
         CScriptLocale::Reset();

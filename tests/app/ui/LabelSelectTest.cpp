@@ -13,7 +13,9 @@
 #include "model/ElementList.h"
 #include "model/Paper.h"
 #include "model/SignData.h"
+#include "platform/ThumbListLoader.h"
 #include "platform/ThumbnailReader.h"
+#include "tests/common/ReadGate.h"
 #include "tests/common/TestSupport.h"
 
 namespace
@@ -106,7 +108,7 @@ TEST_F(LabelSelectTest, ThePreviewShowsTheLabelsThumbnailFittedAndCentred)
     EXPECT_EQ(preview->PreviewRect(), preview->rect().adjusted(10, 10, -10, -10));
 
     emit dialog.currentChanged(label);
-    ASSERT_TRUE(preview->HasPicture());
+    ASSERT_TRUE(ServeEventsUntil([preview] { return preview->HasPicture(); }));
     const QRect area = preview->PreviewRect();
     const QRect picture = preview->PictureRect();
     // A 2:1 label fills the area's width, centred down it.
@@ -119,12 +121,15 @@ TEST_F(LabelSelectTest, ThePreviewShowsTheLabelsThumbnailFittedAndCentred)
     // A folder, a wildcard or a missing name shows nothing; so does a new folder.
     for (const QString& path : { m_dir.path(), Path("*.lab"), Path("gone.labz"), QString() }) {
         emit dialog.currentChanged(label);
-        ASSERT_TRUE(preview->HasPicture());
+        ASSERT_TRUE(ServeEventsUntil([preview] { return preview->HasPicture(); }));
         dialog.UpdatePreview(path);
         EXPECT_FALSE(preview->HasPicture()) << path.toStdString();
     }
     emit dialog.currentChanged(label);
     emit dialog.directoryEntered(m_last.path());
+    EXPECT_FALSE(preview->HasPicture());
+    // Nor does the picture that was on its way.
+    ASSERT_TRUE(ServeEventsUntil([&dialog, label] { return !dialog.PreviewLoader().IsReading(label); }));
     EXPECT_FALSE(preview->HasPicture());
 
     // A thumbnail older than its label is not the label's picture.
@@ -133,7 +138,79 @@ TEST_F(LabelSelectTest, ThePreviewShowsTheLabelsThumbnailFittedAndCentred)
     thumb.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime);
     thumb.close();
     dialog.UpdatePreview(label);
+    ASSERT_TRUE(ServeEventsUntil([&dialog, label] { return !dialog.PreviewLoader().IsReading(label); }));
     EXPECT_FALSE(preview->HasPicture());
+}
+
+TEST_F(LabelSelectTest, ThePreviewIsReadBesideTheWindowAndAClosingDialogWaitsForNoRead)
+{
+    const QString label = SavedLabel(QStringLiteral("crate.labz"));
+    const auto held = ReadGate::Shut();
+    {
+        CLabelSelect dialog(nullptr, true);
+        dialog.PreviewLoader().SetReader(ReadGate::Reader(held));
+        dialog.show();
+        emit dialog.currentChanged(label);
+        ASSERT_TRUE(held->WaitForEntered(1));
+        EXPECT_FALSE(dialog.Preview()->HasPicture());
+        // Away and back while it is held: the read under way shows it.
+        emit dialog.currentChanged(m_dir.path());
+        emit dialog.currentChanged(label);
+        held->Release();
+        ASSERT_TRUE(ServeEventsUntil([&dialog] { return dialog.Preview()->HasPicture(); }));
+        EXPECT_EQ(held->Entered(label), 1);
+    }
+
+    const auto gate = ReadGate::Shut();
+    {
+        CLabelSelect dialog(nullptr, true);
+        dialog.PreviewLoader().SetReader(ReadGate::Reader(gate));
+        QTimer::singleShot(0, &dialog, [&dialog, gate, label] {
+            emit dialog.currentChanged(label);
+            EXPECT_TRUE(gate->WaitForEntered(1));
+            dialog.reject();
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    // Closed and gone with its read still held.
+    EXPECT_EQ(gate->Left(), 0);
+    EXPECT_TRUE(gate->ReleaseAndDrain());
+}
+
+TEST_F(LabelSelectTest, APreviewThatFoundNoPictureIsReadOnceUntilItsFilesChange)
+{
+    const QString label = SavedLabel(QStringLiteral("crate.labz"));
+    const QString broken = Path("broken.labz");
+    for (const auto& [path, bytes] :
+        { std::pair { broken, QByteArray("label") }, std::pair { LabelThumbnailPath(broken), QByteArray(100, 'x') } }) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const auto gate = ReadGate::Open();
+    CLabelSelect dialog(nullptr, true);
+    dialog.PreviewLoader().SetReader(ReadGate::Reader(gate));
+    CLabelPreview* preview = dialog.Preview();
+    const auto readOf = [&dialog](const QString& path) {
+        return ServeEventsUntil([&dialog, path] { return !dialog.PreviewLoader().IsReading(path); });
+    };
+    emit dialog.currentChanged(broken);
+    ASSERT_TRUE(readOf(broken));
+    EXPECT_FALSE(preview->HasPicture());
+    emit dialog.currentChanged(label);
+    ASSERT_TRUE(ServeEventsUntil([preview] { return preview->HasPicture(); }));
+    emit dialog.currentChanged(broken);
+    EXPECT_FALSE(dialog.PreviewLoader().IsReading(broken)) << "not read again";
+    EXPECT_FALSE(preview->HasPicture());
+    EXPECT_EQ(gate->Entered(broken), 1);
+
+    // A new picture beside it is read.
+    QFile::remove(LabelThumbnailPath(broken));
+    ASSERT_TRUE(QFile::copy(LabelThumbnailPath(label), LabelThumbnailPath(broken)));
+    emit dialog.currentChanged(broken);
+    ASSERT_TRUE(ServeEventsUntil([preview] { return preview->HasPicture(); }));
+    EXPECT_EQ(gate->Entered(broken), 2);
 }
 
 TEST_F(LabelSelectTest, SaveModeTakesANewNameAndAsksBeforeReplacing)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,6 +28,9 @@
 #include "model/SignData.h"
 #include "platform/Profile.h"
 #include "platform/StringTable.h"
+#include "platform/ThumbListLoader.h"
+#include "tests/common/InflatingPng.h"
+#include "tests/common/ReadGate.h"
 #include "tests/common/TestSupport.h"
 
 namespace
@@ -371,4 +375,35 @@ TEST_F(LabelSelectionTest, TheWheelOverTheThumbnailsScrollsALineANotch)
     EXPECT_EQ(bar->value(), 2 * line);
     wheel(120);
     EXPECT_EQ(bar->value(), line);
+}
+
+TEST_F(LabelSelectionTest, TheGridShowsAndCancelsAtOnceWhileItsPicturesAreStillRead)
+{
+    // Thumbnails whose image data inflates to 64 MB past their 8 rows, each
+    // read held at the gate besides.
+    for (const char* name : { "a.labz", "b.labz" })
+        WriteBytes(LabelThumbnailPath(Label(QString::fromLatin1(name), 10, 1)), InflatingPng(64LL << 20));
+    const auto gate = ReadGate::Shut();
+    {
+        LabelSelection dialog;
+        dialog.SetFolder(m_dir.path());
+        dialog.ThumbList()->Loader().SetReader(ReadGate::Reader(gate));
+        QTimer::singleShot(0, &dialog, [&dialog, gate] {
+            // The first fill, as its timer makes it.
+            dialog.OnTimer();
+            EXPECT_TRUE(gate->WaitForEntered(1));
+            EXPECT_TRUE(dialog.ThumbList()->isVisible());
+            EXPECT_EQ(dialog.CountLabel()->text(), QStringLiteral("2"));
+            EXPECT_EQ(dialog.ThumbList()->ReadingCount(), 2);
+            dialog.ThumbList()->viewport()->grab();
+            dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    // Closed and gone with its reads still held.
+    EXPECT_EQ(gate->Left(), 0);
+    for (int i = 0; i < g_ThumbnailArray.GetSize(); ++i)
+        EXPECT_FALSE(g_ThumbnailArray.GetAt(i)->reading) << i;
+    EXPECT_TRUE(gate->ReleaseAndDrain());
 }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
 
@@ -19,6 +20,8 @@
 #include "model/ElementList.h"
 #include "model/Paper.h"
 #include "model/SignData.h"
+#include "platform/ThumbListLoader.h"
+#include "tests/common/ReadGate.h"
 #include "tests/common/TestSupport.h"
 
 namespace
@@ -104,10 +107,16 @@ protected:
         WriteThumbBytes(path, "label");
         return path;
     }
+    // The folder laid out, its pictures in.
     void FillAndShow()
     {
         m_list.Fill(m_dir.path());
         m_list.Show();
+        WaitForPictures();
+    }
+    void WaitForPictures()
+    {
+        ASSERT_TRUE(ServeEventsUntil([this] { return m_list.ReadingCount() == 0; }));
     }
     tagTHUMBNAIL* Entry(int i) const { return g_ThumbnailArray.GetAt(i); }
 
@@ -152,6 +161,7 @@ TEST_F(ThumbListTest, LabelFilesAreFoundByPatternIgnoringCase)
     m_list.Fill(empty.path());
     m_list.Show();
     EXPECT_EQ(m_list.GetCount(), 0);
+    EXPECT_EQ(m_list.ReadingCount(), 0);
 }
 
 TEST_F(ThumbListTest, ATwoToOneThumbnailIsDrawnFittedAndCentredInItsBox)
@@ -247,6 +257,7 @@ TEST_F(ThumbListTest, AnUnchangedFolderKeepsItsPictures)
 
     EXPECT_FALSE(FillThumbnailArray(g_ThumbnailArray, m_dir.path(), 128, 128));
     m_list.Show();
+    EXPECT_EQ(m_list.ReadingCount(), 0);
     EXPECT_EQ(Entry(0), first);
     EXPECT_EQ(Entry(0)->picture.Image().cacheKey(), key) << "neither read nor resized again";
 }
@@ -259,14 +270,14 @@ TEST_F(ThumbListTest, ChangedFoldersAndCellSizesGiveTheNewState)
     const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
     SetThumbWriteTime(a, before);
     SetThumbWriteTime(LabelThumbnailPath(a), before);
-    m_list.Fill(m_dir.path());
-    m_list.Show();
+    FillAndShow();
     ASSERT_EQ(Entry(0)->picture.Width(), 118);
 
     // Re-saved as a tall label: the same entry, its picture read again.
     Label(QStringLiteral("a.labz"), 500, 1000);
     EXPECT_FALSE(FillThumbnailArray(g_ThumbnailArray, m_dir.path(), 128, 128));
     m_list.Show();
+    WaitForPictures();
     EXPECT_EQ(Entry(0)->picture.Height(), 98);
     EXPECT_EQ(Entry(0)->picture.Width(), 49);
 
@@ -287,6 +298,7 @@ TEST_F(ThumbListTest, ChangedFoldersAndCellSizesGiveTheNewState)
     m_list.Fill(m_dir.path());
     EXPECT_EQ(g_ThumbnailArray.m_cellWidth, 200);
     m_list.Show();
+    WaitForPictures();
     EXPECT_EQ(Entry(1)->cell.Width(), 200);
     EXPECT_EQ(Entry(1)->path, Path("d.labz"));
     EXPECT_EQ(Entry(1)->picture.Width(), 190);
@@ -313,6 +325,7 @@ TEST_F(ThumbListTest, APictureOlderThanItsLabelShowsTheCaptionOnly)
     // Saved again: painting finds the new picture.
     SetThumbWriteTime(LabelThumbnailPath(path), QDateTime::currentDateTime().addSecs(5));
     m_list.viewport()->grab();
+    WaitForPictures();
     EXPECT_TRUE(Entry(0)->picture.IsAllocated());
     EXPECT_EQ(Entry(0)->pictureRect, CRect(18, 37, 136, 96));
 }
@@ -354,4 +367,106 @@ TEST_F(ThumbListTest, ShortExcessesScrollAndKeysScrollUpAndDown)
     EXPECT_EQ(bar->value(), 10);
     // A scrolled grid is hit where it shows.
     EXPECT_EQ(m_list.HitTest(QPoint(20, 154 - 10 + 1)), 4);
+}
+
+TEST_F(ThumbListTest, TheGridShowsWhileItsPicturesAreReadAndDrawsThemAsTheyCome)
+{
+    const QString a = Label(QStringLiteral("a.labz"));
+    const QString b = Label(QStringLiteral("b.labz"));
+    const auto gate = ReadGate::Shut();
+    m_list.Loader().SetReader(ReadGate::Reader(gate));
+    QSignalSpy done(&m_list, &CThumbList::PicturesRead);
+    m_list.Fill(m_dir.path());
+    m_list.Show();
+    // Back with a read held under way: the cells are laid out with their
+    // captions, and shown as cells without a picture are.
+    ASSERT_TRUE(gate->WaitForEntered(1));
+    EXPECT_EQ(m_list.ReadingCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(Entry(i)->reading) << i;
+        EXPECT_FALSE(Entry(i)->picture.IsAllocated()) << i;
+        EXPECT_TRUE(Entry(i)->pictureRect.IsRectEmpty()) << i;
+    }
+    QImage shot = m_list.viewport()->grab().toImage();
+    EXPECT_TRUE(InkBounds(shot, QRect(13, 13, 128, 128 - 20)).isEmpty());
+    EXPECT_FALSE(InkBounds(shot, QRect(13, 141 - 20, 128, 20)).isEmpty()) << "the caption";
+    // Painting again asks for no picture being read.
+    m_list.Show();
+    m_list.viewport()->grab();
+
+    gate->Release();
+    WaitForPictures();
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_EQ(gate->Entered(a), 1);
+    EXPECT_EQ(gate->Entered(b), 1);
+    EXPECT_EQ(Entry(1)->pictureRect, CRect(159, 37, 277, 96));
+    EXPECT_EQ(Entry(1)->picture.Width(), 118);
+    shot = m_list.viewport()->grab().toImage();
+    EXPECT_EQ(InkBounds(shot, QRect(13, 13, 128, 128 - 20)), QRect(18, 37, 118, 59));
+}
+
+TEST_F(ThumbListTest, ALabelWithoutAPictureIsReadOnceUntilItsFilesChange)
+{
+    // A picture that is no PNG, one larger than any thumbnail, one older than
+    // its label, and none at all.
+    const QString garbage = BareLabel(QStringLiteral("a-garbage.labz"));
+    WriteThumbBytes(LabelThumbnailPath(garbage), QByteArray(100, 'x'));
+    const QString large = BareLabel(QStringLiteral("b-large.labz"));
+    QImage(400, 10, QImage::Format_RGB32).save(LabelThumbnailPath(large), "PNG");
+    const QString old = Label(QStringLiteral("c-old.labz"));
+    SetThumbWriteTime(LabelThumbnailPath(old), QDateTime::currentDateTime().addSecs(-600));
+    const QString bare = BareLabel(QStringLiteral("d-bare.labz"));
+    const QStringList labels { garbage, large, old, bare };
+
+    const auto gate = ReadGate::Open();
+    m_list.Loader().SetReader(ReadGate::Reader(gate));
+    FillAndShow();
+    for (int round = 0; round < 3; ++round) {
+        m_list.viewport()->grab();
+        m_list.Show();
+        EXPECT_EQ(m_list.ReadingCount(), 0) << round;
+        QCoreApplication::processEvents();
+    }
+    for (int i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(gate->Entered(labels[i]), 1) << labels[i].toStdString();
+        EXPECT_FALSE(Entry(i)->picture.IsAllocated()) << i;
+        EXPECT_TRUE(Entry(i)->failed.has_value()) << i;
+    }
+
+    // Saved again, the label and its picture are new: the next paint reads it.
+    Label(QStringLiteral("a-garbage.labz"));
+    m_list.viewport()->grab();
+    WaitForPictures();
+    EXPECT_EQ(gate->Entered(garbage), 2);
+    EXPECT_TRUE(Entry(0)->picture.IsAllocated());
+    EXPECT_FALSE(Entry(0)->failed.has_value());
+    for (int i = 1; i < labels.size(); ++i)
+        EXPECT_EQ(gate->Entered(labels[i]), 1) << labels[i].toStdString();
+}
+
+TEST_F(ThumbListTest, AListEndedWhileAReadIsHeldWaitsForNoneAndItsPictureIsDropped)
+{
+    const QString a = Label(QStringLiteral("a.labz"));
+    // Hidden, the fixture's list paints nothing, so reads nothing, meanwhile.
+    m_list.hide();
+    const auto gate = ReadGate::Shut();
+    auto list = std::make_unique<CThumbList>();
+    list->resize(600, 400);
+    list->Loader().SetReader(ReadGate::Reader(gate));
+    list->Fill(m_dir.path());
+    list->Show();
+    ASSERT_TRUE(gate->WaitForEntered(1));
+    list.reset();
+    // Gone while its read is still held at the gate.
+    EXPECT_EQ(gate->Left(), 0);
+    EXPECT_FALSE(Entry(0)->reading) << "free for the next list";
+
+    ASSERT_TRUE(gate->ReleaseAndDrain());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Entry(0)->picture.IsAllocated()) << "nobody took the picture";
+    // The next list reads it.
+    m_list.show();
+    m_list.Show();
+    WaitForPictures();
+    EXPECT_TRUE(Entry(0)->picture.IsAllocated());
 }

@@ -6,8 +6,6 @@
 #include <optional>
 #include <vector>
 
-namespace halvane
-{
 // One cell's picture to read: the cell's place in the pane and its label.
 struct tagTHUMBREAD {
     int index = 0;
@@ -29,8 +27,9 @@ public:
     std::optional<tagTHUMBREAD> Take();
     bool IsEmpty() const { return m_reads.empty(); }
     int Count() const { return int(m_reads.size()); }
+    // Whether a read of that label waits.
+    bool Contains(const QString& path) const;
 
 private:
     std::deque<tagTHUMBREAD> m_reads;
 };
-}

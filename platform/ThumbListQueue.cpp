@@ -1,9 +1,7 @@
-#include "browser/ThumbListQueue.h"
+#include "platform/ThumbListQueue.h"
 
 #include <algorithm>
 
-namespace halvane
-{
 void CThumbListQueue::Reset(std::vector<tagTHUMBREAD> reads)
 {
     m_reads.assign(std::make_move_iterator(reads.begin()), std::make_move_iterator(reads.end()));
@@ -38,4 +36,8 @@ std::optional<tagTHUMBREAD> CThumbListQueue::Take()
     m_reads.pop_front();
     return read;
 }
+
+bool CThumbListQueue::Contains(const QString& path) const
+{
+    return std::any_of(m_reads.begin(), m_reads.end(), [&path](const tagTHUMBREAD& read) { return read.path == path; });
 }

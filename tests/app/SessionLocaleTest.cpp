@@ -1,0 +1,10 @@
+#include <gtest/gtest.h>
+
+#include "tests/common/TestSupport.h"
+
+// A version is no amount: it shows as it is written in every session.
+TEST(SessionLocaleTest, TheAboutBoxShowsTheVersionAsWrittenInAGermanSession)
+{
+    EXPECT_TRUE(PassInSession(
+        QStringLiteral("de_DE.UTF-8"), QStringLiteral("AboutDlg.*:SplashStartupTest.HelpMenuShowsTheAboutBox")));
+}
