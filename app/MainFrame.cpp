@@ -31,10 +31,12 @@
 #include "help/HelpSystem.h"
 #include "model/ElementList.h"
 #include "model/Helpers.h"
+#include "model/Image.h"
 #include "model/SignData.h"
 #include "model/UndoCtrl.h"
 #include "platform/FramePlacement.h"
 #include "platform/MessageBox.h"
+#include "platform/PictureWork.h"
 #include "platform/Profile.h"
 #include "platform/SessionEnd.h"
 #include "platform/StringTable.h"
@@ -565,6 +567,9 @@ bool CMainFrame::NewLabel()
 
 bool CMainFrame::OpenLabel(const QString& path)
 {
+    // The label's pictures, the stock's background and, in print mode, the
+    // print pane's are read within one allowance and named in one message.
+    const CPictureWork pictures(&CImage::ReportUnreadablePictures);
     if (!m_document->OnOpenDocument(path)) {
         // A read that failed emptied the label: the window then shows a new
         // untitled label, not the title, form or settings of the one before.

@@ -19,10 +19,15 @@
 #include <cstring>
 #include <vector>
 
+#include "model/ElementList.h"
 #include "model/Image.h"
+#include "model/SignData.h"
 #include "platform/Bitmap.h"
 #include "platform/DbTableReader.h"
+#include "platform/MessageBox.h"
 #include "platform/ThumbnailReader.h"
+#include "tests/common/EmptyGif.h"
+#include "tests/common/PictureLabel.h"
 #include "tests/common/PngChunk.h"
 #include "tests/common/WebpFile.h"
 
@@ -543,4 +548,85 @@ void WebpRealReadByQtInTheProgram(benchmark::State& state)
     }
 }
 BENCHMARK(WebpRealReadByQtInTheProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A label of a picture element for each file, written once.
+QString LabelOf(const QString& name, const QStringList& files)
+{
+    const QString path = BenchFile(name, QByteArray());
+    return WritePictureLabel(path, files) ? path : QString();
+}
+
+// Files of those bytes, one for each picture of a label of as many as the
+// benchmark's argument.
+QStringList BenchFiles(const QString& stem, const QByteArray& bytes, int count)
+{
+    QStringList files;
+    for (int i = 0; i < count; ++i)
+        files << BenchFile(stem.arg(i), bytes);
+    return files;
+}
+
+// Opens the label as the designer does, its one message answered unseen:
+// the time, the pictures it read, and what the open held beyond what the
+// process held before it.
+void OpenLabel(benchmark::State& state, const QString& label)
+{
+    if (label.isEmpty()) {
+        state.SkipWithError("the label could not be written");
+        return;
+    }
+    const MessageHandler shown = CurrentMessageHandler();
+    SetMessageHandler([](const MessageRequest&) { return IDOK; });
+    ClearPeak();
+    const double before = StatusMb("VmRSS:");
+    int read = 0;
+    for (auto _ : state) {
+        CSignData document;
+        if (!document.OnOpenDocument(label))
+            state.SkipWithError("the label did not open");
+        read = 0;
+        for (const auto& element : g_ElementList)
+            if (const auto* picture = DynamicDowncast<CImage>(element.get()))
+                read += picture->GetBitmap().IsAllocated() ? 1 : 0;
+        document.OnNewDocument();
+    }
+    SetMessageHandler(shown);
+    state.counters["pictures_read"] = read;
+    state.counters["peak_mb"] = StatusMb("VmHWM:") - before;
+}
+
+// The control: a label of plain 600 x 300 pictures.
+void LabelOfPlainPictures(benchmark::State& state)
+{
+    QImage image(600, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter(&image).fillRect(40, 40, 300, 150, Qt::black);
+    const int count = int(state.range(0));
+    OpenLabel(state,
+        LabelOf(QStringLiteral("plain%1.labz").arg(count),
+            BenchFiles(QStringLiteral("plain%1.png"), Encoded(image, "png"), count)));
+}
+BENCHMARK(LabelOfPlainPictures)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A label of pictures whose PostScript never ends, each in a file of its
+// own: each read alone would take its ten seconds of processor time.
+void LabelOfEndlessPictures(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    OpenLabel(state,
+        LabelOf(QStringLiteral("endless%1.labz").arg(count),
+            BenchFiles(QStringLiteral("endless%1.eps"), "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 40 20\n{ } loop\n",
+                count)));
+}
+BENCHMARK(LabelOfEndlessPictures)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A label of GIFs of 34 bytes that declare 8000 x 8000 pixels and hold none.
+void LabelOfEmptyLargestGifs(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    OpenLabel(state,
+        LabelOf(QStringLiteral("empty%1.labz").arg(count),
+            BenchFiles(QStringLiteral("empty%1.gif"), EmptyGif(8000, 8000), count)));
+}
+BENCHMARK(LabelOfEmptyLargestGifs)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 }

@@ -29,6 +29,68 @@ namespace
 {
 // The resolution pictures are sized at before any printer model is chosen.
 constexpr int kImageFallbackDpi = 203;
+// The finest resolution of the printer models the program ships, for when
+// none is known.
+constexpr int kImageFallbackHighestDpi = 600;
+
+// The finest resolution a label may print at: the highest of the printer
+// models the program knows and of the current printer's own. A picture kept
+// for it prints as well on any of them without being read again.
+int HighestPrinterDpi()
+{
+    int dpi = g_Printer.GetDpiX();
+    for (const auto& model : g_Printer.GetModels())
+        if (model.second)
+            dpi = std::max(dpi, model.second->resolution);
+    return dpi > 0 ? dpi : kImageFallbackHighestDpi;
+}
+
+// The dots a length of the label (0.1 mm) prints at that resolution: at
+// least one, whatever a label file holds.
+int DotsAt(qint64 tenths, int dpi)
+{
+    const double dots = std::ceil(double(std::abs(tenths)) * dpi / 254.0);
+    return int(std::clamp(dots, 1.0, double(kMaxBitmapSide) * 1000));
+}
+
+// The messages of imaging results: the numbered string (0: a text of its
+// own) and its text for the names given.
+MessageRequest ImagingMessage(int result, const QString& names)
+{
+    const auto named = [&names](int id, const QStringList& more = {}) {
+        return MessageRequest { id, FormatResString(id, QStringList { names } + more), MB_OK, id };
+    };
+    const auto seconds = [](qint64 ms) { return QString::number(std::max<qint64>(1, ms / 1000)); };
+    switch (result) {
+    case CBitmap::kLoadTimedOut:
+        return named(63006, { seconds(PictureReadClockMs()) });
+    case CBitmap::kLoadOutOfProcessorTime:
+        // It ran at least as long as the processor time it used up.
+        return named(63006, { seconds(PictureReadProcessorMs()) });
+    case CBitmap::kLoadWorkTimedOut:
+        return named(63007, { seconds(CPictureWork::ClockMs()) });
+    case CBitmap::kLoadWorkOutOfProcessorTime:
+        return named(63008, { seconds(CPictureWork::ProcessorMs()) });
+    case CBitmap::kLoadWorkOutOfPixels:
+        return named(63009, { QString::number(CPictureWork::KeptPixels() / 1000000) });
+    case 2:
+    case -6:
+        return named(63011);
+    case 50:
+    case -15:
+    case -14:
+    case -12:
+    case -9:
+    case -7:
+    case -4:
+        return named(63004);
+    case -3:
+    case -1:
+        return { 63000, LoadResString(63000), MB_OK, 63000 };
+    default:
+        return { 0, LoadResString(63012) + QLatin1Char(' ') + QString::number(std::abs(result)), MB_OK, -1 };
+    }
+}
 
 int ImageRoundTrunc(double v)
 {
@@ -50,6 +112,18 @@ CRect ReadRect(CArchive& ar)
 }
 
 bool IsQuarterTurn(int degrees) { return degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270; }
+
+// A picture of that many pixels on the label at the origin: one pixel per
+// dot of the current printer model.
+CRect NaturalRect(QPoint origin, QSize pixels)
+{
+    int dpi = g_Printer.GetDpiX();
+    if (dpi <= 0)
+        dpi = kImageFallbackDpi;
+    const int w = std::max(1, ImageRoundTrunc(pixels.width() * 254.0 / dpi));
+    const int h = std::max(1, ImageRoundTrunc(pixels.height() * 254.0 / dpi));
+    return CRect(origin.x(), origin.y(), origin.x() + w, origin.y() + h);
+}
 }
 
 CImage::CImage()
@@ -84,6 +158,7 @@ CImage& CImage::operator=(const CImage& other)
     m_vertAlign = other.m_vertAlign;
     m_keepAspect = other.m_keepAspect;
     m_failedPath = other.m_failedPath;
+    m_keptFewer = other.m_keptFewer;
     return *this;
 }
 
@@ -152,10 +227,12 @@ void CImage::Serialize(CArchive& ar)
         m_path = located;
         g_LoadState = 3;
     }
-    const int result = LoadBitmap(m_path);
+    const int result = LoadBitmap(m_path, nullptr, [this](QSize) { return m_rect; });
     if (result != CBitmap::kLoadOk) {
+        // The label opens without it, as it shows a picture whose file went
+        // missing: the element keeps its path and shows nothing, and does
+        // not print (PrepareLabel). The read's work names it in its message.
         ReportImagingError(result, m_path);
-        g_LoadState = CLoadState::kAbandoned;
         return;
     }
     if (!PostLoad())
@@ -195,17 +272,54 @@ const CBitmap* CChosenPicture::For(const QString& localPath)
     return nullptr;
 }
 
-int CImage::LoadBitmap(const QString& path, const CBitmap* read)
+int CImage::LoadBitmap(const QString& path, const CBitmap* read, const RectFor& rectFor, QSize* natural)
 {
+    const CBitmap::KeepSize keep
+        = rectFor ? CBitmap::KeepSize([this, &rectFor](QSize own) { return PixelsFor(rectFor(own)); }) : nullptr;
     if (!read)
         read = CChosenPicture::For(MapStoredPath(path));
-    if (read && read->IsAllocated())
-        return m_bitmap.Copy(*read) ? CBitmap::kLoadOk : CBitmap::kLoadNoMemory;
-    CWaitCursor wait;
-    return m_bitmap.Load(MapStoredPath(path));
+    QSize own;
+    if (read && read->IsAllocated()) {
+        if (!m_bitmap.Copy(*read))
+            return CBitmap::kLoadNoMemory;
+        own = QSize(m_bitmap.Width(), m_bitmap.Height());
+        const QSize kept = keep ? CBitmap::CoverSize(own, keep(own)) : own;
+        if (kept != own && !m_bitmap.Resize(kept.width(), kept.height()))
+            return CBitmap::kLoadNoMemory;
+    } else {
+        CWaitCursor wait;
+        const int result = m_bitmap.LoadKept(MapStoredPath(path), keep, &own);
+        if (result != CBitmap::kLoadOk)
+            return result;
+    }
+    m_keptFewer = own != QSize(m_bitmap.Width(), m_bitmap.Height());
+    if (natural)
+        *natural = own;
+    // The pictures a label keeps at what they print hold no more pixels
+    // together than its work allows.
+    CPictureWork* work = CPictureWork::Current();
+    if (rectFor && work && !work->Keep(this, qint64(m_bitmap.Width()) * m_bitmap.Height())) {
+        m_bitmap.Free();
+        return CBitmap::kLoadWorkOutOfPixels;
+    }
+    return CBitmap::kLoadOk;
 }
 
-bool CImage::LoadReducedForPrintMode(const QString& path, int& result)
+QSize CImage::PixelsFor(const CRect& rect) const
+{
+    const int dpi = HighestPrinterDpi();
+    const int across = DotsAt(qint64(rect.right) - rect.left, dpi);
+    const int down = DotsAt(qint64(rect.bottom) - rect.top, dpi);
+    // The rectangle lies on the label; the picture is turned into it.
+    return m_rotation == 90 || m_rotation == 270 ? QSize(down, across) : QSize(across, down);
+}
+
+CRect CImage::NaturalRectOf(QSize natural) const
+{
+    return NaturalRect(m_origin, m_rotation == 90 || m_rotation == 270 ? natural.transposed() : natural);
+}
+
+bool CImage::LoadReducedForPrintMode(const QString& path, const RectFor& rectFor, int& result, QSize& natural)
 {
     // Opening and closing the print pane takes a data picture and the design
     // picture again each time: a slow file is read once while it stays the same.
@@ -214,20 +328,29 @@ bool CImage::LoadReducedForPrintMode(const QString& path, int& result)
     const bool exists = file.isFile();
     const qint64 size = exists ? file.size() : -1;
     const QDateTime modified = exists ? file.lastModified() : QDateTime();
-    for (const CReducedRead& read : std::as_const(m_reducedReads))
-        if (exists && read.path == key && read.size == size && read.modified == modified
-            && read.ditherMethod == m_ditherMethod && read.noPrint == m_noPrint) {
-            result = CBitmap::kLoadOk;
-            if (!m_bitmap.Copy(read.bitmap))
-                result = CBitmap::kLoadNoMemory;
-            return result == CBitmap::kLoadOk;
-        }
-    result = LoadBitmap(path);
+    for (const CReducedRead& read : std::as_const(m_reducedReads)) {
+        if (!exists || read.path != key || read.size != size || read.modified != modified
+            || read.ditherMethod != m_ditherMethod || read.noPrint != m_noPrint)
+            continue;
+        // Kept at the pixels the rectangle it takes now prints.
+        const QSize kept(read.bitmap.Width(), read.bitmap.Height());
+        if (CBitmap::CoverSize(read.natural, PixelsFor(rectFor(read.natural))) != kept)
+            continue;
+        CPictureWork* work = CPictureWork::Current();
+        if (work && !work->Keep(this, qint64(kept.width()) * kept.height()))
+            result = CBitmap::kLoadWorkOutOfPixels;
+        else
+            result = m_bitmap.Copy(read.bitmap) ? CBitmap::kLoadOk : CBitmap::kLoadNoMemory;
+        m_keptFewer = kept != read.natural;
+        natural = read.natural;
+        return result == CBitmap::kLoadOk;
+    }
+    result = LoadBitmap(path, nullptr, rectFor, &natural);
     if (result != CBitmap::kLoadOk || !PostLoad())
         return false;
     m_reducedReads.removeIf([&key](const CReducedRead& read) { return read.path == key; });
     if (exists) {
-        m_reducedReads.prepend({ key, size, modified, m_ditherMethod, m_noPrint, CBitmap() });
+        m_reducedReads.prepend({ key, size, modified, m_ditherMethod, m_noPrint, natural, CBitmap() });
         m_reducedReads.front().bitmap.Copy(m_bitmap);
         constexpr qsizetype kKept = 2;
         while (m_reducedReads.size() > kKept)
@@ -250,53 +373,56 @@ bool CImage::PostLoad()
 
 void CImage::ReportImagingError(int result, const QString& name)
 {
-    int id = 0;
-    switch (result) {
-    case CBitmap::kLoadCancelled:
-        // The operator's own Cancel needs no message.
+    // The operator's own Cancel needs no message.
+    if (result == CBitmap::kLoadCancelled)
         return;
-    case CBitmap::kLoadTimedOut:
-        ShowMessage(
-            { 63006, FormatResString(63006, { name, QString::number(PictureReadClockMs() / 1000) }), MB_OK, 63006 });
-        return;
-    case CBitmap::kLoadOutOfProcessorTime:
-        // It ran at least as long as the processor time it used up.
-        ShowMessage({ 63006,
-            FormatResString(63006, { name, QString::number(std::max<qint64>(1, PictureReadProcessorMs() / 1000)) }),
-            MB_OK, 63006 });
-        return;
-    case 2:
-    case -6:
-        id = 63011;
-        break;
-    case 50:
-    case -15:
-    case -14:
-    case -12:
-    case -9:
-    case -7:
-    case -4:
-        id = 63004;
-        break;
-    case -3:
-    case -1:
-        AppMessageBox(63000, MB_OK);
-        return;
-    default:
-        AppMessageBoxText(LoadResString(63012) + QLatin1Char(' ') + QString::number(std::abs(result)), MB_OK);
+    if (CPictureWork* work = CPictureWork::Current()) {
+        work->AddUnreadable(name, result);
         return;
     }
-    ShowMessage({ id, FormatResString(id, { name }), MB_OK, id });
+    ShowMessage(ImagingMessage(result, name));
+}
+
+void CImage::ReportUnreadablePictures(const QList<CPictureWork::Unreadable>& files)
+{
+    // The files of each kind of failure, in the order they failed; a kind is
+    // the message it gives.
+    QStringList kinds;
+    QList<QList<const CPictureWork::Unreadable*>> byKind;
+    for (const CPictureWork::Unreadable& file : files) {
+        if (file.code == CBitmap::kLoadCancelled)
+            continue;
+        const QString kind = ImagingMessage(file.code, QString()).text;
+        qsizetype at = kinds.indexOf(kind);
+        if (at < 0) {
+            at = kinds.size();
+            kinds.append(kind);
+            byKind.append(QList<const CPictureWork::Unreadable*>());
+        }
+        byKind[at].append(&file);
+    }
+    if (byKind.isEmpty())
+        return;
+    MessageRequest message;
+    QStringList texts;
+    for (const auto& kind : std::as_const(byKind)) {
+        QStringList names;
+        for (const CPictureWork::Unreadable* file : kind.mid(0, CPictureWork::kNamedInMessage))
+            names.append(file->name);
+        if (kind.size() > CPictureWork::kNamedInMessage)
+            names.append(QStringLiteral("\u2026"));
+        const MessageRequest part = ImagingMessage(kind.front()->code, names.join(QLatin1String(", ")));
+        if (texts.isEmpty())
+            message = part;
+        texts.append(part.text);
+    }
+    message.text = texts.join(QLatin1String("\n\n"));
+    ShowMessage(message);
 }
 
 CRect CImage::GetNaturalRect() const
 {
-    int dpi = g_Printer.GetDpiX();
-    if (dpi <= 0)
-        dpi = kImageFallbackDpi;
-    const int w = std::max(1, ImageRoundTrunc(m_bitmap.Width() * 254.0 / dpi));
-    const int h = std::max(1, ImageRoundTrunc(m_bitmap.Height() * 254.0 / dpi));
-    return CRect(m_origin.x(), m_origin.y(), m_origin.x() + w, m_origin.y() + h);
+    return NaturalRect(m_origin, QSize(m_bitmap.Width(), m_bitmap.Height()));
 }
 
 void CImage::PlaceByRotation(CRect& rect) const
@@ -339,10 +465,10 @@ void CImage::ClampToLabel(CRect& rect) const
     rect.bottom = rect.top + h;
 }
 
-CRect CImage::CalcPrintRect() const
+CRect CImage::CalcPrintRect(const CRect& natural) const
 {
     const CRect& d = m_designRect;
-    const CRect n = GetNaturalRect();
+    const CRect& n = natural;
     CRect r = n;
     const auto rebuild = [this](int w, int h) {
         CRect out(m_origin.x(), m_origin.y(), m_origin.x() + w, m_origin.y() + h);
@@ -439,6 +565,39 @@ void CImage::ApplyTrackRect(CView*)
         m_origin = QPoint(m_rect.left, m_rect.top);
         break;
     }
+    KeepPixelsForRect();
+}
+
+void CImage::ApplyProperties()
+{
+    KeepPixelsForRect();
+    CElement::ApplyProperties();
+}
+
+void CImage::KeepPixelsForRect()
+{
+    if (!m_keptFewer || m_path.isEmpty() || !m_bitmap.IsAllocated())
+        return;
+    const QSize need = PixelsFor(m_rect);
+    const QSize upright = m_rotation == 90 || m_rotation == 270 ? QSize(m_bitmap.Height(), m_bitmap.Width())
+                                                                : QSize(m_bitmap.Width(), m_bitmap.Height());
+    if (upright.width() >= need.width() && upright.height() >= need.height())
+        return;
+    const CBitmap kept = m_bitmap;
+    const auto keepAsItWas = [this, &kept] {
+        m_bitmap = kept;
+        m_keptFewer = true;
+    };
+    if (LoadBitmap(m_path, nullptr, [this](QSize) { return m_rect; }) != CBitmap::kLoadOk
+        || !m_bitmap.Reduce(m_ditherMethod, m_noPrint ? kNoPrintGrey : 0)) {
+        keepAsItWas();
+        return;
+    }
+    if ((m_invert && !m_bitmap.Invert()) || (m_rotation > 0 && !m_bitmap.Rotate(m_rotation * 100))) {
+        keepAsItWas();
+        return;
+    }
+    UpdateTransparency();
 }
 
 void CImage::Rotate(CView* view)
@@ -497,8 +656,14 @@ void CImage::SetInputValue(const QString& value, int sourceKind, const QString&,
     }
     const QString file = sourceKind > kSourceKeyboard ? m_prefix + value + m_suffix : value;
     m_bitmap.Free();
+    // The design picture keeps its rectangle; any other is fitted into it by
+    // its own size.
+    const bool design = file.compare(m_designPath, Qt::CaseInsensitive) == 0;
+    const RectFor rectFor
+        = [this, design](QSize natural) { return design ? m_designRect : CalcPrintRect(NaturalRectOf(natural)); };
     int result = CBitmap::kLoadOk;
-    if (!LoadReducedForPrintMode(file, result)) {
+    QSize natural;
+    if (!LoadReducedForPrintMode(file, rectFor, result, natural)) {
         if (result != CBitmap::kLoadOk)
             ReportImagingError(result, file);
         else
@@ -512,7 +677,7 @@ void CImage::SetInputValue(const QString& value, int sourceKind, const QString&,
         ReportImagingError(CBitmap::kLoadNoMemory, m_path);
         return;
     }
-    m_rect = file.compare(m_designPath, Qt::CaseInsensitive) == 0 ? m_designRect : CalcPrintRect();
+    m_rect = rectFor(natural);
     RecalcRects(g_DesignWnd);
     InvalidateBounds(g_DesignWnd, false);
 }
@@ -531,10 +696,14 @@ void CImage::EnterPrintMode()
 
 bool CImage::PrepareLabel()
 {
-    // A picture named by data that did not load would leave the label without it.
-    if (!m_failedPath.isEmpty()) {
+    // A picture named by data that did not load would leave the label
+    // without it, and so would a printing picture whose file did not load.
+    const QString failed = !m_failedPath.isEmpty()                   ? m_failedPath
+        : !m_noPrint && !m_path.isEmpty() && !m_bitmap.IsAllocated() ? m_path
+                                                                     : QString();
+    if (!failed.isEmpty()) {
         const int id = 63013;
-        ShowMessage({ id, FormatResString(id, { m_name, m_failedPath }), MB_OK | MB_ICONERROR, id });
+        ShowMessage({ id, FormatResString(id, { m_name, failed }), MB_OK | MB_ICONERROR, id });
         return false;
     }
     return CElement::PrepareLabel();
@@ -550,7 +719,9 @@ void CImage::LeavePrintMode()
         m_path = m_designPath;
         if (!m_designPath.isEmpty()) {
             int result = CBitmap::kLoadOk;
-            if (LoadReducedForPrintMode(m_designPath, result)) {
+            QSize natural;
+            if (LoadReducedForPrintMode(
+                    m_designPath, [this](QSize) { return m_designRect; }, result, natural)) {
                 if (m_invert)
                     m_bitmap.Invert();
             } else if (result != CBitmap::kLoadOk) {
@@ -576,7 +747,7 @@ void CImage::RestoreResources(CView* view)
 {
     if (!m_path.isEmpty()) {
         m_bitmap.Free();
-        const int result = LoadBitmap(m_path);
+        const int result = LoadBitmap(m_path, nullptr, [this](QSize) { return m_rect; });
         if (result != CBitmap::kLoadOk) {
             ReportImagingError(result, m_path);
         } else if (PostLoad()) {

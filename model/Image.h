@@ -7,6 +7,7 @@
 
 #include "model/Element.h"
 #include "platform/Bitmap.h"
+#include "platform/PictureWork.h"
 
 // A picture on the label: a picture file reduced to one bit per pixel with a
 // dithering method, inverted where asked, placed by an origin and a
@@ -58,6 +59,7 @@ public:
     bool Print(int pass, int option) override;
     bool KeepsAspectRatio() const override { return m_keepAspect != 0; }
     void ApplyTrackRect(CView* view) override;
+    void ApplyProperties() override;
     void Rotate(CView* view) override;
     void RotateAbout(CView* view, int x, int y) override;
     bool HasHandle(int handle) const override;
@@ -97,9 +99,15 @@ public:
     // Moves a rectangle whose top-left is at the origin so that the origin is
     // its corner for the rotation.
     void PlaceByRotation(CRect& rect) const;
-    CRect CalcPrintRect() const;
+    // The print rectangle of a picture whose natural rectangle is natural.
+    CRect CalcPrintRect(const CRect& natural) const;
     // One message box for a failing imaging step; name is the file concerned.
+    // Within a work of pictures (PictureWork.h) the step is left to the
+    // work's one message instead. A Cancel is reported to no one.
     static void ReportImagingError(int result, const QString& name);
+    // The one message of a work's pictures that could not be read: the
+    // message of each kind of failure, with the files it concerns.
+    static void ReportUnreadablePictures(const QList<CPictureWork::Unreadable>& files);
 
     const CBitmap& GetBitmap() const { return m_bitmap; }
     CBitmap& GetBitmap() { return m_bitmap; }
@@ -123,28 +131,51 @@ public:
     QString m_failedPath;
 
 protected:
+    // The rectangle a picture of that size (its own, upright) takes.
+    using RectFor = std::function<CRect(QSize natural)>;
     // Loads the path into the bitmap as stored (or takes read, the file as
-    // already read, when it holds a picture); the imaging result.
-    int LoadBitmap(const QString& path, const CBitmap* read = nullptr);
+    // already read, when it holds a picture); the imaging result. With
+    // rectFor, the picture is kept at no more pixels than the rectangle it
+    // takes prints at the printer's highest resolution, and counts against
+    // its work's pixels (PictureWork.h); natural receives its own size.
+    int LoadBitmap(
+        const QString& path, const CBitmap* read = nullptr, const RectFor& rectFor = {}, QSize* natural = nullptr);
     // Reduction, the loader's fix-up and the grey palette of a non-printing picture.
     bool PostLoad();
     // Print mode's load of a file, with the post-load steps: the picture as
     // this element reduced it the last times it took that file (the design
     // path and the last data value), while the file has the same name, size
-    // and time of change and the reduction is the same; else the file is
-    // read. False when the read failed (result its imaging result, still to
-    // be reported) or the reduction did (result kLoadOk, reported).
-    bool LoadReducedForPrintMode(const QString& path, int& result);
+    // and time of change and the reduction and the pixels kept are the same;
+    // else the file is read. rectFor gives the rectangle the picture takes,
+    // natural receives its own size. False when the read failed (result its
+    // imaging result, still to be reported) or the reduction did (result
+    // kLoadOk, reported).
+    bool LoadReducedForPrintMode(const QString& path, const RectFor& rectFor, int& result, QSize& natural);
 
 private:
+    // The pixels a picture upright (before its turn) need keep to print the
+    // rectangle at the printer's highest resolution.
+    QSize PixelsFor(const CRect& rect) const;
+    // The natural rectangle of a picture of that size, upright before the
+    // element's turn.
+    CRect NaturalRectOf(QSize natural) const;
+    // After the rectangle grew: a picture kept at fewer pixels than its file
+    // holds is read again when the rectangle prints more than it holds. A
+    // read that fails leaves the picture as it was.
+    void KeepPixelsForRect();
+
     struct CReducedRead {
         QString path;
         qint64 size = -1;
         QDateTime modified;
         int ditherMethod = 0;
         bool noPrint = false;
+        QSize natural;
         CBitmap bitmap;
     };
+    // The bitmap holds fewer pixels than its file: it was kept at what its
+    // rectangle prints.
+    bool m_keptFewer = false;
     // The newest first; not copied with the element.
     QList<CReducedRead> m_reducedReads;
 };

@@ -19,6 +19,7 @@
 #include "model/Background.h"
 #include "model/ElementList.h"
 #include "model/Helpers.h"
+#include "model/Image.h"
 #include "model/Paper.h"
 #include "model/Region.h"
 #include "model/UndoCtrl.h"
@@ -27,6 +28,7 @@
 #include "platform/DC.h"
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
+#include "platform/PictureWork.h"
 #include "platform/ProgressDialog.h"
 #include "platform/StringTable.h"
 #include "platform/ThumbnailReader.h"
@@ -412,6 +414,9 @@ CSignData::ReadResult CSignData::ReadFile(const QString& path, const QString& as
         return ReadResult::NotOpened;
     }
 
+    // The label's pictures are read within one allowance, and those that
+    // could not be read are named in one message once it is read.
+    const CPictureWork pictures(&CImage::ReportUnreadablePictures);
     const CPaper::Snapshot stock = g_Paper.TakeSnapshot();
     const int styles = g_BarcodeStyleList.GetCount();
     DeleteContents();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/InProcessPicture.h"
 #include "platform/LocalPath.h"
 #include "platform/PictureReader.h"
+#include "platform/PictureWork.h"
 #include "platform/png/UnfilteredPng.h"
 
 namespace
@@ -292,16 +294,24 @@ void CBitmap::SetPalette(unsigned inkColorRef, unsigned paperColorRef)
         m_image.setColorTable({ FromColorRef(inkColorRef), FromColorRef(paperColorRef) });
 }
 
-int CBitmap::Load(const QString& localPath, const QByteArray& onlyFormat, QSize largest)
+namespace
 {
+// The read of a picture file into an image, as it is stored; a load code.
+int ReadImage(const QString& localPath, const QByteArray& onlyFormat, QSize largest, QImage& image)
+{
+    // A work whose allowance is used up, or that the operator cancelled,
+    // reads nothing more.
+    if (const CPictureWork* work = CPictureWork::Current())
+        if (const int refused = work->Refusal(); refused != CBitmap::kLoadOk)
+            return refused;
     const QFileInfo info(localPath);
     if (localPath.isEmpty() || !info.exists())
-        return kLoadNotFound;
+        return CBitmap::kLoadNotFound;
     if (!info.isFile())
-        return kLoadBadFormat;
+        return CBitmap::kLoadBadFormat;
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly))
-        return kLoadBadFormat;
+        return CBitmap::kLoadBadFormat;
     const QByteArray head = file.peek(kPictureHeadSize);
     // Qt reads only the formats it is meant to, each told by its mark and
     // read by its own reader: no reader of Qt's guesses at the content (one
@@ -309,27 +319,97 @@ int CBitmap::Load(const QString& localPath, const QByteArray& onlyFormat, QSize 
     // and WebP go to the reader program by their mark, those without one by
     // their extension.
     const QByteArray format = onlyFormat.isEmpty() ? InProcessPictureFormat(head) : onlyFormat;
-    QImage image;
+    file.close();
     if (format.isEmpty()) {
         const QString coder = ReaderPictureCoder(head, info.suffix());
         if (coder.isEmpty())
-            return kLoadBadFormat;
-        file.close();
+            return CBitmap::kLoadBadFormat;
         const int result = ReadPictureThroughReader(localPath, coder, image);
-        if (result != kLoadOk)
+        if (result != CBitmap::kLoadOk)
             return result;
         if (largest.isValid() && (image.width() > largest.width() || image.height() > largest.height()))
-            return kLoadTooLarge;
+            return CBitmap::kLoadTooLarge;
     } else {
-        file.close();
         const int result = ReadPictureInProcess(localPath, format, largest, image);
-        if (result != kLoadOk)
+        if (result != CBitmap::kLoadOk)
             return result;
     }
     if (image.isNull())
-        return kLoadBadFormat;
+        return CBitmap::kLoadBadFormat;
     if (!WithinLimit(image.width(), image.height()))
-        return kLoadTooLarge;
+        return CBitmap::kLoadTooLarge;
+    return CBitmap::kLoadOk;
+}
+
+// The image at no more pixels than keep asks for, its proportions kept.
+QImage Kept(const QImage& image, QSize natural, const CBitmap::KeepSize& keep)
+{
+    if (!keep)
+        return image;
+    const QSize size = CBitmap::CoverSize(natural, keep(natural));
+    if (size.width() >= image.width() && size.height() >= image.height())
+        return image;
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+} // namespace
+
+int CBitmap::Load(const QString& localPath, const QByteArray& onlyFormat, QSize largest)
+{
+    QImage image;
+    const int result = ReadImage(localPath, onlyFormat, largest, image);
+    return result == kLoadOk ? Take(image) : result;
+}
+
+int CBitmap::LoadKept(const QString& localPath, const KeepSize& keep, QSize* natural)
+{
+    CPictureWork* work = CPictureWork::Current();
+    const QString key = work ? CPictureWork::FileKey(localPath) : QString();
+    if (!key.isEmpty()) {
+        if (const CPictureWork::Known* known = work->Find(key)) {
+            if (known->code != kLoadOk)
+                return known->code;
+            // Held at the pixels asked for, or at all of its own.
+            const QSize need = keep ? CoverSize(known->natural, keep(known->natural)) : known->natural;
+            if (known->image.size() == known->natural
+                || (known->image.width() >= need.width() && known->image.height() >= need.height())) {
+                if (natural)
+                    *natural = known->natural;
+                return Take(Kept(known->image, known->natural, keep));
+            }
+        }
+    }
+    QImage image;
+    const int result = ReadImage(localPath, QByteArray(), QSize(), image);
+    if (result != kLoadOk) {
+        if (!key.isEmpty())
+            work->Remember(key, { result, QImage(), QSize() });
+        return result;
+    }
+    const QSize own = image.size();
+    const int taken = Take(Kept(image, own, keep));
+    image = QImage();
+    if (taken == kLoadOk && !key.isEmpty())
+        work->Remember(key, { kLoadOk, m_image, own });
+    if (natural)
+        *natural = own;
+    return taken;
+}
+
+QSize CBitmap::CoverSize(QSize natural, QSize need)
+{
+    if (!need.isValid() || natural.isEmpty() || need.width() >= natural.width() || need.height() >= natural.height())
+        return natural;
+    // The larger of the two scales covers both sides.
+    const double scale = std::max(
+        double(std::max(need.width(), 1)) / natural.width(), double(std::max(need.height(), 1)) / natural.height());
+    // A side that the scale makes whole stays whole, whatever the rounding
+    // of its quotient.
+    const auto side = [scale](int length) { return std::clamp(int(std::ceil(length * scale - 1e-6)), 1, length); };
+    return QSize(side(natural.width()), side(natural.height()));
+}
+
+int CBitmap::Take(const QImage& image)
+{
     m_image = image;
     m_bits = image.depth() == 32 ? 24 : image.depth();
     m_region = false;

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 #include "platform/Geometry.h"
 
 class QPainter;
@@ -18,7 +20,9 @@ public:
     // Load results; 0 is success. The numbers are those the picture element's
     // error table knows: not found, unreadable (or too large), out of memory;
     // and the program's own: the operator cancelled the read, it ran out of
-    // time on the clock, or it used up its processor time.
+    // time on the clock, or it used up its processor time; or the reads of
+    // the work it belongs to (PictureWork.h) used up their time on the clock
+    // or their processor time together, or its pictures their pixels.
     enum LoadError {
         kLoadOk = 0,
         kLoadNotFound = 2,
@@ -28,6 +32,9 @@ public:
         kLoadCancelled = -100,
         kLoadTimedOut = -101,
         kLoadOutOfProcessorTime = -102,
+        kLoadWorkTimedOut = -103,
+        kLoadWorkOutOfProcessorTime = -104,
+        kLoadWorkOutOfPixels = -105,
     };
     // Reductions to one bit per pixel: a plain threshold, then the dithering
     // methods in the order the picture element numbers them.
@@ -90,6 +97,21 @@ public:
     // file of that format alone is read, by Qt's own reader: any other content
     // is refused, whatever it is.
     int Load(const QString& localPath, const QByteArray& onlyFormat = QByteArray(), QSize largest = QSize());
+    // How many pixels a picture need be kept at, given its own size; an
+    // invalid size: all of them.
+    using KeepSize = std::function<QSize(QSize natural)>;
+    // A picture file as a label keeps it, read as Load reads it: a picture
+    // larger than keep asks for is scaled down, its proportions kept, to the
+    // least size that covers that, before anything else is made of it (the
+    // pixels a picture element prints at the printer's highest resolution).
+    // Within a work of its thread (PictureWork.h) a file that failed fails
+    // again unread, and a picture the work holds is taken from there when it
+    // has the pixels asked for. natural, when given, receives the picture's
+    // own size.
+    int LoadKept(const QString& localPath, const KeepSize& keep = {}, QSize* natural = nullptr);
+    // The least size of a picture of that size's proportions that covers
+    // need; the size itself when need asks for as much or more.
+    static QSize CoverSize(QSize natural, QSize need);
     // Whether a file reads as a picture that Load takes, told without decoding
     // it where the format allows: a regular file whose mark names one of Qt's
     // formats here, that passes the walk Load makes, whose header that
@@ -117,6 +139,8 @@ public:
     void Combine(const CBitmap& source, const CRect& sourceRect);
 
 private:
+    // The read image as this bitmap's own, fixed up; a load code.
+    int Take(const QImage& image);
     // The image as the painter draws it fastest, made again only after the
     // pixels or the palette changed.
     const QImage& PaintImage(bool throughRegion) const;

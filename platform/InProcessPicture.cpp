@@ -2,7 +2,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -14,15 +13,13 @@
 #include <mutex>
 #include <thread>
 
-#include <time.h>
-
 #include "platform/Bitmap.h"
 #include "platform/LocalPath.h"
 #include "platform/PicturePartsDevice.h"
 #include "platform/PictureReader.h"
 #include "platform/PictureWalk.h"
 #include "platform/ProgressDialog.h"
-#include "platform/SessionEnd.h"
+#include "platform/ReadBounds.h"
 
 namespace
 {
@@ -44,47 +41,6 @@ void LimitReaderAllocation()
         return true;
     }();
 }
-
-// The processor time of the calling thread.
-qint64 ThreadProcessorMs()
-{
-    timespec used {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-    return qint64(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
-}
-
-enum class ReadEnd { kRunning, kCancelled, kClock, kProcessorTime };
-
-// The bounds of one read, looked at by the decoding thread before each read of
-// the bytes: the operator's Cancel (or the session's end), the picture clock
-// from the read's start, and the decoding thread's processor time.
-class CReadBounds
-{
-public:
-    CReadBounds() { m_clock.start(); }
-    // On the decoding thread, before the decoder starts.
-    void Start() { m_processorAtStart = ThreadProcessorMs(); }
-    void Cancel() { m_cancelled = true; }
-    bool Over()
-    {
-        if (m_end != ReadEnd::kRunning)
-            return true;
-        if (m_cancelled || SessionEnd::Requested())
-            m_end = ReadEnd::kCancelled;
-        else if (m_clock.elapsed() >= PictureReadClockMs())
-            m_end = ReadEnd::kClock;
-        else if (ThreadProcessorMs() - m_processorAtStart >= PictureReadProcessorMs())
-            m_end = ReadEnd::kProcessorTime;
-        return m_end != ReadEnd::kRunning;
-    }
-    ReadEnd End() const { return m_end; }
-
-private:
-    QElapsedTimer m_clock;
-    qint64 m_processorAtStart = 0;
-    std::atomic<bool> m_cancelled { false };
-    std::atomic<ReadEnd> m_end { ReadEnd::kRunning };
-};
 
 // Walks the file and decodes the walked parts within the bounds, which start
 // before the file is opened; a load code of CBitmap. With pixels false, only
@@ -180,16 +136,8 @@ int ReadPictureInProcess(const QString& localPath, const QByteArray& format, QSi
     const int result = beside
         ? DecodeBesideTheWindow(localPath, format, largest, bounds, QFileInfo(localPath).fileName(), decoded)
         : Decode(localPath, format, largest, bounds, decoded);
-    switch (bounds.End()) {
-    case ReadEnd::kRunning:
-        break;
-    case ReadEnd::kCancelled:
-        return CBitmap::kLoadCancelled;
-    case ReadEnd::kClock:
-        return CBitmap::kLoadTimedOut;
-    case ReadEnd::kProcessorTime:
-        return CBitmap::kLoadOutOfProcessorTime;
-    }
+    if (bounds.End() != ReadEnd::kRunning)
+        return bounds.EndCode();
     if (result != CBitmap::kLoadOk)
         return result;
     if (Beyond(decoded.size(), largest))

@@ -16,9 +16,10 @@
 // - the walk and the decoding keep the reader program's bounds, from before
 //   the file is opened, on the decoding thread: ten seconds of its processor
 //   time and the picture clock (PictureReadClockMs) from the read's start,
-//   which are looked at before each read of the file; past them every
-//   further read fails, which ends the walk, and the decoder within one scan
-//   of a JPEG, one chunk of a PNG, one row of a bitmap;
+//   or what is left of its work's allowance when less (PictureWork.h,
+//   ReadBounds.h), which are looked at before each read of the file; past
+//   them every further read fails, which ends the walk, and the decoder
+//   within one scan of a JPEG, one chunk of a PNG, one row of a bitmap;
 // - on the window's thread the decoder runs on a thread of its own; after half
 //   a second, the window's events go on and a progress window with Cancel
 //   takes the input, as while the reader program runs. Elsewhere (the label
@@ -28,7 +29,9 @@
 // The first picture of such a file, of Qt's format (its name, as
 // InProcessPictureFormat tells it); a picture larger than largest (when
 // valid) is refused before it is decoded. A load code of CBitmap: kLoadOk,
-// kLoadBadFormat, kLoadTooLarge, kLoadCancelled or kLoadTimedOut.
+// kLoadBadFormat, kLoadTooLarge, kLoadCancelled, kLoadTimedOut or
+// kLoadOutOfProcessorTime, or within a work kLoadWorkTimedOut or
+// kLoadWorkOutOfProcessorTime.
 int ReadPictureInProcess(const QString& localPath, const QByteArray& format, QSize largest, QImage& image);
 
 // Whether such a file passes every check made before its pixels are decoded:

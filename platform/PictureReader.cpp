@@ -1,13 +1,17 @@
 #include "platform/PictureReader.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QtEndian>
 
 #include <atomic>
 #include <cstring>
 
+#include <sys/resource.h>
+
 #include "platform/Bitmap.h"
 #include "platform/DbTableReader.h"
+#include "platform/PictureWork.h"
 
 static_assert(CBitmap::kMaxPixels == kMaxStreamPicturePixels, "the reader program bounds pictures as the program does");
 
@@ -30,6 +34,17 @@ quint16 Le16(const QByteArray& head, int at)
 quint32 Le32(const QByteArray& head, int at)
 {
     return qFromLittleEndian<quint32>(head.constData() + at);
+}
+
+// The processor time of the program's children that have ended and been
+// collected: a reader program's, once its run is over.
+qint64 ChildrenProcessorMs()
+{
+    rusage usage {};
+    if (getrusage(RUSAGE_CHILDREN, &usage) != 0)
+        return 0;
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
 }
 
 // The picture the reader program hands back, taken into an image.
@@ -154,22 +169,43 @@ int ReadPictureThroughReader(const QString& localPath, const QString& coder, QIm
     // A picture may take the library longer than a table its reader: ten
     // seconds of processor time and twenty on the clock, however large the
     // file (a large one is no reason to wait longer), the pixels of the
-    // largest picture as output, and the library's own memory bound.
+    // largest picture as output, and the library's own memory bound. Within a
+    // work, no more time than is left of its allowance.
+    CPictureWork* work = CPictureWork::Current();
     const qint64 size = QFileInfo(localPath).size();
-    const ReaderLimits limits { g_pictureProcessorMs, g_pictureClockMs, CBitmap::kMaxPixels * 3 + kPictureMiB,
+    ReaderLimits limits { g_pictureProcessorMs, g_pictureClockMs, CBitmap::kMaxPixels * 3 + kPictureMiB,
         3072 * kPictureMiB + 4 * size };
+    const bool workClock = work && work->ClockMsLeft() < limits.wallMs;
+    const bool workProcessor = work && work->ProcessorMsLeft() < limits.cpuMs;
+    if (workClock)
+        limits.wallMs = work->ClockMsLeft();
+    if (workProcessor)
+        limits.cpuMs = work->ProcessorMsLeft();
+    const qint64 childrenBefore = ChildrenProcessorMs();
+    QElapsedTimer clock;
+    clock.start();
     QByteArray output;
     DbError error;
     ReaderStop stop = ReaderStop::kNone;
     const QString readError = QStringLiteral("The picture cannot be read.");
-    if (!RunReaderProgram(QStringLiteral("picture:") + coder, localPath, output, readError, error, limits, &stop)) {
+    const bool read
+        = RunReaderProgram(QStringLiteral("picture:") + coder, localPath, output, readError, error, limits, &stop);
+    if (work) {
+        // A reader stopped by its processor time used it all; one that was
+        // killed is not counted by the system, but the clock counts it.
+        const qint64 used = stop == ReaderStop::kProcessorTime ? limits.cpuMs : ChildrenProcessorMs() - childrenBefore;
+        work->Charge(used, clock.elapsed());
+    }
+    if (!read) {
         switch (stop) {
         case ReaderStop::kCancelled:
+            if (work)
+                work->Cancel();
             return CBitmap::kLoadCancelled;
         case ReaderStop::kClock:
-            return CBitmap::kLoadTimedOut;
+            return workClock ? CBitmap::kLoadWorkTimedOut : CBitmap::kLoadTimedOut;
         case ReaderStop::kProcessorTime:
-            return CBitmap::kLoadOutOfProcessorTime;
+            return workProcessor ? CBitmap::kLoadWorkOutOfProcessorTime : CBitmap::kLoadOutOfProcessorTime;
         case ReaderStop::kNone:
             break;
         }

@@ -27,6 +27,10 @@ QByteArray InProcessPictureFormat(const QByteArray& head);
 // Reads the first picture of such a file through the reader program, its
 // transparent parts on white; a load code of CBitmap (kLoadOk, kLoadBadFormat,
 // kLoadTooLarge, kLoadCancelled, kLoadTimedOut, kLoadOutOfProcessorTime).
+// Within a work of the calling thread (PictureWork.h) the reader gets no more
+// time than is left of the work's allowance (a read stopped by that ends with
+// kLoadWorkTimedOut or kLoadWorkOutOfProcessorTime), its time counts against
+// it, and a Cancel cancels the work.
 int ReadPictureThroughReader(const QString& localPath, const QString& coder, QImage& image);
 
 // The time on the clock one picture's read may take, in milliseconds: twenty

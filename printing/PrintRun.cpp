@@ -11,8 +11,10 @@
 #include "database/DatabaseLink.h"
 #include "model/ElementList.h"
 #include "model/Helpers.h"
+#include "model/Image.h"
 #include "model/Paper.h"
 #include "platform/MessageBox.h"
+#include "platform/PictureWork.h"
 #include "platform/ProgressDialog.h"
 #include "platform/Spooler.h"
 #include "platform/StringTable.h"
@@ -91,6 +93,7 @@ void CPrintRun::EnterPrintMode()
 {
     if (m_inPrintMode)
         return;
+    const CPictureWork pictures(&CImage::ReportUnreadablePictures);
     g_ElementList.EnterPrintMode();
     g_VariableList.BeginPrint();
     m_inPrintMode = true;
@@ -100,6 +103,8 @@ void CPrintRun::LeavePrintMode()
 {
     if (!m_inPrintMode)
         return;
+    // The design pictures come back within one allowance.
+    const CPictureWork pictures(&CImage::ReportUnreadablePictures);
     // An open row is completed with its fixed part; the counters are written
     // back by EndPrint.
     if (g_Printer.IsJobOpen())
@@ -111,6 +116,9 @@ void CPrintRun::LeavePrintMode()
 
 bool CPrintRun::PrintLabels(int batch, int quantity, const QString& fileName)
 {
+    // The pictures the labels take (by an incrementing number) are read
+    // within one allowance.
+    const CPictureWork pictures(&CImage::ReportUnreadablePictures);
     m_host->CommitDataEntry();
     // Inside a caller's batch (one label per record from the navigator) the
     // labels join the caller's job.
@@ -119,6 +127,9 @@ bool CPrintRun::PrintLabels(int batch, int quantity, const QString& fileName)
         g_Printer.BeginBatch();
     bool printed = true;
     for (int i = 0; i < batch; ++i) {
+        // The operator's Cancel of a picture's read ends the run as well.
+        if (pictures.Cancelled())
+            Cancel();
         if (StopRequested()) {
             printed = false;
             break;
@@ -166,6 +177,7 @@ bool CPrintRun::PrintRun(const QString& fileName)
     if (batch != g_BatchQuantity)
         SetBatchQuantity(batch, QString::number(batch));
 
+    const CPictureWork pictures(&CImage::ReportUnreadablePictures);
     BeginReport();
     UpdateBusyCount(false);
     // A run of its own counts its labels; inside a run over records the
@@ -213,6 +225,10 @@ void CPrintRun::PrintAllRecords()
         return;
     }
 
+    // Each record is a label run of its own and gets an allowance of its own
+    // for its pictures; the files that failed fail again unread over all of
+    // them, and one Cancel ends them all.
+    CPictureWork pictures(&CImage::ReportUnreadablePictures);
     BeginReport();
     UpdateBusyCount(false);
     const bool oneAcross = RunColumns() <= 1;
@@ -228,7 +244,12 @@ void CPrintRun::PrintAllRecords()
             }
             jobOpenedHere = true;
         }
+        pictures.RenewAllowance();
         OnRecordChanged(false);
+        if (pictures.Cancelled()) {
+            Cancel();
+            break;
+        }
         if (g_DatabaseLink.m_textDriverWarning && WarnTextDriver(4) == IDCANCEL) {
             m_cancelled = true;
             break;
@@ -274,6 +295,7 @@ bool CPrintRun::AskOutputFile()
 
 void CPrintRun::RestartPrinting()
 {
+    const CPictureWork pictures(&CImage::ReportUnreadablePictures);
     if (g_Printer.IsJobOpen())
         g_Printer.EndJob();
     g_ElementList.LeavePrintMode();

@@ -23,7 +23,9 @@
 #include "database/ui/FilterDialog.h"
 #include "database/ui/ListFill.h"
 #include "model/Helpers.h"
+#include "model/Image.h"
 #include "platform/MessageBox.h"
+#include "platform/PictureWork.h"
 #include "platform/StringTable.h"
 #include "printing/PrintRun.h"
 #include "printing/Printer.h"
@@ -618,12 +620,16 @@ void CDbaseCtrl::OnPrintAll()
     CPrintView* pane = GetPane();
     CPrintCtrl* control = pane->GetPrintCtrl();
     pane->UpdateBusyCount(false);
+    // Each record's label run gets an allowance of its own for its pictures;
+    // a file that failed fails again unread, and one Cancel ends them all.
+    CPictureWork pictures(&CImage::ReportUnreadablePictures);
     g_Printer.BeginBatch();
     do {
+        pictures.RenewAllowance();
         pane->OnRecordChanged(true);
         // One print command per record; a print that failed or was refused
         // ends the run, so that a failing printer is told once.
-        if (!control || !control->OnPrint())
+        if (pictures.Cancelled() || !control || !control->OnPrint())
             break;
     } while (g_DatabaseLink.MoveNext());
     g_Printer.EndBatch();

@@ -13,6 +13,8 @@
 #include "database/DatabaseLink.h"
 #include "design/ElementView.h"
 #include "model/ElementList.h"
+#include "model/Image.h"
+#include "platform/PictureWork.h"
 #include "printing/ui/LabelWarningCtrl.h"
 #include "printing/ui/PrintCtrl.h"
 #include "printing/ui/PrintPanel.h"
@@ -126,6 +128,9 @@ void CPrintView::OnInitialUpdate()
 
     m_laidOut = true;
     LayoutPanels();
+    // The pictures the label takes for its first values are read within one
+    // allowance and named in one message.
+    const CPictureWork pictures(&CImage::ReportUnreadablePictures);
     m_run.EnterPrintMode();
     LoadLines();
     m_run.TakeRecordQuantity();

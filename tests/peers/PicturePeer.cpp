@@ -1,11 +1,12 @@
 // A small program that the picture memory test starts, so that the peak
 // memory of one read is the peak of a process of its own:
-//   picture_peer picture|background|thumbnail|export <file>
+//   picture_peer picture|background|thumbnail|export|label <file>
 // reads the file as a picture element does, as a stock's background, as the
 // thumbnail of the label at that path (the ".cmp" beside it), or checks it as
-// the zip export does before it packs a picture, and prints
-// the most memory it held (its resident peak in kilobytes). The exit status is
-// 0 when the read gave a picture, 1 when it did not, 64 for wrong arguments.
+// the zip export does before it packs a picture, or opens the label file with
+// its pictures, and prints the most memory it held (its resident peak in
+// kilobytes). The exit status is 0 when the read gave a picture (the label
+// opened with all of them), 1 when it did not, 64 for wrong arguments.
 #include <QFile>
 #include <QGuiApplication>
 
@@ -13,7 +14,10 @@
 #include <cstring>
 
 #include "model/Background.h"
+#include "model/ElementList.h"
 #include "model/Image.h"
+#include "model/SerialClasses.h"
+#include "model/SignData.h"
 #include "platform/Bitmap.h"
 #include "platform/PictureReader.h"
 #include "platform/ProcessLocale.h"
@@ -38,6 +42,16 @@ int Read(const char* how, const QString& path)
     }
     if (std::strcmp(how, "export") == 0)
         return CBitmap::ReadsAsPicture(path) ? 0 : 1;
+    if (std::strcmp(how, "label") == 0) {
+        CSignData document;
+        if (!document.OnOpenDocument(path))
+            return 1;
+        for (const auto& element : g_ElementList)
+            if (const auto* picture = DynamicDowncast<CImage>(element.get());
+                picture && !picture->GetBitmap().IsAllocated())
+                return 1;
+        return 0;
+    }
     return 64;
 }
 } // namespace
@@ -48,6 +62,8 @@ int main(int argc, char* argv[])
         return 64;
     QGuiApplication app(argc, argv);
     SetProgramLocale();
+    // A label file names the classes of its parts.
+    RegisterSerialClasses();
     // What is measured is memory: a loaded machine must not end the read on
     // the clock first. The processor time stays bounded as ever.
     SetPictureReadClockMs(120000);

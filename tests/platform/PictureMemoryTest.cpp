@@ -14,6 +14,8 @@
 
 #include <tiffio.h>
 
+#include "tests/common/EmptyGif.h"
+#include "tests/common/PictureLabel.h"
 #include "tests/common/PngChunk.h"
 #include "tests/common/TestSupport.h"
 
@@ -117,6 +119,15 @@ QString FlatPng(const QString& path, int side, bool padded)
 class PictureMemoryTest : public ::testing::Test
 {
 protected:
+    // A label of a picture element for each file.
+    QString LabelOf(const QString& name, const QStringList& files)
+    {
+        ResetLabelState();
+        const QString path = m_dir.filePath(name);
+        EXPECT_TRUE(WritePictureLabel(path, files));
+        ResetLabelState();
+        return path;
+    }
     QString Write(const QString& name, const QByteArray& bytes) { return WriteFileBytes(m_dir.path(), name, bytes); }
     // A label file with that thumbnail beside it.
     QString Label(const QString& name, const QByteArray& thumbnail)
@@ -167,4 +178,20 @@ TEST_F(PictureMemoryTest, APictureThatWouldInflateCostsNoMoreThanAPlainOne)
         EXPECT_LE(run.peakMb, reference.peakMb + 64)
             << "the plain picture's read peaked at " << reference.peakMb << " MB";
     }
+}
+
+// A label's pictures hold about one decoding at a time and what they keep:
+// pictures that declare the largest size and hold nothing, each kept at what
+// its element prints, cost little more together than one of them. (Kept
+// whole, with the picture as the canvas paints it, each would cost 260 MB.)
+TEST_F(PictureMemoryTest, ALabelOfTheLargestPicturesHoldsAboutOneDecodingAtATime)
+{
+    QStringList files;
+    for (int i = 0; i < 6; ++i)
+        files << Write(QStringLiteral("empty%1.gif").arg(i), EmptyGif(8000, 8000));
+    const PeerRun one = RunPeer("label", LabelOf(QStringLiteral("one.labz"), files.mid(0, 1)));
+    ASSERT_EQ(one.status, 0);
+    const PeerRun six = RunPeer("label", LabelOf(QStringLiteral("six.labz"), files));
+    EXPECT_EQ(six.status, 0) << "every picture is read";
+    EXPECT_LE(six.peakMb, one.peakMb + 100) << "one picture's label peaked at " << one.peakMb << " MB";
 }

@@ -1,10 +1,14 @@
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
 #include "database/DatabaseLink.h"
+#include "model/Image.h"
+#include "platform/LocalPath.h"
 #include "platform/StringTable.h"
 #include "printing/PrintRun.h"
 #include "tests/printing/PrintJobFixture.h"
@@ -598,5 +602,65 @@ TEST_F(PrintRunTest, CancelStopsTheRunBeforeTheNextLabelAndDropsTheBatch)
     messages.Clear();
     EXPECT_TRUE(Run().PrintRun());
     EXPECT_EQ(Joined(Received(1)), QStringLiteral("3")) << "the numbers the dropped labels took stay used";
+    EXPECT_TRUE(messages.Empty());
+}
+
+// A picture that the records name and whose file fails is read once over a
+// run over records: the file, mended behind the run with its size and time
+// of change kept, still fails for the records after it. Each record's label
+// is refused, and one message at the end names the file.
+TEST_F(PrintRunTest, APictureThatFailedIsNotReadAgainOverTheRecordsOfARun)
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    const QString file = m_dir.filePath(QStringLiteral("logo.bmp"));
+    ASSERT_TRUE(image.save(file, "BMP"));
+    const QByteArray good = ReadFileBytes(file);
+    QByteArray damaged = good;
+    damaged[28] = char(7); // a depth no bitmap has
+    const QDateTime modified = QFileInfo(file).lastModified();
+    const auto write = [&](const QByteArray& bytes) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+        ASSERT_TRUE(out.flush());
+        ASSERT_TRUE(out.setFileTime(modified, QFileDevice::FileModificationTime));
+    };
+    write(damaged);
+
+    LinkParts({ { 1, QStringLiteral("logo") }, { 1, QStringLiteral("logo") }, { 1, QStringLiteral("logo") } });
+    auto* picture = new CImage;
+    picture->SetName(QStringLiteral("Logo"));
+    picture->m_sourceKind = kSourceDatabase;
+    picture->m_sourceName = QStringLiteral("Name");
+    picture->m_prefix = ToStoredPath(m_dir.path()) + QLatin1Char('\\');
+    picture->m_suffix = QStringLiteral(".bmp");
+    picture->m_rect = picture->m_designRect = CRect(100, 400, 300, 500);
+    g_ElementList.AddElement(picture);
+    const auto showName = m_host.onRecord;
+    m_host.onRecord = [&, showName](int record) {
+        showName(record);
+        if (record == 2)
+            write(good);
+        g_DataTree.SetInputValue(
+            picture, g_DatabaseLink.GetFieldText(QStringLiteral("Name")), kSourceDatabase, QStringLiteral("Name"), 1);
+    };
+    {
+        // The pane's own read of the first record, a work of its own.
+        MessageRecorder quiet;
+        Run();
+    }
+    MessageRecorder messages;
+    Run().PrintAllRecords();
+    EXPECT_EQ(m_host.records, 3);
+    EXPECT_EQ(messages.Ids(), (std::vector<int> { 63440, 63013, 63013, 63013, 63004 }));
+    EXPECT_TRUE(messages.Messages().back().text.contains(QLatin1String("logo.bmp")))
+        << messages.Messages().back().text.toStdString();
+    EXPECT_TRUE(Received(1, 500).empty()) << "no label goes out without its picture";
+
+    // A run of its own reads the file again.
+    messages.Clear();
+    g_DataTree.SetInputValue(picture, QStringLiteral("logo"), kSourceDatabase, QStringLiteral("Name"), 1);
+    EXPECT_TRUE(picture->GetBitmap().IsAllocated());
     EXPECT_TRUE(messages.Empty());
 }

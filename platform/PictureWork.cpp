@@ -1,0 +1,232 @@
+#include "platform/PictureWork.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include "platform/Bitmap.h"
+#include "platform/PictureReader.h"
+
+namespace
+{
+// Figures a test set; below 0: the program's own.
+std::atomic<qint64> g_processorMs { -1 };
+std::atomic<qint64> g_clockMs { -1 };
+std::atomic<qint64> g_keptPixels { -1 };
+
+// The pictures a work holds for its next readers, at most: a quarter of the
+// largest picture (48 MB of colour), the least recently used dropped first;
+// and the files it knows at most.
+constexpr qint64 kCachedPixels = CBitmap::kMaxPixels / 4;
+constexpr qsizetype kKnownFiles = 4096;
+// The unreadable files a work names, at most: its message names fewer.
+constexpr qsizetype kUnreadableFiles = 1000;
+
+thread_local CPictureWork* t_current = nullptr;
+
+// Half as much again as one read's own bound: a label of a few large
+// pictures opens as before, and one of many hostile ones ends after about
+// one and a half of them.
+qint64 HalfAsMuchAgain(qint64 readMs)
+{
+    return readMs + readMs / 2;
+}
+
+qint64 Pixels(const QImage& image)
+{
+    return qint64(image.width()) * image.height();
+}
+} // namespace
+
+qint64 CPictureWork::ProcessorMs()
+{
+    const qint64 set = g_processorMs;
+    return set >= 0 ? set : HalfAsMuchAgain(PictureReadProcessorMs());
+}
+
+void CPictureWork::SetProcessorMs(qint64 ms)
+{
+    g_processorMs = ms;
+}
+
+qint64 CPictureWork::ClockMs()
+{
+    const qint64 set = g_clockMs;
+    return set >= 0 ? set : HalfAsMuchAgain(PictureReadClockMs());
+}
+
+void CPictureWork::SetClockMs(qint64 ms)
+{
+    g_clockMs = ms;
+}
+
+qint64 CPictureWork::KeptPixels()
+{
+    const qint64 set = g_keptPixels;
+    return set >= 0 ? set : CBitmap::kMaxPixels;
+}
+
+void CPictureWork::SetKeptPixels(qint64 pixels)
+{
+    g_keptPixels = pixels;
+}
+
+CPictureWork::CPictureWork(Report report)
+    : m_outer(t_current)
+    , m_report(std::move(report))
+{
+    if (!m_outer)
+        t_current = this;
+}
+
+CPictureWork::~CPictureWork()
+{
+    if (m_outer)
+        return;
+    t_current = nullptr;
+    if (m_report && !m_unreadable.isEmpty())
+        m_report(m_unreadable);
+}
+
+CPictureWork* CPictureWork::Current()
+{
+    return t_current;
+}
+
+CPictureWork& CPictureWork::Root()
+{
+    return m_outer ? *m_outer : *this;
+}
+
+const CPictureWork& CPictureWork::Root() const
+{
+    return m_outer ? *m_outer : *this;
+}
+
+void CPictureWork::Cancel()
+{
+    Root().m_cancelled = true;
+}
+
+bool CPictureWork::Cancelled() const
+{
+    return Root().m_cancelled;
+}
+
+qint64 CPictureWork::ProcessorMsLeft() const
+{
+    return std::max<qint64>(0, ProcessorMs() - Root().m_processorSpent);
+}
+
+qint64 CPictureWork::ClockMsLeft() const
+{
+    return std::max<qint64>(0, ClockMs() - Root().m_clockSpent);
+}
+
+void CPictureWork::Charge(qint64 processorMs, qint64 clockMs)
+{
+    CPictureWork& root = Root();
+    root.m_processorSpent += std::max<qint64>(0, processorMs);
+    root.m_clockSpent += std::max<qint64>(0, clockMs);
+}
+
+int CPictureWork::Refusal() const
+{
+    if (Cancelled())
+        return CBitmap::kLoadCancelled;
+    if (ClockMsLeft() <= 0)
+        return CBitmap::kLoadWorkTimedOut;
+    if (ProcessorMsLeft() <= 0)
+        return CBitmap::kLoadWorkOutOfProcessorTime;
+    return CBitmap::kLoadOk;
+}
+
+void CPictureWork::RenewAllowance()
+{
+    CPictureWork& root = Root();
+    root.m_processorSpent = 0;
+    root.m_clockSpent = 0;
+}
+
+bool CPictureWork::Keep(const void* keeper, qint64 pixels)
+{
+    CPictureWork& root = Root();
+    const qint64 others = root.m_keptPixels - root.m_kept.value(keeper, 0);
+    if (others + pixels > KeptPixels())
+        return false;
+    root.m_kept.insert(keeper, pixels);
+    root.m_keptPixels = others + pixels;
+    return true;
+}
+
+QString CPictureWork::FileKey(const QString& localPath)
+{
+    const QFileInfo info(localPath);
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty() || !info.isFile())
+        return QString();
+    return canonical + QLatin1Char('\n') + QString::number(info.size()) + QLatin1Char('\n')
+        + QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+const CPictureWork::Known* CPictureWork::Find(const QString& key)
+{
+    CPictureWork& root = Root();
+    const auto found = root.m_known.constFind(key);
+    if (found == root.m_known.constEnd())
+        return nullptr;
+    root.m_order.removeOne(key);
+    root.m_order.append(key);
+    return &found.value();
+}
+
+void CPictureWork::Remember(const QString& key, const Known& known)
+{
+    CPictureWork& root = Root();
+    root.Forget(key);
+    // A picture larger than the whole store is not held: its next reader
+    // decodes it again, as one would without a work.
+    if (Pixels(known.image) > kCachedPixels)
+        return;
+    root.m_known.insert(key, known);
+    root.m_order.append(key);
+    root.m_cachedPixels += Pixels(known.image);
+    for (qsizetype i = 0; i < root.m_order.size() - 1;) {
+        if (root.m_cachedPixels <= kCachedPixels && root.m_known.size() <= kKnownFiles)
+            break;
+        const QString& oldest = root.m_order[i];
+        // The failures stay while the store has room for their keys: they
+        // cost no memory to speak of and each one saves a whole read.
+        if (root.m_known.size() <= kKnownFiles && root.m_known.value(oldest).image.isNull()) {
+            ++i;
+            continue;
+        }
+        root.Forget(QString(oldest));
+    }
+}
+
+void CPictureWork::Forget(const QString& key)
+{
+    const auto found = m_known.find(key);
+    if (found == m_known.end())
+        return;
+    m_cachedPixels -= Pixels(found->image);
+    m_known.erase(found);
+    m_order.removeOne(key);
+}
+
+void CPictureWork::AddUnreadable(const QString& name, int code)
+{
+    CPictureWork& root = Root();
+    if (code == CBitmap::kLoadCancelled || root.m_unreadable.size() >= kUnreadableFiles
+        || root.m_unreadableNames.contains(name))
+        return;
+    root.m_unreadableNames.insert(name);
+    root.m_unreadable.append({ name, code });
+}
+
+const QList<CPictureWork::Unreadable>& CPictureWork::UnreadableFiles() const
+{
+    return Root().m_unreadable;
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QSet>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+// One piece of work that reads a label's pictures: the label's open, the
+// print pane's open or close, a print run. A hostile label is bounded as a
+// whole, not only picture by picture: while the work lives, the picture reads
+// of its thread
+//
+// - share one allowance: their processor time and their time on the clock
+//   together, counted over the reads alone (not over the questions asked
+//   meanwhile, nor the printer's waits), and the pixels of the pictures the
+//   label keeps; a read gets the smaller of its own bounds and what is left
+//   of the allowance, and once that is used up every further read is refused
+//   unread;
+// - end at one Cancel: the operator's Cancel of one read cancels the work,
+//   and every further read is refused unread, without a word;
+// - take what the work knows of a file (its name, size and time of change):
+//   a file that failed is not tried again, and a picture read is not decoded
+//   again while it holds the pixels the next reader needs;
+// - leave the pictures they could not read to one message, which the
+//   outermost work hands to its report when it ends.
+//
+// A work made while one is in progress on its thread joins it: the outer one
+// counts and reports. Reads on other threads (the label browser's and the
+// grid's thumbnails) are never part of it.
+class CPictureWork
+{
+public:
+    // A file the work could not read, by the name its reader gave, and why:
+    // a load code of CBitmap.
+    struct Unreadable {
+        QString name;
+        int code = 0;
+    };
+    using Report = std::function<void(const QList<Unreadable>& unreadable)>;
+
+    // What the work knows of a file: its read failed (code), or the picture as
+    // the work kept it (image, after the loader's fix-up), with the picture's
+    // own size.
+    struct Known {
+        int code = 0;
+        QImage image;
+        QSize natural;
+    };
+
+    // The allowance of a work: the processor time and the time on the clock
+    // its reads may take together, in milliseconds (half as much again as one
+    // read may take, unless a test sets other figures), and the pixels its
+    // label may keep (as many as the largest picture the program reads).
+    static qint64 ProcessorMs();
+    static void SetProcessorMs(qint64 ms);
+    static qint64 ClockMs();
+    static void SetClockMs(qint64 ms);
+    static qint64 KeptPixels();
+    static void SetKeptPixels(qint64 pixels);
+    // At most this many names of one kind in the message; more are cut short.
+    static constexpr int kNamedInMessage = 20;
+
+    explicit CPictureWork(Report report = {});
+    ~CPictureWork();
+    CPictureWork(const CPictureWork&) = delete;
+    CPictureWork& operator=(const CPictureWork&) = delete;
+
+    // The work in progress on the calling thread (the outermost), or none.
+    static CPictureWork* Current();
+
+    // Any thread: the operator's Cancel, and whether it came.
+    void Cancel();
+    bool Cancelled() const;
+
+    // What is left of the allowance's time, never below 0.
+    qint64 ProcessorMsLeft() const;
+    qint64 ClockMsLeft() const;
+    // A read's cost, counted against the allowance.
+    void Charge(qint64 processorMs, qint64 clockMs);
+    // Why no read can start now: kLoadCancelled, kLoadWorkTimedOut or
+    // kLoadWorkOutOfProcessorTime; kLoadOk when one can.
+    int Refusal() const;
+    // A new allowance of time for what follows (the next record of a run
+    // over records, which is one label run of its own); the rest stays.
+    void RenewAllowance();
+
+    // The pixels a keeper (a picture element, a background) holds now, in
+    // place of what it held before; false, with nothing counted, when they
+    // would take the label's pictures beyond the allowance.
+    bool Keep(const void* keeper, qint64 pixels);
+
+    // The key of a file: its canonical name, size and time of change; empty
+    // when it is no file.
+    static QString FileKey(const QString& localPath);
+    // What the work knows of the file of that key, or none.
+    const Known* Find(const QString& key);
+    void Remember(const QString& key, const Known& known);
+
+    // A file that could not be read (a Cancel is not one), named once.
+    void AddUnreadable(const QString& name, int code);
+    const QList<Unreadable>& UnreadableFiles() const;
+
+private:
+    CPictureWork& Root();
+    const CPictureWork& Root() const;
+    void Forget(const QString& key);
+
+    // The work this one joined, or none: this one is the outermost.
+    CPictureWork* m_outer = nullptr;
+    Report m_report;
+    std::atomic<bool> m_cancelled { false };
+    qint64 m_processorSpent = 0;
+    qint64 m_clockSpent = 0;
+    QHash<const void*, qint64> m_kept;
+    qint64 m_keptPixels = 0;
+    QHash<QString, Known> m_known;
+    // The keys known, the least recently used first.
+    QList<QString> m_order;
+    qint64 m_cachedPixels = 0;
+    QList<Unreadable> m_unreadable;
+    QSet<QString> m_unreadableNames;
+};

@@ -1,0 +1,390 @@
+// A label is bounded as a whole: the pictures of one open share one
+// allowance of time and pixels and end at one Cancel, a file that failed or
+// was read is not read again within it, the label opens without the pictures
+// it could not read and one message names them, and a picture is kept at no
+// more pixels than its element prints.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "app/core/Quorvane.h"
+#include "model/ElementList.h"
+#include "model/Image.h"
+#include "model/SignData.h"
+#include "platform/Archive.h"
+#include "platform/PictureReader.h"
+#include "platform/PictureWork.h"
+#include "platform/ProgressDialog.h"
+#include "tests/model/PictureFixture.h"
+
+namespace
+{
+class LabelPicturesTest : public PictureFixture
+{
+protected:
+    void TearDown() override
+    {
+        SetProgressWindowFactory(nullptr);
+        CPictureWork::SetProcessorMs(-1);
+        CPictureWork::SetClockMs(-1);
+        CPictureWork::SetKeptPixels(-1);
+        SetPictureReadClockMs(20000);
+        SetPictureReadProcessorMs(10000);
+        PictureFixture::TearDown();
+    }
+
+    // A label whose picture elements name these files, each 20 x 10 mm.
+    QString SaveLabel(const QStringList& files)
+    {
+        CSignData document;
+        document.OnNewDocument();
+        int y = 0;
+        for (const QString& file : files) {
+            auto* picture = static_cast<CImage*>(g_ElementList.CreateElement(QStringLiteral("CImage")));
+            picture->m_path = picture->m_designPath = file;
+            picture->m_origin = QPoint(0, y);
+            picture->m_rect = CRect(0, y, 200, y + 100);
+            y += 50;
+        }
+        const QString label = Path(QStringLiteral("pictures.labz"));
+        EXPECT_TRUE(document.WriteCopy(label));
+        document.OnNewDocument();
+        return label;
+    }
+
+    static std::vector<CImage*> Pictures()
+    {
+        std::vector<CImage*> pictures;
+        for (const auto& element : g_ElementList)
+            if (auto* picture = DynamicDowncast<CImage>(element.get()))
+                pictures.push_back(picture);
+        return pictures;
+    }
+
+    // A 4000 x 4000 grey JPEG with a pattern, whose decoding takes far more
+    // than a millisecond of processor time.
+    QString Large(const QString& name)
+    {
+        QImage image(4000, 4000, QImage::Format_Grayscale8);
+        for (int y = 0; y < image.height(); ++y) {
+            uchar* line = image.scanLine(y);
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = uchar((x * 7 + y * 3) & 0xFF);
+        }
+        const QString path = Path(name);
+        EXPECT_TRUE(image.save(path, "JPEG", 90));
+        return path;
+    }
+
+    // A picture whose interpreter never ends, under that name.
+    QString Endless(const QString& name)
+    {
+        return WriteFile(name, "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 40 20\n{ } loop\n");
+    }
+
+    // Writes new bytes of the same size into the file and gives it back its
+    // time of change: to the program, the same file.
+    static void ChangeBehind(const QString& path, const QByteArray& bytes)
+    {
+        const QDateTime modified = QFileInfo(path).lastModified();
+        QFile file(path);
+        ASSERT_EQ(file.size(), bytes.size());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        ASSERT_TRUE(file.flush());
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+
+    // A picture element's record naming the file, 20 x 10 mm.
+    static QByteArray Record(const QString& file)
+    {
+        CImage picture;
+        picture.m_path = picture.m_designPath = file;
+        picture.m_rect = CRect(0, 0, 200, 100);
+        CArchive out;
+        picture.Serialize(out);
+        return out.Buffer();
+    }
+};
+
+// Each picture element's read as a label file gives it: the first picture
+// whose record is that.
+std::unique_ptr<CImage> ReadRecord(const QByteArray& record)
+{
+    auto picture = std::make_unique<CImage>();
+    CArchive in(record);
+    picture->Serialize(in);
+    return picture;
+}
+} // namespace
+
+TEST_F(LabelPicturesTest, ALabelOpensWithoutThePicturesItCannotReadAndOneMessageNamesThem)
+{
+    const QString good = MakePicture(QStringLiteral("good.png"), 40, 20);
+    const QByteArray png = ReadFileBytes(MakePicture(QStringLiteral("whole.png"), 300, 300));
+    const QString cut = WriteFile(QStringLiteral("cut.png"), png.left(png.size() / 2));
+    const QString text = WriteFile(QStringLiteral("text.bmp"), "This is not a picture.\n");
+    const QString stopped = Endless(QStringLiteral("endless.eps"));
+    SetPictureReadProcessorMs(1000);
+    const QString label = SaveLabel({ good, cut, text, stopped, text });
+
+    MessageRecorder messages;
+    CSignData document;
+    ASSERT_TRUE(document.OnOpenDocument(label));
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 63004 }) << "one message for all of them";
+    const QString said = messages.Messages()[0].text;
+    EXPECT_EQ(said.count(cut), 1) << said.toStdString();
+    EXPECT_EQ(said.count(text), 1) << "a file named twice is named once";
+    EXPECT_EQ(said.count(stopped), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains(QLatin1String("longer than 1 seconds"))) << "and why each one failed";
+    EXPECT_FALSE(said.contains(good));
+
+    // The pictures it could not read are kept by name and show nothing.
+    const std::vector<CImage*> pictures = Pictures();
+    ASSERT_EQ(pictures.size(), 5u);
+    EXPECT_TRUE(pictures[0]->GetBitmap().IsAllocated());
+    for (size_t i = 1; i < pictures.size(); ++i) {
+        EXPECT_FALSE(pictures[i]->GetBitmap().IsAllocated()) << i;
+        EXPECT_FALSE(pictures[i]->m_path.isEmpty()) << i;
+    }
+    EXPECT_FALSE(document.IsModified());
+
+    // Nor does the label print without them.
+    messages.Clear();
+    EXPECT_FALSE(g_ElementList.PrepareLabel());
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 63013 });
+    EXPECT_TRUE(messages.Messages()[0].text.contains(cut));
+}
+
+// The reads of one open share one allowance: once a large picture has used it
+// up, the small ones after it are refused unread, and the message says which
+// bound stopped them.
+TEST_F(LabelPicturesTest, TheReadsOfALabelShareOneAllowance)
+{
+    const struct {
+        const char* bound;
+        qint64 clockMs;
+        qint64 processorMs;
+        int id;
+    } cases[] = {
+        { "the clock", 1, 60000, 63007 },
+        { "the processor time", 60000, 1, 63008 },
+    };
+    QStringList files { Large(QStringLiteral("large.jpg")) };
+    for (int i = 0; i < 4; ++i)
+        files << MakePicture(QStringLiteral("small%1.png").arg(i), 40, 20);
+    const QString label = SaveLabel(files);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bound);
+        CPictureWork::SetClockMs(c.clockMs);
+        CPictureWork::SetProcessorMs(c.processorMs);
+        MessageRecorder messages;
+        CSignData document;
+        ASSERT_TRUE(document.OnOpenDocument(label));
+        ASSERT_EQ(messages.Ids(), std::vector<int> { c.id });
+        for (const QString& file : files)
+            EXPECT_TRUE(messages.Messages()[0].text.contains(file)) << file.toStdString();
+        for (CImage* picture : Pictures())
+            EXPECT_FALSE(picture->GetBitmap().IsAllocated());
+    }
+
+    // With the program's own figures the same label reads whole.
+    CPictureWork::SetClockMs(-1);
+    CPictureWork::SetProcessorMs(-1);
+    MessageRecorder messages;
+    CSignData document;
+    ASSERT_TRUE(document.OnOpenDocument(label));
+    EXPECT_TRUE(messages.Empty());
+    for (CImage* picture : Pictures())
+        EXPECT_TRUE(picture->GetBitmap().IsAllocated());
+}
+
+// A label's pictures together keep no more pixels than the allowance: the
+// picture beyond it is refused and named with that reason. A picture that
+// takes the place of an element's last one counts in its place, as the
+// labels of a run do one after another.
+TEST_F(LabelPicturesTest, ALabelsPicturesKeepNoMorePixelsTogetherThanItsAllowance)
+{
+    CPictureWork::SetKeptPixels(2000);
+    QStringList files;
+    for (int i = 0; i < 3; ++i)
+        files << MakePicture(QStringLiteral("logo%1.png").arg(i), 40, 20);
+    MessageRecorder messages;
+    CSignData document;
+    ASSERT_TRUE(document.OnOpenDocument(SaveLabel(files)));
+    const std::vector<CImage*> pictures = Pictures();
+    ASSERT_EQ(pictures.size(), 3u);
+    EXPECT_TRUE(pictures[0]->GetBitmap().IsAllocated());
+    EXPECT_TRUE(pictures[1]->GetBitmap().IsAllocated());
+    EXPECT_FALSE(pictures[2]->GetBitmap().IsAllocated());
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 63009 });
+    EXPECT_TRUE(messages.Messages()[0].text.contains(files[2]));
+    EXPECT_FALSE(messages.Messages()[0].text.contains(files[0]));
+
+    messages.Clear();
+    CImage data;
+    data.SetDataSource(kSourceKeyboard, QString());
+    data.m_designRect = CRect(0, 0, 200, 100);
+    {
+        const CPictureWork run(&CImage::ReportUnreadablePictures);
+        for (int i = 0; i < 6; ++i) {
+            data.SetInputValue(files[i % 3], kSourceKeyboard, QString(), 1);
+            EXPECT_TRUE(data.GetBitmap().IsAllocated()) << i;
+        }
+    }
+    EXPECT_TRUE(messages.Empty());
+}
+
+// The operator's Cancel of one read ends the reads of the whole open: one
+// window, one Cancel, no message; the label opens without those pictures.
+TEST_F(LabelPicturesTest, OneCancelEndsAllTheReadsOfALabel)
+{
+    // The windows of the reads, told by the file they name; the open's own
+    // progress has none.
+    class ReadWindow : public CTestProgressWindow
+    {
+    public:
+        explicit ReadWindow(int& reads)
+            : CTestProgressWindow(true)
+            , m_reads(reads)
+        {
+        }
+        void SetStatusText(const QString& text) override
+        {
+            if (text.endsWith(QLatin1String(".eps")) && !m_counted) {
+                m_counted = true;
+                ++m_reads;
+            }
+        }
+
+    private:
+        int& m_reads;
+        bool m_counted = false;
+    };
+    int windows = 0;
+    SetProgressWindowFactory([&windows](QWidget*, const QString&) -> std::unique_ptr<CProgressWindow> {
+        return std::make_unique<ReadWindow>(windows);
+    });
+    const QString good = MakePicture(QStringLiteral("good.png"), 40, 20);
+    const QString label = SaveLabel({ Endless(QStringLiteral("a.eps")), Endless(QStringLiteral("b.eps")), good,
+        Endless(QStringLiteral("c.eps")), Endless(QStringLiteral("d.eps")) });
+    MessageRecorder messages;
+    CSignData document;
+    ASSERT_TRUE(document.OnOpenDocument(label));
+    EXPECT_EQ(windows, 1);
+    EXPECT_TRUE(messages.Empty());
+    const std::vector<CImage*> pictures = Pictures();
+    ASSERT_EQ(pictures.size(), 5u);
+    for (CImage* picture : pictures)
+        EXPECT_FALSE(picture->GetBitmap().IsAllocated()) << picture->m_path.toStdString();
+}
+
+// Within one work a file is read once: a picture read is taken again while
+// the file keeps its name, size and time of change, and so is a failure.
+// The test changes the files behind the reads so that a second read would
+// show; without a work each element reads its file.
+TEST_F(LabelPicturesTest, AFileNamedBySeveralElementsIsReadOnce)
+{
+    const auto inkAt = [](const CImage& picture, int x) { return picture.GetBitmap().Image().pixelIndex(x, 5) == 0; };
+    const QString picture = MakePicture(QStringLiteral("logo.bmp"), 40, 20, "BMP");
+    const QByteArray before = ReadFileBytes(picture);
+    QImage flipped(40, 20, QImage::Format_RGB32);
+    flipped.fill(Qt::white);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 20; x < 40; ++x)
+            flipped.setPixel(x, y, qRgb(0, 0, 0));
+    ASSERT_TRUE(flipped.save(Path(QStringLiteral("flipped.bmp")), "BMP"));
+    const QByteArray after = ReadFileBytes(Path(QStringLiteral("flipped.bmp")));
+    // A damaged copy of the same size: its header names no depth there is.
+    QByteArray damaged = after;
+    damaged[28] = char(7);
+    const QString failing = WriteFile(QStringLiteral("damaged.bmp"), damaged);
+
+    for (const bool inWork : { true, false }) {
+        SCOPED_TRACE(inWork ? "in a work" : "alone");
+        ChangeBehind(picture, before);
+        ChangeBehind(failing, damaged);
+        MessageRecorder messages;
+        std::optional<CPictureWork> work;
+        if (inWork)
+            work.emplace(&CImage::ReportUnreadablePictures);
+        const auto first = ReadRecord(Record(picture));
+        const auto firstFailing = ReadRecord(Record(failing));
+        ChangeBehind(picture, after);
+        ChangeBehind(failing, after);
+        const auto second = ReadRecord(Record(picture));
+        const auto secondFailing = ReadRecord(Record(failing));
+        EXPECT_TRUE(inkAt(*first, 2));
+        EXPECT_EQ(inkAt(*second, 2), inWork);
+        EXPECT_FALSE(firstFailing->GetBitmap().IsAllocated());
+        EXPECT_EQ(secondFailing->GetBitmap().IsAllocated(), !inWork);
+        work.reset();
+        EXPECT_EQ(messages.Ids(), std::vector<int> { 63004 });
+    }
+}
+
+// A picture is kept at the pixels its element prints at the printer's
+// highest resolution (of the models the program ships, 600 dpi, or of the
+// printer's own when finer): a label opens with large pictures at the size of
+// their rectangles, a picture that grows is read again, and a data picture
+// takes its rectangle from its own size all the same.
+TEST_F(LabelPicturesTest, APictureIsKeptAtThePixelsItsElementPrints)
+{
+    ASSERT_TRUE(CQuorvane::InstallDataFiles());
+    ASSERT_GT(g_Printer.LoadPrinterDefinitions(QString(), false), 0);
+    int highest = 0;
+    for (const auto& model : g_Printer.GetModels())
+        highest = std::max(highest, model.second->resolution);
+    ASSERT_EQ(highest, 600);
+    tagPRINTERDATA fine;
+    fine.resolution = 1200;
+    fine.fontFlags[0] = 1;
+    const QString large = MakePicture(QStringLiteral("large.png"), 4000, 2000);
+    // 20 x 10 mm at 600 dpi, while the printer's own is 203 dpi, and at the
+    // 1200 dpi of a printer's own; then at twice that size.
+    const struct {
+        const tagPRINTERDATA* printer;
+        QSize kept;
+        QSize grown;
+    } printers[] = { { &m_model, QSize(474, 237), QSize(946, 473) }, { &fine, QSize(946, 473), QSize(1890, 945) } };
+    for (const auto& p : printers) {
+        SCOPED_TRACE(p.printer->resolution);
+        g_Printer.SetModel(p.printer);
+        const QString label = SaveLabel({ large });
+        CSignData document;
+        ASSERT_TRUE(document.OnOpenDocument(label));
+        const std::vector<CImage*> pictures = Pictures();
+        ASSERT_EQ(pictures.size(), 1u);
+        const CBitmap& bitmap = pictures[0]->GetBitmap();
+        EXPECT_EQ(QSize(bitmap.Width(), bitmap.Height()), p.kept);
+        EXPECT_EQ(bitmap.BitsPerPixel(), 1);
+        // The black quarter is where it was.
+        EXPECT_EQ(bitmap.Image().pixelIndex(10, 10), 0);
+        EXPECT_EQ(bitmap.Image().pixelIndex(p.kept.width() - 10, p.kept.height() - 10), 1);
+
+        // Grown to twice the size by the operator: read again for it.
+        CImage& picture = *pictures[0];
+        picture.m_track = CRect(0, 0, 400, 200);
+        picture.ApplyTrackRect(nullptr);
+        EXPECT_EQ(QSize(picture.GetBitmap().Width(), picture.GetBitmap().Height()), p.grown);
+    }
+    g_Printer.SetModel(&m_model);
+
+    // Shrunk to fit a 100 x 50 mm design: the rectangle comes from the
+    // picture's own size (500 x 250 mm at 203 dpi), its pixels from that
+    // rectangle.
+    CImage data;
+    data.SetDataSource(kSourceKeyboard, QString());
+    data.m_origin = QPoint(100, 100);
+    data.m_designRect = CRect(100, 100, 1100, 600);
+    data.m_fitMode = 2;
+    data.SetInputValue(large, kSourceKeyboard, QString(), 1);
+    EXPECT_EQ(data.m_rect, CRect(100, 100, 1100, 600));
+    EXPECT_EQ(QSize(data.GetBitmap().Width(), data.GetBitmap().Height()), QSize(2364, 1182));
+}
