@@ -41,6 +41,7 @@
 #include "platform/SessionEnd.h"
 #include "platform/StringTable.h"
 #include "printing/ui/PrintView.h"
+#include "variables/LocaleNumber.h"
 #include "variables/VariableList.h"
 
 int g_MainBarWasVisible = 1;
@@ -656,10 +657,15 @@ void CMainFrame::FitRightPane()
 
 void CMainFrame::ShowCursorPosition(int x, int y)
 {
-    if (g_GuideCtrl.m_displayUnit == 1)
-        m_positionPane->setText(QString::asprintf("%.2f,%.2f", x / 254.0, y / 254.0));
-    else
-        m_positionPane->setText(QString::asprintf("%.1f,%.1f", x / 10.0, y / 10.0));
+    const bool inches = g_GuideCtrl.m_displayUnit == 1;
+    const double scale = inches ? 254.0 : 10.0;
+    const int decimals = inches ? 2 : 1;
+    // Where the comma is the decimal separator it cannot also part the two
+    // figures: "12,1; 15,0".
+    const QString between
+        = CLocaleNumber::DecimalSeparator() == QLatin1Char(',') ? QStringLiteral("; ") : QStringLiteral(",");
+    m_positionPane->setText(
+        CLocaleNumber::FormatFixed(x / scale, decimals) + between + CLocaleNumber::FormatFixed(y / scale, decimals));
 }
 
 void CMainFrame::ShowZoom(int percent)

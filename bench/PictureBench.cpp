@@ -1,6 +1,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -9,15 +10,26 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <tiffio.h>
+
+#include <cstring>
+#include <vector>
+
 #include "model/ElementList.h"
 #include "model/Image.h"
 #include "model/SignData.h"
 #include "platform/Bitmap.h"
+#include "platform/DbTableReader.h"
 #include "platform/MessageBox.h"
 #include "platform/ThumbnailReader.h"
 #include "tests/common/EmptyGif.h"
 #include "tests/common/PictureLabel.h"
 #include "tests/common/PngChunk.h"
+#include "tests/common/WebpFile.h"
 
 namespace
 {
@@ -320,6 +332,222 @@ void SmallTiff(benchmark::State& state)
     LoadFile(state, path);
 }
 BENCHMARK(SmallTiff)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reader program's TIFF and WebP reads: the costliest the bounds let
+// through against a plain picture of the same size, and a real 4096 x 4096
+// WebP against Qt's read of it in the program. Each read is the program's
+// whole read (the reader program, its namespaces, the pixels handed back);
+// reader_cpu_s and reader_peak_mb are those of the reader program run alone
+// on the file (its output thrown away).
+struct ReaderRun {
+    double cpuSeconds = 0;
+    double peakMb = 0;
+};
+
+ReaderRun RunReaderAlone(const char* coder, const QString& path)
+{
+    static QTemporaryDir folder;
+    const QByteArray program = QFile::encodeName(TableReaderPath());
+    const QByteArray format = QByteArray("picture:") + coder;
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray temporary = "TMPDIR=" + QFile::encodeName(folder.path());
+    char* const argv[] = { const_cast<char*>(program.constData()), const_cast<char*>(format.constData()),
+        const_cast<char*>(file.constData()), nullptr };
+    char* const envp[] = { const_cast<char*>(temporary.constData()), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ReaderRun run;
+    if (posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp) == 0) {
+        int status = 0;
+        rusage used {};
+        if (wait4(pid, &status, 0, &used) == pid) {
+            run.cpuSeconds = double(used.ru_utime.tv_sec + used.ru_stime.tv_sec)
+                + double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+            run.peakMb = double(used.ru_maxrss) / 1024;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+// The processor time is the least of three runs: on a loaded machine a run
+// takes more of it when others share the processor's caches.
+void ReadThroughReader(benchmark::State& state, const char* coder, const QString& path)
+{
+    LoadFile(state, path);
+    ReaderRun least = RunReaderAlone(coder, path);
+    for (int i = 0; i < 2; ++i) {
+        const ReaderRun run = RunReaderAlone(coder, path);
+        least.cpuSeconds = std::min(least.cpuSeconds, run.cpuSeconds);
+        least.peakMb = std::max(least.peakMb, run.peakMb);
+    }
+    state.counters["reader_cpu_s"] = least.cpuSeconds;
+    state.counters["reader_peak_mb"] = least.peakMb;
+}
+
+// 64 rows of 8000 pixels of grain, three bytes a pixel: the content of every
+// large picture below, so that each codes the same pixels.
+constexpr int kLargeSide = 8000;
+const std::vector<uchar>& GrainRows()
+{
+    static const std::vector<uchar> rows = [] {
+        std::vector<uchar> bytes(size_t(kLargeSide) * 64 * 3);
+        QRandomGenerator grain(11);
+        for (uchar& b : bytes)
+            b = uchar(96 + grain.bounded(64));
+        return bytes;
+    }();
+    return rows;
+}
+
+// A TIFF of libtiff's writing, 8000 x 8000 of that grain in the given samples
+// (a fourth one repeating the first), their meaning and compression, in strips
+// of 64 rows or tiles of 64 x 64.
+QString LargeTiff(const QString& name, int samples, int photometric, int compression, bool tiled)
+{
+    const QString path = BenchFile(name, QByteArray());
+    TIFF* tiff = path.isEmpty() ? nullptr : TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return QString();
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kLargeSide);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kLargeSide);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (compression == COMPRESSION_JPEG)
+        TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 90);
+    const int pieceWidth = tiled ? 64 : kLargeSide;
+    if (tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 64);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, 64);
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 64);
+    }
+    std::vector<uchar> piece(size_t(pieceWidth) * 64 * size_t(samples));
+    const std::vector<uchar>& grain = GrainRows();
+    for (size_t pixel = 0; pixel < piece.size() / size_t(samples); ++pixel)
+        for (int sample = 0; sample < samples; ++sample)
+            piece[pixel * size_t(samples) + size_t(sample)] = grain[pixel * 3 + size_t(sample % 3)];
+    const uint32_t pieces = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    for (uint32_t i = 0; i < pieces; ++i)
+        tiled ? TIFFWriteEncodedTile(tiff, i, piece.data(), tmsize_t(piece.size()))
+              : TIFFWriteEncodedStrip(tiff, i, piece.data(), tmsize_t(piece.size()));
+    TIFFClose(tiff);
+    return path;
+}
+
+// The costliest TIFF the bounds let through: 8000 x 8000 in CMYK, in 15,625
+// JPEG tiles of 64 x 64 (the most JPEG pieces are 16,384), each decoded and
+// turned into colour on its own.
+void TiffOfTheCostliestShape(benchmark::State& state)
+{
+    static const QString path
+        = LargeTiff(QStringLiteral("costliest.tif"), 4, PHOTOMETRIC_SEPARATED, COMPRESSION_JPEG, true);
+    ReadThroughReader(state, "TIFF", path);
+}
+BENCHMARK(TiffOfTheCostliestShape)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Plain TIFFs of the same size and pixels: colour in JPEG strips of 64 rows,
+// and in LZW strips.
+void TiffPlainJpeg(benchmark::State& state)
+{
+    static const QString path
+        = LargeTiff(QStringLiteral("plain-jpeg.tif"), 3, PHOTOMETRIC_RGB, COMPRESSION_JPEG, false);
+    ReadThroughReader(state, "TIFF", path);
+}
+BENCHMARK(TiffPlainJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void TiffPlainLzw(benchmark::State& state)
+{
+    static const QString path = LargeTiff(QStringLiteral("plain.tif"), 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, false);
+    ReadThroughReader(state, "TIFF", path);
+}
+BENCHMARK(TiffPlainLzw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same pixels in a PNG and a JPEG, which the program reads itself.
+QImage LargeGrainPicture()
+{
+    QImage image(kLargeSide, kLargeSide, QImage::Format_RGB888);
+    const std::vector<uchar>& grain = GrainRows();
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(image.scanLine(y), grain.data() + size_t(y % 64) * kLargeSide * 3, size_t(kLargeSide) * 3);
+    return image;
+}
+void PngPlainOfTheSameSize(benchmark::State& state)
+{
+    static const QString path = BenchFile(QStringLiteral("plain.png"), Encoded(LargeGrainPicture(), "png"));
+    LoadFile(state, path);
+}
+BENCHMARK(PngPlainOfTheSameSize)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void JpegPlainOfTheSameSize(benchmark::State& state)
+{
+    static const QString path = BenchFile(QStringLiteral("plain.jpg"), Encoded(LargeGrainPicture(), "jpeg"));
+    LoadFile(state, path);
+}
+BENCHMARK(JpegPlainOfTheSameSize)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// 8000 x 8000 in 32 bytes of a lossless WebP of one grey (the shape that took
+// 725 MB in the reader), and the costliest WebP of that size, lossy with its
+// transparency in a lossless plane of its own.
+void WebpFlatLossless(benchmark::State& state)
+{
+    static const QString path = BenchFile(QStringLiteral("flat.webp"), FlatLosslessWebp(8000, 8000, 128));
+    ReadThroughReader(state, "WEBP", path);
+}
+BENCHMARK(WebpFlatLossless)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void WebpLossyWithTransparency(benchmark::State& state)
+{
+    static const QString path = [] {
+        QImage image(8000, 8000, QImage::Format_ARGB32);
+        QRandomGenerator grain(13);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x]
+                    = qRgba(x * 255 / 8000, y * 255 / 8000, int(grain.bounded(256)), (x / 64 + y / 64) % 2 ? 255 : 96);
+        }
+        return BenchFile(QStringLiteral("alpha.webp"), Encoded(image, "webp"));
+    }();
+    ReadThroughReader(state, "WEBP", path);
+}
+BENCHMARK(WebpLossyWithTransparency)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A real 4096 x 4096 WebP (QUORVANE_BENCH_WEBP, or a wallpaper where the
+// desktop's backgrounds are installed), through the reader program and as
+// Qt reads it in the program.
+QString RealWebp()
+{
+    const QString named = qEnvironmentVariable("QUORVANE_BENCH_WEBP");
+    return !named.isEmpty() ? named : QStringLiteral("/usr/share/backgrounds/gnome/adwaita-l.webp");
+}
+void WebpReal(benchmark::State& state)
+{
+    if (!QFile::exists(RealWebp())) {
+        state.SkipWithError("no real WebP: name one in QUORVANE_BENCH_WEBP");
+        return;
+    }
+    ReadThroughReader(state, "WEBP", RealWebp());
+}
+BENCHMARK(WebpReal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void WebpRealReadByQtInTheProgram(benchmark::State& state)
+{
+    if (!QFile::exists(RealWebp())) {
+        state.SkipWithError("no real WebP: name one in QUORVANE_BENCH_WEBP");
+        return;
+    }
+    for (auto _ : state) {
+        QImageReader reader(RealWebp(), "webp");
+        benchmark::DoNotOptimize(reader.read().constBits());
+    }
+}
+BENCHMARK(WebpRealReadByQtInTheProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // A label of a picture element for each file, written once.
 QString LabelOf(const QString& name, const QStringList& files)

@@ -21,6 +21,7 @@
 #include "model/ArcText.h"
 #include "model/Helpers.h"
 #include "model/LogFont.h"
+#include "variables/LocaleNumber.h"
 
 namespace
 {
@@ -112,6 +113,7 @@ CArcTextView::CArcTextView(QWidget* parent)
 
     // textEdited and activated come only from the operator.
     connect(m_radiusEdit, &QLineEdit::textEdited, this, &CArcTextView::OnRadiusEdited);
+    connect(m_radiusEdit, &QLineEdit::editingFinished, this, [this] { m_radiusEntry.End(); });
     connect(m_angleEdit, &QLineEdit::textEdited, this, &CArcTextView::OnAngleEdited);
     connect(m_alignment, &QComboBox::activated, this, &CArcTextView::OnArrangement);
     connect(m_direction, &QComboBox::activated, this, &CArcTextView::OnArrangement);
@@ -181,7 +183,8 @@ void CArcTextView::UpdatePosition()
     sizes.sizeBox = m_sizeBox;
     FontPicker::FillControls(arc->m_font, true, sizes);
     m_fields->ToControls();
-    m_radiusEdit->setText(QString::number(m_radius, 'f', CFormFields::Inches() ? 2 : 1));
+    m_radiusEntry.End();
+    m_radiusEdit->setText(CLocaleNumber::FormatFixed(m_radius, CFormFields::Inches() ? 2 : 1));
 }
 
 bool CArcTextView::ApplyName(const QString& text)
@@ -205,12 +208,22 @@ void CArcTextView::OnRadiusEdited(const QString& text)
 {
     CArcText* arc = Arc();
     // An emptied field, or one that reads 0, keeps the radius: a circle
-    // without one has no room for the text.
-    if (!arc || LeadingNumber(text) == 0)
+    // without one has no room for the text. One that reads as two numbers
+    // gets the message that shows how to type either.
+    if (!arc)
+        return;
+    m_radiusEntry.Keystroke(arc->m_radius);
+    if (LeadingNumber(text) == 0 && CLocaleNumber::ReadLeading(text).readings.isEmpty())
         return;
     double value = 0;
-    if (!DataExchange::GetDouble(m_radiusEdit, value, CFormFields::Inches() ? 0.01 : 0.1, CFormFields::LengthLimit()))
+    if (!DataExchange::GetDouble(m_radiusEdit, value, CFormFields::Inches() ? 0.01 : 0.1, CFormFields::LengthLimit())) {
+        if (arc->m_radius != m_radiusEntry.Before()) {
+            arc->m_radius = m_radiusEntry.Before();
+            m_radius = CFormFields::ToDisplay(arc->m_radius);
+            arc->ApplyProperties();
+        }
         return;
+    }
     m_radius = value;
     arc->m_radius = RoundedTenths(value);
     arc->ApplyProperties();

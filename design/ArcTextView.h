@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "design/ElementView.h"
+#include "design/FieldEntry.h"
 #include "model/ui/FontPicker.h"
 
 class CArcText;
@@ -72,6 +73,7 @@ private:
     double m_x = 0;
     double m_y = 0;
     double m_radius = 0;
+    CFieldEntry<int> m_radiusEntry;
     int m_angle = 0;
     bool m_textPending = false;
     bool m_settingText = false;

@@ -18,6 +18,7 @@
 #include "design/DataSourcePanel.h"
 #include "design/FormControls.h"
 #include "design/FormFields.h"
+#include "variables/LocaleNumber.h"
 
 namespace
 {
@@ -236,6 +237,7 @@ CBarcodeTab2::CBarcodeTab2(QWidget* parent)
         m_barcode->ApplyProperties();
     });
     connect(m_height, &QLineEdit::textEdited, this, &CBarcodeTab2::OnHeightEdited);
+    connect(m_height, &QLineEdit::editingFinished, this, [this] { m_heightEntry.End(); });
     connect(m_styleBox, &CBarcodeStyleBox::StyleChanged, m_rules, &CBarcodeRules::UpdateRuleControls);
 }
 
@@ -263,7 +265,9 @@ void CBarcodeTab2::UpdatePosition()
 {
     if (m_initialising || !m_barcode)
         return;
-    m_height->setText(QString::number(CFormFields::ToDisplay(m_barcode->m_barHeight), 'f', CFormFields::Inches() ? 2 : 1));
+    m_heightEntry.End();
+    m_height->setText(
+        CLocaleNumber::FormatFixed(CFormFields::ToDisplay(m_barcode->m_barHeight), CFormFields::Inches() ? 2 : 1));
 }
 
 void CBarcodeTab2::UpdateRuleControls()
@@ -278,14 +282,21 @@ void CBarcodeTab2::OnHeightEdited(const QString& text)
 {
     if (!m_barcode || m_initialising)
         return;
-    // A height still being typed, or none, changes nothing.
-    bool ok = false;
-    if (text.trimmed().toDouble(&ok) == 0)
+    m_heightEntry.Keystroke(m_barcode->m_barHeight);
+    // A height still being typed, or none, changes nothing; one that reads
+    // as two numbers gets the message that shows how to type either.
+    const CLocaleNumber::Leading typed = CLocaleNumber::Read(text);
+    if (typed.readings.isEmpty() && typed.value == 0)
         return;
     const double low = CFormFields::Inches() ? 0.01 : 0.1;
     double height = 0;
-    if (!DataExchange::GetDouble(m_height, height, low, CFormFields::LengthLimit()))
+    if (!DataExchange::GetDouble(m_height, height, low, CFormFields::LengthLimit())) {
+        if (m_barcode->m_barHeight != m_heightEntry.Before()) {
+            m_barcode->m_barHeight = m_heightEntry.Before();
+            m_barcode->ApplyProperties();
+        }
         return;
+    }
     m_barcode->m_barHeight = CFormFields::ToTenths(height);
     m_barcode->ApplyProperties();
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "barcode/Barcode.h"
+#include "design/FieldEntry.h"
 #include "design/TabbedElementView.h"
 
 class CBarcodeRules;
@@ -88,6 +89,7 @@ private:
 
     CBarcode* m_barcode = nullptr;
     bool m_initialising = true;
+    CFieldEntry<int> m_heightEntry;
     CBarcodeStyleBox* m_styleBox;
     CBarcodeRules* m_rules;
 };

@@ -16,6 +16,7 @@
 #include "design/FormFields.h"
 #include "model/Element.h"
 #include "variables/DataTree.h"
+#include "variables/LocaleNumber.h"
 #include "variables/VariableList.h"
 
 namespace
@@ -228,7 +229,7 @@ QStringList CGS1DMatrixView::ModuleSizeEntries() const
     const int dpi = CBarcode::GetPrinterDpiOrFallback();
     QStringList entries;
     for (double inches : { 0.0075, 0.01299, 0.02, 0.03 })
-        entries << QString::asprintf("%.2f", std::trunc(dpi * inches + 0.5) / dpi * 1000);
+        entries << CLocaleNumber::FormatFixed(std::trunc(dpi * inches + 0.5) / dpi * 1000, 2);
     return entries;
 }
 

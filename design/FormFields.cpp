@@ -8,6 +8,7 @@
 #include "design/ElementView.h"
 #include "design/core/GuideCtrl.h"
 #include "model/Element.h"
+#include "variables/LocaleNumber.h"
 
 CFormFields::CFormFields(QWidget* form)
     : QObject(form)
@@ -51,6 +52,11 @@ QLineEdit* CFormFields::AddNumber(int controlId, double& member, double low, dou
     if (m_leadingZero)
         DataExchange::AddLeadingZero(edit);
     connect(edit, &QLineEdit::textEdited, this, [this, edit] { OnEdited(edit); });
+    // Leaving the field, or Enter, ends the entry.
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+        if (m_entryField == edit)
+            m_entryField = nullptr;
+    });
     return edit;
 }
 
@@ -76,8 +82,9 @@ QComboBox* CFormFields::AddCombo(int controlId, int& member, const QStringList& 
 
 void CFormFields::ToControls()
 {
+    m_entryField = nullptr;
     for (const NumberField& f : m_numbers)
-        f.edit->setText(QString::number(*f.member, 'f', f.decimals));
+        f.edit->setText(CLocaleNumber::FormatFixed(*f.member, f.decimals));
     for (const ComboField& f : m_combos)
         f.combo->setCurrentIndex(*f.member);
 }
@@ -101,14 +108,34 @@ bool CFormFields::FromControls()
 
 void CFormFields::OnEdited(QLineEdit* edit)
 {
-    // An empty field, or a sign that a number is still to follow, applies
-    // nothing: a message there would select the sign away and no negative
-    // value could be typed.
-    const QString text = edit->text().trimmed();
-    if (text.isEmpty() || text == QLatin1String(".") || text == QLatin1String("-") || text == QLatin1String("+") || text == QLatin1String("-.")
-        || text == QLatin1String("+."))
+    // An empty field, or a sign or separator that a number is still to
+    // follow, applies nothing: a message there would select the sign away and
+    // no negative value could be typed.
+    if (m_entryField != edit) {
+        m_entryField = edit;
+        m_beforeEntry.clear();
+        for (const NumberField& f : m_numbers)
+            m_beforeEntry.push_back(*f.member);
+    }
+    QString text = edit->text().trimmed();
+    if (text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')))
+        text.remove(0, 1);
+    if (text.isEmpty() || text == QLatin1String(".") || text == QLatin1String(","))
         return;
     if (FromControls())
+        Apply();
+    else
+        TakeBackEntry();
+}
+
+void CFormFields::TakeBackEntry()
+{
+    bool changed = false;
+    for (size_t i = 0; i < m_numbers.size() && i < m_beforeEntry.size(); ++i) {
+        changed = changed || *m_numbers[i].member != m_beforeEntry[i];
+        *m_numbers[i].member = m_beforeEntry[i];
+    }
+    if (changed)
         Apply();
 }
 

@@ -20,12 +20,18 @@ class QWidget;
 // - each field has a range in display units (L = 1500 mm or 60 in);
 // - only the operator's own edits apply (typing, choosing in a combo); the
 //   form's writes into its fields apply nothing;
-// - a field whose text begins with "." gets a "0" in front while typing, so
-//   ".5" becomes "0.5";
+// - numbers show and are typed with the decimal separator of the operator's
+//   locale (one typed with the other separator counts where it reads only
+//   one way);
+// - a field whose text begins with a decimal separator gets a "0" in front
+//   while typing, so ".5" becomes "0.5";
 // - an edited field left empty, or holding only the sign of a number still
 //   being typed, applies nothing and shows nothing;
 // - a field that is not a number or is out of range gets one message, the
-//   focus goes back to it with its text selected, and nothing is applied.
+//   focus goes back to it with its text selected, and the element is put
+//   back as it was before the operator began typing into the field: the
+//   figures applied keystroke by keystroke on the way to a refused value are
+//   taken back with it.
 //
 // A form binds each field to a value member in display units (doubles for
 // numbers, an index for combos) and gives one apply routine, which writes the
@@ -63,7 +69,8 @@ public:
     // What runs after every operator edit whose fields all passed.
     void SetApply(std::function<void()> apply) { m_apply = std::move(apply); }
 
-    // The members into the fields; applies nothing.
+    // The members into the fields; applies nothing. Typing after it begins a
+    // new entry.
     void ToControls();
     // The fields into the members. On the first field that is not a number
     // or out of range: its message, the focus back on it, false, and no
@@ -85,10 +92,17 @@ private:
 
     void OnEdited(QLineEdit* edit);
     void Apply();
+    // The members as they were before the entry in progress, back into the
+    // element.
+    void TakeBackEntry();
 
     QWidget* m_form;
     std::vector<NumberField> m_numbers;
     std::vector<ComboField> m_combos;
     std::function<void()> m_apply;
     bool m_leadingZero = true;
+    // The field the operator is typing into, and the members as they were
+    // before the first keystroke of that entry.
+    QLineEdit* m_entryField = nullptr;
+    std::vector<double> m_beforeEntry;
 };

@@ -11,6 +11,7 @@
 #include "design/LeadingNumber.h"
 #include "platform/Help.h"
 #include "platform/StringTable.h"
+#include "variables/LocaleNumber.h"
 
 CGS1DataBarView::CGS1DataBarView(QWidget* parent)
     : CGS1BarcodeView(IDD, parent)
@@ -75,7 +76,7 @@ void CGS1DataBarView::OnInitialUpdate()
     m_initialising = true;
     ShowCommonFields();
     m_variantList->setCurrentIndex(bar->GetVariant() - 1);
-    m_xDimensionEdit->setText(QString::asprintf("%.2f", double(bar->m_xDimension) * 1000));
+    m_xDimensionEdit->setText(CLocaleNumber::FormatFixed(double(bar->m_xDimension) * 1000, 2));
     m_factorList->setCurrentIndex(bar->m_factor - 1);
     m_segmentList->setCurrentIndex((bar->m_params[5] - 2) / 2);
     UpdateState();

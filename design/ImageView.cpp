@@ -21,6 +21,7 @@
 #include "model/Image.h"
 #include "model/ui/ImageSelect.h"
 #include "platform/LocalPath.h"
+#include "variables/LocaleNumber.h"
 
 namespace
 {
@@ -183,7 +184,7 @@ void CImageTab1::KeepAspect()
     if (value > CFormFields::LengthLimit())
         value = CFormFields::LengthLimit();
     (other == m_heightEdit ? m_height : m_width) = value;
-    other->setText(QString::asprintf(inches ? "%.2f" : "%.1f", value));
+    other->setText(CLocaleNumber::FormatFixed(value, inches ? 2 : 1));
 }
 
 void CImageTab1::ApplyGeometry()

@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/ui/DataExchange.h"
 #include "barcode/QRCode.h"
 #include "design/FormControls.h"
+#include "variables/LocaleNumber.h"
 
 CQRCodeView::CQRCodeView(QWidget* parent)
     : CTwoDCodeView(536, true, parent)
@@ -46,7 +48,7 @@ void CQRCodeView::FillSymbolSettings()
     m_moduleSizeBox->clear();
     m_moduleSizeBox->addItems(DotSizeEntries(20));
     m_moduleSizeBox->setCurrentIndex(-1);
-    m_moduleSizeBox->setEditText(QString::asprintf("%.2f", double(symbol->GetModuleWidth())));
+    m_moduleSizeBox->setEditText(CLocaleNumber::FormatFixed(double(symbol->GetModuleWidth()), 2));
 }
 
 void CQRCodeView::ApplySymbolSettings()
@@ -57,9 +59,8 @@ void CQRCodeView::ApplySymbolSettings()
     symbol->SetLevel(m_levelList->currentIndex());
     symbol->SetMask(m_maskList->currentIndex() - 1);
     // Any text may stand in the box; only a size above 0 is taken, on whole dots.
-    bool ok = false;
-    const double typed = m_moduleSizeBox->currentText().trimmed().toDouble(&ok);
-    if (ok && typed > 0)
+    double typed = 0;
+    if (DataExchange::ReadDouble(m_moduleSizeBox->currentText(), typed) && typed > 0)
         symbol->m_moduleWidth = float(CBarcode::SnapToDots(typed));
     symbol->ApplyProperties();
 }

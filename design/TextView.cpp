@@ -28,6 +28,7 @@
 #include "model/ui/ManageAllergenDlg.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
+#include "variables/LocaleNumber.h"
 #include "variables/VariableList.h"
 
 namespace
@@ -47,9 +48,8 @@ double SmallestBoxSide()
 // Points typed into a size box, or 0 when the text is no size.
 double TypedPoints(const QString& text)
 {
-    bool ok = false;
-    const double points = text.trimmed().toDouble(&ok);
-    return ok && points > 0 && points <= kMaxPrinterFontSize / 10.0 ? points : 0;
+    double points = 0;
+    return DataExchange::ReadDouble(text, points) && points > 0 && points <= kMaxPrinterFontSize / 10.0 ? points : 0;
 }
 
 // The size typed into a size box as a height the font has, or -1 when the
@@ -508,6 +508,8 @@ CTextTab2::CTextTab2(QWidget* parent)
         });
     connect(m_boxHeight, &QLineEdit::textEdited, this, [this] { OnBoxSizeEdited(m_boxHeight); });
     connect(m_boxWidth, &QLineEdit::textEdited, this, [this] { OnBoxSizeEdited(m_boxWidth); });
+    for (QLineEdit* edit : { m_boxHeight, m_boxWidth })
+        connect(edit, &QLineEdit::editingFinished, this, [this] { m_boxEntry.End(); });
     connect(m_minSize, &QComboBox::activated, this, [this](int index) { OnMinSize(m_minSize->itemText(index)); });
     connect(m_minSize->lineEdit(), &QLineEdit::textEdited, this, &CTextTab2::OnMinSize);
     connect(m_maxSize, &QComboBox::activated, this, [this](int index) { OnMaxSize(m_maxSize->itemText(index)); });
@@ -574,6 +576,7 @@ void CTextTab2::ShowBoxSize()
 {
     if (!m_text)
         return;
+    m_boxEntry.End();
     const CRect& r = m_text->m_fixedBox ? m_text->m_box : m_text->m_textRect;
     const int decimals = CFormFields::Inches() ? 2 : 1;
     double width = CFormFields::ToDisplay(r.Width());
@@ -581,8 +584,8 @@ void CTextTab2::ShowBoxSize()
     // A width the page could not take back is shown as the smallest it takes.
     if (width <= SmallestBoxSide())
         width = SmallestBoxSide();
-    m_boxHeight->setText(QString::number(height, 'f', decimals));
-    m_boxWidth->setText(QString::number(width, 'f', decimals));
+    m_boxHeight->setText(CLocaleNumber::FormatFixed(height, decimals));
+    m_boxWidth->setText(CLocaleNumber::FormatFixed(width, decimals));
 }
 
 void CTextTab2::ShowSizeRange()
@@ -709,17 +712,25 @@ void CTextTab2::OnBoxSizeEdited(QLineEdit* edit)
 {
     if (!m_text || m_initialising)
         return;
+    m_boxEntry.Keystroke(m_text->m_box);
     const QString typed = edit->text().trimmed();
-    bool ok = false;
-    // A size still being typed ("0", "0.") waits for its next keystroke.
-    if (typed.isEmpty() || (typed.toDouble(&ok) == 0 && (ok || typed == QLatin1String("."))))
+    // A size still being typed ("0", "0,", ",") waits for its next keystroke.
+    const CLocaleNumber::Leading number = CLocaleNumber::Read(typed);
+    const bool separator = typed == QLatin1String(".") || typed == QLatin1String(",");
+    if (typed.isEmpty() || (number.value == 0 && (number.reading == CLocaleNumber::kNumber || separator)))
         return;
     const double low = SmallestBoxSide();
     const double high = CFormFields::LengthLimit();
     double height = 0;
     double width = 0;
-    if (!DataExchange::GetDouble(m_boxHeight, height, low, high) || !DataExchange::GetDouble(m_boxWidth, width, low, high))
+    if (!DataExchange::GetDouble(m_boxHeight, height, low, high)
+        || !DataExchange::GetDouble(m_boxWidth, width, low, high)) {
+        if (m_text->m_box != m_boxEntry.Before()) {
+            m_text->m_box = m_boxEntry.Before();
+            m_text->ApplyProperties();
+        }
         return;
+    }
     CText& t = *m_text;
     t.m_box = CRect(t.m_origin.x(), t.m_origin.y(), t.m_origin.x() + CFormFields::ToTenths(width),
         t.m_origin.y() + CFormFields::ToTenths(height));

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "design/FieldEntry.h"
 #include "design/TabbedElementView.h"
 #include "model/Text.h"
 #include "model/ui/FontPicker.h"
@@ -158,6 +159,8 @@ private:
 
     CText* m_text = nullptr;
     bool m_initialising = true;
+    // An entry into either box size, which apply together.
+    CFieldEntry<CRect> m_boxEntry;
 };
 
 // The text form (template 330): the tab control 1092 with the pages "Text"

@@ -24,6 +24,7 @@
 #include "design/FormFields.h"
 #include "platform/Help.h"
 #include "variables/DataTree.h"
+#include "variables/LocaleNumber.h"
 #include "variables/VariableList.h"
 
 CTwoDCodeView::CTwoDCodeView(int templateId, bool withData, QWidget* parent)
@@ -124,7 +125,7 @@ QStringList CTwoDCodeView::DotSizeEntries(int count)
     const int dpi = CBarcode::GetPrinterDpiOrFallback();
     QStringList entries;
     for (int i = 1; i <= count; ++i)
-        entries << QString::asprintf("%.2f", i * 1000.0 / dpi);
+        entries << CLocaleNumber::FormatFixed(i * 1000.0 / dpi, 2);
     return entries;
 }
 

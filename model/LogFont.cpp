@@ -17,6 +17,7 @@
 #include "platform/Ansi.h"
 #include "platform/Archive.h"
 #include "printing/Printer.h"
+#include "variables/LocaleNumber.h"
 
 QV_IMPLEMENT_SERIAL(CLogFont, CObject)
 
@@ -521,7 +522,7 @@ QString CLogFont::FormatPointSize(int height) const
     const int tenths = LogFontTrunc((HeightToPoints(height) + 0.25) * 10) / 5 * 5;
     if (tenths % 10 == 0)
         return QString::number(tenths / 10);
-    return QString::number(tenths / 10.0, 'f', 1);
+    return CLocaleNumber::FormatFixed(tenths / 10.0, 1);
 }
 
 int CLogFont::GetCharWidths(const QString& text, std::vector<int>& widths) const

@@ -159,6 +159,8 @@ public:
     int PointsToHeight(double points) const;
     double HeightToPoints(int height = 0) const;
     int SnapHeight(int height, int* outHeight) const;
+    // The size in points as the operator reads it: rounded to half points,
+    // with the locale's decimal separator.
     QString FormatPointSize(int height = 0) const;
     int GetCharWidths(const QString& text, std::vector<int>& widths) const;
     int GetTextWidth(const QString& text) const;

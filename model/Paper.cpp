@@ -18,6 +18,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgressDialog.h"
 #include "printing/Printer.h"
+#include "variables/LocaleNumber.h"
 
 QV_IMPLEMENT_SERIAL(CPaper, CObject)
 
@@ -363,9 +364,9 @@ QString FormatLength(int tenths)
     double mm = tenths / 10.0;
     if (g_GuideCtrl.m_displayUnit == 1) {
         MmToInches(mm);
-        return QString::number(mm, 'f', 2);
+        return CLocaleNumber::FormatFixed(mm, 2);
     }
-    return QString::number(mm, 'f', 1);
+    return CLocaleNumber::FormatFixed(mm, 1);
 }
 }
 

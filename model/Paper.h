@@ -82,6 +82,8 @@ public:
     int GetOrientedHeight() const;
     int GetAcrossWidth() const;
     int GetMediaWidth() const;
+    // The stock's own width and height in display units, with the locale's
+    // decimal separator.
     QString FormatWidth() const;
     QString FormatHeight() const;
     void GetPrintableRect(CRect& rect) const;

@@ -10,6 +10,7 @@
 #include "model/Helpers.h"
 #include "model/SignData.h"
 #include "platform/Archive.h"
+#include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
 #include "variables/DataTree.h"
@@ -259,14 +260,46 @@ void CText::ApplyValue(const QString& text)
     m_text = lines.join(QLatin1Char('\n'));
 }
 
+QString CText::NumberPart(const QString& value) const
+{
+    // The prefix the data rules put before a value is no part of the number.
+    QString number = value;
+    if (HasDataSource() && !m_prefix.isEmpty() && number.startsWith(m_prefix))
+        number.remove(0, m_prefix.size());
+    return number;
+}
+
+bool CText::HoldsNumber() const
+{
+    return m_numberFormat != 0 || (m_sourceKind == kSourceKeyboard && m_charFilter == 5);
+}
+
+bool CText::PrepareLabel()
+{
+    if (!CElement::PrepareLabel())
+        return false;
+    if (m_numberFormat == 0 || IsNoPrint())
+        return true;
+    const QString number = NumberPart(m_rawValue);
+    const CLocaleNumber::Leading leading = CLocaleNumber::ReadLeading(number);
+    if (leading.reading != CLocaleNumber::kUnclear)
+        return true;
+    int id = 64209;
+    QStringList args { number, m_name };
+    if (leading.readings.size() == 2) {
+        id = 64208;
+        const QStringList& r = leading.readings;
+        args << r[0] << r[1] << r[0] << r[1];
+    }
+    ShowMessage({ id, FormatResString(id, args), MB_OK | MB_ICONERROR, id });
+    return false;
+}
+
 void CText::FormatNumber(QString& text)
 {
     if (m_numberFormat == 0)
         return;
-    // The prefix the data rules put before a value is no part of the number.
-    QString number = text;
-    if (HasDataSource() && !m_prefix.isEmpty() && number.startsWith(m_prefix))
-        number.remove(0, m_prefix.size());
+    const QString number = NumberPart(text);
     const CLocaleNumber::Leading leading = CLocaleNumber::ReadLeading(number);
     m_rawValue = text;
     // A number that reads as two (written under the other decimal separator)
@@ -551,7 +584,7 @@ void CText::Serialize(CArchive& ar)
         ar.WriteInt32(int(m_lines.size()));
         for (const auto& line : m_lines)
             line->Serialize(ar);
-        ar.WriteString(m_designText);
+        ar.WriteString(HoldsNumber() ? CLocaleNumber::ToStoredForm(m_designText) : m_designText);
         return;
     }
 
@@ -593,11 +626,14 @@ void CText::Serialize(CArchive& ar)
         m_lines.back()->Serialize(ar);
     }
     m_designText = ar.ReadString();
+    // A number is shown in the locale's form, its number format's text too.
+    if (HoldsNumber())
+        m_designText = CLocaleNumber::StoredToLocaleForm(m_designText);
     // The transform is applied again so that allergen emphasis follows the
     // allergen list in force now. It starts from the design text the shown text
     // was made from: applying the data rules to their own result would add the
     // prefix and suffix twice and read a formatted number as none.
-    if (m_textTransform != 0)
+    if (m_textTransform != 0 || HoldsNumber())
         ApplyValue(m_designText);
     Layout(nullptr, false);
 }

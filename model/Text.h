@@ -63,6 +63,9 @@ public:
     QString GetValue() const override;
     QString GetDesignValue() const override { return m_designText; }
     QString GetBareValue() const override;
+    // A value that its number format reads as two numbers, or as none, stops
+    // the label with a message: no label prints "Err!".
+    bool PrepareLabel() override;
 
     // Own operations.
     void SetText(CView* view, const QString& text);
@@ -70,6 +73,11 @@ public:
     void ApplyValue(const QString& text);
     void SplitLines(const QString& text);
     void FormatNumber(QString& text);
+    // Whether the design text is a number the program reads: the text has a
+    // number format, or it is the default of a number keyed in (digits and
+    // separators only). Such a text is stored in the fixed form of numbers
+    // and shown in the locale's.
+    bool HoldsNumber() const;
     void Layout(CView* view, bool skipFit);
     void FitFontToBox();
     bool WrapToBox(const CRect& box);
@@ -108,6 +116,9 @@ public:
     QString m_rawValue;
 
 private:
+    // The number in a value the number format reads: without the prefix the
+    // data rules put before it.
+    QString NumberPart(const QString& value) const;
     // The font's cell: its height metric plus external leading.
     int GetCell() const;
     // The snapped height nearest to a height.

@@ -29,6 +29,7 @@
 #include <optional>
 
 #include "platform/DbSql.h"
+#include "platform/EveryonesFiles.h"
 #include "platform/ProgressDialog.h"
 #include "platform/SessionEnd.h"
 #include "platform/SqliteLibrary.h"
@@ -307,7 +308,9 @@ QStringList HiddenFolders()
 // The namespaces bubblewrap makes around the reader: no network, no other
 // process in sight, the file system read-only but for the run's temporary
 // folder, the given files and folders readable, the other users' folders
-// hidden.
+// hidden, and of the system's settings what not every user may read too (as
+// root the reader would read the password hashes and private keys there): a
+// folder behind an empty one, a file behind the null device.
 QStringList ContainerArguments(const QList<QPair<QString, QString>>& readable, const QString& writable)
 {
     QStringList args { QStringLiteral("--unshare-all"), QStringLiteral("--die-with-parent"),
@@ -316,6 +319,12 @@ QStringList ContainerArguments(const QList<QPair<QString, QString>>& readable, c
         QStringLiteral("/proc") };
     for (const QString& folder : HiddenFolders())
         args << QStringLiteral("--tmpfs") << folder;
+    for (const QString& withheld : FindEveryonesFiles(QStringLiteral("/etc")).withheld) {
+        if (QFileInfo(withheld).isDir())
+            args << QStringLiteral("--tmpfs") << withheld;
+        else
+            args << QStringLiteral("--ro-bind") << QStringLiteral("/dev/null") << withheld;
+    }
     for (const auto& [source, seenAs] : readable)
         args << QStringLiteral("--ro-bind") << source << seenAs;
     args << QStringLiteral("--bind") << writable << writable << QStringLiteral("--chdir") << writable;

@@ -111,6 +111,24 @@ bool CDbTableStreamHandler::Picture(int, int, const char*)
     return false;
 }
 
+bool CDbTableStreamHandler::GreyPicture(int, int, int, const char*)
+{
+    return false;
+}
+
+qint64 StreamPictureRowBytes(int width, StreamPixels pixels)
+{
+    switch (pixels) {
+    case StreamPixels::kRgb:
+        return qint64(width) * 3;
+    case StreamPixels::kGrey:
+        return width;
+    case StreamPixels::kBlackWhite:
+        return (qint64(width) + 7) / 8;
+    }
+    return 0;
+}
+
 QString WorkbookReadError(const QString& path)
 {
     return QStringLiteral("The file '%1' is not an Excel workbook that can be read.").arg(path);
@@ -233,6 +251,15 @@ void CDbTableStreamWriter::Picture(int width, int height, const uchar* rgb)
     Bytes(rgb, size_t(width) * size_t(height) * 3);
 }
 
+void CDbTableStreamWriter::BeginPicture(int width, int height, StreamPixels pixels)
+{
+    Byte(pixels == StreamPixels::kRgb ? 'P' : 'G');
+    Int32(width);
+    Int32(height);
+    if (pixels != StreamPixels::kRgb)
+        Byte(pixels == StreamPixels::kGrey ? 8 : 1);
+}
+
 void CDbTableStreamWriter::Sheet(const QString& name)
 {
     Byte('S');
@@ -333,6 +360,23 @@ DbStreamResult ReadDbTableStream(const QByteArray& stream, CDbTableStreamHandler
             if (!rgb)
                 return DbStreamResult::kDamaged;
             if (!handler.Picture(width, height, rgb))
+                return DbStreamResult::kRefused;
+            columns = -1;
+            inSheet = false;
+            break;
+        }
+        case 'G': {
+            const qint32 width = in.Int32();
+            const qint32 height = in.Int32();
+            const int bits = in.Byte();
+            if (!in.Good() || width <= 0 || height <= 0 || qint64(width) * height > kMaxStreamPicturePixels
+                || (bits != 8 && bits != 1))
+                return DbStreamResult::kDamaged;
+            const StreamPixels pixels = bits == 8 ? StreamPixels::kGrey : StreamPixels::kBlackWhite;
+            const char* rows = in.Take(StreamPictureRowBytes(width, pixels) * height);
+            if (!rows)
+                return DbStreamResult::kDamaged;
+            if (!handler.GreyPicture(width, height, bits, rows))
                 return DbStreamResult::kRefused;
             columns = -1;
             inSheet = false;

@@ -20,13 +20,23 @@
 // of the last table (a value per column), 'V' a saved query (name and its
 // SELECT statement in Jet SQL), 'S' a worksheet (name), 'C' one cell of the
 // last worksheet (row, column, kind, value), 'P' a picture (width, height and
-// its pixels, three bytes red, green, blue each, row by row from the top), 'E'
+// its pixels, three bytes red, green, blue each, row by row from the top), 'G'
+// a picture without colour (width, height, bits a pixel, 8 or 1, and its rows
+// from the top: a byte a pixel from 0 black to 255 white, or (width + 7) / 8
+// bytes a row of a bit a pixel, the highest first, 0 black and 1 white), 'E'
 // the reader's error text, 'Z' the end of a complete read. Integers are little-endian; a text is
 // its length (32 bits) and UTF-8 bytes. A value is a kind byte (0 none, 1 a
 // 64-bit integer, 2 a double, 3 a text, 4 a truth value) and its payload.
 
 // The kinds of worksheet cells, as the workbook readers type them.
 enum class DbCellKind : quint8 { Number = 1, Date = 2, Bool = 3, Text = 4 };
+
+// How a picture's pixels go into the stream: a picture that has no colour
+// takes a third of the bytes of its colours, one of black and white alone a
+// twenty-fourth.
+enum class StreamPixels { kRgb, kGrey, kBlackWhite };
+// The bytes of one row of a picture that wide.
+qint64 StreamPictureRowBytes(int width, StreamPixels pixels);
 
 // Writing, in the reader program.
 class CDbTableStreamWriter {
@@ -38,6 +48,10 @@ public:
     void Sheet(const QString& name);
     void Cell(int row, int column, DbCellKind kind, const QVariant& value);
     void Picture(int width, int height, const uchar* rgb);
+    // A picture written a row at a time, from the top: its header, then each
+    // of its rows, StreamPictureRowBytes bytes each.
+    void BeginPicture(int width, int height, StreamPixels pixels);
+    void PictureRow(const uchar* row, qint64 bytes) { Bytes(row, size_t(bytes)); }
     void Error(const QString& text);
     void End();
     // False once a write failed (the program stopped reading).
@@ -68,6 +82,9 @@ public:
     virtual bool View(const QString& name, const QString& sql);
     // rgb: width x height x 3 bytes, there for the length of the call.
     virtual bool Picture(int width, int height, const char* rgb);
+    // pixels: the rows of a picture without colour, bits 8 or 1 a pixel, as
+    // the stream holds them, there for the length of the call.
+    virtual bool GreyPicture(int width, int height, int bits, const char* pixels);
 };
 
 enum class DbStreamResult {

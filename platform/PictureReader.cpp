@@ -67,6 +67,21 @@ public:
         m_image = image;
         return true;
     }
+    bool GreyPicture(int width, int height, int bits, const char* pixels) override
+    {
+        if (!m_image.isNull())
+            return false;
+        QImage image(width, height, bits == 1 ? QImage::Format_Mono : QImage::Format_Grayscale8);
+        if (image.isNull())
+            return false;
+        if (bits == 1)
+            image.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
+        const qsizetype rowBytes = bits == 1 ? (qsizetype(width) + 7) / 8 : width;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(image.scanLine(y), pixels + qsizetype(y) * rowBytes, size_t(rowBytes));
+        m_image = image;
+        return true;
+    }
     QImage m_image;
 };
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "model/Helpers.h"
 #include "platform/Archive.h"
+#include "platform/MessageBox.h"
 #include "variables/DataTree.h"
 #include "variables/LocaleNumber.h"
 
@@ -106,28 +108,43 @@ int CCalculation::GetInputSources(std::vector<int>& kinds, QStringList& names) c
     return 2;
 }
 
+void CCalculation::Fail(const Failure& failure)
+{
+    m_result = CLocaleNumber::ErrorText();
+    m_failure = failure;
+}
+
 void CCalculation::SetInputValue(const QString& value, int sourceKind, const QString& sourceName, int)
 {
     // Only plain digits with a decimal point or comma compute: a sign or a
-    // blank shows on the label as an error rather than as a wrong number.
+    // blank is an error rather than a wrong number.
     if (!std::all_of(value.begin(), value.end(), IsNumberCharacter)) {
-        m_result = CLocaleNumber::ErrorText();
+        Fail({ value, sourceName, false, {} });
         return;
     }
     if (m_kind1 == sourceKind && m_source1 == sourceName)
         m_value1 = value;
     if (m_kind2 == sourceKind && m_source2 == sourceName)
         m_value2 = value;
-    // An operand written under the other decimal separator counts where it
-    // reads only one way; one that reads as two numbers is an error too.
-    const CLocaleNumber::Leading first = CLocaleNumber::ReadLeading(m_value1);
-    const CLocaleNumber::Leading second = CLocaleNumber::ReadLeading(m_value2);
-    if (first.reading == CLocaleNumber::kUnclear || second.reading == CLocaleNumber::kUnclear) {
-        m_result = CLocaleNumber::ErrorText();
-        return;
+    // A fixed number is read as the program stores it; an element's value
+    // written under the other decimal separator counts where it reads only
+    // one way, and one that reads as two numbers is an error.
+    const int kinds[2] = { m_kind1, m_kind2 };
+    const QString* values[2] = { &m_value1, &m_value2 };
+    const QString* sources[2] = { &m_source1, &m_source2 };
+    double operands[2];
+    for (int k = 0; k < 2; ++k) {
+        const bool fixed = kinds[k] != kOperandElement;
+        const CLocaleNumber::Leading number
+            = fixed ? CLocaleNumber::ReadStored(*values[k]) : CLocaleNumber::ReadLeading(*values[k]);
+        if (number.reading == CLocaleNumber::kUnclear) {
+            Fail({ *values[k], fixed ? QString() : *sources[k], fixed, number.readings });
+            return;
+        }
+        operands[k] = number.value;
     }
-    const double a = first.value;
-    const double b = second.value;
+    const double a = operands[0];
+    const double b = operands[1];
     double r;
     switch (m_operator) {
     case '+': r = a + b; break;
@@ -137,4 +154,23 @@ void CCalculation::SetInputValue(const QString& value, int sourceKind, const QSt
     }
     // Rounded as the text that shows the result rounds, with the locale's separator.
     m_result = CLocaleNumber::Format(r, m_decimals);
+    m_failure = Failure();
+}
+
+bool CCalculation::PrepareLabel()
+{
+    if (m_result != CLocaleNumber::ErrorText())
+        return true;
+    int id = 64206;
+    QStringList args { GetName(), m_failure.value, m_failure.source };
+    if (m_failure.fixed) {
+        id = 64207;
+        args = QStringList { GetName(), m_failure.value };
+    } else if (m_failure.readings.size() == 2) {
+        id = 64208;
+        const QStringList& r = m_failure.readings;
+        args = QStringList { m_failure.value, m_failure.source, r[0], r[1], r[0], r[1] };
+    }
+    ShowMessage({ id, FormatResString(id, args), MB_OK | MB_ICONERROR, id });
+    return false;
 }

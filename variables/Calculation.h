@@ -27,6 +27,9 @@ public:
     bool EditProperties(QWidget* parent) override;
     void SetInputValue(const QString& value, int sourceKind, const QString& sourceName, int flag) override;
     QString GetValue() override { return m_result; }
+    // A result that is an error stops the label with a message that names
+    // the value the calculation could not read: no label prints "Err!".
+    bool PrepareLabel() override;
 
     // The calculation dialog, which the widget library installs; true on OK,
     // having written the settings into the calculation. Without it the
@@ -38,12 +41,25 @@ public:
     int m_kind2 = kOperandFixed;
     QString m_source1; // the element of an element operand
     QString m_source2;
-    QString m_value1 = QStringLiteral("1.0"); // typed, or last received from the element
+    // A fixed number in the stored form, or the last value received from the element.
+    QString m_value1 = QStringLiteral("1.0");
     QString m_value2 = QStringLiteral("1.0");
     char m_operator = '*'; // '+', '-', '/'; anything else multiplies
     int m_decimals = 0;    // 0 to 99
     QString m_result;
 
 private:
+    // What made the result an error: the value, and the element it came from
+    // (none for a fixed number); transient, as the result is.
+    struct Failure {
+        QString value;
+        QString source;
+        bool fixed = false;
+        QStringList readings; // a value that reads as two numbers: both
+    };
+
     void CopySettings(const CCalculation& other);
+    void Fail(const Failure& failure);
+
+    Failure m_failure;
 };

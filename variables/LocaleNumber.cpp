@@ -1,5 +1,7 @@
 #include "variables/LocaleNumber.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <locale.h>
 #include <vector>
@@ -78,22 +80,49 @@ struct NumberInterpretation {
     CLocaleNumber::Reading reading = CLocaleNumber::kUnclear;
     QByteArray digits; // with '.' before the fraction
     QChar decimal;
+    QStringList readings; // both, when the run reads two ways
 };
 
-NumberInterpretation InterpretNumber(const NumberRun& run)
+// Whose number a run is: one the operator typed (or a data source brought),
+// or one the program stored, whose lone separator is the decimal one.
+enum class Rules { kTyped, kStored };
+
+// Digits with '.' before the fraction as the operator would type them: no
+// trailing zeros after the separator, the locale's separator.
+QString PlainForm(const QByteArray& digits)
 {
+    QString text = QString::fromLatin1(digits);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text.replace(QLatin1Char('.'), CLocaleNumber::DecimalSeparator());
+}
+
+NumberInterpretation InterpretNumber(const NumberRun& run, Rules rules)
+{
+    NumberInterpretation result;
+    if (rules == Rules::kStored && run.separators.size() == 1) {
+        result.reading = CLocaleNumber::kNumber;
+        result.digits = run.groups.front().toLatin1() + '.' + run.groups.back().toLatin1();
+        result.decimal = run.separators.front();
+        return result;
+    }
     const QChar own = CLocaleNumber::DecimalSeparator();
     const QChar other = CLocaleNumber::GroupSeparator();
     const QByteArray asOwn = NumberAsDecimal(run, own);
     const QByteArray asOther = NumberAsDecimal(run, other);
-    NumberInterpretation result;
     // Both readings fit only a single separator before three digits: the
     // locale's own decimal separator is one ("1,250" under ','); the other
     // one may be a decimal separator or a thousands separator.
     if (asOwn.isEmpty() && asOther.isEmpty())
         return result;
-    if (!asOwn.isEmpty() && !asOther.isEmpty() && asOwn != asOther && run.separators != QString(own))
+    if (!asOwn.isEmpty() && !asOther.isEmpty() && asOwn != asOther && run.separators != QString(own)) {
+        result.readings = QStringList { PlainForm(asOwn), PlainForm(asOther) };
         return result;
+    }
     result.reading = CLocaleNumber::kNumber;
     const bool ownReading = !asOwn.isEmpty();
     result.digits = ownReading ? asOwn : asOther;
@@ -122,9 +151,18 @@ QChar CLocaleNumber::GroupSeparator()
     return DecimalSeparator() == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
 }
 
-CLocaleNumber::Leading CLocaleNumber::ReadLeading(const QString& text)
+namespace
 {
-    Leading leading;
+// The number at the start of the text and where it ends.
+struct Scanned {
+    CLocaleNumber::Leading leading;
+    qsizetype end = 0;
+};
+
+Scanned Scan(const QString& text, Rules rules)
+{
+    Scanned scanned;
+    CLocaleNumber::Leading& leading = scanned.leading;
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n && IsNumberBlank(text.at(i)))
@@ -134,11 +172,15 @@ CLocaleNumber::Leading CLocaleNumber::ReadLeading(const QString& text)
         ascii += char(text.at(i++).unicode());
     const NumberRun run = ReadNumberRun(text, i);
     if (!run.HasDigits())
-        return leading;
-    const NumberInterpretation number = InterpretNumber(run);
-    if (number.reading != kNumber) {
+        return scanned;
+    const NumberInterpretation number = InterpretNumber(run, rules);
+    scanned.end = run.end;
+    if (number.reading != CLocaleNumber::kNumber) {
         leading.reading = number.reading;
-        return leading;
+        const QString sign = ascii == "-" ? QStringLiteral("-") : QString();
+        for (const QString& reading : number.readings)
+            leading.readings << sign + reading;
+        return scanned;
     }
     ascii += number.digits;
     i = run.end;
@@ -150,24 +192,21 @@ CLocaleNumber::Leading CLocaleNumber::ReadLeading(const QString& text)
         const qsizetype digits = j;
         while (j < n && IsNumberDigit(text.at(j)))
             exponent += char(text.at(j++).unicode());
-        if (j > digits)
+        if (j > digits) {
             ascii += exponent;
+            scanned.end = j;
+        }
     }
-    leading.reading = kNumber;
+    leading.reading = CLocaleNumber::kNumber;
     leading.value = AsciiToDouble(ascii);
     leading.decimal = number.decimal;
-    return leading;
+    return scanned;
 }
 
-QString CLocaleNumber::Format(double value, int decimals)
-{
-    QString text = RoundedFixed(value, decimals);
-    if (DecimalSeparator() != QLatin1Char('.'))
-        text.replace(QLatin1Char('.'), DecimalSeparator());
-    return text;
-}
-
-QString CLocaleNumber::ToLocaleForm(const QString& text)
+// A text that is only a number, written again with the given separators (a
+// null group separator leaves the thousands ungrouped); any other text, and
+// one that reads two ways, as it is.
+QString Reform(const QString& text, Rules rules, QChar decimal, QChar group)
 {
     qsizetype i = 0;
     if (!text.isEmpty() && (text.front() == QLatin1Char('+') || text.front() == QLatin1Char('-')))
@@ -175,12 +214,84 @@ QString CLocaleNumber::ToLocaleForm(const QString& text)
     const NumberRun run = ReadNumberRun(text, i);
     if (run.end != text.size() || !run.HasDigits())
         return text;
-    const NumberInterpretation number = InterpretNumber(run);
-    if (number.reading != kNumber)
+    const NumberInterpretation number = InterpretNumber(run, rules);
+    if (number.reading != CLocaleNumber::kNumber)
         return text;
     QString form = text.left(i) + run.groups.front();
-    for (qsizetype k = 0; k < run.separators.size(); ++k)
-        form += (run.separators.at(k) == number.decimal ? DecimalSeparator() : GroupSeparator())
-            + run.groups[size_t(k) + 1];
+    for (qsizetype k = 0; k < run.separators.size(); ++k) {
+        if (run.separators.at(k) == number.decimal)
+            form += decimal;
+        else if (!group.isNull())
+            form += group;
+        form += run.groups[size_t(k) + 1];
+    }
     return form;
+}
+
+QString WithLocaleSeparator(QString text)
+{
+    if (CLocaleNumber::DecimalSeparator() != QLatin1Char('.'))
+        text.replace(QLatin1Char('.'), CLocaleNumber::DecimalSeparator());
+    return text;
+}
+}
+
+CLocaleNumber::Leading CLocaleNumber::ReadLeading(const QString& text)
+{
+    return Scan(text, Rules::kTyped).leading;
+}
+
+CLocaleNumber::Leading CLocaleNumber::Read(const QString& text)
+{
+    const Scanned scanned = Scan(text, Rules::kTyped);
+    qsizetype i = scanned.end;
+    const qsizetype n = text.size();
+    // "5," is a five whose decimals are still to come.
+    if (scanned.leading.reading == kNumber && i < n && IsNumberSeparator(text.at(i)))
+        ++i;
+    while (i < n && IsNumberBlank(text.at(i)))
+        ++i;
+    if (scanned.leading.reading == kNoNumber || i != n)
+        return Leading();
+    return scanned.leading;
+}
+
+CLocaleNumber::Leading CLocaleNumber::ReadStored(const QString& text)
+{
+    return Scan(text, Rules::kStored).leading;
+}
+
+QString CLocaleNumber::Format(double value, int decimals)
+{
+    return WithLocaleSeparator(RoundedFixed(value, decimals));
+}
+
+QString CLocaleNumber::FormatFixed(double value, int decimals)
+{
+    decimals = std::clamp(decimals, 0, 99);
+    char buffer[512]; // the largest double has 309 digits before the point
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc())
+        return QString();
+    return WithLocaleSeparator(QString::fromLatin1(buffer, r.ptr - buffer));
+}
+
+QString CLocaleNumber::FormatShortest(double value)
+{
+    return WithLocaleSeparator(QString::number(value, 'g', 15));
+}
+
+QString CLocaleNumber::ToLocaleForm(const QString& text)
+{
+    return Reform(text, Rules::kTyped, DecimalSeparator(), GroupSeparator());
+}
+
+QString CLocaleNumber::StoredToLocaleForm(const QString& text)
+{
+    return Reform(text, Rules::kStored, DecimalSeparator(), GroupSeparator());
+}
+
+QString CLocaleNumber::ToStoredForm(const QString& text)
+{
+    return Reform(text, Rules::kTyped, QLatin1Char('.'), QChar());
 }

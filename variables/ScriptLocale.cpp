@@ -10,8 +10,6 @@
 namespace {
 std::optional<QLocale> g_locale;
 
-QLocale Current() { return g_locale ? *g_locale : QLocale::system(); }
-
 locale_t CLocale()
 {
     static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
@@ -82,6 +80,11 @@ double ReadDecimal(const QString& text, const QString& separator)
         return 0.0;
     return strtod_l(ascii.constData(), nullptr, CLocale());
 }
+}
+
+QLocale CScriptLocale::Current()
+{
+    return g_locale ? *g_locale : QLocale::system();
 }
 
 QString CScriptLocale::DecimalPoint() { return Current().decimalPoint(); }

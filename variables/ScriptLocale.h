@@ -30,6 +30,8 @@ public:
     // and not-a-number as the C library writes them ("inf", "nan").
     static QString FormatFixed(double value, int decimals);
 
+    // The locale in force: the caller's choice, or the user's.
+    static QLocale Current();
     // A locale of the caller's choice until Reset restores the user's.
     static void Set(const QLocale& locale);
     static void Reset();

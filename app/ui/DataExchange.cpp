@@ -7,13 +7,14 @@
 
 #include "model/Helpers.h"
 #include "platform/MessageBox.h"
+#include "variables/LocaleNumber.h"
 
 namespace DataExchange
 {
 
 QString FormatDouble(double value)
 {
-    return QString::number(value, 'g', 15);
+    return CLocaleNumber::FormatShortest(value);
 }
 
 void SetDouble(QLineEdit* edit, double value)
@@ -30,9 +31,14 @@ void Fail(QLineEdit* edit, int messageId, const QStringList& args)
 
 bool GetDouble(QLineEdit* edit, double& value, double minimum, double maximum)
 {
-    bool ok = false;
-    const double v = edit->text().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v)) {
+    const CLocaleNumber::Leading number = CLocaleNumber::Read(edit->text());
+    if (number.readings.size() == 2) {
+        const QStringList& r = number.readings;
+        Fail(edit, 61717, { edit->text().trimmed(), r[0], r[1], r[0], r[1] });
+        return false;
+    }
+    const double v = number.value;
+    if (number.reading != CLocaleNumber::kNumber || !std::isfinite(v)) {
         Fail(edit, 61713);
         return false;
     }
@@ -41,6 +47,15 @@ bool GetDouble(QLineEdit* edit, double& value, double minimum, double maximum)
         return false;
     }
     value = v;
+    return true;
+}
+
+bool ReadDouble(const QString& text, double& value)
+{
+    const CLocaleNumber::Leading number = CLocaleNumber::Read(text);
+    if (number.reading != CLocaleNumber::kNumber || !std::isfinite(number.value))
+        return false;
+    value = number.value;
     return true;
 }
 
@@ -75,7 +90,7 @@ bool GetUnsigned(QLineEdit* edit, long& value)
 void AddLeadingZero(QLineEdit* edit)
 {
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-        if (!text.startsWith(QLatin1Char('.')))
+        if (!text.startsWith(QLatin1Char('.')) && !text.startsWith(QLatin1Char(',')))
             return;
         const int cursor = edit->cursorPosition();
         edit->setText(QLatin1Char('0') + text);

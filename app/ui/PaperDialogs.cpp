@@ -28,6 +28,7 @@
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
+#include "variables/LocaleNumber.h"
 
 namespace
 {
@@ -43,13 +44,10 @@ double ToDisplay(double mm)
 }
 
 // A text that is no number counts as 0.
-double Number(const QString& text, bool* ok = nullptr)
+double Number(const QString& text)
 {
-    bool read = false;
-    const double value = text.trimmed().toDouble(&read);
-    if (ok)
-        *ok = read;
-    return read ? value : 0;
+    double value = 0;
+    return DataExchange::ReadDouble(text, value) ? value : 0;
 }
 
 // Context help of both stock dialogs: the topic of the stock commands.
@@ -529,9 +527,9 @@ void CPaperSelect::Follow()
         double value = tenths / 10.0;
         if (Inches()) {
             MmToInches(value);
-            return QString::asprintf("%.2f", value);
+            return CLocaleNumber::FormatFixed(value, 2);
         }
-        return QString::asprintf("%.1f", value);
+        return CLocaleNumber::FormatFixed(value, 1);
     };
     m_width->setText(length(m_shown.width));
     m_height->setText(length(m_shown.height));

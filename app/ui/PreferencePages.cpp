@@ -25,6 +25,7 @@
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
+#include "variables/LocaleNumber.h"
 
 namespace
 {
@@ -421,9 +422,8 @@ void CPreferencePage5::OnInitDialog()
 
 bool CPreferencePage5::ReadSize(QComboBox* box, int& height)
 {
-    bool ok = false;
-    const double points = box->currentText().trimmed().toDouble(&ok);
-    if (!ok || points <= 0) {
+    double points = 0;
+    if (!DataExchange::ReadDouble(box->currentText(), points) || points <= 0) {
         AppMessageBoxText(FormatResString(61713, {}), MB_OK | MB_ICONWARNING);
         box->setFocus();
         return false;
@@ -558,8 +558,7 @@ void CPreferencePage6::OnInitDialog()
         if (index >= 0)
             m_symbology->setCurrentIndex(index);
         FillStyles();
-        m_heightEdit->setText(m_height < 0 ? QString()
-                                           : QString::number(m_height, 'f', m_inches ? 2 : 1));
+        m_heightEdit->setText(m_height < 0 ? QString() : CLocaleNumber::FormatFixed(m_height, m_inches ? 2 : 1));
         m_checksum->setChecked(m_calcChecksum > 0);
         m_human->setChecked(m_showHuman > 0);
     }
@@ -582,7 +581,7 @@ void CPreferencePage6::ShowHeight(double tenths)
         m_heightEdit->clear();
         return;
     }
-    m_heightEdit->setText(QString::number(LengthToDisplay(int(tenths), m_inches), 'f', m_inches ? 2 : 1));
+    m_heightEdit->setText(CLocaleNumber::FormatFixed(LengthToDisplay(int(tenths), m_inches), m_inches ? 2 : 1));
 }
 
 void CPreferencePage6::UpdateEnabling()

@@ -129,9 +129,8 @@ QString CWizardBase::LengthText(int tenths) { return DataExchange::FormatDouble(
 
 int CWizardBase::TypedLength(const QString& text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? LengthFromDisplay(value, Inches()) : 0;
+    double value = 0;
+    return DataExchange::ReadDouble(text, value) ? LengthFromDisplay(value, Inches()) : 0;
 }
 
 bool CWizardBase::ExchangeLength(QLineEdit* edit, int& tenths, double minimum)
@@ -267,7 +266,7 @@ CWizardPage4::CWizardPage4(tagPAPERINFO* data, QWidget* parent)
         update();
     });
     connect(m_width, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (const int w = TypedLength(text); w > 0 && text.toDouble() > 0) {
+        if (const int w = TypedLength(text); w > 0) {
             m_data->width = w;
             m_data->horizontalPitch = w;
             update();

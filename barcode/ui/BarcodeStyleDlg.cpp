@@ -4,7 +4,6 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QLocale>
 
 #include <cmath>
 
@@ -12,6 +11,7 @@
 #include "barcode/BarcodeStyle.h"
 #include "model/Helpers.h"
 #include "platform/MessageBox.h"
+#include "variables/LocaleNumber.h"
 
 namespace {
 
@@ -54,12 +54,12 @@ void CBarcodeStyleDlg::SetStyle(tagBARCODESTYLE* style)
     const int r = Resolution();
     m_xDimension->clear();
     for (int i = 1; i <= kXDimensionEntries; ++i)
-        m_xDimension->addItem(QString::number(i * 1000.0 / r, 'f', 2));
+        m_xDimension->addItem(CLocaleNumber::FormatFixed(i * 1000.0 / r, 2));
     m_name->setText(style->name);
     m_description->setText(style->description);
     m_xDimension->setCurrentIndex(CBarcode::XDimensionDots(style->xDimension, r) - 1);
     if (style->kind == kStyleTwoWidth) {
-        m_ratio->setText(QString::number(style->ratio / 100.0, 'f', 2));
+        m_ratio->setText(CLocaleNumber::FormatFixed(style->ratio / 100.0, 2));
         m_ratio->setEnabled(true);
     } else {
         m_ratio->setEnabled(false);
@@ -70,12 +70,10 @@ void CBarcodeStyleDlg::SetStyle(tagBARCODESTYLE* style)
 
 int CBarcodeStyleDlg::RatioFromText(const QString& text)
 {
-    bool ok = false;
-    double value = text.trimmed().toDouble(&ok);
-    if (!ok)
-        value = QLocale().toDouble(text.trimmed(), &ok);
+    const CLocaleNumber::Leading typed = CLocaleNumber::Read(text);
+    const double value = typed.value;
     // A ratio beyond the largest a style holds would overflow the module widths.
-    if (!ok || !(value > 0) || value > kMaxStyleRatio / 100.0)
+    if (typed.reading != CLocaleNumber::kNumber || !(value > 0) || value > kMaxStyleRatio / 100.0)
         return -1;
     // The text has two decimals; truncating value x 100 would turn 2.55 into 254.
     return int(std::lround(value * 100));
@@ -100,7 +98,7 @@ void CBarcodeStyleDlg::accept()
     if (m_style->kind == kStyleTwoWidth) {
         ratio = RatioFromText(m_ratio->text());
         if (ratio < 0) {
-            AppMessageBox(63163, MB_OK);
+            ShowMessage({ 63163, FormatResString(63163, { CLocaleNumber::FormatFixed(2.5, 2) }), MB_OK, 63163 });
             return;
         }
     }
@@ -109,7 +107,7 @@ void CBarcodeStyleDlg::accept()
     // With no entry selected (a width outside the list at this resolution)
     // the style keeps its X dimension.
     if (m_xDimension->currentIndex() >= 0)
-        m_style->xDimension = float(m_xDimension->currentText().toDouble() / 1000.0);
+        m_style->xDimension = float(CLocaleNumber::ReadLeading(m_xDimension->currentText()).value / 1000.0);
     m_style->ratio = ratio;
     m_style->adjustment = 0.0f;
     m_style->userDefined = 1;

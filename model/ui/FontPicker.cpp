@@ -11,6 +11,7 @@
 #include "model/LogFont.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
+#include "variables/LocaleNumber.h"
 
 namespace FontPicker
 {
@@ -191,9 +192,9 @@ void SelectFromList(CLogFont& font, QListWidget* list, QComboBox* sizeBox)
         const QString name = item->text();
         font.SetPrinterFont(name, 0, -1);
         if (sizeBox) {
-            bool ok = false;
-            const double points = sizeBox->currentText().trimmed().toDouble(&ok);
-            if (ok && points > 0 && points <= kMaxTypedPoints) {
+            const CLocaleNumber::Leading typed = CLocaleNumber::Read(sizeBox->currentText());
+            const double points = typed.value;
+            if (typed.reading == CLocaleNumber::kNumber && points > 0 && points <= kMaxTypedPoints) {
                 int scratch = 0;
                 const int size = font.SnapHeight(font.PointsToHeight(points), &scratch);
                 font.SetPrinterFont(name, size, -1);
@@ -264,9 +265,9 @@ void ReadControls(CLogFont& font, int mode, const FontPickerControls& c)
     SelectFromList(font, c.list, c.sizeBox);
     if (mode == 1) {
         if (c.sizeBox) {
-            bool ok = false;
-            const double points = c.sizeBox->currentText().trimmed().toDouble(&ok);
-            if (ok && points > 0 && points <= kMaxTypedPoints)
+            const CLocaleNumber::Leading typed = CLocaleNumber::Read(c.sizeBox->currentText());
+            const double points = typed.value;
+            if (typed.reading == CLocaleNumber::kNumber && points > 0 && points <= kMaxTypedPoints)
                 font.SetHeight(font.PointsToHeight(points), true);
         }
         if (c.styleCombo) {

@@ -17,6 +17,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/EveryonesFiles.h"
+
 namespace
 {
 // The kernel's file-system sandbox by its fixed numbers and layouts: the
@@ -74,22 +76,25 @@ bool AllowBeneath(int ruleset, const QByteArray& path, uint64_t access)
 
 // What the reader and the programs it starts read besides its file: the
 // system's programs, libraries and their settings, the font and PostScript
-// interpreter caches, the kernel's views of this process and of the machine,
-// the random devices; the program's own folder and the folders of the Qt it
-// runs with, wherever that lies. The users' folders and the temporary ones
-// are not among them, nor is any other process's part of /proc: without the
-// namespaces, and as root, those would show the designer's environment and
-// every other program's. "/proc/self" is opened where it leads, this
-// process's own folder.
+// interpreter caches, the kernel's views of this process and of the machine
+// (of /sys the processors and memory nodes the libraries count), the random
+// devices; the program's own folder and the folders of the Qt it runs with,
+// wherever that lies. The users' folders and the temporary ones are not among
+// them, nor is any other process's part of /proc: without the namespaces, and
+// as root, those would show the designer's environment and every other
+// program's. Of /etc only what every user may read: as root the reader would
+// read the password hashes and private keys kept there too. "/proc/self" is
+// opened where it leads, this process's own folder.
 QStringList SystemFolders()
 {
-    QStringList folders { QStringLiteral("/usr"), QStringLiteral("/etc"), QStringLiteral("/lib"),
-        QStringLiteral("/lib32"), QStringLiteral("/lib64"), QStringLiteral("/libx32"), QStringLiteral("/bin"),
-        QStringLiteral("/sbin"), QStringLiteral("/opt"), QStringLiteral("/var/cache/fontconfig"),
-        QStringLiteral("/var/lib/ghostscript"), QStringLiteral("/proc/self"), QStringLiteral("/proc/sys"),
-        QStringLiteral("/proc/filesystems"), QStringLiteral("/proc/meminfo"), QStringLiteral("/proc/cpuinfo"),
-        QStringLiteral("/proc/stat"), QStringLiteral("/sys"), QStringLiteral("/dev/urandom"),
-        QStringLiteral("/dev/random"), QStringLiteral("/dev/zero") };
+    QStringList folders { QStringLiteral("/usr"), QStringLiteral("/lib"), QStringLiteral("/lib32"),
+        QStringLiteral("/lib64"), QStringLiteral("/libx32"), QStringLiteral("/bin"), QStringLiteral("/sbin"),
+        QStringLiteral("/opt"), QStringLiteral("/var/cache/fontconfig"), QStringLiteral("/var/lib/ghostscript"),
+        QStringLiteral("/proc/self"), QStringLiteral("/proc/sys"), QStringLiteral("/proc/filesystems"),
+        QStringLiteral("/proc/meminfo"), QStringLiteral("/proc/cpuinfo"), QStringLiteral("/proc/stat"),
+        QStringLiteral("/sys/devices/system"), QStringLiteral("/dev/urandom"), QStringLiteral("/dev/random"),
+        QStringLiteral("/dev/zero") };
+    folders << FindEveryonesFiles(QStringLiteral("/etc")).readable;
     folders << QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()
             << QLibraryInfo::path(QLibraryInfo::LibrariesPath) << QLibraryInfo::path(QLibraryInfo::PluginsPath);
     return folders;

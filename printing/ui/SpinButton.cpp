@@ -41,9 +41,8 @@ void CSpinButton::SetRange(double lower, double upper)
 
 void CSpinButton::StepBy(int steps)
 {
-    bool ok = false;
-    double value = m_buddy->text().trimmed().toDouble(&ok);
-    if (!ok)
+    double value = 0;
+    if (!DataExchange::ReadDouble(m_buddy->text(), value))
         value = 0;
     // Whole steps, so that a typed 1.23 goes to 1.3 rather than 1.33.
     value = std::round(value / m_step + steps) * m_step;

@@ -117,11 +117,26 @@ TEST_F(MainFrameTest, ToolbarsStatusBarAndBothPanes)
 
     m_frame->ShowZoom(25);
     EXPECT_EQ(m_frame->StatusPane(32882)->text(), "25%");
-    m_frame->ShowCursorPosition(1234, 56);
-    EXPECT_EQ(m_frame->StatusPane(32878)->text(), "123.4,5.6");
-    g_GuideCtrl.m_displayUnit = 1;
-    m_frame->ShowCursorPosition(254, 127);
-    EXPECT_EQ(m_frame->StatusPane(32878)->text(), "1.00,0.50");
+    // The position in the operator's form; where the comma is the decimal
+    // separator, the two figures are parted by a semicolon.
+    const struct {
+        QLocale locale;
+        const char* millimetres;
+        const char* inches;
+    } positions[] = {
+        { QLocale::c(), "123.4,5.6", "1.00,0.50" },
+        { QLocale(QLocale::German, QLocale::Germany), "123,4; 5,6", "1,00; 0,50" },
+        { QLocale(QLocale::English, QLocale::UnitedStates), "123.4,5.6", "1.00,0.50" },
+    };
+    for (const auto& p : positions) {
+        const ScopedNumberLocale shown(p.locale);
+        g_GuideCtrl.m_displayUnit = 0;
+        m_frame->ShowCursorPosition(1234, 56);
+        EXPECT_EQ(m_frame->StatusPane(32878)->text(), p.millimetres);
+        g_GuideCtrl.m_displayUnit = 1;
+        m_frame->ShowCursorPosition(254, 127);
+        EXPECT_EQ(m_frame->StatusPane(32878)->text(), p.inches);
+    }
 
     // The canvas reports its zoom to the status bar.
     m_frame->GetDesignView()->OnInitialUpdate();

@@ -36,6 +36,7 @@
 #include "platform/OdbcCatalog.h"
 #include "printing/Printer.h"
 #include "variables/DataTree.h"
+#include "variables/ScriptLocale.h"
 #include "variables/ScriptStore.h"
 #include "variables/VariableList.h"
 
@@ -133,6 +134,17 @@ ScopedEnvironment::~ScopedEnvironment()
         qputenv(m_name, m_old);
     else
         qunsetenv(m_name);
+}
+
+ScopedNumberLocale::ScopedNumberLocale(const QLocale& locale)
+    : m_old(CScriptLocale::Current())
+{
+    CScriptLocale::Set(locale);
+}
+
+ScopedNumberLocale::~ScopedNumberLocale()
+{
+    CScriptLocale::Set(m_old);
 }
 
 QString SystemErrorText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
@@ -298,6 +310,9 @@ void ResetLabelState()
     g_LoadState.Reset();
     g_ProgressDlg = nullptr;
     ResetPreferences();
+    // The operator's numbers in the C form, whatever the session's locale,
+    // for the figures a test expects; a test of another locale sets its own.
+    CScriptLocale::Set(QLocale::c());
 }
 
 void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -112,6 +112,21 @@ private:
     QLocale m_old;
 };
 
+// The locale in which the program shows and reads the operator's numbers
+// (CScriptLocale) set to the given one while it lives; then the one before
+// comes back.
+class ScopedNumberLocale
+{
+public:
+    explicit ScopedNumberLocale(const QLocale& locale);
+    ~ScopedNumberLocale();
+    ScopedNumberLocale(const ScopedNumberLocale&) = delete;
+    ScopedNumberLocale& operator=(const ScopedNumberLocale&) = delete;
+
+private:
+    QLocale m_old;
+};
+
 // The session locale of a test program that runs tests again in a child
 // (RunTestsInSession); empty in every other test program.
 QString SessionChildLocale();
@@ -154,7 +169,8 @@ QString Hex(const QByteArray& bytes);
 // that tests started stop there).
 void AtTestProgramEnd(std::function<void()> call);
 void RunTestProgramEnd();
-// Empties the label's process-wide objects, as a new label does.
+// Empties the label's process-wide objects, as a new label does, and shows
+// the operator's numbers in the C form (CScriptLocale).
 void ResetLabelState();
 // Whether a tree's item shows an expand button, as the view asks it.
 bool ShowsExpandButton(const QTreeWidgetItem* item);

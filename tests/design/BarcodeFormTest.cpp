@@ -232,10 +232,11 @@ TEST_F(BarcodeFormTest, PositionAndHeightFields)
         EXPECT_EQ(barcode->m_barHeight, height) << text.toStdString();
     }
     EXPECT_TRUE(messages.Empty());
-    // Each keystroke applies: "150" did, "1501" is out of range.
+    // Each keystroke applies; "1501" is out of range, and the entry is taken
+    // back whole: the height is as it was, not as "150" put it on the way.
     Type(1007, QStringLiteral("1501"));
     EXPECT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(barcode->m_barHeight, 1500);
+    EXPECT_EQ(barcode->m_barHeight, height);
     messages.Clear();
     Type(1007, QStringLiteral("20.57"));
     EXPECT_TRUE(messages.Empty());
@@ -260,9 +261,10 @@ TEST_F(BarcodeFormTest, InchesShowAndTakeInches)
     Type(1007, QStringLiteral("0.5"));
     EXPECT_EQ(barcode->m_barHeight, 127);
     EXPECT_TRUE(messages.Empty());
+    QTest::keyClick(Control<QLineEdit>(1007), Qt::Key_Return);
     Type(1007, QStringLiteral("61"));
     EXPECT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(barcode->m_barHeight, 1524); // "6" applied, "61" did not
+    EXPECT_EQ(barcode->m_barHeight, 127); // "6" applied on the way, and went with the refused "61"
 }
 
 TEST_F(BarcodeFormTest, FormattingPageRulesFollowTheSource)

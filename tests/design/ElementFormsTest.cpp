@@ -24,6 +24,7 @@
 #include "model/UndoCtrl.h"
 #include "tests/common/TestSupport.h"
 #include "tests/design/DesignTestSupport.h"
+#include "variables/ScriptLocale.h"
 
 namespace
 {
@@ -136,12 +137,21 @@ TEST_F(ElementFormsTest, BoxFieldsApplyTheOperatorsTyping)
     EXPECT_EQ(box->Corner(0), QPoint(100, 200));
     EXPECT_TRUE(messages.Empty());
 
-    // Each keystroke applies; the one that leaves the range is refused.
+    // Each keystroke applies; the one that leaves the range is refused, and
+    // the box is put back as it was before the entry began: the figures its
+    // keystrokes applied on the way go with it.
+    Type(1007, "150");
+    EXPECT_EQ(OwnSize(*box), QSize(123, 1500));
+    QTest::keyClick(Edit(1007), Qt::Key_Return);
     Type(1007, "1501");
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].text, "Please enter a number between -1500 and 1500.");
-    EXPECT_EQ(OwnSize(*box), QSize(123, 1500)); // as "150" left it
+    EXPECT_EQ(OwnSize(*box), QSize(123, 1500)); // as the entry "150", ended with Enter, left it
     EXPECT_TRUE(Edit(1007)->hasFocus());
+    messages.Clear();
+    Type(1007, "99x");
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(OwnSize(*box), QSize(123, 1500)) << "not at 99, where the keystrokes before the x put it";
 
     // Not a number: its own message, and nothing applied, not even the
     // fields that are right.
@@ -152,6 +162,92 @@ TEST_F(ElementFormsTest, BoxFieldsApplyTheOperatorsTyping)
     EXPECT_EQ(messages.Messages()[0].text, "Please enter a number.");
     EXPECT_EQ(box->Corner(0).y(), 200);
     EXPECT_EQ(OwnSize(*box).height(), 1500);
+}
+
+// The box form and the status bar in a session whose locale comes from LANG,
+// as the program meets it: the test runs itself again in a German session.
+TEST_F(ElementFormsTest, FieldsInAGermanSession)
+{
+    EXPECT_TRUE(
+        PassInSession(QStringLiteral("de_DE.UTF-8"), QStringLiteral("ElementFormsSessionLocale.DISABLED_TakeCommaDecimals")));
+}
+
+namespace
+{
+class ElementFormsSessionLocale : public ElementFormsTest
+{
+protected:
+    void SetUp() override
+    {
+        if (SessionChildLocale().isEmpty())
+            GTEST_SKIP() << "started only by FieldsInAGermanSession";
+        ElementFormsTest::SetUp();
+        CScriptLocale::Reset();
+    }
+};
+}
+
+TEST_F(ElementFormsSessionLocale, DISABLED_TakeCommaDecimals)
+{
+    ASSERT_EQ(QLocale::system().decimalPoint(), QStringLiteral(","));
+    CSignData document;
+    InstallDesignForms();
+    auto frame = ShowFrame(document, 1000, 700);
+    CBox* box = NewBox(CRect(100, 200, 600, 500));
+    ASSERT_TRUE(frame->ShowElementView(box));
+    auto* form = qobject_cast<CBoxView*>(frame->GetRightPane());
+    ASSERT_NE(form, nullptr);
+    auto* x = form->findChild<QLineEdit*>(QStringLiteral("1002"));
+    EXPECT_EQ(x->text(), QStringLiteral("10,0"));
+    MessageRecorder messages;
+    TypeOverOrClear(x, QStringLiteral("5,5"));
+    EXPECT_TRUE(messages.Empty());
+    EXPECT_EQ(box->Corner(0).x(), 55);
+    EXPECT_EQ(frame->StatusPane(32878)->text(), QStringLiteral("5,5; 20,0"));
+}
+
+// The fields show the operator's decimal separator and take it; a number in
+// the other form is taken where it reads one way and refused, with both
+// readings, where it reads two; a refused entry leaves the box as it was.
+TEST_F(ElementFormsTest, FieldsShowAndTakeTheLocalesNumbers)
+{
+    const struct {
+        QLocale locale;
+        const char* shownX;
+        const char* typedX; // to 5.5 mm
+        const char* other; // the other form, also 5.5 mm
+        const char* twoWays;
+        const char* message;
+    } cases[] = {
+        { QLocale::c(), "10.0", "5.5", "5,5", "1,250",
+            "The number \"1,250\" can be read as 1250 or as 1.25.\nPlease enter 1250 or 1.25, whichever is meant." },
+        { QLocale(QLocale::German, QLocale::Germany), "10,0", "5,5", "5.5", "1.250",
+            "The number \"1.250\" can be read as 1250 or as 1,25.\nPlease enter 1250 or 1,25, whichever is meant." },
+        { QLocale(QLocale::English, QLocale::UnitedStates), "10.0", "5.5", "5,5", "1,250",
+            "The number \"1,250\" can be read as 1250 or as 1.25.\nPlease enter 1250 or 1.25, whichever is meant." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        CScriptLocale::Set(c.locale);
+        CBox* box = NewBox(CRect(100, 200, 600, 500));
+        Show<CBoxView>(box);
+        EXPECT_EQ(Edit(1002)->text(), QLatin1String(c.shownX));
+
+        MessageRecorder messages;
+        Type(1002, QLatin1String(c.typedX));
+        EXPECT_EQ(box->Corner(0).x(), 55);
+        Type(1002, QLatin1String(c.other));
+        EXPECT_EQ(box->Corner(0).x(), 55);
+        EXPECT_TRUE(messages.Empty());
+        m_form->UpdatePosition();
+        EXPECT_EQ(Edit(1002)->text(), QLatin1String(c.typedX));
+
+        // Two readings: refused with both, and the width as it was.
+        Type(1008, QLatin1String(c.twoWays));
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].text, QLatin1String(c.message));
+        EXPECT_EQ(OwnSize(*box).width(), 500);
+    }
 }
 
 TEST_F(ElementFormsTest, BoxChecksNameAndRotation)
@@ -228,11 +324,12 @@ TEST_F(ElementFormsTest, InchesAreStoredInTenthsAndShownWithTwoDecimals)
     EXPECT_EQ(OwnSize(*box).width(), 254);
     m_form->UpdatePosition();
     EXPECT_EQ(Edit(1008)->text(), "1.00");
-    // The inch limit is 60, not 1500 mm converted.
+    // The inch limit is 60, not 1500 mm converted; "6" applied on the way
+    // is taken back with the refused entry.
     Type(1008, "61");
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].text, "Please enter a number between -60 and 60.");
-    EXPECT_EQ(OwnSize(*box).width(), 6 * 254);
+    EXPECT_EQ(OwnSize(*box).width(), 254);
 }
 
 TEST_F(ElementFormsTest, LineEndFollowsLengthAndRotation)

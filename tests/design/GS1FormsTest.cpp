@@ -341,6 +341,7 @@ TEST_F(GS1FormsTest, GS1128HeightTextAndDataReadBack)
     auto* form = Open<CUccEanView>(barcode);
     Type(form->m_heightEdit, QStringLiteral("20"));
     EXPECT_EQ(barcode->m_barHeight, 200);
+    QTest::keyClick(form->m_heightEdit, Qt::Key_Return);
     {
         MessageRecorder messages;
         Type(form->m_heightEdit, QStringLiteral("0"));

@@ -342,14 +342,16 @@ TEST_F(SymbolArcPictureFormsTest, ArcCentreRoundsAndAnEmptyOrZeroRadiusIsIgnored
         int radius;
         int messages;
     };
-    // Typed key by key: "1600" applies 160 mm before its last key is refused.
+    // Each entry ended with Enter. Typed key by key, "1600" applies 160 mm
+    // before its last key is refused, and the refusal takes that back.
     const Case cases[] = { { "", 250, 0 }, { "0", 250, 0 }, { "0.0", 250, 0 }, { "30.06", 301, 0 }, { ".04", 301, 1 },
-        { "1600", 1600, 2 } };
+        { "1600", 301, 2 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         Type(1110, QString::fromLatin1(c.typed));
         EXPECT_EQ(arc->m_radius, c.radius);
         EXPECT_EQ(int(messages.Messages().size()), c.messages);
+        QTest::keyClick(Control<QLineEdit>(1110), Qt::Key_Return);
     }
 
     // The angle is a whole number of degrees below a full turn.

@@ -105,10 +105,15 @@ TEST_F(LogFontTest, FormatPointSizeRoundsToHalfPoints)
 {
     CLogFont font;
     font.SetPrinterFont(QStringLiteral("A :   5 x 9"), 0, -1);
-    // Heights 43, 44 and 45 at factor 1.0 are 12.19, 12.47 and 12.76 points.
-    EXPECT_EQ(font.FormatPointSize(43), QStringLiteral("12"));
-    EXPECT_EQ(font.FormatPointSize(44), QStringLiteral("12.5"));
-    EXPECT_EQ(font.FormatPointSize(45), QStringLiteral("13"));
+    // Heights 43, 44 and 45 at factor 1.0 are 12.19, 12.47 and 12.76 points;
+    // the half shows in the operator's form.
+    for (const auto& [locale, half] :
+        { std::pair { QLocale::c(), "12.5" }, std::pair { QLocale(QLocale::German, QLocale::Germany), "12,5" } }) {
+        const ScopedNumberLocale shown(locale);
+        EXPECT_EQ(font.FormatPointSize(43), QStringLiteral("12"));
+        EXPECT_EQ(font.FormatPointSize(44), QLatin1String(half));
+        EXPECT_EQ(font.FormatPointSize(45), QStringLiteral("13"));
+    }
 }
 
 TEST_F(LogFontTest, RotationValues)

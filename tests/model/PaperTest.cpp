@@ -7,6 +7,7 @@
 
 #include "app/core/Preferences.h"
 #include "app/core/Quorvane.h"
+#include "design/core/GuideCtrl.h"
 #include "model/MissingFile.h"
 #include "model/Paper.h"
 #include "model/SignData.h"
@@ -266,7 +267,22 @@ TEST_F(PaperTest, WidthsAcrossTheMediaAndFormatting)
     g_Paper.Select(s.name);
     EXPECT_EQ(g_Paper.GetMediaWidth(), 1570);
     EXPECT_EQ(g_Paper.GetAcrossWidth(), 1540);
-    EXPECT_EQ(g_Paper.FormatWidth(), QStringLiteral("50.0"));
+    const struct {
+        QLocale locale;
+        int unit;
+        const char* width;
+    } shown[] = {
+        { QLocale::c(), 0, "50.0" },
+        { QLocale::c(), 1, "1.97" },
+        { QLocale(QLocale::German, QLocale::Germany), 0, "50,0" },
+        { QLocale(QLocale::German, QLocale::Germany), 1, "1,97" },
+    };
+    for (const auto& c : shown) {
+        const ScopedNumberLocale locale(c.locale);
+        g_GuideCtrl.m_displayUnit = c.unit;
+        EXPECT_EQ(g_Paper.FormatWidth(), QLatin1String(c.width)) << c.locale.name().toStdString();
+    }
+    g_GuideCtrl.m_displayUnit = 0;
 }
 
 TEST_F(PaperTest, LabelPartOfOlderFilesAndRelativePictures)

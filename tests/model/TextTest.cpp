@@ -246,6 +246,104 @@ TEST_F(TextTest, NumberFormatsUnderEitherDecimalSeparator)
     }
 }
 
+// A number the text holds for the program to read (the default of a number
+// keyed in, a number format's text) is stored in the fixed form and shown in
+// the form of the locale that opens the label; any other text as typed.
+TEST_F(TextTest, NumbersItHoldsAreStoredInOneFormAndShownInTheLocales)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        int source;
+        int filter;
+        int format;
+        const char* typed; // in a German session
+        const char* stored;
+        const char* shownInC;
+        const char* shownInGerman;
+    } cases[] = {
+        { kSourceKeyboard, 5, 0, "0,450", "0.450", "0.450", "0,450" },
+        { kSourceKeyboard, 5, 0, "1,250", "1.250", "1.250", "1,250" },
+        { kSourceKeyboard, 5, 0, "1.250,5", "1250.5", "1250.5", "1250,5" },
+        { kSourceFixed, 5, 1, "5,81", "5.81", "EUR 5.81", "EUR 5,81" },
+        { kSourceCalculation, 5, 1, "5,81", "5.81", "EUR 5.81", "EUR 5,81" },
+        // Texts, not numbers: as typed.
+        { kSourceKeyboard, 0, 0, "0,450", "0,450", "0,450", "0,450" },
+        { kSourceFixed, 5, 0, "0,450", "0,450", "0,450", "0,450" },
+        { kSourceKeyboard, 5, 0, "1,5 kg", "1,5 kg", "1,5", "1,5" }, // the filter keeps the number
+    };
+    for (const auto& c : cases) {
+        const std::string trace = std::string(c.typed) + " from source " + std::to_string(c.source);
+        CScriptLocale::Set(german);
+        CText t;
+        t.SetDataSource(c.source, c.source == kSourceCalculation ? QStringLiteral("Price") : QString());
+        t.m_charFilter = c.filter;
+        t.m_numberFormat = c.format;
+        t.m_unitSymbol = QStringLiteral("EUR ");
+        t.SetText(nullptr, QLatin1String(c.typed));
+        CArchive out;
+        t.Serialize(out);
+        const QByteArray stored(c.stored);
+        EXPECT_TRUE(out.Buffer().endsWith(char(stored.size()) + stored))
+            << trace << ": " << Hex(out.Buffer().right(12)).toStdString();
+
+        for (const auto& [locale, shown] :
+            { std::pair { QLocale::c(), c.shownInC }, std::pair { german, c.shownInGerman } }) {
+            CScriptLocale::Set(locale);
+            CText back;
+            CArchive in(out.Buffer());
+            back.Serialize(in);
+            EXPECT_EQ(back.m_text, QLatin1String(shown)) << trace << " in " << locale.name().toStdString();
+        }
+    }
+}
+
+// A number format that cannot read its value stops the label with a message
+// that names the element and shows how to type the number; a calculation's
+// error is left to the calculation, which says what it could not read.
+TEST_F(TextTest, ANumberFormatThatCannotReadItsValueStopsTheLabel)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        QLocale locale;
+        const char* value;
+        int message; // 0: the label goes
+        const char* text;
+    } cases[] = {
+        { QLocale::c(), "12.50", 0, "" },
+        { german, "12,50", 0, "" },
+        { german, "Err!", 0, "" },
+        { QLocale::c(), "1,250", 64208,
+            "The label was not printed: \"1,250\", the value of the element Total, can be read as 1250 or as 1.25.\n"
+            "Type 1250 or 1.25, whichever is meant, and print again." },
+        { german, "1.250", 64208,
+            "The label was not printed: \"1.250\", the value of the element Total, can be read as 1250 or as 1,25.\n"
+            "Type 1250 or 1,25, whichever is meant, and print again." },
+        { QLocale::c(), "1.2.3", 64209,
+            "The label was not printed: \"1.2.3\", the value of the element Total, is not a number that its format can "
+            "show.\nCorrect the value and print again." },
+    };
+    for (const auto& c : cases) {
+        CScriptLocale::Set(c.locale);
+        CText t;
+        t.SetName(QStringLiteral("Total"));
+        t.m_numberFormat = 1;
+        t.m_unitSymbol = QStringLiteral("EUR ");
+        t.SetDataSource(kSourceKeyboard, QString());
+        t.SetInputValue(QLatin1String(c.value), kSourceKeyboard, QString(), 1);
+        MessageRecorder messages;
+        EXPECT_EQ(t.PrepareLabel(), c.message == 0) << c.value;
+        if (c.message == 0) {
+            EXPECT_TRUE(messages.Empty()) << c.value;
+            continue;
+        }
+        ASSERT_EQ(messages.Ids(), std::vector<int> { c.message }) << c.value;
+        EXPECT_EQ(messages.Messages()[0].text, QLatin1String(c.text));
+        // Not printed, it stops nothing.
+        t.SetNoPrint(true);
+        EXPECT_TRUE(t.PrepareLabel()) << c.value;
+    }
+}
+
 TEST_F(TextTest, CuttingIntoLines)
 {
     struct Case {
@@ -375,7 +473,7 @@ TEST_F(TextTest, RecordsOfOlderVersions)
 {
     CText t;
     t.m_maxLines = 2;
-    t.m_designText = QStringLiteral("design");
+    t.m_designText = QStringLiteral("12.5");
     t.ApplyValue(QStringLiteral("shown"));
     t.Layout(nullptr, false);
     t.m_numberFormat = 1;
@@ -393,8 +491,10 @@ TEST_F(TextTest, RecordsOfOlderVersions)
         EXPECT_EQ(in.BytesLeft(), 0) << version;
         EXPECT_FALSE(back.m_fixedSize) << version;
         EXPECT_EQ(back.m_maxLines, 2) << version;
-        EXPECT_EQ(back.m_designText, QStringLiteral("design")) << version;
-        EXPECT_EQ(back.m_text, QStringLiteral("shown")) << version;
+        EXPECT_EQ(back.m_designText, QStringLiteral("12.5")) << version;
+        // A number format shows the design text's number anew, in the
+        // session's form; a text without one shows what was stored.
+        EXPECT_EQ(back.m_text, version < 110 ? QStringLiteral("shown") : QStringLiteral("$12.5000")) << version;
         if (version < 110) {
             EXPECT_EQ(back.m_numberFormat, 0);
             EXPECT_EQ(back.m_decimals, 2);

@@ -13,6 +13,7 @@
 
 #include "platform/DbTableReader.h"
 #include "platform/DbTableStream.h"
+#include "platform/EveryonesFiles.h"
 
 namespace
 {
@@ -21,6 +22,30 @@ void WriteText(const QString& path, const QByteArray& text)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text);
+}
+
+// The files of the system's settings that only their owner may read, of
+// those every Debian system keeps.
+QStringList SystemSecrets()
+{
+    QStringList secrets;
+    for (const char* name : { "/etc/shadow", "/etc/gshadow" }) {
+        const QFileInfo file(QString::fromLatin1(name));
+        if (file.exists() && !(file.permissions() & QFile::ReadOther))
+            secrets << file.filePath();
+    }
+    return secrets;
+}
+
+// Whether bubblewrap can make its namespaces here.
+bool ContainerMade()
+{
+    const QString bubblewrap = QStringLiteral("/usr/bin/bwrap");
+    return QFileInfo(bubblewrap).isExecutable()
+        && QProcess::execute(bubblewrap,
+               { QStringLiteral("--unshare-all"), QStringLiteral("--ro-bind"), QStringLiteral("/"), QStringLiteral("/"),
+                   QStringLiteral("true") })
+        == 0;
 }
 
 // A picture folder in a temporary folder (one the namespaces hide) with a
@@ -53,11 +78,7 @@ protected:
 TEST_F(ReaderConfinementTest, TheNamespacesShowTheFileAloneNeverItsFolder)
 {
     const QString bubblewrap = QStringLiteral("/usr/bin/bwrap");
-    if (!QFileInfo(bubblewrap).isExecutable()
-        || QProcess::execute(bubblewrap,
-               { QStringLiteral("--unshare-all"), QStringLiteral("--ro-bind"), QStringLiteral("/"), QStringLiteral("/"),
-                   QStringLiteral("true") })
-            != 0)
+    if (!ContainerMade())
         GTEST_SKIP() << "bubblewrap cannot make its namespaces here";
     // A link in a folder the namespaces do not hide (the program's own),
     // leading into a hidden one.
@@ -113,19 +134,113 @@ TEST_F(ReaderConfinementTest, TheReaderReadsItsFileAloneAndWritesOnlyItsFolder)
     // anyone else's.
     const QString otherEnvironment = QStringLiteral("/proc/%1/environ").arg(QCoreApplication::applicationPid());
     const QString ownStatus = QStringLiteral("/proc/self/status");
+    // The system's settings that only their owner reads: as root the reader
+    // read the password hashes while it read the settings beside them.
+    const QString fonts = QStringLiteral("/etc/fonts/fonts.conf");
+    const QStringList secrets = SystemSecrets();
     peer.start(QStringLiteral(QUORVANE_CONFINED_PEER),
-        { Path("run"), file, file, system, Path("pictures/secret.txt"), Path("tables/b.dbf"), QDir::homePath(),
-            ownStatus, otherEnvironment });
+        QStringList { Path("run"), file, file, system, fonts, Path("pictures/secret.txt"), Path("tables/b.dbf"),
+            QDir::homePath(), ownStatus, otherEnvironment }
+            << secrets);
     ASSERT_TRUE(peer.waitForFinished(30000));
     const QString output = QString::fromLocal8Bit(peer.readAllStandardOutput());
     if (!output.startsWith(QStringLiteral("confined\n")))
         GTEST_SKIP() << "the kernel has no file rules for a process of its own";
-    const QStringList expected { QStringLiteral("confined"), QStringLiteral("read ") + file,
-        QStringLiteral("read ") + system, QStringLiteral("refused ") + Path("pictures/secret.txt"),
+    QStringList expected { QStringLiteral("confined"), QStringLiteral("read ") + file, QStringLiteral("read ") + system,
+        QStringLiteral("read ") + fonts, QStringLiteral("refused ") + Path("pictures/secret.txt"),
         QStringLiteral("refused ") + Path("tables/b.dbf"), QStringLiteral("refused ") + QDir::homePath(),
-        QStringLiteral("read ") + ownStatus, QStringLiteral("refused ") + otherEnvironment, QStringLiteral("wrote"),
-        QString() };
+        QStringLiteral("read ") + ownStatus, QStringLiteral("refused ") + otherEnvironment };
+    for (const QString& secret : secrets)
+        expected << QStringLiteral("refused ") + secret;
+    expected << QStringLiteral("wrote") << QString();
     EXPECT_EQ(output.split(QLatin1Char('\n')), expected);
+}
+
+// Inside the namespaces, and as root too, the system's settings that only
+// their owner reads are out of sight (the rest still shows), whether the
+// reader confines itself further (the peer) or not (a shell).
+TEST_F(ReaderConfinementTest, TheNamespacesWithholdTheSystemsSecrets)
+{
+    if (!ContainerMade())
+        GTEST_SKIP() << "bubblewrap cannot make its namespaces here";
+    const QStringList secrets = SystemSecrets();
+    if (secrets.isEmpty())
+        GTEST_SKIP() << "this system keeps no password hashes in /etc";
+    const QString system = QStringLiteral("/etc/os-release");
+    QString readerPath;
+    const QStringList container
+        = ReaderContainerArguments(TableReaderPath(), Path("pictures/a.emf"), Path("run"), readerPath)
+        << QStringLiteral("--");
+
+    QProcess shell;
+    shell.start(QStringLiteral("/usr/bin/bwrap"),
+        QStringList(container) << QStringLiteral("/bin/sh") << QStringLiteral("-c")
+                               << QStringLiteral(
+                                      "for f; do printf '%s %s\\n' \"$f\" \"$(cat \"$f\" 2>/dev/null | wc -c)\"; done")
+                               << QStringLiteral("sh") << system << secrets);
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    const QList<QByteArray> sizes = shell.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(sizes.size(), secrets.size() + 1);
+    EXPECT_NE(sizes[0], QFile::encodeName(system) + " 0") << "the rest of the settings still shows";
+    for (qsizetype i = 0; i < secrets.size(); ++i)
+        EXPECT_EQ(sizes[i + 1], QFile::encodeName(secrets[i]) + " 0");
+
+    QProcess peer;
+    peer.start(QStringLiteral("/usr/bin/bwrap"),
+        QStringList(container) << QStringLiteral(QUORVANE_CONFINED_PEER) << Path("run") << readerPath << secrets);
+    ASSERT_TRUE(peer.waitForFinished(30000));
+    const QString output = QString::fromLocal8Bit(peer.readAllStandardOutput());
+    for (const QString& secret : secrets)
+        EXPECT_TRUE(output.contains(QStringLiteral("refused ") + secret + QLatin1Char('\n'))) << output.toStdString();
+}
+
+// Of a folder, what every user may read is found as few entries as cover it,
+// what only some may read apart; links are judged where they lead, not listed.
+TEST(EveryonesFilesTest, TheReadableAndTheWithheldOfAFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/etc");
+    const struct {
+        const char* path;
+        QFileDevice::Permissions permissions; // a folder: none means a file
+        bool folder;
+    } entries[] = {
+        { "open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther, true },
+        { "open/a.conf", QFile::ReadOwner | QFile::ReadOther, false },
+        { "open/deeper", QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther, true },
+        { "open/deeper/b.conf", QFile::ReadOwner | QFile::ReadOther, false },
+        { "mixed", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther, true },
+        { "mixed/public.conf", QFile::ReadOwner | QFile::ReadOther, false },
+        { "mixed/shadow", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup, false },
+        { "mixed/private", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, true },
+        { "hostname", QFile::ReadOwner | QFile::ReadOther, false },
+    };
+    ASSERT_TRUE(QDir().mkpath(root));
+    for (const auto& e : entries) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(e.path);
+        if (e.folder)
+            ASSERT_TRUE(QDir().mkpath(path));
+        else
+            WriteText(path, "x");
+    }
+    // A link to a withheld file is no way around it, and is not listed.
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/mixed/shadow"), root + QStringLiteral("/shadow-link")));
+    for (const auto& e : entries)
+        ASSERT_TRUE(QFile::setPermissions(root + QLatin1Char('/') + QLatin1String(e.path), e.permissions));
+
+    const EveryonesFiles found = FindEveryonesFiles(root);
+    QStringList readable = found.readable, withheld = found.withheld;
+    readable.sort();
+    withheld.sort();
+    const auto at = [&root](const char* name) { return root + QLatin1Char('/') + QLatin1String(name); };
+    EXPECT_EQ(readable, QStringList({ at("hostname"), at("mixed/public.conf"), at("open") }));
+    EXPECT_EQ(withheld, QStringList({ at("mixed/private"), at("mixed/shadow") }));
+
+    const EveryonesFiles whole = FindEveryonesFiles(at("open"));
+    EXPECT_EQ(whole.readable, QStringList { at("open") });
+    EXPECT_TRUE(whole.withheld.isEmpty());
+    EXPECT_TRUE(FindEveryonesFiles(at("missing")).readable.isEmpty());
 }
 
 namespace

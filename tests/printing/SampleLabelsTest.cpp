@@ -6,15 +6,17 @@
 #include "barcode/Barcode.h"
 #include "barcode/DataMatrix.h"
 #include "database/DatabaseLink.h"
+#include "model/AllergenList.h"
 #include "model/Paper.h"
 #include "platform/DC.h"
-#include "model/AllergenList.h"
 #include "printing/PrintRun.h"
 #include "tests/barcode/BarcodeTestSupport.h"
 #include "tests/common/TestSupport.h"
 #include "tests/printing/PrintJobFixture.h"
 #include "tests/printing/ZplGraphicReader.h"
+#include "variables/Calculation.h"
 #include "variables/DataTree.h"
+#include "variables/LocaleNumber.h"
 #include "variables/ScriptLocale.h"
 #include "variables/VariableList.h"
 
@@ -109,8 +111,9 @@ protected:
 
     // One label of the product sample with the weight keyed in as the
     // data-entry panel hands it over (none: the label's own), and what its
-    // price text shows meanwhile on the canvas.
-    QByteArray PrintWeighed(const char* weight, QString* shown = nullptr)
+    // price text shows meanwhile on the canvas. A run that is refused prints
+    // nothing; printed says whether it went.
+    QByteArray PrintWeighed(const char* weight, QString* shown = nullptr, bool* printed = nullptr)
     {
         QFile::remove(m_output);
         CPrintRun::Host host;
@@ -123,7 +126,11 @@ protected:
             if (element && weight)
                 g_DataTree.SetInputValue(element, QLatin1String(weight), kSourceKeyboard, QString(), 1);
             EXPECT_TRUE(run.AskOutputFile());
-            EXPECT_TRUE(run.PrintRun());
+            const bool went = run.PrintRun();
+            if (printed)
+                *printed = went;
+            else
+                EXPECT_TRUE(went);
             if (auto* total = dynamic_cast<CText*>(g_ElementList.FindByName(QStringLiteral("Total"))); total && shown)
                 *shown = total->m_text;
         }
@@ -287,47 +294,115 @@ TEST_F(SampleLabelsTest, KeyedInWeightsAndIngredientsFollowTheLabelsRules)
                        "SESAME, yeast, salt, BARLEY malt extract, rapeseed oil. may contain MILK."));
 }
 
-// The product sample under either decimal separator: the weight keyed in the
-// locale's form prints its price in that form, on the canvas as in the job; a
-// weight in the other form prints where it reads one way only, and shows the
-// error where it reads as two.
+// The product sample under either decimal separator: it opens with its
+// weight and price in the session's form, the weight keyed in the locale's
+// form prints its price in that form, on the canvas as in the job; a weight
+// in the other form prints where it reads one way only, and is refused before
+// any label goes, with a message that shows how to type it, where it reads as
+// two.
 TEST_F(SampleLabelsTest, ProductPricesUnderEitherDecimalSeparator)
 {
     const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
     const struct {
         QLocale locale;
-        const char* weight; // nullptr: the label's own, "0.450"
-        const char* price;
+        const char* weight; // nullptr: the label's own
+        const char* printedWeight;
+        const char* price; // nullptr: refused
+        const char* readings;
     } cases[] = {
-        { QLocale::c(), nullptr, "EUR 5.81" },
-        { QLocale::c(), "1.250", "EUR 16.13" },
-        { QLocale::c(), "6.250", "EUR 80.63" },
-        { QLocale::c(), "0,450", "EUR 5.81" },
-        { QLocale::c(), "1,250", "Err!" },
-        { german, nullptr, "EUR 5,81" },
-        { german, "1,250", "EUR 16,13" },
-        { german, "6,250", "EUR 80,63" },
-        { german, "1,200", "EUR 15,48" },
-        { german, "0.450", "EUR 5,81" },
-        { german, "1.250", "Err!" },
+        { QLocale::c(), nullptr, "0.450", "EUR 5.81", nullptr },
+        { QLocale::c(), "1.250", "1.250", "EUR 16.13", nullptr },
+        { QLocale::c(), "6.250", "6.250", "EUR 80.63", nullptr },
+        { QLocale::c(), "0,450", "0,450", "EUR 5.81", nullptr },
+        { QLocale::c(), "1,250", nullptr, nullptr, "1250 or as 1.25" },
+        { german, nullptr, "0,450", "EUR 5,81", nullptr },
+        { german, "1,250", "1,250", "EUR 16,13", nullptr },
+        { german, "6,250", "6,250", "EUR 80,63", nullptr },
+        { german, "1,200", "1,200", "EUR 15,48", nullptr },
+        { german, "0.450", "0.450", "EUR 5,81", nullptr },
+        { german, "1.250", nullptr, nullptr, "1250 or as 1,25" },
+        { english, nullptr, "0.450", "EUR 5.81", nullptr },
+        { english, "1,250", nullptr, nullptr, "1250 or as 1.25" },
     };
     QByteArray others;
     for (const auto& c : cases) {
         CScriptLocale::Set(c.locale);
-        ASSERT_TRUE(m_doc.OnOpenDocument(Sample(QStringLiteral("Product label EAN-13.labz"))));
         const std::string trace = c.locale.name().toStdString() + " " + (c.weight ? c.weight : "as stored");
+        ASSERT_TRUE(m_doc.OnOpenDocument(Sample(QStringLiteral("Product label EAN-13.labz"))));
+        // One form a session, from the moment the label opens.
+        auto* total = dynamic_cast<CText*>(g_ElementList.FindByName(QStringLiteral("Total")));
+        auto* weight = dynamic_cast<CText*>(g_ElementList.FindByName(QStringLiteral("Weight")));
+        ASSERT_TRUE(total && weight);
+        const bool comma = c.locale.decimalPoint() == QStringLiteral(",");
+        EXPECT_EQ(total->m_text, comma ? QStringLiteral("EUR 5,81") : QStringLiteral("EUR 5.81")) << trace;
+        EXPECT_EQ(weight->m_text, comma ? QStringLiteral("0,450") : QStringLiteral("0.450")) << trace;
+
+        MessageRecorder messages;
         QString shown;
-        const QByteArray product = PrintWeighed(c.weight, &shown);
+        bool printed = false;
+        const QByteArray product = PrintWeighed(c.weight, &shown, &printed);
+        if (!c.price) {
+            EXPECT_FALSE(printed) << trace;
+            EXPECT_TRUE(product.isEmpty()) << trace << "\n" << product.constData();
+            ASSERT_EQ(messages.Ids(), std::vector<int> { 64208 }) << trace;
+            EXPECT_TRUE(messages.Messages()[0].text.contains(
+                QStringLiteral("\"%1\", the value of the element Weight, can be read as %2")
+                    .arg(QLatin1String(c.weight), QLatin1String(c.readings))))
+                << messages.Messages()[0].text.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(printed) << trace;
+        EXPECT_TRUE(messages.Empty()) << trace;
         EXPECT_EQ(shown, QLatin1String(c.price)) << trace;
         EXPECT_TRUE(product.contains("^FD" + QByteArray(c.price) + "^FS")) << trace << "\n" << product.constData();
-        EXPECT_TRUE(product.contains("^FD" + QByteArray(c.weight ? c.weight : "0.450") + "^FS")) << trace;
+        EXPECT_TRUE(product.contains("^FD" + QByteArray(c.printedWeight) + "^FS")) << trace;
         // Apart from the two texts the job is the same under both separators.
         QByteArray rest = product;
         rest.replace("^FD" + QByteArray(c.price) + "^FS", "^FD^FS");
-        rest.replace("^FD" + QByteArray(c.weight ? c.weight : "0.450") + "^FS", "^FD^FS");
+        rest.replace("^FD" + QByteArray(c.printedWeight) + "^FS", "^FD^FS");
         if (others.isEmpty())
             others = rest;
         EXPECT_EQ(rest, others) << trace;
+    }
+}
+
+// A label saved in one locale prints the same prices in another: its fixed
+// numbers keep their meaning, three decimals included.
+TEST_F(SampleLabelsTest, ALabelSavedInOneLocalePrintsTheSamePricesInAnother)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QString saved = m_dir.filePath(QStringLiteral("Cheese.labz"));
+    const struct {
+        QLocale savedIn;
+        const char* perKg; // typed in the calculation's dialog, as that locale writes it
+        QLocale printedIn;
+        const char* weight;
+        const char* price;
+    } cases[] = {
+        { QLocale::c(), "1.190", german, "2", "EUR 2,38" },
+        { QLocale::c(), "2.125", german, "2", "EUR 4,25" },
+        { german, "2,125", QLocale::c(), "2", "EUR 4.25" },
+        { german, "1.250,5", QLocale::c(), "2", "EUR 2501.00" },
+    };
+    for (const auto& c : cases) {
+        const std::string trace = c.savedIn.name().toStdString() + " " + c.perKg;
+        CScriptLocale::Set(c.savedIn);
+        ASSERT_TRUE(m_doc.OnOpenDocument(Sample(QStringLiteral("Product label EAN-13.labz"))));
+        auto* price
+            = static_cast<CCalculation*>(g_VariableList.FindVariable(kTypeCalculation, QStringLiteral("Price")));
+        ASSERT_NE(price, nullptr);
+        price->m_value2 = CLocaleNumber::ToStoredForm(QLatin1String(c.perKg));
+        ASSERT_TRUE(m_doc.DoSave(saved));
+
+        CScriptLocale::Set(c.printedIn);
+        ASSERT_TRUE(m_doc.OnOpenDocument(saved));
+        MessageRecorder messages;
+        QString shown;
+        const QByteArray product = PrintWeighed(c.weight, &shown);
+        EXPECT_TRUE(messages.Empty()) << trace;
+        EXPECT_EQ(shown, QLatin1String(c.price)) << trace;
+        EXPECT_TRUE(product.contains("^FD" + QByteArray(c.price) + "^FS")) << trace << "\n" << product.constData();
     }
 }
 
@@ -399,11 +474,22 @@ TEST_F(SampleLabelsSessionLocale, DISABLED_PrintsTheProductLabel)
 {
     ASSERT_EQ(QLocale::system().decimalPoint(), QStringLiteral(","));
     ASSERT_TRUE(m_doc.OnOpenDocument(Sample(QStringLiteral("Product label EAN-13.labz"))));
-    for (const auto& [weight, price] : { std::pair { "1,250", "EUR 16,13" }, std::pair { "6,250", "EUR 80,63" } }) {
+    auto* total = dynamic_cast<CText*>(g_ElementList.FindByName(QStringLiteral("Total")));
+    auto* weight = dynamic_cast<CText*>(g_ElementList.FindByName(QStringLiteral("Weight")));
+    ASSERT_TRUE(total && weight);
+    EXPECT_EQ(total->m_text, QStringLiteral("EUR 5,81"));
+    EXPECT_EQ(weight->m_text, QStringLiteral("0,450"));
+    for (const auto& [keyed, price] : { std::pair { "1,250", "EUR 16,13" }, std::pair { "6,250", "EUR 80,63" } }) {
         QString shown;
-        const QByteArray product = PrintWeighed(weight, &shown);
+        const QByteArray product = PrintWeighed(keyed, &shown);
         EXPECT_EQ(shown, QLatin1String(price));
-        EXPECT_TRUE(product.contains("^FD" + QByteArray(weight) + "^FS")) << product.constData();
+        EXPECT_TRUE(product.contains("^FD" + QByteArray(keyed) + "^FS")) << product.constData();
         EXPECT_TRUE(product.contains("^FD" + QByteArray(price) + "^FS")) << product.constData();
     }
+    // A weight that reads two ways prints nothing, and says how to type it.
+    MessageRecorder messages;
+    bool printed = true;
+    EXPECT_TRUE(PrintWeighed("1.250", nullptr, &printed).isEmpty());
+    EXPECT_FALSE(printed);
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 64208 });
 }

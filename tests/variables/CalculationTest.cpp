@@ -177,8 +177,12 @@ TEST_F(CalculationTest, OperandsUnderEitherDecimalSeparator)
         // thousands: a thousand and more, or a number with decimals?
         { QLocale::c(), "12.90", "1,250", "Err!" },
         { german, "12,90", "1.250", "Err!" },
-        { QLocale::c(), "1,250", "2", "Err!" },
-        { german, "1.250", "2", "Err!" },
+        // A stored fixed number has its lone separator before the decimals,
+        // whichever locale wrote it: the labels of either keep their prices.
+        { QLocale::c(), "1,250", "2", "2.50" },
+        { german, "1.250", "2", "2,50" },
+        { german, "1.190", "2", "2,38" },
+        { german, "2.125", "2", "4,25" },
         // Separators that fit no number.
         { QLocale::c(), "2", "1,2,3", "Err!" },
         { german, "2", "1.25.3", "Err!" },
@@ -296,4 +300,54 @@ TEST_F(CalculationTest, WizardAndPropertiesEditACopyAndRelinkOnOK)
     CDataNode* node = g_DataTree.FindVariableNode(calc);
     ASSERT_EQ(node->GetSources().size(), 1u);
     EXPECT_EQ(node->GetSources()[0], g_DataTree.FindElementNode(qty));
+}
+
+// A calculation that could not compute stops the label before anything is
+// printed, with a message that names what it could not read: the element and
+// its value, both readings of a value that reads two ways, or its own fixed
+// number.
+TEST_F(CalculationTest, AnErrorStopsTheLabelWithAMessageNamingTheValue)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        QLocale locale;
+        const char* fixed;
+        const char* keyed;
+        int message;
+        const char* text;
+    } cases[] = {
+        { QLocale::c(), "12.90", "1,250", 64208,
+            "The label was not printed: \"1,250\", the value of the element Weight, can be read as 1250 or as 1.25.\n"
+            "Type 1250 or 1.25, whichever is meant, and print again." },
+        { german, "12.90", "1.250", 64208,
+            "The label was not printed: \"1.250\", the value of the element Weight, can be read as 1250 or as 1,25.\n"
+            "Type 1250 or 1,25, whichever is meant, and print again." },
+        { german, "12.90", "-1", 64206,
+            "The label was not printed: the calculation Price cannot compute with \"-1\", the value of the element "
+            "Weight.\nCorrect the value and print again." },
+        { QLocale::c(), "1.2.3", "2", 64207,
+            "The label was not printed: the calculation Price cannot read its fixed number \"1.2.3\".\nCorrect the "
+            "number in the properties of the calculation." },
+    };
+    for (const auto& c : cases) {
+        CScriptLocale::Set(c.locale);
+        CCalculation calc = Calc('*', 2, "Weight");
+        calc.SetName(QStringLiteral("Price"));
+        calc.m_value2 = QLatin1String(c.fixed);
+        calc.SetInputValue(QLatin1String(c.keyed), kSourceElement, QStringLiteral("Weight"), 1);
+        ASSERT_EQ(calc.GetValue(), QStringLiteral("Err!")) << c.keyed;
+        MessageRecorder messages;
+        EXPECT_FALSE(calc.PrepareLabel()) << c.keyed;
+        ASSERT_EQ(messages.Ids(), std::vector<int> { c.message }) << c.keyed;
+        EXPECT_EQ(messages.Messages()[0].text, QString::fromUtf8(c.text));
+    }
+
+    // The next value that computes lets the label go.
+    CScriptLocale::Set(german);
+    CCalculation calc = Calc('*', 2, "Weight");
+    calc.SetInputValue(QStringLiteral("1.250"), kSourceElement, QStringLiteral("Weight"), 1);
+    calc.SetInputValue(QStringLiteral("1,250"), kSourceElement, QStringLiteral("Weight"), 1);
+    MessageRecorder messages;
+    EXPECT_TRUE(calc.PrepareLabel());
+    EXPECT_TRUE(messages.Empty());
 }

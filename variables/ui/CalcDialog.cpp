@@ -15,7 +15,9 @@
 
 #include "design/FormControls.h"
 #include "model/ElementList.h"
+#include "model/Helpers.h"
 #include "platform/Help.h"
+#include "platform/MessageBox.h"
 #include "variables/Calculation.h"
 #include "variables/LocaleNumber.h"
 
@@ -104,7 +106,7 @@ CCalcDialog::CCalcDialog(CCalculation& calculation, QWidget* parent) : QDialog(p
             o.fixed->setChecked(true);
             // The operator reads and types the number in the locale's form;
             // the label keeps the stored text until the value is edited.
-            m_shownValues[k] = CLocaleNumber::ToLocaleForm(*values[k]);
+            m_shownValues[k] = CLocaleNumber::StoredToLocaleForm(*values[k]);
             o.value->setText(*m_shownValues[k]);
         }
     }
@@ -123,6 +125,19 @@ void CCalcDialog::UpdateControls()
 
 void CCalcDialog::accept()
 {
+    // A number that reads two ways is refused before anything is taken, so
+    // that the calculation is changed whole or not at all.
+    for (const Operand& o : m_operands) {
+        const CLocaleNumber::Leading typed = CLocaleNumber::ReadLeading(o.value->text());
+        if (!o.fixed->isChecked() || typed.readings.size() != 2)
+            continue;
+        const QStringList& r = typed.readings;
+        AppMessageBoxText(
+            FormatResString(61717, { o.value->text().trimmed(), r[0], r[1], r[0], r[1] }), MB_OK | MB_ICONWARNING);
+        o.value->setFocus();
+        o.value->selectAll();
+        return;
+    }
     m_decimals->interpretText();
     m_calculation.m_decimals = m_decimals->value();
     m_calculation.m_operator = '*';
@@ -141,8 +156,9 @@ void CCalcDialog::accept()
             *sources[k] = o.combo->currentText();
         } else {
             *kinds[k] = CCalculation::kOperandFixed;
+            // A number is stored in the fixed form, whatever the locale.
             if (!m_shownValues[k] || o.value->text() != *m_shownValues[k])
-                *values[k] = o.value->text();
+                *values[k] = CLocaleNumber::ToStoredForm(o.value->text());
         }
     }
     QDialog::accept();

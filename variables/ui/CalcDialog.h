@@ -12,7 +12,10 @@ class CCalculation;
 
 // The settings of a calculation: the operator, each operand from an element
 // with a data source or a fixed number, and the decimals of the result. It
-// writes into the calculation it is given on OK only.
+// writes into the calculation it is given on OK only, and then whole: a fixed
+// number that reads two ways keeps the dialog open with a message. Fixed
+// numbers show and are typed in the locale's form and are stored in the fixed
+// form of numbers (CLocaleNumber).
 class CCalcDialog : public QDialog {
     Q_OBJECT
 public:

@@ -11,6 +11,7 @@
 #include "model/LogFont.h"
 #include "model/ui/FontPicker.h"
 #include "printing/Printer.h"
+#include "tests/common/TestSupport.h"
 
 namespace
 {
@@ -48,32 +49,46 @@ protected:
 
 } // namespace
 
+// The sizes show, and are typed, in the operator's form.
 TEST_F(FontPickerTest, PrinterFontsTheModelHasWithBitmapSizes)
 {
-    CLogFont font;
-    font.SetPrinterFont(QStringLiteral("A :   5 x 9"), 2, 4);
-    FontPicker::FillControls(font, false, m_controls);
-    const QStringList names = Items(m_list);
-    EXPECT_EQ(names.size(), 8);
-    EXPECT_FALSE(names.contains(QStringLiteral("G : 40 x 60")));
-    EXPECT_EQ(m_list.currentItem()->text(), QStringLiteral("A :   5 x 9"));
-    ASSERT_EQ(m_sizeBox.count(), 10);
-    EXPECT_EQ(m_sizeBox.itemText(0), QStringLiteral("3"));
-    EXPECT_EQ(m_sizeBox.itemText(1), QStringLiteral("6.5"));
-    EXPECT_EQ(m_sizeBox.currentIndex(), 2);
-    EXPECT_EQ(m_height.count(), 10);
-    EXPECT_TRUE(m_height.isEnabled());
-    EXPECT_EQ(m_width.currentIndex(), 4);
+    const struct {
+        QLocale locale;
+        const char* second;
+        const char* typed;
+        const char* snapped;
+    } locales[] = {
+        { QLocale::c(), "6.5", "13.4", "13.5" },
+        { QLocale(QLocale::German, QLocale::Germany), "6,5", "13,4", "13,5" },
+    };
+    for (const auto& l : locales) {
+        SCOPED_TRACE(l.locale.name().toStdString());
+        const ScopedNumberLocale shown(l.locale);
+        CLogFont font;
+        font.SetPrinterFont(QStringLiteral("A :   5 x 9"), 2, 4);
+        FontPicker::FillControls(font, false, m_controls);
+        const QStringList names = Items(m_list);
+        EXPECT_EQ(names.size(), 8);
+        EXPECT_FALSE(names.contains(QStringLiteral("G : 40 x 60")));
+        EXPECT_EQ(m_list.currentItem()->text(), QStringLiteral("A :   5 x 9"));
+        ASSERT_EQ(m_sizeBox.count(), 10);
+        EXPECT_EQ(m_sizeBox.itemText(0), QStringLiteral("3"));
+        EXPECT_EQ(m_sizeBox.itemText(1), QLatin1String(l.second));
+        EXPECT_EQ(m_sizeBox.currentIndex(), 2);
+        EXPECT_EQ(m_height.count(), 10);
+        EXPECT_TRUE(m_height.isEnabled());
+        EXPECT_EQ(m_width.currentIndex(), 4);
 
-    // A new face from the list takes the size typed in the box, snapped.
-    m_list.setCurrentItem(m_list.findItems(QStringLiteral("0 : CG Triumvirate"), Qt::MatchExactly).first());
-    m_sizeBox.setEditText(QStringLiteral("13.4"));
-    FontPicker::ApplyFaceSelection(font, m_controls);
-    EXPECT_EQ(font.m_printerFont->name, QStringLiteral("0 : CG Triumvirate"));
-    EXPECT_EQ(font.m_size, 135);
-    EXPECT_EQ(m_sizeBox.currentText(), QStringLiteral("13.5"));
-    EXPECT_FALSE(m_height.isEnabled());
-    EXPECT_EQ(m_height.count(), 1);
+        // A new face from the list takes the size typed in the box, snapped.
+        m_list.setCurrentItem(m_list.findItems(QStringLiteral("0 : CG Triumvirate"), Qt::MatchExactly).first());
+        m_sizeBox.setEditText(QLatin1String(l.typed));
+        FontPicker::ApplyFaceSelection(font, m_controls);
+        EXPECT_EQ(font.m_printerFont->name, QStringLiteral("0 : CG Triumvirate"));
+        EXPECT_EQ(font.m_size, 135);
+        EXPECT_EQ(m_sizeBox.currentText(), QLatin1String(l.snapped));
+        EXPECT_FALSE(m_height.isEnabled());
+        EXPECT_EQ(m_height.count(), 1);
+    }
 }
 
 TEST_F(FontPickerTest, SystemFacesAndReadingTheControls)

@@ -182,11 +182,13 @@ TEST_F(CalcWidgetsTest, DialogOpensFromTheCalculationAndWritesItOnOK)
     EXPECT_EQ(spin->maximum(), 99);
 }
 
-// The fixed values show and take the locale's form; a stored value that the
-// operator leaves as it is stays as the label stores it.
+// The fixed values show and take the locale's form and are stored in the
+// fixed form; a stored value that the operator leaves as it is stays as the
+// label stores it.
 TEST_F(CalcWidgetsTest, FixedValuesInTheLocalesForm)
 {
     const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
     const struct {
         QLocale locale;
         const char* stored;
@@ -195,15 +197,20 @@ TEST_F(CalcWidgetsTest, FixedValuesInTheLocalesForm)
         const char* kept;
     } cases[] = {
         { german, "12.90", "12,90", nullptr, "12.90" },
-        { german, "12.90", "12,90", "12,95", "12,95" },
+        { german, "12.90", "12,90", "12,95", "12.95" },
+        { german, "1.190", "1,190", "1,250", "1.250" },
         { german, "1.250,5", "1.250,5", nullptr, "1.250,5" },
         { german, "1,250.5", "1.250,5", nullptr, "1,250.5" },
         { german, "-0.5", "-0,5", nullptr, "-0.5" },
-        // A number that reads two ways, and what is no number, show as stored.
-        { german, "1.250", "1.250", nullptr, "1.250" },
+        { german, "1.250,5", "1.250,5", "1.250,75", "1250.75" },
+        // A lone separator is the decimal one of a stored number.
+        { german, "1.250", "1,250", nullptr, "1.250" },
+        { QLocale::c(), "1,250", "1.250", nullptr, "1,250" },
+        { QLocale::c(), "1,250", "1.250", "1.25", "1.25" },
+        { english, "2.125", "2.125", nullptr, "2.125" },
+        // What is no number shows and is kept as it is.
         { german, "12.90 EUR", "12.90 EUR", nullptr, "12.90 EUR" },
-        { QLocale::c(), "12,90", "12.90", nullptr, "12,90" },
-        { QLocale::c(), "1,250", "1,250", "1.25", "1.25" },
+        { german, "12.90", "12,90", "12,90 EUR", "12,90 EUR" },
     };
     for (const auto& c : cases) {
         CScriptLocale::Set(c.locale);
@@ -218,14 +225,51 @@ TEST_F(CalcWidgetsTest, FixedValuesInTheLocalesForm)
         EXPECT_EQ(calc.m_value1, QLatin1String(c.kept)) << c.stored;
     }
 
-    // An empty edit gets one in the locale's form.
+    // An empty edit gets one in the locale's form, stored in the fixed form.
     CScriptLocale::Set(german);
     CCalculation calc;
     calc.m_value1.clear();
     CCalcDialog dialog(calc);
     EXPECT_EQ(Control<QLineEdit>(dialog, 1652)->text(), QStringLiteral("1,0"));
     dialog.accept();
-    EXPECT_EQ(calc.m_value1, QStringLiteral("1,0"));
+    EXPECT_EQ(calc.m_value1, QStringLiteral("1.0"));
+}
+
+// A fixed number typed so that it reads two ways keeps the dialog open with a
+// message that shows how to type either, and the calculation as it was.
+TEST_F(CalcWidgetsTest, AFixedNumberThatReadsTwoWaysIsRefused)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        QLocale locale;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        { german, "1.250",
+            "The number \"1.250\" can be read as 1250 or as 1,25.\nPlease enter 1250 or 1,25, whichever is meant." },
+        { QLocale::c(), "1,250",
+            "The number \"1,250\" can be read as 1250 or as 1.25.\nPlease enter 1250 or 1.25, whichever is meant." },
+    };
+    for (const auto& c : cases) {
+        CScriptLocale::Set(c.locale);
+        CCalculation calc;
+        calc.m_value2 = QStringLiteral("3");
+        CCalcDialog dialog(calc);
+        dialog.show();
+        Control<QRadioButton>(dialog, 1657)->click();
+        Control<QLineEdit>(dialog, 1656)->setText(QStringLiteral("4"));
+        auto* edit = Control<QLineEdit>(dialog, 1652);
+        edit->setText(QLatin1String(c.typed));
+        MessageRecorder messages;
+        dialog.accept();
+        ASSERT_EQ(messages.Messages().size(), 1u) << c.typed;
+        EXPECT_EQ(messages.Messages()[0].text, QLatin1String(c.message));
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.focusWidget(), edit);
+        EXPECT_EQ(calc.m_operator, '*') << "nothing of the dialog is taken";
+        EXPECT_EQ(calc.m_value1, QStringLiteral("1.0"));
+        EXPECT_EQ(calc.m_value2, QStringLiteral("3"));
+    }
 }
 
 TEST_F(CalcWidgetsTest, WithoutDataSourcedElementsBothOperandsAreFixed)
