@@ -12,3 +12,7 @@
 // A calculation and a text's number format round by it alike, so that a
 // price worked out by one is shown by the other as it was computed.
 QString RoundedFixed(double value, int decimals);
+
+// "%.*f" without the user's locale and without rounding as a shop does: the
+// double's exact value to 0 to 99 decimals, the decimal point always '.'.
+QString ExactFixed(double value, int decimals);

@@ -268,12 +268,7 @@ QString CLocaleNumber::Format(double value, int decimals)
 
 QString CLocaleNumber::FormatFixed(double value, int decimals)
 {
-    decimals = std::clamp(decimals, 0, 99);
-    char buffer[512]; // the largest double has 309 digits before the point
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (r.ec != std::errc())
-        return QString();
-    return WithLocaleSeparator(QString::fromLatin1(buffer, r.ptr - buffer));
+    return WithLocaleSeparator(ExactFixed(value, decimals));
 }
 
 QString CLocaleNumber::FormatShortest(double value)

@@ -7,6 +7,8 @@
 #include <locale.h>
 #include <optional>
 
+#include "variables/DecimalRounding.h"
+
 namespace {
 std::optional<QLocale> g_locale;
 
@@ -124,12 +126,7 @@ QString CScriptLocale::FormatFloat(double value) { return FormatFixed(value, 6);
 
 QString CScriptLocale::FormatFixed(double value, int decimals)
 {
-    decimals = std::clamp(decimals, 0, 99);
-    char buffer[512]; // the largest double has 309 digits before the point
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (r.ec != std::errc())
-        return QString();
-    QString text = QString::fromLatin1(buffer, r.ptr - buffer);
+    QString text = ExactFixed(value, decimals);
     const QString point = DecimalPoint();
     if (point != QLatin1String("."))
         text.replace(QLatin1Char('.'), point);

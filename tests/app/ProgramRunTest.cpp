@@ -358,16 +358,24 @@ private:
     QProcess m_manager;
     QString m_display;
 };
+
+// Why a run on a private desktop cannot be made here, or nothing.
+QString WhyNoDesktopRun()
+{
+    if (const QString missing = Desktop::Missing(); !missing.isEmpty())
+        return missing + QStringLiteral(" is not installed");
+    if (QFileInfo::exists(Profile::SystemConfigFolder() + QStringLiteral("/Admin.ini")))
+        return QStringLiteral("this machine's administrator's file may ask for a login");
+    return QString();
+}
 }
 
 // On a desktop a second start brings the running window back from the task
 // bar and makes it the active one; the second start ends without a word.
 TEST_F(ProgramRunTest, ASecondStartBringsTheMinimisedWindowForwardUnderAWindowManager)
 {
-    if (const QString missing = Desktop::Missing(); !missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString() << " is not installed";
-    if (QFileInfo::exists(Profile::SystemConfigFolder() + QStringLiteral("/Admin.ini")))
-        GTEST_SKIP() << "this machine's administrator's file may ask for a login";
+    if (const QString why = WhyNoDesktopRun(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     Desktop desktop;
     ASSERT_TRUE(desktop.Start());
     // A plain window: no welcome page, no splash.
@@ -433,10 +441,8 @@ TEST_F(ProgramRunTest, ASecondStartBringsTheMinimisedWindowForwardUnderAWindowMa
 // the same.
 TEST_F(ProgramRunTest, TheSessionsEndClosesTheWelcomeDialogAndKeepsTheSettings)
 {
-    if (const QString missing = Desktop::Missing(); !missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString() << " is not installed";
-    if (QFileInfo::exists(Profile::SystemConfigFolder() + QStringLiteral("/Admin.ini")))
-        GTEST_SKIP() << "this machine's administrator's file may ask for a login";
+    if (const QString why = WhyNoDesktopRun(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     Desktop desktop;
     ASSERT_TRUE(desktop.Start());
     const QString runTemp = m_home.filePath(QStringLiteral("run-tmp"));
@@ -478,10 +484,8 @@ TEST_F(ProgramRunTest, TheSessionsEndClosesTheWelcomeDialogAndKeepsTheSettings)
 // opened the manual, and the label browser's Exit.
 TEST_F(ProgramRunTest, ExitWithTheManualOpenEndsTheProgram)
 {
-    if (const QString missing = Desktop::Missing(); !missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString() << " is not installed";
-    if (QFileInfo::exists(Profile::SystemConfigFolder() + QStringLiteral("/Admin.ini")))
-        GTEST_SKIP() << "this machine's administrator's file may ask for a login";
+    if (const QString why = WhyNoDesktopRun(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     const QString label = m_home.filePath(QStringLiteral("crate.labz"));
     {
         ResetLabelState();
