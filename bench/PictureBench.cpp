@@ -29,6 +29,7 @@
 #include "tests/common/EmptyGif.h"
 #include "tests/common/PictureLabel.h"
 #include "tests/common/PngChunk.h"
+#include "tests/common/PngPastRows.h"
 #include "tests/common/WebpFile.h"
 
 namespace
@@ -101,13 +102,6 @@ QString BenchFile(const QString& name, const QByteArray& bytes)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return QString();
     return path;
-}
-
-QByteArray LittleEndian16(quint16 value)
-{
-    QByteArray bytes(2, '\0');
-    qToLittleEndian<quint16>(value, bytes.data());
-    return bytes;
 }
 
 QByteArray Encoded(const QImage& image, const char* format, bool progressive = false)
@@ -256,19 +250,8 @@ QByteArray PngWithImageDataPastItsRows(qint64 copies)
     QByteArray rows;
     for (int y = 0; y < 8; ++y)
         rows += QByteArray(1, '\0') + QByteArray(8, char(y * 30));
-    // A stored block of the rows, not the last.
-    QByteArray stream = QByteArray("\x78\x01\x00", 3) + LittleEndian16(quint16(rows.size()))
-        + LittleEndian16(quint16(~rows.size())) + rows;
-    // The last block, of fixed codes: a literal 0 (00110000) and a copy of
-    // 258 (11000101) at distance 1 (00000), 24 bits with the block's
-    // header; then eight copies to 13 bytes; then the block's end.
-    stream += QByteArray::fromHex("631805");
-    const QByteArray eight = QByteArray::fromHex("a360148c8251300a46c1281805");
-    for (qint64 i = 0; i < copies / 8; ++i)
-        stream += eight;
-    stream += QByteArray(5, '\0');
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", stream)
-        + PngChunk("IEND", QByteArray());
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header)
+        + PngChunk("IDAT", StreamPastTheRows(rows, copies)) + PngChunk("IEND", QByteArray());
 }
 void PngOfImageDataPastItsRows(benchmark::State& state)
 {

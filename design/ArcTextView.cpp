@@ -217,8 +217,7 @@ void CArcTextView::OnRadiusEdited(const QString& text)
         return;
     double value = 0;
     if (!DataExchange::GetDouble(m_radiusEdit, value, CFormFields::Inches() ? 0.01 : 0.1, CFormFields::LengthLimit())) {
-        if (arc->m_radius != m_radiusEntry.Before()) {
-            arc->m_radius = m_radiusEntry.Before();
+        if (m_radiusEntry.TakeBack(arc->m_radius)) {
             m_radius = CFormFields::ToDisplay(arc->m_radius);
             arc->ApplyProperties();
         }

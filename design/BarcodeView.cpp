@@ -291,10 +291,8 @@ void CBarcodeTab2::OnHeightEdited(const QString& text)
     const double low = CFormFields::Inches() ? 0.01 : 0.1;
     double height = 0;
     if (!DataExchange::GetDouble(m_height, height, low, CFormFields::LengthLimit())) {
-        if (m_barcode->m_barHeight != m_heightEntry.Before()) {
-            m_barcode->m_barHeight = m_heightEntry.Before();
+        if (m_heightEntry.TakeBack(m_barcode->m_barHeight))
             m_barcode->ApplyProperties();
-        }
         return;
     }
     m_barcode->m_barHeight = CFormFields::ToTenths(height);

@@ -17,7 +17,15 @@ public:
         m_open = true;
     }
     void End() { m_open = false; }
-    const Value& Before() const { return m_before; }
+    // A refused entry: what the element holds put back as it was before the
+    // entry; whether that changed it.
+    bool TakeBack(Value& held) const
+    {
+        if (held == m_before)
+            return false;
+        held = m_before;
+        return true;
+    }
 
 private:
     Value m_before {};

@@ -54,8 +54,10 @@ QLineEdit* CFormFields::AddNumber(int controlId, double& member, double low, dou
     connect(edit, &QLineEdit::textEdited, this, [this, edit] { OnEdited(edit); });
     // Leaving the field, or Enter, ends the entry.
     connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
-        if (m_entryField == edit)
+        if (m_entryField == edit) {
             m_entryField = nullptr;
+            m_entry.End();
+        }
     });
     return edit;
 }
@@ -83,6 +85,7 @@ QComboBox* CFormFields::AddCombo(int controlId, int& member, const QStringList& 
 void CFormFields::ToControls()
 {
     m_entryField = nullptr;
+    m_entry.End();
     for (const NumberField& f : m_numbers)
         f.edit->setText(CLocaleNumber::FormatFixed(*f.member, f.decimals));
     for (const ComboField& f : m_combos)
@@ -113,9 +116,8 @@ void CFormFields::OnEdited(QLineEdit* edit)
     // no negative value could be typed.
     if (m_entryField != edit) {
         m_entryField = edit;
-        m_beforeEntry.clear();
-        for (const NumberField& f : m_numbers)
-            m_beforeEntry.push_back(*f.member);
+        m_entry.End();
+        m_entry.Keystroke(Members());
     }
     QString text = edit->text().trimmed();
     if (text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')))
@@ -128,15 +130,22 @@ void CFormFields::OnEdited(QLineEdit* edit)
         TakeBackEntry();
 }
 
+std::vector<double> CFormFields::Members() const
+{
+    std::vector<double> members;
+    for (const NumberField& f : m_numbers)
+        members.push_back(*f.member);
+    return members;
+}
+
 void CFormFields::TakeBackEntry()
 {
-    bool changed = false;
-    for (size_t i = 0; i < m_numbers.size() && i < m_beforeEntry.size(); ++i) {
-        changed = changed || *m_numbers[i].member != m_beforeEntry[i];
-        *m_numbers[i].member = m_beforeEntry[i];
-    }
-    if (changed)
-        Apply();
+    std::vector<double> members = Members();
+    if (!m_entry.TakeBack(members))
+        return;
+    for (size_t i = 0; i < m_numbers.size(); ++i)
+        *m_numbers[i].member = members[i];
+    Apply();
 }
 
 void CFormFields::Apply()

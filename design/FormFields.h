@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "design/FieldEntry.h"
+
 class QComboBox;
 class QLineEdit;
 class QWidget;
@@ -92,6 +94,8 @@ private:
 
     void OnEdited(QLineEdit* edit);
     void Apply();
+    // The number members' values, in the order of the fields.
+    std::vector<double> Members() const;
     // The members as they were before the entry in progress, back into the
     // element.
     void TakeBackEntry();
@@ -104,5 +108,5 @@ private:
     // The field the operator is typing into, and the members as they were
     // before the first keystroke of that entry.
     QLineEdit* m_entryField = nullptr;
-    std::vector<double> m_beforeEntry;
+    CFieldEntry<std::vector<double>> m_entry;
 };

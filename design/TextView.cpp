@@ -725,10 +725,8 @@ void CTextTab2::OnBoxSizeEdited(QLineEdit* edit)
     double width = 0;
     if (!DataExchange::GetDouble(m_boxHeight, height, low, high)
         || !DataExchange::GetDouble(m_boxWidth, width, low, high)) {
-        if (m_text->m_box != m_boxEntry.Before()) {
-            m_text->m_box = m_boxEntry.Before();
+        if (m_boxEntry.TakeBack(m_text->m_box))
             m_text->ApplyProperties();
-        }
         return;
     }
     CText& t = *m_text;

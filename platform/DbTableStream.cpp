@@ -245,9 +245,7 @@ void CDbTableStreamWriter::View(const QString& name, const QString& sql)
 
 void CDbTableStreamWriter::Picture(int width, int height, const uchar* rgb)
 {
-    Byte('P');
-    Int32(width);
-    Int32(height);
+    BeginPicture(width, height, StreamPixels::kRgb);
     Bytes(rgb, size_t(width) * size_t(height) * 3);
 }
 
@@ -298,7 +296,8 @@ DbStreamResult ReadDbTableStream(const QByteArray& stream, CDbTableStreamHandler
     qsizetype columns = -1; // of the last table; -1 before the first
     bool inSheet = false;
     while (in.Good() && !in.AtEnd()) {
-        switch (in.Byte()) {
+        const quint8 tag = in.Byte();
+        switch (tag) {
         case 'T': {
             const QString name = in.Text();
             const qint32 n = in.Int32();
@@ -351,32 +350,22 @@ DbStreamResult ReadDbTableStream(const QByteArray& stream, CDbTableStreamHandler
             inSheet = false;
             break;
         }
-        case 'P': {
-            const qint32 width = in.Int32();
-            const qint32 height = in.Int32();
-            if (!in.Good() || width <= 0 || height <= 0 || qint64(width) * height > kMaxStreamPicturePixels)
-                return DbStreamResult::kDamaged;
-            const char* rgb = in.Take(qint64(width) * height * 3);
-            if (!rgb)
-                return DbStreamResult::kDamaged;
-            if (!handler.Picture(width, height, rgb))
-                return DbStreamResult::kRefused;
-            columns = -1;
-            inSheet = false;
-            break;
-        }
+        case 'P':
         case 'G': {
+            const bool colour = tag == 'P';
             const qint32 width = in.Int32();
             const qint32 height = in.Int32();
-            const int bits = in.Byte();
+            const int bits = colour ? 24 : in.Byte();
             if (!in.Good() || width <= 0 || height <= 0 || qint64(width) * height > kMaxStreamPicturePixels
-                || (bits != 8 && bits != 1))
+                || (!colour && bits != 8 && bits != 1))
                 return DbStreamResult::kDamaged;
-            const StreamPixels pixels = bits == 8 ? StreamPixels::kGrey : StreamPixels::kBlackWhite;
+            const StreamPixels pixels = colour ? StreamPixels::kRgb
+                : bits == 8                    ? StreamPixels::kGrey
+                                               : StreamPixels::kBlackWhite;
             const char* rows = in.Take(StreamPictureRowBytes(width, pixels) * height);
             if (!rows)
                 return DbStreamResult::kDamaged;
-            if (!handler.GreyPicture(width, height, bits, rows))
+            if (!(colour ? handler.Picture(width, height, rows) : handler.GreyPicture(width, height, bits, rows)))
                 return DbStreamResult::kRefused;
             columns = -1;
             inSheet = false;

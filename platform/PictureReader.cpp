@@ -12,6 +12,7 @@
 #include "platform/Bitmap.h"
 #include "platform/DbTableReader.h"
 #include "platform/PictureWork.h"
+#include "platform/ReadBounds.h"
 
 static_assert(CBitmap::kMaxPixels == kMaxStreamPicturePixels, "the reader program bounds pictures as the program does");
 
@@ -172,15 +173,10 @@ int ReadPictureThroughReader(const QString& localPath, const QString& coder, QIm
     // largest picture as output, and the library's own memory bound. Within a
     // work, no more time than is left of its allowance.
     CPictureWork* work = CPictureWork::Current();
+    const ReadTimeBounds time(work, g_pictureClockMs, g_pictureProcessorMs);
     const qint64 size = QFileInfo(localPath).size();
-    ReaderLimits limits { g_pictureProcessorMs, g_pictureClockMs, CBitmap::kMaxPixels * 3 + kPictureMiB,
+    const ReaderLimits limits { time.processorMs, time.clockMs, CBitmap::kMaxPixels * 3 + kPictureMiB,
         3072 * kPictureMiB + 4 * size };
-    const bool workClock = work && work->ClockMsLeft() < limits.wallMs;
-    const bool workProcessor = work && work->ProcessorMsLeft() < limits.cpuMs;
-    if (workClock)
-        limits.wallMs = work->ClockMsLeft();
-    if (workProcessor)
-        limits.cpuMs = work->ProcessorMsLeft();
     const qint64 childrenBefore = ChildrenProcessorMs();
     QElapsedTimer clock;
     clock.start();
@@ -203,9 +199,9 @@ int ReadPictureThroughReader(const QString& localPath, const QString& coder, QIm
                 work->Cancel();
             return CBitmap::kLoadCancelled;
         case ReaderStop::kClock:
-            return workClock ? CBitmap::kLoadWorkTimedOut : CBitmap::kLoadTimedOut;
+            return time.ClockCode();
         case ReaderStop::kProcessorTime:
-            return workProcessor ? CBitmap::kLoadWorkOutOfProcessorTime : CBitmap::kLoadOutOfProcessorTime;
+            return time.ProcessorCode();
         case ReaderStop::kNone:
             break;
         }

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <algorithm>
+
 #include "platform/Bitmap.h"
 #include "platform/PictureReader.h"
 #include "platform/PictureWork.h"
@@ -14,17 +16,32 @@ qint64 ThreadProcessorMs()
     return qint64(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
 }
 
+ReadTimeBounds::ReadTimeBounds(const CPictureWork* work, qint64 ownClockMs, qint64 ownProcessorMs)
+    : clockMs(ownClockMs)
+    , processorMs(ownProcessorMs)
+{
+    if (!work)
+        return;
+    workClock = work->ClockMsLeft() < clockMs;
+    workProcessor = work->ProcessorMsLeft() < processorMs;
+    clockMs = std::min(clockMs, work->ClockMsLeft());
+    processorMs = std::min(processorMs, work->ProcessorMsLeft());
+}
+
+int ReadTimeBounds::ClockCode() const
+{
+    return workClock ? CBitmap::kLoadWorkTimedOut : CBitmap::kLoadTimedOut;
+}
+
+int ReadTimeBounds::ProcessorCode() const
+{
+    return workProcessor ? CBitmap::kLoadWorkOutOfProcessorTime : CBitmap::kLoadOutOfProcessorTime;
+}
+
 CReadBounds::CReadBounds()
     : m_work(CPictureWork::Current())
-    , m_clockMs(PictureReadClockMs())
-    , m_processorMs(PictureReadProcessorMs())
+    , m_time(m_work, PictureReadClockMs(), PictureReadProcessorMs())
 {
-    if (m_work) {
-        m_workClock = m_work->ClockMsLeft() < m_clockMs;
-        m_workProcessor = m_work->ProcessorMsLeft() < m_processorMs;
-        m_clockMs = std::min(m_clockMs, m_work->ClockMsLeft());
-        m_processorMs = std::min(m_processorMs, m_work->ProcessorMsLeft());
-    }
     m_clock.start();
 }
 
@@ -53,9 +70,9 @@ bool CReadBounds::Over()
     m_processorUsed = ThreadProcessorMs() - m_processorAtStart;
     if (m_cancelled || SessionEnd::Requested() || (m_work && m_work->Cancelled()))
         m_end = ReadEnd::kCancelled;
-    else if (m_clock.elapsed() >= m_clockMs)
+    else if (m_clock.elapsed() >= m_time.clockMs)
         m_end = ReadEnd::kClock;
-    else if (m_processorUsed >= m_processorMs)
+    else if (m_processorUsed >= m_time.processorMs)
         m_end = ReadEnd::kProcessorTime;
     return m_end != ReadEnd::kRunning;
 }
@@ -68,9 +85,9 @@ int CReadBounds::EndCode() const
     case ReadEnd::kCancelled:
         return CBitmap::kLoadCancelled;
     case ReadEnd::kClock:
-        return m_workClock ? CBitmap::kLoadWorkTimedOut : CBitmap::kLoadTimedOut;
+        return m_time.ClockCode();
     case ReadEnd::kProcessorTime:
-        return m_workProcessor ? CBitmap::kLoadWorkOutOfProcessorTime : CBitmap::kLoadOutOfProcessorTime;
+        return m_time.ProcessorCode();
     }
     return CBitmap::kLoadOk;
 }

@@ -11,6 +11,22 @@ qint64 ThreadProcessorMs();
 
 enum class ReadEnd { kRunning, kCancelled, kClock, kProcessorTime };
 
+// The time a picture read may take: its own bounds, or what is left of the
+// allowance of its work (PictureWork.h) where that is less, in milliseconds.
+struct ReadTimeBounds {
+    // work: the work in progress on the reading thread, or none.
+    ReadTimeBounds(const CPictureWork* work, qint64 ownClockMs, qint64 ownProcessorMs);
+    // The load code of CBitmap of a read stopped by its clock or its
+    // processor time: the work's own where its allowance set the bound.
+    int ClockCode() const;
+    int ProcessorCode() const;
+
+    qint64 clockMs = 0;
+    qint64 processorMs = 0;
+    bool workClock = false;
+    bool workProcessor = false;
+};
+
 // The bounds of one read, looked at by the decoding thread before each read of
 // the bytes: the operator's Cancel (or the session's end), the picture clock
 // from the read's start, and the decoding thread's processor time. Within a
@@ -38,11 +54,7 @@ public:
 private:
     CPictureWork* m_work;
     QElapsedTimer m_clock;
-    qint64 m_clockMs = 0;
-    qint64 m_processorMs = 0;
-    // The bound is what was left of the work's allowance.
-    bool m_workClock = false;
-    bool m_workProcessor = false;
+    const ReadTimeBounds m_time;
     qint64 m_processorAtStart = 0;
     std::atomic<qint64> m_processorUsed { 0 };
     std::atomic<bool> m_cancelled { false };

@@ -29,12 +29,18 @@ void Fail(QLineEdit* edit, int messageId, const QStringList& args)
     edit->selectAll();
 }
 
+void FailTwoReadings(QLineEdit* edit, const QStringList& readings)
+{
+    const QString a = readings.value(0);
+    const QString b = readings.value(1);
+    Fail(edit, 61717, { edit->text().trimmed(), a, b, a, b });
+}
+
 bool GetDouble(QLineEdit* edit, double& value, double minimum, double maximum)
 {
     const CLocaleNumber::Leading number = CLocaleNumber::Read(edit->text());
     if (number.readings.size() == 2) {
-        const QStringList& r = number.readings;
-        Fail(edit, 61717, { edit->text().trimmed(), r[0], r[1], r[0], r[1] });
+        FailTwoReadings(edit, number.readings);
         return false;
     }
     const double v = number.value;

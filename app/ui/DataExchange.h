@@ -28,6 +28,9 @@ bool GetUnsigned(QLineEdit* edit, long& value);
 void AddLeadingZero(QLineEdit* edit);
 // Shows the message for a value that does not read or is out of range.
 void Fail(QLineEdit* edit, int messageId, const QStringList& args = {});
+// Shows the message for a number typed so that it reads two ways: both
+// readings, as the operator may type either.
+void FailTwoReadings(QLineEdit* edit, const QStringList& readings);
 }
 
 // A length of the label in tenths of a millimetre as a page shows it: in

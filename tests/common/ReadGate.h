@@ -3,7 +3,6 @@
 // A read of thumbnails that tests hold shut, so that a read is under way for
 // as long as the test wants it, and that counts the reads of each label. It
 // lives as long as the last reader holding it, which may outlast the test.
-#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QTest>
@@ -96,9 +95,5 @@ private:
 // (far beyond any read's own bounds).
 inline bool ServeEventsUntil(const std::function<bool()>& done)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 60000)
-        QTest::qWait(10);
-    return done();
+    return QTest::qWaitFor(done, 60000);
 }

@@ -13,11 +13,10 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/ui/DataExchange.h"
 #include "design/FormControls.h"
 #include "model/ElementList.h"
-#include "model/Helpers.h"
 #include "platform/Help.h"
-#include "platform/MessageBox.h"
 #include "variables/Calculation.h"
 #include "variables/LocaleNumber.h"
 
@@ -131,11 +130,7 @@ void CCalcDialog::accept()
         const CLocaleNumber::Leading typed = CLocaleNumber::ReadLeading(o.value->text());
         if (!o.fixed->isChecked() || typed.readings.size() != 2)
             continue;
-        const QStringList& r = typed.readings;
-        AppMessageBoxText(
-            FormatResString(61717, { o.value->text().trimmed(), r[0], r[1], r[0], r[1] }), MB_OK | MB_ICONWARNING);
-        o.value->setFocus();
-        o.value->selectAll();
+        DataExchange::FailTwoReadings(o.value, typed.readings);
         return;
     }
     m_decimals->interpretText();
