@@ -1,9 +1,10 @@
 // The one main of the benchmarks: they run as the program does, on the
 // offscreen platform (pictures, painters and the canvas's widgets work without a
-// display), with its resource strings, serialisable classes and fonts, and a
-// temporary profile and data folder that holds the shipped data files.
+// display), with its resource strings, serialisable classes and fonts, in a
+// home of their own with a profile and data folder that holds the shipped
+// data files.
 #include <QApplication>
-#include <QTemporaryDir>
+#include <QFile>
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProcessLocale.h"
 #include "platform/StringTable.h"
+#include "tests/common/PrivateHome.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
@@ -37,13 +39,9 @@ void RunTestProgramEnd()
         (*it)();
 }
 
-int main(int argc, char** argv)
+namespace {
+int RunBenchmarks(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("CUPS_SERVER", "/nonexistent/cups.sock");
-    QTemporaryDir home;
-    qputenv("QUORVANE_CONFIG", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("QUORVANE_DATA", (home.path() + QStringLiteral("/data")).toLocal8Bit());
     QApplication app(argc, argv);
     SetProgramLocale();
     if (!LoadResourceModule(QCoreApplication::applicationDirPath() + QStringLiteral("/quorvane.rcc"))) {
@@ -60,4 +58,24 @@ int main(int argc, char** argv)
     RunTestProgramEnd();
     CQuorvane::CloseProcessObjects();
     return 0;
+}
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("CUPS_SERVER", "/nonexistent/cups.sock");
+    const PrivateHome home;
+    if (home.Path().isEmpty()) {
+        std::fprintf(stderr, "No home of the benchmarks' own: %s\n", qPrintable(home.Error()));
+        return 1;
+    }
+    qputenv("QUORVANE_CONFIG", QFile::encodeName(home.Path() + QStringLiteral("/config")));
+    qputenv("QUORVANE_DATA", QFile::encodeName(home.Path() + QStringLiteral("/data")));
+    int result = RunBenchmarks(argc, argv);
+    for (const QString& leak : home.Leaks()) {
+        std::fprintf(stderr, "Written outside the benchmarks' own home: %s\n", qPrintable(leak));
+        result = 1;
+    }
+    return result;
 }

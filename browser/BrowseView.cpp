@@ -324,6 +324,13 @@ void CBrowseView::UpdateChildren(QTreeWidgetItem* item)
         present.insert(EntryKey(entry.place, entry.item.path, entry.item.name));
     for (int i = item->childCount() - 1; i >= 0; --i) {
         if (QTreeWidgetItem* child = item->child(i); !present.contains(ItemKey(child))) {
+            // A selected folder that went (removed, renamed) leaves the
+            // selection to the folder that held it, not to a neighbour.
+            for (QTreeWidgetItem* at = currentItem(); at; at = at->parent())
+                if (at == child) {
+                    setCurrentItem(item);
+                    break;
+                }
             Forget(child);
             delete child;
         }
@@ -399,8 +406,15 @@ void CBrowseView::Refresh()
         pending << topLevelItem(i);
     while (!pending.isEmpty()) {
         QTreeWidgetItem* item = pending.takeFirst();
-        if (!item->data(0, kFilledRole).toBool())
+        if (!item->data(0, kFilledRole).toBool()) {
+            // A folder not read yet shows its expand button as it now has
+            // sub-folders or not.
+            item->setChildIndicatorPolicy(CShellNamespace::Instance().HasSubFolders(
+                                              PlaceOf(item), ItemPath(item), item->data(0, kNetworkRole).toBool())
+                    ? QTreeWidgetItem::ShowIndicator
+                    : QTreeWidgetItem::DontShowIndicator);
             continue;
+        }
         if (!IsFolderPlace(PlaceOf(item)) || QFileInfo(ItemPath(item)).isDir())
             UpdateChildren(item);
         for (int i = 0; i < item->childCount(); ++i)
@@ -509,6 +523,10 @@ void CBrowseView::OnSelChanged(QTreeWidgetItem* item)
     if (!item)
         return;
     CWaitCursor wait;
+    // The folder the operator looks at is read and watched, open or not: a
+    // folder made in it gives it its expand button at once.
+    if (!item->data(0, kFilledRole).toBool())
+        FillChildren(item);
     const QString path = ItemPath(item);
     if (m_frame && m_frame->FileView())
         m_frame->FileView()->Populate(path);

@@ -154,6 +154,13 @@ CMainFrame::CMainFrame(CHalvane* app, QWidget* parent)
     SetHandler(59392, [this] { m_toolBar->setVisible(!m_toolBar->isVisible()); });
     SetHandler(59393, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
     SetHandler(57665, [this] { close(); });
+    // Exit's key, as the designer has it: Ctrl+Q, and the desktop's own when
+    // that differs.
+    QList<QKeySequence> exitKeys { QKeySequence(Qt::CTRL | Qt::Key_Q) };
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Quit))
+        if (!exitKeys.contains(key))
+            exitKeys << key;
+    Command(57665)->setShortcuts(exitKeys);
     SetHandler(57664, [this] {
         CAboutDlg about(m_app ? m_app->m_strHelpAboutText : QString(), this);
         about.exec();

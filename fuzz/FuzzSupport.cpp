@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,11 +21,12 @@
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
+#include "tests/common/PrivateHome.h"
 #include "variables/DataTree.h"
 #include "variables/VariableList.h"
 
 namespace {
-std::unique_ptr<QTemporaryDir> g_home;
+std::unique_ptr<PrivateHome> g_home;
 CPaper::Snapshot g_stock;
 }
 
@@ -35,9 +35,14 @@ void InitializeProgram(int* argc, char*** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // No print spooler: a printer named in a label is simply not installed.
     qputenv("CUPS_SERVER", "/nonexistent/cups.sock");
-    g_home = std::make_unique<QTemporaryDir>();
-    qputenv("QUORVANE_CONFIG", (g_home->path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("QUORVANE_DATA", (g_home->path() + QStringLiteral("/data")).toLocal8Bit());
+    // Nothing of a run reaches the user's home; its own goes when it ends.
+    g_home = std::make_unique<PrivateHome>();
+    if (g_home->Path().isEmpty()) {
+        std::fprintf(stderr, "No home of the run's own: %s\n", qPrintable(g_home->Error()));
+        std::exit(1);
+    }
+    qputenv("QUORVANE_CONFIG", QFile::encodeName(g_home->Path() + QStringLiteral("/config")));
+    qputenv("QUORVANE_DATA", QFile::encodeName(g_home->Path() + QStringLiteral("/data")));
     // The application lives until the process ends: libFuzzer leaves through
     // exit(), when Qt's own globals are already gone.
     new QGuiApplication(*argc, *argv);
@@ -59,7 +64,7 @@ void InitializeProgram(int* argc, char*** argv)
 
 QString WriteInput(const uint8_t* data, size_t size, const QString& name)
 {
-    const QString path = g_home->path() + QLatin1Char('/') + name;
+    const QString path = g_home->Path() + QLatin1Char('/') + name;
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(reinterpret_cast<const char*>(data), qint64(size));

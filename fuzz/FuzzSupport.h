@@ -7,9 +7,10 @@
 
 // The program's state as its start-up leaves it, for the fuzz targets: an
 // offscreen application, the resource strings, the serialisable classes, the
-// program's fonts, a temporary profile and data folder that holds the shipped
-// data files, the printer models (the first one current) and the printer
-// fonts. Message boxes are answered with their default button, silently.
+// program's fonts, a home of the run's own with a profile and data folder
+// that holds the shipped data files, the printer models (the first one
+// current) and the printer fonts. Message boxes are answered with their
+// default button, silently.
 void InitializeProgram(int* argc, char*** argv);
 
 // Writes the input to a file of that name in the temporary folder; its path.

@@ -26,6 +26,12 @@
 #include "help/HelpCollection.h"
 #include "platform/StringTable.h"
 
+namespace
+{
+// The command id under which both programs' main windows carry their Exit.
+constexpr int kExitCommand = 57665;
+}
+
 CHelpWindow::CHelpWindow(const QString& collectionFile, QWidget* parent)
     : QMainWindow(parent)
     , m_engine(new QHelpEngine(collectionFile, this))
@@ -131,6 +137,37 @@ CHelpWindow::CHelpWindow(const QString& collectionFile, QWidget* parent)
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
     connect(m_browser, &QTextBrowser::sourceChanged, this, &CHelpWindow::SelectInContents);
+
+    // The program's Exit key works here as in the program's own window.
+    auto* exit = new QAction(this);
+    exit->setObjectName(QStringLiteral("helpExit"));
+    QList<QKeySequence> exitKeys { QKeySequence(Qt::CTRL | Qt::Key_Q) };
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Quit))
+        if (!exitKeys.contains(key))
+            exitKeys << key;
+    exit->setShortcuts(exitKeys);
+    connect(exit, &QAction::triggered, this, &CHelpWindow::ExitProgram);
+    addAction(exit);
+}
+
+void CHelpWindow::ExitProgram()
+{
+    // While a dialog holds the program, its Exit waits for the dialog, as it
+    // does in the program's own window.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+        return;
+    // The program's own Exit, with whatever it asks first (unsaved work, a
+    // print run to wait for).
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == this || !qobject_cast<QMainWindow*>(window))
+            continue;
+        const QList<QAction*> commands = window->actions();
+        for (QAction* command : commands)
+            if (command->data().toInt() == kExitCommand) {
+                command->trigger();
+                return;
+            }
+    }
 }
 
 void CHelpWindow::keyPressEvent(QKeyEvent* event)

@@ -37,6 +37,11 @@ public:
     // The search tab's field for the words to look for.
     QLineEdit* SearchField() const;
 
+    // The Exit of the program whose manual this is: its main window's
+    // command, with whatever that asks first; nothing while a dialog holds
+    // the program. The program's Exit key does it in this window too.
+    void ExitProgram();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -481,7 +481,8 @@ TEST_F(ProgramRunTest, TheSessionsEndClosesTheWelcomeDialogAndKeepsTheSettings)
 // Exit with the manual open ends the program, the manual with it: no process
 // without a window is left for a later start to hand its request to. So do
 // the session's end, a print run's Exit, an Exit after a login whose dialog
-// opened the manual, and the label browser's Exit.
+// opened the manual, the label browser's Exit, and either program's Exit key
+// typed in the manual's window.
 TEST_F(ProgramRunTest, ExitWithTheManualOpenEndsTheProgram)
 {
     if (const QString why = WhyNoDesktopRun(); !why.isEmpty())
@@ -502,7 +503,7 @@ TEST_F(ProgramRunTest, ExitWithTheManualOpenEndsTheProgram)
     const QString folder = QFileInfo(Program()).absolutePath() + QLatin1Char('/');
     const QString admin = Config() + QStringLiteral("/Admin.ini");
 
-    enum End { kExitKey, kFileMenu, kSessionEnd };
+    enum End { kExitKey, kExitKeyInManual, kFileMenu, kSessionEnd };
     const struct {
         const char* what;
         const char* program;
@@ -517,6 +518,10 @@ TEST_F(ProgramRunTest, ExitWithTheManualOpenEndsTheProgram)
         { "Exit after the login", "quorvane", { QStringLiteral("/nosplash") }, true, " - Quorvane$", kExitKey },
         { "the session's end", "quorvane", { QStringLiteral("/nosplash") }, false, " - Quorvane$", kSessionEnd },
         { "the label browser's Exit", "halvane", {}, false, "^Halvane", kFileMenu },
+        { "the designer's Exit key in the manual", "quorvane", { QStringLiteral("/nosplash") }, false, " - Quorvane$",
+            kExitKeyInManual },
+        { "the label browser's Exit key", "halvane", {}, false, "^Halvane", kExitKey },
+        { "the label browser's Exit key in the manual", "halvane", {}, false, "^Halvane", kExitKeyInManual },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -569,6 +574,9 @@ TEST_F(ProgramRunTest, ExitWithTheManualOpenEndsTheProgram)
         switch (c.end) {
         case kExitKey:
             ASSERT_TRUE(desktop.Send(window, { "key", "--clearmodifiers", "ctrl+q" }));
+            break;
+        case kExitKeyInManual:
+            ASSERT_TRUE(desktop.Send(desktop.Window(pid, "^Quorvane Help$"), { "key", "--clearmodifiers", "ctrl+q" }));
             break;
         case kFileMenu:
             ASSERT_TRUE(desktop.Send(window, { "key", "--clearmodifiers", "alt+f" }));

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <functional>
+
 #include "browser/FileFindDlg.h"
 #include "browser/FileView.h"
 #include "tests/browser/BrowserFixture.h"
@@ -263,6 +265,70 @@ TEST_F(BrowseViewTest, FoldersMadeOrRemovedAfterExpandingShowAtOnce)
     EXPECT_EQ(ChildNames(labels), QStringList({ "new", "old" }));
     // The folders that stay keep their state.
     EXPECT_TRUE(labels->child(1)->isExpanded());
+}
+
+// Folders made, renamed and removed by another program while the browser
+// shows their parent open: beside the selected folder, in it, and in a folder
+// not read yet. Each shows without a restart: at once where the tree watches
+// (the folders read, the selected one among them), and on F5 at the latest.
+// The selection and the open folders stay, and a selected folder that goes
+// leaves the selection to its parent.
+TEST_F(BrowseViewTest, FoldersMadeRenamedOrRemovedShowAtOnceOrOnFFive)
+{
+    for (const bool f5 : { false, true }) {
+        SCOPED_TRACE(f5 ? "F5" : "at once");
+        const QString base = f5 ? QStringLiteral("f5/labels") : QStringLiteral("watched/labels");
+        for (const char* folder : { "/keep", "/old", "/gone", "/plain" })
+            MakeFolder(base + QLatin1String(folder));
+        auto frame = FrameAt(Root() + QLatin1Char('/') + base + QStringLiteral("/keep"));
+        QTreeWidgetItem* keep = frame->Tree()->currentItem();
+        ASSERT_NE(keep, nullptr);
+        QTreeWidgetItem* labels = keep->parent();
+        ASSERT_EQ(ChildNames(labels), QStringList({ "gone", "keep", "old", "plain" }));
+        ASSERT_TRUE(labels->isExpanded());
+        EXPECT_FALSE(ShowsExpandButton(keep));
+        QShortcut* refresh = nullptr;
+        for (QShortcut* shortcut : frame->findChildren<QShortcut*>())
+            if (shortcut->key() == QKeySequence(Qt::Key_F5))
+                refresh = shortcut;
+        ASSERT_NE(refresh, nullptr);
+        // F5 right after the changes, before the watcher's news could come.
+        auto shows = [&](const std::function<bool()>& done) {
+            if (f5) {
+                QMetaObject::invokeMethod(refresh, "activated");
+                return done();
+            }
+            return QTest::qWaitFor(done, 60000);
+        };
+
+        MakeFolder(base + QStringLiteral("/new"));
+        MakeFolder(base + QStringLiteral("/keep/inner"));
+        ASSERT_TRUE(QDir(m_dir.path()).rename(base + QStringLiteral("/old"), base + QStringLiteral("/older")));
+        ASSERT_TRUE(QDir(m_dir.filePath(base + QStringLiteral("/gone"))).removeRecursively());
+        const QStringList changed { "keep", "new", "older", "plain" };
+        EXPECT_TRUE(shows([&] { return ChildNames(labels) == changed && keep->childCount() == 1; }))
+            << ChildNames(labels).join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(ShowsExpandButton(keep));
+        EXPECT_EQ(ChildNames(keep), QStringList({ "inner" }));
+        EXPECT_EQ(frame->Tree()->currentItem(), keep);
+        EXPECT_TRUE(labels->isExpanded());
+        if (f5) {
+            // A folder nobody opened or selected is not watched: F5 gives it
+            // its expand button.
+            QTreeWidgetItem* plain = labels->child(3);
+            ASSERT_FALSE(ShowsExpandButton(plain));
+            MakeFolder(base + QStringLiteral("/plain/sub"));
+            QMetaObject::invokeMethod(refresh, "activated");
+            EXPECT_TRUE(ShowsExpandButton(plain));
+            plain->setExpanded(true);
+            EXPECT_EQ(ChildNames(plain), QStringList({ "sub" }));
+        }
+
+        ASSERT_TRUE(QDir(m_dir.filePath(base + QStringLiteral("/keep"))).removeRecursively());
+        EXPECT_TRUE(shows([&] { return ChildNames(labels).size() == 3; }));
+        EXPECT_EQ(frame->Tree()->currentItem(), labels);
+        EXPECT_EQ(frame->StatusPane(110)->text(), Root() + QLatin1Char('/') + base);
+    }
 }
 
 TEST_F(BrowseViewTest, FoldersWhoseNamesDifferInCaseKeepTheirPlaceAndTheSelection)

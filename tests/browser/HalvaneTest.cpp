@@ -494,6 +494,36 @@ TEST_F(HalvaneAppTest, ShiftFOneThenAClickOpensTheManualInsteadOfTheControlAndEs
     app.ExitInstance();
 }
 
+// Ctrl+Q ends the program as File Exit does, typed in its window or in the
+// manual's: the window closes with its placement saved.
+TEST_F(HalvaneAppTest, CtrlQInTheWindowOrTheManualEndsTheProgramAsExitDoes)
+{
+    MessageRecorder messages;
+    for (const bool inManual : { false, true }) {
+        SCOPED_TRACE(inManual ? "in the manual" : "in the window");
+        Profile::RemoveSection(QStringLiteral("Frame"));
+        CHalvane app;
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame* frame = app.MainFrame();
+        ASSERT_NE(frame, nullptr);
+        CSplashScreen::HideSplashScreen();
+        EXPECT_TRUE(frame->Command(57665)->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Q)));
+        QWidget* typedIn = frame;
+        if (inManual) {
+            ASSERT_TRUE(frame->SendCommand(57667));
+            typedIn = HelpSystem::Window();
+            ASSERT_NE(typedIn, nullptr);
+        }
+        typedIn->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(typedIn));
+        QTest::keyClick(typedIn->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_FALSE(frame->isVisible());
+        EXPECT_EQ(Profile::GetInt(QStringLiteral("Frame"), QStringLiteral("Status"), -1), 1);
+        app.ExitInstance();
+    }
+    EXPECT_TRUE(messages.Empty());
+}
+
 // In a modal dialog too: Shift+F1 there, then a click on a box or on OK, is
 // the manual, and the box keeps its tick and the dialog stays open.
 TEST_F(HalvaneAppTest, ShiftFOneInAModalDialogThenAClickOpensTheManualInsteadOfTheControl)

@@ -1,36 +1,34 @@
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "app/core/Quorvane.h"
 #include "model/LogFont.h"
 #include "model/SerialClasses.h"
 #include "platform/ProcessLocale.h"
 #include "platform/StringTable.h"
+#include "tests/common/PrivateHome.h"
 #include "tests/common/TestSupport.h"
 
-// Every test executable runs on the offscreen platform, with its profile, data
-// and cache folders in a temporary folder, and the program's resource file loaded.
-int main(int argc, char** argv)
+namespace
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("QUORVANE_CONFIG", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("QUORVANE_DATA", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    // The manual's working copy and search index go to the user's cache folder.
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
+int RunTests(int argc, char** argv)
+{
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     SetProgramLocale();
     const QString sessionLocale = SessionChildLocale();
     if (!sessionLocale.isEmpty() && !SessionLocaleInstalled(sessionLocale)) {
-        fprintf(stderr, "The locale %s is not installed: the session cannot run in it.\n", qPrintable(sessionLocale));
+        std::fprintf(
+            stderr, "The locale %s is not installed: the session cannot run in it.\n", qPrintable(sessionLocale));
         return 1;
     }
     if (!LoadResourceModule(QStringLiteral(QUORVANE_TEST_RCC))) {
-        fprintf(stderr, "Unable to load resources.\n");
+        std::fprintf(stderr, "Unable to load resources.\n");
         return 1;
     }
     RegisterSerialClasses();
@@ -40,5 +38,27 @@ int main(int argc, char** argv)
     RunTestProgramEnd();
     // As the program's exit does: nothing of Qt may outlive the application.
     CQuorvane::CloseProcessObjects();
+    return result;
+}
+}
+
+// Every test executable runs on the offscreen platform, in a home of its own
+// (with the profile and data folders in it), with the program's resource
+// file loaded; it fails when it wrote where tests once wrote past their home.
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const PrivateHome home;
+    if (home.Path().isEmpty()) {
+        std::fprintf(stderr, "No home of the tests' own: %s\n", qPrintable(home.Error()));
+        return 1;
+    }
+    qputenv("QUORVANE_CONFIG", QFile::encodeName(home.Path() + QStringLiteral("/config")));
+    qputenv("QUORVANE_DATA", QFile::encodeName(home.Path() + QStringLiteral("/data")));
+    int result = RunTests(argc, argv);
+    for (const QString& leak : home.Leaks()) {
+        std::fprintf(stderr, "Written outside the tests' own home: %s\n", qPrintable(leak));
+        result = 1;
+    }
     return result;
 }

@@ -84,14 +84,14 @@ FullDisk::~FullDisk()
 
 SmallDisk::SmallDisk(int kilobytes)
 {
-    char folder[] = "/tmp/quorvane-disk-XXXXXX";
-    if (!::mkdtemp(folder)) {
+    QByteArray folder = QFile::encodeName(QDir::tempPath() + QStringLiteral("/quorvane-disk-XXXXXX"));
+    if (!::mkdtemp(folder.data())) {
         m_reason = SystemErrorText(errno);
         return;
     }
-    m_path = QString::fromLocal8Bit(folder);
+    m_path = QFile::decodeName(folder);
     const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0755";
-    m_mounted = ::mount("tmpfs", folder, "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+    m_mounted = ::mount("tmpfs", folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
     if (!m_mounted)
         m_reason = SystemErrorText(errno);
 }

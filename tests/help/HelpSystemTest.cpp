@@ -12,6 +12,7 @@
 #include <QHelpSearchEngine>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -291,6 +292,42 @@ TEST_F(HelpSystemTest, ManualFromADialogStaysOnTheScreenSearchesAtOnceAndClosesW
                                        << placed.height();
     EXPECT_TRUE(searching) << "the search field has the cursor";
     EXPECT_TRUE(closed);
+}
+
+// Ctrl+Q in the manual's window runs the Exit of the program's main window,
+// whatever that asks first; while a dialog holds the program it does nothing,
+// as in the program's own window.
+TEST_F(HelpSystemTest, CtrlQInTheManualRunsTheProgramsExit)
+{
+    QMainWindow program;
+    auto* exit = new QAction(&program);
+    exit->setData(57665);
+    program.addAction(exit);
+    int exits = 0;
+    QObject::connect(exit, &QAction::triggered, &program, [&exits] { ++exits; });
+    program.show();
+    ShowHelp(0);
+    CHelpWindow* window = HelpSystem::Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(exits, 1);
+
+    QDialog dialog(&program);
+    auto* field = new QLineEdit(&dialog);
+    (new QHBoxLayout(&dialog))->addWidget(field);
+    bool typed = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_F1);
+        window->activateWindow();
+        typed = QTest::qWaitForWindowActive(window);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(exits, 1);
 }
 
 TEST_F(HelpSystemTest, SearchFindsThePageOfAWord)

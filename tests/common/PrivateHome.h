@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// A home of the test program's own, in one temporary folder that goes with
+// it: the user's folders (HOME and the XDG folders), the temporary folder
+// (TMPDIR), the runtime folder and the ODBC driver manager's files (the
+// user's data sources, and the system's drivers with their logs off). The
+// environment names them from the start, for the test program and every
+// program it starts; Qt's settings of the user scope (the file dialogs'
+// history) stay there whatever a test later does to HOME.
+class PrivateHome
+{
+public:
+    PrivateHome();
+    ~PrivateHome();
+    PrivateHome(const PrivateHome&) = delete;
+    PrivateHome& operator=(const PrivateHome&) = delete;
+
+    // Empty when the folder could not be made; Error() then says why.
+    const QString& Path() const { return m_path; }
+    const QString& Error() const { return m_error; }
+
+    // What this process wrote where tests once wrote past their home: the
+    // files of the user's real home that appeared since the start (the ODBC
+    // driver manager's data sources, the file dialogs' history), and
+    // psqlODBC's logs of this process in /tmp, which it writes there whatever
+    // TMPDIR says.
+    QStringList Leaks() const;
+
+private:
+    QString m_path;
+    QString m_error;
+    QDateTime m_started;
+    // The files of the user's real home that were not there at the start.
+    QStringList m_absent;
+};
