@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,13 @@ TEST(InstanceSocket, LiesInTheUsersRuntimeFolderWhateverTmpdirSays)
     ASSERT_TRUE(QDir().mkpath(open));
     ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
     const QString own = QStringLiteral("/tmp/quorvane-%1").arg(::getuid());
+    // That one lies in the system's /tmp, whatever the test's own temporary
+    // folder: when this test made it, it goes with the test.
+    const bool ownWasThere = QFileInfo::exists(own);
+    const auto removeOwn = qScopeGuard([&] {
+        if (!ownWasThere)
+            ::rmdir(QFile::encodeName(own).constData());
+    });
     const struct {
         QString runtime; // XDG_RUNTIME_DIR
         QString folder;

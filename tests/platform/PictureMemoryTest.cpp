@@ -32,6 +32,10 @@ PeerRun RunPeer(const char* how, const QString& path)
     QProcess peer;
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Qt makes a runtime folder in the temporary folder when none is given:
+    // the test's own, not the system's.
+    for (const char* name : { "TMPDIR", "XDG_RUNTIME_DIR" })
+        environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
     peer.setProcessEnvironment(environment);
     peer.setProcessChannelMode(QProcess::SeparateChannels);
     peer.start(QStringLiteral(QUORVANE_PICTURE_PEER), { QString::fromLatin1(how), path });
