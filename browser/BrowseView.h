@@ -20,12 +20,11 @@ class CFileFindDlg;
 
 // The left pane: the Desktop with the user's home folder, the computer with
 // its volumes and the network with its mounts below it, then their folders,
-// hidden ones left out, each item's children read on its first expansion.
-// Selecting a folder fills the file view, shows the path in the status bar
-// and reads the folder's sub-folders. Folders made, removed or renamed in a
-// folder whose sub-folders were read show at once (the folders read are
-// watched), volumes as they are mounted or unmounted, and Refresh reads them
-// all again.
+// hidden ones left out, each item's children read on its first expansion or
+// selection. Selecting a folder fills the file view and shows the path in the
+// status bar. Folders made, removed or renamed in a folder whose sub-folders
+// were read show at once (the folders read are watched), volumes as they are
+// mounted or unmounted, and Refresh reads them all again.
 class CBrowseView : public QTreeWidget, public CCommandTarget
 {
     Q_OBJECT

@@ -137,37 +137,19 @@ CHelpWindow::CHelpWindow(const QString& collectionFile, QWidget* parent)
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
     connect(m_browser, &QTextBrowser::sourceChanged, this, &CHelpWindow::SelectInContents);
-
-    // The program's Exit key works here as in the program's own window.
-    auto* exit = new QAction(this);
-    exit->setObjectName(QStringLiteral("helpExit"));
-    QList<QKeySequence> exitKeys { QKeySequence(Qt::CTRL | Qt::Key_Q) };
-    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Quit))
-        if (!exitKeys.contains(key))
-            exitKeys << key;
-    exit->setShortcuts(exitKeys);
-    connect(exit, &QAction::triggered, this, &CHelpWindow::ExitProgram);
-    addAction(exit);
 }
 
-void CHelpWindow::ExitProgram()
+QAction* CHelpWindow::ProgramExit() const
 {
-    // While a dialog holds the program, its Exit waits for the dialog, as it
-    // does in the program's own window.
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
-        return;
-    // The program's own Exit, with whatever it asks first (unsaved work, a
-    // print run to wait for).
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window == this || !qobject_cast<QMainWindow*>(window))
             continue;
         const QList<QAction*> commands = window->actions();
         for (QAction* command : commands)
-            if (command->data().toInt() == kExitCommand) {
-                command->trigger();
-                return;
-            }
+            if (command->data().toInt() == kExitCommand)
+                return command;
     }
+    return nullptr;
 }
 
 void CHelpWindow::keyPressEvent(QKeyEvent* event)
@@ -175,6 +157,15 @@ void CHelpWindow::keyPressEvent(QKeyEvent* event)
     // Esc closes the manual as it closes a dialog, wherever the cursor is.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         close();
+        return;
+    }
+    // The program's Exit key ends the program from here as from its own
+    // window, with whatever its Exit asks first (unsaved work, a print run to
+    // wait for); while a dialog holds the program it waits for the dialog,
+    // as there.
+    if (QAction* exit = ProgramExit(); exit && exit->shortcuts().contains(QKeySequence(event->keyCombination()))) {
+        if (QWidget* modal = QApplication::activeModalWidget(); !modal || modal == this)
+            exit->trigger();
         return;
     }
     QMainWindow::keyPressEvent(event);

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 class CHelpBrowser;
+class QAction;
 class QHelpEngine;
 class QLineEdit;
 class QTabWidget;
@@ -37,11 +38,6 @@ public:
     // The search tab's field for the words to look for.
     QLineEdit* SearchField() const;
 
-    // The Exit of the program whose manual this is: its main window's
-    // command, with whatever that asks first; nothing while a dialog holds
-    // the program. The program's Exit key does it in this window too.
-    void ExitProgram();
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -51,6 +47,9 @@ private:
     void ShowInFront();
     void KeepOnScreen(const QWidget* near);
     void ShowPage(const QUrl& url);
+    // The Exit command of the program whose manual this is, on its main
+    // window; none before that window is made.
+    QAction* ProgramExit() const;
     // The contents follow the page shown.
     void SelectInContents(const QUrl& url);
 

@@ -294,24 +294,28 @@ TEST_F(HelpSystemTest, ManualFromADialogStaysOnTheScreenSearchesAtOnceAndClosesW
     EXPECT_TRUE(closed);
 }
 
-// Ctrl+Q in the manual's window runs the Exit of the program's main window,
-// whatever that asks first; while a dialog holds the program it does nothing,
-// as in the program's own window.
+// The program's Exit key (Ctrl+Q) in the manual's window runs the Exit of
+// the program's main window, whatever that asks first; while a dialog holds
+// the program it does nothing, as in the program's own window.
 TEST_F(HelpSystemTest, CtrlQInTheManualRunsTheProgramsExit)
 {
     QMainWindow program;
     auto* exit = new QAction(&program);
     exit->setData(57665);
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     program.addAction(exit);
     int exits = 0;
     QObject::connect(exit, &QAction::triggered, &program, [&exits] { ++exits; });
     program.show();
-    ShowHelp(0);
+    // The cursor in the index's field, which takes typing.
+    ShowHelpIndex();
     CHelpWindow* window = HelpSystem::Window();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_EQ(window->focusWidget(), window->IndexFilter());
     QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(window->IndexFilter()->text().isEmpty());
 
     QDialog dialog(&program);
     auto* field = new QLineEdit(&dialog);
