@@ -22,18 +22,31 @@ void SetDouble(QLineEdit* edit, double value)
     edit->setText(FormatDouble(value));
 }
 
-void Fail(QLineEdit* edit, int messageId, const QStringList& args)
+namespace
 {
-    AppMessageBoxText(FormatResString(messageId, args), MB_OK | MB_ICONWARNING);
+void FailWithText(QLineEdit* edit, const QString& text)
+{
+    AppMessageBoxText(text, MB_OK | MB_ICONWARNING);
     edit->setFocus();
     edit->selectAll();
+}
+}
+
+void Fail(QLineEdit* edit, int messageId, const QStringList& args)
+{
+    FailWithText(edit, FormatResString(messageId, args));
+}
+
+QString TwoReadingsText(const QString& typed, const QStringList& readings)
+{
+    const QString a = readings.value(0);
+    const QString b = readings.value(1);
+    return FormatResString(61717, { typed.trimmed(), a, b, a, b });
 }
 
 void FailTwoReadings(QLineEdit* edit, const QStringList& readings)
 {
-    const QString a = readings.value(0);
-    const QString b = readings.value(1);
-    Fail(edit, 61717, { edit->text().trimmed(), a, b, a, b });
+    FailWithText(edit, TwoReadingsText(edit->text(), readings));
 }
 
 bool GetDouble(QLineEdit* edit, double& value, double minimum, double maximum)
@@ -100,6 +113,7 @@ void AddLeadingZero(QLineEdit* edit)
             return;
         const int cursor = edit->cursorPosition();
         edit->setText(QLatin1Char('0') + text);
+        edit->setModified(true);
         edit->setCursorPosition(cursor + 1);
     });
 }
