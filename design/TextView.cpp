@@ -440,7 +440,7 @@ bool CTextTab1::EndTextEntry()
     m_text->m_length = m_beforeTextEntry.length;
     m_text->m_maxLines = m_beforeTextEntry.maxLines;
     m_text->ApplyProperties();
-    AppMessageBoxText(DataExchange::TwoReadingsText(m_textEdit->toPlainText(), readings), MB_OK | MB_ICONWARNING);
+    DataExchange::ShowTwoReadings(m_textEdit->toPlainText(), readings);
     m_textEdit->setFocus();
     m_textEdit->selectAll();
     m_textEntryOpen = true;
@@ -651,7 +651,7 @@ bool CTextTab2::RefuseAsNumber() const
     const QStringList readings = TwoReadings(m_text->m_designText);
     if (readings.isEmpty())
         return false;
-    AppMessageBoxText(DataExchange::TwoReadingsText(m_text->m_designText, readings), MB_OK | MB_ICONWARNING);
+    DataExchange::ShowTwoReadings(m_text->m_designText, readings);
     return true;
 }
 

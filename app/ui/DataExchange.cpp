@@ -24,29 +24,31 @@ void SetDouble(QLineEdit* edit, double value)
 
 namespace
 {
-void FailWithText(QLineEdit* edit, const QString& text)
+void ShowFormatted(int messageId, const QStringList& args)
 {
-    AppMessageBoxText(text, MB_OK | MB_ICONWARNING);
-    edit->setFocus();
-    edit->selectAll();
+    ShowMessage({ messageId, FormatResString(messageId, args), MB_OK | MB_ICONWARNING, -1 });
 }
 }
 
 void Fail(QLineEdit* edit, int messageId, const QStringList& args)
 {
-    FailWithText(edit, FormatResString(messageId, args));
+    ShowFormatted(messageId, args);
+    edit->setFocus();
+    edit->selectAll();
 }
 
-QString TwoReadingsText(const QString& typed, const QStringList& readings)
+void ShowTwoReadings(const QString& typed, const QStringList& readings)
 {
     const QString a = readings.value(0);
     const QString b = readings.value(1);
-    return FormatResString(61717, { typed.trimmed(), a, b, a, b });
+    ShowFormatted(61717, { typed.trimmed(), a, b, a, b });
 }
 
 void FailTwoReadings(QLineEdit* edit, const QStringList& readings)
 {
-    FailWithText(edit, TwoReadingsText(edit->text(), readings));
+    ShowTwoReadings(edit->text(), readings);
+    edit->setFocus();
+    edit->selectAll();
 }
 
 bool GetDouble(QLineEdit* edit, double& value, double minimum, double maximum)

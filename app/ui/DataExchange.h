@@ -29,10 +29,10 @@ bool GetUnsigned(QLineEdit* edit, long& value);
 void AddLeadingZero(QLineEdit* edit);
 // Shows the message for a value that does not read or is out of range.
 void Fail(QLineEdit* edit, int messageId, const QStringList& args = {});
-// The message for a number typed so that it reads two ways: both readings,
-// as the operator may type either.
-QString TwoReadingsText(const QString& typed, const QStringList& readings);
-// Shows that message for the edit's text.
+// Shows the message for a number typed so that it reads two ways: both
+// readings, as the operator may type either.
+void ShowTwoReadings(const QString& typed, const QStringList& readings);
+// The same for the edit's text, and the focus back on the edit.
 void FailTwoReadings(QLineEdit* edit, const QStringList& readings);
 }
 
