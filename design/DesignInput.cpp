@@ -168,9 +168,8 @@ void CDesignView::mousePressEvent(QMouseEvent* event)
 {
     if (m_firstUpdate || m_mouseMode == kModePrint)
         return;
-    // The click leaves the field of the form the operator typed into: the
-    // field is read first, and when it refuses what was typed the click went
-    // to its message, not to the label.
+    // An entry still open in a field of the form is read before the click
+    // acts; one the field refuses keeps the click from acting on the label.
     if (!CFieldEntry::EndFocused()) {
         event->accept();
         return;

@@ -7,11 +7,13 @@
 CEntryTextEdit::CEntryTextEdit(QWidget* parent)
     : QPlainTextEdit(parent)
 {
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { m_changed = true; });
 }
 
 bool CEntryTextEdit::End()
 {
-    return !m_end || m_end();
+    m_changed = false;
+    return !m_end || !CFieldEntry::Readable(this) || m_end();
 }
 
 bool CEntryTextEdit::event(QEvent* event)
@@ -26,8 +28,8 @@ bool CEntryTextEdit::event(QEvent* event)
 void CEntryTextEdit::focusOutEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    // The edit's own context menu leaves the entry open; a form being taken
-    // down hides its fields first, and what is left in one goes with it.
-    if (event->reason() != Qt::PopupFocusReason && isVisibleTo(window()))
+    // The edit's own context menu leaves the entry open; a text refused
+    // before and left as it was draws its message once.
+    if (event->reason() != Qt::PopupFocusReason && m_changed)
         End();
 }

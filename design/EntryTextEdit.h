@@ -5,9 +5,10 @@
 #include <functional>
 
 // A multi-line edit whose entry ends as a form's line edits' entries do
-// (design/FieldEntry.h): when the operator leaves it, or when a command runs
-// while it has the focus. Enter makes a line of the text here, so only
-// leaving ends an entry. What the form does with each keystroke stays its own.
+// (design/FieldEntry.h): when the operator leaves it having changed it, or
+// when a command runs while it has the focus. Enter makes a line of the text
+// here, so only leaving ends an entry. What the form does with each keystroke
+// stays its own.
 class CEntryTextEdit : public QPlainTextEdit
 {
     Q_OBJECT
@@ -25,4 +26,6 @@ private:
     bool End();
 
     std::function<bool()> m_end;
+    // Whether the text changed since the entry was last read.
+    bool m_changed = false;
 };

@@ -4,16 +4,26 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <utility>
+
+#include "design/ElementView.h"
+
 CFieldEntry::CFieldEntry(QLineEdit* edit, Read read)
     : QObject(edit)
     , m_edit(edit)
     , m_read(std::move(read))
 {
-    // editingFinished comes with Enter and when the edit loses the focus. A
-    // form being taken down is hidden first: what is left in one of its
-    // fields then goes with it, unread, and no message stands in the way.
+    // Enter reads the field, also a text refused before; leaving it reads a
+    // text typed since the field was last read, so that a refused one draws
+    // its message once, not again at each move of the focus. editingFinished
+    // comes with Enter, after returnPressed, and when the edit loses the focus.
+    connect(edit, &QLineEdit::textEdited, this, [this] { m_typed = true; });
+    connect(edit, &QLineEdit::returnPressed, this, [this] {
+        m_typed = false;
+        End();
+    });
     connect(edit, &QLineEdit::editingFinished, this, [this] {
-        if (m_edit->isVisibleTo(m_edit->window()))
+        if (std::exchange(m_typed, false))
             End();
     });
     edit->installEventFilter(this);
@@ -37,6 +47,8 @@ bool CFieldEntry::End()
     if (!m_edit->isModified())
         return true;
     m_edit->setModified(false);
+    if (!Readable(m_edit))
+        return true;
     if (m_read())
         return true;
     m_edit->setModified(true);
@@ -56,6 +68,14 @@ bool CFieldEntry::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool CFieldEntry::Readable(const QWidget* field)
+{
+    for (const QWidget* w = field; w; w = w->parentWidget())
+        if (const auto* form = qobject_cast<const CElementView*>(w))
+            return !form->GetElement() || form->ElementOnLabel();
+    return true;
 }
 
 bool CFieldEntry::EndFocused()

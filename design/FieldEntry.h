@@ -16,7 +16,8 @@ class QLineEdit;
 // the entry changed.
 //
 // A read that refuses the entry has said why and put the focus back into the
-// field; the entry stays open, and its next end reads it again. Text the
+// field; the entry stays open: Enter or a command reads it again, and so does
+// leaving the field once the operator has typed into it again. Text the
 // program puts into the field (setText) begins no entry and ends one in
 // progress unread.
 //
@@ -46,6 +47,10 @@ public:
     // that reads its entries in its own way answers it by accepting it or,
     // when it refused the entry, not.
     static QEvent::Type EndEvent();
+    // Whether an entry into the field may be read: not when the field's form
+    // shows an element that is no longer on the label (a label was opened
+    // over the form), whose entry goes with the form unread.
+    static bool Readable(const QWidget* field);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,4 +61,6 @@ private:
 
     QLineEdit* m_edit;
     Read m_read;
+    // Whether the operator typed into the field since it was last read.
+    bool m_typed = false;
 };

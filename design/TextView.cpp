@@ -412,8 +412,11 @@ void CTextTab1::OnTextChanged()
         m_beforeTextEntry = { m_text->m_designText, m_text->m_length, m_text->m_maxLines };
         m_textEntryOpen = true;
     }
-    const QString shown = m_textEdit->toPlainText();
-    const QString text = NormalizeLineBreaks(shown);
+    ApplyText(NormalizeLineBreaks(m_textEdit->toPlainText()));
+}
+
+void CTextTab1::ApplyText(const QString& text)
+{
     m_text->m_designText = text;
     const int lines = int(text.count(QLatin1Char('\n'))) + 1;
     if (!m_text->m_fixedBox && m_text->m_maxLines != -1)
@@ -432,15 +435,20 @@ bool CTextTab1::EndTextEntry()
     m_textEntryOpen = false;
     // A value read as a number is stored as one, in one fixed form: one that
     // reads two ways would come back from the file as the other number, and
-    // a calculation could not read it at all.
-    const QStringList readings = TwoReadings(m_text->m_designText);
-    if (readings.isEmpty() || !ReadAsNumber(*m_text))
+    // a calculation could not read it at all. What the edit holds is read:
+    // after a refusal the element holds the text from before the entry.
+    const QString typed = NormalizeLineBreaks(m_textEdit->toPlainText());
+    const QStringList readings = TwoReadings(typed);
+    if (readings.isEmpty() || !ReadAsNumber(*m_text)) {
+        if (m_text->m_designText != typed)
+            ApplyText(typed);
         return true;
+    }
     m_text->m_designText = m_beforeTextEntry.text;
     m_text->m_length = m_beforeTextEntry.length;
     m_text->m_maxLines = m_beforeTextEntry.maxLines;
     m_text->ApplyProperties();
-    DataExchange::ShowTwoReadings(m_textEdit->toPlainText(), readings);
+    DataExchange::ShowTwoReadings(typed, readings);
     m_textEdit->setFocus();
     m_textEdit->selectAll();
     m_textEntryOpen = true;

@@ -66,6 +66,8 @@ private:
     void OnMagnification(int index);
     void OnStyle();
     void OnTextChanged();
+    // The text into the element, which lays it out anew.
+    void ApplyText(const QString& text);
     // The entry into the text ended: false when it was refused.
     bool EndTextEntry();
     void OpenEditor();

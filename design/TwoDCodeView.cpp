@@ -135,8 +135,8 @@ QComboBox* CTwoDCodeView::AddModuleSizeBox(double& member, double low, double hi
     auto* box = Numbered(new QComboBox(this), 1126);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
-    // The bound edit becomes the list's own: typing runs the exchange and
-    // ApplySymbolSettings, choosing an entry runs the form's own handler.
+    // The bound edit becomes the list's own: an entry typed into it runs the
+    // exchange and ApplySymbolSettings, choosing an entry the form's own handler.
     QLineEdit* edit = m_symbolFields->AddNumber(1126, member, low, high, 2);
     edit->setObjectName(QString());
     box->setLineEdit(edit);

@@ -105,8 +105,8 @@ protected:
 
     void OpenSample()
     {
-        ASSERT_TRUE(m_frame->OpenLabel(
-            CQuorvane::GetDataFolder(1) + QStringLiteral("Samples/Product label EAN-13.labz")));
+        ASSERT_TRUE(
+            m_frame->OpenLabel(CQuorvane::GetDataFolder(1) + QStringLiteral("Samples/Product label EAN-13.labz")));
     }
     static CText* Named(const char* name)
     {
@@ -155,7 +155,8 @@ protected:
             m_frame->ShowElementView(nullptr);
 
             // A counter on the label, which a text shows.
-            auto* serial = static_cast<CIncNumber*>(g_VariableList.CreateVariable(kTypeIncNumber, QStringLiteral("Serial")));
+            auto* serial
+                = static_cast<CIncNumber*>(g_VariableList.CreateVariable(kTypeIncNumber, QStringLiteral("Serial")));
             ASSERT_NE(serial, nullptr);
             ASSERT_EQ(serial->m_charSet, CIncNumber::kDecimal);
             auto* count = static_cast<CText*>(g_ElementList.CreateElement(QStringLiteral("CText")));
@@ -232,6 +233,14 @@ TEST_F(NumberEntryTest, OnlyATextReadAsANumberRefusesTwoReadings)
     weight->m_charFilter = 0;
     EXPECT_EQ(TypeText(weight, QStringLiteral("1,250")), std::vector<int> { kTwoReadings });
     EXPECT_EQ(weight->m_designText, QStringLiteral("0.450"));
+    {
+        // The refused text is still in the box, which has the focus: a
+        // command (Actual size) reads it again and does not run.
+        MessageRecorder messages;
+        EXPECT_FALSE(m_frame->SendCommand(32782));
+        EXPECT_EQ(messages.Ids(), std::vector<int> { kTwoReadings });
+        EXPECT_EQ(weight->m_designText, QStringLiteral("0.450"));
+    }
 
     auto* note = static_cast<CText*>(g_ElementList.CreateElement(QStringLiteral("CText")));
     note->SetName(QStringLiteral("Note"));
