@@ -26,6 +26,7 @@
 #include "app/splash/SplashScreen.h"
 #include "barcode/Barcode.h"
 #include "design/DesignView.h"
+#include "design/FieldEntry.h"
 #include "design/Tab.h"
 #include "design/core/GuideCtrl.h"
 #include "help/HelpSystem.h"
@@ -373,6 +374,11 @@ bool CMainFrame::SendCommand(int id)
 {
     auto it = m_handlers.find(id);
     if (it == m_handlers.end() || !it->second || !CommandState(id).enabled)
+        return false;
+    // A command works on what the operator typed into a field of the form as
+    // leaving the field would have it read; one the field refuses keeps the
+    // command from running.
+    if (!CFieldEntry::EndFocused())
         return false;
     // The handler may replace itself; it runs from a copy.
     const std::function<void()> handler = it->second;

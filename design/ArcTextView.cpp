@@ -16,6 +16,7 @@
 
 #include "app/ui/DataExchange.h"
 #include "design/DataSourcePanel.h"
+#include "design/FieldEntry.h"
 #include "design/FormFields.h"
 #include "design/LeadingNumber.h"
 #include "model/ArcText.h"
@@ -32,12 +33,6 @@ int RoundedTenths(double value)
     if (CFormFields::Inches())
         InchesToMm(value);
     return int(std::trunc(value * 10 + 0.5));
-}
-
-bool StillTyping(const QString& text)
-{
-    const QString t = text.trimmed();
-    return t.isEmpty() || t == QLatin1String("-") || t == QLatin1String("+");
 }
 }
 
@@ -56,7 +51,7 @@ CArcTextView::CArcTextView(QWidget* parent)
     m_panel = new CDataSourcePanel(
         [this] {
             auto options = DataSourcePanelOptions::ArcTextForm();
-            options.dateText = [this](const QString& value) { PutText(value); };
+            options.variableText = [this](const QString& value) { PutText(value); };
             return options;
         }(),
         this);
@@ -111,10 +106,10 @@ CArcTextView::CArcTextView(QWidget* parent)
     effects->addWidget(m_strikeOut);
     Grid()->addLayout(effects, Grid()->rowCount(), 1, 1, 2);
 
-    // textEdited and activated come only from the operator.
-    connect(m_radiusEdit, &QLineEdit::textEdited, this, &CArcTextView::OnRadiusEdited);
-    connect(m_radiusEdit, &QLineEdit::editingFinished, this, [this] { m_radiusEntry.End(); });
-    connect(m_angleEdit, &QLineEdit::textEdited, this, &CArcTextView::OnAngleEdited);
+    // activated comes only from the operator; the fields are read when the
+    // operator ends the entry into them.
+    CFieldEntry::Watch(m_radiusEdit, [this] { return ReadRadius(); });
+    CFieldEntry::Watch(m_angleEdit, [this] { return ReadAngle(); });
     connect(m_alignment, &QComboBox::activated, this, &CArcTextView::OnArrangement);
     connect(m_direction, &QComboBox::activated, this, &CArcTextView::OnArrangement);
     connect(m_textEdit, &QPlainTextEdit::textChanged, this, &CArcTextView::OnTextChanged);
@@ -125,7 +120,10 @@ CArcTextView::CArcTextView(QWidget* parent)
         if (index >= 0)
             OnSizeTyped(m_sizeBox->itemText(index));
     });
-    connect(m_sizeBox->lineEdit(), &QLineEdit::textEdited, this, &CArcTextView::OnSizeTyped);
+    CFieldEntry::Watch(m_sizeBox, [this] {
+        OnSizeTyped(m_sizeBox->currentText());
+        return true;
+    });
     connect(m_styleCombo, &QComboBox::activated, this, &CArcTextView::OnStyle);
     connect(m_underline, &QCheckBox::clicked, this, &CArcTextView::OnStyle);
     connect(m_strikeOut, &QCheckBox::clicked, this, &CArcTextView::OnStyle);
@@ -183,7 +181,6 @@ void CArcTextView::UpdatePosition()
     sizes.sizeBox = m_sizeBox;
     FontPicker::FillControls(arc->m_font, true, sizes);
     m_fields->ToControls();
-    m_radiusEntry.End();
     m_radiusEdit->setText(CLocaleNumber::FormatFixed(m_radius, CFormFields::Inches() ? 2 : 1));
 }
 
@@ -204,41 +201,36 @@ void CArcTextView::ApplyCentre()
     arc->ApplyProperties();
 }
 
-void CArcTextView::OnRadiusEdited(const QString& text)
+bool CArcTextView::ReadRadius()
 {
     CArcText* arc = Arc();
     // An emptied field, or one that reads 0, keeps the radius: a circle
     // without one has no room for the text. One that reads as two numbers
     // gets the message that shows how to type either.
-    if (!arc)
-        return;
-    m_radiusEntry.Keystroke(arc->m_radius);
-    if (LeadingNumber(text) == 0 && CLocaleNumber::ReadLeading(text).readings.isEmpty())
-        return;
+    const QString text = m_radiusEdit->text();
+    if (!arc || (LeadingNumber(text) == 0 && CLocaleNumber::ReadLeading(text).readings.isEmpty()))
+        return true;
     double value = 0;
-    if (!DataExchange::GetDouble(m_radiusEdit, value, CFormFields::Inches() ? 0.01 : 0.1, CFormFields::LengthLimit())) {
-        if (m_radiusEntry.TakeBack(arc->m_radius)) {
-            m_radius = CFormFields::ToDisplay(arc->m_radius);
-            arc->ApplyProperties();
-        }
-        return;
-    }
+    if (!DataExchange::GetDouble(m_radiusEdit, value, CFormFields::Inches() ? 0.01 : 0.1, CFormFields::LengthLimit()))
+        return false;
     m_radius = value;
     arc->m_radius = RoundedTenths(value);
     arc->ApplyProperties();
+    return true;
 }
 
-void CArcTextView::OnAngleEdited(const QString& text)
+bool CArcTextView::ReadAngle()
 {
     CArcText* arc = Arc();
-    if (!arc || StillTyping(text))
-        return;
+    if (!arc || m_angleEdit->text().trimmed().isEmpty())
+        return true;
     int angle = 0;
     if (!DataExchange::GetInt(m_angleEdit, angle, 0, 359))
-        return;
+        return false;
     m_angle = angle;
     arc->m_startAngle = angle;
     arc->ApplyProperties();
+    return true;
 }
 
 void CArcTextView::OnArrangement()

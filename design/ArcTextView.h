@@ -3,7 +3,6 @@
 #include <QString>
 
 #include "design/ElementView.h"
-#include "design/FieldEntry.h"
 #include "model/ui/FontPicker.h"
 
 class CArcText;
@@ -56,8 +55,9 @@ private:
     CArcText* Arc() const;
     FontPickerControls Controls(bool withStyle) const;
     void ApplyCentre();
-    void OnRadiusEdited(const QString& text);
-    void OnAngleEdited(const QString& text);
+    // The radius and the angle typed, at the end of the entry; false when refused.
+    bool ReadRadius();
+    bool ReadAngle();
     void OnArrangement();
     void OnTextChanged();
     void ApplyText();
@@ -73,7 +73,6 @@ private:
     double m_x = 0;
     double m_y = 0;
     double m_radius = 0;
-    CFieldEntry<int> m_radiusEntry;
     int m_angle = 0;
     bool m_textPending = false;
     bool m_settingText = false;

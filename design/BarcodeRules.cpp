@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "app/ui/DataExchange.h"
+#include "design/FieldEntry.h"
 #include "design/FormControls.h"
 #include "model/Element.h"
 #include "platform/StringTable.h"
@@ -70,16 +71,16 @@ CBarcodeRules::CBarcodeRules(LengthRuleSources lengthRule, QWidget* parent)
         m_element->m_suffix = text;
         Apply();
     });
-    connect(m_length, &QLineEdit::textEdited, this, [this] {
-        // Nothing typed yet, or only a sign: wait for the number.
-        const QString typed = m_length->text().trimmed();
-        if (!m_element || typed.isEmpty() || typed == QLatin1String("-") || typed == QLatin1String("+"))
-            return;
+    CFieldEntry::Watch(m_length, [this] {
+        // An emptied field keeps the length.
+        if (!m_element || m_length->text().trimmed().isEmpty())
+            return true;
         int length = 0;
         if (!DataExchange::GetInt(m_length, length, 0, kMaxRuleLength))
-            return;
+            return false;
         // The new length shows with the next edit that re-applies.
         m_element->m_length = length;
+        return true;
     });
     connect(m_pad, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (!m_element)

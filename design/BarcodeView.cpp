@@ -16,6 +16,7 @@
 #include "design/BarcodeRules.h"
 #include "design/BarcodeStyleBox.h"
 #include "design/DataSourcePanel.h"
+#include "design/FieldEntry.h"
 #include "design/FormControls.h"
 #include "design/FormFields.h"
 #include "variables/LocaleNumber.h"
@@ -59,7 +60,7 @@ CBarcodeTab1::CBarcodeTab1(QWidget* parent)
     addOns->addButton(m_addOn5);
 
     auto options = DataSourcePanelOptions::BarcodeForm();
-    options.dateText = [this](const QString& value) { PutData(value); };
+    options.variableText = [this](const QString& value) { PutData(value); };
     m_panel = new CDataSourcePanel(std::move(options), this);
 
     auto* grid = new QGridLayout(this);
@@ -236,8 +237,7 @@ CBarcodeTab2::CBarcodeTab2(QWidget* parent)
         m_barcode->m_checkDigit = checked;
         m_barcode->ApplyProperties();
     });
-    connect(m_height, &QLineEdit::textEdited, this, &CBarcodeTab2::OnHeightEdited);
-    connect(m_height, &QLineEdit::editingFinished, this, [this] { m_heightEntry.End(); });
+    CFieldEntry::Watch(m_height, [this] { return ReadHeight(); });
     connect(m_styleBox, &CBarcodeStyleBox::StyleChanged, m_rules, &CBarcodeRules::UpdateRuleControls);
 }
 
@@ -265,7 +265,6 @@ void CBarcodeTab2::UpdatePosition()
 {
     if (m_initialising || !m_barcode)
         return;
-    m_heightEntry.End();
     m_height->setText(
         CLocaleNumber::FormatFixed(CFormFields::ToDisplay(m_barcode->m_barHeight), CFormFields::Inches() ? 2 : 1));
 }
@@ -278,25 +277,18 @@ void CBarcodeTab2::UpdateRuleControls()
     m_rules->UpdateRuleControls();
 }
 
-void CBarcodeTab2::OnHeightEdited(const QString& text)
+bool CBarcodeTab2::ReadHeight()
 {
-    if (!m_barcode || m_initialising)
-        return;
-    m_heightEntry.Keystroke(m_barcode->m_barHeight);
-    // A height still being typed, or none, changes nothing; one that reads
-    // as two numbers gets the message that shows how to type either.
-    const CLocaleNumber::Leading typed = CLocaleNumber::Read(text);
-    if (typed.readings.isEmpty() && typed.value == 0)
-        return;
+    // An emptied field keeps the height.
+    if (!m_barcode || m_initialising || m_height->text().trimmed().isEmpty())
+        return true;
     const double low = CFormFields::Inches() ? 0.01 : 0.1;
     double height = 0;
-    if (!DataExchange::GetDouble(m_height, height, low, CFormFields::LengthLimit())) {
-        if (m_heightEntry.TakeBack(m_barcode->m_barHeight))
-            m_barcode->ApplyProperties();
-        return;
-    }
+    if (!DataExchange::GetDouble(m_height, height, low, CFormFields::LengthLimit()))
+        return false;
     m_barcode->m_barHeight = CFormFields::ToTenths(height);
     m_barcode->ApplyProperties();
+    return true;
 }
 
 // ---- The form -----------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include <QWidget>
 
 #include "barcode/Barcode.h"
-#include "design/FieldEntry.h"
 #include "design/TabbedElementView.h"
 
 class CBarcodeRules;
@@ -85,11 +84,11 @@ public:
     QLineEdit* m_height; // 1007
 
 private:
-    void OnHeightEdited(const QString& text);
+    // The height typed into 1007, at the end of the entry; false when refused.
+    bool ReadHeight();
 
     CBarcode* m_barcode = nullptr;
     bool m_initialising = true;
-    CFieldEntry<int> m_heightEntry;
     CBarcodeStyleBox* m_styleBox;
     CBarcodeRules* m_rules;
 };

@@ -11,14 +11,18 @@
 
 #include "database/DatabaseLink.h"
 #include "database/ui/ListFill.h"
+#include "model/ArcText.h"
 #include "model/Element.h"
 #include "model/ElementList.h"
 #include "model/Helpers.h"
+#include "model/Text.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
+#include "variables/Calculation.h"
 #include "variables/DataTree.h"
 #include "variables/DateTime.h"
+#include "variables/LocaleNumber.h"
 #include "variables/MacroScript.h"
 #include "variables/ScriptStore.h"
 #include "variables/VariableList.h"
@@ -584,6 +588,7 @@ void CDataSourcePanel::EditSource()
         if (v->EditProperties(this)) {
             m_promptEdit->setText(v->GetPrompt());
             m_element->m_prompt = v->GetPrompt();
+            ShowCalculationResult(v);
         }
         ShowDateValue(v);
         return;
@@ -605,9 +610,33 @@ void CDataSourcePanel::EditSource()
 void CDataSourcePanel::ShowDateValue(const CVariable* variable)
 {
     const auto* date = dynamic_cast<const CDateTime*>(variable);
-    if (!date || !m_options.dateText)
+    if (!date || !m_options.variableText)
         return;
-    m_options.dateText(CDateTime::FormatDateTime(date->m_format, CurrentTime()));
+    m_options.variableText(CDateTime::FormatDateTime(date->m_format, CurrentTime()));
+}
+
+void CDataSourcePanel::ShowCalculationResult(const CVariable* variable)
+{
+    const auto* calculation = dynamic_cast<const CCalculation*>(variable);
+    // A result that is no number is left to the print, which names the value
+    // it could not read.
+    if (!calculation || calculation->m_result == CLocaleNumber::ErrorText())
+        return;
+    const QString& result = calculation->m_result;
+    for (const auto& e : g_ElementList) {
+        if (e->GetSourceKind() != kSourceCalculation
+            || e->GetSourceName().compare(calculation->GetName(), Qt::CaseInsensitive) != 0)
+            continue;
+        if (e.get() == m_element && m_options.variableText) {
+            m_options.variableText(result);
+        } else if (auto* text = dynamic_cast<CText*>(e.get())) {
+            text->m_designText = result;
+            text->ApplyProperties();
+        } else if (auto* arc = dynamic_cast<CArcText*>(e.get())) {
+            arc->m_designText = result;
+            arc->ApplyProperties();
+        }
+    }
 }
 
 void CDataSourcePanel::OnRuleClicked()

@@ -28,8 +28,9 @@ struct DataSourcePanelOptions {
     // CDataTree::UpdateElement (a name change always calls both).
     bool renameStoreOnKindChange = true;
     // Where the current value of a date-and-time variable goes when one is
-    // chosen in 1001 or edited with 1004; none: the form takes no date text.
-    std::function<void(const QString& value)> dateText;
+    // chosen in 1001 or edited with 1004, and the new result of a calculation
+    // edited with 1004; none: the form takes no such text.
+    std::function<void(const QString& value)> variableText;
 
     // The lists and particulars of the forms that carry the panel.
     static DataSourcePanelOptions SymbolForm();
@@ -51,7 +52,7 @@ struct DataSourcePanelOptions {
 // that feeds others, are refused before they are kept.
 //
 //     auto options = DataSourcePanelOptions::TextForm();
-//     options.dateText = [this](const QString& value) { PutText(value); };
+//     options.variableText = [this](const QString& value) { PutText(value); };
 //     m_panel = new CDataSourcePanel(options, this);
 //     connect(m_panel, &CDataSourcePanel::StateUpdated, this, &Form::ApplyKindRules);
 //     ...
@@ -132,6 +133,10 @@ private:
     // Applies the source selected in 1001 under kind K; false when refused.
     bool ApplySource(int kind);
     void ShowDateValue(const CVariable* variable);
+    // The calculation's result, new after its settings changed, becomes the
+    // text of every element that shows it: the canvas, the label file and its
+    // picture then show what prints.
+    void ShowCalculationResult(const CVariable* variable);
     void OnRuleClicked();
 
     DataSourcePanelOptions m_options;

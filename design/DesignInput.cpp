@@ -9,6 +9,7 @@
 #include "app/MainFrame.h"
 #include "design/DesignView.h"
 #include "design/ElementView.h"
+#include "design/FieldEntry.h"
 #include "design/core/GuideCtrl.h"
 #include "model/ElementList.h"
 #include "model/Helpers.h"
@@ -167,6 +168,12 @@ void CDesignView::mousePressEvent(QMouseEvent* event)
 {
     if (m_firstUpdate || m_mouseMode == kModePrint)
         return;
+    // An entry still open in a field of the form is read before the click
+    // acts; one the field refuses keeps the click from acting on the label.
+    if (!CFieldEntry::EndFocused()) {
+        event->accept();
+        return;
+    }
     setFocus(Qt::MouseFocusReason);
     const QPoint device = event->position().toPoint();
     const QPoint point = DeviceToLogical(device);
@@ -383,13 +390,13 @@ void CDesignView::OnLeftButtonUp(QPoint)
         break;
     case kModeMove:
         m_trackTimer.stop();
-        m_selection.EndMove(this);
-        SetModified();
+        if (m_selection.EndMove(this))
+            SetModified();
         break;
     case kModeResize:
         m_trackTimer.stop();
-        m_selection.EndResize(this);
-        SetModified();
+        if (m_selection.EndResize(this))
+            SetModified();
         break;
     case kModeRubberBand:
         m_selection.SelectInRect(this, m_rubberBand.left, m_rubberBand.top, m_rubberBand.right, m_rubberBand.bottom);

@@ -54,6 +54,17 @@ CElementView::CElementView(int templateId, QWidget* parent)
     outer->addStretch(1);
 }
 
+void CElementView::SetElement(CElement* element)
+{
+    m_element = element;
+    m_elementId = element ? element->GetObjectId() : 0;
+}
+
+bool CElementView::ElementOnLabel() const
+{
+    return m_element && g_ElementList.FindById(m_elementId) == m_element;
+}
+
 void CElementView::OnInitialUpdate()
 {
     m_picture->setPixmap(QPixmap::fromImage(LoadResPicture(363)));

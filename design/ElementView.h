@@ -40,7 +40,10 @@ public:
 
     int GetTemplateId() const { return m_templateId; }
     CElement* GetElement() const { return m_element; }
-    void SetElement(CElement* element) { m_element = element; }
+    void SetElement(CElement* element);
+    // Whether the element shown is still on the label: a label opened over
+    // the form takes its elements away before the form goes.
+    bool ElementOnLabel() const;
 
     // Puts picture 363 into control 1098, the head of every form. Forms call
     // this first, then stop when they have no element, then fill their fields
@@ -83,6 +86,8 @@ protected:
 private:
     int m_templateId;
     CElement* m_element = nullptr;
+    // The element's identity: a later element may take its address.
+    quint64 m_elementId = 0;
     QLabel* m_picture = nullptr;
     QGridLayout* m_grid = nullptr;
 };

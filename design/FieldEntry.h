@@ -1,33 +1,66 @@
 #pragma once
 
-// The operator's entry into an edit that its form applies keystroke by
-// keystroke: it begins with the first keystroke and ends when the edit is left,
-// Enter is pressed or the form shows the element anew. What the element held
-// before the entry is kept, so that a refused entry puts the element back as
-// it was rather than as the keystrokes on the way left it.
-template <class Value> class CFieldEntry
+#include <QEvent>
+#include <QObject>
+
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
+
+// The operator's entry into a field of a form: it begins with the first
+// keystroke and ends when the operator leaves the field or presses Enter, or
+// when a command runs while the field has the focus. Only then is the field
+// read, once, as a dialog's fields are: a number on its way ("1.2" of
+// "1.250,5") moves nothing and draws no message, and one undo step holds what
+// the entry changed.
+//
+// A read that refuses the entry has said why and put the focus back into the
+// field; the entry stays open: Enter or a command reads it again, and so does
+// leaving the field once the operator has typed into it again. Text the
+// program puts into the field (setText) begins no entry and ends one in
+// progress unread.
+//
+//     CFieldEntry::Watch(edit, [this] { return ReadHeight(); });
+//     ...
+//     // A command first ends the entry the operator is typing:
+//     if (!CFieldEntry::EndFocused())
+//         return;
+class CFieldEntry : public QObject
 {
+    Q_OBJECT
 public:
-    // At each keystroke, with what the element holds now.
-    void Keystroke(const Value& held)
-    {
-        if (m_open)
-            return;
-        m_before = held;
-        m_open = true;
-    }
-    void End() { m_open = false; }
-    // A refused entry: what the element holds put back as it was before the
-    // entry; whether that changed it.
-    bool TakeBack(Value& held) const
-    {
-        if (held == m_before)
-            return false;
-        held = m_before;
-        return true;
-    }
+    // Reads the field; false when it refused what was typed.
+    using Read = std::function<bool()>;
+
+    // Reads the edit at the end of each entry into it.
+    static void Watch(QLineEdit* edit, Read read);
+    // The text of an editable combo box; choosing an entry of its list is
+    // the caller's to apply.
+    static void Watch(QComboBox* combo, Read read);
+
+    // Ends the entry in progress in the field that has the focus as leaving
+    // it would; false when the field refused it (the focus is then back in
+    // the field).
+    static bool EndFocused();
+    // The event that EndFocused sends to the field that has the focus; a field
+    // that reads its entries in its own way answers it by accepting it or,
+    // when it refused the entry, not.
+    static QEvent::Type EndEvent();
+    // Whether an entry into the field may be read: not when the field's form
+    // shows an element that is no longer on the label (a label was opened
+    // over the form), whose entry goes with the form unread.
+    static bool Readable(const QWidget* field);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Value m_before {};
-    bool m_open = false;
+    CFieldEntry(QLineEdit* edit, Read read);
+    bool End();
+
+    QLineEdit* m_edit;
+    Read m_read;
+    // Whether the operator typed into the field since it was last read.
+    bool m_typed = false;
 };

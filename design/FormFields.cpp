@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/ui/DataExchange.h"
 #include "design/ElementView.h"
+#include "design/FieldEntry.h"
 #include "design/core/GuideCtrl.h"
 #include "model/Element.h"
 #include "variables/LocaleNumber.h"
@@ -47,18 +48,10 @@ QLineEdit* CFormFields::AddNumber(int controlId, double& member, double low, dou
     auto* edit = new QLineEdit(m_form);
     edit->setObjectName(QString::number(controlId));
     m_numbers.push_back({ edit, &member, low, high, decimals });
-    // ".5" becomes "0.5" before the edit is taken. textEdited comes only from
-    // the operator, never from setText.
+    // ".5" becomes "0.5" while it is typed.
     if (m_leadingZero)
         DataExchange::AddLeadingZero(edit);
-    connect(edit, &QLineEdit::textEdited, this, [this, edit] { OnEdited(edit); });
-    // Leaving the field, or Enter, ends the entry.
-    connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
-        if (m_entryField == edit) {
-            m_entryField = nullptr;
-            m_entry.End();
-        }
-    });
+    CFieldEntry::Watch(edit, [this] { return ReadEntry(); });
     return edit;
 }
 
@@ -84,8 +77,6 @@ QComboBox* CFormFields::AddCombo(int controlId, int& member, const QStringList& 
 
 void CFormFields::ToControls()
 {
-    m_entryField = nullptr;
-    m_entry.End();
     for (const NumberField& f : m_numbers)
         f.edit->setText(CLocaleNumber::FormatFixed(*f.member, f.decimals));
     for (const ComboField& f : m_combos)
@@ -109,43 +100,12 @@ bool CFormFields::FromControls()
     return true;
 }
 
-void CFormFields::OnEdited(QLineEdit* edit)
+bool CFormFields::ReadEntry()
 {
-    // An empty field, or a sign or separator that a number is still to
-    // follow, applies nothing: a message there would select the sign away and
-    // no negative value could be typed.
-    if (m_entryField != edit) {
-        m_entryField = edit;
-        m_entry.End();
-        m_entry.Keystroke(Members());
-    }
-    QString text = edit->text().trimmed();
-    if (text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')))
-        text.remove(0, 1);
-    if (text.isEmpty() || text == QLatin1String(".") || text == QLatin1String(","))
-        return;
-    if (FromControls())
-        Apply();
-    else
-        TakeBackEntry();
-}
-
-std::vector<double> CFormFields::Members() const
-{
-    std::vector<double> members;
-    for (const NumberField& f : m_numbers)
-        members.push_back(*f.member);
-    return members;
-}
-
-void CFormFields::TakeBackEntry()
-{
-    std::vector<double> members = Members();
-    if (!m_entry.TakeBack(members))
-        return;
-    for (size_t i = 0; i < m_numbers.size(); ++i)
-        *m_numbers[i].member = members[i];
+    if (!FromControls())
+        return false;
     Apply();
+    return true;
 }
 
 void CFormFields::Apply()

@@ -7,8 +7,6 @@
 #include <functional>
 #include <vector>
 
-#include "design/FieldEntry.h"
-
 class QComboBox;
 class QLineEdit;
 class QWidget;
@@ -22,18 +20,18 @@ class QWidget;
 // - each field has a range in display units (L = 1500 mm or 60 in);
 // - only the operator's own edits apply (typing, choosing in a combo); the
 //   form's writes into its fields apply nothing;
+// - a number field is read when the operator ends the entry into it: leaves
+//   the field, presses Enter, or runs a command (design/FieldEntry.h); the
+//   keystrokes on the way apply nothing and draw no message;
 // - numbers show and are typed with the decimal separator of the operator's
 //   locale (one typed with the other separator counts where it reads only
 //   one way);
 // - a field whose text begins with a decimal separator gets a "0" in front
 //   while typing, so ".5" becomes "0.5";
-// - an edited field left empty, or holding only the sign of a number still
-//   being typed, applies nothing and shows nothing;
+// - a field left empty applies nothing and shows nothing;
 // - a field that is not a number or is out of range gets one message, the
-//   focus goes back to it with its text selected, and the element is put
-//   back as it was before the operator began typing into the field: the
-//   figures applied keystroke by keystroke on the way to a refused value are
-//   taken back with it.
+//   focus goes back to it with its text selected, and the element stays as
+//   it was.
 //
 // A form binds each field to a value member in display units (doubles for
 // numbers, an index for combos) and gives one apply routine, which writes the
@@ -71,8 +69,8 @@ public:
     // What runs after every operator edit whose fields all passed.
     void SetApply(std::function<void()> apply) { m_apply = std::move(apply); }
 
-    // The members into the fields; applies nothing. Typing after it begins a
-    // new entry.
+    // The members into the fields; applies nothing. An entry in progress ends
+    // unread; typing after it begins a new one.
     void ToControls();
     // The fields into the members. On the first field that is not a number
     // or out of range: its message, the focus back on it, false, and no
@@ -92,21 +90,13 @@ private:
         int* member;
     };
 
-    void OnEdited(QLineEdit* edit);
+    // An entry into a number field ended: false when it was refused.
+    bool ReadEntry();
     void Apply();
-    // The number members' values, in the order of the fields.
-    std::vector<double> Members() const;
-    // The members as they were before the entry in progress, back into the
-    // element.
-    void TakeBackEntry();
 
     QWidget* m_form;
     std::vector<NumberField> m_numbers;
     std::vector<ComboField> m_combos;
     std::function<void()> m_apply;
     bool m_leadingZero = true;
-    // The field the operator is typing into, and the members as they were
-    // before the first keystroke of that entry.
-    QLineEdit* m_entryField = nullptr;
-    CFieldEntry<std::vector<double>> m_entry;
 };

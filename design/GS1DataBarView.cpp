@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include "barcode/GS1DataBar.h"
+#include "design/FieldEntry.h"
 #include "design/FormFields.h"
 #include "design/LeadingNumber.h"
 #include "platform/Help.h"
@@ -45,7 +46,10 @@ CGS1DataBarView::CGS1DataBarView(QWidget* parent)
     connect(m_variantList, &QComboBox::currentIndexChanged, this, settings);
     connect(m_factorList, &QComboBox::currentIndexChanged, this, settings);
     connect(m_segmentList, &QComboBox::currentIndexChanged, this, settings);
-    connect(m_xDimensionEdit, &QLineEdit::textChanged, this, settings);
+    CFieldEntry::Watch(m_xDimensionEdit, [this] {
+        ApplyEncoderSettings();
+        return true;
+    });
     connect(m_showTextCheck, &QCheckBox::clicked, this, [this](bool checked) {
         if (CGS1DataBar* bar = DataBar()) {
             bar->m_showText = checked;

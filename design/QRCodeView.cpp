@@ -6,6 +6,7 @@
 
 #include "app/ui/DataExchange.h"
 #include "barcode/QRCode.h"
+#include "design/FieldEntry.h"
 #include "design/FormControls.h"
 #include "variables/LocaleNumber.h"
 
@@ -26,10 +27,16 @@ CQRCodeView::CQRCodeView(QWidget* parent)
     AddSymbolRow(tr("Mask:"), m_maskList);
     AddSymbolRow(tr("Module size:"), m_moduleSizeBox, AddCaption(0, tr("1/1000 inch")));
 
-    // activated and textEdited come only from the operator.
+    // activated comes only from the operator; a typed module size is read
+    // when the operator ends the entry.
     connect(m_levelList, &QComboBox::activated, this, [this] { ApplySymbolSettings(); });
     connect(m_maskList, &QComboBox::activated, this, [this] { ApplySymbolSettings(); });
-    connect(m_moduleSizeBox->lineEdit(), &QLineEdit::textEdited, this, [this] { ApplySymbolSettings(); });
+    CFieldEntry::Watch(m_moduleSizeBox, [this] {
+        if (!Exchange())
+            return false;
+        ApplySymbolSettings();
+        return true;
+    });
     connect(m_moduleSizeBox, &QComboBox::activated, this, &CQRCodeView::OnModuleSizeChosen);
 }
 

@@ -396,6 +396,7 @@ bool CSelection::ShowContextMenu(CDesignView* view, int x, int y)
 
 void CSelection::BeginMove(CDesignView* view, int x, int y)
 {
+    m_trackRecorded = false;
     if (m_elements.empty())
         return;
     InvalidateArea(view);
@@ -403,7 +404,6 @@ void CSelection::BeginMove(CDesignView* view, int x, int y)
         e->BeginMove(view);
     m_lastPoint = { x, y };
     m_offset = { 0, 0 };
-    m_trackRecorded = false;
 }
 
 QPoint CSelection::TrackMove(CDesignView* view, int x, int y)
@@ -424,22 +424,23 @@ QPoint CSelection::TrackMove(CDesignView* view, int x, int y)
     return InvalidateArea(view).TopLeft();
 }
 
-void CSelection::EndMove(CDesignView* view)
+bool CSelection::EndMove(CDesignView* view)
 {
     for (CElement* e : m_elements)
         e->EndMove(view);
     InvalidateArea(view);
     UpdatePositions(view);
+    return m_trackRecorded;
 }
 
 void CSelection::BeginResize(CDesignView* view, int x, int y, int handle)
 {
+    m_trackRecorded = false;
     if (!m_anchor)
         return;
     m_anchor->BeginResize(view, handle);
     m_lastPoint = { x, y };
     m_offset = { 0, 0 };
-    m_trackRecorded = false;
 }
 
 void CSelection::TrackResize(CDesignView* view, int x, int y, bool keepProportions)
@@ -455,12 +456,13 @@ void CSelection::TrackResize(CDesignView* view, int x, int y, bool keepProportio
     m_lastPoint = { x, y };
 }
 
-void CSelection::EndResize(CDesignView* view)
+bool CSelection::EndResize(CDesignView* view)
 {
     if (!m_anchor)
-        return;
+        return false;
     m_anchor->EndResize(view);
     UpdatePositions(view);
+    return m_trackRecorded;
 }
 
 void CSelection::CommitTracking(CDesignView* view)

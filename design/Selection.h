@@ -105,11 +105,14 @@ public:
     // Moves every selected element by the offset from the press (snapping to
     // grid and guides); the union rectangle's top-left corner.
     QPoint TrackMove(CDesignView* view, int x, int y);
-    void EndMove(CDesignView* view);
+    // Whether the move changed the label: a plain click moves nothing, and
+    // neither the history nor the label's modified mark takes it.
+    bool EndMove(CDesignView* view);
     // Only the anchor is resized (HitTestHandle left it alone).
     void BeginResize(CDesignView* view, int x, int y, int handle);
     void TrackResize(CDesignView* view, int x, int y, bool keepProportions);
-    void EndResize(CDesignView* view);
+    // Whether the resize changed the label, as for EndMove.
+    bool EndResize(CDesignView* view);
     // Elements still tracking take their tracking rectangles.
     void CommitTracking(CDesignView* view);
     // Moves the selection by (dx, dy), one undo group for several; false

@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "design/DataSourcePanel.h"
+#include "design/FieldEntry.h"
 #include "design/FormFields.h"
 #include "design/LeadingNumber.h"
 #include "model/LogFont.h"
@@ -81,12 +82,16 @@ CSymbolView::CSymbolView(QWidget* parent)
     m_panel = new CDataSourcePanel(DataSourcePanelOptions::SymbolForm(), this);
     Grid()->addWidget(m_panel, row + 2, 0, 1, 3);
 
-    // activated and textEdited come only from the operator.
+    // activated comes only from the operator; a typed size is read when the
+    // operator ends the entry.
     connect(m_sizeBox, &QComboBox::activated, this, [this](int index) {
         if (index >= 0)
             ApplySize(m_sizeBox->itemText(index));
     });
-    connect(m_sizeBox->lineEdit(), &QLineEdit::textEdited, this, &CSymbolView::ApplySize);
+    CFieldEntry::Watch(m_sizeBox, [this] {
+        ApplySize(m_sizeBox->currentText());
+        return true;
+    });
     connect(m_characterList, &QListWidget::currentRowChanged, this, &CSymbolView::OnCharacter);
     connect(m_pickButton, &QPushButton::clicked, this, &CSymbolView::OnPick);
 }

@@ -16,11 +16,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "app/core/Preferences.h"
 #include "app/ui/DataExchange.h"
 #include "design/DataSourcePanel.h"
 #include "design/EditDialog.h"
+#include "design/EntryTextEdit.h"
+#include "design/FieldEntry.h"
 #include "design/FormControls.h"
 #include "design/FormFields.h"
 #include "model/Helpers.h"
@@ -28,6 +31,7 @@
 #include "model/ui/ManageAllergenDlg.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
+#include "variables/DataTree.h"
 #include "variables/LocaleNumber.h"
 #include "variables/VariableList.h"
 
@@ -63,6 +67,45 @@ int SnappedTypedHeight(const CLogFont& font, const QString& text)
     font.SnapHeight(font.PointsToHeight(points), &snapped);
     return snapped;
 }
+
+// Whether a calculation, or a text with a number format, takes the node's
+// value, directly or through other elements.
+bool FeedsNumber(const CDataNode& node, std::set<const CDataNode*>& seen)
+{
+    for (const CDataNode* dependant : node.GetDependants()) {
+        if (!seen.insert(dependant).second)
+            continue;
+        if (!dependant->IsElementNode()) {
+            if (dependant->GetVariable()->GetType() == kTypeCalculation)
+                return true;
+            continue;
+        }
+        if (const auto* text = dynamic_cast<const CText*>(dependant->GetElement()); text && text->HoldsNumber())
+            return true;
+        if (FeedsNumber(*dependant, seen))
+            return true;
+    }
+    return false;
+}
+
+// Whether the text's value is read as a number: by its own number format or
+// number filter, which also store it as a number, or by what takes its data.
+bool ReadAsNumber(const CText& text)
+{
+    if (text.HoldsNumber())
+        return true;
+    const CDataNode* node = g_DataTree.FindElementNode(&text);
+    std::set<const CDataNode*> seen;
+    return node && FeedsNumber(*node, seen);
+}
+
+// The readings of a number at the start of a text that reads two ways
+// ("1.250": 1250 or 1.25); none otherwise.
+QStringList TwoReadings(const QString& text)
+{
+    const CLocaleNumber::Leading number = CLocaleNumber::ReadLeading(text);
+    return number.readings.size() == 2 ? number.readings : QStringList();
+}
 }
 
 // ---- First page ---------------------------------------------------------------
@@ -94,7 +137,8 @@ CTextTab1::CTextTab1(QWidget* parent)
     m_styleCombo = NumberedCombo(this, 1039, { tr("Regular"), tr("Italic"), tr("Bold"), tr("Bold italic") });
     m_underline = Numbered(new QCheckBox(tr("Underline"), this), 1038);
     m_strikeOut = Numbered(new QCheckBox(tr("Strike-out"), this), 1037);
-    m_textEdit = Numbered(new QPlainTextEdit(this), 1049);
+    auto* textEdit = Numbered(new CEntryTextEdit(this), 1049);
+    m_textEdit = textEdit;
     m_textEdit->setFixedHeight(70);
     // Enter makes a line of the text; Tab goes on to the next field.
     m_textEdit->setTabChangesFocus(true);
@@ -102,7 +146,7 @@ CTextTab1::CTextTab1(QWidget* parent)
     m_fontTool = Numbered(new QPushButton(tr("Font tool"), this), 32942);
 
     auto options = DataSourcePanelOptions::TextForm();
-    options.dateText = [this](const QString& value) { PutText(value); };
+    options.variableText = [this](const QString& value) { PutText(value); };
     m_panel = new CDataSourcePanel(std::move(options), this);
 
     auto* grid = new QGridLayout(this);
@@ -148,13 +192,19 @@ CTextTab1::CTextTab1(QWidget* parent)
     connect(m_windowsFonts, &QRadioButton::clicked, this, &CTextTab1::OnFontKind);
     connect(m_faceList, &QListWidget::itemSelectionChanged, this, &CTextTab1::OnFaceSelected);
     connect(m_sizeBox, &QComboBox::activated, this, [this](int index) { OnSizeTyped(m_sizeBox->itemText(index)); });
-    connect(m_sizeBox->lineEdit(), &QLineEdit::textEdited, this, &CTextTab1::OnSizeTyped);
+    CFieldEntry::Watch(m_sizeBox, [this] {
+        OnSizeTyped(m_sizeBox->currentText());
+        return true;
+    });
     connect(m_bitmapSize, &QComboBox::activated, this, &CTextTab1::OnBitmapSize);
     connect(m_magnification, &QComboBox::activated, this, &CTextTab1::OnMagnification);
     connect(m_styleCombo, &QComboBox::activated, this, &CTextTab1::OnStyle);
     connect(m_underline, &QCheckBox::clicked, this, &CTextTab1::OnStyle);
     connect(m_strikeOut, &QCheckBox::clicked, this, &CTextTab1::OnStyle);
+    // The text reaches the element, and the canvas, as it is typed; a
+    // number that reads two ways is refused when the entry ends.
     connect(m_textEdit, &QPlainTextEdit::textChanged, this, &CTextTab1::OnTextChanged);
+    textEdit->SetEntryEnd([this] { return EndTextEntry(); });
     connect(m_editorButton, &QPushButton::clicked, this, &CTextTab1::OpenEditor);
     connect(m_panel, &CDataSourcePanel::StateUpdated, this, &CTextTab1::ApplyKindRules);
     connect(m_panel, &CDataSourcePanel::KindApplied, this, &CTextTab1::OnKindApplied);
@@ -189,6 +239,7 @@ void CTextTab1::SetElement(CText* text)
 {
     m_initialising = true;
     m_text = text;
+    m_textEntryOpen = false;
     if (!text)
         return;
     m_nameEdit->setText(text->m_name);
@@ -357,8 +408,15 @@ void CTextTab1::OnTextChanged()
 {
     if (!m_text || m_initialising || m_settingText)
         return;
-    const QString shown = m_textEdit->toPlainText();
-    const QString text = NormalizeLineBreaks(shown);
+    if (!m_textEntryOpen) {
+        m_beforeTextEntry = { m_text->m_designText, m_text->m_length, m_text->m_maxLines };
+        m_textEntryOpen = true;
+    }
+    ApplyText(NormalizeLineBreaks(m_textEdit->toPlainText()));
+}
+
+void CTextTab1::ApplyText(const QString& text)
+{
     m_text->m_designText = text;
     const int lines = int(text.count(QLatin1Char('\n'))) + 1;
     if (!m_text->m_fixedBox && m_text->m_maxLines != -1)
@@ -370,12 +428,40 @@ void CTextTab1::OnTextChanged()
     m_text->ApplyProperties();
 }
 
+bool CTextTab1::EndTextEntry()
+{
+    if (!m_text || !m_textEntryOpen)
+        return true;
+    m_textEntryOpen = false;
+    // A value read as a number is stored as one, in one fixed form: one that
+    // reads two ways would come back from the file as the other number, and
+    // a calculation could not read it at all. What the edit holds is read:
+    // after a refusal the element holds the text from before the entry.
+    const QString typed = NormalizeLineBreaks(m_textEdit->toPlainText());
+    const QStringList readings = TwoReadings(typed);
+    if (readings.isEmpty() || !ReadAsNumber(*m_text)) {
+        if (m_text->m_designText != typed)
+            ApplyText(typed);
+        return true;
+    }
+    m_text->m_designText = m_beforeTextEntry.text;
+    m_text->m_length = m_beforeTextEntry.length;
+    m_text->m_maxLines = m_beforeTextEntry.maxLines;
+    m_text->ApplyProperties();
+    DataExchange::ShowTwoReadings(typed, readings);
+    m_textEdit->setFocus();
+    m_textEdit->selectAll();
+    m_textEntryOpen = true;
+    return false;
+}
+
 void CTextTab1::PutText(const QString& text)
 {
     m_settingText = true;
     m_textEdit->setPlainText(LfToCrLf(NormalizeLineBreaks(text)));
     m_settingText = false;
     OnTextChanged();
+    EndTextEntry();
 }
 
 void CTextTab1::OpenEditor()
@@ -427,10 +513,14 @@ CTextTab2::CTextTab2(QWidget* parent)
     m_spacingMode = NumberedCombo(this, 1387, { tr("Automatic"), tr("Percent"), tr("Lines per inch") });
     m_spacing = Numbered(new QSpinBox(this), 1104);
     m_spacing->setRange(1, 999);
+    // A number typed into a spin box counts when the entry ends; its arrows
+    // act at once.
+    m_spacing->setKeyboardTracking(false);
     m_spacingUnit = Numbered(new QLabel(QStringLiteral("%"), this), 1388);
     m_fixedLines = Numbered(new QCheckBox(tr("Fixed number of lines"), this), 1209);
     m_lineCount = Numbered(new QSpinBox(this), 1105);
     m_lineCount->setRange(1, 999);
+    m_lineCount->setKeyboardTracking(false);
     m_preserveBreaks = Numbered(new QCheckBox(tr("Keep line breaks"), this), 1208);
     m_filter = NumberedCombo(this, 1076, DataRuleEntries::Filters());
     m_filterCaption = Numbered(new QLabel(tr("Allowed:"), this), 1275);
@@ -449,6 +539,7 @@ CTextTab2::CTextTab2(QWidget* parent)
         { tr("No number format"), tr("Currency"), tr("Weight (Kg and g)"), tr("Weight (lb)"), tr("Number") });
     m_decimals = Numbered(new QSpinBox(this), 1646);
     m_decimals->setRange(0, 99);
+    m_decimals->setKeyboardTracking(false);
     m_unit1 = Numbered(new QLineEdit(this), 1054);
     m_unit2 = Numbered(new QLineEdit(this), 1053);
     m_formatFlag = Numbered(new QCheckBox(tr("Show the smaller unit"), this), 1648);
@@ -506,14 +597,18 @@ CTextTab2::CTextTab2(QWidget* parent)
             if (!m_initialising)
                 OnLayoutChanged();
         });
-    connect(m_boxHeight, &QLineEdit::textEdited, this, [this] { OnBoxSizeEdited(m_boxHeight); });
-    connect(m_boxWidth, &QLineEdit::textEdited, this, [this] { OnBoxSizeEdited(m_boxWidth); });
     for (QLineEdit* edit : { m_boxHeight, m_boxWidth })
-        connect(edit, &QLineEdit::editingFinished, this, [this] { m_boxEntry.End(); });
+        CFieldEntry::Watch(edit, [this, edit] { return ReadBoxSize(edit); });
     connect(m_minSize, &QComboBox::activated, this, [this](int index) { OnMinSize(m_minSize->itemText(index)); });
-    connect(m_minSize->lineEdit(), &QLineEdit::textEdited, this, &CTextTab2::OnMinSize);
+    CFieldEntry::Watch(m_minSize, [this] {
+        OnMinSize(m_minSize->currentText());
+        return true;
+    });
     connect(m_maxSize, &QComboBox::activated, this, [this](int index) { OnMaxSize(m_maxSize->itemText(index)); });
-    connect(m_maxSize->lineEdit(), &QLineEdit::textEdited, this, &CTextTab2::OnMaxSize);
+    CFieldEntry::Watch(m_maxSize, [this] {
+        OnMaxSize(m_maxSize->currentText());
+        return true;
+    });
     connect(m_spacingMode, &QComboBox::activated, this, &CTextTab2::OnSpacingMode);
     connect(m_filter, &QComboBox::activated, this, &CTextTab2::OnFilter);
     connect(m_allowed, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -535,15 +630,7 @@ CTextTab2::CTextTab2(QWidget* parent)
         Apply();
     });
     connect(m_lengthMode, &QComboBox::activated, this, &CTextTab2::OnLengthMode);
-    connect(m_length, &QLineEdit::textEdited, this, [this] {
-        if (!m_text || m_initialising || m_length->text().trimmed().isEmpty())
-            return;
-        int length = 0;
-        if (!DataExchange::GetInt(m_length, length, 0, kMaxRuleLength))
-            return;
-        m_text->m_length = length;
-        Apply();
-    });
+    CFieldEntry::Watch(m_length, [this] { return ReadLength(); });
     connect(m_cutSide, &QComboBox::activated, this, &CTextTab2::OnCutSide);
     connect(m_fillMode, &QComboBox::activated, this, &CTextTab2::OnFillMode);
     connect(m_pad, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -566,6 +653,16 @@ CTextTab2::CTextTab2(QWidget* parent)
     });
 }
 
+bool CTextTab2::RefuseAsNumber() const
+{
+    // The text becomes a number, stored as one: it must read one way.
+    const QStringList readings = TwoReadings(m_text->m_designText);
+    if (readings.isEmpty())
+        return false;
+    DataExchange::ShowTwoReadings(m_text->m_designText, readings);
+    return true;
+}
+
 void CTextTab2::Apply()
 {
     if (m_text)
@@ -576,7 +673,6 @@ void CTextTab2::ShowBoxSize()
 {
     if (!m_text)
         return;
-    m_boxEntry.End();
     const CRect& r = m_text->m_fixedBox ? m_text->m_box : m_text->m_textRect;
     const int decimals = CFormFields::Inches() ? 2 : 1;
     double width = CFormFields::ToDisplay(r.Width());
@@ -708,31 +804,35 @@ void CTextTab2::OnLayoutChanged()
     Recompute();
 }
 
-void CTextTab2::OnBoxSizeEdited(QLineEdit* edit)
+bool CTextTab2::ReadBoxSize(QLineEdit* edit)
 {
-    if (!m_text || m_initialising)
-        return;
-    m_boxEntry.Keystroke(m_text->m_box);
-    const QString typed = edit->text().trimmed();
-    // A size still being typed ("0", "0,", ",") waits for its next keystroke.
-    const CLocaleNumber::Leading number = CLocaleNumber::Read(typed);
-    const bool separator = typed == QLatin1String(".") || typed == QLatin1String(",");
-    if (typed.isEmpty() || (number.value == 0 && (number.reading == CLocaleNumber::kNumber || separator)))
-        return;
+    // An emptied side changes nothing.
+    if (!m_text || m_initialising || edit->text().trimmed().isEmpty())
+        return true;
     const double low = SmallestBoxSide();
     const double high = CFormFields::LengthLimit();
     double height = 0;
     double width = 0;
     if (!DataExchange::GetDouble(m_boxHeight, height, low, high)
-        || !DataExchange::GetDouble(m_boxWidth, width, low, high)) {
-        if (m_boxEntry.TakeBack(m_text->m_box))
-            m_text->ApplyProperties();
-        return;
-    }
+        || !DataExchange::GetDouble(m_boxWidth, width, low, high))
+        return false;
     CText& t = *m_text;
     t.m_box = CRect(t.m_origin.x(), t.m_origin.y(), t.m_origin.x() + CFormFields::ToTenths(width),
         t.m_origin.y() + CFormFields::ToTenths(height));
     t.ApplyProperties();
+    return true;
+}
+
+bool CTextTab2::ReadLength()
+{
+    if (!m_text || m_initialising || m_length->text().trimmed().isEmpty())
+        return true;
+    int length = 0;
+    if (!DataExchange::GetInt(m_length, length, 0, kMaxRuleLength))
+        return false;
+    m_text->m_length = length;
+    Apply();
+    return true;
 }
 
 void CTextTab2::OnMinSize(const QString& text) { ApplyTypedSize(text, false); }
@@ -781,6 +881,10 @@ void CTextTab2::OnFilter(int index)
 {
     if (!m_text || m_initialising)
         return;
+    if (index == 5 && m_text->m_sourceKind == kSourceKeyboard && RefuseAsNumber()) {
+        m_filter->setCurrentIndex(m_text->m_charFilter);
+        return;
+    }
     m_text->m_charFilter = index;
     m_text->ApplyProperties();
     Recompute();
@@ -877,6 +981,10 @@ void CTextTab2::OnFormat(int index)
 {
     if (!m_text || m_initialising)
         return;
+    if (index != 0 && RefuseAsNumber()) {
+        m_format->setCurrentIndex(m_text->m_numberFormat);
+        return;
+    }
     CText& t = *m_text;
     t.m_numberFormat = index;
     switch (index) {

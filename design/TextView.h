@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-#include "design/FieldEntry.h"
 #include "design/TabbedElementView.h"
 #include "model/Text.h"
 #include "model/ui/FontPicker.h"
@@ -51,7 +50,7 @@ public:
     QComboBox* m_styleCombo; // 1039
     QCheckBox* m_underline; // 1038
     QCheckBox* m_strikeOut; // 1037
-    QPlainTextEdit* m_textEdit; // 1049
+    QPlainTextEdit* m_textEdit; // 1049, ending its entries as a CEntryTextEdit
     QPushButton* m_editorButton; // 1687
     QPushButton* m_fontTool; // 32942
 
@@ -67,16 +66,30 @@ private:
     void OnMagnification(int index);
     void OnStyle();
     void OnTextChanged();
+    // The text into the element, which lays it out anew.
+    void ApplyText(const QString& text);
+    // The entry into the text ended: false when it was refused.
+    bool EndTextEntry();
     void OpenEditor();
-    // Puts a text into the edit and applies it.
+    // Puts a text into the edit and applies it, as an entry of its own.
     void PutText(const QString& text);
     // The text form's rules after each state setting of the panel.
     void ApplyKindRules(int kind);
     void OnKindApplied(int kind);
 
+    // What the text's entry changes in the element, as it was before the
+    // entry: a refused entry puts it back.
+    struct TextState {
+        QString text;
+        int length = 0;
+        int maxLines = 0;
+    };
+
     CText* m_text = nullptr;
     bool m_initialising = true;
     bool m_settingText = false;
+    bool m_textEntryOpen = false;
+    TextState m_beforeTextEntry;
     bool m_bitmapCombosEnabled = false;
     QString m_rememberedFace;
     CFormFields* m_fields;
@@ -143,7 +156,10 @@ private:
     void ShowBoxSize();
     void ShowSizeRange();
     void OnLayoutChanged();
-    void OnBoxSizeEdited(QLineEdit* edit);
+    // The box size typed, at the end of an entry into either side; false
+    // when refused.
+    bool ReadBoxSize(QLineEdit* edit);
+    bool ReadLength();
     void OnMinSize(const QString& text);
     void OnMaxSize(const QString& text);
     void ApplyTypedSize(const QString& text, bool largest);
@@ -155,12 +171,13 @@ private:
     void OnTransform(int index);
     void OnFormat(int index);
     void OnFormatDetails();
+    // A choice that makes the element hold its text as a number, refused
+    // with the message when the text reads as two numbers.
+    bool RefuseAsNumber() const;
     void Apply();
 
     CText* m_text = nullptr;
     bool m_initialising = true;
-    // An entry into either box size, which apply together.
-    CFieldEntry<CRect> m_boxEntry;
 };
 
 // The text form (template 330): the tab control 1092 with the pages "Text"

@@ -20,6 +20,7 @@
 #include "design/BarcodeRules.h"
 #include "design/DataSourcePanel.h"
 #include "design/EditDialog.h"
+#include "design/FieldEntry.h"
 #include "design/FormControls.h"
 #include "design/FormFields.h"
 #include "platform/Help.h"
@@ -82,7 +83,7 @@ CTwoDCodeView::CTwoDCodeView(int templateId, bool withData, QWidget* parent)
         m_pageGrid->addLayout(dataRow, row, 1, 1, 2);
 
         auto options = DataSourcePanelOptions::TwoDimensionalForm();
-        options.dateText = [this](const QString& value) { PutData(value); };
+        options.variableText = [this](const QString& value) { PutData(value); };
         m_panel = new CDataSourcePanel(std::move(options), this);
         m_pageGrid->addWidget(m_panel, m_pageGrid->rowCount(), 0, 1, 3);
         m_rules = new CBarcodeRules(LengthRuleSources::KeyboardOnly, this);
@@ -134,8 +135,8 @@ QComboBox* CTwoDCodeView::AddModuleSizeBox(double& member, double low, double hi
     auto* box = Numbered(new QComboBox(this), 1126);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
-    // The bound edit becomes the list's own: typing runs the exchange and
-    // ApplySymbolSettings, choosing an entry runs the form's own handler.
+    // The bound edit becomes the list's own: an entry typed into it runs the
+    // exchange and ApplySymbolSettings, choosing an entry the form's own handler.
     QLineEdit* edit = m_symbolFields->AddNumber(1126, member, low, high, 2);
     edit->setObjectName(QString());
     box->setLineEdit(edit);
@@ -151,16 +152,23 @@ QLineEdit* CTwoDCodeView::AddWholeNumber(int editId, int spinId, int& member, in
     spin->setFixedWidth(22);
     spin->setRange(low, high);
     m_wholeFields.push_back({ edit, spin, &member, low, high });
-    connect(edit, &QLineEdit::textEdited, this, [this, edit, spin](const QString& text) {
+    // The arrows follow the typing; the number is read when the operator
+    // ends the entry.
+    connect(edit, &QLineEdit::textEdited, this, [spin](const QString& text) {
         bool ok = false;
         const int value = text.trimmed().toInt(&ok);
         if (ok) {
             const QSignalBlocker block(spin);
             spin->setValue(value);
         }
-        if (text.trimmed().isEmpty() || m_initialising)
-            return;
+    });
+    CFieldEntry::Watch(edit, [this] {
+        if (m_initialising)
+            return true;
+        if (!Exchange())
+            return false;
         ApplySymbolSettings();
+        return true;
     });
     connect(spin, &QSpinBox::valueChanged, this, [this, edit](int value) {
         edit->setText(QString::number(value));

@@ -96,6 +96,7 @@ bool CCalculation::EditProperties(QWidget* parent)
         return false;
     *this = copy;
     g_DataTree.UpdateVariable(this, GetName());
+    Recalculate();
     return true;
 }
 
@@ -126,6 +127,11 @@ void CCalculation::SetInputValue(const QString& value, int sourceKind, const QSt
         m_value1 = value;
     if (m_kind2 == sourceKind && m_source2 == sourceName)
         m_value2 = value;
+    Recalculate();
+}
+
+void CCalculation::Recalculate()
+{
     // A fixed number is read as the program stores it; an element's value
     // written under the other decimal separator counts where it reads only
     // one way, and one that reads as two numbers is an error.

@@ -27,6 +27,9 @@ public:
     bool EditProperties(QWidget* parent) override;
     void SetInputValue(const QString& value, int sourceKind, const QString& sourceName, int flag) override;
     QString GetValue() override { return m_result; }
+    // The result again from the operands as they stand: a fixed number, or
+    // the value an element gave last. New settings take effect through it.
+    void Recalculate();
     // A result that is an error stops the label with a message that names
     // the value the calculation could not read: no label prints "Err!".
     bool PrepareLabel() override;

@@ -22,18 +22,33 @@ void SetDouble(QLineEdit* edit, double value)
     edit->setText(FormatDouble(value));
 }
 
+namespace
+{
+void ShowFormatted(int messageId, const QStringList& args)
+{
+    ShowMessage({ messageId, FormatResString(messageId, args), MB_OK | MB_ICONWARNING, -1 });
+}
+}
+
 void Fail(QLineEdit* edit, int messageId, const QStringList& args)
 {
-    AppMessageBoxText(FormatResString(messageId, args), MB_OK | MB_ICONWARNING);
+    ShowFormatted(messageId, args);
     edit->setFocus();
     edit->selectAll();
 }
 
-void FailTwoReadings(QLineEdit* edit, const QStringList& readings)
+void ShowTwoReadings(const QString& typed, const QStringList& readings)
 {
     const QString a = readings.value(0);
     const QString b = readings.value(1);
-    Fail(edit, 61717, { edit->text().trimmed(), a, b, a, b });
+    ShowFormatted(61717, { typed.trimmed(), a, b, a, b });
+}
+
+void FailTwoReadings(QLineEdit* edit, const QStringList& readings)
+{
+    ShowTwoReadings(edit->text(), readings);
+    edit->setFocus();
+    edit->selectAll();
 }
 
 bool GetDouble(QLineEdit* edit, double& value, double minimum, double maximum)
@@ -100,6 +115,7 @@ void AddLeadingZero(QLineEdit* edit)
             return;
         const int cursor = edit->cursorPosition();
         edit->setText(QLatin1Char('0') + text);
+        edit->setModified(true);
         edit->setCursorPosition(cursor + 1);
     });
 }

@@ -24,12 +24,15 @@ bool ReadDouble(const QString& text, double& value);
 bool GetInt(QLineEdit* edit, int& value, int minimum, int maximum);
 // A whole number of 0 or more.
 bool GetUnsigned(QLineEdit* edit, long& value);
-// Numeric edits that begin with a decimal separator get a "0" in front while typing.
+// Numeric edits that begin with a decimal separator get a "0" in front while
+// typing; the text stays the operator's (QLineEdit::isModified).
 void AddLeadingZero(QLineEdit* edit);
 // Shows the message for a value that does not read or is out of range.
 void Fail(QLineEdit* edit, int messageId, const QStringList& args = {});
 // Shows the message for a number typed so that it reads two ways: both
 // readings, as the operator may type either.
+void ShowTwoReadings(const QString& typed, const QStringList& readings);
+// The same for the edit's text, and the focus back on the edit.
 void FailTwoReadings(QLineEdit* edit, const QStringList& readings);
 }
 

@@ -65,10 +65,11 @@ protected:
     CDataSourcePanel* Panel() const { return m_form->Page1()->Panel(); }
     template <class W = QWidget> W* Control(int id) const { return m_form->findChild<W*>(QString::number(id)); }
     void ChooseKind(int kind) { ChooseSourceKind(Panel(), kind); }
+    // The operator types into the field and presses Enter.
     void Type(int id, const QString& text)
     {
         auto* edit = Control<QLineEdit>(id);
-        TypeOver(edit, text);
+        EnterText(edit, text);
     }
     void Choose(int id, int index)
     {
@@ -226,17 +227,15 @@ TEST_F(BarcodeFormTest, PositionAndHeightFields)
 
     ShowPage(1);
     const int height = barcode->m_barHeight;
-    for (const QString& text : { QStringLiteral("0"), QStringLiteral("0.0"), QStringLiteral("x") }) {
+    // No height, or none a bar can have: one message each, the height as it was.
+    for (const QString& text :
+        { QStringLiteral("0"), QStringLiteral("0.0"), QStringLiteral("x"), QStringLiteral("1501") }) {
         Type(1007, text);
         EXPECT_EQ(Control<QLineEdit>(1007)->text(), text);
         EXPECT_EQ(barcode->m_barHeight, height) << text.toStdString();
+        EXPECT_EQ(messages.Messages().size(), 1u) << text.toStdString();
+        messages.Clear();
     }
-    EXPECT_TRUE(messages.Empty());
-    // Each keystroke applies; "1501" is out of range, and the entry is taken
-    // back whole: the height is as it was, not as "150" put it on the way.
-    Type(1007, QStringLiteral("1501"));
-    EXPECT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(barcode->m_barHeight, height);
     messages.Clear();
     Type(1007, QStringLiteral("20.57"));
     EXPECT_TRUE(messages.Empty());
@@ -261,10 +260,9 @@ TEST_F(BarcodeFormTest, InchesShowAndTakeInches)
     Type(1007, QStringLiteral("0.5"));
     EXPECT_EQ(barcode->m_barHeight, 127);
     EXPECT_TRUE(messages.Empty());
-    QTest::keyClick(Control<QLineEdit>(1007), Qt::Key_Return);
     Type(1007, QStringLiteral("61"));
     EXPECT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(barcode->m_barHeight, 127); // "6" applied on the way, and went with the refused "61"
+    EXPECT_EQ(barcode->m_barHeight, 127);
 }
 
 TEST_F(BarcodeFormTest, FormattingPageRulesFollowTheSource)
@@ -399,7 +397,7 @@ TEST_F(BarcodeFormTest, OneUndoTakesBackBothPages)
     ASSERT_NE(form, nullptr);
     auto type = [&](int id, const QString& text) {
         auto* edit = form->findChild<QLineEdit*>(QString::number(id));
-        TypeOver(edit, text);
+        EnterText(edit, text);
     };
     type(1002, QStringLiteral("25"));
     type(1049, QStringLiteral("AFTER"));

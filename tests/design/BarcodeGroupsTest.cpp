@@ -151,6 +151,8 @@ TEST_F(BarcodeGroupsTest, LengthRuleWaitsForTheNextEditThatApplies)
     EXPECT_TRUE(rules.m_length->hasFocus());
     EXPECT_EQ(rules.m_length->selectedText(), "6");
     Type(rules.m_length, QStringLiteral("3"));
+    EXPECT_EQ(barcode->m_length, 6) << "read when the entry ends";
+    QTest::keyClick(rules.m_length, Qt::Key_Return);
     EXPECT_EQ(barcode->m_length, 3);
     EXPECT_EQ(barcode->m_data, "ABCDEF");
 

@@ -851,10 +851,16 @@ TEST_F(CanvasInputTest, OneUndoTakesBackEverythingAnAddingCommandAdded)
 
 // The history holds changes only: clicks that select, and presses that do not
 // move, leave it alone, so that Undo always takes back the last real change.
+// Clicks that move nothing change nothing: no step to undo, and the label is
+// neither changed nor marked so (no "*" in the title, no question at Exit).
 TEST_F(CanvasInputTest, OnlyRealChangesEnterTheHistory)
 {
     CBox* a = Box(QStringLiteral("A"), { 100, 100, 200, 200 });
     Box(QStringLiteral("B"), { 400, 100, 500, 200 });
+    Text(QStringLiteral("C"), QStringLiteral("Cheddar"), { 100, 400 });
+    const CRect textBounds = Named("C")->GetBounds();
+    m_document.SetModifiedFlag(false);
+    const QByteArray before = LabelBytes();
     const auto click = [this](QPoint p) {
         Press(p);
         Release(p);
@@ -864,13 +870,25 @@ TEST_F(CanvasInputTest, OnlyRealChangesEnterTheHistory)
     const CRect handle = a->GetHandle(4);
     click({ 150, 150 });
     click({ (handle.left + handle.right) / 2, (handle.top + handle.bottom) / 2 });
+    click(textBounds.CenterPoint());
+    EXPECT_EQ(Sel().GetAnchor(), Named("C"));
     EXPECT_EQ(g_UndoCtrl.GetCount(), 0);
     m_frame->UpdateCommands();
     EXPECT_FALSE(m_frame->Command(57643)->isEnabled()) << "nothing to undo";
+    EXPECT_EQ(LabelBytes(), before);
+    EXPECT_FALSE(m_document.IsModified());
+    EXPECT_FALSE(m_frame->isWindowModified());
+    {
+        MessageRecorder messages;
+        EXPECT_TRUE(m_frame->SaveModified());
+        EXPECT_TRUE(messages.Empty()) << "Exit asks nothing";
+    }
 
     DragFromTo({ 150, 150 }, { 350, 350 });
     const CRect moved = BoxRect(Named("A"));
     ASSERT_NE(moved, CRect(100, 100, 200, 200));
+    EXPECT_TRUE(m_document.IsModified());
+    EXPECT_TRUE(m_frame->isWindowModified());
     click({ 450, 150 });
     click({ 350, 350 });
     click({ 450, 150 });

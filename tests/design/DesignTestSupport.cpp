@@ -70,6 +70,12 @@ void TypeOverOrClear(QLineEdit* edit, const QString& text)
     }
 }
 
+void EnterText(QLineEdit* edit, const QString& text)
+{
+    TypeOverOrClear(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
 void ChooseEntry(QComboBox* combo, int index)
 {
     combo->setCurrentIndex(index);

@@ -66,6 +66,8 @@ template <class Edit> void TypeOver(Edit* edit, const QString& text)
 }
 // The same, and an empty text empties the field with a backspace.
 void TypeOverOrClear(QLineEdit* edit, const QString& text);
+// The same, and Enter ends the entry: the form reads the field.
+void EnterText(QLineEdit* edit, const QString& text);
 // The operator picks an entry of a list.
 void ChooseEntry(QComboBox* combo, int index);
 // The operator picks the kind of data source in the panel's list.

@@ -47,11 +47,12 @@ protected:
         return form;
     }
     QLineEdit* Edit(int id) const { return m_form->findChild<QLineEdit*>(QString::number(id)); }
-    // Replaces the field's text keystroke by keystroke, as the operator does.
+    // Replaces the field's text keystroke by keystroke, as the operator
+    // does, and presses Enter.
     void Type(int id, const QString& text)
     {
         QLineEdit* edit = Edit(id);
-        TypeOverOrClear(edit, text);
+        EnterText(edit, text);
     }
     void ChooseRotation(int index)
     {
@@ -137,21 +138,19 @@ TEST_F(ElementFormsTest, BoxFieldsApplyTheOperatorsTyping)
     EXPECT_EQ(box->Corner(0), QPoint(100, 200));
     EXPECT_TRUE(messages.Empty());
 
-    // Each keystroke applies; the one that leaves the range is refused, and
-    // the box is put back as it was before the entry began: the figures its
-    // keystrokes applied on the way go with it.
+    // Out of range: the message, the focus back in the field, and the box as
+    // it was.
     Type(1007, "150");
     EXPECT_EQ(OwnSize(*box), QSize(123, 1500));
-    QTest::keyClick(Edit(1007), Qt::Key_Return);
     Type(1007, "1501");
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].text, "Please enter a number between -1500 and 1500.");
-    EXPECT_EQ(OwnSize(*box), QSize(123, 1500)); // as the entry "150", ended with Enter, left it
+    EXPECT_EQ(OwnSize(*box), QSize(123, 1500));
     EXPECT_TRUE(Edit(1007)->hasFocus());
     messages.Clear();
     Type(1007, "99x");
     ASSERT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(OwnSize(*box), QSize(123, 1500)) << "not at 99, where the keystrokes before the x put it";
+    EXPECT_EQ(OwnSize(*box), QSize(123, 1500));
 
     // Not a number: its own message, and nothing applied, not even the
     // fields that are right.
@@ -162,6 +161,66 @@ TEST_F(ElementFormsTest, BoxFieldsApplyTheOperatorsTyping)
     EXPECT_EQ(messages.Messages()[0].text, "Please enter a number.");
     EXPECT_EQ(box->Corner(0).y(), 200);
     EXPECT_EQ(OwnSize(*box).height(), 1500);
+}
+
+// A number is read when the operator leaves its field or presses Enter, as a
+// dialog's fields are: the keystrokes on the way move nothing and draw no
+// message, the box moves once, and one Undo takes the entry back. A number
+// that reads two ways gets its message once, when the field is left.
+TEST_F(ElementFormsTest, AFieldIsReadWhenTheOperatorLeavesIt)
+{
+    CSignData document;
+    InstallDesignForms();
+    auto frame = ShowFrame(document, 1000, 700);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    CBox* box = NewBox(CRect(100, 200, 600, 500));
+    ASSERT_TRUE(frame->ShowElementView(box));
+    auto* x = frame->GetRightPane()->findChild<QLineEdit*>(QStringLiteral("1002"));
+    MessageRecorder messages;
+    const auto typeKeyByKey = [&](const QString& text) {
+        x->setFocus();
+        x->selectAll();
+        for (const QChar key : text) {
+            QTest::keyClicks(x, QString(key));
+            EXPECT_EQ(box->Corner(0).x(), 100) << "typed so far: " << x->text().toStdString();
+            EXPECT_TRUE(messages.Empty()) << "typed so far: " << x->text().toStdString();
+        }
+    };
+
+    typeKeyByKey(QStringLiteral("12.5"));
+    QTest::keyClick(x, Qt::Key_Tab);
+    EXPECT_FALSE(x->hasFocus());
+    EXPECT_EQ(box->Corner(0).x(), 125);
+    EXPECT_TRUE(messages.Empty());
+    ASSERT_TRUE(frame->SendCommand(57643));
+    const auto* undone = dynamic_cast<CBox*>(g_ElementList.GetAt(0));
+    ASSERT_NE(undone, nullptr);
+    EXPECT_EQ(undone->Corner(0).x(), 100) << "back where it was before the entry, in one step";
+    frame->UpdateCommands();
+    EXPECT_FALSE(frame->Command(57643)->isEnabled());
+
+    box = const_cast<CBox*>(undone);
+    ASSERT_TRUE(frame->ShowElementView(box));
+    x = frame->GetRightPane()->findChild<QLineEdit*>(QStringLiteral("1002"));
+    typeKeyByKey(QStringLiteral("1,250"));
+    QTest::keyClick(x, Qt::Key_Tab);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text,
+        "The number \"1,250\" can be read as 1250 or as 1.25.\nPlease enter 1250 or 1.25, whichever is meant.");
+    EXPECT_TRUE(x->hasFocus());
+    EXPECT_EQ(box->Corner(0).x(), 100);
+
+    // A click on the canvas leaves the field too: it reads the field first.
+    messages.Clear();
+    TypeOver(x, QStringLiteral("125"));
+    CDesignView* canvas = frame->GetDesignView();
+    QTest::mouseClick(canvas->viewport(), Qt::LeftButton, Qt::NoModifier, canvas->LogicalToDevice({ 50, 50 }));
+    EXPECT_EQ(box->Corner(0).x(), 1250);
+    EXPECT_TRUE(messages.Empty());
+
+    frame.reset();
+    SetRightPaneFactory(nullptr);
 }
 
 // The box form and the status bar in a session whose locale comes from LANG,
@@ -200,7 +259,7 @@ TEST_F(ElementFormsSessionLocale, DISABLED_TakeCommaDecimals)
     auto* x = form->findChild<QLineEdit*>(QStringLiteral("1002"));
     EXPECT_EQ(x->text(), QStringLiteral("10,0"));
     MessageRecorder messages;
-    TypeOverOrClear(x, QStringLiteral("5,5"));
+    EnterText(x, QStringLiteral("5,5"));
     EXPECT_TRUE(messages.Empty());
     EXPECT_EQ(box->Corner(0).x(), 55);
     EXPECT_EQ(frame->StatusPane(32878)->text(), QStringLiteral("5,5; 20,0"));
@@ -324,8 +383,7 @@ TEST_F(ElementFormsTest, InchesAreStoredInTenthsAndShownWithTwoDecimals)
     EXPECT_EQ(OwnSize(*box).width(), 254);
     m_form->UpdatePosition();
     EXPECT_EQ(Edit(1008)->text(), "1.00");
-    // The inch limit is 60, not 1500 mm converted; "6" applied on the way
-    // is taken back with the refused entry.
+    // The inch limit is 60, not 1500 mm converted.
     Type(1008, "61");
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].text, "Please enter a number between -60 and 60.");
@@ -357,8 +415,7 @@ TEST_F(ElementFormsTest, LineEndFollowsLengthAndRotation)
         EXPECT_EQ(line->GetRotation(), c.rotation * 90);
     }
 
-    // The end keeps the typed length in whole tenths. A sign typed first
-    // waits for its number.
+    // The end keeps the typed length in whole tenths.
     MessageRecorder messages;
     Type(1024, "-20");
     EXPECT_TRUE(messages.Empty());
@@ -412,6 +469,7 @@ TEST_F(ElementFormsTest, OneUndoTakesBackAShowingOfTheForm)
         auto* field = form->findChild<QLineEdit*>(QString::number(id));
         field->selectAll();
         QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
     };
     edit(1002, "20");
     edit(1008, "70");

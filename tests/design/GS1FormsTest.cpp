@@ -100,6 +100,7 @@ protected:
         return barcode;
     }
 
+    // The operator types over the field and presses Enter.
     static void Type(QLineEdit* edit, const QString& text)
     {
         edit->setFocus();
@@ -108,6 +109,7 @@ protected:
             QTest::keyClick(edit, Qt::Key_Delete);
         else
             QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
     }
     static void Choose(QComboBox* combo, int index)
     {
@@ -341,7 +343,6 @@ TEST_F(GS1FormsTest, GS1128HeightTextAndDataReadBack)
     auto* form = Open<CUccEanView>(barcode);
     Type(form->m_heightEdit, QStringLiteral("20"));
     EXPECT_EQ(barcode->m_barHeight, 200);
-    QTest::keyClick(form->m_heightEdit, Qt::Key_Return);
     {
         MessageRecorder messages;
         Type(form->m_heightEdit, QStringLiteral("0"));

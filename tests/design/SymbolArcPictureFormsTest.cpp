@@ -83,10 +83,11 @@ protected:
     {
         return m_frame->GetRightPane()->findChild<W*>(QString::number(id));
     }
-    // Replaces the field's text keystroke by keystroke, as the operator does.
+    // Replaces the field's text keystroke by keystroke, as the operator
+    // does, and presses Enter.
     void Type(QLineEdit* edit, const QString& text)
     {
-        TypeOverOrClear(edit, text);
+        EnterText(edit, text);
     }
     void Type(int id, const QString& text) { Type(Control<QLineEdit>(id), text); }
     void Activate(QComboBox* combo, int index)
@@ -223,9 +224,7 @@ TEST_F(SymbolArcPictureFormsTest, SymbolSizeThatReadsAsNoneIsNotApplied)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         const int before = font.m_logFont.lfHeight;
-        size->lineEdit()->setFocus();
-        size->lineEdit()->selectAll();
-        QTest::keyClicks(size->lineEdit(), QString::fromLatin1(c.typed));
+        EnterText(size->lineEdit(), QString::fromLatin1(c.typed));
         // Measured again at its new height, a face can differ by a tenth.
         if (c.points > 0)
             EXPECT_NEAR(font.m_logFont.lfHeight, font.PointsToHeight(c.points), 1);
@@ -342,8 +341,7 @@ TEST_F(SymbolArcPictureFormsTest, ArcCentreRoundsAndAnEmptyOrZeroRadiusIsIgnored
         int radius;
         int messages;
     };
-    // Each entry ended with Enter. Typed key by key, "1600" applies 160 mm
-    // before its last key is refused, and the refusal takes that back.
+    // Each entry ended with Enter; the refused ones leave the radius as it was.
     const Case cases[] = { { "", 250, 0 }, { "0", 250, 0 }, { "0.0", 250, 0 }, { "30.06", 301, 0 }, { ".04", 301, 1 },
         { "1600", 301, 2 } };
     for (const Case& c : cases) {
@@ -351,16 +349,14 @@ TEST_F(SymbolArcPictureFormsTest, ArcCentreRoundsAndAnEmptyOrZeroRadiusIsIgnored
         Type(1110, QString::fromLatin1(c.typed));
         EXPECT_EQ(arc->m_radius, c.radius);
         EXPECT_EQ(int(messages.Messages().size()), c.messages);
-        QTest::keyClick(Control<QLineEdit>(1110), Qt::Key_Return);
     }
 
     // The angle is a whole number of degrees below a full turn.
     messages.Clear();
     Type(1029, QStringLiteral("45"));
     EXPECT_EQ(arc->m_startAngle, 45);
-    // Key by key, "36" is taken before "360" is refused.
     Type(1029, QStringLiteral("360"));
-    EXPECT_EQ(arc->m_startAngle, 36);
+    EXPECT_EQ(arc->m_startAngle, 45);
     EXPECT_EQ(messages.Ids().size(), 1u);
 
     Activate(1177, 2);

@@ -76,10 +76,11 @@ protected:
     // The operator picks the kind in the list.
     void ChooseKind(int kind) { ChooseSourceKind(Panel(), kind); }
     void Click(int id) { Control<QAbstractButton>(id)->click(); }
+    // The operator types over the field and presses Enter.
     void Type(int id, const QString& text)
     {
         auto* edit = Control<QLineEdit>(id);
-        TypeOver(edit, text);
+        EnterText(edit, text);
     }
     void ShowPage(int index) { m_form->Tab()->setCurrentIndex(index); }
     void Activate(int id, int index)
@@ -683,8 +684,7 @@ TEST_F(TextFormTest, SizeRangeAndJustificationRules)
     // A smallest size typed above the largest is lowered to it.
     const int largest = text->m_maxHeight;
     auto* smallest = Control<QComboBox>(1206);
-    smallest->lineEdit()->selectAll();
-    QTest::keyClicks(smallest->lineEdit(), QStringLiteral("400"));
+    EnterText(smallest->lineEdit(), QStringLiteral("400"));
     EXPECT_EQ(text->m_maxHeight, largest);
     EXPECT_EQ(text->m_minHeight, largest);
 }
@@ -706,6 +706,7 @@ TEST_F(TextFormTest, OneUndoTakesBackBothPages)
     x->setFocus();
     x->selectAll();
     QTest::keyClicks(x, QStringLiteral("25"));
+    QTest::keyClick(x, Qt::Key_Return);
     auto* edit = form->Page1()->m_textEdit;
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("after"));

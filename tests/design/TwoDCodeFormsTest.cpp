@@ -86,23 +86,25 @@ protected:
         QComboBox* combo = Combo(id);
         ChooseEntry(combo, index);
     }
-    // The operator types into an edit (a list's own edit for a list).
+    // The operator types into an edit (a list's own edit for a list) and
+    // presses Enter.
     void Type(int id, const QString& text)
     {
         QLineEdit* edit = Control<QLineEdit>(id);
         if (!edit)
             edit = Combo(id)->lineEdit();
-        TypeOver(edit, text);
+        EnterText(edit, text);
     }
-    // The operator pastes a whole text over an edit's text.
+    // The operator pastes a whole text over an edit's text and presses Enter.
     void Paste(int id, const QString& text)
     {
         QLineEdit* edit = Control<QLineEdit>(id);
         if (!edit)
             edit = Combo(id)->lineEdit();
         edit->setFocus();
-        edit->setText(text);
-        emit edit->textEdited(text);
+        edit->selectAll();
+        edit->insert(text);
+        QTest::keyClick(edit, Qt::Key_Return);
     }
     void TypeData(const QString& text)
     {
@@ -830,6 +832,7 @@ TEST_F(TwoDCodeFormsTest, FrameShowsTheFormAndOneUndoTakesBackItsEdits)
     x->setFocus();
     x->selectAll();
     QTest::keyClicks(x, QStringLiteral("25"));
+    QTest::keyClick(x, Qt::Key_Return);
     auto* data = form->m_dataEdit;
     data->setFocus();
     data->selectAll();

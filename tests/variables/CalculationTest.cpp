@@ -296,7 +296,7 @@ TEST_F(CalculationTest, WizardAndPropertiesEditACopyAndRelinkOnOK)
     EXPECT_TRUE(calc->EditProperties(nullptr));
     EXPECT_EQ(seen.m_operator, '-') << "the properties start from the variable";
     EXPECT_EQ(calc->m_operator, '+');
-    EXPECT_EQ(calc->GetValue(), QStringLiteral("12")) << "the result stays until the next value";
+    EXPECT_EQ(calc->GetValue(), QStringLiteral("2")) << "the new settings compute from the values held: 1 + 1";
     CDataNode* node = g_DataTree.FindVariableNode(calc);
     ASSERT_EQ(node->GetSources().size(), 1u);
     EXPECT_EQ(node->GetSources()[0], g_DataTree.FindElementNode(qty));

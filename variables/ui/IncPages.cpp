@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/ui/DataExchange.h"
 #include "database/DatabaseLink.h"
 #include "database/ui/ListFill.h"
 #include "design/FormControls.h"
@@ -16,6 +17,7 @@
 #include "platform/MessageBox.h"
 #include "variables/DataTree.h"
 #include "variables/IncNumber.h"
+#include "variables/LocaleNumber.h"
 #include "variables/SerialNumStore.h"
 #include "variables/ui/SerialNumDialog.h"
 
@@ -45,6 +47,27 @@ template <class Page> void MakeFieldAndElementChoices(Page* page)
     page->m_fields = Numbered(new QComboBox(page), 1099);
     page->m_element = Numbered(new QRadioButton(Page::tr("&Element:"), page), 1294);
     page->m_elements = Numbered(new QComboBox(page), 1166);
+}
+
+// A decimal counter counts digits: a decimal or thousands separator in its
+// value would stand still while the digits after it count and wrap ("1.999"
+// goes on to "1.000"), and in the operator's locale it means a number the
+// counter cannot hold. One that makes the value read as two numbers ("1.000"
+// in German: a thousand, or one) is refused with both readings, any other
+// with the page's message for the value.
+bool DecimalValueAccepted(QLineEdit* edit, int charSet, int message)
+{
+    const QString text = edit->text();
+    if (charSet != CIncNumber::kDecimal || (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char(','))))
+        return true;
+    const CLocaleNumber::Leading number = CLocaleNumber::Read(text);
+    if (number.readings.size() == 2) {
+        DataExchange::FailTwoReadings(edit, number.readings);
+        return false;
+    }
+    AppMessageBox(message, MB_OK | MB_ICONWARNING);
+    Focus(edit);
+    return false;
 }
 
 // Shows a value's source: the fixed value or the prompt in its field and the
@@ -270,6 +293,8 @@ bool CIncPage1::OnKillActive()
             Focus(m_value);
             return false;
         }
+        if (!DecimalValueAccepted(m_value, m_variable.m_charSet, 63099))
+            return false;
         m_variable.m_startSourceKind = kFixed;
         m_variable.m_startValue = m_value->text();
         break;
@@ -283,6 +308,8 @@ bool CIncPage1::OnKillActive()
             AppMessageBox(63107, MB_OK | MB_ICONWARNING);
             return false;
         }
+        if (!DecimalValueAccepted(m_counterValue, m_variable.m_charSet, 63107))
+            return false;
         // The store takes the value only when the sheet ends with OK or
         // Finish: a cancelled sheet must leave a live counter as it was.
         m_pendingCounter = m_counters->currentText();
@@ -497,6 +524,8 @@ bool CIncPage3::OnKillActive()
             Focus(m_value);
             return false;
         }
+        if (!DecimalValueAccepted(m_value, m_variable.m_charSet, 63101))
+            return false;
         m_variable.m_limitSourceKind = kFixed;
         m_variable.m_limitValue = m_value->text();
     } else if (m_keyboard->isChecked()) {
