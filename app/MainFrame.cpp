@@ -117,10 +117,10 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
     for (int id : { 32783, 32782, 0, 32796, 32805, 0, 32816, 32811, 32815, 32899, 0, 32802, 32812, 32803, 0, 32847 })
         id ? (void)view->addAction(MakeAction(id)) : (void)view->addSeparator();
     // The label's stock and printer, its data source, and the preferences.
-    const std::pair<int, std::vector<int>> setupMenus[] = {
-        { 64750, { 32867, 32877, 0, 32842, 32845, 32846, 0, 32925, 32949, 0, 32945 } },
-        { 64751, { 32933, 32852, 0, 32941, 32865, 32866, 0, 32907, 0, 32853, 32873 } },
-        { 64752, { 32834, 32835, 32836, 32838, 32849, 32841, 32943, 40012, 40011 } } };
+    const std::pair<int, std::vector<int>> setupMenus[]
+        = { { 64750, { 32867, 32877, 0, 32842, 32845, 32846, 0, 32925, 32949, 0, 32945 } },
+              { 64751, { 32933, 32852, 0, 32941, 32865, 32866, 0, 32907, 0, 32853, 32873 } },
+              { 64752, { 32834, 32835, 32836, 32838, 32849, 32841, 32943, 40012, 40011 } } };
     for (const auto& [title, ids] : setupMenus) {
         QMenu* menu = menuBar()->addMenu(LoadResString(title));
         for (int id : ids)
@@ -208,6 +208,9 @@ CMainFrame::CMainFrame(CSignData* document, QWidget* parent)
     SetDocumentTitle(LoadResString(59003));
     if (m_document)
         m_document->SetModifiedObserver([this](bool modified) { setWindowModified(modified); });
+    // A form's edit is in the element as the operator makes it; the label
+    // counts as changed once the operator moves on from the field.
+    connect(qApp, &QApplication::focusChanged, this, &CMainFrame::TakePaneEdits);
     qApp->installEventFilter(this);
     CSplashScreen::ShowSplashScreen(this);
 }
@@ -380,6 +383,7 @@ bool CMainFrame::SendCommand(int id)
     // command from running.
     if (!CFieldEntry::EndFocused())
         return false;
+    TakePaneEdits();
     // The handler may replace itself; it runs from a copy.
     const std::function<void()> handler = it->second;
     handler();
@@ -413,8 +417,15 @@ CCmdUI CMainFrame::CommandState(int id) const
     return ui;
 }
 
+void CMainFrame::TakePaneEdits()
+{
+    if (m_document && g_UndoCtrl.TakePaneChange())
+        m_document->SetModifiedFlag(true);
+}
+
 void CMainFrame::UpdateCommands()
 {
+    TakePaneEdits();
     for (const auto& [id, action] : m_actions) {
         const CCmdUI ui = CommandState(id);
         action->setEnabled(ui.enabled);
@@ -707,6 +718,7 @@ void CMainFrame::SavePlacement()
 
 bool CMainFrame::SaveModified()
 {
+    TakePaneEdits();
     if (!m_document || !m_document->IsModified())
         return true;
     const QString title = m_document->GetTitle().isEmpty() ? LoadResString(59003) : m_document->GetTitle();

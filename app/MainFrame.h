@@ -107,6 +107,8 @@ public:
     // mode begins or ends; input that changes the selection or the mouse mode
     // without those runs it too.
     void UpdateCommands();
+    // The edits of the property pane mark the label as changed.
+    void TakePaneEdits();
     // The one answer to whether a command may run now, which menus, toolbars,
     // keys, context menus and SendCommand all take: unhandled commands are
     // off, in print mode every command but those of RunsInPrintMode is off,

@@ -1,6 +1,7 @@
 #include "model/UndoCtrl.h"
 
 #include <new>
+#include <utility>
 
 #include "app/core/Preferences.h"
 #include "model/ElementList.h"
@@ -85,6 +86,7 @@ void CUndoCtrl::WatchElement(CElement* element)
     if (!copy)
         return;
     m_watch.stored = StoredBytes(*element);
+    m_watch.seen = m_watch.stored;
     copy->ReleaseResources();
     m_watch.copy = std::move(copy);
     m_watch.elementId = element->GetObjectId();
@@ -102,7 +104,11 @@ void CUndoCtrl::SettleWatch()
 {
     if (!m_watch.copy)
         return;
-    const bool changed = WatchedElementChanged();
+    const CElement* watched = g_ElementList.FindById(m_watch.elementId);
+    const QByteArray now = watched ? StoredBytes(*watched) : QByteArray();
+    const bool changed = watched && now != m_watch.stored;
+    if (watched && now != m_watch.seen)
+        m_paneChangeUntaken = true;
     Watch watch = std::move(m_watch);
     m_watch = Watch();
     if (!changed)
@@ -119,6 +125,23 @@ void CUndoCtrl::SettleWatch()
     record->elementId = watch.elementId;
     record->copy = std::move(watch.copy);
     Append(std::move(record));
+}
+
+bool CUndoCtrl::TakePaneChange()
+{
+    if (m_printMode)
+        return false;
+    bool changed = std::exchange(m_paneChangeUntaken, false);
+    if (!m_watch.copy)
+        return changed;
+    if (const CElement* element = g_ElementList.FindById(m_watch.elementId)) {
+        QByteArray now = StoredBytes(*element);
+        if (now != m_watch.seen) {
+            m_watch.seen = std::move(now);
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 bool CUndoCtrl::CanUndo() const
@@ -142,6 +165,7 @@ void CUndoCtrl::SetPrintMode(bool on)
 void CUndoCtrl::Clear()
 {
     m_watch = Watch();
+    m_paneChangeUntaken = false;
     m_records.clear();
     m_lastDone = -1;
 }

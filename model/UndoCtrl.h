@@ -31,7 +31,8 @@ struct tagEVENTRECORD {
 
 // The history of the operator's edits of the label's elements, bounded by the
 // "UndoLevels" preference, with groups and the turn of the label orientation.
-class CUndoCtrl : public CObject {
+class CUndoCtrl : public CObject
+{
 public:
     CUndoCtrl() = default;
     ~CUndoCtrl() override;
@@ -49,6 +50,12 @@ public:
     // in one step; as long as the element stays as it was, the history holds
     // no record of it, so that selecting an element is no step of its own.
     void WatchElement(CElement* element);
+    // Whether the pane changed the label since this was last asked: the
+    // element it shows differs from what it was then, or a change of the pane
+    // went into the history meanwhile. The pane's edits reach the history
+    // only when it shows another element, so the document learns of them
+    // here, before it is saved or closed.
+    bool TakePaneChange();
     // While the elements are in print mode they hold the values being printed
     // (a record's fields, a counter's number): the history then takes no
     // record and undoes or redoes nothing, so that no copy of those values
@@ -78,11 +85,15 @@ private:
         quint64 elementId = 0;
         std::unique_ptr<CElement> copy;
         QByteArray stored;
+        // What the element held when the pane's changes were last taken.
+        QByteArray seen;
     };
     Watch m_watch;
     std::vector<std::unique_ptr<tagEVENTRECORD>> m_records;
     int m_lastDone = -1;
     bool m_printMode = false;
+    // A change of the pane went into the history and was not taken yet.
+    bool m_paneChangeUntaken = false;
 };
 
 extern CUndoCtrl g_UndoCtrl;

@@ -223,12 +223,60 @@ TEST_F(ElementFormsTest, AFieldIsReadWhenTheOperatorLeavesIt)
     SetRightPaneFactory(nullptr);
 }
 
+// A form's edit changes the label as a canvas edit does: the title marks it
+// and Exit asks to save it, whether the operator left the field or went on
+// to another element; showing a form, or a label just saved, asks nothing.
+TEST_F(ElementFormsTest, AFormsEditMarksTheLabelChanged)
+{
+    CSignData document;
+    InstallDesignForms();
+    auto frame = ShowFrame(document, 1000, 700);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    CBox* first = NewBox(CRect(100, 200, 600, 500));
+    CBox* second = NewBox(CRect(700, 200, 900, 500));
+    MessageRecorder messages;
+    const auto exitAsks = [&] {
+        messages.Clear();
+        messages.Answer(IDNO);
+        EXPECT_TRUE(frame->SaveModified());
+        return messages.Messages().size() == 1;
+    };
+
+    ASSERT_TRUE(frame->ShowElementView(first));
+    ASSERT_TRUE(frame->ShowElementView(second));
+    EXPECT_FALSE(exitAsks()) << "showing forms changes nothing";
+    EXPECT_FALSE(frame->isWindowModified());
+
+    auto* x = frame->GetRightPane()->findChild<QLineEdit*>(QStringLiteral("1002"));
+    TypeOver(x, QStringLiteral("75"));
+    QTest::keyClick(x, Qt::Key_Tab);
+    EXPECT_EQ(second->Corner(0).x(), 750);
+    EXPECT_TRUE(frame->isWindowModified());
+    EXPECT_TRUE(exitAsks());
+
+    // Saved: nothing to ask until the next edit, which the pane hands to the
+    // history only when it shows another element.
+    document.SetModifiedFlag(false);
+    ASSERT_TRUE(frame->ShowElementView(first));
+    EXPECT_FALSE(exitAsks());
+    auto* noPrint = frame->GetRightPane()->findChild<QCheckBox*>(QStringLiteral("1133"));
+    ASSERT_NE(noPrint, nullptr);
+    QTest::mouseClick(noPrint, Qt::LeftButton);
+    ASSERT_TRUE(first->IsNoPrint());
+    ASSERT_TRUE(frame->ShowElementView(second));
+    EXPECT_TRUE(exitAsks());
+
+    frame.reset();
+    SetRightPaneFactory(nullptr);
+}
+
 // The box form and the status bar in a session whose locale comes from LANG,
 // as the program meets it: the test runs itself again in a German session.
 TEST_F(ElementFormsTest, FieldsInAGermanSession)
 {
-    EXPECT_TRUE(
-        PassInSession(QStringLiteral("de_DE.UTF-8"), QStringLiteral("ElementFormsSessionLocale.DISABLED_TakeCommaDecimals")));
+    EXPECT_TRUE(PassInSession(
+        QStringLiteral("de_DE.UTF-8"), QStringLiteral("ElementFormsSessionLocale.DISABLED_TakeCommaDecimals")));
 }
 
 namespace
