@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <tiffio.h>
 
 #include <chrono>
@@ -330,7 +331,9 @@ struct ReaderRun {
     double peakMb = 0;
 };
 
-ReaderRun RunReaderAlone(const char* coder, const QString& path)
+// With drained, its output goes through a pipe that this process reads to
+// its end, as the program reads it; else to the null device.
+ReaderRun RunReaderAlone(const char* coder, const QString& path, bool drained = false)
 {
     static QTemporaryDir folder;
     const QByteArray program = QFile::encodeName(TableReaderPath());
@@ -342,10 +345,22 @@ ReaderRun RunReaderAlone(const char* coder, const QString& path)
     char* const envp[] = { const_cast<char*>(temporary.constData()), nullptr };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    int pipeEnds[2] = { -1, -1 };
+    if (drained && pipe2(pipeEnds, O_CLOEXEC) == 0)
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     ReaderRun run;
-    if (posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp) == 0) {
+    const bool started = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp) == 0;
+    if (pipeEnds[1] >= 0) {
+        ::close(pipeEnds[1]);
+        std::vector<char> buffer(1 << 20);
+        while (started && ::read(pipeEnds[0], buffer.data(), buffer.size()) > 0) {
+        }
+        ::close(pipeEnds[0]);
+    }
+    if (started) {
         int status = 0;
         rusage used {};
         if (wait4(pid, &status, 0, &used) == pid) {
@@ -621,7 +636,8 @@ BENCHMARK(LabelOfEmptyLargestGifs)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecon
 // said: the program's read of each (CBitmap::Load, which starts the reader
 // program for TIFF and WebP) against Qt's own reader on the plain file in
 // this process, both in the same iterations. program_cpu_ms is the
-// processor time of this process and of the reader program; each figure is
+// processor time of this process and of the reader program (reader_cpu_ms,
+// its run on the file alone, its output read through a pipe); each figure is
 // the least of the iterations, which a loaded machine inflates least.
 double ProcessorSeconds()
 {
@@ -678,7 +694,13 @@ void ReadRealPicture(benchmark::State& state, const RealPictureRecipe& recipe)
     const QString path = BenchRealPicture(state, recipe);
     if (path.isEmpty())
         return;
+    // The reader program's processor time is its own run's on the file:
+    // confined by bubblewrap it is not counted among this process's children.
+    const char* coder = path.endsWith(QLatin1String(".tif")) ? "TIFF"
+        : path.endsWith(QLatin1String(".webp"))              ? "WEBP"
+                                                             : nullptr;
     LeastTimes program, qt;
+    double readerCpu = coder ? std::numeric_limits<double>::max() : 0;
     int result = 0;
     for (auto _ : state) {
         program.Measure([&] {
@@ -687,8 +709,12 @@ void ReadRealPicture(benchmark::State& state, const RealPictureRecipe& recipe)
             benchmark::DoNotOptimize(bitmap.Image().constBits());
         });
         qt.Measure([&] { benchmark::DoNotOptimize(QtReadsPicture(path).constBits()); });
+        if (coder)
+            readerCpu = std::min(readerCpu, RunReaderAlone(coder, path, true).cpuSeconds);
     }
     state.counters["load_code"] = result;
+    state.counters["reader_cpu_ms"] = readerCpu * 1000;
+    program.cpu += readerCpu;
     ReportTimes(state, program, qt);
 }
 

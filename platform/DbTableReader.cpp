@@ -413,7 +413,12 @@ WaitEnd WaitForReader(QProcess& reader, QByteArray& output, const ReaderLimits& 
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        output += reader.readAllStandardOutput();
+        const QByteArray more = reader.readAllStandardOutput();
+        // The room grows by doubling, in place where it can: a picture's
+        // hundreds of megabytes are not copied again and again as they come.
+        if (output.capacity() - output.size() < more.size())
+            output.reserve(std::max(2 * output.size(), output.size() + more.size()));
+        output += more;
         if (output.size() > limits.outputBytes)
             return WaitEnd::kTooMuch;
         if (reader.state() == QProcess::NotRunning)

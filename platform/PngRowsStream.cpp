@@ -56,7 +56,6 @@ void CPngRowsStream::Restart()
     m_chunk.clear();
     m_chunkStart = 0;
     m_made = 0;
-    m_adler = adler32(0, nullptr, 0);
 }
 
 qint64 CPngRowsStream::Read(qint64 at, char* data, qint64 maxSize)
@@ -106,11 +105,12 @@ bool CPngRowsStream::MakeChunk()
     at += 4;
     if (!Inflate(at, count))
         return false;
-    m_adler = adler32_z(m_adler, at, size_t(count));
     m_made += count;
     at += count;
     if (last) {
-        qToBigEndian<quint32>(quint32(m_adler), at);
+        // The file's stream sums what it inflated so far, which is the rows
+        // and nothing else: the sum of the stream handed on.
+        qToBigEndian<quint32>(quint32(m_inflate.adler), at);
         at += 4;
     }
     qToBigEndian<quint32>(quint32(crc32_z(0, chunk + 4, size_t(4 + dataBytes))), at);

@@ -63,6 +63,5 @@ private:
     QByteArray m_chunk;
     qint64 m_chunkStart = 0;
     qint64 m_made = 0;
-    uLong m_adler = 0;
     bool m_failed = false;
 };

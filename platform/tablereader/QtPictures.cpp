@@ -8,6 +8,9 @@
 #include <array>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/tablereader/PictureBounds.h"
 #include "platform/tablereader/QtPictureHeaders.h"
 
@@ -212,6 +215,10 @@ bool WriteQtPicture(const QString& path, const QByteArray& format, CDbTableStrea
         error = PictureTooLargeError();
         return false;
     }
+    // A pipe of a megabyte, the most a user may ask for, takes the rows with
+    // a sixteenth of the program's wake-ups; where it cannot be had, the
+    // rows go as they would.
+    ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     const bool indexed = read.format() == QImage::Format_Mono || read.format() == QImage::Format_MonoLSB
         || read.format() == QImage::Format_Indexed8;
     return indexed ? WriteIndexedPixels(read, out) : WriteBandedPixels(read, out);
