@@ -1,6 +1,7 @@
 #include "platform/tablereader/TableReaders.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 
@@ -182,7 +183,16 @@ bool WriteBandedPixels(const QImage& image, CDbTableStreamWriter& out)
 bool WriteQtPicture(const QString& path, const QByteArray& format, CDbTableStreamWriter& out, QString& error)
 {
     error = PictureReadError(path);
-    QByteArray bytes = ReadPictureFile(path);
+    // The file mapped, not copied: read into memory first, a photograph's
+    // megabytes cost as much again as decoding them. A file cut short while
+    // it is mapped ends this process, which the program takes as a file
+    // that cannot be read.
+    QFile file;
+    if (OpenRegularFile(path, kMaxPictureFileBytes, file) != FileRead::Read || file.size() <= 0)
+        return false;
+    const uchar* mapped = file.map(0, file.size());
+    QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size())
+                              : ReadPictureFile(path);
     if (bytes.isEmpty())
         return false;
     // What the decoding would cost is known before a pixel is decoded.

@@ -381,9 +381,11 @@ inline QByteArray PngOfByteChunks(const QByteArray& png)
 }
 
 // Qt's own reading of the file, its format told by its content, as an
-// application reads it.
+// application reads it that allows its readers the memory the program
+// allows its own (Qt's default allows half of it).
 inline QImage QtReadsPicture(const QString& path)
 {
+    QImageReader::setAllocationLimit(int(CBitmap::kMaxPixels * 4 / (1024 * 1024)) + 1);
     QImageReader reader(path);
     return reader.read();
 }
