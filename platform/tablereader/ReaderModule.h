@@ -7,8 +7,9 @@
 // The readers whose libraries would take most of the reader program's start
 // are modules of their own beside it, opened only for a file of theirs:
 // FFmpeg's libraries (the AVI reader) and ImageMagick's (the older picture
-// formats) load some two hundred libraries between them, which every other
-// read, of a table, a TIFF or a WebP picture, would load for nothing.
+// formats) bring about a hundred others with them, most of the libraries the
+// reader loaded, which every other read, of a table, a TIFF or a WebP
+// picture, would load for nothing.
 //
 // A module's one entry, of C linkage: the reader of its format (coder: the
 // image library's coder, where the module has several formats).
