@@ -51,8 +51,8 @@ qint64 ChildrenProcessorMs()
 // The rows of a picture as the stream holds them, taken without a copy: the
 // image holds the stream's bytes for as long as it lives, and a change to
 // its pixels copies them first.
-QImage StreamImage(const QByteArray& stream, const char* rows, int width, int height, qsizetype rowBytes,
-    QImage::Format format)
+QImage StreamImage(
+    const QByteArray& stream, const char* rows, int width, int height, qsizetype rowBytes, QImage::Format format)
 {
     auto* held = new QByteArray(stream);
     QImage image(

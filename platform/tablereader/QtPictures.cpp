@@ -191,8 +191,8 @@ bool WriteQtPicture(const QString& path, const QByteArray& format, CDbTableStrea
     if (OpenRegularFile(path, kMaxPictureFileBytes, file) != FileRead::Read || file.size() <= 0)
         return false;
     const uchar* mapped = file.map(0, file.size());
-    QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size())
-                              : ReadPictureFile(path);
+    QByteArray bytes
+        = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size()) : ReadPictureFile(path);
     if (bytes.isEmpty())
         return false;
     // What the decoding would cost is known before a pixel is decoded.

@@ -13,8 +13,8 @@
 //
 // A module's one entry, of C linkage: the reader of its format (coder: the
 // image library's coder, where the module has several formats).
-using ReaderModuleEntry = bool (*)(
-    const QString& path, const QString& coder, CDbTableStreamWriter& out, QString& error);
+using ReaderModuleEntry
+    = bool (*)(const QString& path, const QString& coder, CDbTableStreamWriter& out, QString& error);
 inline constexpr char kReaderModuleEntry[] = "QuorvaneReaderModuleWrite";
 inline constexpr char kAviModule[] = "quorvane-tables-avi.so";
 inline constexpr char kMagickModule[] = "quorvane-tables-magick.so";

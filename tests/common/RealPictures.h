@@ -131,9 +131,8 @@ inline QString MakeRealPicture(const RealPictureRecipe& recipe, QString& why)
     for (size_t i = 0; i < recipe.runs.size(); ++i) {
         const PictureToolRun& run = recipe.runs[i];
         // Each run but the last writes a file of its own beside the picture.
-        const QString target = i + 1 == recipe.runs.size()
-            ? out
-            : QStringLiteral("%1.%2.%3").arg(out).arg(i).arg(run.extension);
+        const QString target
+            = i + 1 == recipe.runs.size() ? out : QStringLiteral("%1.%2.%3").arg(out).arg(i).arg(run.extension);
         QStringList arguments;
         for (QString argument : run.arguments) {
             argument.replace(QLatin1String("{out}"), target).replace(QLatin1String("{in}"), in);
@@ -147,8 +146,8 @@ inline QString MakeRealPicture(const RealPictureRecipe& recipe, QString& why)
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QString::fromLatin1(ProgramOf(run.tool).program), arguments);
-        if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit
-            || process.exitCode() != 0 || !QFileInfo(target).isFile()) {
+        if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0
+            || !QFileInfo(target).isFile()) {
             why = QStringLiteral("%1 %2: %3")
                       .arg(QString::fromLatin1(ProgramOf(run.tool).program), arguments.join(QLatin1Char(' ')),
                           QString::fromLocal8Bit(process.readAll()));
@@ -187,16 +186,16 @@ inline QString PictureSize(int width, int height)
 // picture compresses.
 inline QStringList MagickPhoto(int width = kRealSmallWidth, int height = kRealSmallHeight)
 {
-    return { "-size", PictureSize(width / 5, height / 5), "-seed", "7", "plasma:fractal", "-resize", PictureSize(width, height) + "!",
-        "-attenuate", "0.2", "+noise", "Gaussian", "-depth", "8" };
+    return { "-size", PictureSize(width / 5, height / 5), "-seed", "7", "plasma:fractal", "-resize",
+        PictureSize(width, height) + "!", "-attenuate", "0.2", "+noise", "Gaussian", "-depth", "8" };
 }
 
 // The same with its opacity falling from top to bottom.
 inline QStringList MagickTransparentPhoto(int width = kRealSmallWidth, int height = kRealSmallHeight)
 {
     return MagickPhoto(width, height)
-        + QStringList { "(", "-size", PictureSize(width, height), "gradient:white-black", ")", "-alpha", "off", "-compose",
-              "CopyOpacity", "-composite" };
+        + QStringList { "(", "-size", PictureSize(width, height), "gradient:white-black", ")", "-alpha", "off",
+              "-compose", "CopyOpacity", "-composite" };
 }
 
 // Pillow's picture: a Mandelbrot set in red over gradients in green and blue.
@@ -397,7 +396,8 @@ inline QImage PillowReadsPicture(const QString& path)
     const QString png = path + QStringLiteral(".pillow.png");
     if (QProcess::execute(QString::fromLatin1(ProgramOf(PictureTool::kPillow).program),
             { QStringLiteral("-c"),
-                QStringLiteral("import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).convert('RGBA').save(sys.argv[2])"),
+                QStringLiteral(
+                    "import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).convert('RGBA').save(sys.argv[2])"),
                 path, png })
         != 0)
         return QImage();
@@ -442,9 +442,9 @@ inline ::testing::AssertionResult PrintsAsReference(const QImage& program, const
     if (reference.isNull())
         return ::testing::AssertionFailure() << "the reference reader read no picture";
     if (program.size() != reference.size())
-        return ::testing::AssertionFailure() << "the program's picture is " << program.width() << " x "
-                                             << program.height() << ", the reference's " << reference.width()
-                                             << " x " << reference.height();
+        return ::testing::AssertionFailure()
+            << "the program's picture is " << program.width() << " x " << program.height() << ", the reference's "
+            << reference.width() << " x " << reference.height();
     const QImage ours = PrintedGreys(program), theirs = PrintedGreys(reference);
     if (ours.isNull() || theirs.isNull())
         return ::testing::AssertionFailure() << "no memory for the greys";
@@ -466,6 +466,6 @@ inline ::testing::AssertionResult PrintsAsReference(const QImage& program, const
     }
     if (differing == 0)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << differing << " pixels differ by more than " << tolerance
-                                         << ", by up to " << largest << ", the first at " << firstX << ", " << firstY;
+    return ::testing::AssertionFailure() << differing << " pixels differ by more than " << tolerance << ", by up to "
+                                         << largest << ", the first at " << firstX << ", " << firstY;
 }

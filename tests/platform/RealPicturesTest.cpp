@@ -52,14 +52,14 @@ int TiffTag(const QByteArray& tiff, quint16 tag)
         return -1;
     const bool little = tiff.startsWith("II");
     const auto u16 = [&](qsizetype at) {
-        return at + 2 <= tiff.size()
-            ? int(little ? qFromLittleEndian<quint16>(tiff.constData() + at) : qFromBigEndian<quint16>(tiff.constData() + at))
-            : -1;
+        return at + 2 <= tiff.size() ? int(little ? qFromLittleEndian<quint16>(tiff.constData() + at)
+                                                  : qFromBigEndian<quint16>(tiff.constData() + at))
+                                     : -1;
     };
     const auto u32 = [&](qsizetype at) {
-        return at + 4 <= tiff.size()
-            ? qint64(little ? qFromLittleEndian<quint32>(tiff.constData() + at) : qFromBigEndian<quint32>(tiff.constData() + at))
-            : -1;
+        return at + 4 <= tiff.size() ? qint64(little ? qFromLittleEndian<quint32>(tiff.constData() + at)
+                                                     : qFromBigEndian<quint32>(tiff.constData() + at))
+                                     : -1;
     };
     const qint64 directory = u32(4);
     const int entries = u16(directory);
@@ -83,67 +83,77 @@ struct RealPictureRow {
 std::vector<RealPictureRow> Rows()
 {
     const auto bmp = [](int bits, quint32 compression) {
-        return [bits, compression](const QByteArray& b) {
-            return BmpBits(b) == bits && BmpCompression(b) == compression;
-        };
+        return
+            [bits, compression](const QByteArray& b) { return BmpBits(b) == bits && BmpCompression(b) == compression; };
     };
     const auto png = [](int depth, int colourType, bool interlaced = false) {
         return [=](const QByteArray& b) {
             return PngDepth(b) == depth && PngColourType(b) == colourType && PngInterlaced(b) == interlaced;
         };
     };
-    const auto tiff = [](int compression) {
-        return [compression](const QByteArray& b) { return TiffTag(b, 259) == compression; };
-    };
+    const auto tiff
+        = [](int compression) { return [compression](const QByteArray& b) { return TiffTag(b, 259) == compression; }; };
     const QString pillowSaves = QStringLiteral("im.save('{out}')");
     return {
         // Bitmaps: ImageMagick writes every 8-bit bitmap in RLE8.
         { "BmpRle8ByImageMagickLarge",
-            MagickRecipe("rle8-large.bmp", MagickPhoto(kRealLargeWidth, kRealLargeHeight) + QStringList { "-colors", "256", "BMP3:{out}" }),
+            MagickRecipe("rle8-large.bmp",
+                MagickPhoto(kRealLargeWidth, kRealLargeHeight) + QStringList { "-colors", "256", "BMP3:{out}" }),
             bmp(8, 1) },
         { "BmpRle8ByGraphicsMagick",
-            GraphicsMagickRecipe("rle8-gm.bmp", QStringList { "-size", PictureSize(kRealSmallWidth, kRealSmallHeight), "plasma:fractal",
-                                                      "-colors", "200", "{out}" }),
+            GraphicsMagickRecipe("rle8-gm.bmp",
+                QStringList { "-size", PictureSize(kRealSmallWidth, kRealSmallHeight), "plasma:fractal", "-colors",
+                    "200", "{out}" }),
             bmp(8, 1) },
         { "BmpRle4Large",
             { "rle4-large.bmp",
                 { { PictureTool::kGraphicsMagick,
-                    { "convert", "-size", PictureSize(kRealLargeWidth, kRealLargeHeight), "plasma:fractal", "+dither", "-colors",
-                        "16", "BMP3:{out}" } } },
+                    { "convert", "-size", PictureSize(kRealLargeWidth, kRealLargeHeight), "plasma:fractal", "+dither",
+                        "-colors", "16", "BMP3:{out}" } } },
                 Rle4Bitmap },
             bmp(4, 2) },
         { "BmpTopDown",
-            { "top-down.bmp", { { PictureTool::kPillow, PillowPicture() + QStringList { pillowSaves } } }, TopDownBitmap },
+            { "top-down.bmp", { { PictureTool::kPillow, PillowPicture() + QStringList { pillowSaves } } },
+                TopDownBitmap },
             [](const QByteArray& b) { return qint32(BmpLe32(b, 22)) < 0; } },
-        { "Bmp1Bit", MagickRecipe("bits1.bmp", MagickPhoto() + QStringList { "-type", "bilevel", "BMP3:{out}" }), bmp(1, 0) },
+        { "Bmp1Bit", MagickRecipe("bits1.bmp", MagickPhoto() + QStringList { "-type", "bilevel", "BMP3:{out}" }),
+            bmp(1, 0) },
         { "Bmp4Bit",
             GraphicsMagickRecipe("bits4.bmp",
-                { "-size", PictureSize(kRealSmallWidth, kRealSmallHeight), "plasma:fractal", "-colors", "16", "BMP3:{out}" }),
+                { "-size", PictureSize(kRealSmallWidth, kRealSmallHeight), "plasma:fractal", "-colors", "16",
+                    "BMP3:{out}" }),
             bmp(4, 0) },
-        { "Bmp8BitByPillow", PillowRecipe("bits8.bmp", PillowPicture() + QStringList { "im.convert('P').save('{out}')" }),
-            bmp(8, 0) },
+        { "Bmp8BitByPillow",
+            PillowRecipe("bits8.bmp", PillowPicture() + QStringList { "im.convert('P').save('{out}')" }), bmp(8, 0) },
         { "Bmp16BitByFfmpeg", FfmpegRecipe("bits16.bmp", FfmpegPicture() + QStringList { "-pix_fmt", "rgb565" }),
             bmp(16, 3) },
         { "Bmp24Bit", MagickRecipe("bits24.bmp", MagickPhoto() + QStringList { "BMP3:{out}" }), bmp(24, 0) },
-        { "Bmp32BitWithAlpha", MagickRecipe("bits32.bmp", MagickTransparentPhoto() + QStringList { "BMP:{out}" }), bmp(32, 3) },
+        { "Bmp32BitWithAlpha", MagickRecipe("bits32.bmp", MagickTransparentPhoto() + QStringList { "BMP:{out}" }),
+            bmp(32, 3) },
         { "Bmp32BitByFfmpeg", FfmpegRecipe("bits32-ff.bmp", FfmpegPicture() + QStringList { "-pix_fmt", "bgra" }),
             bmp(32, 0) },
 
         // PNG.
-        { "PngGrey", PillowRecipe("grey.png", PillowPicture() + QStringList { "im.convert('L').save('{out}')" }), png(8, 0) },
+        { "PngGrey", PillowRecipe("grey.png", PillowPicture() + QStringList { "im.convert('L').save('{out}')" }),
+            png(8, 0) },
         { "PngBlackAndWhite", MagickRecipe("bilevel.png", MagickPhoto() + QStringList { "-type", "bilevel", "{out}" }),
             png(1, 0) },
         { "PngPalette", PillowRecipe("palette.png", PillowPicture() + QStringList { "im.convert('P').save('{out}')" }),
             png(8, 3) },
-        { "PngPaletteWithTransparency", MagickRecipe("palette-alpha.png", MagickTransparentPhoto() + QStringList { "PNG8:{out}" }),
-            png(8, 3) },
-        { "PngColourLarge", MagickRecipe("colour-large.png", MagickPhoto(kRealLargeWidth, kRealLargeHeight) + QStringList { "PNG24:{out}" }),
+        { "PngPaletteWithTransparency",
+            MagickRecipe("palette-alpha.png", MagickTransparentPhoto() + QStringList { "PNG8:{out}" }), png(8, 3) },
+        { "PngColourLarge",
+            MagickRecipe(
+                "colour-large.png", MagickPhoto(kRealLargeWidth, kRealLargeHeight) + QStringList { "PNG24:{out}" }),
             png(8, 2) },
-        { "PngColourAndAlpha", MagickRecipe("alpha.png", MagickTransparentPhoto() + QStringList { "PNG32:{out}" }), png(8, 6) },
-        { "Png16Bit", MagickRecipe("deep.png", MagickPhoto() + QStringList { "-depth", "16", "PNG48:{out}" }), png(16, 2) },
-        { "Png16BitGreyByFfmpeg", FfmpegRecipe("deep-grey.png", FfmpegPicture() + QStringList { "-pix_fmt", "gray16be" }),
-            png(16, 0) },
-        { "PngInterlaced", MagickRecipe("interlaced.png", MagickPhoto() + QStringList { "-interlace", "PNG", "PNG24:{out}" }),
+        { "PngColourAndAlpha", MagickRecipe("alpha.png", MagickTransparentPhoto() + QStringList { "PNG32:{out}" }),
+            png(8, 6) },
+        { "Png16Bit", MagickRecipe("deep.png", MagickPhoto() + QStringList { "-depth", "16", "PNG48:{out}" }),
+            png(16, 2) },
+        { "Png16BitGreyByFfmpeg",
+            FfmpegRecipe("deep-grey.png", FfmpegPicture() + QStringList { "-pix_fmt", "gray16be" }), png(16, 0) },
+        { "PngInterlaced",
+            MagickRecipe("interlaced.png", MagickPhoto() + QStringList { "-interlace", "PNG", "PNG24:{out}" }),
             png(8, 2, true) },
         { "PngInByteChunks",
             { "byte-chunks.png", { { PictureTool::kPillow, PillowPicture(2000, 2000) + QStringList { pillowSaves } } },
@@ -156,10 +166,12 @@ std::vector<RealPictureRow> Rows()
 
         // JPEG.
         { "JpegBaselineLarge",
-            MagickRecipe("baseline-large.jpg", MagickPhoto(kRealLargeWidth, kRealLargeHeight) + QStringList { "-quality", "90", "{out}" }),
+            MagickRecipe("baseline-large.jpg",
+                MagickPhoto(kRealLargeWidth, kRealLargeHeight) + QStringList { "-quality", "90", "{out}" }),
             [](const QByteArray& b) { return !JpegProgressive(b) && JpegComponents(b) == 3; } },
         { "JpegProgressive",
-            MagickRecipe("progressive.jpg", MagickPhoto() + QStringList { "-interlace", "Plane", "{out}" }), JpegProgressive },
+            MagickRecipe("progressive.jpg", MagickPhoto() + QStringList { "-interlace", "Plane", "{out}" }),
+            JpegProgressive },
         { "JpegProgressiveByPillow",
             PillowRecipe("progressive-pil.jpg", PillowPicture() + QStringList { "im.save('{out}', progressive=True)" }),
             JpegProgressive },
@@ -167,33 +179,46 @@ std::vector<RealPictureRow> Rows()
             [](const QByteArray& b) { return JpegComponents(b) == 1; } },
         { "JpegCmyk", MagickRecipe("cmyk.jpg", MagickPhoto() + QStringList { "-colorspace", "CMYK", "{out}" }),
             [](const QByteArray& b) { return JpegComponents(b) == 4; } },
-        { "JpegByFfmpeg", FfmpegRecipe("ffmpeg.jpg", FfmpegPicture()), [](const QByteArray& b) { return JpegComponents(b) == 3; } },
+        { "JpegByFfmpeg", FfmpegRecipe("ffmpeg.jpg", FfmpegPicture()),
+            [](const QByteArray& b) { return JpegComponents(b) == 3; } },
 
         // GIF: the first frame of each.
         { "Gif", MagickRecipe("photo.gif", MagickPhoto() + QStringList { "{out}" }) },
-        { "GifInterlaced", MagickRecipe("interlaced.gif", MagickPhoto() + QStringList { "-interlace", "GIF", "{out}" }) },
+        { "GifInterlaced",
+            MagickRecipe("interlaced.gif", MagickPhoto() + QStringList { "-interlace", "GIF", "{out}" }) },
         { "GifByGraphicsMagick",
-            GraphicsMagickRecipe("gm.gif", { "-size", PictureSize(kRealSmallWidth, kRealSmallHeight), "plasma:fractal", "{out}" }) },
+            GraphicsMagickRecipe(
+                "gm.gif", { "-size", PictureSize(kRealSmallWidth, kRealSmallHeight), "plasma:fractal", "{out}" }) },
         { "GifByPillow", PillowRecipe("pil.gif", PillowPicture() + QStringList { pillowSaves }) },
         { "GifByFfmpeg", FfmpegRecipe("ffmpeg.gif", FfmpegPicture()) },
 
         // Icons and a cursor: their first entry.
-        { "IcoOfBitmaps", MagickRecipe("bitmaps.ico", MagickPhoto() + QStringList { "-define", "icon:auto-resize=48,32,16", "{out}" }) },
-        { "IcoOfAPng", PillowRecipe("png.ico", PillowPicture(256, 256) + QStringList { "im.save('{out}', sizes=[(256, 256)])" }) },
+        { "IcoOfBitmaps",
+            MagickRecipe(
+                "bitmaps.ico", MagickPhoto() + QStringList { "-define", "icon:auto-resize=48,32,16", "{out}" }) },
+        { "IcoOfAPng",
+            PillowRecipe("png.ico", PillowPicture(256, 256) + QStringList { "im.save('{out}', sizes=[(256, 256)])" }) },
         { "IcoByFfmpeg", FfmpegRecipe("ffmpeg.ico", FfmpegPicture(64, 64)) },
         { "Cur", MagickRecipe("cursor.cur", MagickPhoto(32, 32) + QStringList { "CUR:{out}" }) },
 
         // TIFF, in each compression that is read, through the reader program.
         { "TiffUncompressed", TiffcpRecipe("none.tif", MagickPhoto(), { "-c", "none" }), tiff(1) },
-        { "TiffLzwLarge", TiffcpRecipe("lzw-large.tif", MagickPhoto(kRealLargeWidth, kRealLargeHeight), { "-c", "lzw:2" }), tiff(5) },
+        { "TiffLzwLarge",
+            TiffcpRecipe("lzw-large.tif", MagickPhoto(kRealLargeWidth, kRealLargeHeight), { "-c", "lzw:2" }), tiff(5) },
         { "TiffDeflate", TiffcpRecipe("deflate.tif", MagickPhoto(), { "-c", "zip" }), tiff(8) },
         { "TiffPackBits", TiffcpRecipe("packbits.tif", MagickPhoto(), { "-c", "packbits" }), tiff(32773) },
         { "TiffJpeg", TiffcpRecipe("jpeg.tif", MagickPhoto(), { "-c", "jpeg", "-r", "16" }), tiff(7) },
         { "TiffZstd", TiffcpRecipe("zstd.tif", MagickPhoto(), { "-c", "zstd" }), tiff(50000) },
-        { "TiffFaxGroup3", TiffcpRecipe("g3.tif", MagickPhoto() + QStringList { "-type", "bilevel", "-depth", "1" }, { "-c", "g3" }), tiff(3) },
-        { "TiffFaxGroup4", TiffcpRecipe("g4.tif", MagickPhoto() + QStringList { "-type", "bilevel", "-depth", "1" }, { "-c", "g4" }), tiff(4) },
+        { "TiffFaxGroup3",
+            TiffcpRecipe("g3.tif", MagickPhoto() + QStringList { "-type", "bilevel", "-depth", "1" }, { "-c", "g3" }),
+            tiff(3) },
+        { "TiffFaxGroup4",
+            TiffcpRecipe("g4.tif", MagickPhoto() + QStringList { "-type", "bilevel", "-depth", "1" }, { "-c", "g4" }),
+            tiff(4) },
         { "TiffGreyInTiles",
-            TiffcpRecipe("grey-tiles.tif", MagickPhoto() + QStringList { "-colorspace", "Gray" }, { "-c", "lzw", "-t" }), tiff(5) },
+            TiffcpRecipe(
+                "grey-tiles.tif", MagickPhoto() + QStringList { "-colorspace", "Gray" }, { "-c", "lzw", "-t" }),
+            tiff(5) },
         { "TiffWithAlpha", TiffcpRecipe("alpha.tif", MagickTransparentPhoto(), { "-c", "zip" }), tiff(8), 1 },
 
         // WebP, through the reader program.

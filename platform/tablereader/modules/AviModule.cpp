@@ -2,7 +2,8 @@
 #include "platform/tablereader/ReaderModule.h"
 #include "platform/tablereader/TableReaders.h"
 
-extern "C" bool QuorvaneReaderModuleWrite(const QString& path, const QString&, CDbTableStreamWriter& out, QString& error)
+extern "C" bool QuorvaneReaderModuleWrite(
+    const QString& path, const QString&, CDbTableStreamWriter& out, QString& error)
 {
     return WriteAviPicture(path, out, error);
 }
