@@ -14,9 +14,12 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <tiffio.h>
 
+#include <chrono>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "model/ElementList.h"
@@ -30,6 +33,7 @@
 #include "tests/common/PictureLabel.h"
 #include "tests/common/PngChunk.h"
 #include "tests/common/PngPastRows.h"
+#include "tests/common/RealPictures.h"
 #include "tests/common/WebpFile.h"
 
 namespace
@@ -327,7 +331,9 @@ struct ReaderRun {
     double peakMb = 0;
 };
 
-ReaderRun RunReaderAlone(const char* coder, const QString& path)
+// With drained, its output goes through a pipe that this process reads to
+// its end, as the program reads it; else to the null device.
+ReaderRun RunReaderAlone(const char* coder, const QString& path, bool drained = false)
 {
     static QTemporaryDir folder;
     const QByteArray program = QFile::encodeName(TableReaderPath());
@@ -339,10 +345,22 @@ ReaderRun RunReaderAlone(const char* coder, const QString& path)
     char* const envp[] = { const_cast<char*>(temporary.constData()), nullptr };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    int pipeEnds[2] = { -1, -1 };
+    if (drained && pipe2(pipeEnds, O_CLOEXEC) == 0)
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     ReaderRun run;
-    if (posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp) == 0) {
+    const bool started = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp) == 0;
+    if (pipeEnds[1] >= 0) {
+        ::close(pipeEnds[1]);
+        std::vector<char> buffer(1 << 20);
+        while (started && ::read(pipeEnds[0], buffer.data(), buffer.size()) > 0) {
+        }
+        ::close(pipeEnds[0]);
+    }
+    if (started) {
         int status = 0;
         rusage used {};
         if (wait4(pid, &status, 0, &used) == pid) {
@@ -612,4 +630,198 @@ void LabelOfEmptyLargestGifs(benchmark::State& state)
             BenchFiles(QStringLiteral("empty%1.gif"), EmptyGif(8000, 8000), count)));
 }
 BENCHMARK(LabelOfEmptyLargestGifs)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Real pictures by format and encoding, as other programs write them
+// (tests/common/RealPictures.h), at a photograph's size where nothing else is
+// said: the program's read of each (CBitmap::Load, which starts the reader
+// program for TIFF and WebP) against Qt's own reader on the plain file in
+// this process, both in the same iterations. program_cpu_ms is the
+// processor time of this process and of the reader program (reader_cpu_ms,
+// its run on the file alone, its output read through a pipe); each figure is
+// the least of the iterations, which a loaded machine inflates least.
+double ProcessorSeconds()
+{
+    rusage self {}, children {};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) + seconds(children.ru_stime);
+}
+
+double WallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The least processor and wall time of the reads of one side.
+struct LeastTimes {
+    double cpu = std::numeric_limits<double>::max();
+    double wall = std::numeric_limits<double>::max();
+    template <typename Read>
+    void Measure(Read read)
+    {
+        const double cpuBefore = ProcessorSeconds(), wallBefore = WallSeconds();
+        read();
+        cpu = std::min(cpu, ProcessorSeconds() - cpuBefore);
+        wall = std::min(wall, WallSeconds() - wallBefore);
+    }
+};
+
+QString BenchRealPicture(benchmark::State& state, const RealPictureRecipe& recipe)
+{
+    if (const QString missing = MissingPictureTool(recipe); !missing.isEmpty()) {
+        state.SkipWithError(("needs Debian's " + missing).toStdString().c_str());
+        return QString();
+    }
+    QString why;
+    const QString path = MakeRealPicture(recipe, why);
+    if (path.isEmpty())
+        state.SkipWithError(why.toStdString().c_str());
+    return path;
+}
+
+void ReportTimes(benchmark::State& state, const LeastTimes& program, const LeastTimes& qt)
+{
+    state.counters["program_cpu_ms"] = program.cpu * 1000;
+    state.counters["program_wall_ms"] = program.wall * 1000;
+    state.counters["qt_cpu_ms"] = qt.cpu * 1000;
+    state.counters["qt_wall_ms"] = qt.wall * 1000;
+    state.counters["cpu_ratio"] = qt.cpu > 0 ? program.cpu / qt.cpu : 0;
+}
+
+void ReadRealPicture(benchmark::State& state, const RealPictureRecipe& recipe)
+{
+    const QString path = BenchRealPicture(state, recipe);
+    if (path.isEmpty())
+        return;
+    // The reader program's processor time is its own run's on the file:
+    // confined by bubblewrap it is not counted among this process's children.
+    const char* coder = path.endsWith(QLatin1String(".tif")) ? "TIFF"
+        : path.endsWith(QLatin1String(".webp"))              ? "WEBP"
+                                                             : nullptr;
+    LeastTimes program, qt;
+    double readerCpu = coder ? std::numeric_limits<double>::max() : 0;
+    int result = 0;
+    for (auto _ : state) {
+        program.Measure([&] {
+            CBitmap bitmap;
+            result = bitmap.Load(path);
+            benchmark::DoNotOptimize(bitmap.Image().constBits());
+        });
+        qt.Measure([&] { benchmark::DoNotOptimize(QtReadsPicture(path).constBits()); });
+        if (coder)
+            readerCpu = std::min(readerCpu, RunReaderAlone(coder, path, true).cpuSeconds);
+    }
+    state.counters["load_code"] = result;
+    state.counters["reader_cpu_ms"] = readerCpu * 1000;
+    program.cpu += readerCpu;
+    ReportTimes(state, program, qt);
+}
+
+// A label's thumbnail (333 x 222, as the designer writes it) in a Pillow PNG
+// whose image data comes a byte to a chunk, read as the label browser reads
+// it, against Qt's read of the file.
+void ReadThumbnailInByteChunks(benchmark::State& state)
+{
+    const RealPictureRecipe recipe { "chunks.cmp",
+        { { PictureTool::kPillow,
+            PillowPicture(kLargestThumbnailSide, kLargestThumbnailSide * 2 / 3)
+                + QStringList { "im.save('{out}', 'PNG')" } } },
+        PngOfByteChunks };
+    const QString path = BenchRealPicture(state, recipe);
+    if (path.isEmpty())
+        return;
+    // The label beside it is written after it: the thumbnail is not stale.
+    const QString label = RealPicturesFolder() + QStringLiteral("/chunks.labz");
+    QFile labelFile(label);
+    if (!labelFile.open(QIODevice::WriteOnly) || labelFile.write("label") != 5) {
+        state.SkipWithError("the label could not be written");
+        return;
+    }
+    LeastTimes program, qt;
+    int result = 0;
+    for (auto _ : state) {
+        program.Measure([&] {
+            CBitmap picture;
+            result = int(ReadLabelThumbnail(label, picture));
+        });
+        qt.Measure([&] { benchmark::DoNotOptimize(QtReadsPicture(path).constBits()); });
+    }
+    state.counters["thumbnail_read"] = result;
+    ReportTimes(state, program, qt);
+}
+BENCHMARK(ReadThumbnailInByteChunks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+struct RealBenchRow {
+    const char* id;
+    RealPictureRecipe recipe;
+};
+
+std::vector<RealBenchRow> RealBenchRows()
+{
+    constexpr int w = kRealLargeWidth, h = kRealLargeHeight;
+    const QString pillowSaves = QStringLiteral("im.save('{out}')");
+    return {
+        { "BmpRle8ByImageMagick/640x480",
+            MagickRecipe("b-rle8-640.bmp", MagickPhoto(640, 480) + QStringList { "-colors", "256", "BMP3:{out}" }) },
+        { "BmpRle8ByImageMagick/1920x1080",
+            MagickRecipe("b-rle8-1920.bmp", MagickPhoto(1920, 1080) + QStringList { "-colors", "256", "BMP3:{out}" }) },
+        { "BmpRle8ByImageMagick/3000x2000",
+            MagickRecipe("b-rle8.bmp", MagickPhoto(w, h) + QStringList { "-colors", "256", "BMP3:{out}" }) },
+        { "BmpRle4/3000x2000",
+            { "b-rle4.bmp",
+                { { PictureTool::kGraphicsMagick,
+                    { "convert", "-size", PictureSize(w, h), "plasma:fractal", "+dither", "-colors", "16",
+                        "BMP3:{out}" } } },
+                Rle4Bitmap } },
+        { "Bmp8Bit/3000x2000", PillowRecipe("b-8.bmp", PillowPicture(w, h) + QStringList { "im.convert('P').save('{out}')" }) },
+        { "Bmp24Bit/3000x2000", MagickRecipe("b-24.bmp", MagickPhoto(w, h) + QStringList { "BMP3:{out}" }) },
+        { "Bmp32BitWithAlpha/3000x2000", MagickRecipe("b-32.bmp", MagickTransparentPhoto(w, h) + QStringList { "BMP:{out}" }) },
+        { "PngGrey/3000x2000", PillowRecipe("b-grey.png", PillowPicture(w, h) + QStringList { "im.convert('L').save('{out}')" }) },
+        { "PngPalette/3000x2000", PillowRecipe("b-palette.png", PillowPicture(w, h) + QStringList { "im.convert('P').save('{out}')" }) },
+        { "PngColour/3000x2000", MagickRecipe("b-colour.png", MagickPhoto(w, h) + QStringList { "PNG24:{out}" }) },
+        { "PngColourAndAlpha/3000x2000", MagickRecipe("b-alpha.png", MagickTransparentPhoto(w, h) + QStringList { "PNG32:{out}" }) },
+        { "Png16Bit/3000x2000", MagickRecipe("b-deep.png", MagickPhoto(w, h) + QStringList { "-depth", "16", "PNG48:{out}" }) },
+        { "PngInterlaced/3000x2000",
+            MagickRecipe("b-interlaced.png", MagickPhoto(w, h) + QStringList { "-interlace", "PNG", "PNG24:{out}" }) },
+        { "PngInByteChunks/2000x2000",
+            { "b-chunks.png", { { PictureTool::kPillow, PillowPicture(2000, 2000) + QStringList { pillowSaves } } },
+                PngOfByteChunks } },
+        { "PngColour/8000x8000", MagickRecipe("b-colour-8000.png", MagickPhoto(8000, 8000) + QStringList { "PNG24:{out}" }) },
+        { "JpegBaseline/3000x2000", MagickRecipe("b-baseline.jpg", MagickPhoto(w, h) + QStringList { "-quality", "90", "{out}" }) },
+        { "JpegProgressive/3000x2000",
+            MagickRecipe("b-progressive.jpg", MagickPhoto(w, h) + QStringList { "-interlace", "Plane", "{out}" }) },
+        { "JpegGrey/3000x2000", PillowRecipe("b-grey.jpg", PillowPicture(w, h) + QStringList { "im.convert('L').save('{out}')" }) },
+        { "JpegCmyk/3000x2000", MagickRecipe("b-cmyk.jpg", MagickPhoto(w, h) + QStringList { "-colorspace", "CMYK", "{out}" }) },
+        { "Gif/3000x2000", MagickRecipe("b-photo.gif", MagickPhoto(w, h) + QStringList { "{out}" }) },
+        { "IcoOfAPng/256x256",
+            PillowRecipe("b-png.ico", PillowPicture(256, 256) + QStringList { "im.save('{out}', sizes=[(256, 256)])" }) },
+        { "IcoOfBitmaps/48x48",
+            MagickRecipe("b-bitmaps.ico", MagickPhoto() + QStringList { "-define", "icon:auto-resize=48,32,16", "{out}" }) },
+        { "TiffUncompressed/3000x2000", TiffcpRecipe("b-none.tif", MagickPhoto(w, h), { "-c", "none" }) },
+        { "TiffLzw/3000x2000", TiffcpRecipe("b-lzw.tif", MagickPhoto(w, h), { "-c", "lzw:2" }) },
+        { "TiffDeflate/3000x2000", TiffcpRecipe("b-deflate.tif", MagickPhoto(w, h), { "-c", "zip" }) },
+        { "TiffPackBits/3000x2000", TiffcpRecipe("b-packbits.tif", MagickPhoto(w, h), { "-c", "packbits" }) },
+        { "TiffJpeg/3000x2000", TiffcpRecipe("b-jpeg.tif", MagickPhoto(w, h), { "-c", "jpeg", "-r", "16" }) },
+        { "TiffZstd/3000x2000", TiffcpRecipe("b-zstd.tif", MagickPhoto(w, h), { "-c", "zstd" }) },
+        { "TiffFaxGroup4/3000x2000",
+            TiffcpRecipe("b-g4.tif", MagickPhoto(w, h) + QStringList { "-type", "bilevel", "-depth", "1" }, { "-c", "g4" }) },
+        { "TiffUncompressed/397x283", TiffcpRecipe("b-none-small.tif", MagickPhoto(), { "-c", "none" }) },
+        { "WebpLossy/3000x2000", CwebpRecipe("b-lossy.webp", MagickPhoto(w, h), {}) },
+        { "WebpLossless/3000x2000", CwebpRecipe("b-lossless.webp", MagickPhoto(w, h), { "-lossless" }) },
+        { "WebpLossyWithAlpha/3000x2000", CwebpRecipe("b-lossy-alpha.webp", MagickTransparentPhoto(w, h), {}) },
+        { "WebpLossy/8000x8000", CwebpRecipe("b-lossy-8000.webp", MagickPhoto(8000, 8000), {}) },
+        { "WebpLossy/397x283", CwebpRecipe("b-lossy-small.webp", MagickPhoto(), {}) },
+    };
+}
+
+[[maybe_unused]] const bool g_realPicturesRegistered = [] {
+    for (RealBenchRow& row : RealBenchRows())
+        benchmark::RegisterBenchmark((std::string("RealPicture/") + row.id).c_str(),
+            [recipe = std::move(row.recipe)](benchmark::State& state) { ReadRealPicture(state, recipe); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
+    return true;
+}();
 }

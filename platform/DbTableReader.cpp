@@ -20,6 +20,7 @@
 
 #include <csignal>
 #include <ctime>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -391,6 +392,27 @@ bool ContainerWorks(const QString& program)
     return works;
 }
 
+// The pages of the next stretch of the room past the bytes, made at one go
+// where the system can, once the bytes come within a megabyte of those made
+// before (made: how far they reach). A picture's hundreds of megabytes would
+// otherwise take a fault for each page as they are copied in, which on a
+// virtual machine costs more than the copy; a stretch at a time, the room
+// the doubling leaves unused is never made.
+void Prefault(QByteArray& bytes, qsizetype& made)
+{
+    constexpr qsizetype kAhead = 1 << 20, kStretch = 16 << 20;
+    constexpr quintptr kPage = 4096;
+    if (bytes.size() + kAhead < made)
+        return;
+    const qsizetype from = std::max(made, bytes.size());
+    const qsizetype to = std::min(bytes.capacity(), bytes.size() + kStretch);
+    const auto start = (quintptr(bytes.data() + from) + kPage - 1) & ~(kPage - 1);
+    const auto end = quintptr(bytes.data() + to) & ~(kPage - 1);
+    if (end > start)
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+    made = std::max(made, to);
+}
+
 enum class WaitEnd { kFinished, kTooMuch, kTooLong, kCancelled };
 
 // Waits for the reader while its output comes. Where the window's event
@@ -412,8 +434,15 @@ WaitEnd WaitForReader(QProcess& reader, QByteArray& output, const ReaderLimits& 
     }
     QElapsedTimer clock;
     clock.start();
+    qsizetype made = 0;
     for (;;) {
-        output += reader.readAllStandardOutput();
+        const QByteArray more = reader.readAllStandardOutput();
+        // The room grows by doubling, in place where it can: a picture's
+        // hundreds of megabytes are not copied again and again as they come.
+        if (output.capacity() - output.size() < more.size())
+            output.reserve(std::max(2 * output.size(), output.size() + more.size()));
+        Prefault(output, made);
+        output += more;
         if (output.size() > limits.outputBytes)
             return WaitEnd::kTooMuch;
         if (reader.state() == QProcess::NotRunning)

@@ -163,6 +163,10 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 QByteArray ReadAtMost(QIODevice& device, qint64 limit)
 {
     QByteArray data;
+    // A file's room is taken once, at its size: grown a piece at a time, a
+    // picture of many megabytes would be copied again and again.
+    if (!device.isSequential())
+        data.reserve(qMin(device.size() - device.pos(), limit) + 1);
     char piece[64 * 1024];
     while (data.size() <= limit) {
         const qint64 n = device.read(piece, qMin<qint64>(sizeof piece, limit + 1 - data.size()));

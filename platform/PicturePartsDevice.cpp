@@ -15,25 +15,49 @@ CPicturePartsDevice::CPicturePartsDevice(QIODevice& file, const PictureLayout& l
         m_size += PicturePartSize(part);
     }
     m_rows.resize(m_parts.size());
-    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    open(QIODevice::ReadOnly);
 }
 
 CPicturePartsDevice::~CPicturePartsDevice() = default;
 
+// The steady clock is read without a call into the system; over is asked on
+// the first read and then once kOverEvery has passed since it was last asked.
+bool CPicturePartsDevice::Over()
+{
+    if (m_ended)
+        return true;
+    if (!m_over)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_asked && now < m_nextAsk)
+        return false;
+    m_asked = true;
+    m_nextAsk = now + kOverEvery;
+    m_ended = m_over();
+    return m_ended;
+}
+
 qint64 CPicturePartsDevice::readData(char* data, qint64 maxSize)
 {
-    if (m_over && m_over())
+    // Qt calls with nothing to read once its buffer runs dry: no read, no bound.
+    if (maxSize <= 0)
+        return 0;
+    if (Over())
         return -1;
     const qint64 at = pos();
-    if (at >= m_size || maxSize <= 0)
+    if (at >= m_size)
         return 0;
     const size_t index = size_t(std::upper_bound(m_starts.begin(), m_starts.end(), at) - m_starts.begin()) - 1;
     const PicturePart& part = m_parts[index];
     const qint64 within = at - m_starts[index];
     const qint64 length = std::min(maxSize, PicturePartSize(part) - within);
     switch (part.kind) {
-    case PicturePart::Kind::kFile:
-        return m_file.seek(part.offset + within) ? m_file.read(data, length) : -1;
+    case PicturePart::Kind::kFile: {
+        const qint64 offset = part.offset + within;
+        if (m_file.pos() != offset && !m_file.seek(offset))
+            return -1;
+        return m_file.read(data, length);
+    }
     case PicturePart::Kind::kOwn:
         std::memcpy(data, part.own.constData() + within, size_t(length));
         return length;

@@ -48,10 +48,29 @@ qint64 ChildrenProcessorMs()
         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
 }
 
+// The rows of a picture as the stream holds them, taken without a copy: the
+// image holds the stream's bytes for as long as it lives, and a change to
+// its pixels copies them first.
+QImage StreamImage(
+    const QByteArray& stream, const char* rows, int width, int height, qsizetype rowBytes, QImage::Format format)
+{
+    auto* held = new QByteArray(stream);
+    QImage image(
+        reinterpret_cast<const uchar*>(rows), width, height, rowBytes, format,
+        [](void* bytes) { delete static_cast<QByteArray*>(bytes); }, held);
+    if (image.isNull())
+        delete held;
+    return image;
+}
+
 // The picture the reader program hands back, taken into an image.
 class CPictureTaker : public CDbTableStreamHandler
 {
 public:
+    explicit CPictureTaker(const QByteArray& stream)
+        : m_stream(stream)
+    {
+    }
     bool Table(const QString&, const QList<DbColumn>&, const QStringList&) override { return false; }
     bool Row(const QList<QVariant>&) override { return false; }
     bool Sheet(const QString&) override { return false; }
@@ -60,30 +79,31 @@ public:
     {
         if (!m_image.isNull())
             return false;
-        QImage image(width, height, QImage::Format_RGB888);
-        if (image.isNull())
-            return false;
-        for (int y = 0; y < height; ++y)
-            std::memcpy(image.scanLine(y), rgb + qsizetype(y) * width * 3, size_t(width) * 3);
-        m_image = image;
-        return true;
+        m_image = StreamImage(m_stream, rgb, width, height, qsizetype(width) * 3, QImage::Format_RGB888);
+        return !m_image.isNull();
     }
     bool GreyPicture(int width, int height, int bits, const char* pixels) override
     {
         if (!m_image.isNull())
             return false;
-        QImage image(width, height, bits == 1 ? QImage::Format_Mono : QImage::Format_Grayscale8);
+        if (bits == 8) {
+            m_image = StreamImage(m_stream, pixels, width, height, width, QImage::Format_Grayscale8);
+            return !m_image.isNull();
+        }
+        QImage image(width, height, QImage::Format_Mono);
         if (image.isNull())
             return false;
-        if (bits == 1)
-            image.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
-        const qsizetype rowBytes = bits == 1 ? (qsizetype(width) + 7) / 8 : width;
+        image.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
+        const qsizetype rowBytes = (qsizetype(width) + 7) / 8;
         for (int y = 0; y < height; ++y)
             std::memcpy(image.scanLine(y), pixels + qsizetype(y) * rowBytes, size_t(rowBytes));
         m_image = image;
         return true;
     }
     QImage m_image;
+
+private:
+    const QByteArray& m_stream;
 };
 } // namespace
 
@@ -207,7 +227,10 @@ int ReadPictureThroughReader(const QString& localPath, const QString& coder, QIm
         }
         return CBitmap::kLoadBadFormat;
     }
-    CPictureTaker taker;
+    // The picture's rows stay where the stream holds them; what the stream
+    // holds beyond its bytes goes.
+    output.squeeze();
+    CPictureTaker taker(output);
     if (!HandTableStream(output, taker, readError, error) || taker.m_image.isNull())
         return error.description == PictureTooLargeError() ? CBitmap::kLoadTooLarge : CBitmap::kLoadBadFormat;
     image = taker.m_image;

@@ -11,6 +11,7 @@ namespace
 // Stored blocks hold at most this many bytes; each goes in a chunk of its own.
 constexpr qint64 kBlockBytes = 65535;
 constexpr qint64 kInputBytes = 64 * 1024;
+constexpr qint64 kWindowBytes = 64 * 1024;
 // A chunk's length, type and check sum; a stored block's header; the
 // stream's header and its Adler-32 sum.
 constexpr qint64 kChunkFrame = 12;
@@ -51,10 +52,10 @@ void CPngRowsStream::Restart()
     m_fileAt = m_runStart;
     m_dataLeft = 0;
     m_inData = false;
+    m_inputEnded = false;
     m_chunk.clear();
     m_chunkStart = 0;
     m_made = 0;
-    m_adler = adler32(0, nullptr, 0);
 }
 
 qint64 CPngRowsStream::Read(qint64 at, char* data, qint64 maxSize)
@@ -104,11 +105,12 @@ bool CPngRowsStream::MakeChunk()
     at += 4;
     if (!Inflate(at, count))
         return false;
-    m_adler = adler32_z(m_adler, at, size_t(count));
     m_made += count;
     at += count;
     if (last) {
-        qToBigEndian<quint32>(quint32(m_adler), at);
+        // The file's stream sums what it inflated so far, which is the rows
+        // and nothing else: the sum of the stream handed on.
+        qToBigEndian<quint32>(quint32(m_inflate.adler), at);
         at += 4;
     }
     qToBigEndian<quint32>(quint32(crc32_z(0, chunk + 4, size_t(4 + dataBytes))), at);
@@ -132,39 +134,52 @@ bool CPngRowsStream::Inflate(uchar* out, qint64 count)
     return true;
 }
 
-// The next bytes of image data of the run, into the input; false where there
-// are none, a read fails, or a chunk read whole fails its check sum.
+// The image data of the run's next chunks, as much as the input holds, into
+// the input; false where there is none: the run ends, a read fails, or a
+// chunk read whole fails its check sum. The data of a chunk that fails goes
+// no further than the part read before it.
 bool CPngRowsStream::TakeInput()
 {
-    while (!m_inData || m_dataLeft == 0) {
-        if (m_inData && !CheckSum())
-            return false;
-        uchar head[8];
-        if (m_fileAt + 8 > m_runEnd || !m_file.seek(m_fileAt) || m_file.read(reinterpret_cast<char*>(head), 8) != 8)
-            return false;
-        const qint64 length = qFromBigEndian<quint32>(head);
-        m_fileAt += 8;
-        if (std::memcmp(head + 4, "IDAT", 4) != 0) {
-            m_fileAt += length + 4;
-            continue;
+    m_input.resize(kInputBytes);
+    auto* input = reinterpret_cast<uchar*>(m_input.data());
+    qint64 filled = 0;
+    while (filled < kInputBytes && !m_inputEnded) {
+        if (!m_inData) {
+            uchar head[8];
+            if (m_fileAt + 8 > m_runEnd || !FileBytes(head, 8)) {
+                m_inputEnded = true;
+                break;
+            }
+            const qint64 length = qFromBigEndian<quint32>(head);
+            m_fileAt += 8;
+            if (std::memcmp(head + 4, "IDAT", 4) != 0) {
+                m_fileAt += length + 4;
+                continue;
+            }
+            m_inData = true;
+            m_dataLeft = length;
+            m_fileCrc = crc32(0, head + 4, 4);
         }
-        m_inData = true;
-        m_dataLeft = length;
-        m_fileCrc = crc32(0, head + 4, 4);
+        const qint64 count = std::min({ kInputBytes - filled, m_dataLeft, m_runEnd - m_fileAt });
+        if (m_dataLeft > 0 && (count <= 0 || !FileBytes(input + filled, count))) {
+            m_inputEnded = true;
+            break;
+        }
+        m_fileCrc = crc32_z(m_fileCrc, input + filled, size_t(count));
+        m_fileAt += count;
+        m_dataLeft -= count;
+        // A chunk read to its end is checked at once, as libpng checks it,
+        // even where its bytes hold the last of the rows.
+        if (m_dataLeft == 0 && !CheckSum()) {
+            m_inputEnded = true;
+            break;
+        }
+        filled += count;
     }
-    const qint64 count = std::min({ kInputBytes, m_dataLeft, m_runEnd - m_fileAt });
-    m_input.resize(count);
-    if (count <= 0 || !m_file.seek(m_fileAt) || m_file.read(m_input.data(), count) != count)
+    if (filled == 0)
         return false;
-    m_fileCrc = crc32_z(m_fileCrc, reinterpret_cast<const uchar*>(m_input.constData()), size_t(count));
-    m_fileAt += count;
-    m_dataLeft -= count;
-    // A chunk read to its end is checked at once, as libpng checks it, even
-    // where its bytes hold the last of the rows.
-    if (m_dataLeft == 0 && !CheckSum())
-        return false;
-    m_inflate.next_in = reinterpret_cast<uchar*>(m_input.data());
-    m_inflate.avail_in = uInt(count);
+    m_inflate.next_in = input;
+    m_inflate.avail_in = uInt(filled);
     return true;
 }
 
@@ -172,10 +187,26 @@ bool CPngRowsStream::TakeInput()
 bool CPngRowsStream::CheckSum()
 {
     uchar crc[4];
-    if (m_fileAt + 4 > m_runEnd || !m_file.seek(m_fileAt) || m_file.read(reinterpret_cast<char*>(crc), 4) != 4
-        || qFromBigEndian<quint32>(crc) != quint32(m_fileCrc))
+    if (m_fileAt + 4 > m_runEnd || !FileBytes(crc, 4) || qFromBigEndian<quint32>(crc) != quint32(m_fileCrc))
         return false;
     m_fileAt += 4;
     m_inData = false;
+    return true;
+}
+
+// count bytes of the file from m_fileAt, from the window, which is read
+// again from there where it does not hold them.
+bool CPngRowsStream::FileBytes(uchar* out, qint64 count)
+{
+    if (m_fileAt < m_windowAt || m_fileAt + count > m_windowAt + m_window.size()) {
+        const qint64 length = std::min(std::max(count, kWindowBytes), m_runEnd - m_fileAt);
+        m_window.resize(length);
+        const qint64 read = m_file.seek(m_fileAt) ? m_file.read(m_window.data(), length) : -1;
+        m_window.resize(std::max<qint64>(read, 0));
+        m_windowAt = m_fileAt;
+        if (read < count)
+            return false;
+    }
+    std::memcpy(out, m_window.constData() + (m_fileAt - m_windowAt), size_t(count));
     return true;
 }

@@ -13,7 +13,9 @@ class QIODevice;
 // on as image data chunks of stored blocks, which libpng takes by copying.
 // What the file's stream holds past the rows is never inflated, and a stream
 // that ends before them, is damaged or whose chunk fails its check sum ends
-// the rows there, as libpng ends them.
+// the rows there, as libpng ends them. The file is read a window at a time,
+// and the data of consecutive chunks, however small each is, is inflated as
+// one stretch.
 class CPngRowsStream
 {
 public:
@@ -36,8 +38,12 @@ private:
     bool Inflate(uchar* out, qint64 count);
     bool TakeInput();
     bool CheckSum();
+    bool FileBytes(uchar* out, qint64 count);
 
     QIODevice& m_file;
+    // The file's bytes from m_windowAt, read at one go.
+    QByteArray m_window;
+    qint64 m_windowAt = 0;
     const qint64 m_runStart;
     const qint64 m_runEnd;
     const qint64 m_rows;
@@ -49,11 +55,13 @@ private:
     qint64 m_dataLeft = 0;
     bool m_inData = false;
     uLong m_fileCrc = 0;
+    // No more image data follows the input: the run, or a read, ended, or a
+    // chunk failed its check sum.
+    bool m_inputEnded = false;
     QByteArray m_input;
     // The chunk made last, where it starts in the stream; the rows made.
     QByteArray m_chunk;
     qint64 m_chunkStart = 0;
     qint64 m_made = 0;
-    uLong m_adler = 0;
     bool m_failed = false;
 };

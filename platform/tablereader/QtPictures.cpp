@@ -1,12 +1,16 @@
 #include "platform/tablereader/TableReaders.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 
 #include <algorithm>
 #include <array>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/tablereader/PictureBounds.h"
 #include "platform/tablereader/QtPictureHeaders.h"
@@ -179,7 +183,16 @@ bool WriteBandedPixels(const QImage& image, CDbTableStreamWriter& out)
 bool WriteQtPicture(const QString& path, const QByteArray& format, CDbTableStreamWriter& out, QString& error)
 {
     error = PictureReadError(path);
-    QByteArray bytes = ReadPictureFile(path);
+    // The file mapped, not copied: read into memory first, a photograph's
+    // megabytes cost as much again as decoding them. A file cut short while
+    // it is mapped ends this process, which the program takes as a file
+    // that cannot be read.
+    QFile file;
+    if (OpenRegularFile(path, kMaxPictureFileBytes, file) != FileRead::Read || file.size() <= 0)
+        return false;
+    const uchar* mapped = file.map(0, file.size());
+    QByteArray bytes
+        = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size()) : ReadPictureFile(path);
     if (bytes.isEmpty())
         return false;
     // What the decoding would cost is known before a pixel is decoded.
@@ -212,6 +225,10 @@ bool WriteQtPicture(const QString& path, const QByteArray& format, CDbTableStrea
         error = PictureTooLargeError();
         return false;
     }
+    // A pipe of a megabyte, the most a user may ask for, takes the rows with
+    // a sixteenth of the program's wake-ups; where it cannot be had, the
+    // rows go as they would.
+    ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     const bool indexed = read.format() == QImage::Format_Mono || read.format() == QImage::Format_MonoLSB
         || read.format() == QImage::Format_Indexed8;
     return indexed ? WriteIndexedPixels(read, out) : WriteBandedPixels(read, out);

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/tablereader/Confinement.h"
+#include "platform/tablereader/ReaderModule.h"
 #include "platform/tablereader/TableReaders.h"
 
 namespace
@@ -82,7 +83,7 @@ int main(int argc, char* argv[])
     else if (std::strcmp(argv[1], "picture:EMF") == 0)
         ok = WriteEmfPicture(path, out, error);
     else if (std::strcmp(argv[1], "picture:AVI") == 0)
-        ok = WriteAviPicture(path, out, error);
+        ok = WriteThroughModule(kAviModule, path, QString(), out, error);
     else if (std::strcmp(argv[1], "picture:MSP") == 0)
         ok = WriteMspPicture(path, out, error);
     else if (std::strcmp(argv[1], "picture:FPX") == 0)
@@ -94,7 +95,7 @@ int main(int argc, char* argv[])
     else if (std::strcmp(argv[1], "lotus") == 0)
         ok = WriteLotusSheets(path, out, error);
     else if (std::strncmp(argv[1], "picture:", 8) == 0)
-        ok = WritePicture(path, QString::fromLatin1(argv[1] + 8), out, error);
+        ok = WriteThroughModule(kMagickModule, path, QString::fromLatin1(argv[1] + 8), out, error);
     else
         error = QStringLiteral("Unknown format %1.").arg(QString::fromLocal8Bit(argv[1]));
     if (ok)
