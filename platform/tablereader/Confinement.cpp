@@ -264,12 +264,13 @@ bool OwnFolder(const QByteArray& path)
 // table readers name their table by it, and the dBASE library finds a table
 // by its suffix) in a folder of its own in its temporary folder, where no name
 // the libraries give their files meets it: a link to the open file itself,
-// which opens what was opened whatever lies at its path now; for a regular
-// file that not every user may read, after root was given up (nobody could
-// not open it again through the link), a copy of what was opened, of a file no
-// larger than kMaxCopiedBytes. Without a temporary folder of its own, a
-// reader that gave root up reads the open file by its name in /proc. Empty
-// where the reader reads by the name it was given.
+// which opens in this process (the readers hand no program they start the
+// file's name) what was opened, whatever lies at its path now. A reader that
+// gave root up may open a file again only where every user may: of a regular
+// file that not every user may read it gets a copy of what was opened, of a
+// file no larger than kMaxCopiedBytes. Without a temporary folder of its own,
+// such a reader reads the open file by its name in /proc. Empty where the
+// reader reads by the name it was given.
 QByteArray NameToReadBy(int file, const QByteArray& temporaryFolder, const QByteArray& name, bool gaveUpRoot)
 {
     struct stat entry {
