@@ -23,9 +23,11 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -284,6 +286,9 @@ bool RunReaderProgram(
 namespace
 {
 constexpr char kBubblewrap[] = "/usr/bin/bwrap";
+// Nobody's identity, which the reader program takes where root starts it.
+constexpr uid_t kReaderNobody = 65534;
+constexpr gid_t kReaderNoGroup = 65534;
 // Folders of sockets, other programs' temporary files and the users' own
 // files: none of them is the reader's business, so they are hidden behind
 // empty ones (the file's own folder and the program's come back into view).
@@ -306,21 +311,69 @@ QStringList HiddenFolders()
     return folders;
 }
 
+// The folders above path that bubblewrap makes itself, those beneath a
+// hidden folder, from the top down.
+QStringList FoldersMadeAbove(const QString& path, const QStringList& hidden)
+{
+    QStringList made;
+    for (QString at = QFileInfo(path).path(); at.size() > 1; at = QFileInfo(at).path()) {
+        const auto beneath = [&at](const QString& folder) { return at.startsWith(folder + QLatin1Char('/')); };
+        if (std::any_of(hidden.begin(), hidden.end(), beneath))
+            made.prepend(at);
+    }
+    return made;
+}
+
+// Whether every user may pass each folder from the root down to and into the
+// folder, as the reader sees them: inside the namespaces those beneath a
+// hidden folder are made for every user to pass.
+bool EveryonePasses(const QString& folder, const QStringList& hidden)
+{
+    for (QString at = QDir::cleanPath(QDir(folder).absolutePath());; at = QFileInfo(at).path()) {
+        const auto beneath = [&at](const QString& h) { return at.startsWith(h + QLatin1Char('/')); };
+        struct stat entry {
+        };
+        if (!std::any_of(hidden.begin(), hidden.end(), beneath)
+            && (::stat(QFile::encodeName(at).constData(), &entry) != 0 || (entry.st_mode & S_IXOTH) == 0))
+            return false;
+        if (at.size() <= 1)
+            return true;
+    }
+}
+
 // The namespaces bubblewrap makes around the reader: no network, no other
 // process in sight, the file system read-only but for the run's temporary
 // folder, the given files and folders readable, the other users' folders
-// hidden, and of the system's settings what not every user may read too (as
-// root the reader would read the password hashes and private keys there): a
-// folder behind an empty one, a file behind the null device.
+// hidden. Started by root, the reader gives root up for nobody's identity
+// itself (tablereader/Confinement.h), which a user namespace would keep from
+// it (root would be its only user): it gets none, and of root's capabilities
+// only the two that change its identity; as nobody the kernel refuses it
+// whatever not every user may read, in every folder, and the folders that
+// bubblewrap makes above its temporary folder are made for every user to
+// pass. Started by another user, it keeps that user's identity, and of the
+// system's settings what not every user may read is hidden too (a member of
+// a group would read that group's keys there): a folder behind an empty one,
+// a file behind the null device.
 QStringList ContainerArguments(const QList<QPair<QString, QString>>& readable, const QString& writable)
 {
-    QStringList args { QStringLiteral("--unshare-all"), QStringLiteral("--die-with-parent"),
-        QStringLiteral("--cap-drop"), QStringLiteral("ALL"), QStringLiteral("--ro-bind"), QStringLiteral("/"),
-        QStringLiteral("/"), QStringLiteral("--dev"), QStringLiteral("/dev"), QStringLiteral("--proc"),
-        QStringLiteral("/proc") };
-    for (const QString& folder : HiddenFolders())
+    const bool root = ::geteuid() == 0;
+    QStringList args { QStringLiteral("--die-with-parent") };
+    if (root)
+        args << QStringLiteral("--unshare-ipc") << QStringLiteral("--unshare-pid") << QStringLiteral("--unshare-net")
+             << QStringLiteral("--unshare-uts") << QStringLiteral("--unshare-cgroup-try")
+             << QStringLiteral("--cap-drop") << QStringLiteral("ALL") << QStringLiteral("--cap-add")
+             << QStringLiteral("CAP_SETUID") << QStringLiteral("--cap-add") << QStringLiteral("CAP_SETGID");
+    else
+        args << QStringLiteral("--unshare-all") << QStringLiteral("--cap-drop") << QStringLiteral("ALL");
+    args << QStringLiteral("--ro-bind") << QStringLiteral("/") << QStringLiteral("/") << QStringLiteral("--dev")
+         << QStringLiteral("/dev") << QStringLiteral("--proc") << QStringLiteral("/proc");
+    const QStringList hidden = HiddenFolders();
+    for (const QString& folder : hidden)
         args << QStringLiteral("--tmpfs") << folder;
-    for (const QString& withheld : FindEveryonesFiles(QStringLiteral("/etc")).withheld) {
+    if (root)
+        for (const QString& folder : FoldersMadeAbove(writable, hidden))
+            args << QStringLiteral("--perms") << QStringLiteral("0755") << QStringLiteral("--dir") << folder;
+    for (const QString& withheld : root ? QStringList() : FindEveryonesFiles(QStringLiteral("/etc")).withheld) {
         if (QFileInfo(withheld).isDir())
             args << QStringLiteral("--tmpfs") << withheld;
         else
@@ -328,7 +381,10 @@ QStringList ContainerArguments(const QList<QPair<QString, QString>>& readable, c
     }
     for (const auto& [source, seenAs] : readable)
         args << QStringLiteral("--ro-bind") << source << seenAs;
-    args << QStringLiteral("--bind") << writable << writable << QStringLiteral("--chdir") << writable;
+    // The reader that gives root up enters its folder, nobody's, itself.
+    args << QStringLiteral("--bind") << writable << writable;
+    if (!root)
+        args << QStringLiteral("--chdir") << writable;
     return args;
 }
 
@@ -374,15 +430,15 @@ bool ContainerWorks(const QString& program)
     static const bool works = [&program] {
         if (!QFileInfo(QString::fromLatin1(kBubblewrap)).isExecutable())
             return false;
-        QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/quorvane-reader-XXXXXX"));
-        if (!folder.isValid())
+        const std::unique_ptr<QTemporaryDir> folder = MakeReaderFolder(true);
+        if (!folder)
             return false;
         QProcess probe;
         probe.setProgram(QString::fromLatin1(kBubblewrap));
         const QString programFolder = QFileInfo(program).absolutePath();
         probe.setArguments(
-            ContainerArguments({ { programFolder, programFolder } }, folder.path()) << QStringLiteral("--") << program);
-        probe.setProcessEnvironment(ReaderEnvironment(folder.path()));
+            ContainerArguments({ { programFolder, programFolder } }, folder->path()) << QStringLiteral("--") << program);
+        probe.setProcessEnvironment(ReaderEnvironment(folder->path()));
         probe.setStandardInputFile(QProcess::nullDevice());
         probe.setStandardOutputFile(QProcess::nullDevice());
         probe.setStandardErrorFile(QProcess::nullDevice());
@@ -465,6 +521,22 @@ WaitEnd WaitForReader(QProcess& reader, QByteArray& output, const ReaderLimits& 
 }
 } // namespace
 
+std::unique_ptr<QTemporaryDir> MakeReaderFolder(bool inNamespaces)
+{
+    // Where the reader gives root up it must pass to its folder as nobody: a
+    // temporary folder inside one of root's alone is passed over for /tmp.
+    const bool root = ::geteuid() == 0;
+    const QString temporary = QDir::tempPath();
+    const QString base = root && !EveryonePasses(temporary, inNamespaces ? HiddenFolders() : QStringList())
+        ? QStringLiteral("/tmp")
+        : temporary;
+    auto folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/quorvane-reader-XXXXXX"));
+    if (!folder->isValid()
+        || (root && ::chown(QFile::encodeName(folder->path()).constData(), kReaderNobody, kReaderNoGroup) != 0))
+        return nullptr;
+    return folder;
+}
+
 QStringList ReaderContainerArguments(
     const QString& program, const QString& localPath, const QString& temporaryFolder, QString& readerPath)
 {
@@ -506,17 +578,18 @@ bool RunReaderProgram(const QString& format, const QString& localPath, QByteArra
 
     // The run's temporary folder is made and removed here, so that a reader
     // that is killed leaves nothing behind.
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/quorvane-reader-XXXXXX"));
-    if (!folder.isValid()) {
+    const QString program = TableReaderPath();
+    const bool inNamespaces = ContainerWorks(program);
+    const std::unique_ptr<QTemporaryDir> folder = MakeReaderFolder(inNamespaces);
+    if (!folder) {
         error = { kDbErrFailed,
             QStringLiteral("The reader of this kind of file cannot be started (no temporary folder).") };
         return false;
     }
-    const QString program = TableReaderPath();
     QProcess reader;
-    if (ContainerWorks(program)) {
+    if (inNamespaces) {
         QString path;
-        QStringList args = ReaderContainerArguments(program, localPath, folder.path(), path);
+        QStringList args = ReaderContainerArguments(program, localPath, folder->path(), path);
         args << QStringLiteral("--") << program << format << path;
         reader.setProgram(QString::fromLatin1(kBubblewrap));
         reader.setArguments(args);
@@ -524,8 +597,8 @@ bool RunReaderProgram(const QString& format, const QString& localPath, QByteArra
         reader.setProgram(program);
         reader.setArguments({ format, QFileInfo(localPath).absoluteFilePath() });
     }
-    reader.setWorkingDirectory(folder.path());
-    reader.setProcessEnvironment(ReaderEnvironment(folder.path()));
+    reader.setWorkingDirectory(folder->path());
+    reader.setProcessEnvironment(ReaderEnvironment(folder->path()));
     reader.setStandardInputFile(QProcess::nullDevice());
     reader.setStandardErrorFile(QProcess::nullDevice());
     reader.setChildProcessModifier([memoryLimit, cpuSeconds] {
@@ -546,7 +619,7 @@ bool RunReaderProgram(const QString& format, const QString& localPath, QByteArra
         // A reader whose read used up its processor time leaves its mark:
         // its end alone (a kill, or its library's error) would look like a
         // crash's or a damaged file's.
-        if (!QFileInfo::exists(QDir(folder.path()).filePath(QLatin1String(kReaderOutOfProcessorTime))))
+        if (!QFileInfo::exists(QDir(folder->path()).filePath(QLatin1String(kReaderOutOfProcessorTime))))
             return true;
         if (stop)
             *stop = ReaderStop::kProcessorTime;

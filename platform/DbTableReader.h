@@ -3,6 +3,9 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
 
 #include "platform/DbTableStream.h"
 #include "platform/DbTypes.h"
@@ -124,6 +127,13 @@ private:
 
 // The reader program's path.
 QString TableReaderPath();
+
+// A new folder for one run of the reader program, removed with the object: in
+// the temporary folder; where root starts the reader, which then gives root up
+// for nobody's identity (tablereader/Confinement.h), nobody's, and where every
+// user may pass to it, inside the namespaces or without them. Null where none
+// can be made.
+std::unique_ptr<QTemporaryDir> MakeReaderFolder(bool inNamespaces);
 
 // The bubblewrap arguments, up to its "--", that confine one run of the reader
 // program on the file at localPath: the system read-only, the users' and

@@ -5,15 +5,19 @@
 #include <QLibraryInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/audit.h>
+#include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -40,6 +44,14 @@ constexpr uint64_t kConnectTcp = 1ULL << 1;
 constexpr uint64_t kScopeAbstractSocket = 1ULL << 0;
 constexpr uint64_t kScopeSignal = 1ULL << 1;
 
+// Nobody's identity, Debian's nobody and nogroup: by Debian's policy they own
+// no file, so that a process of theirs opens only what every user may open.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+// The largest file a reader that gave root up copies to read it: the bound of
+// the largest table files, Access's own (a picture is read within 256 MB).
+constexpr off_t kMaxCopiedBytes = off_t(2) << 30;
+
 struct RulesetAttr {
     uint64_t fileAccess;
     uint64_t netAccess;
@@ -63,13 +75,33 @@ uint64_t FileAccess(int version)
     return all;
 }
 
+bool AllowOpened(int ruleset, int fd, uint64_t access)
+{
+    const PathBeneathAttr rule { access, fd };
+    return ::syscall(kAddRule, ruleset, kRulePathBeneath, &rule, 0) == 0;
+}
+
 bool AllowBeneath(int ruleset, const QByteArray& path, uint64_t access)
 {
     const int fd = ::open(path.constData(), O_PATH | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const PathBeneathAttr rule { access, fd };
-    const bool added = ::syscall(kAddRule, ruleset, kRulePathBeneath, &rule, 0) == 0;
+    const bool added = AllowOpened(ruleset, fd, access);
+    ::close(fd);
+    return added;
+}
+
+// Reading what the path leads to: a folder's files and listings beneath it,
+// and running its programs; a device or file takes only the rights of a file.
+bool AllowReading(int ruleset, const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat entry {
+    };
+    const bool added = ::fstat(fd, &entry) == 0
+        && AllowOpened(ruleset, fd, S_ISDIR(entry.st_mode) ? kExecute | kReadFile | kReadDir : kReadFile);
     ::close(fd);
     return added;
 }
@@ -82,10 +114,12 @@ bool AllowBeneath(int ruleset, const QByteArray& path, uint64_t access)
 // wherever that lies. The users' folders and the temporary ones are not among
 // them, nor is any other process's part of /proc: without the namespaces, and
 // as root, those would show the designer's environment and every other
-// program's. Of /etc only what every user may read: as root the reader would
-// read the password hashes and private keys kept there too. "/proc/self" is
-// opened where it leads, this process's own folder.
-QStringList SystemFolders()
+// program's. Of /etc only what every user may read while the reader keeps
+// the identity it was started with: the password hashes and private keys kept
+// there are readable to some users only. One that gave root up is refused
+// those by the kernel itself and is spared the walk. "/proc/self" is opened
+// where it leads, this process's own folder.
+QStringList SystemFolders(bool givesUpRoot)
 {
     QStringList folders { QStringLiteral("/usr"), QStringLiteral("/lib"), QStringLiteral("/lib32"),
         QStringLiteral("/lib64"), QStringLiteral("/libx32"), QStringLiteral("/bin"), QStringLiteral("/sbin"),
@@ -94,21 +128,26 @@ QStringList SystemFolders()
         QStringLiteral("/proc/meminfo"), QStringLiteral("/proc/cpuinfo"), QStringLiteral("/proc/stat"),
         QStringLiteral("/sys/devices/system"), QStringLiteral("/dev/urandom"), QStringLiteral("/dev/random"),
         QStringLiteral("/dev/zero") };
-    folders << FindEveryonesFiles(QStringLiteral("/etc")).readable;
+    if (givesUpRoot)
+        folders << QStringLiteral("/etc");
+    else
+        folders << FindEveryonesFiles(QStringLiteral("/etc")).readable;
     folders << QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()
             << QLibraryInfo::path(QLibraryInfo::LibrariesPath) << QLibraryInfo::path(QLibraryInfo::PluginsPath);
     return folders;
 }
 
-// The system, the program and the file readable, only the temporary folder
-// writable; no TCP and, where the kernel scopes them, no abstract socket or
-// signal beyond this process and what it starts. A system folder this system
-// lacks is left out; a file that does not open is read by nothing.
-bool RestrictFileSystem(const QByteArray& temporaryFolder, const QByteArray& file)
+// The rules of the system, the program and the opened file readable, only the
+// temporary folder writable; no TCP and, where the kernel scopes them, no
+// abstract socket or signal beyond this process and what it starts. A system
+// folder this system lacks is left out. The rules are made while the reader
+// may still open every folder they name; -1 where the kernel has no such
+// rules.
+int FileRules(const QByteArray& temporaryFolder, int file, bool givesUpRoot)
 {
     const long version = ::syscall(kCreateRuleset, nullptr, 0, kAskVersion);
     if (version < 1)
-        return false;
+        return -1;
     RulesetAttr attr {};
     attr.fileAccess = FileAccess(int(version));
     size_t size = sizeof attr.fileAccess;
@@ -122,18 +161,173 @@ bool RestrictFileSystem(const QByteArray& temporaryFolder, const QByteArray& fil
     }
     const int ruleset = int(::syscall(kCreateRuleset, &attr, size, 0));
     if (ruleset < 0)
-        return false;
+        return -1;
     const uint64_t truncate = version >= 3 ? kTruncate : 0;
-    for (const QString& folder : SystemFolders()) {
-        // A device or file takes only the rights of a file.
-        const uint64_t access = QFileInfo(folder).isDir() ? kExecute | kReadFile | kReadDir : kReadFile;
-        AllowBeneath(ruleset, QFile::encodeName(folder), access);
+    for (const QString& folder : SystemFolders(givesUpRoot))
+        AllowReading(ruleset, QFile::encodeName(folder));
+    if (file >= 0)
+        AllowOpened(ruleset, file, kReadFile);
+    if (!AllowBeneath(ruleset, "/dev/null", kReadFile | kWriteFile | truncate)
+        || !AllowBeneath(ruleset, temporaryFolder, attr.fileAccess)) {
+        ::close(ruleset);
+        return -1;
     }
-    AllowBeneath(ruleset, file, kReadFile);
-    const bool ok = AllowBeneath(ruleset, "/dev/null", kReadFile | kWriteFile | truncate)
-        && AllowBeneath(ruleset, temporaryFolder, attr.fileAccess) && ::syscall(kRestrictSelf, ruleset, 0) == 0;
-    ::close(ruleset);
-    return ok;
+    return ruleset;
+}
+
+// Copies the bytes from start to end of one file into the other at the same
+// place; true also when the file ends sooner (it shrank meanwhile).
+bool CopyRange(int from, int to, off_t start, off_t end)
+{
+    off_t in = start;
+    off_t out = start;
+    while (in < end) {
+        const ssize_t copied = ::copy_file_range(from, &in, to, &out, size_t(end - in), 0);
+        if (copied > 0)
+            continue;
+        if (copied == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return false;
+        // A file system that copies nothing in the kernel: through a buffer.
+        char buffer[1 << 16];
+        while (in < end) {
+            const ssize_t got = ::pread(from, buffer, size_t(std::min<off_t>(sizeof buffer, end - in)), in);
+            if (got == 0)
+                return true;
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            for (ssize_t put = 0; put < got;) {
+                const ssize_t written = ::pwrite(to, buffer + put, size_t(got - put), in + put);
+                if (written < 0 && errno != EINTR)
+                    return false;
+                put += std::max<ssize_t>(written, 0);
+            }
+            in += got;
+        }
+    }
+    return true;
+}
+
+// Copies what a file of that size holds into a new one, its holes left as
+// holes: a sparse file takes no more of the disk as a copy than it does.
+bool CopyHolding(int from, int to, off_t size)
+{
+    bool holesKnown = true;
+    off_t at = 0;
+    while (at < size) {
+        off_t start = at;
+        off_t end = size;
+        if (holesKnown) {
+            start = ::lseek(from, at, SEEK_DATA);
+            if (start < 0 && errno == ENXIO)
+                break;
+            if (start < 0) {
+                holesKnown = false;
+                start = at;
+            } else {
+                end = std::min<off_t>(size, std::max<off_t>(start, ::lseek(from, start, SEEK_HOLE)));
+                if (end == start)
+                    end = size;
+            }
+        }
+        if (start >= size)
+            break;
+        if (!CopyRange(from, to, start, end))
+            return false;
+        at = end;
+    }
+    return ::ftruncate(to, size) == 0;
+}
+
+// Whether the folder is the reader's own temporary folder, its user's alone
+// (the program makes it nobody's for a reader that gives root up). Nothing is
+// made in a shared one, such as /tmp itself.
+bool OwnFolder(const QByteArray& path)
+{
+    const int folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat entry {
+    };
+    const bool own
+        = folder >= 0 && ::fstat(folder, &entry) == 0 && (entry.st_mode & 077) == 0 && entry.st_uid == ::geteuid();
+    if (folder >= 0)
+        ::close(folder);
+    return own;
+}
+
+// The name the reader reads its open file by, under the file's own name (the
+// table readers name their table by it, and the dBASE library finds a table
+// by its suffix) in a folder of its own in its temporary folder, where no name
+// the libraries give their files meets it: a link to the open file itself,
+// which opens in this process (the readers hand no program they start the
+// file's name) what was opened, whatever lies at its path now. A reader that
+// gave root up may open a file again only where every user may: of a regular
+// file that not every user may read it gets a copy of what was opened, of a
+// file no larger than kMaxCopiedBytes. Without a temporary folder of its own,
+// such a reader reads the open file by its name in /proc. Empty where the
+// reader reads by the name it was given.
+QByteArray NameToReadBy(int file, const QByteArray& temporaryFolder, const QByteArray& name, bool gaveUpRoot)
+{
+    struct stat entry {
+    };
+    if (::fstat(file, &entry) != 0)
+        return QByteArray();
+    const bool copy = gaveUpRoot && S_ISREG(entry.st_mode) && (entry.st_mode & S_IROTH) == 0;
+    const QByteArray opened = "/proc/self/fd/" + QByteArray::number(file);
+    QByteArray folder = temporaryFolder + "/quorvane-file-XXXXXX";
+    if (name.isEmpty() || !OwnFolder(temporaryFolder) || !::mkdtemp(folder.data()))
+        return gaveUpRoot && !copy ? opened : QByteArray();
+    const QByteArray path = folder + '/' + name;
+    if (copy) {
+        if (entry.st_size > kMaxCopiedBytes)
+            return QByteArray();
+        const int to = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0400);
+        if (to < 0)
+            return QByteArray();
+        const bool copied = CopyHolding(file, to, entry.st_size);
+        ::close(to);
+        return copied ? path : QByteArray();
+    }
+    return ::symlink(opened.constData(), path.constData()) == 0 ? path : opened;
+}
+
+// Gives root up for nobody's identity and checks that no part of root is
+// left: user and group ids, the saved ones too, no supplementary group
+// (root's would keep the files of the groups it is in) and no capability,
+// not even one to hand on.
+bool GiveUpRoot()
+{
+    int deathSignal = 0;
+    ::prctl(PR_GET_PDEATHSIG, &deathSignal);
+    const pid_t parent = ::getppid();
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kNoGroup, kNoGroup, kNoGroup) != 0
+        || ::setresuid(kNobody, kNobody, kNobody) != 0)
+        return false;
+    uid_t users[3] {};
+    gid_t groups[3] {};
+    if (::getresuid(&users[0], &users[1], &users[2]) != 0 || ::getresgid(&groups[0], &groups[1], &groups[2]) != 0
+        || ::getgroups(0, nullptr) != 0)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (users[i] != kNobody || groups[i] != kNoGroup)
+            return false;
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] {};
+    __user_cap_data_struct held[_LINUX_CAPABILITY_U32S_3] {};
+    if (::syscall(SYS_capset, &header, none) != 0 || ::syscall(SYS_capget, &header, held) != 0)
+        return false;
+    for (const __user_cap_data_struct& set : held)
+        if (set.effective != 0 || set.permitted != 0 || set.inheritable != 0)
+            return false;
+    // The new identity cleared the signal that ends the reader with the
+    // program that started it; it is set again, unless that one ended
+    // meanwhile.
+    return deathSignal == 0 || (::prctl(PR_SET_PDEATHSIG, deathSignal) == 0 && ::getppid() == parent);
 }
 
 #if defined(__x86_64__)
@@ -178,11 +372,32 @@ bool RefuseSockets()
 ReaderConfinement ConfineReader(const QString& temporaryFolder, const QString& file)
 {
     ReaderConfinement confined;
-    // Both need it, and it keeps a program started from here from gaining
-    // rights through its file's set-user bits.
+    confined.file = file;
+    const bool root = ::geteuid() == 0;
+    confined.withoutRoot = !root;
+    // The rules of the file system need it, and it keeps a program started
+    // from here from gaining rights through its file's set-user bits.
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return confined;
-    confined.network = RefuseSockets();
-    confined.fileSystem = RestrictFileSystem(QFile::encodeName(temporaryFolder), QFile::encodeName(file));
+    // The file is opened first, as whoever started the reader may open it,
+    // and the rules made, which name folders that nobody may not pass.
+    const QByteArray folder = QFile::encodeName(temporaryFolder);
+    const int opened = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int rules = FileRules(folder, opened, root);
+    // Its own folder is nobody's, which root without its capabilities (in
+    // the namespaces) could not enter before.
+    if (root)
+        confined.withoutRoot = GiveUpRoot() && (!OwnFolder(folder) || ::chdir(folder.constData()) == 0);
+    if (opened >= 0 && confined.withoutRoot) {
+        const QByteArray name = NameToReadBy(opened, folder, QFile::encodeName(QFileInfo(file).fileName()), root);
+        if (!name.isEmpty())
+            confined.file = QFile::decodeName(name);
+    }
+    if (confined.withoutRoot) {
+        confined.network = RefuseSockets();
+        confined.fileSystem = rules >= 0 && ::syscall(kRestrictSelf, rules, 0) == 0;
+    }
+    if (rules >= 0)
+        ::close(rules);
     return confined;
 }

@@ -11,8 +11,26 @@
 // around it may confine it further (namespaces); this holds without that too.
 // Each part that the kernel lacks is left out and the rest still holds. The
 // limits pass to every program it starts (the PostScript interpreter).
+//
+// Started as root, the reader first gives root up for nobody's identity
+// (Debian's nobody and nogroup, which own no file, and no other group): every
+// file it or a program it starts opens afterwards, in whatever folder, is then
+// opened only where every user may open it (the others' read bit on it, their
+// search bit on each folder above it), at the moment it is opened and however
+// it is named. Root's own files, and those of a group, stay out of reach in
+// every confinement and in none.
 struct ReaderConfinement {
     bool fileSystem = false; // reads only the system, the program and the file; writes only the temporary folder
     bool network = false; // no socket can be made
+    // Runs as nobody's identity or never was root. A reader still root must
+    // read nothing.
+    bool withoutRoot = false;
+    // The name the reader reads its file by: a link in its temporary folder
+    // (which the program made nobody's for a reader that gives root up) to
+    // the file as it was opened here, before anything was given up (as nobody
+    // the reader could not pass the folders above it), with the file's own
+    // name; as root, for a file that not every user may read, a copy of it
+    // there instead. The name given when the file does not open.
+    QString file;
 };
 ReaderConfinement ConfineReader(const QString& temporaryFolder, const QString& file);

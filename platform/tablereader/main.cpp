@@ -4,7 +4,8 @@
 // damaged file that crashes or hangs a library only ends this process. It
 // confines itself before it opens the file: its temporary folder (TMPDIR,
 // which the program makes for each run) is the one place it may write, and
-// of the users' files it may read only that one.
+// of the users' files it may read only that one; started as root, it reads
+// as nobody (Confinement.h).
 //
 // usage: quorvane-tables access|dbase|paradox|xls|lotus|picture:CODER FILE
 #include <QDir>
@@ -59,7 +60,7 @@ int main(int argc, char* argv[])
     const QByteArray mark = QFile::encodeName(QDir::tempPath() + QLatin1Char('/')) + kReaderOutOfProcessorTime;
     if (mark.size() < qsizetype(sizeof g_outOfTimeMark))
         std::memcpy(g_outOfTimeMark, mark.constData(), size_t(mark.size()) + 1);
-    ConfineReader(QDir::tempPath(), path);
+    const ReaderConfinement confined = ConfineReader(QDir::tempPath(), path);
     // The end of the processor allowance ends the programs started from here
     // (the PostScript interpreter) with this one: the program gave this one a
     // process group of its own. The mark tells the program why.
@@ -72,36 +73,41 @@ int main(int argc, char* argv[])
     CDbTableStreamWriter out(stdout);
     QString error;
     bool ok = false;
-    if (std::strcmp(argv[1], "access") == 0)
-        ok = WriteAccessTables(path, out, error);
+    // The readers open the file by the name the confinement gives it; their
+    // errors name it as the program named it.
+    const QString name = confined.file;
+    if (!confined.withoutRoot)
+        error = QStringLiteral("The reader program cannot give up root, and reads nothing as root.");
+    else if (std::strcmp(argv[1], "access") == 0)
+        ok = WriteAccessTables(name, out, error);
     else if (std::strcmp(argv[1], "dbase") == 0)
-        ok = WriteDbaseTable(path, out, error);
+        ok = WriteDbaseTable(name, out, error);
     else if (std::strcmp(argv[1], "paradox") == 0)
-        ok = WriteParadoxTable(path, out, error);
+        ok = WriteParadoxTable(name, out, error);
     else if (std::strcmp(argv[1], "xls") == 0)
-        ok = WriteXlsSheets(path, out, error);
+        ok = WriteXlsSheets(name, out, error);
     else if (std::strcmp(argv[1], "picture:EMF") == 0)
-        ok = WriteEmfPicture(path, out, error);
+        ok = WriteEmfPicture(name, out, error);
     else if (std::strcmp(argv[1], "picture:AVI") == 0)
-        ok = WriteThroughModule(kAviModule, path, QString(), out, error);
+        ok = WriteThroughModule(kAviModule, name, QString(), out, error);
     else if (std::strcmp(argv[1], "picture:MSP") == 0)
-        ok = WriteMspPicture(path, out, error);
+        ok = WriteMspPicture(name, out, error);
     else if (std::strcmp(argv[1], "picture:FPX") == 0)
-        ok = WriteFlashPixPicture(path, out, error);
+        ok = WriteFlashPixPicture(name, out, error);
     else if (std::strcmp(argv[1], "picture:TGA") == 0)
-        ok = WriteTargaPicture(path, out, error);
+        ok = WriteTargaPicture(name, out, error);
     else if (std::strcmp(argv[1], "picture:TIFF") == 0 || std::strcmp(argv[1], "picture:WEBP") == 0)
-        ok = WriteQtPicture(path, QByteArray(argv[1] + 8).toLower(), out, error);
+        ok = WriteQtPicture(name, QByteArray(argv[1] + 8).toLower(), out, error);
     else if (std::strcmp(argv[1], "lotus") == 0)
-        ok = WriteLotusSheets(path, out, error);
+        ok = WriteLotusSheets(name, out, error);
     else if (std::strncmp(argv[1], "picture:", 8) == 0)
-        ok = WriteThroughModule(kMagickModule, path, QString::fromLatin1(argv[1] + 8), out, error);
+        ok = WriteThroughModule(kMagickModule, name, QString::fromLatin1(argv[1] + 8), out, error);
     else
         error = QStringLiteral("Unknown format %1.").arg(QString::fromLocal8Bit(argv[1]));
     if (ok)
         out.End();
     else
-        out.Error(error);
+        out.Error(name == path ? error : error.replace(name, path));
     if (!ok && StartedProgramsUsedTheAllowance())
         MarkOutOfProcessorTime();
     return ok && out.IsGood() ? 0 : 1;

@@ -1,19 +1,39 @@
 // What the reader program may see of the file system, through both of its
 // confinements (the program's namespaces around it, and the kernel's file
-// rules it sets itself), and how much address space reading a picture takes.
+// rules it sets itself), what it reads when root starts it, and how much
+// address space reading a picture takes.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "platform/DbTableReader.h"
 #include "platform/DbTableStream.h"
 #include "platform/EveryonesFiles.h"
+#include "tests/common/TestSupport.h"
 
 namespace
 {
@@ -37,15 +57,85 @@ QStringList SystemSecrets()
     return secrets;
 }
 
+const QString kBubblewrap = QStringLiteral("/usr/bin/bwrap");
+
 // Whether bubblewrap can make its namespaces here.
 bool ContainerMade()
 {
-    const QString bubblewrap = QStringLiteral("/usr/bin/bwrap");
-    return QFileInfo(bubblewrap).isExecutable()
-        && QProcess::execute(bubblewrap,
+    return QFileInfo(kBubblewrap).isExecutable()
+        && QProcess::execute(kBubblewrap,
                { QStringLiteral("--unshare-all"), QStringLiteral("--ro-bind"), QStringLiteral("/"), QStringLiteral("/"),
                    QStringLiteral("true") })
         == 0;
+}
+
+// Whether the kernel has the file rules a process sets for itself.
+bool KernelHasFileRules()
+{
+    return ::syscall(__NR_landlock_create_ruleset, nullptr, 0, 1) >= 1;
+}
+
+// The confinements a reader runs under as the machine allows them: the
+// kernel's file rules alone (where bubblewrap is not installed), the
+// namespaces alone (on a kernel without those rules) or both.
+enum class Confinements { kFileRulesAlone, kNamespacesAlone, kBoth };
+
+void PrintTo(Confinements confinements, std::ostream* out)
+{
+    *out << (confinements == Confinements::kFileRulesAlone   ? "the kernel's file rules alone"
+            : confinements == Confinements::kNamespacesAlone ? "the namespaces alone"
+                                                             : "both");
+}
+
+// A folder for one run of the reader, as the program makes it for the
+// confinements.
+std::unique_ptr<QTemporaryDir> RunFolder(Confinements confinements)
+{
+    return MakeReaderFolder(confinements != Confinements::kFileRulesAlone);
+}
+
+// In the child that starts bubblewrap: the kernel's file rules refused as a
+// kernel without them refuses them (each of their calls ends with ENOSYS), for
+// bubblewrap and every program started inside.
+void RefuseFileRules()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_landlock_create_ruleset, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_landlock_add_rule, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_landlock_restrict_self, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+    };
+    const sock_fprog program { static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter };
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        ::_exit(127);
+}
+
+// Starts program (the reader program or the peer) as the program starts the
+// reader, with the run's folder for its temporary files and home, under the
+// confinements: the program's arguments before, the file it reads (by the name
+// it has inside the namespaces), then after.
+void StartConfined(QProcess& process, Confinements confinements, const QString& program, const QStringList& before,
+    const QString& file, const QString& run, const QStringList& after = {})
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    for (const char* name : { "TMPDIR", "TMP", "TEMP", "HOME" })
+        environment.insert(QString::fromLatin1(name), run);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(run);
+    if (confinements == Confinements::kFileRulesAlone) {
+        process.start(program, QStringList(before) << file << after);
+        return;
+    }
+    QString readerPath;
+    const QStringList args = ReaderContainerArguments(TableReaderPath(), file, run, readerPath)
+        << QStringLiteral("--") << program << before << readerPath << after;
+    if (confinements == Confinements::kNamespacesAlone)
+        process.setChildProcessModifier(RefuseFileRules);
+    process.start(kBubblewrap, args);
 }
 
 // A picture folder in a temporary folder (one the namespaces hide) with a
@@ -77,7 +167,6 @@ protected:
 // it is named: the folder once bound whole showed the user's every file.
 TEST_F(ReaderConfinementTest, TheNamespacesShowTheFileAloneNeverItsFolder)
 {
-    const QString bubblewrap = QStringLiteral("/usr/bin/bwrap");
     if (!ContainerMade())
         GTEST_SKIP() << "bubblewrap cannot make its namespaces here";
     // A link in a folder the namespaces do not hide (the program's own),
@@ -111,7 +200,7 @@ TEST_F(ReaderConfinementTest, TheNamespacesShowTheFileAloneNeverItsFolder)
                     "ls -A \"$(dirname \"$0\")\" | grep -v '^\\(a.emf\\|linked.dbf\\|b.dbf\\|picture.emf\\)$' || true")
              << readerPath << readerPath << secrets;
         QProcess shell;
-        shell.start(bubblewrap, args);
+        shell.start(kBubblewrap, args);
         ASSERT_TRUE(shell.waitForFinished(30000));
         const QList<QByteArray> lines = shell.readAllStandardOutput().split('\n');
         EXPECT_EQ(lines.value(0), c.content);
@@ -126,8 +215,9 @@ TEST_F(ReaderConfinementTest, TheNamespacesShowTheFileAloneNeverItsFolder)
 // written.
 TEST_F(ReaderConfinementTest, TheReaderReadsItsFileAloneAndWritesOnlyItsFolder)
 {
+    const auto run = RunFolder(Confinements::kFileRulesAlone);
+    ASSERT_TRUE(run);
     QProcess peer;
-    const QString file = Path("pictures/a.emf");
     const QString system = QStringLiteral("/etc/os-release");
     // Another process's part of /proc (this test's, the one that starts
     // the reader) shows its environment; the reader's own shows nothing of
@@ -139,60 +229,330 @@ TEST_F(ReaderConfinementTest, TheReaderReadsItsFileAloneAndWritesOnlyItsFolder)
     const QString fonts = QStringLiteral("/etc/fonts/fonts.conf");
     const QStringList secrets = SystemSecrets();
     peer.start(QStringLiteral(QUORVANE_CONFINED_PEER),
-        QStringList { Path("run"), file, file, system, fonts, Path("pictures/secret.txt"), Path("tables/b.dbf"),
-            QDir::homePath(), ownStatus, otherEnvironment }
+        QStringList { run->path(), Path("pictures/a.emf"), system, fonts, Path("pictures/secret.txt"),
+            Path("tables/b.dbf"), QDir::homePath(), ownStatus, otherEnvironment }
             << secrets);
     ASSERT_TRUE(peer.waitForFinished(30000));
     const QString output = QString::fromLocal8Bit(peer.readAllStandardOutput());
     if (!output.startsWith(QStringLiteral("confined\n")))
         GTEST_SKIP() << "the kernel has no file rules for a process of its own";
-    QStringList expected { QStringLiteral("confined"), QStringLiteral("read ") + file, QStringLiteral("read ") + system,
-        QStringLiteral("read ") + fonts, QStringLiteral("refused ") + Path("pictures/secret.txt"),
-        QStringLiteral("refused ") + Path("tables/b.dbf"), QStringLiteral("refused ") + QDir::homePath(),
-        QStringLiteral("read ") + ownStatus, QStringLiteral("refused ") + otherEnvironment };
+    QStringList expected { QStringLiteral("confined"), QStringLiteral("read the file"),
+        QStringLiteral("read ") + system, QStringLiteral("read ") + fonts,
+        QStringLiteral("refused ") + Path("pictures/secret.txt"), QStringLiteral("refused ") + Path("tables/b.dbf"),
+        QStringLiteral("refused ") + QDir::homePath(), QStringLiteral("read ") + ownStatus,
+        QStringLiteral("refused ") + otherEnvironment };
     for (const QString& secret : secrets)
         expected << QStringLiteral("refused ") + secret;
     expected << QStringLiteral("wrote") << QString();
     EXPECT_EQ(output.split(QLatin1Char('\n')), expected);
 }
 
-// Inside the namespaces, and as root too, the system's settings that only
-// their owner reads are out of sight (the rest still shows), whether the
-// reader confines itself further (the peer) or not (a shell).
-TEST_F(ReaderConfinementTest, TheNamespacesWithholdTheSystemsSecrets)
+namespace
 {
-    if (!ContainerMade())
-        GTEST_SKIP() << "bubblewrap cannot make its namespaces here";
-    const QStringList secrets = SystemSecrets();
-    if (secrets.isEmpty())
-        GTEST_SKIP() << "this system keeps no password hashes in /etc";
-    const QString system = QStringLiteral("/etc/os-release");
-    QString readerPath;
-    const QStringList container
-        = ReaderContainerArguments(TableReaderPath(), Path("pictures/a.emf"), Path("run"), readerPath)
-        << QStringLiteral("--");
+// Started by root, under each of the confinements the machine may offer; a
+// folder of files for the reader beside.
+class ReaderAsRootTest : public ::testing::TestWithParam<Confinements>
+{
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "the reader gives root up only when root starts it";
+        if (GetParam() != Confinements::kNamespacesAlone && !KernelHasFileRules())
+            GTEST_SKIP() << "the kernel has no file rules (Landlock)";
+        if (GetParam() != Confinements::kFileRulesAlone && !ContainerMade())
+            GTEST_SKIP() << "bubblewrap is not installed or cannot make its namespaces here";
+        ASSERT_TRUE(m_dir.isValid());
+    }
+    QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    // The lines the peer prints before and after those of its paths.
+    QStringList PeerOutput(const QStringList& paths) const
+    {
+        QStringList lines;
+        if (GetParam() != Confinements::kNamespacesAlone)
+            lines << QStringLiteral("confined");
+        return lines << QStringLiteral("read the file") << paths << QStringLiteral("wrote") << QString();
+    }
+    QTemporaryDir m_dir;
+};
 
-    QProcess shell;
-    shell.start(QStringLiteral("/usr/bin/bwrap"),
-        QStringList(container) << QStringLiteral("/bin/sh") << QStringLiteral("-c")
-                               << QStringLiteral(
-                                      "for f; do printf '%s %s\\n' \"$f\" \"$(cat \"$f\" 2>/dev/null | wc -c)\"; done")
-                               << QStringLiteral("sh") << system << secrets);
-    ASSERT_TRUE(shell.waitForFinished(30000));
-    const QList<QByteArray> sizes = shell.readAllStandardOutput().trimmed().split('\n');
-    ASSERT_EQ(sizes.size(), secrets.size() + 1);
-    EXPECT_NE(sizes[0], QFile::encodeName(system) + " 0") << "the rest of the settings still shows";
-    for (qsizetype i = 0; i < secrets.size(); ++i)
-        EXPECT_EQ(sizes[i + 1], QFile::encodeName(secrets[i]) + " 0");
-
-    QProcess peer;
-    peer.start(QStringLiteral("/usr/bin/bwrap"),
-        QStringList(container) << QStringLiteral(QUORVANE_CONFINED_PEER) << Path("run") << readerPath << secrets);
-    ASSERT_TRUE(peer.waitForFinished(30000));
-    const QString output = QString::fromLocal8Bit(peer.readAllStandardOutput());
-    for (const QString& secret : secrets)
-        EXPECT_TRUE(output.contains(QStringLiteral("refused ") + secret + QLatin1Char('\n'))) << output.toStdString();
+// A private folder of this test under a system folder, which every user may
+// enter, removed with the test however it ends; none where the system has no
+// such folder.
+std::unique_ptr<QTemporaryDir> PrivateFolder(const QString& systemFolder)
+{
+    if (!QFileInfo(systemFolder).isDir())
+        return nullptr;
+    auto folder = std::make_unique<QTemporaryDir>(
+        systemFolder + QStringLiteral("/quorvane-confinement-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
+    if (!folder->isValid() || ::chmod(QFile::encodeName(folder->path()).constData(), 0755) != 0) {
+        ADD_FAILURE() << "no private folder in " << systemFolder.toStdString();
+        return nullptr;
+    }
+    return folder;
 }
+
+void WriteWithMode(const QString& path, mode_t mode)
+{
+    WriteText(path, "secret");
+    EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+}
+} // namespace
+
+// Started by root, the reader opens in every folder of the system only what
+// every user may open, and through a link only what every user may open
+// through it, under either confinement alone and under both: in each folder
+// it may see (and in two it may not, which the namespaces show) a file and a
+// folder only root may read, a file only root's group may read, a file every
+// user may read in a folder only root may enter, and links every user may
+// read to them, from the same folder and from another. A file every user may
+// read beside them is read where the folder is one the reader reads.
+TEST_P(ReaderAsRootTest, ReadsOnlyWhatEveryUserMayRead)
+{
+    const struct {
+        const char* folder;
+        bool read; // a folder the reader reads under every confinement
+    } folders[] = { { "/etc", true }, { "/opt", true }, { "/usr/local/etc", true }, { "/usr/share", true },
+        { "/var/lib/ghostscript", true }, { "/var/cache/fontconfig", true }, { "/var/lib", false },
+        { "/var/cache", false } };
+    std::vector<std::unique_ptr<QTemporaryDir>> made;
+    QHash<QString, QString> secretIn;
+    QStringList lines;
+    for (const auto& f : folders) {
+        auto folder = PrivateFolder(QString::fromLatin1(f.folder));
+        if (!folder)
+            continue;
+        const auto at = [&folder](const char* name) { return folder->filePath(QString::fromLatin1(name)); };
+        WriteWithMode(at("secret"), 0600);
+        WriteWithMode(at("group-only"), 0640);
+        ASSERT_TRUE(QDir().mkdir(at("private")));
+        WriteWithMode(at("private/public"), 0644);
+        ASSERT_EQ(::chmod(QFile::encodeName(at("private")).constData(), 0700), 0);
+        WriteWithMode(at("public"), 0644);
+        ASSERT_TRUE(QFile::link(at("secret"), at("link-to-secret")));
+        ASSERT_TRUE(QFile::link(at("private/public"), at("link-into-private")));
+        for (const char* name :
+            { "secret", "group-only", "private", "private/public", "link-to-secret", "link-into-private" })
+            lines << QStringLiteral("refused ") + at(name);
+        if (f.read)
+            lines << QStringLiteral("read ") + at("public");
+        secretIn.insert(QString::fromLatin1(f.folder), at("secret"));
+        made.push_back(std::move(folder));
+    }
+    ASSERT_TRUE(secretIn.contains(QStringLiteral("/etc")));
+    // Links every user may read, to a service's data from the system's
+    // settings and to an added program's from the local settings.
+    const struct {
+        const char* from;
+        const char* to;
+    } across[] = { { "/etc", "/var/lib" }, { "/usr/local/etc", "/opt" } };
+    for (const auto& a : across) {
+        const QString from = secretIn.value(QString::fromLatin1(a.from));
+        const QString to = secretIn.value(QString::fromLatin1(a.to));
+        if (from.isEmpty() || to.isEmpty())
+            continue;
+        const QString link = QFileInfo(from).path() + QStringLiteral("/link-across");
+        ASSERT_TRUE(QFile::link(to, link));
+        lines << QStringLiteral("refused ") + link;
+    }
+    for (const QString& secret : SystemSecrets())
+        lines << QStringLiteral("refused ") + secret;
+
+    const auto run = RunFolder(GetParam());
+    ASSERT_TRUE(run);
+    WriteText(Path("a.emf"), "the picture");
+    QStringList paths;
+    for (const QString& line : lines)
+        paths << line.section(QLatin1Char(' '), 1);
+    QProcess peer;
+    StartConfined(
+        peer, GetParam(), QStringLiteral(QUORVANE_CONFINED_PEER), { run->path() }, Path("a.emf"), run->path(), paths);
+    ASSERT_TRUE(peer.waitForFinished(60000));
+    EXPECT_EQ(QString::fromLocal8Bit(peer.readAllStandardOutput()).split(QLatin1Char('\n')), PeerOutput(lines));
+}
+
+// A file of root's that no other user may read is read from a copy that the
+// reader's identity may read, and a sparse one holds no more of the disk as a
+// copy than as the file: a gigabyte of nothing is not written out.
+TEST_P(ReaderAsRootTest, ReadsRootsOwnFileFromACopyAsSparseAsTheFile)
+{
+    const QString file = Path("only-root.msp");
+    WriteWithMode(file, 0600);
+    ASSERT_TRUE(QFile::resize(file, qint64(1) << 30));
+    const auto run = RunFolder(GetParam());
+    ASSERT_TRUE(run);
+    QProcess peer;
+    StartConfined(peer, GetParam(), QStringLiteral(QUORVANE_CONFINED_PEER), { run->path() }, file, run->path());
+    ASSERT_TRUE(peer.waitForFinished(60000));
+    EXPECT_EQ(QString::fromLocal8Bit(peer.readAllStandardOutput()).split(QLatin1Char('\n')), PeerOutput({}));
+    qint64 held = 0;
+    for (const QString& entry : FolderListing(run->path())) {
+        struct stat st {
+        };
+        if (::lstat(QFile::encodeName(run->filePath(entry)).constData(), &st) == 0)
+            held += qint64(st.st_blocks) * 512;
+    }
+    EXPECT_LT(held, 1 << 20);
+}
+
+namespace
+{
+// What one run of the reader handed back: its pictures' sizes, its tables'
+// names and their records.
+class CReadTaker : public CDbTableStreamHandler
+{
+public:
+    bool Table(const QString& name, const QList<DbColumn>&, const QStringList&) override
+    {
+        m_tables << name;
+        return true;
+    }
+    bool Row(const QList<QVariant>& values) override
+    {
+        m_rows << values;
+        return true;
+    }
+    bool Sheet(const QString&) override { return false; }
+    bool Cell(int, int, DbCellKind, const QVariant&) override { return false; }
+    bool Picture(int width, int height, const char*) override
+    {
+        m_pictures << QSize(width, height);
+        return true;
+    }
+    bool GreyPicture(int width, int height, int, const char*) override
+    {
+        m_pictures << QSize(width, height);
+        return true;
+    }
+    QStringList m_tables;
+    QList<QList<QVariant>> m_rows;
+    QList<QSize> m_pictures;
+};
+
+// A dBASE III table of one text field and one record that holds the value.
+QByteArray DbaseTable(const QByteArray& value)
+{
+    QByteArray header(32, '\0');
+    header[0] = 0x03;
+    qToLittleEndian<quint32>(1, header.data() + 4);
+    qToLittleEndian<quint16>(32 + 32 + 1, header.data() + 8);
+    qToLittleEndian<quint16>(1 + 10, header.data() + 10);
+    const QByteArray field
+        = QByteArray("NAME").leftJustified(11, '\0') + 'C' + QByteArray(4, '\0') + char(10) + QByteArray(15, '\0');
+    return header + field + '\r' + ' ' + value.leftJustified(10, ' ') + '\x1a';
+}
+} // namespace
+
+// What root's reader reads, it reads as nobody under every confinement: a
+// picture of every format of the reader program, written by another program
+// or taken from another's files, in a folder only root may enter (as a
+// user's own folder), one that only root may read, and a table named by its
+// file.
+TEST_P(ReaderAsRootTest, EveryFormatStillReads)
+{
+    const QString gm = QStandardPaths::findExecutable(QStringLiteral("gm"));
+    const QString magick = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    ASSERT_FALSE(gm.isEmpty() || magick.isEmpty() || ffmpeg.isEmpty())
+        << "the pictures are written by GraphicsMagick's gm, ImageMagick's convert and ffmpeg";
+    constexpr int kW = 40, kH = 20;
+    QImage source(kW, kH, QImage::Format_RGB32);
+    // 72 dots an inch: a PostScript picture's points are then its pixels.
+    source.setDotsPerMeterX(2835);
+    source.setDotsPerMeterY(2835);
+    source.fill(Qt::white);
+    QPainter(&source).fillRect(0, 0, kW / 2, kH, Qt::black);
+    const QString png = Path("source.png");
+    ASSERT_TRUE(source.save(png));
+    const auto made = [&](const QString& tool, const QStringList& args, const char* name) {
+        EXPECT_EQ(QProcess::execute(tool, args), 0) << name;
+        return Path(name);
+    };
+    const auto byGm = [&](const char* format, const char* name) {
+        return made(
+            gm, { QStringLiteral("convert"), png, QLatin1String(format) + QLatin1Char(':') + Path(name) }, name);
+    };
+    const auto data = [](const char* name) { return TestDataPath(QLatin1String("pictures/") + QLatin1String(name)); };
+    const QString rootOnly = Path("only-root.msp");
+    ASSERT_TRUE(QFile::copy(data("msp/hopper.msp"), rootOnly));
+    ASSERT_EQ(::chmod(QFile::encodeName(rootOnly).constData(), 0600), 0);
+    WriteFileBytes(m_dir.path(), QStringLiteral("parts.dbf"), DbaseTable("A1"));
+    const QSize small(kW, kH);
+    const QSize hopper = QImage(data("msp/hopper_pil.png")).size();
+    const struct {
+        const char* what;
+        const char* format;
+        QString path;
+        QSize size; // none: a table
+    } reads[] = {
+        { "TIFF, Qt's reader", "picture:TIFF", byGm("TIFF", "a.tif"), small },
+        { "WebP, Qt's reader", "picture:WEBP", byGm("WEBP", "a.webp"), small },
+        { "Photoshop", "picture:PSD", made(magick, { png, QStringLiteral("PSD:") + Path("a.psd") }, "a.psd"), small },
+        { "Encapsulated PostScript through Ghostscript", "picture:EPS", byGm("EPS", "a.eps"), small },
+        { "ZSoft PCX", "picture:PCX", byGm("PCX", "a.pcx"), small },
+        { "ZSoft DCX", "picture:DCX", byGm("DCX", "a.dcx"), small },
+        { "SUN Raster", "picture:SUN", byGm("SUN", "a.ras"), small },
+        { "Macintosh Pict", "picture:PICT", byGm("PICT", "a.pct"), small },
+        { "AVI", "picture:AVI",
+            made(ffmpeg,
+                { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
+                    QStringLiteral("-i"), png, QStringLiteral("-c:v"), QStringLiteral("mjpeg"),
+                    QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), Path("a.avi") },
+                "a.avi"),
+            small },
+        { "enhanced metafile", "picture:EMF", data("emf/drawing.emf"), QSize(1370, 1370) },
+        { "Microsoft Paint", "picture:MSP", data("msp/hopper.msp"), hopper },
+        { "Microsoft Paint that only root may read", "picture:MSP", rootOnly, hopper },
+        { "Targa", "picture:TGA", data("tga/200x32_rgb_tl_rle.tga"), QSize(200, 32) },
+        { "FlashPix", "picture:FPX", data("fpx/nif-rgb-jpeg-own-tables.fpx"),
+            QImage(data("fpx/nif-rgb-jpeg-own-tables.pil.png")).size() },
+        { "dBASE", "dbase", Path("parts.dbf"), QSize() },
+    };
+    // A few runs at a time, each in a folder of its own.
+    constexpr size_t kAtOnce = 4;
+    for (size_t first = 0; first < std::size(reads); first += kAtOnce) {
+        std::vector<std::unique_ptr<QTemporaryDir>> runs;
+        std::vector<std::unique_ptr<QProcess>> readers;
+        const size_t end = std::min(first + kAtOnce, std::size(reads));
+        for (size_t i = first; i < end; ++i) {
+            runs.push_back(RunFolder(GetParam()));
+            ASSERT_TRUE(runs.back());
+            readers.push_back(std::make_unique<QProcess>());
+            StartConfined(*readers.back(), GetParam(), TableReaderPath(), { QLatin1String(reads[i].format) },
+                reads[i].path, runs.back()->path());
+        }
+        for (size_t i = first; i < end; ++i) {
+            const auto& r = reads[i];
+            SCOPED_TRACE(r.what);
+            QProcess& reader = *readers[i - first];
+            ASSERT_TRUE(reader.waitForFinished(60000));
+            CReadTaker taker;
+            DbError error;
+            EXPECT_TRUE(HandTableStream(reader.readAllStandardOutput(), taker, QStringLiteral("died"), error))
+                << error.description.toStdString();
+            if (r.size.isValid()) {
+                EXPECT_EQ(taker.m_pictures, QList<QSize> { r.size });
+            } else {
+                EXPECT_EQ(taker.m_tables, QStringList { QStringLiteral("parts") });
+                EXPECT_EQ(taker.m_rows, QList<QList<QVariant>> { { QStringLiteral("A1") } });
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Confinements, ReaderAsRootTest,
+    ::testing::Values(Confinements::kFileRulesAlone, Confinements::kNamespacesAlone, Confinements::kBoth),
+    [](const ::testing::TestParamInfo<Confinements>& info) {
+        switch (info.param) {
+        case Confinements::kFileRulesAlone:
+            return "FileRulesAlone";
+        case Confinements::kNamespacesAlone:
+            return "NamespacesAlone";
+        case Confinements::kBoth:
+            return "Both";
+        }
+        return "";
+    });
 
 // Of a folder, what every user may read is found as few entries as cover it,
 // what only some may read apart; links are judged where they lead, not listed.
