@@ -432,7 +432,7 @@ PictureHeader CheckTiffHeader(const QByteArray& file, QString* notRead)
         return refuse("its pixels have more or fewer samples than its kind of colour");
     // The library's conversion takes CMYK in 8 bits a sample alone.
     if (*photometric == kSeparated && (bits != 8 || *inkSet != kInkSetCmyk))
-        return refuse("its colours are inks of other than CMYK in 8 bits a sample");
+        return refuse("its inks are other than CMYK of 8 bits a sample");
     // A tile larger than the whole picture Qt takes for a damaged file.
     // (Sub-sampled YCbCr tiles are smaller than their samples say.)
     if (tiled && *photometric >= 0 && *photometric != kYCbCr && pieceBytes > image.Bytes(*width, *length))

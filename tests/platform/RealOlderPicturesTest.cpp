@@ -316,6 +316,14 @@ QByteArray TiffOfFields(std::vector<std::tuple<quint16, quint16, quint32>> field
 TEST(RealOlderPicturesTest, EachReadsAsItsWriterMeantItUpToTheBounds)
 {
     ASSERT_FALSE(Folder().isEmpty());
+    // The largest take seconds to read; a machine loaded with other work
+    // takes longer on the clock, which stops a read that waits for nothing.
+    // The processor time stays the program's.
+    struct CLongerClock {
+        const qint64 was = PictureReadClockMs();
+        CLongerClock() { SetPictureReadClockMs(120000); }
+        ~CLongerClock() { SetPictureReadClockMs(was); }
+    } clock;
     const QStringList magick { "{in}" };
     const Recipe recipes[] = {
         { "rgb16.png", &Colour, 5700, 5700,
