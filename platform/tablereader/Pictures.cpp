@@ -89,13 +89,23 @@ void* AcquireLibraryMemory(size_t size)
     return size >= kHugePage ? InHugePages(size, alignof(std::max_align_t)) : std::malloc(size);
 }
 
+void* ResizeLibraryMemory(void* block, size_t size)
+{
+    return std::realloc(block, size);
+}
+
+void FreeLibraryMemory(void* block)
+{
+    std::free(block);
+}
+
 void* AcquireLibraryAlignedMemory(const size_t size, const size_t alignment)
 {
     return InHugePages(size, alignment);
 }
 
 struct FreeBlock {
-    void operator()(void* block) const { std::free(block); }
+    void operator()(void* block) const { FreeLibraryMemory(block); }
 };
 
 // The library's copy of the file, which it frees as its own.
@@ -257,9 +267,10 @@ bool InvertedByLibrary(const QString& coder, const QByteArray& file)
 // A run-length Sun raster (type 2) as the standard type (1) of the same
 // pixels, which the library reads right: it takes a run-length one's
 // colours for red first, though they come blue first as in the standard
-// type, and unpacks each of its rows one padding byte short, losing the end
-// of the last. No more is unpacked than the rows of the header's size take;
-// any other file, or one of more pixels than the bound, is left as it is.
+// type, and unpacks its rows without the byte that pads each to whole 16-bit
+// words, so that it stops short of the end of the last. No more is unpacked
+// than the rows of the header's size take; any other file, or one of more
+// pixels than the bound, is left as it is.
 QByteArray UnpackedSunRaster(const QByteArray& file)
 {
     if (file.size() < 32)
@@ -324,8 +335,8 @@ bool WritePicture(const QString& path, const QString& coder, CDbTableStreamWrite
         return false;
     policyFile.close();
     qputenv("MAGICK_CONFIGURE_PATH", QFile::encodeName(configuration.path()));
-    MagickCore::SetMagickMemoryMethods(AcquireLibraryMemory, std::realloc, std::free);
-    MagickCore::SetMagickAlignedMemoryMethods(AcquireLibraryAlignedMemory, std::free);
+    MagickCore::SetMagickMemoryMethods(AcquireLibraryMemory, ResizeLibraryMemory, FreeLibraryMemory);
+    MagickCore::SetMagickAlignedMemoryMethods(AcquireLibraryAlignedMemory, FreeLibraryMemory);
     Magick::InitializeMagick(nullptr);
     qunsetenv("MAGICK_CONFIGURE_PATH");
     configuration.remove();

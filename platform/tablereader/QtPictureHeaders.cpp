@@ -100,7 +100,6 @@ public:
     {
     }
     qint64 Size() const { return m_file.size(); }
-    bool Big() const { return m_big; }
     bool Holds(qint64 at, qint64 length) const { return at >= 0 && length >= 0 && length <= Size() - at; }
     quint16 U16(qint64 at) const
     {
