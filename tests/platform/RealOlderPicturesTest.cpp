@@ -316,14 +316,23 @@ QByteArray TiffOfFields(std::vector<std::tuple<quint16, quint16, quint32>> field
 TEST(RealOlderPicturesTest, EachReadsAsItsWriterMeantItUpToTheBounds)
 {
     ASSERT_FALSE(Folder().isEmpty());
-    // The largest take seconds to read; a machine loaded with other work
-    // takes longer on the clock, which stops a read that waits for nothing.
-    // The processor time stays the program's.
-    struct CLongerClock {
-        const qint64 was = PictureReadClockMs();
-        CLongerClock() { SetPictureReadClockMs(120000); }
-        ~CLongerClock() { SetPictureReadClockMs(was); }
-    } clock;
+    // What is tested is what the bounds of size let through. A machine loaded
+    // with other work takes longer on the clock for the largest, and more
+    // processor time for the kernel's work on their fresh pages, than they
+    // cost on their own: neither bound is to end them first.
+    struct CLongerAllowance {
+        const qint64 clockMs = PictureReadClockMs(), processorMs = PictureReadProcessorMs();
+        CLongerAllowance()
+        {
+            SetPictureReadClockMs(120000);
+            SetPictureReadProcessorMs(120000);
+        }
+        ~CLongerAllowance()
+        {
+            SetPictureReadClockMs(clockMs);
+            SetPictureReadProcessorMs(processorMs);
+        }
+    } allowance;
     const QStringList magick { "{in}" };
     const Recipe recipes[] = {
         { "rgb16.png", &Colour, 5700, 5700,
