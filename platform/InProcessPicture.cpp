@@ -34,10 +34,12 @@ bool Beyond(QSize size, QSize largest)
 
 // The readers' allocation limit is one for the whole program: set once, so
 // that pictures read on several threads at a time never write it together.
+// The largest picture in 16 bits for each of red, green, blue and alpha, as
+// Qt decodes a 16-bit PNG, takes 8 bytes a pixel.
 void LimitReaderAllocation()
 {
     [[maybe_unused]] static const bool limited = [] {
-        QImageReader::setAllocationLimit(int(CBitmap::kMaxPixels * 4 / (1024 * 1024)) + 1);
+        QImageReader::setAllocationLimit(int(CBitmap::kMaxPixels * 8 / (1024 * 1024)) + 1);
         return true;
     }();
 }
@@ -71,8 +73,12 @@ int Decode(const QString& localPath, const QByteArray& format, QSize largest, CR
     if (!reader.canRead())
         return CBitmap::kLoadBadFormat;
     // The decoder's own reading of the header is held to the bounds too
-    // before anything is decoded.
-    const QSize declared = reader.size();
+    // before anything is decoded. A BMP stored from its top row down
+    // declares its height negative: it is as tall as the walk found.
+    QSize declared = reader.size();
+    if (declared.height() < 0 && declared.width() == layout.size.width()
+        && qint64(declared.height()) == -qint64(layout.size.height()))
+        declared = layout.size;
     if (declared.isValid() && Beyond(declared, largest))
         return CBitmap::kLoadTooLarge;
     if (!pixels)

@@ -136,7 +136,8 @@ QString ReaderPictureCoder(const QByteArray& head, const QString& suffix)
         return QStringLiteral("AVI");
     // Qt's readers of TIFF and WebP, whose codecs and containers no walk of
     // ours bounds in advance, read here too.
-    if (StartsWith(head, "II*\0", 4) || StartsWith(head, "MM\0*", 4))
+    if (StartsWith(head, "II*\0", 4) || StartsWith(head, "MM\0*", 4) || StartsWith(head, "II+\0", 4)
+        || StartsWith(head, "MM\0+", 4))
         return QStringLiteral("TIFF");
     if (StartsWith(head, "RIFF", 4) && StartsWith(head, "WEBP", 4, 8))
         return QStringLiteral("WEBP");

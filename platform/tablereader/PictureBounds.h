@@ -11,6 +11,11 @@
 // program's pixel bound.
 inline constexpr qint64 kMaxPictureFileBytes = 256LL * 1024 * 1024;
 inline constexpr int kMaxPictureSide = 32000;
+// Qt's picture of the largest picture as its readers decode 16 bits for each
+// of red, green, blue and alpha (a 16-bit PNG's or TIFF's): 8 bytes a pixel.
+// Its readers make no larger picture; a TIFF's header that asks for one (in
+// floating point, 16 bytes a pixel) is refused as beyond the bounds.
+inline constexpr qint64 kMaxDecodedPictureBytes = 8 * kMaxStreamPicturePixels;
 
 inline bool PictureWithinBound(qint64 width, qint64 height)
 {
@@ -28,6 +33,11 @@ inline uchar OnWhite(int value, int alpha)
 inline QString PictureReadError(const QString& path)
 {
     return QStringLiteral("The picture '%1' cannot be read.").arg(path);
+}
+
+inline QString PictureReadError(const QString& path, const QString& why)
+{
+    return QStringLiteral("The picture '%1' cannot be read: %2.").arg(path, why);
 }
 
 // The whole file, when it is a regular file within the bound; empty otherwise.

@@ -8,17 +8,22 @@
 
 #include <Magick++.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <string_view>
-#include <vector>
+#include <utility>
+
+#include <sys/mman.h>
 
 #include "platform/tablereader/PictureBounds.h"
 
 namespace
 {
-constexpr qint64 kMiB = 1 << 20;
-
 // The formats read here, by the library's coder name, and the coders those may
 // hand a part of the file to: a PostScript picture comes back from the
 // interpreter as a bitmap file, a PICT may hold a JPEG, an EPS with a preview
@@ -34,6 +39,87 @@ constexpr char kPolicy[] = R"(<policymap>
   <policy domain="path" rights="none" pattern="@*"/>
 </policymap>)";
 
+// The library's resource limits, in a policy file of its configuration
+// folder: a limit set in a program never rises above the one its first
+// policy names, and the system's policy (Debian's holds the library to 256
+// MiB, 16,000 pixels a side) comes before the program's own rules. A policy
+// in the folder that MAGICK_CONFIGURE_PATH names is read first of all.
+//
+// The pixels: the library holds a pixel in 16 bits for each of red, green,
+// blue and alpha and, in a picture of a palette, its index (10 bytes); a
+// decoder may hold a copy of its own beside them (PCX's planes, a PICT's
+// picture of each of its drawings), of no more bytes. Beyond that the read
+// fails as too large: no pixel goes to the disk. The reader program's
+// address space bounds all of it again.
+constexpr qint64 kLibraryBytesPerPixel = 2 * 10;
+constexpr qint64 kLibraryBytes = kMaxStreamPicturePixels * kLibraryBytesPerPixel;
+constexpr qint64 kLibraryArea = kMaxStreamPicturePixels * 8;
+
+QByteArray ResourcePolicy()
+{
+    const QByteArray bytes = QByteArray::number(kLibraryBytes), side = QByteArray::number(kMaxPictureSide);
+    const std::pair<const char*, QByteArray> limits[] = { { "memory", bytes }, { "map", bytes }, { "disk", "0" },
+        { "area", QByteArray::number(kLibraryArea) }, { "width", side }, { "height", side } };
+    QByteArray policy = "<policymap>\n";
+    for (const auto& [name, value] : limits)
+        policy += QByteArray("  <policy domain=\"resource\" name=\"") + name + "\" value=\"" + value + "\"/>\n";
+    return policy + "</policymap>\n";
+}
+
+// The library's large blocks (its pixels, a decoder's copy of them, its copy
+// of the file) and the pixels handed on are asked of the system in huge pages
+// where it gives them on request (transparent huge pages): each page of a
+// picture's pixels is touched to be written once, and in pages of 4 KiB
+// those first touches cost more processor time than the decoding, which
+// the read's allowance counts.
+constexpr size_t kHugePage = size_t(2) << 20;
+
+void* InHugePages(size_t size, size_t alignment)
+{
+    void* block = nullptr;
+    if (posix_memalign(&block, size >= kHugePage ? kHugePage : alignment, size) != 0)
+        return nullptr;
+    if (size >= kHugePage)
+        ::madvise(block, size, MADV_HUGEPAGE);
+    return block;
+}
+
+void* AcquireLibraryMemory(size_t size)
+{
+    return size >= kHugePage ? InHugePages(size, alignof(std::max_align_t)) : std::malloc(size);
+}
+
+void* ResizeLibraryMemory(void* block, size_t size)
+{
+    return std::realloc(block, size);
+}
+
+void FreeLibraryMemory(void* block)
+{
+    std::free(block);
+}
+
+void* AcquireLibraryAlignedMemory(const size_t size, const size_t alignment)
+{
+    return InHugePages(size, alignment);
+}
+
+struct FreeBlock {
+    void operator()(void* block) const { FreeLibraryMemory(block); }
+};
+
+// The library's copy of the file, which it frees as its own.
+Magick::Blob LibraryBlob(const QByteArray& bytes)
+{
+    void* copy = InHugePages(size_t(bytes.size()), alignof(std::max_align_t));
+    if (!copy)
+        throw std::bad_alloc();
+    std::memcpy(copy, bytes.constData(), size_t(bytes.size()));
+    Magick::Blob blob;
+    blob.updateNoCopy(copy, size_t(bytes.size()), Magick::Blob::MallocAllocator);
+    return blob;
+}
+
 bool IsTopCoder(const QString& coder)
 {
     for (const char* c : kTopCoders)
@@ -42,14 +128,15 @@ bool IsTopCoder(const QString& coder)
     return false;
 }
 
-// The library's limits: the pixels the program takes, held in memory (no
-// pixel cache on the disk), on one thread, for a bounded time.
+// The library's limits (those of its policy above, and what no policy
+// names): the pixels the program takes, held in memory (no pixel cache on
+// the disk), on one thread, for a bounded time.
 void LimitLibrary()
 {
-    Magick::ResourceLimits::memory(MagickCore::MagickSizeType(768 * kMiB));
-    Magick::ResourceLimits::map(MagickCore::MagickSizeType(768 * kMiB));
+    Magick::ResourceLimits::memory(MagickCore::MagickSizeType(kLibraryBytes));
+    Magick::ResourceLimits::map(MagickCore::MagickSizeType(kLibraryBytes));
     Magick::ResourceLimits::disk(0);
-    Magick::ResourceLimits::area(MagickCore::MagickSizeType(kMaxStreamPicturePixels) * 8);
+    Magick::ResourceLimits::area(MagickCore::MagickSizeType(kLibraryArea));
     Magick::ResourceLimits::width(kMaxPictureSide);
     Magick::ResourceLimits::height(kMaxPictureSide);
     Magick::ResourceLimits::listLength(64);
@@ -163,6 +250,60 @@ QByteArray WithBoxAmongFirstComments(QByteArray file, const PostScriptBox& box)
     return file;
 }
 
+// Whether the library's pixels of a picture are the inverse of what every
+// writer of its format means: it takes the set bits of a PCX of one bit and
+// one plane for black, though they are white. A DCX's first page is where
+// the first entry of its page table says.
+bool InvertedByLibrary(const QString& coder, const QByteArray& file)
+{
+    qint64 page = 0;
+    if (coder == QLatin1String("DCX"))
+        page = file.size() >= 8 ? qFromLittleEndian<quint32>(file.constData() + 4) : -1;
+    else if (coder != QLatin1String("PCX"))
+        return false;
+    return page >= 0 && page <= file.size() - 66 && file[page + 3] == 1 && file[page + 65] == 1;
+}
+
+// A run-length Sun raster (type 2) as the standard type (1) of the same
+// pixels, which the library reads right: it takes a run-length one's
+// colours for red first, though they come blue first as in the standard
+// type, and unpacks its rows without the byte that pads each to whole 16-bit
+// words, so that it stops short of the end of the last. No more is unpacked
+// than the rows of the header's size take; any other file, or one of more
+// pixels than the bound, is left as it is.
+QByteArray UnpackedSunRaster(const QByteArray& file)
+{
+    if (file.size() < 32)
+        return file;
+    const auto* p = reinterpret_cast<const uchar*>(file.constData());
+    const qint64 width = qFromBigEndian<quint32>(p + 4), height = qFromBigEndian<quint32>(p + 8);
+    const qint64 depth = qFromBigEndian<quint32>(p + 12), type = qFromBigEndian<quint32>(p + 20);
+    const qint64 start = 32 + qint64(qFromBigEndian<quint32>(p + 28));
+    if (type != 2 || start > file.size() || !PictureWithinBound(width, height)
+        || (depth != 1 && depth != 8 && depth != 24 && depth != 32))
+        return file;
+    // Rows of whole 16-bit words.
+    const qint64 size = (width * depth + 15) / 16 * 2 * height;
+    QByteArray unpacked = file.left(start);
+    unpacked.reserve(start + size);
+    for (qint64 at = start; at < file.size() && unpacked.size() - start < size;) {
+        const char byte = char(p[at++]);
+        if (uchar(byte) != 0x80 || at == file.size()) {
+            unpacked += byte;
+            continue;
+        }
+        const int count = p[at++];
+        if (count == 0) {
+            unpacked += byte;
+        } else if (at < file.size()) {
+            unpacked.append(std::min<qint64>(count + 1, size - (unpacked.size() - start)), char(p[at++]));
+        }
+    }
+    qToBigEndian<quint32>(quint32(unpacked.size() - start), unpacked.data() + 16);
+    qToBigEndian<quint32>(1, unpacked.data() + 20);
+    return unpacked;
+}
+
 } // namespace
 
 bool WritePicture(const QString& path, const QString& coder, CDbTableStreamWriter& out, QString& error)
@@ -184,7 +325,21 @@ bool WritePicture(const QString& path, const QString& coder, CDbTableStreamWrite
     const QByteArray folder = QFile::encodeName(temp.path());
     for (const char* name : { "MAGICK_TEMPORARY_PATH", "MAGICK_TMPDIR", "TMPDIR", "TMP", "TEMP" })
         qputenv(name, folder);
+    // The resource policy is read as the library starts, from a folder of its
+    // own that is gone before anything is decoded: nothing the interpreter
+    // writes in the temporary folder is ever read as the library's
+    // configuration.
+    QTemporaryDir configuration(temp.filePath(QStringLiteral("configuration-XXXXXX")));
+    QFile policyFile(configuration.filePath(QStringLiteral("policy.xml")));
+    if (!configuration.isValid() || !policyFile.open(QIODevice::WriteOnly) || policyFile.write(ResourcePolicy()) < 0)
+        return false;
+    policyFile.close();
+    qputenv("MAGICK_CONFIGURE_PATH", QFile::encodeName(configuration.path()));
+    MagickCore::SetMagickMemoryMethods(AcquireLibraryMemory, ResizeLibraryMemory, FreeLibraryMemory);
+    MagickCore::SetMagickAlignedMemoryMethods(AcquireLibraryAlignedMemory, FreeLibraryMemory);
     Magick::InitializeMagick(nullptr);
+    qunsetenv("MAGICK_CONFIGURE_PATH");
+    configuration.remove();
     MagickCore::ExceptionInfo* exception = MagickCore::AcquireExceptionInfo();
     const bool policed = MagickCore::SetMagickSecurityPolicy(kPolicy, exception) != MagickCore::MagickFalse;
     MagickCore::DestroyExceptionInfo(exception);
@@ -198,16 +353,25 @@ bool WritePicture(const QString& path, const QString& coder, CDbTableStreamWrite
         qint64 width = 0, height = 0;
         PostScriptBox box;
         const bool postScript = coder == QLatin1String("EPS") || coder == QLatin1String("EPT");
+        if (postScript && !FindPostScriptBox(bytes, box))
+            return false;
+        const Magick::Blob blob = LibraryBlob(postScript ? WithBoxAmongFirstComments(bytes, box)
+                : coder == QLatin1String("SUN")          ? UnpackedSunRaster(bytes)
+                                                         : bytes);
         if (postScript) {
-            if (!FindPostScriptBox(bytes, box))
-                return false;
             width = qint64(std::ceil(box.x2)) - qint64(std::floor(box.x1));
             height = qint64(std::ceil(box.y2)) - qint64(std::floor(box.y1));
         } else {
             Magick::Image header;
             header.quiet(true);
             header.magick(magick);
-            header.ping(Magick::Blob(bytes.constData(), size_t(bytes.size())));
+            // The first picture's header alone: the PCX reader, asked for
+            // all of them, unpacks each picture's bytes to ping it.
+            if (coder != QLatin1String("PCD")) {
+                header.subImage(0);
+                header.subRange(1);
+            }
+            header.ping(blob);
             width = qint64(header.columns());
             height = qint64(header.rows());
         }
@@ -231,8 +395,7 @@ bool WritePicture(const QString& path, const QString& coder, CDbTableStreamWrite
             image.subImage(0);
             image.subRange(1);
         }
-        const QByteArray given = postScript ? WithBoxAmongFirstComments(bytes, box) : bytes;
-        image.read(Magick::Blob(given.constData(), size_t(given.size())));
+        image.read(blob);
         // An interpreter that fails leaves the picture without pixels: that
         // picture cannot be read, whatever its size.
         if (image.columns() == 0 || image.rows() == 0)
@@ -248,15 +411,23 @@ bool WritePicture(const QString& path, const QString& coder, CDbTableStreamWrite
         image.backgroundColor(Magick::Color("white"));
         image.alphaChannel(MagickCore::RemoveAlphaChannel);
         const size_t w = image.columns(), h = image.rows();
-        std::vector<uchar> rgb(w * h * 3);
-        image.write(0, 0, w, h, "RGB", Magick::CharPixel, rgb.data());
-        out.Picture(int(w), int(h), rgb.data());
+        const size_t rgbBytes = w * h * 3;
+        const std::unique_ptr<uchar, FreeBlock> rgb(static_cast<uchar*>(InHugePages(rgbBytes, 64)));
+        if (!rgb)
+            return false;
+        image.write(0, 0, w, h, "RGB", Magick::CharPixel, rgb.get());
+        if (InvertedByLibrary(coder, bytes))
+            std::for_each(rgb.get(), rgb.get() + rgbBytes, [](uchar& value) { value = uchar(255 - value); });
+        out.Picture(int(w), int(h), rgb.get());
     } catch (const Magick::ErrorResourceLimit&) {
         error = PictureTooLargeError();
         return false;
     } catch (const Magick::Exception& e) {
-        // The library's pixel cache refuses a side beyond its limit so.
-        if (std::string_view(e.what()).find("exceeds limit") != std::string_view::npos)
+        // The library's pixel cache refuses a side beyond its limit so, and
+        // pixels beyond its memory (a PICT drawing far larger than its frame).
+        const std::string_view what(e.what());
+        if (what.find("exceeds limit") != std::string_view::npos
+            || what.find("cache resources exhausted") != std::string_view::npos)
             error = PictureTooLargeError();
         return false;
     } catch (const std::exception&) {

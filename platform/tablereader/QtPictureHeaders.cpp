@@ -1,9 +1,11 @@
 #include "platform/tablereader/QtPictureHeaders.h"
 
+#include <QString>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -28,12 +30,27 @@ enum Tag : quint16 {
     kSamplesPerPixel = 277,
     kRowsPerStrip = 278,
     kStripByteCounts = 279,
+    kPhotometric = 262,
     kPlanarConfiguration = 284,
     kTileWidth = 322,
     kTileLength = 323,
     kTileOffsets = 324,
     kTileByteCounts = 325,
+    kInkSet = 332,
+    kSampleFormat = 339,
 };
+
+enum Photometric : qint64 {
+    kMinIsWhite = 0,
+    kMinIsBlack = 1,
+    kRgb = 2,
+    kPalette = 3,
+    kSeparated = 5,
+    kYCbCr = 6,
+};
+
+constexpr qint64 kIeeeFloat = 3;
+constexpr qint64 kInkSetCmyk = 1;
 
 enum Compression : quint32 {
     kNone = 1,
@@ -71,13 +88,15 @@ bool CompressionRead(quint32 compression)
     }
 }
 
-// A classic TIFF's bytes in its own byte order.
+// A TIFF's bytes in its own byte order, classic or BigTIFF (whose counts and
+// offsets take eight bytes).
 class CTiffBytes
 {
 public:
     explicit CTiffBytes(const QByteArray& file)
         : m_file(file)
         , m_little(file.startsWith("II"))
+        , m_big(file.size() >= 4 && uchar(file[m_little ? 2 : 3]) == 43)
     {
     }
     qint64 Size() const { return m_file.size(); }
@@ -92,18 +111,34 @@ public:
         const char* p = m_file.constData() + at;
         return m_little ? qFromLittleEndian<quint32>(p) : qFromBigEndian<quint32>(p);
     }
+    quint64 U64(qint64 at) const
+    {
+        const char* p = m_file.constData() + at;
+        return m_little ? qFromLittleEndian<quint64>(p) : qFromBigEndian<quint64>(p);
+    }
+    // A count or an offset of the file's own width; one beyond any file
+    // becomes -1, which no file holds.
+    qint64 Offset(qint64 at) const
+    {
+        if (!m_big)
+            return U32(at);
+        const quint64 value = U64(at);
+        return value > quint64(std::numeric_limits<qint64>::max()) ? -1 : qint64(value);
+    }
+    qint64 OffsetSize() const { return m_big ? 8 : 4; }
     uchar Byte(qint64 at) const { return uchar(m_file[at]); }
 
 private:
     const QByteArray& m_file;
     bool m_little;
+    bool m_big;
 };
 
 // One entry of a directory: where its values lie (in the entry itself when
-// they fit in four bytes).
+// they fit in its value field).
 struct TiffEntry {
     quint16 type = 0;
-    quint32 count = 0;
+    qint64 count = 0;
     qint64 valuesAt = 0;
 };
 
@@ -126,6 +161,9 @@ qint64 TypeSize(quint16 type)
     case 5: // rational
     case 10: // signed rational
     case 12: // double
+    case 16: // BigTIFF's long
+    case 17: // BigTIFF's signed long
+    case 18: // BigTIFF's directory
         return 8;
     default:
         return 0;
@@ -155,6 +193,11 @@ std::optional<qint64> Number(const CTiffBytes& tiff, const TiffEntry& entry, qin
         return qint16(tiff.U16(at)) < 0 ? std::nullopt : std::optional<qint64>(tiff.U16(at));
     case 9:
         return qint32(tiff.U32(at)) < 0 ? std::nullopt : std::optional<qint64>(tiff.U32(at));
+    case 16:
+    case 17:
+    case 18:
+        return tiff.U64(at) > quint64(std::numeric_limits<qint64>::max()) ? std::nullopt
+                                                                          : std::optional<qint64>(tiff.U64(at));
     default:
         return std::nullopt;
     }
@@ -212,27 +255,67 @@ bool SequentialJpeg(const QByteArray& file, qint64 at, qint64 length)
     }
     return true;
 }
+
+// The picture Qt's reader makes of a TIFF: its bits a pixel, and, for the
+// kinds it reads by taking the samples straight into that picture rather
+// than through the library's conversion to 8-bit RGBA, the samples a pixel
+// of the file must have to land where it takes them (0: converted).
+struct QtTiffImage {
+    qint64 depth = 32;
+    qint64 straightSamples = 0;
+
+    qint64 Bytes(qint64 width, qint64 height) const { return (width * depth + 31) / 32 * 4 * height; }
+};
+
+QtTiffImage QtTiffImageOf(qint64 photometric, qint64 bits, qint64 samples, bool floatingPoint)
+{
+    const bool grey = photometric == kMinIsBlack || photometric == kMinIsWhite;
+    const bool rgb = photometric == kRgb;
+    if (samples == 1 && ((grey && bits == 1) || ((grey || photometric == kPalette) && bits == 8)))
+        return { bits, 1 };
+    if (samples == 1 && photometric == kMinIsBlack && bits == 16 && !floatingPoint)
+        return { 16, 1 };
+    if (samples < 4 && samples != 2 && (rgb || photometric == kMinIsBlack)) {
+        if (bits == 16)
+            return { 64, rgb ? 3 : 1 };
+        if (bits == 32 && floatingPoint)
+            return { 128, rgb ? 3 : 1 };
+    }
+    if (samples >= 4 && rgb && (bits == 16 || (bits == 32 && floatingPoint)))
+        return { bits * 4, 4 };
+    return {};
+}
 } // namespace
 
-PictureHeader CheckTiffHeader(const QByteArray& file)
+PictureHeader CheckTiffHeader(const QByteArray& file, QString* notRead)
 {
     const CTiffBytes tiff(file);
-    if (!tiff.Holds(0, 8) || !(file.startsWith(QByteArray("II*\0", 4)) || file.startsWith(QByteArray("MM\0*", 4))))
+    const bool classic = file.startsWith(QByteArray("II*\0", 4)) || file.startsWith(QByteArray("MM\0*", 4));
+    // A BigTIFF says that its offsets take eight bytes, and no more.
+    const bool big = tiff.Holds(0, 16)
+        && (file.startsWith(QByteArray("II+\0", 4)) || file.startsWith(QByteArray("MM\0+", 4))) && tiff.U16(4) == 8
+        && tiff.U16(6) == 0;
+    if (!tiff.Holds(0, 8) || !(classic || big))
         return PictureHeader::kNotRead;
-    const qint64 directory = tiff.U32(4);
-    if (!tiff.Holds(directory, 2))
+    const qint64 directory = tiff.Offset(tiff.OffsetSize());
+    const qint64 countSize = big ? 8 : 2, entrySize = big ? 20 : 12;
+    if (!tiff.Holds(directory, countSize))
         return PictureHeader::kNotRead;
-    const qint64 entryCount = tiff.U16(directory);
+    const qint64 entryCount = big ? tiff.Offset(directory) : tiff.U16(directory);
     // The library reads the entries that are there of a directory cut short.
-    const qint64 entriesRead = std::min(entryCount, (tiff.Size() - directory - 2) / 12);
+    const qint64 entriesRead
+        = entryCount < 0 ? 0 : std::min(entryCount, (tiff.Size() - directory - countSize) / entrySize);
     std::vector<std::pair<quint16, TiffEntry>> entries;
     for (qint64 i = 0; i < entriesRead; ++i) {
-        const qint64 at = directory + 2 + 12 * i;
+        const qint64 at = directory + countSize + entrySize * i;
         TiffEntry entry;
         entry.type = tiff.U16(at + 2);
-        entry.count = tiff.U32(at + 4);
-        const qint64 bytes = qint64(entry.count) * TypeSize(entry.type);
-        entry.valuesAt = bytes <= 4 ? at + 8 : qint64(tiff.U32(at + 8));
+        entry.count = tiff.Offset(at + 4);
+        // Values that fit in the entry's own field are held there.
+        const qint64 size = TypeSize(entry.type);
+        const qint64 field = at + 4 + tiff.OffsetSize();
+        const bool inEntry = size > 0 && entry.count >= 0 && entry.count <= tiff.OffsetSize() / size;
+        entry.valuesAt = inEntry ? field : tiff.Offset(field);
         entries.emplace_back(tiff.U16(at), entry);
     }
     // A tag that counts for the bounds is taken once: a second one that the
@@ -260,6 +343,9 @@ PictureHeader CheckTiffHeader(const QByteArray& file)
     const TiffEntry* stripCounts = find(kStripByteCounts, twice);
     const TiffEntry* tileOffsets = find(kTileOffsets, twice);
     const TiffEntry* tileCounts = find(kTileByteCounts, twice);
+    const TiffEntry* photometricEntry = find(kPhotometric, twice);
+    const TiffEntry* sampleFormatEntry = find(kSampleFormat, twice);
+    const TiffEntry* inkSetEntry = find(kInkSet, twice);
     if (twice || !widthEntry || !lengthEntry)
         return PictureHeader::kNotRead;
 
@@ -269,7 +355,11 @@ PictureHeader CheckTiffHeader(const QByteArray& file)
     const std::optional<qint64> width = value(widthEntry, 0), length = value(lengthEntry, 0);
     const std::optional<qint64> samples = value(samplesEntry, 1), compression = value(compressionEntry, kNone);
     const std::optional<qint64> rows = value(rowsEntry, 0xFFFFFFFF), planar = value(planarEntry, 1);
-    if (!width || !length || !samples || !compression || !rows || !planar)
+    // A picture without its kind of colour the library may take for one of
+    // several: unknown (-1) here.
+    const std::optional<qint64> photometric = value(photometricEntry, -1), sampleFormat = value(sampleFormatEntry, 1);
+    const std::optional<qint64> inkSet = value(inkSetEntry, kInkSetCmyk);
+    if (!width || !length || !samples || !compression || !rows || !planar || !photometric || !sampleFormat || !inkSet)
         return PictureHeader::kNotRead;
     if (!PictureWithinBound(*width, *length))
         return PictureHeader::kBeyondBounds;
@@ -292,6 +382,9 @@ PictureHeader CheckTiffHeader(const QByteArray& file)
     }
     if (bits < 1 || bits > kMaxBitsPerSample)
         return PictureHeader::kNotRead;
+    const QtTiffImage image = QtTiffImageOf(*photometric, bits, *samples, *sampleFormat == kIeeeFloat);
+    if (image.Bytes(*width, *length) > kMaxDecodedPictureBytes)
+        return PictureHeader::kBeyondBounds;
 
     // The pieces the picture is stored in, and the samples they unpack to.
     const bool separate = *planar == 2;
@@ -320,6 +413,29 @@ PictureHeader CheckTiffHeader(const QByteArray& file)
     if (pieces > (jpeg ? kMaxTiffJpegPieces : kMaxTiffPieces) || pieceBytes > kMaxTiffSampleBytes
         || pieces * pieceBytes > kMaxTiffSampleBytes)
         return PictureHeader::kBeyondBounds;
+
+    // What Qt's reader would read wrong, or refuses only after it has made
+    // the picture, is refused here with its reason. Samples it takes straight
+    // into its picture must lie there as its picture holds them: side by
+    // side, as many as its kind of picture has; it would read only the first
+    // of separate planes, and leave the rest of its picture as the memory
+    // held it.
+    const auto refuse = [notRead](const char* reason) {
+        if (notRead)
+            *notRead = QString::fromLatin1(reason);
+        return PictureHeader::kNotRead;
+    };
+    if (separate && *samples > 1 && bits > 8)
+        return refuse("its samples of more than 8 bits lie in separate planes");
+    if (image.straightSamples > 0 && *samples != image.straightSamples)
+        return refuse("its pixels have more or fewer samples than its kind of colour");
+    // The library's conversion takes CMYK in 8 bits a sample alone.
+    if (*photometric == kSeparated && (bits != 8 || *inkSet != kInkSetCmyk))
+        return refuse("its inks are other than CMYK of 8 bits a sample");
+    // A tile larger than the whole picture Qt takes for a damaged file.
+    // (Sub-sampled YCbCr tiles are smaller than their samples say.)
+    if (tiled && *photometric >= 0 && *photometric != kYCbCr && pieceBytes > image.Bytes(*width, *length))
+        return refuse("one of its tiles holds more than the whole picture");
 
     // The compressed bytes read for the pieces, each cut at the file's end:
     // no more than the largest file holds, however the pieces share them. A

@@ -196,10 +196,13 @@ bool WriteQtPicture(const QString& path, const QByteArray& format, CDbTableStrea
     if (bytes.isEmpty())
         return false;
     // What the decoding would cost is known before a pixel is decoded.
-    switch (format == "tiff" ? CheckTiffHeader(bytes) : CheckWebpHeader(bytes)) {
+    QString notRead;
+    switch (format == "tiff" ? CheckTiffHeader(bytes, &notRead) : CheckWebpHeader(bytes)) {
     case PictureHeader::kReadable:
         break;
     case PictureHeader::kNotRead:
+        if (!notRead.isEmpty())
+            error = PictureReadError(path, notRead);
         return false;
     case PictureHeader::kBeyondBounds:
         error = PictureTooLargeError();
@@ -217,7 +220,7 @@ bool WriteQtPicture(const QString& path, const QByteArray& format, CDbTableStrea
         error = PictureTooLargeError();
         return false;
     }
-    QImageReader::setAllocationLimit(int(kMaxStreamPicturePixels * 4 / (1024 * 1024)) + 1);
+    QImageReader::setAllocationLimit(int(kMaxDecodedPictureBytes / (1024 * 1024)) + 1);
     const QImage read = reader.read();
     if (read.isNull())
         return false;

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <tuple>
@@ -879,4 +880,37 @@ TEST_F(ZipExportTest, DataFilesThatNoDiskHoldsStayOut)
     // The packed label keeps its reference to the file where it is.
     EXPECT_TRUE(EntryData(entries, QStringLiteral("status.labz")).contains(Stored(kernel)));
     g_DatabaseLink.Close();
+}
+
+// A bitmap stored from its top row down, its height negative, is a picture
+// like any other: the export packs it and points the label at it.
+TEST_F(ZipExportTest, ABitmapStoredFromItsTopRowDownIsPacked)
+{
+    QByteArray bmp = ReadFileBytes(MakePicture(QStringLiteral("Art/rows.bmp")));
+    const int offset = qFromLittleEndian<qint32>(bmp.constData() + 10);
+    const int height = qFromLittleEndian<qint32>(bmp.constData() + 22);
+    const int rowBytes
+        = (qFromLittleEndian<qint32>(bmp.constData() + 18) * qFromLittleEndian<quint16>(bmp.constData() + 28) + 31) / 32
+        * 4;
+    ASSERT_GT(height, 0);
+    const QByteArray bottomUp = bmp;
+    for (int y = 0; y < height; ++y)
+        bmp.replace(offset + y * rowBytes, rowBytes, bottomUp.mid(offset + (height - 1 - y) * rowBytes, rowBytes));
+    qToLittleEndian<qint32>(-height, bmp.data() + 22);
+    const QString topDown = WriteFileBytes(Path(QStringLiteral("Art")), QStringLiteral("topdown.bmp"), bmp);
+    const QString label = SaveLabel(QStringLiteral("one/first.labz"), { topDown });
+
+    m_doc.OnNewDocument();
+    CZipExportEx dialog(nullptr, &m_doc);
+    dialog.OnInitDialog();
+    dialog.AddLabel(label);
+    dialog.PicturesCheck()->setChecked(true);
+    dialog.SetZipPath(m_zip);
+    MessageRecorder messages;
+    dialog.Export();
+    EXPECT_EQ(MessageIds(messages), std::vector<int>({ 63183 }));
+    const auto entries = ReadArchive(m_zip);
+    EXPECT_EQ(Names(entries), (QStringList { "first.labz", "first.cmp", "topdown.bmp" }));
+    EXPECT_EQ(EntryData(entries, QStringLiteral("topdown.bmp")), bmp);
+    EXPECT_TRUE(EntryData(entries, QStringLiteral("first.labz")).contains(Stored(".\\topdown.bmp")));
 }
