@@ -73,6 +73,10 @@ MessageRequest ImagingMessage(int result, const QString& names)
         return named(63008, { seconds(CPictureWork::ProcessorMs()) });
     case CBitmap::kLoadWorkOutOfPixels:
         return named(63009, { QString::number(CPictureWork::KeptPixels() / 1000000) });
+    case CBitmap::kLoadWorkOutOfDecodedPixels:
+        return named(63010, { QString::number(CPictureWork::DecodedPixels() / 1000000) });
+    case CBitmap::kLoadCancelled:
+        return named(63002);
     case 2:
     case -6:
         return named(63011);
@@ -373,13 +377,15 @@ bool CImage::PostLoad()
 
 void CImage::ReportImagingError(int result, const QString& name)
 {
-    // The operator's own Cancel needs no message.
-    if (result == CBitmap::kLoadCancelled)
-        return;
+    // Within a work (a label's open, a print run) the pictures its Cancel
+    // left unread are named with the others, since what opens or prints
+    // lacks them; the Cancel of one picture's read needs no message.
     if (CPictureWork* work = CPictureWork::Current()) {
         work->AddUnreadable(name, result);
         return;
     }
+    if (result == CBitmap::kLoadCancelled)
+        return;
     ShowMessage(ImagingMessage(result, name));
 }
 
@@ -390,8 +396,6 @@ void CImage::ReportUnreadablePictures(const QList<CPictureWork::Unreadable>& fil
     QStringList kinds;
     QList<QList<const CPictureWork::Unreadable*>> byKind;
     for (const CPictureWork::Unreadable& file : files) {
-        if (file.code == CBitmap::kLoadCancelled)
-            continue;
         const QString kind = ImagingMessage(file.code, QString()).text;
         qsizetype at = kinds.indexOf(kind);
         if (at < 0) {

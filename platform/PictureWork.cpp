@@ -6,11 +6,11 @@
 #include <algorithm>
 
 #include "platform/Bitmap.h"
-#include "platform/PictureReader.h"
 
 namespace
 {
 // Figures a test set; below 0: the program's own.
+std::atomic<qint64> g_decodedPixels { -1 };
 std::atomic<qint64> g_processorMs { -1 };
 std::atomic<qint64> g_clockMs { -1 };
 std::atomic<qint64> g_keptPixels { -1 };
@@ -25,13 +25,16 @@ constexpr qsizetype kUnreadableFiles = 1000;
 
 thread_local CPictureWork* t_current = nullptr;
 
-// Half as much again as one read's own bound: a label of a few large
-// pictures opens as before, and one of many hostile ones ends after about
-// one and a half of them.
-qint64 HalfAsMuchAgain(qint64 readMs)
-{
-    return readMs + readMs / 2;
-}
+// The pixels the decoders of a work may make together: a label of thirty
+// photos of twelve million pixels each and more, where a label of pictures
+// of the largest size ends after six of them. Their cost depends on the
+// pixels alone, not on the machine's load.
+constexpr qint64 kDecodedPixels = 400LL * 1000 * 1000;
+// The backstops of time: far above what such a label costs, three times the
+// processor time that thirty photos of twelve million pixels took on a busy
+// machine, and on the clock as much as a read may wait.
+constexpr qint64 kProcessorMs = 60 * 1000;
+constexpr qint64 kClockMs = 180 * 1000;
 
 qint64 Pixels(const QImage& image)
 {
@@ -39,10 +42,21 @@ qint64 Pixels(const QImage& image)
 }
 } // namespace
 
+qint64 CPictureWork::DecodedPixels()
+{
+    const qint64 set = g_decodedPixels;
+    return set >= 0 ? set : kDecodedPixels;
+}
+
+void CPictureWork::SetDecodedPixels(qint64 pixels)
+{
+    g_decodedPixels = pixels;
+}
+
 qint64 CPictureWork::ProcessorMs()
 {
     const qint64 set = g_processorMs;
-    return set >= 0 ? set : HalfAsMuchAgain(PictureReadProcessorMs());
+    return set >= 0 ? set : kProcessorMs;
 }
 
 void CPictureWork::SetProcessorMs(qint64 ms)
@@ -53,7 +67,7 @@ void CPictureWork::SetProcessorMs(qint64 ms)
 qint64 CPictureWork::ClockMs()
 {
     const qint64 set = g_clockMs;
-    return set >= 0 ? set : HalfAsMuchAgain(PictureReadClockMs());
+    return set >= 0 ? set : kClockMs;
 }
 
 void CPictureWork::SetClockMs(qint64 ms)
@@ -75,6 +89,7 @@ void CPictureWork::SetKeptPixels(qint64 pixels)
 CPictureWork::CPictureWork(Report report)
     : m_outer(t_current)
     , m_report(std::move(report))
+    , m_shared(m_outer ? nullptr : std::make_shared<Shared>())
 {
     if (!m_outer)
         t_current = this;
@@ -106,12 +121,12 @@ const CPictureWork& CPictureWork::Root() const
 
 void CPictureWork::Cancel()
 {
-    Root().m_cancelled = true;
+    Root().m_shared->cancelled = true;
 }
 
 bool CPictureWork::Cancelled() const
 {
-    return Root().m_cancelled;
+    return Root().m_shared->cancelled;
 }
 
 qint64 CPictureWork::ProcessorMsLeft() const
@@ -131,10 +146,32 @@ void CPictureWork::Charge(qint64 processorMs, qint64 clockMs)
     root.m_clockSpent += std::max<qint64>(0, clockMs);
 }
 
+bool CPictureWork::TakeDecodedPixels(Shared& shared, qint64 pixels)
+{
+    const qint64 allowance = DecodedPixels();
+    qint64 spent = shared.decodedPixels;
+    while (!shared.pixelsUsedUp) {
+        if (spent + pixels > allowance) {
+            shared.pixelsUsedUp = true;
+            return false;
+        }
+        if (shared.decodedPixels.compare_exchange_weak(spent, spent + pixels))
+            return true;
+    }
+    return false;
+}
+
+std::shared_ptr<CPictureWork::Shared> CPictureWork::SharedState() const
+{
+    return Root().m_shared;
+}
+
 int CPictureWork::Refusal() const
 {
     if (Cancelled())
         return CBitmap::kLoadCancelled;
+    if (Root().m_shared->pixelsUsedUp)
+        return CBitmap::kLoadWorkOutOfDecodedPixels;
     if (ClockMsLeft() <= 0)
         return CBitmap::kLoadWorkTimedOut;
     if (ProcessorMsLeft() <= 0)
@@ -147,6 +184,18 @@ void CPictureWork::RenewAllowance()
     CPictureWork& root = Root();
     root.m_processorSpent = 0;
     root.m_clockSpent = 0;
+    root.m_shared->decodedPixels = 0;
+    root.m_shared->pixelsUsedUp = false;
+}
+
+void CPictureWork::SetProgress(CProgressDialog* progress)
+{
+    Root().m_progress = progress;
+}
+
+CProgressDialog* CPictureWork::Progress() const
+{
+    return Root().m_progress;
 }
 
 bool CPictureWork::Keep(const void* keeper, qint64 pixels)
@@ -219,7 +268,7 @@ void CPictureWork::Forget(const QString& key)
 void CPictureWork::AddUnreadable(const QString& name, int code)
 {
     CPictureWork& root = Root();
-    if (code == CBitmap::kLoadCancelled || root.m_unreadable.size() >= kUnreadableFiles
+    if (root.m_unreadable.size() >= kUnreadableFiles
         || root.m_unreadableNames.contains(name))
         return;
     root.m_unreadableNames.insert(name);
