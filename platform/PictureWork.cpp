@@ -30,11 +30,12 @@ thread_local CPictureWork* t_current = nullptr;
 // of the largest size ends after six of them. Their cost depends on the
 // pixels alone, not on the machine's load.
 constexpr qint64 kDecodedPixels = 400LL * 1000 * 1000;
-// The backstops of time: far above what such a label costs, three times the
-// processor time that thirty photos of twelve million pixels took on a busy
-// machine, and on the clock as much as a read may wait.
+// The backstops of time, far above what a real label costs: thirty PNG
+// photos of twelve million pixels took 24 s of processor time, and 80 s on
+// the clock, at a load of 22 on eight processors; the clock stretches with
+// the load.
 constexpr qint64 kProcessorMs = 60 * 1000;
-constexpr qint64 kClockMs = 180 * 1000;
+constexpr qint64 kClockMs = 600 * 1000;
 
 qint64 Pixels(const QImage& image)
 {
@@ -137,6 +138,16 @@ qint64 CPictureWork::ProcessorMsLeft() const
 qint64 CPictureWork::ClockMsLeft() const
 {
     return std::max<qint64>(0, ClockMs() - Root().m_clockSpent);
+}
+
+qint64 CPictureWork::ProcessorMsSpent() const
+{
+    return Root().m_processorSpent;
+}
+
+qint64 CPictureWork::DecodedPixelsSpent() const
+{
+    return Root().m_shared->decodedPixels;
 }
 
 void CPictureWork::Charge(qint64 processorMs, qint64 clockMs)

@@ -99,6 +99,10 @@ public:
     // What is left of the allowance's time, never below 0.
     qint64 ProcessorMsLeft() const;
     qint64 ClockMsLeft() const;
+    // What the work's reads have cost so far: their processor time in
+    // milliseconds, and the pixels their decoders made.
+    qint64 ProcessorMsSpent() const;
+    qint64 DecodedPixelsSpent() const;
     // A read's cost, counted against the allowance.
     void Charge(qint64 processorMs, qint64 clockMs);
     // On any thread: the pixels a decoder is about to make, counted against
