@@ -13,10 +13,10 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <optional>
@@ -28,9 +28,9 @@
 #include "platform/Bitmap.h"
 #include "platform/DbTableReader.h"
 #include "platform/MessageBox.h"
-#include "platform/ThumbnailReader.h"
 #include "platform/PictureWork.h"
 #include "platform/ReadBounds.h"
+#include "platform/ThumbnailReader.h"
 #include "tests/common/BusyLoad.h"
 #include "tests/common/EmptyGif.h"
 #include "tests/common/OutsidePhotos.h"
@@ -662,7 +662,8 @@ void LabelOfPhotos(benchmark::State& state)
     for (const PhotoWriter writer : { PhotoWriter::kImageMagick, PhotoWriter::kGraphicsMagick, PhotoWriter::kPillow }) {
         const QString photo = WriteOutsidePhoto(folder.path(), writer, format);
         for (int i = 0; i < 10 && !photo.isEmpty(); ++i) {
-            const QString name = folder.filePath(PhotoWriterName(writer) + QString::number(i) + QLatin1Char('.') + format);
+            const QString name
+                = folder.filePath(PhotoWriterName(writer) + QString::number(i) + QLatin1Char('.') + format);
             if (!QFileInfo::exists(name))
                 link(QFile::encodeName(photo).constData(), QFile::encodeName(name).constData());
             files << name;
@@ -695,7 +696,8 @@ void LabelOfOneBitPngs(benchmark::State& state)
     if (!QFileInfo::exists(bits)) {
         QProcess pillow;
         pillow.start(QStringLiteral("/usr/bin/python3"),
-            { "-c", "import sys\nfrom PIL import Image\nImage.new('1', (8000, 8000), 1).save(sys.argv[1], optimize=True)\n",
+            { "-c",
+                "import sys\nfrom PIL import Image\nImage.new('1', (8000, 8000), 1).save(sys.argv[1], optimize=True)\n",
                 bits });
         if (!pillow.waitForFinished(60000) || pillow.exitCode() != 0) {
             QImage image(8000, 8000, QImage::Format_Mono);

@@ -2,9 +2,9 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QImageReader>
 #include <QThread>
 #include <QThreadPool>
@@ -274,8 +274,8 @@ int ReadPictureInProcess(const QString& localPath, const QByteArray& format, QSi
     int result = CBitmap::kLoadBadFormat;
     if (largest.isValid() || QThreadPool::globalInstance()->contains(QThread::currentThread())) {
         CReadBounds bounds;
-        result = Decode(localPath, format, largest, bounds,
-            [&keep](QSize size) { return KeptSizeOf(size, keep); }, kept, own);
+        result = Decode(
+            localPath, format, largest, bounds, [&keep](QSize size) { return KeptSizeOf(size, keep); }, kept, own);
         bounds.Finish();
         bounds.Watch();
         bounds.ChargeWork();
@@ -301,8 +301,8 @@ bool ChecksAsPictureInProcess(const QString& localPath, const QByteArray& format
     CReadBounds bounds;
     QImage none;
     QSize natural;
-    const bool checks
-        = Decode(localPath, format, QSize(), bounds, [](QSize size) { return size; }, none, natural, false)
+    const bool checks = Decode(
+                            localPath, format, QSize(), bounds, [](QSize size) { return size; }, none, natural, false)
             == CBitmap::kLoadOk
         && bounds.End() == ReadEnd::kRunning;
     bounds.Finish();

@@ -279,8 +279,7 @@ void CPictureWork::Forget(const QString& key)
 void CPictureWork::AddUnreadable(const QString& name, int code)
 {
     CPictureWork& root = Root();
-    if (root.m_unreadable.size() >= kUnreadableFiles
-        || root.m_unreadableNames.contains(name))
+    if (root.m_unreadable.size() >= kUnreadableFiles || root.m_unreadableNames.contains(name))
         return;
     root.m_unreadableNames.insert(name);
     root.m_unreadable.append({ name, code });

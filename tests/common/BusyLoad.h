@@ -44,8 +44,7 @@ private:
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (lowest)
                 setpriority(PRIO_PROCESS, 0, 19);
-            for (volatile unsigned long spins = 0;; spins = spins + 1) {
-            }
+            for (volatile unsigned long spins = 0;; spins = spins + 1) { }
         }
         if (child > 0)
             m_children.push_back(child);

@@ -57,8 +57,8 @@ protected:
     {
         QStringList names;
         for (int i = 0; i < count; ++i) {
-            const QString name = Path(QStringLiteral("%1-%2.%3").arg(QFileInfo(file).baseName()).arg(i).arg(
-                QFileInfo(file).suffix()));
+            const QString name
+                = Path(QStringLiteral("%1-%2.%3").arg(QFileInfo(file).baseName()).arg(i).arg(QFileInfo(file).suffix()));
             EXPECT_EQ(link(QFile::encodeName(file).constData(), QFile::encodeName(name).constData()), 0);
             names << name;
         }

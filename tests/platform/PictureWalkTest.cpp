@@ -183,7 +183,8 @@ QImage QtReads(const QString& path, const QByteArray& format)
 void ExpectSamePicture(const QImage& ours, const QImage& qts)
 {
     ASSERT_EQ(ours.size(), qts.size());
-    EXPECT_EQ(ours.convertToFormat(QImage::Format_ARGB32), CBitmap::FixedUp(qts).convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(
+        ours.convertToFormat(QImage::Format_ARGB32), CBitmap::FixedUp(qts).convertToFormat(QImage::Format_ARGB32));
 }
 } // namespace
 
