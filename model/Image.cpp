@@ -1,6 +1,7 @@
 #include "model/Image.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
 #include "platform/PictureReader.h"
+#include "platform/ReadBounds.h"
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
 #include "printing/Printer.h"
@@ -366,8 +368,17 @@ bool CImage::LoadReducedForPrintMode(const QString& path, const RectFor& rectFor
 bool CImage::PostLoad()
 {
     // Reduced with the ink of the element: black, or grey when it does not
-    // print, so that it shows grey on the canvas.
-    if (!m_bitmap.Reduce(m_ditherMethod, m_noPrint ? kNoPrintGrey : 0)) {
+    // print, so that it shows grey on the canvas. The reduction is part of
+    // what the picture costs its work: the process's processor time while it
+    // runs, since Qt converts large pictures on threads of its own.
+    CPictureWork* work = CPictureWork::Current();
+    const qint64 before = ProcessProcessorMs();
+    QElapsedTimer clock;
+    clock.start();
+    const bool reduced = m_bitmap.Reduce(m_ditherMethod, m_noPrint ? kNoPrintGrey : 0);
+    if (work)
+        work->Charge(ProcessProcessorMs() - before, clock.elapsed());
+    if (!reduced) {
         m_bitmap.Free();
         ReportImagingError(CBitmap::kLoadNoMemory, m_path);
         return false;

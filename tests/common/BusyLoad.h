@@ -44,7 +44,8 @@ private:
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (lowest)
                 setpriority(PRIO_PROCESS, 0, 19);
-            for (volatile unsigned long spins = 0;; spins = spins + 1) { }
+            volatile bool spinning = true;
+            while (spinning) { }
         }
         if (child > 0)
             m_children.push_back(child);

@@ -66,14 +66,14 @@ protected:
     }
 };
 
-// The processor time of the threads beside this one (the pool's, which
-// decode) and of the children that ended (the reader program), in ms.
-qint64 ProcessorMsBeside()
+// The processor time of the whole process, and of the threads beside this
+// one (the pool's, which decode), with the children that ended (the reader
+// program), in ms.
+qint64 ChildrenMs()
 {
     rusage children {};
     getrusage(RUSAGE_CHILDREN, &children);
-    return ProcessProcessorMs() - ThreadProcessorMs()
-        + (qint64(children.ru_utime.tv_sec) + children.ru_stime.tv_sec) * 1000
+    return (qint64(children.ru_utime.tv_sec) + children.ru_stime.tv_sec) * 1000
         + (children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1000;
 }
 } // namespace
@@ -158,12 +158,15 @@ TEST_F(LabelPictureCostTest, ALabelOfHostilePicturesStopsAfterAFewAndIsChargedWh
         MessageRecorder messages;
         CSignData document;
         qint64 charged = 0;
-        qint64 used = 0;
+        qint64 beside = 0;
+        qint64 all = 0;
         {
-            const qint64 before = ProcessorMsBeside();
+            const qint64 processBefore = ProcessProcessorMs() + ChildrenMs();
+            const qint64 threadBefore = ThreadProcessorMs();
             const CPictureWork work(&CImage::ReportUnreadablePictures);
             ASSERT_TRUE(document.OnOpenDocument(label));
-            used = ProcessorMsBeside() - before;
+            all = ProcessProcessorMs() + ChildrenMs() - processBefore;
+            beside = all - (ThreadProcessorMs() - threadBefore);
             charged = work.ProcessorMsSpent();
         }
         ASSERT_EQ(messages.Ids(), std::vector<int> { 63010 });
@@ -176,10 +179,10 @@ TEST_F(LabelPictureCostTest, ALabelOfHostilePicturesStopsAfterAFewAndIsChargedWh
                 i >= decodes && i < decodes + CPictureWork::kNamedInMessage)
                 << i;
         }
-        // The threads beside this one decode, and Qt's pool lends this
-        // thread's conversions a hand now and then, which is not the
-        // pictures' to pay.
-        EXPECT_GE(charged, used * 9 / 10) << "charged " << charged << " ms of " << used;
-        EXPECT_LE(charged, used + 100) << "charged " << charged << " ms of " << used;
+        // The threads beside this one decode, convert and scale; this one
+        // reads the label and reduces what its elements keep, which is
+        // charged too.
+        EXPECT_GE(charged, beside * 9 / 10) << "charged " << charged << " ms of " << beside << " beside";
+        EXPECT_LE(charged, all + 100) << "charged " << charged << " ms of " << all << " in all";
     }
 }
