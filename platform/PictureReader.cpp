@@ -21,9 +21,10 @@ namespace
 constexpr qint64 kPictureMiB = 1 << 20;
 // One picture's bounds: far above what the largest real picture costs (a
 // photo of 64 million pixels, about 3 s of processor time here), on a busy
-// machine too, whose load stretches the clock and, less, the processor time.
+// machine too, whose load stretches the clock and, less, the processor time
+// (up to three times here, beside work that fills the memory's bandwidth).
 constexpr qint64 kPictureClockMs = 60 * 1000;
-constexpr qint64 kPictureProcessorMs = 20 * 1000;
+constexpr qint64 kPictureProcessorMs = 30 * 1000;
 // Figures a test set; below 0: the program's own.
 std::atomic<qint64> g_pictureClockMs { -1 };
 std::atomic<qint64> g_pictureProcessorMs { -1 };

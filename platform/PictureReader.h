@@ -38,7 +38,7 @@ int ReadPictureThroughReader(const QString& localPath, const QString& coder, QIm
 qint64 PictureReadClockMs();
 void SetPictureReadClockMs(qint64 ms);
 // The processor time one picture's read may take (the reader's, and as much
-// for each program it starts), in milliseconds: twenty seconds, unless a test
+// for each program it starts), in milliseconds: thirty seconds, unless a test
 // sets another figure (below 0: the program's own). The reader counts it in
 // whole seconds.
 qint64 PictureReadProcessorMs();

@@ -31,10 +31,11 @@ thread_local CPictureWork* t_current = nullptr;
 // pixels alone, not on the machine's load.
 constexpr qint64 kDecodedPixels = 400LL * 1000 * 1000;
 // The backstops of time, far above what a real label costs: thirty PNG
-// photos of twelve million pixels took 24 s of processor time, and 80 s on
-// the clock, at a load of 22 on eight processors; the clock stretches with
-// the load.
-constexpr qint64 kProcessorMs = 60 * 1000;
+// photos of twelve million pixels took 19 s of processor time on a quiet
+// machine, 24 s and 80 s on the clock at a load of 22 on eight processors,
+// and work that fills the memory's bandwidth beside them can stretch the
+// processor time threefold; the clock stretches with the load.
+constexpr qint64 kProcessorMs = 120 * 1000;
 constexpr qint64 kClockMs = 600 * 1000;
 
 qint64 Pixels(const QImage& image)
