@@ -79,6 +79,8 @@ MessageRequest ImagingMessage(int result, const QString& names)
         return named(63010, { QString::number(CPictureWork::DecodedPixels() / 1000000) });
     case CBitmap::kLoadCancelled:
         return named(63002);
+    case CBitmap::kLoadWorkStopped:
+        return named(63003);
     case 2:
     case -6:
         return named(63011);

@@ -313,6 +313,15 @@ QImage KeptCharged(QImage image, QSize need)
     return kept;
 }
 
+// A read that ran past its own bounds of time ends the reads of its work;
+// the read's load code.
+int PastItsBounds(CPictureWork* work, int result)
+{
+    if (work && (result == CBitmap::kLoadTimedOut || result == CBitmap::kLoadOutOfProcessorTime))
+        work->ReadPastItsBounds();
+    return result;
+}
+
 // The pixels of a picture of that size kept as keep asks: all of them
 // without keep.
 QSize NeedOf(QSize natural, const CBitmap::KeepSize& keep)
@@ -354,7 +363,7 @@ int ReadImage(const QString& localPath, const QByteArray& onlyFormat, QSize larg
         QImage read;
         const int result = ReadPictureThroughReader(localPath, coder, read);
         if (result != CBitmap::kLoadOk)
-            return result;
+            return PastItsBounds(work, result);
         if (largest.isValid() && (read.width() > largest.width() || read.height() > largest.height()))
             return CBitmap::kLoadTooLarge;
         if (!WithinLimit(read.width(), read.height()))
@@ -367,7 +376,7 @@ int ReadImage(const QString& localPath, const QByteArray& onlyFormat, QSize larg
     } else {
         const int result = ReadPictureInProcess(localPath, format, largest, image, keep, &natural);
         if (result != CBitmap::kLoadOk)
-            return result;
+            return PastItsBounds(work, result);
     }
     if (image.isNull())
         return CBitmap::kLoadNoMemory;

@@ -23,7 +23,8 @@ public:
     // time on the clock, or it used up its processor time; or the reads of
     // the work it belongs to (PictureWork.h) used up their time on the clock
     // or their processor time together, or its pictures their pixels kept, or
-    // its decoders the pixels they may make together.
+    // its decoders the pixels they may make together, or one of its reads ran
+    // past its own bounds.
     enum LoadError {
         kLoadOk = 0,
         kLoadNotFound = 2,
@@ -37,6 +38,7 @@ public:
         kLoadWorkOutOfProcessorTime = -104,
         kLoadWorkOutOfPixels = -105,
         kLoadWorkOutOfDecodedPixels = -106,
+        kLoadWorkStopped = -107,
     };
     // Reductions to one bit per pixel: a plain threshold, then the dithering
     // methods in the order the picture element numbers them.

@@ -178,10 +178,17 @@ std::shared_ptr<CPictureWork::Shared> CPictureWork::SharedState() const
     return Root().m_shared;
 }
 
+void CPictureWork::ReadPastItsBounds()
+{
+    Root().m_pastBounds = true;
+}
+
 int CPictureWork::Refusal() const
 {
     if (Cancelled())
         return CBitmap::kLoadCancelled;
+    if (Root().m_pastBounds)
+        return CBitmap::kLoadWorkStopped;
     if (Root().m_shared->pixelsUsedUp)
         return CBitmap::kLoadWorkOutOfDecodedPixels;
     if (ClockMsLeft() <= 0)
@@ -196,6 +203,7 @@ void CPictureWork::RenewAllowance()
     CPictureWork& root = Root();
     root.m_processorSpent = 0;
     root.m_clockSpent = 0;
+    root.m_pastBounds = false;
     root.m_shared->decodedPixels = 0;
     root.m_shared->pixelsUsedUp = false;
 }

@@ -110,8 +110,13 @@ public:
     // than is left of it.
     static bool TakeDecodedPixels(Shared& shared, qint64 pixels);
     std::shared_ptr<Shared> SharedState() const;
-    // Why no read can start now: kLoadCancelled, kLoadWorkOutOfDecodedPixels,
-    // kLoadWorkTimedOut or kLoadWorkOutOfProcessorTime; kLoadOk when one can.
+    // A read that ran past its own bounds of time, which no real picture
+    // comes near: the work reads nothing more, so that a label of such
+    // pictures costs what one of them costs.
+    void ReadPastItsBounds();
+    // Why no read can start now: kLoadCancelled, kLoadWorkStopped,
+    // kLoadWorkOutOfDecodedPixels, kLoadWorkTimedOut or
+    // kLoadWorkOutOfProcessorTime; kLoadOk when one can.
     int Refusal() const;
     // A new allowance for what follows (the next record of a run over
     // records, which is one label run of its own); the rest stays.
@@ -151,6 +156,7 @@ private:
     std::shared_ptr<Shared> m_shared;
     CProgressDialog* m_progress = nullptr;
     qint64 m_processorSpent = 0;
+    bool m_pastBounds = false;
     qint64 m_clockSpent = 0;
     QHash<const void*, qint64> m_kept;
     qint64 m_keptPixels = 0;

@@ -132,8 +132,11 @@ TEST_F(LabelPicturesTest, ALabelOpensWithoutThePicturesItCannotReadAndOneMessage
     const QString cut = WriteFile(QStringLiteral("cut.png"), png.left(png.size() / 2));
     const QString text = WriteFile(QStringLiteral("text.bmp"), "This is not a picture.\n");
     const QString stopped = Endless(QStringLiteral("endless.eps"));
+    // A picture past its own bounds ends the reads of its label: the good
+    // picture after it is refused unread.
+    const QString after = MakePicture(QStringLiteral("after.png"), 40, 20);
     SetPictureReadProcessorMs(1000);
-    const QString label = SaveLabel({ good, cut, text, stopped, text });
+    const QString label = SaveLabel({ good, cut, text, stopped, text, after });
 
     MessageRecorder messages;
     CSignData document;
@@ -144,11 +147,13 @@ TEST_F(LabelPicturesTest, ALabelOpensWithoutThePicturesItCannotReadAndOneMessage
     EXPECT_EQ(said.count(text), 1) << "a file named twice is named once";
     EXPECT_EQ(said.count(stopped), 1) << said.toStdString();
     EXPECT_TRUE(said.contains(QLatin1String("longer than 1 seconds"))) << "and why each one failed";
+    EXPECT_EQ(said.count(after), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains(QLatin1String("ran past the bounds"))) << said.toStdString();
     EXPECT_FALSE(said.contains(good));
 
     // The pictures it could not read are kept by name and show nothing.
     const std::vector<CImage*> pictures = Pictures();
-    ASSERT_EQ(pictures.size(), 5u);
+    ASSERT_EQ(pictures.size(), 6u);
     EXPECT_TRUE(pictures[0]->GetBitmap().IsAllocated());
     for (size_t i = 1; i < pictures.size(); ++i) {
         EXPECT_FALSE(pictures[i]->GetBitmap().IsAllocated()) << i;
