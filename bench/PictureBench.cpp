@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "model/ElementList.h"
@@ -28,8 +30,12 @@
 #include "platform/Bitmap.h"
 #include "platform/DbTableReader.h"
 #include "platform/MessageBox.h"
+#include "platform/PictureWork.h"
+#include "platform/ReadBounds.h"
 #include "platform/ThumbnailReader.h"
+#include "tests/common/BusyLoad.h"
 #include "tests/common/EmptyGif.h"
+#include "tests/common/OutsidePhotos.h"
 #include "tests/common/PictureLabel.h"
 #include "tests/common/PngChunk.h"
 #include "tests/common/PngPastRows.h"
@@ -150,6 +156,16 @@ void ClearPeak()
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
+}
+
+// The processor time of the program's children that have ended: the reader
+// program's.
+qint64 ReapedChildrenMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
 }
 
 void LoadFile(benchmark::State& state, const QString& path)
@@ -568,9 +584,12 @@ QStringList BenchFiles(const QString& stem, const QByteArray& bytes, int count)
 }
 
 // Opens the label as the designer does, its one message answered unseen:
-// the time, the pictures it read, and what the open held beyond what the
-// process held before it.
-void OpenLabel(benchmark::State& state, const QString& label)
+// the time, the pictures it read, what the open held beyond what the process
+// held before it, and what its pictures cost: the processor time charged to
+// the open's allowance against what the threads that decode (all but this
+// one) and the reader program used, and the pixels decoded. With loaded, the
+// machine is kept busy on every processor meanwhile.
+void OpenLabel(benchmark::State& state, const QString& label, bool loaded = false)
 {
     if (label.isEmpty()) {
         state.SkipWithError("the label could not be written");
@@ -578,13 +597,25 @@ void OpenLabel(benchmark::State& state, const QString& label)
     }
     const MessageHandler shown = CurrentMessageHandler();
     SetMessageHandler([](const MessageRequest&) { return IDOK; });
+    std::optional<CBusyLoad> load;
+    if (loaded)
+        load.emplace();
     ClearPeak();
     const double before = StatusMb("VmRSS:");
     int read = 0;
+    qint64 charged = 0;
+    qint64 used = 0;
+    qint64 decoded = 0;
     for (auto _ : state) {
+        const qint64 processBefore = ProcessProcessorMs() + ReapedChildrenMs();
+        const qint64 threadBefore = ThreadProcessorMs();
+        CPictureWork work(&CImage::ReportUnreadablePictures);
         CSignData document;
         if (!document.OnOpenDocument(label))
             state.SkipWithError("the label did not open");
+        used = ProcessProcessorMs() + ReapedChildrenMs() - processBefore - (ThreadProcessorMs() - threadBefore);
+        charged = work.ProcessorMsSpent();
+        decoded = work.DecodedPixelsSpent();
         read = 0;
         for (const auto& element : g_ElementList)
             if (const auto* picture = DynamicDowncast<CImage>(element.get()))
@@ -594,6 +625,11 @@ void OpenLabel(benchmark::State& state, const QString& label)
     SetMessageHandler(shown);
     state.counters["pictures_read"] = read;
     state.counters["peak_mb"] = StatusMb("VmHWM:") - before;
+    state.counters["charged_cpu_s"] = double(charged) / 1000;
+    state.counters["decoders_cpu_s"] = double(used) / 1000;
+    state.counters["decoded_mpx"] = double(decoded) / 1e6;
+    if (load)
+        state.counters["load_spinners"] = load->Spinners();
 }
 
 // The control: a label of plain 600 x 300 pictures.
@@ -824,4 +860,167 @@ std::vector<RealBenchRow> RealBenchRows()
             ->Iterations(3);
     return true;
 }();
+
+// A label of 30 elements of 15 x 11 mm over the photos of 4000 x 3000 pixels
+// the outside writers made, ten names for each (hard links: files of their
+// own to the program), in JPEG (argument 0) or PNG (1); on an idle machine or
+// a loaded one (second argument).
+void LabelOfPhotos(benchmark::State& state)
+{
+    static QTemporaryDir folder;
+    const QString format = state.range(0) == 0 ? QStringLiteral("jpg") : QStringLiteral("png");
+    QStringList files;
+    for (const PhotoWriter writer : { PhotoWriter::kImageMagick, PhotoWriter::kGraphicsMagick, PhotoWriter::kPillow }) {
+        const QString photo = WriteOutsidePhoto(folder.path(), writer, format);
+        for (int i = 0; i < 10 && !photo.isEmpty(); ++i) {
+            const QString name
+                = folder.filePath(PhotoWriterName(writer) + QString::number(i) + QLatin1Char('.') + format);
+            if (!QFileInfo::exists(name))
+                link(QFile::encodeName(photo).constData(), QFile::encodeName(name).constData());
+            files << name;
+        }
+    }
+    if (files.size() != 30) {
+        state.SkipWithError("the outside writers are missing");
+        return;
+    }
+    const QString label = folder.filePath(QStringLiteral("photos-%1.labz").arg(format));
+    OpenLabel(state, WritePictureLabel(label, files, QSize(150, 110)) ? label : QString(), state.range(1) != 0);
 }
+BENCHMARK(LabelOfPhotos)
+    ->Args({ 0, 0 })
+    ->Args({ 0, 1 })
+    ->Args({ 1, 0 })
+    ->Args({ 1, 1 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// A label of copies of a PNG of 8000 x 8000 pixels of one bit (17 KB, written
+// by Pillow where it is installed): each decodes to 64 million pixels, which
+// its element then scales to what it keeps; as many as the first argument,
+// on an idle machine or a loaded one (second argument).
+void LabelOfOneBitPngs(benchmark::State& state)
+{
+    static QTemporaryDir folder;
+    const QString bits = folder.filePath(QStringLiteral("bits.png"));
+    if (!QFileInfo::exists(bits)) {
+        QProcess pillow;
+        pillow.start(QStringLiteral("/usr/bin/python3"),
+            { "-c",
+                "import sys\nfrom PIL import Image\nImage.new('1', (8000, 8000), 1).save(sys.argv[1], optimize=True)\n",
+                bits });
+        if (!pillow.waitForFinished(60000) || pillow.exitCode() != 0) {
+            QImage image(8000, 8000, QImage::Format_Mono);
+            image.fill(1);
+            image.save(bits, "png");
+        }
+    }
+    QFile file(bits);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const int count = int(state.range(0));
+    OpenLabel(state,
+        LabelOf(QStringLiteral("bits%1.labz").arg(count), BenchFiles(QStringLiteral("bits%1.png"), bytes, count)),
+        state.range(1) != 0);
+}
+BENCHMARK(LabelOfOneBitPngs)
+    ->Args({ 1, 0 })
+    ->Args({ 30, 0 })
+    ->Args({ 60, 0 })
+    ->Args({ 30, 1 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// A flat grey progressive JPEG of 8000 x 8000 pixels: libjpeg takes in all
+// its scans before it makes a row, so nearly all of its decoding comes after
+// the last read of the file. One element of 340 x 340 mm keeps all of it.
+void LabelOfAProgressiveJpeg(benchmark::State& state)
+{
+    QImage image(8000, 8000, QImage::Format_Grayscale8);
+    image.fill(128);
+    const QString label = BenchFile(QStringLiteral("progressive.labz"), QByteArray());
+    const QStringList files { BenchFile(QStringLiteral("progressive.jpg"), Encoded(image, "jpeg", true)) };
+    OpenLabel(state, WritePictureLabel(label, files, QSize(3400, 3400)) ? label : QString());
+}
+BENCHMARK(LabelOfAProgressiveJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+
+namespace
+{
+// What the scaled decoding of a JPEG changes in what prints: the dots of a
+// 4000 x 3000 photo (ImageMagick's, GraphicsMagick's, Pillow's: the
+// argument) kept for 15 x 11 mm at 600 dpi, reduced with a plain threshold
+// and with Floyd-Steinberg, against the same photo decoded whole and scaled
+// to the same pixels, dot for dot and, where error diffusion moves the dots
+// for the least change, as the tone of blocks of 8 x 8 dots; and what each
+// costs.
+void ScaledJpegDots(benchmark::State& state)
+{
+    static QTemporaryDir folder;
+    const PhotoWriter writer = PhotoWriter(state.range(0));
+    const QString photo = WriteOutsidePhoto(folder.path(), writer, QStringLiteral("jpg"));
+    if (photo.isEmpty()) {
+        state.SkipWithError("the outside writer is missing");
+        return;
+    }
+    const QSize need(355, 260);
+    const auto keep = [need](QSize) { return need; };
+    double threshold = 0;
+    double diffused = 0;
+    double tone = 0;
+    qint64 scaledMs = 0;
+    qint64 wholeMs = 0;
+    for (auto _ : state) {
+        qint64 before = ProcessProcessorMs();
+        CBitmap scaled;
+        if (scaled.LoadKept(photo, keep) != CBitmap::kLoadOk) {
+            state.SkipWithError("the photo did not read");
+            return;
+        }
+        scaledMs = ProcessProcessorMs() - before;
+        before = ProcessProcessorMs();
+        QImageReader reader(photo);
+        CBitmap whole;
+        whole.Image() = CBitmap::KeptImage(reader.read(), CBitmap::CoverSize(reader.size(), need));
+        wholeMs = ProcessProcessorMs() - before;
+        for (const int method : { int(CBitmap::kThreshold), int(CBitmap::kFloydSteinberg) }) {
+            CBitmap a;
+            CBitmap b;
+            a.Copy(scaled);
+            b.Copy(whole);
+            a.Reduce(method, 0);
+            b.Reduce(method, 0);
+            qint64 differ = 0;
+            for (int y = 0; y < a.Height(); ++y)
+                for (int x = 0; x < a.Width(); ++x)
+                    differ += a.Image().pixelIndex(x, y) != b.Image().pixelIndex(x, y) ? 1 : 0;
+            (method == CBitmap::kThreshold ? threshold : diffused)
+                = 100.0 * double(differ) / (qint64(a.Width()) * a.Height());
+            double toneDiffers = 0;
+            int blocks = 0;
+            for (int by = 0; by + 8 <= a.Height(); by += 8)
+                for (int bx = 0; bx + 8 <= a.Width(); bx += 8, ++blocks) {
+                    int inkA = 0;
+                    int inkB = 0;
+                    for (int y = by; y < by + 8; ++y)
+                        for (int x = bx; x < bx + 8; ++x) {
+                            inkA += a.Image().pixelIndex(x, y) == 0 ? 1 : 0;
+                            inkB += b.Image().pixelIndex(x, y) == 0 ? 1 : 0;
+                        }
+                    toneDiffers += std::abs(inkA - inkB) / 64.0;
+                }
+            if (method == CBitmap::kFloydSteinberg)
+                tone = 100.0 * toneDiffers / std::max(blocks, 1);
+        }
+        state.counters["kept_pixels"] = scaled.Width() * scaled.Height();
+        state.counters["same_size"] = scaled.Image().size() == whole.Image().size() ? 1 : 0;
+    }
+    state.counters["threshold_dots_differ_pct"] = threshold;
+    state.counters["floyd_dots_differ_pct"] = diffused;
+    state.counters["floyd_tone_differ_pct"] = tone;
+    state.counters["scaled_cpu_ms"] = double(scaledMs);
+    state.counters["whole_cpu_ms"] = double(wholeMs);
+}
+BENCHMARK(ScaledJpegDots)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+} // namespace

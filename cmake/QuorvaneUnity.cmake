@@ -21,3 +21,6 @@ quorvane_unity_exclude(quorvane-tables platform/tablereader/LotusSheets.cpp)
 foreach(_t test_barcode test_printing test_design)
   quorvane_unity_exclude(${_t} tests/barcode/BarcodeTestSupport.cpp)
 endforeach()
+# The desktop's classes, which a test of the same target still declares as
+# its own.
+quorvane_unity_exclude(test_app tests/app/LabelOpenDesktopTest.cpp)

@@ -1,6 +1,7 @@
 #include "model/Image.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
 #include "platform/PictureReader.h"
+#include "platform/ReadBounds.h"
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
 #include "printing/Printer.h"
@@ -73,6 +75,12 @@ MessageRequest ImagingMessage(int result, const QString& names)
         return named(63008, { seconds(CPictureWork::ProcessorMs()) });
     case CBitmap::kLoadWorkOutOfPixels:
         return named(63009, { QString::number(CPictureWork::KeptPixels() / 1000000) });
+    case CBitmap::kLoadWorkOutOfDecodedPixels:
+        return named(63010, { QString::number(CPictureWork::DecodedPixels() / 1000000) });
+    case CBitmap::kLoadCancelled:
+        return named(63002);
+    case CBitmap::kLoadWorkStopped:
+        return named(63003);
     case 2:
     case -6:
         return named(63011);
@@ -362,8 +370,17 @@ bool CImage::LoadReducedForPrintMode(const QString& path, const RectFor& rectFor
 bool CImage::PostLoad()
 {
     // Reduced with the ink of the element: black, or grey when it does not
-    // print, so that it shows grey on the canvas.
-    if (!m_bitmap.Reduce(m_ditherMethod, m_noPrint ? kNoPrintGrey : 0)) {
+    // print, so that it shows grey on the canvas. The reduction is part of
+    // what the picture costs its work: the process's processor time while it
+    // runs, since Qt converts large pictures on threads of its own.
+    CPictureWork* work = CPictureWork::Current();
+    const qint64 before = ProcessProcessorMs();
+    QElapsedTimer clock;
+    clock.start();
+    const bool reduced = m_bitmap.Reduce(m_ditherMethod, m_noPrint ? kNoPrintGrey : 0);
+    if (work)
+        work->Charge(ProcessProcessorMs() - before, clock.elapsed());
+    if (!reduced) {
         m_bitmap.Free();
         ReportImagingError(CBitmap::kLoadNoMemory, m_path);
         return false;
@@ -373,13 +390,15 @@ bool CImage::PostLoad()
 
 void CImage::ReportImagingError(int result, const QString& name)
 {
-    // The operator's own Cancel needs no message.
-    if (result == CBitmap::kLoadCancelled)
-        return;
+    // Within a work (a label's open, a print run) the pictures its Cancel
+    // left unread are named with the others, since what opens or prints
+    // lacks them; the Cancel of one picture's read needs no message.
     if (CPictureWork* work = CPictureWork::Current()) {
         work->AddUnreadable(name, result);
         return;
     }
+    if (result == CBitmap::kLoadCancelled)
+        return;
     ShowMessage(ImagingMessage(result, name));
 }
 
@@ -390,8 +409,6 @@ void CImage::ReportUnreadablePictures(const QList<CPictureWork::Unreadable>& fil
     QStringList kinds;
     QList<QList<const CPictureWork::Unreadable*>> byKind;
     for (const CPictureWork::Unreadable& file : files) {
-        if (file.code == CBitmap::kLoadCancelled)
-            continue;
         const QString kind = ImagingMessage(file.code, QString()).text;
         qsizetype at = kinds.indexOf(kind);
         if (at < 0) {

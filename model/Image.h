@@ -103,7 +103,8 @@ public:
     CRect CalcPrintRect(const CRect& natural) const;
     // One message box for a failing imaging step; name is the file concerned.
     // Within a work of pictures (PictureWork.h) the step is left to the
-    // work's one message instead. A Cancel is reported to no one.
+    // work's one message instead, a picture its Cancel left unread too; a
+    // Cancel outside a work is reported to no one.
     static void ReportImagingError(int result, const QString& name);
     // The one message of a work's pictures that could not be read: the
     // message of each kind of failure, with the files it concerns.

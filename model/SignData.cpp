@@ -73,13 +73,20 @@ LabelPropertiesDialog& PropertiesDialog()
 }
 
 // The progress dialog of one read or write; it is gone, and g_ProgressDlg
-// with it, however the read or write ends.
+// with it, however the read or write ends. A read shows the progress of its
+// pictures' work too: its Cancel cancels the work, whose reads show there
+// the file they wait for.
 class ProgressScope
 {
 public:
-    ProgressScope(int captionId, int count)
+    ProgressScope(int captionId, int count, CPictureWork* pictures = nullptr)
         : m_dialog(captionId)
+        , m_pictures(pictures)
     {
+        if (m_pictures) {
+            m_dialog.SetCancel([pictures] { pictures->Cancel(); });
+            m_pictures->SetProgress(&m_dialog);
+        }
         // Shown over the main window when the program has one; headless it only counts.
         m_dialog.Create(nullptr);
         // The range is a 16-bit pair; a count from a damaged file must not wrap it.
@@ -87,12 +94,18 @@ public:
         m_dialog.SetStep(1);
         g_ProgressDlg = &m_dialog;
     }
-    ~ProgressScope() { g_ProgressDlg = nullptr; }
+    ~ProgressScope()
+    {
+        g_ProgressDlg = nullptr;
+        if (m_pictures)
+            m_pictures->SetProgress(nullptr);
+    }
     ProgressScope(const ProgressScope&) = delete;
     ProgressScope& operator=(const ProgressScope&) = delete;
 
 private:
     CProgressDialog m_dialog;
+    CPictureWork* m_pictures;
 };
 
 // The folder of a local file path in its stored form, with a trailing backslash.
@@ -334,7 +347,7 @@ void CSignData::Serialize(CArchive& ar)
         AppMessageBox(63055, MB_OK | MB_ICONERROR);
         throw VersionRefused {};
     }
-    ProgressScope progress(63030, count);
+    ProgressScope progress(63030, count, CPictureWork::Current());
     g_Paper.Serialize(ar);
     g_VariableList.Serialize(ar);
     g_ElementList.Serialize(ar);

@@ -1,6 +1,7 @@
 #include "platform/Bitmap.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -18,6 +19,7 @@
 #include "platform/LocalPath.h"
 #include "platform/PictureReader.h"
 #include "platform/PictureWork.h"
+#include "platform/ReadBounds.h"
 #include "platform/png/UnfilteredPng.h"
 
 namespace
@@ -296,12 +298,46 @@ void CBitmap::SetPalette(unsigned inkColorRef, unsigned paperColorRef)
 
 namespace
 {
-// The read of a picture file into an image, as it is stored; a load code.
-int ReadImage(const QString& localPath, const QByteArray& onlyFormat, QSize largest, QImage& image)
+// What the calling thread does to a picture that was decoded elsewhere,
+// counted against its work, whose processor time is the process's while it
+// runs: Qt converts and scales large pictures on threads of its own.
+QImage KeptCharged(QImage image, QSize need)
+{
+    CPictureWork* work = CPictureWork::Current();
+    const qint64 before = ProcessProcessorMs();
+    QElapsedTimer clock;
+    clock.start();
+    QImage kept = CBitmap::KeptImage(std::move(image), need);
+    if (work)
+        work->Charge(ProcessProcessorMs() - before, clock.elapsed());
+    return kept;
+}
+
+// A read that ran past its own bounds of time ends the reads of its work;
+// the read's load code.
+int PastItsBounds(CPictureWork* work, int result)
+{
+    if (work && (result == CBitmap::kLoadTimedOut || result == CBitmap::kLoadOutOfProcessorTime))
+        work->ReadPastItsBounds();
+    return result;
+}
+
+// The pixels of a picture of that size kept as keep asks: all of them
+// without keep.
+QSize NeedOf(QSize natural, const CBitmap::KeepSize& keep)
+{
+    return keep ? CBitmap::CoverSize(natural, keep(natural)) : natural;
+}
+
+// The read of a picture file into an image as it is kept (CBitmap::KeptImage),
+// natural receiving the picture's own size; a load code.
+int ReadImage(const QString& localPath, const QByteArray& onlyFormat, QSize largest, const CBitmap::KeepSize& keep,
+    QImage& image, QSize& natural)
 {
     // A work whose allowance is used up, or that the operator cancelled,
     // reads nothing more.
-    if (const CPictureWork* work = CPictureWork::Current())
+    CPictureWork* work = CPictureWork::Current();
+    if (work)
         if (const int refused = work->Refusal(); refused != CBitmap::kLoadOk)
             return refused;
     const QFileInfo info(localPath);
@@ -324,39 +360,37 @@ int ReadImage(const QString& localPath, const QByteArray& onlyFormat, QSize larg
         const QString coder = ReaderPictureCoder(head, info.suffix());
         if (coder.isEmpty())
             return CBitmap::kLoadBadFormat;
-        const int result = ReadPictureThroughReader(localPath, coder, image);
+        QImage read;
+        const int result = ReadPictureThroughReader(localPath, coder, read);
         if (result != CBitmap::kLoadOk)
-            return result;
-        if (largest.isValid() && (image.width() > largest.width() || image.height() > largest.height()))
+            return PastItsBounds(work, result);
+        if (largest.isValid() && (read.width() > largest.width() || read.height() > largest.height()))
             return CBitmap::kLoadTooLarge;
+        if (!WithinLimit(read.width(), read.height()))
+            return CBitmap::kLoadTooLarge;
+        // Its pixels count as a decoder's, once they are known.
+        if (work && !CPictureWork::TakeDecodedPixels(*work->SharedState(), qint64(read.width()) * read.height()))
+            return CBitmap::kLoadWorkOutOfDecodedPixels;
+        natural = read.size();
+        image = KeptCharged(std::move(read), NeedOf(natural, keep));
     } else {
-        const int result = ReadPictureInProcess(localPath, format, largest, image);
+        const int result = ReadPictureInProcess(localPath, format, largest, image, keep, &natural);
         if (result != CBitmap::kLoadOk)
-            return result;
+            return PastItsBounds(work, result);
     }
     if (image.isNull())
-        return CBitmap::kLoadBadFormat;
+        return CBitmap::kLoadNoMemory;
     if (!WithinLimit(image.width(), image.height()))
         return CBitmap::kLoadTooLarge;
     return CBitmap::kLoadOk;
-}
-
-// The image at no more pixels than keep asks for, its proportions kept.
-QImage Kept(const QImage& image, QSize natural, const CBitmap::KeepSize& keep)
-{
-    if (!keep)
-        return image;
-    const QSize size = CBitmap::CoverSize(natural, keep(natural));
-    if (size.width() >= image.width() && size.height() >= image.height())
-        return image;
-    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 } // namespace
 
 int CBitmap::Load(const QString& localPath, const QByteArray& onlyFormat, QSize largest)
 {
     QImage image;
-    const int result = ReadImage(localPath, onlyFormat, largest, image);
+    QSize natural;
+    const int result = ReadImage(localPath, onlyFormat, largest, {}, image, natural);
     return result == kLoadOk ? Take(image) : result;
 }
 
@@ -369,30 +403,37 @@ int CBitmap::LoadKept(const QString& localPath, const KeepSize& keep, QSize* nat
             if (known->code != kLoadOk)
                 return known->code;
             // Held at the pixels asked for, or at all of its own.
-            const QSize need = keep ? CoverSize(known->natural, keep(known->natural)) : known->natural;
+            const QSize need = NeedOf(known->natural, keep);
             if (known->image.size() == known->natural
                 || (known->image.width() >= need.width() && known->image.height() >= need.height())) {
                 if (natural)
                     *natural = known->natural;
-                return Take(Kept(known->image, known->natural, keep));
+                return Take(KeptCharged(known->image, need));
             }
         }
     }
     QImage image;
-    const int result = ReadImage(localPath, QByteArray(), QSize(), image);
+    QSize own;
+    const int result = ReadImage(localPath, QByteArray(), QSize(), keep, image, own);
     if (result != kLoadOk) {
         if (!key.isEmpty())
             work->Remember(key, { result, QImage(), QSize() });
         return result;
     }
-    const QSize own = image.size();
-    const int taken = Take(Kept(image, own, keep));
+    const int taken = Take(image);
     image = QImage();
     if (taken == kLoadOk && !key.isEmpty())
         work->Remember(key, { kLoadOk, m_image, own });
     if (natural)
         *natural = own;
     return taken;
+}
+
+QImage CBitmap::KeptImage(QImage decoded, QSize need)
+{
+    if (need.isValid() && (need.width() < decoded.width() || need.height() < decoded.height()))
+        decoded = decoded.scaled(need, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return FixedUp(std::move(decoded));
 }
 
 QSize CBitmap::CoverSize(QSize natural, QSize need)
@@ -421,23 +462,27 @@ int CBitmap::Take(const QImage& image)
 
 void CBitmap::FixUpAfterLoad()
 {
-    if (m_image.isNull())
-        return;
+    m_image = FixedUp(std::move(m_image));
+}
+
+QImage CBitmap::FixedUp(QImage image)
+{
+    if (image.isNull())
+        return image;
     // Transparency has no meaning on a label: it lies on white.
-    if (m_image.hasAlphaChannel()) {
-        QImage flat(m_image.size(), QImage::Format_RGB888);
-        if (flat.isNull()) {
-            m_image = QImage();
-            return;
-        }
+    if (image.hasAlphaChannel()) {
+        QImage flat(image.size(), QImage::Format_RGB888);
+        if (flat.isNull())
+            return QImage();
         flat.fill(Qt::white);
         QPainter p(&flat);
-        p.drawImage(0, 0, m_image);
+        p.drawImage(0, 0, image);
         p.end();
-        m_image = flat;
-    } else if (m_image.depth() > 8 && m_image.format() != QImage::Format_RGB888) {
-        m_image = m_image.convertToFormat(QImage::Format_RGB888);
+        return flat;
     }
+    if (image.depth() > 8 && image.format() != QImage::Format_RGB888)
+        return image.convertToFormat(QImage::Format_RGB888);
+    return image;
 }
 
 bool CBitmap::SaveThumbnail(const QString& localPath) const

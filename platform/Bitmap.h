@@ -22,7 +22,9 @@ public:
     // and the program's own: the operator cancelled the read, it ran out of
     // time on the clock, or it used up its processor time; or the reads of
     // the work it belongs to (PictureWork.h) used up their time on the clock
-    // or their processor time together, or its pictures their pixels.
+    // or their processor time together, or its pictures their pixels kept, or
+    // its decoders the pixels they may make together, or one of its reads ran
+    // past its own bounds.
     enum LoadError {
         kLoadOk = 0,
         kLoadNotFound = 2,
@@ -35,6 +37,8 @@ public:
         kLoadWorkTimedOut = -103,
         kLoadWorkOutOfProcessorTime = -104,
         kLoadWorkOutOfPixels = -105,
+        kLoadWorkOutOfDecodedPixels = -106,
+        kLoadWorkStopped = -107,
     };
     // Reductions to one bit per pixel: a plain threshold, then the dithering
     // methods in the order the picture element numbers them.
@@ -103,7 +107,10 @@ public:
     // A picture file as a label keeps it, read as Load reads it: a picture
     // larger than keep asks for is scaled down, its proportions kept, to the
     // least size that covers that, before anything else is made of it (the
-    // pixels a picture element prints at the printer's highest resolution).
+    // pixels a picture element prints at the printer's highest resolution);
+    // a JPEG is decoded at the smallest of libjpeg's own reductions (a half,
+    // a quarter, an eighth) that still covers it. keep is asked on the
+    // calling thread alone.
     // Within a work of its thread (PictureWork.h) a file that failed fails
     // again unread, and a picture the work holds is taken from there when it
     // has the pixels asked for. natural, when given, receives the picture's
@@ -121,6 +128,14 @@ public:
     static bool ReadsAsPicture(const QString& localPath);
     // Brings a loaded image into a form that paints and converts everywhere.
     void FixUpAfterLoad();
+    // A decoded picture as it is kept: scaled down to need (its proportions
+    // those of natural, as CoverSize gives them) when it is larger, then
+    // fixed up as FixUpAfterLoad does; a null image when there is no memory.
+    // The decoded picture may already be smaller than natural (a JPEG
+    // decoded at a fraction of its size); it is let go as soon as it is
+    // scaled, so that no more than one copy besides it is held.
+    static QImage KeptImage(QImage decoded, QSize need);
+    static QImage FixedUp(QImage image);
     // The thumbnail beside a label: a PNG image, 24 bits per pixel, written
     // whole or not at all.
     bool SaveThumbnail(const QString& localPath) const;

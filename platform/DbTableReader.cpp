@@ -503,7 +503,7 @@ WaitEnd WaitForReader(QProcess& reader, QByteArray& output, const ReaderLimits& 
             return WaitEnd::kTooMuch;
         if (reader.state() == QProcess::NotRunning)
             return WaitEnd::kFinished;
-        if (SessionEnd::Requested() || cancelled)
+        if (SessionEnd::Requested() || cancelled || (limits.cancelled && *limits.cancelled))
             return WaitEnd::kCancelled;
         const qint64 left = limits.wallMs - clock.elapsed();
         if (left <= 0)

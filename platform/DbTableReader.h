@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <atomic>
+
 #include "platform/DbTableStream.h"
 #include "platform/DbTypes.h"
 
@@ -26,6 +28,9 @@ struct ReaderLimits {
     qint64 wallMs = 0;
     qint64 outputBytes = 0;
     qint64 memoryBytes = 0;
+    // A Cancel from elsewhere (a picture work's, PictureWork.h), looked at as
+    // the reader's own; none: only the reader's own.
+    const std::atomic<bool>* cancelled = nullptr;
 };
 // A table file's reader: a second of processor time and output in proportion
 // to the file.

@@ -2,22 +2,27 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
 #include <condition_variable>
 #include <limits>
+#include <memory>
 #include <mutex>
-#include <thread>
+#include <optional>
 
 #include "platform/Bitmap.h"
 #include "platform/LocalPath.h"
 #include "platform/PicturePartsDevice.h"
 #include "platform/PictureReader.h"
 #include "platform/PictureWalk.h"
+#include "platform/PictureWork.h"
 #include "platform/ProgressDialog.h"
 #include "platform/ReadBounds.h"
 
@@ -25,6 +30,8 @@ namespace
 {
 // When the wait shows its window, as the reader program's does.
 constexpr int kDecoderWindowDelayMs = 500;
+// How often the waiting thread looks at the decoder's bounds.
+constexpr int kWatchMs = 50;
 
 bool Beyond(QSize size, QSize largest)
 {
@@ -44,11 +51,21 @@ void LimitReaderAllocation()
     }();
 }
 
-// Walks the file and decodes the walked parts within the bounds, which start
-// before the file is opened; a load code of CBitmap. With pixels false, only
-// the header is read, and a size it does not declare is a bad format.
-int Decode(const QString& localPath, const QByteArray& format, QSize largest, CReadBounds& bounds, QImage& image,
-    bool pixels = true)
+// The pixels a picture of its own size is kept at, as the caller's keep
+// tells them; asked of the caller's thread.
+using NeedFor = std::function<QSize(QSize natural)>;
+
+QSize KeptSizeOf(QSize natural, const CBitmap::KeepSize& keep)
+{
+    return keep ? CBitmap::CoverSize(natural, keep(natural)) : natural;
+}
+
+// Walks the file, decodes the walked parts and makes the picture kept of
+// them, within the bounds, which start before the file is opened; a load
+// code of CBitmap. With pixels false, only the header is read, and a size it
+// does not declare is a bad format.
+int Decode(const QString& localPath, const QByteArray& format, QSize largest, CReadBounds& bounds,
+    const NeedFor& needFor, QImage& image, QSize& natural, bool pixels = true)
 {
     bounds.Start();
     QFile file;
@@ -83,72 +100,205 @@ int Decode(const QString& localPath, const QByteArray& format, QSize largest, CR
         return CBitmap::kLoadTooLarge;
     if (!pixels)
         return declared.isValid() ? CBitmap::kLoadOk : CBitmap::kLoadBadFormat;
+    natural = declared.isValid() ? declared : layout.size;
+    const QSize need = natural.isValid() ? needFor(natural) : QSize();
+    if (bounds.Over())
+        return CBitmap::kLoadBadFormat;
+    const bool jpeg = layout.decoder == "jpeg";
+    QSize decoded = natural;
+    if (jpeg && need.isValid()) {
+        decoded = JpegDecodeSize(natural, need);
+        if (decoded != natural)
+            reader.setScaledSize(decoded);
+    }
+    // What the decoder is to make counts before it makes it; a picture whose
+    // header tells no size counts as the largest.
+    if (CPictureWork::Shared* shared = bounds.WorkShared()) {
+        const bool wide = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel() > 32;
+        const qint64 cost = natural.isValid() ? DecodedPixelCost(natural, decoded, jpeg, wide) : CBitmap::kMaxPixels;
+        if (!CPictureWork::TakeDecodedPixels(*shared, cost))
+            return CBitmap::kLoadWorkOutOfDecodedPixels;
+    }
     LimitReaderAllocation();
-    image = reader.read();
-    return image.isNull() ? CBitmap::kLoadBadFormat : CBitmap::kLoadOk;
+    QImage read = reader.read();
+    if (read.isNull())
+        return CBitmap::kLoadBadFormat;
+    if (Beyond(read.size(), largest))
+        return CBitmap::kLoadTooLarge;
+    if (!natural.isValid())
+        natural = read.size();
+    // A read stopped while the decoder ran makes nothing more of the picture.
+    if (bounds.Over())
+        return CBitmap::kLoadBadFormat;
+    image = CBitmap::KeptImage(std::move(read), need.isValid() ? need : natural);
+    return image.isNull() ? CBitmap::kLoadNoMemory : CBitmap::kLoadOk;
 }
 
-// The decoding on a thread of its own, for the window's thread. Most pictures
-// are decoded within half a second, and the window's thread waits for them
-// without handling an event: its callers (a label being read, a list being
-// laid out) are in no state to paint. A longer decoding gets the reader
-// program's wait: the events go on, and a progress window with Cancel takes
-// the input. The bounds end the decoder within one part of the file.
-int DecodeBesideTheWindow(const QString& localPath, const QByteArray& format, QSize largest, CReadBounds& bounds,
-    const QString& status, QImage& image)
-{
-    QAbstractEventDispatcher* dispatcher = QThread::currentThread()->eventDispatcher();
-    std::mutex mutex;
-    std::condition_variable ended;
-    std::atomic<bool> done { false };
-    int result = CBitmap::kLoadBadFormat;
-    std::thread decoder([&] {
-        result = Decode(localPath, format, largest, bounds, image);
-        {
-            const std::lock_guard lock(mutex);
-            done = true;
-        }
-        ended.notify_all();
-        dispatcher->wakeUp();
-    });
+// One decoding on a thread of the pool, shared by that thread and the one
+// that waits for it, which may stop waiting first: a Cancel or a bound ends
+// the wait at once, and the decoder ends at its next look at the bounds.
+struct Decoding {
+    Decoding(const QString& path, const QByteArray& readerFormat)
+        : localPath(path)
+        , format(readerFormat)
     {
-        std::unique_lock lock(mutex);
-        ended.wait_for(lock, std::chrono::milliseconds(kDecoderWindowDelayMs), [&done] { return bool(done); });
     }
-    if (!done) {
-        CProgressDialog progress;
-        progress.SetStatus(status);
-        progress.SetCancel([&bounds] { bounds.Cancel(); });
-        progress.Create();
-        while (!done)
-            dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    void Changed()
+    {
+        changed.notify_all();
+        if (dispatcher)
+            dispatcher->wakeUp();
     }
-    decoder.join();
+
+    const QString localPath;
+    const QByteArray format;
+    // Made on the waiting thread, within its work.
+    CReadBounds bounds;
+    // The waiting thread's, when it handles its events meanwhile.
+    QAbstractEventDispatcher* dispatcher = nullptr;
+    std::mutex mutex;
+    std::condition_variable changed;
+    // The decoder's question, the picture's own size, and the waiting
+    // thread's answer, the pixels kept of it.
+    bool asked = false;
+    bool answered = false;
+    bool abandoned = false;
+    QSize natural;
+    QSize need;
+    bool done = false;
+    int result = CBitmap::kLoadBadFormat;
+    QImage image;
+};
+
+// Decodes on a thread of Qt's global pool while the calling thread waits. Most
+// pictures are decoded within half a second, and the window's thread waits
+// for them without handling an event: its callers (a label being read, a list
+// being laid out) are in no state to paint. A longer decoding gets the reader
+// program's wait: the events go on, and a progress window with Cancel takes
+// the input: the work's, where it shows one, else one of its own.
+int DecodeOnThePool(const std::shared_ptr<Decoding>& decoding, const CBitmap::KeepSize& keep, bool withWindow,
+    QImage& image, QSize& natural)
+{
+    Decoding& d = *decoding;
+    QAbstractEventDispatcher* dispatcher = withWindow ? QThread::currentThread()->eventDispatcher() : nullptr;
+    d.dispatcher = dispatcher;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->reserveThread();
+    pool->startOnReservedThread([decoding] {
+        Decoding& d = *decoding;
+        QImage made;
+        QSize own;
+        const auto needFor = [&d](QSize size) {
+            std::unique_lock lock(d.mutex);
+            d.natural = size;
+            d.asked = true;
+            d.Changed();
+            d.changed.wait(lock, [&d] { return d.answered || d.abandoned; });
+            return d.answered ? d.need : size;
+        };
+        const int result = Decode(d.localPath, d.format, QSize(), d.bounds, needFor, made, own);
+        d.bounds.Finish();
+        const std::lock_guard lock(d.mutex);
+        d.result = result;
+        d.image = std::move(made);
+        d.natural = own;
+        d.done = true;
+        d.Changed();
+    });
+
+    std::optional<CProgressDialog> ownWindow;
+    CProgressDialog* shown = nullptr;
+    bool workWindow = false;
+    QString shownBefore;
+    QTimer tick;
+    QElapsedTimer waited;
+    waited.start();
+    std::unique_lock lock(d.mutex);
+    for (;;) {
+        if (d.asked && !d.answered) {
+            d.need = KeptSizeOf(d.natural, keep);
+            d.answered = true;
+            d.changed.notify_all();
+        }
+        if (d.done || d.bounds.Watch())
+            break;
+        const qint64 beforeWindow = kDecoderWindowDelayMs - waited.elapsed();
+        if (!withWindow || beforeWindow > 0) {
+            const qint64 ms = withWindow ? std::min<qint64>(kWatchMs, beforeWindow) : kWatchMs;
+            d.changed.wait_for(lock, std::chrono::milliseconds(ms));
+            continue;
+        }
+        if (!shown) {
+            const QString status = QFileInfo(d.localPath).fileName();
+            const CPictureWork* work = CPictureWork::Current();
+            CProgressDialog* workProgress = work ? work->Progress() : nullptr;
+            if (workProgress && workProgress->HasWindow()) {
+                shown = workProgress;
+                workWindow = true;
+                shownBefore = shown->Status();
+            } else {
+                ownWindow.emplace();
+                ownWindow->SetCancel([decoding] { decoding->bounds.Cancel(); });
+                ownWindow->Create();
+                shown = &*ownWindow;
+            }
+            shown->SetStatus(status);
+            tick.start(kWatchMs);
+        }
+        lock.unlock();
+        dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        lock.lock();
+    }
+    // A decoding that ended past its processor time is over its bounds all
+    // the same.
+    if (d.done)
+        d.bounds.Watch();
+    int result = d.bounds.EndCode();
+    if (d.done && result == CBitmap::kLoadOk) {
+        result = d.result;
+        image = std::move(d.image);
+        natural = d.natural;
+    }
+    d.abandoned = !d.done;
+    d.changed.notify_all();
+    lock.unlock();
+    if (workWindow)
+        shown->SetStatus(shownBefore);
     return result;
 }
 } // namespace
 
-int ReadPictureInProcess(const QString& localPath, const QByteArray& format, QSize largest, QImage& image)
+int ReadPictureInProcess(const QString& localPath, const QByteArray& format, QSize largest, QImage& image,
+    const CBitmap::KeepSize& keep, QSize* natural)
 {
-    CReadBounds bounds;
-    // Elsewhere than on the window's thread the caller's own thread decodes:
-    // nothing waits there for its events. So it does for a read bounded by a
-    // largest size (a thumbnail), which is short, and whose callers lay out
-    // lists that must not paint meanwhile.
-    QCoreApplication* app = QCoreApplication::instance();
-    const bool beside
-        = app && QThread::currentThread() == app->thread() && ProgressWindowsAvailable() && !largest.isValid();
-    QImage decoded;
-    const int result = beside
-        ? DecodeBesideTheWindow(localPath, format, largest, bounds, QFileInfo(localPath).fileName(), decoded)
-        : Decode(localPath, format, largest, bounds, decoded);
-    if (bounds.End() != ReadEnd::kRunning)
-        return bounds.EndCode();
+    // A read bounded by a largest size (a thumbnail) is short, and its
+    // callers lay out lists that must not paint meanwhile; a reader on a
+    // thread of the pool (the label browser's) is where Qt keeps its work on
+    // one thread already: both decode on the calling thread.
+    QImage kept;
+    QSize own;
+    int result = CBitmap::kLoadBadFormat;
+    if (largest.isValid() || QThreadPool::globalInstance()->contains(QThread::currentThread())) {
+        CReadBounds bounds;
+        result = Decode(
+            localPath, format, largest, bounds, [&keep](QSize size) { return KeptSizeOf(size, keep); }, kept, own);
+        bounds.Finish();
+        bounds.Watch();
+        bounds.ChargeWork();
+        if (bounds.End() != ReadEnd::kRunning)
+            return bounds.EndCode();
+    } else {
+        QCoreApplication* app = QCoreApplication::instance();
+        const bool withWindow = app && QThread::currentThread() == app->thread() && ProgressWindowsAvailable();
+        const auto decoding = std::make_shared<Decoding>(localPath, format);
+        result = DecodeOnThePool(decoding, keep, withWindow, kept, own);
+        decoding->bounds.ChargeWork();
+    }
     if (result != CBitmap::kLoadOk)
         return result;
-    if (Beyond(decoded.size(), largest))
-        return CBitmap::kLoadTooLarge;
-    image = decoded;
+    image = kept;
+    if (natural)
+        *natural = own;
     return CBitmap::kLoadOk;
 }
 
@@ -156,6 +306,35 @@ bool ChecksAsPictureInProcess(const QString& localPath, const QByteArray& format
 {
     CReadBounds bounds;
     QImage none;
-    return Decode(localPath, format, QSize(), bounds, none, false) == CBitmap::kLoadOk
+    QSize natural;
+    const bool checks = Decode(
+                            localPath, format, QSize(), bounds, [](QSize size) { return size; }, none, natural, false)
+            == CBitmap::kLoadOk
         && bounds.End() == ReadEnd::kRunning;
+    bounds.Finish();
+    bounds.ChargeWork();
+    return checks;
+}
+
+qint64 DecodedPixelCost(QSize natural, QSize decoded, bool jpeg, bool wideSamples)
+{
+    const qint64 own = qint64(natural.width()) * natural.height();
+    qint64 made = qint64(decoded.width()) * decoded.height() * (wideSamples ? 2 : 1);
+    if (jpeg)
+        made = std::max(made, own / 8);
+    return made;
+}
+
+QSize JpegDecodeSize(QSize natural, QSize need)
+{
+    // Qt's reader asks libjpeg for the eighths that cover the size asked for;
+    // a size no larger than an exact reduction asks for that reduction, and
+    // Qt scales libjpeg's picture, a pixel larger where a side does not
+    // divide, to it.
+    for (int shift = 3; shift > 0; --shift) {
+        const QSize reduced(natural.width() >> shift, natural.height() >> shift);
+        if (!reduced.isEmpty() && reduced.width() >= need.width() && reduced.height() >= need.height())
+            return reduced;
+    }
+    return natural;
 }

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include "platform/Bitmap.h"
+
 // The pictures that Qt's readers decode in the program itself (PNG, JPEG,
 // BMP, GIF, ICO and CUR) are read within the bounds of every picture read:
 //
@@ -13,26 +15,53 @@
 //   declared size, refuses more than the bounds allow and chooses the parts
 //   of the file the decoder gets, so that nothing is decoded beyond the first
 //   picture's pixels; the decoder reads those parts from the file itself;
-// - the walk and the decoding keep the reader program's bounds, from before
-//   the file is opened, on the decoding thread: ten seconds of its processor
-//   time and the picture clock (PictureReadClockMs) from the read's start,
-//   or what is left of its work's allowance when less (PictureWork.h,
-//   ReadBounds.h), which are looked at before each read of the file; past
-//   them every further read fails, which ends the walk, and the decoder
-//   within one scan of a JPEG, one chunk of a PNG, one row of a bitmap;
-// - on the window's thread the decoder runs on a thread of its own; after half
-//   a second, the window's events go on and a progress window with Cancel
-//   takes the input, as while the reader program runs. Elsewhere (the label
-//   browser's readers of thumbnails), and for a read bounded by largest (a
-//   thumbnail, short by its bounds), the caller's thread decodes.
+// - the walk, the decoding and all that is made of the picture after it
+//   (its conversion and its scaling to the pixels kept) keep the reader
+//   program's bounds, from before the file is opened: its processor time
+//   (PictureReadProcessorMs) and the picture clock (PictureReadClockMs) from
+//   the read's start, or what is left of its work's allowance when less
+//   (PictureWork.h, ReadBounds.h). The decoding thread looks at them before
+//   each read of the file, which ends the walk, and the decoder within one
+//   scan of a JPEG, one chunk of a PNG, one row of a bitmap; the thread that
+//   waits for it looks at them all the while, and stops waiting at once when
+//   a bound or a Cancel ends the read;
+// - within a work, the pixels the decoder is to make (known from the header)
+//   count against its allowance before a pixel is decoded, and the picture
+//   is refused unread when they are more than is left;
+// - the decoding runs on a thread of Qt's global pool, where Qt converts and
+//   scales a picture on that thread alone, so that the thread's processor
+//   time is the whole cost; the calling thread waits. On the window's thread
+//   the wait is silent for half a second, then the window's events go on and
+//   a progress window with Cancel takes the input (the work's own, where it
+//   shows one: a label's open), as while the reader program runs. A read
+//   bounded by largest (a thumbnail, short by its bounds) and a read on a
+//   thread of the pool (the label browser's readers of thumbnails) decode on
+//   the calling thread.
 
 // The first picture of such a file, of Qt's format (its name, as
-// InProcessPictureFormat tells it); a picture larger than largest (when
-// valid) is refused before it is decoded. A load code of CBitmap: kLoadOk,
-// kLoadBadFormat, kLoadTooLarge, kLoadCancelled, kLoadTimedOut or
-// kLoadOutOfProcessorTime, or within a work kLoadWorkTimedOut or
-// kLoadWorkOutOfProcessorTime.
-int ReadPictureInProcess(const QString& localPath, const QByteArray& format, QSize largest, QImage& image);
+// InProcessPictureFormat tells it), as it is kept (CBitmap::KeptImage:
+// scaled to the pixels keep asks for, all of them without keep, and fixed
+// up; keep is asked on the calling thread), natural, when given, receiving
+// its own size; a JPEG kept smaller is decoded at
+// the smallest of libjpeg's reductions that covers what is kept. A picture
+// larger than largest (when valid) is refused before it is decoded. A load
+// code of CBitmap: kLoadOk, kLoadBadFormat, kLoadTooLarge, kLoadNoMemory,
+// kLoadCancelled, kLoadTimedOut or kLoadOutOfProcessorTime, or within a work
+// kLoadWorkTimedOut, kLoadWorkOutOfProcessorTime or
+// kLoadWorkOutOfDecodedPixels.
+int ReadPictureInProcess(const QString& localPath, const QByteArray& format, QSize largest, QImage& image,
+    const CBitmap::KeepSize& keep = {}, QSize* natural = nullptr);
+
+// The pixels a decoding of a picture counts against its work: those the
+// decoder makes (decoded), twice where its samples have 16 bits; a JPEG
+// decoded at a fraction of its own size (natural) counts at least an eighth
+// of its own pixels, whose coefficients are all decoded whatever the scale.
+qint64 DecodedPixelCost(QSize natural, QSize decoded, bool jpeg, bool wideSamples);
+
+// The size Qt's JPEG reader is asked for, to decode a JPEG of that size at
+// the smallest of libjpeg's own reductions (a half, a quarter, an eighth)
+// that is at least need; natural when none is.
+QSize JpegDecodeSize(QSize natural, QSize need);
 
 // Whether such a file passes every check made before its pixels are decoded:
 // the walk, the bytes its declared size allows, and the decoder's reading of

@@ -19,8 +19,15 @@ static_assert(CBitmap::kMaxPixels == kMaxStreamPicturePixels, "the reader progra
 namespace
 {
 constexpr qint64 kPictureMiB = 1 << 20;
-std::atomic<qint64> g_pictureClockMs { 20000 };
-std::atomic<qint64> g_pictureProcessorMs { 10000 };
+// One picture's bounds: far above what the largest real picture costs (a
+// photo of 64 million pixels, about 3 s of processor time here), on a busy
+// machine too, whose load stretches the clock and, less, the processor time
+// (up to three times here, beside work that fills the memory's bandwidth).
+constexpr qint64 kPictureClockMs = 60 * 1000;
+constexpr qint64 kPictureProcessorMs = 30 * 1000;
+// Figures a test set; below 0: the program's own.
+std::atomic<qint64> g_pictureClockMs { -1 };
+std::atomic<qint64> g_pictureProcessorMs { -1 };
 
 bool StartsWith(const QByteArray& head, const char* mark, int length, int at = 0)
 {
@@ -188,16 +195,17 @@ QByteArray InProcessPictureFormat(const QByteArray& head)
 
 int ReadPictureThroughReader(const QString& localPath, const QString& coder, QImage& image)
 {
-    // A picture may take the library longer than a table its reader: ten
-    // seconds of processor time and twenty on the clock, however large the
-    // file (a large one is no reason to wait longer), the pixels of the
-    // largest picture as output, and the library's own memory bound. Within a
-    // work, no more time than is left of its allowance.
+    // A picture may take the library longer than a table its reader: its
+    // own bounds of processor time and clock, however large the file (a large
+    // one is no reason to wait longer), the pixels of the largest picture as
+    // output, and the library's own memory bound. Within a work, no more
+    // time than is left of its allowance.
     CPictureWork* work = CPictureWork::Current();
-    const ReadTimeBounds time(work, g_pictureClockMs, g_pictureProcessorMs);
+    const ReadTimeBounds time(work, PictureReadClockMs(), PictureReadProcessorMs());
     const qint64 size = QFileInfo(localPath).size();
+    const std::shared_ptr<CPictureWork::Shared> shared = work ? work->SharedState() : nullptr;
     const ReaderLimits limits { time.processorMs, time.clockMs, CBitmap::kMaxPixels * 3 + kPictureMiB,
-        3072 * kPictureMiB + 4 * size };
+        3072 * kPictureMiB + 4 * size, shared ? &shared->cancelled : nullptr };
     const qint64 childrenBefore = ChildrenProcessorMs();
     QElapsedTimer clock;
     clock.start();
@@ -240,7 +248,8 @@ int ReadPictureThroughReader(const QString& localPath, const QString& coder, QIm
 
 qint64 PictureReadClockMs()
 {
-    return g_pictureClockMs;
+    const qint64 set = g_pictureClockMs;
+    return set >= 0 ? set : kPictureClockMs;
 }
 
 void SetPictureReadClockMs(qint64 ms)
@@ -250,7 +259,8 @@ void SetPictureReadClockMs(qint64 ms)
 
 qint64 PictureReadProcessorMs()
 {
-    return g_pictureProcessorMs;
+    const qint64 set = g_pictureProcessorMs;
+    return set >= 0 ? set : kPictureProcessorMs;
 }
 
 void SetPictureReadProcessorMs(qint64 ms)

@@ -33,12 +33,13 @@ QByteArray InProcessPictureFormat(const QByteArray& head);
 // it, and a Cancel cancels the work.
 int ReadPictureThroughReader(const QString& localPath, const QString& coder, QImage& image);
 
-// The time on the clock one picture's read may take, in milliseconds: twenty
-// seconds, unless a test sets a shorter one.
+// The time on the clock one picture's read may take, in milliseconds: a
+// minute, unless a test sets another figure (below 0: the program's own).
 qint64 PictureReadClockMs();
 void SetPictureReadClockMs(qint64 ms);
 // The processor time one picture's read may take (the reader's, and as much
-// for each program it starts), in milliseconds: ten seconds, unless a test
-// sets a shorter one. The reader counts it in whole seconds.
+// for each program it starts), in milliseconds: thirty seconds, unless a test
+// sets another figure (below 0: the program's own). The reader counts it in
+// whole seconds.
 qint64 PictureReadProcessorMs();
 void SetPictureReadProcessorMs(qint64 ms);

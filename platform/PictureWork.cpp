@@ -6,11 +6,11 @@
 #include <algorithm>
 
 #include "platform/Bitmap.h"
-#include "platform/PictureReader.h"
 
 namespace
 {
 // Figures a test set; below 0: the program's own.
+std::atomic<qint64> g_decodedPixels { -1 };
 std::atomic<qint64> g_processorMs { -1 };
 std::atomic<qint64> g_clockMs { -1 };
 std::atomic<qint64> g_keptPixels { -1 };
@@ -25,13 +25,18 @@ constexpr qsizetype kUnreadableFiles = 1000;
 
 thread_local CPictureWork* t_current = nullptr;
 
-// Half as much again as one read's own bound: a label of a few large
-// pictures opens as before, and one of many hostile ones ends after about
-// one and a half of them.
-qint64 HalfAsMuchAgain(qint64 readMs)
-{
-    return readMs + readMs / 2;
-}
+// The pixels the decoders of a work may make together: a label of thirty
+// photos of twelve million pixels each and more, where a label of pictures
+// of the largest size ends after six of them. Their cost depends on the
+// pixels alone, not on the machine's load.
+constexpr qint64 kDecodedPixels = 400LL * 1000 * 1000;
+// The backstops of time, far above what a real label costs: thirty PNG
+// photos of twelve million pixels took 19 s of processor time on a quiet
+// machine, 24 s and 80 s on the clock at a load of 22 on eight processors,
+// and work that fills the memory's bandwidth beside them can stretch the
+// processor time threefold; the clock stretches with the load.
+constexpr qint64 kProcessorMs = 120 * 1000;
+constexpr qint64 kClockMs = 600 * 1000;
 
 qint64 Pixels(const QImage& image)
 {
@@ -39,10 +44,21 @@ qint64 Pixels(const QImage& image)
 }
 } // namespace
 
+qint64 CPictureWork::DecodedPixels()
+{
+    const qint64 set = g_decodedPixels;
+    return set >= 0 ? set : kDecodedPixels;
+}
+
+void CPictureWork::SetDecodedPixels(qint64 pixels)
+{
+    g_decodedPixels = pixels;
+}
+
 qint64 CPictureWork::ProcessorMs()
 {
     const qint64 set = g_processorMs;
-    return set >= 0 ? set : HalfAsMuchAgain(PictureReadProcessorMs());
+    return set >= 0 ? set : kProcessorMs;
 }
 
 void CPictureWork::SetProcessorMs(qint64 ms)
@@ -53,7 +69,7 @@ void CPictureWork::SetProcessorMs(qint64 ms)
 qint64 CPictureWork::ClockMs()
 {
     const qint64 set = g_clockMs;
-    return set >= 0 ? set : HalfAsMuchAgain(PictureReadClockMs());
+    return set >= 0 ? set : kClockMs;
 }
 
 void CPictureWork::SetClockMs(qint64 ms)
@@ -75,6 +91,7 @@ void CPictureWork::SetKeptPixels(qint64 pixels)
 CPictureWork::CPictureWork(Report report)
     : m_outer(t_current)
     , m_report(std::move(report))
+    , m_shared(m_outer ? nullptr : std::make_shared<Shared>())
 {
     if (!m_outer)
         t_current = this;
@@ -106,12 +123,12 @@ const CPictureWork& CPictureWork::Root() const
 
 void CPictureWork::Cancel()
 {
-    Root().m_cancelled = true;
+    Root().m_shared->cancelled = true;
 }
 
 bool CPictureWork::Cancelled() const
 {
-    return Root().m_cancelled;
+    return Root().m_shared->cancelled;
 }
 
 qint64 CPictureWork::ProcessorMsLeft() const
@@ -124,6 +141,16 @@ qint64 CPictureWork::ClockMsLeft() const
     return std::max<qint64>(0, ClockMs() - Root().m_clockSpent);
 }
 
+qint64 CPictureWork::ProcessorMsSpent() const
+{
+    return Root().m_processorSpent;
+}
+
+qint64 CPictureWork::DecodedPixelsSpent() const
+{
+    return Root().m_shared->decodedPixels;
+}
+
 void CPictureWork::Charge(qint64 processorMs, qint64 clockMs)
 {
     CPictureWork& root = Root();
@@ -131,10 +158,39 @@ void CPictureWork::Charge(qint64 processorMs, qint64 clockMs)
     root.m_clockSpent += std::max<qint64>(0, clockMs);
 }
 
+bool CPictureWork::TakeDecodedPixels(Shared& shared, qint64 pixels)
+{
+    const qint64 allowance = DecodedPixels();
+    qint64 spent = shared.decodedPixels;
+    while (!shared.pixelsUsedUp) {
+        if (spent + pixels > allowance) {
+            shared.pixelsUsedUp = true;
+            return false;
+        }
+        if (shared.decodedPixels.compare_exchange_weak(spent, spent + pixels))
+            return true;
+    }
+    return false;
+}
+
+std::shared_ptr<CPictureWork::Shared> CPictureWork::SharedState() const
+{
+    return Root().m_shared;
+}
+
+void CPictureWork::ReadPastItsBounds()
+{
+    Root().m_pastBounds = true;
+}
+
 int CPictureWork::Refusal() const
 {
     if (Cancelled())
         return CBitmap::kLoadCancelled;
+    if (Root().m_pastBounds)
+        return CBitmap::kLoadWorkStopped;
+    if (Root().m_shared->pixelsUsedUp)
+        return CBitmap::kLoadWorkOutOfDecodedPixels;
     if (ClockMsLeft() <= 0)
         return CBitmap::kLoadWorkTimedOut;
     if (ProcessorMsLeft() <= 0)
@@ -147,6 +203,19 @@ void CPictureWork::RenewAllowance()
     CPictureWork& root = Root();
     root.m_processorSpent = 0;
     root.m_clockSpent = 0;
+    root.m_pastBounds = false;
+    root.m_shared->decodedPixels = 0;
+    root.m_shared->pixelsUsedUp = false;
+}
+
+void CPictureWork::SetProgress(CProgressDialog* progress)
+{
+    Root().m_progress = progress;
+}
+
+CProgressDialog* CPictureWork::Progress() const
+{
+    return Root().m_progress;
 }
 
 bool CPictureWork::Keep(const void* keeper, qint64 pixels)
@@ -219,8 +288,7 @@ void CPictureWork::Forget(const QString& key)
 void CPictureWork::AddUnreadable(const QString& name, int code)
 {
     CPictureWork& root = Root();
-    if (code == CBitmap::kLoadCancelled || root.m_unreadable.size() >= kUnreadableFiles
-        || root.m_unreadableNames.contains(name))
+    if (root.m_unreadable.size() >= kUnreadableFiles || root.m_unreadableNames.contains(name))
         return;
     root.m_unreadableNames.insert(name);
     root.m_unreadable.append({ name, code });

@@ -9,20 +9,27 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+
+class CProgressDialog;
 
 // One piece of work that reads a label's pictures: the label's open, the
 // print pane's open or close, a print run. A hostile label is bounded as a
 // whole, not only picture by picture: while the work lives, the picture reads
 // of its thread
 //
-// - share one allowance: their processor time and their time on the clock
-//   together, counted over the reads alone (not over the questions asked
-//   meanwhile, nor the printer's waits), and the pixels of the pictures the
-//   label keeps; a read gets the smaller of its own bounds and what is left
-//   of the allowance, and once that is used up every further read is refused
+// - share one allowance: the pixels their decoders make together, each
+//   picture's counted from its header before it is decoded, which is what
+//   bounds a label whatever the machine's load; their processor time and
+//   their time on the clock together, counted over the reads alone (not over
+//   the questions asked meanwhile, nor the printer's waits), a backstop far
+//   above what real pictures cost; and the pixels of the pictures the label
+//   keeps. A read gets the smaller of its own bounds and what is left of the
+//   allowance, and once that is used up every further read is refused
 //   unread;
-// - end at one Cancel: the operator's Cancel of one read cancels the work,
-//   and every further read is refused unread, without a word;
+// - end at one Cancel: the operator's Cancel of one read, or of the window
+//   that shows the work's progress, cancels the work, and every further
+//   read is refused unread; the pictures it did not read are named;
 // - take what the work knows of a file (its name, size and time of change):
 //   a file that failed is not tried again, and a picture read is not decoded
 //   again while it holds the pixels the next reader needs;
@@ -52,10 +59,22 @@ public:
         QSize natural;
     };
 
-    // The allowance of a work: the processor time and the time on the clock
-    // its reads may take together, in milliseconds (half as much again as one
-    // read may take, unless a test sets other figures), and the pixels its
-    // label may keep (as many as the largest picture the program reads).
+    // What the reads of a work share with the threads that decode for them,
+    // which may go on after a read stopped waiting for them: the Cancel and
+    // the pixels decoded.
+    struct Shared {
+        std::atomic<bool> cancelled { false };
+        std::atomic<qint64> decodedPixels { 0 };
+        std::atomic<bool> pixelsUsedUp { false };
+    };
+
+    // The allowance of a work: the pixels its decoders may make together (a
+    // label of thirty photos of twelve million pixels and more, unless a test
+    // sets another figure), the processor time and the time on the clock its
+    // reads may take together, in milliseconds, and the pixels its label may
+    // keep (as many as the largest picture the program reads).
+    static qint64 DecodedPixels();
+    static void SetDecodedPixels(qint64 pixels);
     static qint64 ProcessorMs();
     static void SetProcessorMs(qint64 ms);
     static qint64 ClockMs();
@@ -80,14 +99,35 @@ public:
     // What is left of the allowance's time, never below 0.
     qint64 ProcessorMsLeft() const;
     qint64 ClockMsLeft() const;
+    // What the work's reads have cost so far: their processor time in
+    // milliseconds, and the pixels their decoders made.
+    qint64 ProcessorMsSpent() const;
+    qint64 DecodedPixelsSpent() const;
     // A read's cost, counted against the allowance.
     void Charge(qint64 processorMs, qint64 clockMs);
-    // Why no read can start now: kLoadCancelled, kLoadWorkTimedOut or
+    // On any thread: the pixels a decoder is about to make, counted against
+    // the allowance; false, with the allowance used up, when they are more
+    // than is left of it.
+    static bool TakeDecodedPixels(Shared& shared, qint64 pixels);
+    std::shared_ptr<Shared> SharedState() const;
+    // A read that ran past its own bounds of time, which no real picture
+    // comes near: the work reads nothing more, so that a label of such
+    // pictures costs what one of them costs.
+    void ReadPastItsBounds();
+    // Why no read can start now: kLoadCancelled, kLoadWorkStopped,
+    // kLoadWorkOutOfDecodedPixels, kLoadWorkTimedOut or
     // kLoadWorkOutOfProcessorTime; kLoadOk when one can.
     int Refusal() const;
-    // A new allowance of time for what follows (the next record of a run
-    // over records, which is one label run of its own); the rest stays.
+    // A new allowance for what follows (the next record of a run over
+    // records, which is one label run of its own); the rest stays.
     void RenewAllowance();
+
+    // The progress window of what the work reads (a label's open), whose
+    // Cancel cancels the work: a read that waits for its decoder shows its
+    // file there instead of in a window of its own. None: each read that
+    // waits shows one.
+    void SetProgress(CProgressDialog* progress);
+    CProgressDialog* Progress() const;
 
     // The pixels a keeper (a picture element, a background) holds now, in
     // place of what it held before; false, with nothing counted, when they
@@ -101,7 +141,7 @@ public:
     const Known* Find(const QString& key);
     void Remember(const QString& key, const Known& known);
 
-    // A file that could not be read (a Cancel is not one), named once.
+    // A file that could not be read, or was not for the work's Cancel, named once.
     void AddUnreadable(const QString& name, int code);
     const QList<Unreadable>& UnreadableFiles() const;
 
@@ -113,8 +153,10 @@ private:
     // The work this one joined, or none: this one is the outermost.
     CPictureWork* m_outer = nullptr;
     Report m_report;
-    std::atomic<bool> m_cancelled { false };
+    std::shared_ptr<Shared> m_shared;
+    CProgressDialog* m_progress = nullptr;
     qint64 m_processorSpent = 0;
+    bool m_pastBounds = false;
     qint64 m_clockSpent = 0;
     QHash<const void*, qint64> m_kept;
     qint64 m_keptPixels = 0;

@@ -1,19 +1,33 @@
 #include "platform/ReadBounds.h"
 
-#include <time.h>
+#include <pthread.h>
 
 #include <algorithm>
 
 #include "platform/Bitmap.h"
 #include "platform/PictureReader.h"
-#include "platform/PictureWork.h"
 #include "platform/SessionEnd.h"
+
+namespace
+{
+qint64 Milliseconds(const timespec& time)
+{
+    return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+}
+} // namespace
 
 qint64 ThreadProcessorMs()
 {
     timespec used {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-    return qint64(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
+    return Milliseconds(used);
+}
+
+qint64 ProcessProcessorMs()
+{
+    timespec used {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return Milliseconds(used);
 }
 
 ReadTimeBounds::ReadTimeBounds(const CPictureWork* work, qint64 ownClockMs, qint64 ownProcessorMs)
@@ -40,27 +54,42 @@ int ReadTimeBounds::ProcessorCode() const
 
 CReadBounds::CReadBounds()
     : m_work(CPictureWork::Current())
+    , m_shared(m_work ? m_work->SharedState() : nullptr)
     , m_time(m_work, PictureReadClockMs(), PictureReadProcessorMs())
 {
     m_clock.start();
 }
 
-CReadBounds::~CReadBounds()
-{
-    if (m_work)
-        m_work->Charge(m_processorUsed, m_clock.elapsed());
-}
-
 void CReadBounds::Start()
 {
     m_processorAtStart = ThreadProcessorMs();
+    if (pthread_getcpuclockid(pthread_self(), &m_decoderClock) == 0)
+        m_started = true;
 }
 
 void CReadBounds::Cancel()
 {
     m_cancelled = true;
-    if (m_work)
-        m_work->Cancel();
+    if (m_shared)
+        m_shared->cancelled = true;
+}
+
+bool CReadBounds::Judge(qint64 processorUsed)
+{
+    if (m_end != ReadEnd::kRunning)
+        return true;
+    ReadEnd end = ReadEnd::kRunning;
+    if (m_cancelled || SessionEnd::Requested() || (m_shared && m_shared->cancelled))
+        end = ReadEnd::kCancelled;
+    else if (m_clock.elapsed() >= m_time.clockMs)
+        end = ReadEnd::kClock;
+    else if (processorUsed >= m_time.processorMs)
+        end = ReadEnd::kProcessorTime;
+    if (end == ReadEnd::kRunning)
+        return false;
+    ReadEnd running = ReadEnd::kRunning;
+    m_end.compare_exchange_strong(running, end);
+    return true;
 }
 
 bool CReadBounds::Over()
@@ -68,13 +97,25 @@ bool CReadBounds::Over()
     if (m_end != ReadEnd::kRunning)
         return true;
     m_processorUsed = ThreadProcessorMs() - m_processorAtStart;
-    if (m_cancelled || SessionEnd::Requested() || (m_work && m_work->Cancelled()))
-        m_end = ReadEnd::kCancelled;
-    else if (m_clock.elapsed() >= m_time.clockMs)
-        m_end = ReadEnd::kClock;
-    else if (m_processorUsed >= m_time.processorMs)
-        m_end = ReadEnd::kProcessorTime;
-    return m_end != ReadEnd::kRunning;
+    return Judge(m_processorUsed);
+}
+
+void CReadBounds::Finish()
+{
+    m_processorUsed = ThreadProcessorMs() - m_processorAtStart;
+    m_finished = true;
+}
+
+bool CReadBounds::Watch()
+{
+    if (m_started && !m_finished) {
+        timespec used {};
+        // The decoding thread lives while it has not finished: the pool that
+        // runs it ends no thread in the middle of a task.
+        if (clock_gettime(m_decoderClock, &used) == 0)
+            m_processorUsed = std::max<qint64>(m_processorUsed, Milliseconds(used) - m_processorAtStart);
+    }
+    return Judge(m_processorUsed);
 }
 
 int CReadBounds::EndCode() const
@@ -90,4 +131,13 @@ int CReadBounds::EndCode() const
         return m_time.ProcessorCode();
     }
     return CBitmap::kLoadOk;
+}
+
+void CReadBounds::ChargeWork()
+{
+    if (m_charged)
+        return;
+    m_charged = true;
+    if (m_work)
+        m_work->Charge(m_processorUsed, m_clock.elapsed());
 }

@@ -3,11 +3,16 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <memory>
 
-class CPictureWork;
+#include <time.h>
 
-// The processor time of the calling thread, in milliseconds.
+#include "platform/PictureWork.h"
+
+// The processor time of the calling thread, and of the whole process, in
+// milliseconds.
 qint64 ThreadProcessorMs();
+qint64 ProcessProcessorMs();
 
 enum class ReadEnd { kRunning, kCancelled, kClock, kProcessorTime };
 
@@ -27,36 +32,65 @@ struct ReadTimeBounds {
     bool workProcessor = false;
 };
 
-// The bounds of one read, looked at by the decoding thread before each read of
-// the bytes: the operator's Cancel (or the session's end), the picture clock
-// from the read's start, and the decoding thread's processor time. Within a
-// work of the thread that makes them (PictureWork.h), they are no more than
-// what is left of its allowance, a Cancel cancels the work too, and the read
-// counts its time against the work when they end.
+// The bounds of one read: the operator's Cancel (or the session's end), the
+// picture clock from the read's start, and the processor time of the thread
+// that decodes, from the decoder's start to the end of all that is made of
+// the picture (its conversion and scaling included). The decoding thread
+// looks at them before each read of the bytes; a thread that waits for it
+// looks at them while it waits, through the decoding thread's own processor
+// clock, so that a decoder past its last read is bounded too. Within a work
+// of the thread that makes them (PictureWork.h), they are no more than what
+// is left of its allowance, a Cancel cancels the work too, and the maker
+// counts the read's time against the work when it is over (ChargeWork).
+// The bounds may outlive the read's maker, on a decoding thread it stopped
+// waiting for: that thread sees only the work's shared state.
 class CReadBounds
 {
 public:
     CReadBounds();
-    ~CReadBounds();
     CReadBounds(const CReadBounds&) = delete;
     CReadBounds& operator=(const CReadBounds&) = delete;
     // On the decoding thread, before the decoder starts.
     void Start();
+    // Any thread.
     void Cancel();
+    // On the decoding thread: whether the read is over its bounds.
     bool Over();
+    // On the decoding thread, when all is made of the picture: its processor
+    // time from Start.
+    void Finish();
+    // On a thread that waits for the decoding one: whether the read is over
+    // its bounds, its processor time taken from the decoding thread's clock.
+    bool Watch();
     ReadEnd End() const { return m_end; }
     // The load code of CBitmap of a read that ended on its bounds
     // (kLoadCancelled, kLoadTimedOut, kLoadOutOfProcessorTime, or their work's
     // kLoadWorkTimedOut and kLoadWorkOutOfProcessorTime); kLoadOk while none
     // ended it.
     int EndCode() const;
+    // The processor time of the decoding thread the read has used, as far as
+    // it is known (all of it after Finish), in milliseconds.
+    qint64 ProcessorMsUsed() const { return m_processorUsed; }
+    // The work's shared state, or none outside a work.
+    CPictureWork::Shared* WorkShared() const { return m_shared.get(); }
+    // On the maker's thread, once, when the read is over or no longer waited
+    // for: its processor time and its time on the clock, counted against the
+    // work.
+    void ChargeWork();
 
 private:
+    bool Judge(qint64 processorUsed);
+
     CPictureWork* m_work;
+    std::shared_ptr<CPictureWork::Shared> m_shared;
     QElapsedTimer m_clock;
     const ReadTimeBounds m_time;
     qint64 m_processorAtStart = 0;
+    clockid_t m_decoderClock {};
+    std::atomic<bool> m_started { false };
+    std::atomic<bool> m_finished { false };
     std::atomic<qint64> m_processorUsed { 0 };
     std::atomic<bool> m_cancelled { false };
     std::atomic<ReadEnd> m_end { ReadEnd::kRunning };
+    bool m_charged = false;
 };

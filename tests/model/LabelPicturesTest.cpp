@@ -21,6 +21,7 @@
 #include "platform/PictureReader.h"
 #include "platform/PictureWork.h"
 #include "platform/ProgressDialog.h"
+#include "platform/StringTable.h"
 #include "tests/model/PictureFixture.h"
 
 namespace
@@ -34,8 +35,8 @@ protected:
         CPictureWork::SetProcessorMs(-1);
         CPictureWork::SetClockMs(-1);
         CPictureWork::SetKeptPixels(-1);
-        SetPictureReadClockMs(20000);
-        SetPictureReadProcessorMs(10000);
+        SetPictureReadClockMs(-1);
+        SetPictureReadProcessorMs(-1);
         PictureFixture::TearDown();
     }
 
@@ -131,8 +132,11 @@ TEST_F(LabelPicturesTest, ALabelOpensWithoutThePicturesItCannotReadAndOneMessage
     const QString cut = WriteFile(QStringLiteral("cut.png"), png.left(png.size() / 2));
     const QString text = WriteFile(QStringLiteral("text.bmp"), "This is not a picture.\n");
     const QString stopped = Endless(QStringLiteral("endless.eps"));
+    // A picture past its own bounds ends the reads of its label: the good
+    // picture after it is refused unread.
+    const QString after = MakePicture(QStringLiteral("after.png"), 40, 20);
     SetPictureReadProcessorMs(1000);
-    const QString label = SaveLabel({ good, cut, text, stopped, text });
+    const QString label = SaveLabel({ good, cut, text, stopped, text, after });
 
     MessageRecorder messages;
     CSignData document;
@@ -143,11 +147,13 @@ TEST_F(LabelPicturesTest, ALabelOpensWithoutThePicturesItCannotReadAndOneMessage
     EXPECT_EQ(said.count(text), 1) << "a file named twice is named once";
     EXPECT_EQ(said.count(stopped), 1) << said.toStdString();
     EXPECT_TRUE(said.contains(QLatin1String("longer than 1 seconds"))) << "and why each one failed";
+    EXPECT_EQ(said.count(after), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains(QLatin1String("ran past the bounds"))) << said.toStdString();
     EXPECT_FALSE(said.contains(good));
 
     // The pictures it could not read are kept by name and show nothing.
     const std::vector<CImage*> pictures = Pictures();
-    ASSERT_EQ(pictures.size(), 5u);
+    ASSERT_EQ(pictures.size(), 6u);
     EXPECT_TRUE(pictures[0]->GetBitmap().IsAllocated());
     for (size_t i = 1; i < pictures.size(); ++i) {
         EXPECT_FALSE(pictures[i]->GetBitmap().IsAllocated()) << i;
@@ -241,48 +247,31 @@ TEST_F(LabelPicturesTest, ALabelsPicturesKeepNoMorePixelsTogetherThanItsAllowanc
     EXPECT_TRUE(messages.Empty());
 }
 
-// The operator's Cancel of one read ends the reads of the whole open: one
-// window, one Cancel, no message; the label opens without those pictures.
+// The operator's Cancel in the open's progress window ends the reads of the
+// whole open, the one under way too: no read waits on in a window of its
+// own; the label opens without those pictures, and one message names them.
 TEST_F(LabelPicturesTest, OneCancelEndsAllTheReadsOfALabel)
 {
-    // The windows of the reads, told by the file they name; the open's own
-    // progress has none.
-    class ReadWindow : public CTestProgressWindow
-    {
-    public:
-        explicit ReadWindow(int& reads)
-            : CTestProgressWindow(true)
-            , m_reads(reads)
-        {
-        }
-        void SetStatusText(const QString& text) override
-        {
-            if (text.endsWith(QLatin1String(".eps")) && !m_counted) {
-                m_counted = true;
-                ++m_reads;
-            }
-        }
-
-    private:
-        int& m_reads;
-        bool m_counted = false;
-    };
-    int windows = 0;
-    SetProgressWindowFactory([&windows](QWidget*, const QString&) -> std::unique_ptr<CProgressWindow> {
-        return std::make_unique<ReadWindow>(windows);
-    });
     const QString good = MakePicture(QStringLiteral("good.png"), 40, 20);
     const QString label = SaveLabel({ Endless(QStringLiteral("a.eps")), Endless(QStringLiteral("b.eps")), good,
         Endless(QStringLiteral("c.eps")), Endless(QStringLiteral("d.eps")) });
+    int readWindows = 0;
+    SetProgressWindowFactory([&readWindows](QWidget*, const QString& caption) -> std::unique_ptr<CProgressWindow> {
+        const bool open = caption == LoadResString(63030);
+        readWindows += open ? 0 : 1;
+        return std::make_unique<CTestProgressWindow>(open);
+    });
     MessageRecorder messages;
     CSignData document;
     ASSERT_TRUE(document.OnOpenDocument(label));
-    EXPECT_EQ(windows, 1);
-    EXPECT_TRUE(messages.Empty());
+    EXPECT_EQ(readWindows, 0);
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 63002 });
     const std::vector<CImage*> pictures = Pictures();
     ASSERT_EQ(pictures.size(), 5u);
-    for (CImage* picture : pictures)
+    for (CImage* picture : pictures) {
         EXPECT_FALSE(picture->GetBitmap().IsAllocated()) << picture->m_path.toStdString();
+        EXPECT_TRUE(messages.Messages()[0].text.contains(picture->m_path)) << picture->m_path.toStdString();
+    }
 }
 
 // Within one work a file is read once: a picture read is taken again while

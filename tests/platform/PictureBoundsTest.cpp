@@ -108,8 +108,8 @@ class PictureBoundsTest : public ::testing::Test
 protected:
     void TearDown() override
     {
-        SetPictureReadClockMs(20000);
-        SetPictureReadProcessorMs(10000);
+        SetPictureReadClockMs(-1);
+        SetPictureReadProcessorMs(-1);
     }
     QString Write(const QString& name, const QByteArray& bytes) { return WriteFileBytes(m_dir.path(), name, bytes); }
     QTemporaryDir m_dir;
@@ -175,8 +175,8 @@ TEST_F(PictureBoundsTest, AReadInTheProgramThatRunsPastItsBoundsIsStopped)
         EXPECT_FALSE(bitmap.IsAllocated());
     }
 
-    SetPictureReadClockMs(20000);
-    SetPictureReadProcessorMs(10000);
+    SetPictureReadClockMs(-1);
+    SetPictureReadProcessorMs(-1);
     CBitmap bitmap;
     EXPECT_EQ(bitmap.Load(path), CBitmap::kLoadOk);
     EXPECT_EQ(bitmap.Width(), 4000);

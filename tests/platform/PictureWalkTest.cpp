@@ -179,10 +179,12 @@ QImage QtReads(const QString& path, const QByteArray& format)
     return reader.read();
 }
 
+// Ours comes fixed up, as the program keeps every picture.
 void ExpectSamePicture(const QImage& ours, const QImage& qts)
 {
     ASSERT_EQ(ours.size(), qts.size());
-    EXPECT_EQ(ours.convertToFormat(QImage::Format_ARGB32), qts.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(
+        ours.convertToFormat(QImage::Format_ARGB32), CBitmap::FixedUp(qts).convertToFormat(QImage::Format_ARGB32));
 }
 } // namespace
 

@@ -31,8 +31,8 @@ protected:
     void TearDown() override
     {
         SetProgressWindowFactory(nullptr);
-        SetPictureReadClockMs(20000);
-        SetPictureReadProcessorMs(10000);
+        SetPictureReadClockMs(-1);
+        SetPictureReadProcessorMs(-1);
         ResetLabelState();
     }
     void CancelEachRead()

@@ -1,0 +1,55 @@
+#pragma once
+
+// A machine under load for as long as it lives, made by a test or a
+// benchmark: a process that only spins on every processor the process may
+// run on, and one more at the lowest priority. They end with it, or with the
+// process that made them.
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+class CBusyLoad
+{
+public:
+    CBusyLoad()
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+        for (int i = 0; i <= processors; ++i)
+            Spin(i == processors);
+    }
+    ~CBusyLoad()
+    {
+        for (const pid_t child : m_children)
+            kill(child, SIGKILL);
+        for (const pid_t child : m_children)
+            waitpid(child, nullptr, 0);
+    }
+    CBusyLoad(const CBusyLoad&) = delete;
+    CBusyLoad& operator=(const CBusyLoad&) = delete;
+    int Spinners() const { return int(m_children.size()); }
+
+private:
+    void Spin(bool lowest)
+    {
+        const pid_t child = fork();
+        if (child == 0) {
+            // Only calls that are safe after a fork of a process of threads.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (lowest)
+                setpriority(PRIO_PROCESS, 0, 19);
+            volatile bool spinning = true;
+            while (spinning) { }
+        }
+        if (child > 0)
+            m_children.push_back(child);
+    }
+
+    std::vector<pid_t> m_children;
+};

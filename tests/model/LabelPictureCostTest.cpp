@@ -1,0 +1,188 @@
+// What a label's pictures may cost is bounded by what does not change with
+// the machine's load: the pixels their decoders make, counted from each
+// picture's header before it is decoded. A label of real photos opens whole
+// and alike on a busy machine; a label of hostile pictures stops after a few
+// of them with one message, and the processor time charged to it is what its
+// decoding threads really used.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "model/ElementList.h"
+#include "model/Image.h"
+#include "model/SignData.h"
+#include "platform/PictureWork.h"
+#include "platform/ReadBounds.h"
+#include "tests/common/BusyLoad.h"
+#include "tests/common/EmptyGif.h"
+#include "tests/common/OutsidePhotos.h"
+#include "tests/common/PictureLabel.h"
+#include "tests/model/PictureFixture.h"
+
+namespace
+{
+constexpr PhotoWriter kWriters[] = { PhotoWriter::kImageMagick, PhotoWriter::kGraphicsMagick, PhotoWriter::kPillow };
+
+class LabelPictureCostTest : public PictureFixture
+{
+protected:
+    // The label's elements' pictures, in their order.
+    static std::vector<const CBitmap*> Bitmaps()
+    {
+        std::vector<const CBitmap*> bitmaps;
+        for (const auto& element : g_ElementList)
+            if (const auto* picture = DynamicDowncast<CImage>(element.get()))
+                bitmaps.push_back(&picture->GetBitmap());
+        return bitmaps;
+    }
+
+    // A label of elements of 15 x 11 mm naming these files.
+    QString Label(const QString& name, const QStringList& files)
+    {
+        const QString path = Path(name);
+        EXPECT_TRUE(WritePictureLabel(path, files, QSize(150, 110)));
+        return path;
+    }
+
+    // Names of its own for a file, as many as count: hard links, which the
+    // program takes for files of their own.
+    QStringList Names(const QString& file, int count)
+    {
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            const QString name
+                = Path(QStringLiteral("%1-%2.%3").arg(QFileInfo(file).baseName()).arg(i).arg(QFileInfo(file).suffix()));
+            EXPECT_EQ(link(QFile::encodeName(file).constData(), QFile::encodeName(name).constData()), 0);
+            names << name;
+        }
+        return names;
+    }
+};
+
+// The processor time of the whole process, and of the threads beside this
+// one (the pool's, which decode), with the children that ended (the reader
+// program), in ms.
+qint64 ChildrenMs()
+{
+    rusage children {};
+    getrusage(RUSAGE_CHILDREN, &children);
+    return (qint64(children.ru_utime.tv_sec) + children.ru_stime.tv_sec) * 1000
+        + (children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1000;
+}
+} // namespace
+
+// Labels of thirty photos of 4000 x 3000 pixels each (ten names for each
+// photo of three outside writers), kept at 15 x 11 mm, in JPEG and in PNG,
+// open whole while every processor is busy, with the pictures of the same
+// photo read alone on an idle machine.
+TEST_F(LabelPictureCostTest, ALabelOfRealPhotosOpensWholeAndAlikeOnABusyMachine)
+{
+    for (const char* format : { "jpg", "png" }) {
+        SCOPED_TRACE(format);
+        QStringList photos;
+        QStringList files;
+        for (const PhotoWriter writer : kWriters) {
+            const QString photo = WriteOutsidePhoto(m_dir.path(), writer, QLatin1String(format));
+            if (photo.isEmpty())
+                GTEST_SKIP() << PhotoWriterName(writer).toStdString() << " is missing (scripts/setup installs it)";
+            photos << photo;
+            files << Names(photo, 10);
+        }
+        // Each photo read alone, on an idle machine.
+        std::vector<CBitmap> alone(photos.size());
+        {
+            CSignData document;
+            ASSERT_TRUE(document.OnOpenDocument(Label(QStringLiteral("alone.labz"), photos)));
+            const std::vector<const CBitmap*> read = Bitmaps();
+            ASSERT_EQ(read.size(), size_t(photos.size()));
+            for (size_t i = 0; i < read.size(); ++i) {
+                ASSERT_TRUE(read[i]->IsAllocated());
+                alone[i].Copy(*read[i]);
+            }
+        }
+
+        const QString label = Label(QStringLiteral("photos.labz"), files);
+        MessageRecorder messages;
+        CSignData document;
+        {
+            const CBusyLoad load;
+            ASSERT_GT(load.Spinners(), 1);
+            ASSERT_TRUE(document.OnOpenDocument(label));
+        }
+        EXPECT_TRUE(messages.Empty()) << (messages.Empty() ? "" : messages.Messages()[0].text.toStdString());
+        const std::vector<const CBitmap*> read = Bitmaps();
+        ASSERT_EQ(read.size(), 30u);
+        for (size_t i = 0; i < read.size(); ++i) {
+            ASSERT_TRUE(read[i]->IsAllocated()) << files[int(i)].toStdString();
+            EXPECT_EQ(read[i]->Image(), alone[i / 10].Image()) << files[int(i)].toStdString();
+        }
+    }
+}
+
+// Labels of hostile pictures that each decode to 64 million pixels and cost
+// their decoder little reading: a PNG of one bit a pixel of 17 KB, scaled to
+// what its element keeps after its last read, and a GIF of 34 bytes that
+// holds no pixel at all. Six of them take the allowance of decoded pixels;
+// the rest are refused unread and named in one message; the processor time
+// charged to the open is what the decoding threads used.
+TEST_F(LabelPictureCostTest, ALabelOfHostilePicturesStopsAfterAFewAndIsChargedWhatTheyCost)
+{
+    const QString bits = Path(QStringLiteral("bits.png"));
+    QProcess pillow;
+    pillow.start(QStringLiteral("/usr/bin/python3"),
+        { "-c", "import sys\nfrom PIL import Image\nImage.new('1', (8000, 8000), 1).save(sys.argv[1], optimize=True)\n",
+            bits });
+    if (!pillow.waitForFinished(120000) || pillow.exitCode() != 0)
+        GTEST_SKIP() << "Pillow is missing (scripts/setup installs it)";
+    const struct {
+        const char* what;
+        QString file;
+        int copies;
+    } cases[] = {
+        { "thirty PNGs of one bit", bits, 30 },
+        { "ten empty GIFs", WriteFile(QStringLiteral("empty.gif"), EmptyGif(8000, 8000)), 10 },
+    };
+    const int decodes = int(CPictureWork::DecodedPixels() / (8000LL * 8000));
+    ASSERT_EQ(decodes, 6);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList files = Names(c.file, c.copies);
+        const QString label = Label(QStringLiteral("hostile.labz"), files);
+        MessageRecorder messages;
+        CSignData document;
+        qint64 charged = 0;
+        qint64 beside = 0;
+        qint64 all = 0;
+        {
+            const qint64 processBefore = ProcessProcessorMs() + ChildrenMs();
+            const qint64 threadBefore = ThreadProcessorMs();
+            const CPictureWork work(&CImage::ReportUnreadablePictures);
+            ASSERT_TRUE(document.OnOpenDocument(label));
+            all = ProcessProcessorMs() + ChildrenMs() - processBefore;
+            beside = all - (ThreadProcessorMs() - threadBefore);
+            charged = work.ProcessorMsSpent();
+        }
+        ASSERT_EQ(messages.Ids(), std::vector<int> { 63010 });
+        const std::vector<const CBitmap*> read = Bitmaps();
+        ASSERT_EQ(read.size(), size_t(c.copies));
+        // The message names as many as it names of one kind.
+        for (int i = 0; i < c.copies; ++i) {
+            EXPECT_EQ(read[size_t(i)]->IsAllocated(), i < decodes) << i;
+            EXPECT_EQ(messages.Messages()[0].text.contains(files[i]),
+                i >= decodes && i < decodes + CPictureWork::kNamedInMessage)
+                << i;
+        }
+        // The threads beside this one decode, convert and scale; this one
+        // reads the label and reduces what its elements keep, which is
+        // charged too.
+        EXPECT_GE(charged, beside * 9 / 10) << "charged " << charged << " ms of " << beside << " beside";
+        EXPECT_LE(charged, all + 100) << "charged " << charged << " ms of " << all << " in all";
+    }
+}
