@@ -46,7 +46,8 @@
 #define QUORVANE_ASAN 1
 #endif
 
-namespace {
+namespace
+{
 constexpr qint64 kMiB = 1 << 20;
 // Making a view of a saved query and reading it once, without its rows.
 constexpr qint64 kViewCheckTimeMs = 2000;
@@ -117,9 +118,14 @@ struct ViewAuthorizer {
 };
 
 // Tables as the reader hands them, written into the SQLite database.
-class CSqlTableStore : public CDbTableStreamHandler {
+class CSqlTableStore : public CDbTableStreamHandler
+{
 public:
-    CSqlTableStore(QSqlDatabase& db, DbError& error) : m_query(db), m_error(error) {}
+    CSqlTableStore(QSqlDatabase& db, DbError& error)
+        : m_query(db)
+        , m_error(error)
+    {
+    }
     bool Table(const QString& name, const QList<DbColumn>& columns, const QStringList& key) override
     {
         m_tables << name;
@@ -136,9 +142,9 @@ public:
             defs << QStringLiteral("PRIMARY KEY (%1)").arg(keys.join(QLatin1Char(',')));
         if (!m_query.exec(
                 QStringLiteral("CREATE TABLE %1 (%2)").arg(SqlQuoteName(name), defs.join(QStringLiteral(", "))))
-            || !m_query.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)")
-                                    .arg(SqlQuoteName(name), marks.join(QLatin1Char(','))))) {
-            m_error = {kDbErrFailed, m_query.lastError().text()};
+            || !m_query.prepare(
+                QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(SqlQuoteName(name), marks.join(QLatin1Char(','))))) {
+            m_error = { kDbErrFailed, m_query.lastError().text() };
             return false;
         }
         return true;
@@ -148,7 +154,7 @@ public:
         for (qsizetype i = 0; i < values.size(); ++i)
             m_query.bindValue(int(i), values[i]);
         if (!m_query.exec()) {
-            m_error = {kDbErrFailed, m_query.lastError().text()};
+            m_error = { kDbErrFailed, m_query.lastError().text() };
             return false;
         }
         return true;
@@ -254,11 +260,11 @@ QString TableReaderPath()
 }
 
 bool RunTableReader(const QString& format, const QString& localPath, CDbTableStreamHandler& handler,
-                    const QString& readError, DbError& error)
+    const QString& readError, DbError& error)
 {
     QByteArray output;
     return RunReaderProgram(format, localPath, output, readError, error)
-           && HandTableStream(output, handler, readError, error);
+        && HandTableStream(output, handler, readError, error);
 }
 
 ReaderLimits TableReaderLimits(qint64 fileSize)
@@ -436,8 +442,8 @@ bool ContainerWorks(const QString& program)
         QProcess probe;
         probe.setProgram(QString::fromLatin1(kBubblewrap));
         const QString programFolder = QFileInfo(program).absolutePath();
-        probe.setArguments(
-            ContainerArguments({ { programFolder, programFolder } }, folder->path()) << QStringLiteral("--") << program);
+        probe.setArguments(ContainerArguments({ { programFolder, programFolder } }, folder->path())
+            << QStringLiteral("--") << program);
         probe.setProcessEnvironment(ReaderEnvironment(folder->path()));
         probe.setStandardInputFile(QProcess::nullDevice());
         probe.setStandardOutputFile(QProcess::nullDevice());
@@ -568,11 +574,28 @@ QStringList ReaderContainerArguments(
     return ContainerArguments(readable, temporaryFolder);
 }
 
+namespace
+{
+// What the reader says it used of processor time (DbTableStream.h): a few
+// digits, read as no more than they can hold.
+qint64 ReportedProcessorMs(const QString& folder)
+{
+    QFile report(QDir(folder).filePath(QLatin1String(kReaderProcessorUsed)));
+    if (!report.open(QIODevice::ReadOnly))
+        return 0;
+    bool number = false;
+    const qint64 ms = report.read(16).toLongLong(&number);
+    return number && ms > 0 ? ms : 0;
+}
+} // namespace
+
 bool RunReaderProgram(const QString& format, const QString& localPath, QByteArray& output, const QString& readError,
-    DbError& error, const ReaderLimits& limits, ReaderStop* stop)
+    DbError& error, const ReaderLimits& limits, ReaderStop* stop, qint64* processorMs)
 {
     if (stop)
         *stop = ReaderStop::kNone;
+    if (processorMs)
+        *processorMs = 0;
     const rlim_t memoryLimit = rlim_t(limits.memoryBytes);
     const rlim_t cpuSeconds = rlim_t(std::max<qint64>(1, limits.cpuMs / 1000));
 
@@ -610,12 +633,15 @@ bool RunReaderProgram(const QString& format, const QString& localPath, QByteArra
     });
     reader.start();
     if (!reader.waitForStarted(10000)) {
-        error = {kDbErrFailed, QStringLiteral("The reader of this kind of file cannot be started (%1).").arg(reader.errorString())};
+        error = { kDbErrFailed,
+            QStringLiteral("The reader of this kind of file cannot be started (%1).").arg(reader.errorString()) };
         return false;
     }
     output.clear();
     const WaitEnd end = WaitForReader(reader, output, limits, QFileInfo(localPath).fileName());
     if (end == WaitEnd::kFinished) {
+        if (processorMs)
+            *processorMs = ReportedProcessorMs(folder->path());
         // A reader whose read used up its processor time leaves its mark:
         // its end alone (a kill, or its library's error) would look like a
         // crash's or a damaged file's.
@@ -633,7 +659,7 @@ bool RunReaderProgram(const QString& format, const QString& localPath, QByteArra
     reader.waitForFinished(5000);
     if (stop && end != WaitEnd::kTooMuch)
         *stop = end == WaitEnd::kCancelled ? ReaderStop::kCancelled : ReaderStop::kClock;
-    error = {kDbErrFailed, readError};
+    error = { kDbErrFailed, readError };
     return false;
 }
 
@@ -644,11 +670,11 @@ bool HandTableStream(const QByteArray& output, CDbTableStreamHandler& handler, c
     case DbStreamResult::kComplete:
         return true;
     case DbStreamResult::kError:
-        error = {kDbErrFailed, text.isEmpty() ? readError : text};
+        error = { kDbErrFailed, text.isEmpty() ? readError : text };
         return false;
     case DbStreamResult::kRefused:
         if (!error.IsSet())
-            error = {kDbErrFailed, readError};
+            error = { kDbErrFailed, readError };
         return false;
     case DbStreamResult::kDamaged:
         break;
@@ -698,7 +724,8 @@ sqlite3* SqliteHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-namespace {
+namespace
+{
 // How many steps of SQLite's machine pass between two looks at a read's
 // clock. One step over a text as long as SQLite takes here may last tens of
 // milliseconds (two texts compared, a text read as a number), so that a look

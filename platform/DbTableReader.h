@@ -19,7 +19,7 @@
 // writes more, or a stream that does not fit, ends with readError. A reader
 // that reports its own error ends with that error.
 bool RunTableReader(const QString& format, const QString& localPath, CDbTableStreamHandler& handler,
-                    const QString& readError, DbError& error);
+    const QString& readError, DbError& error);
 
 // What one run of the reader program may take: processor time, time on the
 // clock, output and address space.
@@ -44,11 +44,14 @@ enum class ReaderStop { kNone, kCancelled, kClock, kProcessorTime };
 
 // The two halves of RunTableReader: the reader program's whole output, and
 // that output handed to the handler. Without limits, a table file's.
+bool RunReaderProgram(
+    const QString& format, const QString& localPath, QByteArray& output, const QString& readError, DbError& error);
+// processorMs, when given, gets the processor time that a reader which ended
+// by itself says it and the programs it started used (0 when it said none).
 bool RunReaderProgram(const QString& format, const QString& localPath, QByteArray& output, const QString& readError,
-                      DbError& error);
-bool RunReaderProgram(const QString& format, const QString& localPath, QByteArray& output, const QString& readError,
-    DbError& error, const ReaderLimits& limits, ReaderStop* stop = nullptr);
-bool HandTableStream(const QByteArray& output, CDbTableStreamHandler& handler, const QString& readError, DbError& error);
+    DbError& error, const ReaderLimits& limits, ReaderStop* stop = nullptr, qint64* processorMs = nullptr);
+bool HandTableStream(
+    const QByteArray& output, CDbTableStreamHandler& handler, const QString& readError, DbError& error);
 // A table stream's tables written into the given (open) SQLite database: each
 // table with its columns' declared types and its primary key, then its saved
 // queries as views. refused: the saved queries left out because they call a

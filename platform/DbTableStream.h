@@ -39,7 +39,8 @@ enum class StreamPixels { kRgb, kGrey, kBlackWhite };
 qint64 StreamPictureRowBytes(int width, StreamPixels pixels);
 
 // Writing, in the reader program.
-class CDbTableStreamWriter {
+class CDbTableStreamWriter
+{
 public:
     explicit CDbTableStreamWriter(std::FILE* out);
     void Table(const QString& name, const QList<DbColumn>& columns, const QStringList& key);
@@ -70,7 +71,8 @@ private:
 
 // Reading, in the program: every count, length and kind is checked against
 // the bytes that are there, since the stream comes from another process.
-class CDbTableStreamHandler {
+class CDbTableStreamHandler
+{
 public:
     virtual ~CDbTableStreamHandler() = default;
     virtual bool Table(const QString& name, const QList<DbColumn>& columns, const QStringList& key) = 0;
@@ -88,10 +90,10 @@ public:
 };
 
 enum class DbStreamResult {
-    kComplete,  // every record read and taken, up to the end mark
-    kError,     // the reader reported its error (in text)
-    kDamaged,   // the stream stops short or does not fit (a reader that died)
-    kRefused,   // a handler call answered false
+    kComplete, // every record read and taken, up to the end mark
+    kError, // the reader reported its error (in text)
+    kDamaged, // the stream stops short or does not fit (a reader that died)
+    kRefused, // a handler call answered false
 };
 DbStreamResult ReadDbTableStream(const QByteArray& stream, CDbTableStreamHandler& handler, QString& text);
 
@@ -118,3 +120,7 @@ QString PictureTooLargeError();
 // used up its processor time (its own, or a program's it started): its end
 // then looks like a crash's, or like an error of the library it reads with.
 inline constexpr char kReaderOutOfProcessorTime[] = "processor-time-used-up";
+// The file in which the reader program leaves, as it ends, the processor time
+// it and the programs it started used, in milliseconds as decimal digits: in
+// its namespaces the system counts it to no process of the program's.
+inline constexpr char kReaderProcessorUsed[] = "processor-time-used";

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -213,12 +214,17 @@ int ReadPictureThroughReader(const QString& localPath, const QString& coder, QIm
     DbError error;
     ReaderStop stop = ReaderStop::kNone;
     const QString readError = QStringLiteral("The picture cannot be read.");
-    const bool read
-        = RunReaderProgram(QStringLiteral("picture:") + coder, localPath, output, readError, error, limits, &stop);
+    qint64 reported = 0;
+    const bool read = RunReaderProgram(
+        QStringLiteral("picture:") + coder, localPath, output, readError, error, limits, &stop, &reported);
     if (work) {
         // A reader stopped by its processor time used it all; one that was
-        // killed is not counted by the system, but the clock counts it.
-        const qint64 used = stop == ReaderStop::kProcessorTime ? limits.cpuMs : ChildrenProcessorMs() - childrenBefore;
+        // killed is not counted by the system, but the clock counts it. One
+        // in its namespaces is counted to no process of ours: it says itself
+        // what it used.
+        const qint64 used = stop == ReaderStop::kProcessorTime
+            ? limits.cpuMs
+            : std::max(ChildrenProcessorMs() - childrenBefore, reported);
         work->Charge(used, clock.elapsed());
     }
     if (!read) {

@@ -36,6 +36,32 @@ void MarkOutOfProcessorTime()
         ::close(fd);
 }
 
+// Leaves the processor time this process and the programs it started used
+// where the program looks for it (DbTableStream.h): the file of that name in
+// the folder that TMPDIR named as the process started, named before the
+// readers change it.
+void MarkProcessorTimeUsed(const QByteArray& name)
+{
+    rusage self {};
+    rusage children {};
+    if (::getrusage(RUSAGE_SELF, &self) != 0 || ::getrusage(RUSAGE_CHILDREN, &children) != 0)
+        return;
+    const long long ms = (static_cast<long long>(self.ru_utime.tv_sec) + self.ru_stime.tv_sec + children.ru_utime.tv_sec
+                             + children.ru_stime.tv_sec)
+            * 1000
+        + (static_cast<long long>(self.ru_utime.tv_usec) + self.ru_stime.tv_usec + children.ru_utime.tv_usec
+              + children.ru_stime.tv_usec)
+            / 1000;
+    const QByteArray digits = QByteArray::number(ms);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    // A report that fails to be written leaves the run counted as the system
+    // counts it.
+    [[maybe_unused]] const ssize_t written = ::write(fd, digits.constData(), size_t(digits.size()));
+    ::close(fd);
+}
+
 // Whether the programs started from here (the PostScript interpreter, which
 // the image library may start more than once) used up as much processor time
 // as this one has: each has that much of its own, and one that uses it up
@@ -58,6 +84,7 @@ int main(int argc, char* argv[])
         return 2;
     const QString path = QString::fromLocal8Bit(argv[2]);
     const QByteArray mark = QFile::encodeName(QDir::tempPath() + QLatin1Char('/')) + kReaderOutOfProcessorTime;
+    const QByteArray processorReport = QFile::encodeName(QDir::tempPath() + QLatin1Char('/')) + kReaderProcessorUsed;
     if (mark.size() < qsizetype(sizeof g_outOfTimeMark))
         std::memcpy(g_outOfTimeMark, mark.constData(), size_t(mark.size()) + 1);
     const ReaderConfinement confined = ConfineReader(QDir::tempPath(), path);
@@ -110,5 +137,7 @@ int main(int argc, char* argv[])
         out.Error(name == path ? error : error.replace(name, path));
     if (!ok && StartedProgramsUsedTheAllowance())
         MarkOutOfProcessorTime();
+    std::fflush(stdout);
+    MarkProcessorTimeUsed(processorReport);
     return ok && out.IsGood() ? 0 : 1;
 }
