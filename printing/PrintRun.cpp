@@ -258,8 +258,12 @@ bool CPrintRun::PrintRun(const QString& fileName)
         m_host->ShowRowOpen(false);
     }
     m_host->ShowRowCounter();
-    if (ownProgress)
+    if (ownProgress) {
         EndProgress();
+        // The pane took no focus while the progress window disabled it: the
+        // field takes the keys again now, and after a message that follows.
+        m_host->FocusFirstLine();
+    }
     UpdateBusyCount(true);
     EndReport();
     return printed;

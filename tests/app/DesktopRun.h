@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -203,6 +204,18 @@ public:
             return false;
         Tool(QStringList { "xdotool" } + arguments);
         return true;
+    }
+    // Whether the first window is stacked above the second, as the window
+    // manager keeps them (its list runs from the bottom up).
+    bool Above(const QString& upper, const QString& lower) const
+    {
+        const QString list = Tool({ "xprop", "-root", "_NET_CLIENT_LIST_STACKING" }).section('#', 1);
+        QList<qulonglong> order;
+        for (const QString& id : list.split(',', Qt::SkipEmptyParts))
+            order << id.trimmed().toULongLong(nullptr, 16);
+        const qsizetype up = order.indexOf(upper.toULongLong());
+        const qsizetype down = order.indexOf(lower.toULongLong());
+        return up >= 0 && down >= 0 && up > down;
     }
     // A positive wait: it ends as soon as the event comes, and its deadline
     // is far above what any step here takes on a loaded machine.
