@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
@@ -149,6 +150,9 @@ public:
         m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), m_display);
+        // The window manager keeps its log in a home of its own, not the user's.
+        for (const char* folder : { "HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME" })
+            environment.insert(QLatin1String(folder), m_home.path());
         m_manager.setProcessEnvironment(environment);
         m_manager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
         // Ready once it names itself on the root window.
@@ -231,6 +235,7 @@ public:
     }
 
 private:
+    QTemporaryDir m_home;
     QProcess m_server;
     QProcess m_manager;
     QString m_display;

@@ -285,10 +285,9 @@ protected:
             ASSERT_FALSE(run.Wait(0)) << "the program ended with status " << run.Status();
             switch (step.kind) {
             case Step::kKeys:
-                ASSERT_TRUE(Desktop::WaitFor([&] { return !(window = m_desktop.Window(pid, " - Quorvane$")).isEmpty(); }));
-                { const bool sent = m_desktop.Send(window, step.keys);
-                if (!sent) m_desktop.Tool({ "import", "-window", "root", "/tmp/fz/fail2.png" });
-                ASSERT_TRUE(sent); }
+                ASSERT_TRUE(
+                    Desktop::WaitFor([&] { return !(window = m_desktop.Window(pid, " - Quorvane$")).isEmpty(); }));
+                ASSERT_TRUE(m_desktop.Send(window, step.keys));
                 break;
             case Step::kAnswer:
             case Step::kAnswerOverProgress:
@@ -333,9 +332,7 @@ protected:
     void AnswerLate(pid_t pid, const QStringList& keys, bool overProgress)
     {
         QString box;
-        const bool shows = Desktop::WaitFor([&] { return !(box = m_desktop.Window(pid, "^Quorvane$")).isEmpty(); });
-        if (!shows) m_desktop.Tool({ "import", "-window", "root", "/tmp/fz/fail.png" });
-        ASSERT_TRUE(shows)
+        ASSERT_TRUE(Desktop::WaitFor([&] { return !(box = m_desktop.Window(pid, "^Quorvane$")).isEmpty(); }))
             << "no message shows";
         QThread::msleep(kLateMs);
         EXPECT_TRUE(m_desktop.Windows(pid, "^Printing labels$").isEmpty()) << "a progress window over the message";
@@ -447,10 +444,11 @@ TEST_F(PrintPromptRunTest, APictureThatCannotBeReadIsAnsweredLateAndThenPrintsWi
 // each ask over the run's progress window whether the run goes on, as does a
 // record of twelve copies; the run's end says what went out, then names the
 // picture. Stopped at the first refused record, the records after it stay.
+// Either way the pane prints on at the record where the run ended.
 TEST_F(PrintPromptRunTest, ARunOverRecordsAsksOverItsProgressAndStopsOrGoesOn)
 {
-    const QString label = SaveRecordsLabel(
-        "1,Rope,2,2.png\r\n1,Chain,abc,2.png\r\n1,Hook,3,1.png\r\n12,Bolt,1,2.png\r\n");
+    const QString label
+        = SaveRecordsLabel("1,Rope,2,2.png\r\n1,Chain,abc,2.png\r\n1,Hook,3,1.png\r\n12,Bolt,1,2.png\r\n");
     ASSERT_FALSE(label.isEmpty());
     // From the batch field to the Print All Records button.
     QStringList toPrintAll { QStringLiteral("key") };
@@ -472,6 +470,9 @@ TEST_F(PrintPromptRunTest, ARunOverRecordsAsksOverItsProgressAndStopsOrGoesOn)
                 Printed(QStringLiteral("Rope")),
                 AnswerOverProgress("Escape"),
                 Answer("Return"),
+                // The pane goes on at the record where the run stopped.
+                Key("ctrl+p"),
+                Answer("Return"),
             } },
         { "go on", false,
             {
@@ -487,11 +488,16 @@ TEST_F(PrintPromptRunTest, ARunOverRecordsAsksOverItsProgressAndStopsOrGoesOn)
                 Printed(QStringLiteral("(?s)Bolt.*\\^PQ12,")),
                 Answer("Return"),
                 Answer("alt+F4"),
+                // The pane goes on at the last record.
+                Key("ctrl+p"),
+                Answer("Return"),
+                Printed(QStringLiteral("(?s)Bolt.*\\^PQ12,")),
             } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        RunSteps(c.designer ? QStringList { label } : QStringList { QStringLiteral("/p"), label }, !c.designer, c.steps);
+        RunSteps(
+            c.designer ? QStringList { label } : QStringList { QStringLiteral("/p"), label }, !c.designer, c.steps);
         if (HasFatalFailure())
             return;
     }
