@@ -48,6 +48,10 @@ bool CProgressDialog::Create(QWidget* parent)
         Wait(kAfterPromptMs, parent);
         return false;
     }
+    // A window that waits comes when it is due, also to an operation that
+    // asks for it again meanwhile.
+    if (m_waiting)
+        return false;
     return MakeWindow(parent);
 }
 

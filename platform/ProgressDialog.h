@@ -71,7 +71,8 @@ public:
     // false when there is none, and the dialog goes on counting. While a
     // prompt is open it answers false and the window waits (IsWaiting): it
     // shows kAfterPromptMs after the last prompt closed, when the operation
-    // handles its events then. A parent given outlives the dialog.
+    // handles its events then; a window that waits comes only then. A parent
+    // given outlives the dialog.
     bool Create(QWidget* parent = nullptr);
     // Shows the window once the operation has gone on for the delay (ms; 0:
     // as Create) and no prompt has been open for as long; it comes while the

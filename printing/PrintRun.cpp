@@ -331,8 +331,11 @@ void CPrintRun::PrintAllRecords()
         if (m_recordRefused) {
             const QString record = RecordName(i + 1);
             refused.append(record);
-            const QString text = FormatResString(64210, { record, m_refusals.join(QLatin1String("\n\n")) });
-            if (ShowMessage({ 64210, text, MB_YESNO | MB_ICONWARNING, 64210 }) != IDYES)
+            // The last record has no next one to go on to.
+            const bool last = i + 1 >= count;
+            const int id = last ? 64213 : 64210;
+            const QString text = FormatResString(id, { record, m_refusals.join(QLatin1String("\n\n")) });
+            if (ShowMessage({ id, text, (last ? MB_OK : MB_YESNO) | MB_ICONWARNING, id }) != (last ? IDOK : IDYES))
                 break;
         }
         if (!m_toFile && oneAcross && jobOpenedHere && (i + 1) % kRecordsPerJob == 0) {

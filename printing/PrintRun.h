@@ -117,9 +117,9 @@ public:
     // One label run per record of the linked source (question 63440, progress
     // 63460); a job begins every 10 records; to a file, one file per record.
     // A record whose label is refused (a value, a picture) gets one message
-    // that names it and why, and asks whether the run goes on (64210); a run
-    // that refused some record ends by saying how many records printed and
-    // which were refused (64211).
+    // that names it and why, and asks whether the run goes on (64210; the
+    // last record only says so, 64213); a run that refused some record ends
+    // by saying how many records printed and which were refused (64211).
     void PrintAllRecords();
     // The output: with "Printer file" chosen the save dialog asks for the
     // path (false when cancelled); otherwise true.

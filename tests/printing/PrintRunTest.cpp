@@ -657,7 +657,7 @@ TEST_F(PrintRunTest, APictureThatFailedIsNotReadAgainOverTheRecordsOfARun)
     EXPECT_EQ(m_host.records, 3);
     // Each record says why it was refused and goes on; the run's end names
     // the records, then the picture.
-    EXPECT_EQ(messages.Ids(), (std::vector<int> { 63440, 64210, 64210, 64210, 64211, 63004 }));
+    EXPECT_EQ(messages.Ids(), (std::vector<int> { 63440, 64210, 64210, 64213, 64211, 63004 }));
     EXPECT_TRUE(messages.Messages()[1].text.contains(
         FormatResString(63013, { QStringLiteral("Logo"), ToStoredPath(m_dir.filePath(QStringLiteral("logo.bmp"))) })))
         << messages.Messages()[1].text.toStdString();
@@ -718,8 +718,12 @@ TEST_F(PrintRunTest, ARefusedRecordIsNamedAndTheRunGoesOnOrStopsThere)
         for (const int answer : c.answers)
             messages.Answer(answer);
         Run().PrintAllRecords();
+        // The last record, refused, has no next one to ask about.
         std::vector<int> ids { 63440 };
         ids.insert(ids.end(), c.refused, 64210);
+        if (c.refused > 0 && c.refused + c.printed.size() == c.weights.size()
+            && ReadFieldNumber(c.weights.back()) == 0)
+            ids.back() = 64213;
         if (c.refused > 0)
             ids.push_back(64211);
         EXPECT_EQ(messages.Ids(), ids);
