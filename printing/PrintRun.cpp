@@ -357,6 +357,9 @@ void CPrintRun::PrintAllRecords()
     if (ended && m_host->HasNavigator())
         m_host->ShowNavigatorRecord();
     EndProgress();
+    // As after a run of its own: the pane took no focus while the progress
+    // window showed.
+    m_host->FocusFirstLine();
     UpdateBusyCount(true);
     m_overRecords = false;
     // What went out, when some record did not: how many, and which were refused.

@@ -470,8 +470,9 @@ TEST_F(PrintPromptRunTest, ARunOverRecordsAsksOverItsProgressAndStopsOrGoesOn)
                 Printed(QStringLiteral("Rope")),
                 AnswerOverProgress("Escape"),
                 Answer("Return"),
-                // The pane goes on at the record where the run stopped.
-                Key("ctrl+p"),
+                // The pane goes on at the record where the run stopped, the
+                // keys in its field.
+                Key("Return"),
                 Answer("Return"),
             } },
         { "go on", false,
@@ -488,8 +489,8 @@ TEST_F(PrintPromptRunTest, ARunOverRecordsAsksOverItsProgressAndStopsOrGoesOn)
                 Printed(QStringLiteral("(?s)Bolt.*\\^PQ12,")),
                 Answer("Return"),
                 Answer("alt+F4"),
-                // The pane goes on at the last record.
-                Key("ctrl+p"),
+                // The pane goes on at the last record, the keys in its field.
+                Key("Return"),
                 Answer("Return"),
                 Printed(QStringLiteral("(?s)Bolt.*\\^PQ12,")),
             } },
