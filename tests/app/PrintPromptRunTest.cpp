@@ -339,7 +339,8 @@ protected:
         const QString progress = m_desktop.Window(pid, "^Printing records$");
         EXPECT_EQ(!progress.isEmpty(), overProgress);
         if (!progress.isEmpty())
-            EXPECT_TRUE(m_desktop.Above(box, progress)) << "the message is below the progress window";
+            EXPECT_TRUE(Desktop::WaitFor([&] { return m_desktop.Above(box, progress); }))
+                << "the message is below the progress window";
         ASSERT_TRUE(m_desktop.Windows(pid).contains(box)) << "the message went unanswered";
         ASSERT_TRUE(m_desktop.Send(box, keys)) << "the message cannot be made the active window";
         ASSERT_TRUE(Desktop::WaitFor([&] { return !m_desktop.Windows(pid).contains(box); }))
