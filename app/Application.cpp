@@ -101,6 +101,85 @@ void WaitForFirstPaint(QWidget* window)
         return;
     FirstPaintWait(window).Run();
 }
+
+// The window a message goes over: the topmost one that takes input, which is
+// the modal window in front (a progress window with Cancel, a dialog), else
+// the main window. A message over any other would wait under the modal one.
+QWidget* MessageParent()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* main = MainWindowWidget())
+        return main;
+    return QApplication::activeWindow();
+}
+}
+
+int ShowMessageBox(const MessageRequest& request)
+{
+    // Made on the heap: a parent that goes while the box waits takes it along.
+    const QPointer<QMessageBox> owned = new QMessageBox(MessageParent());
+    QMessageBox& box = *owned;
+    // A window of its own takes input even where its owner is disabled (the
+    // main window under a progress window without Cancel).
+    box.setEnabled(true);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowTitle(LoadResString(57344));
+    box.setText(request.text);
+    switch (request.type & MB_ICONMASK) {
+    case MB_ICONERROR:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MB_ICONWARNING:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MB_ICONINFORMATION:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
+    }
+    struct Button {
+        QMessageBox::StandardButton button;
+        int answer;
+    };
+    std::vector<Button> buttons;
+    switch (request.type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        buttons = { { QMessageBox::Ok, IDOK }, { QMessageBox::Cancel, IDCANCEL } };
+        break;
+    case MB_ABORTRETRYIGNORE:
+        buttons = { { QMessageBox::Abort, IDABORT }, { QMessageBox::Retry, IDRETRY },
+            { QMessageBox::Ignore, IDIGNORE } };
+        break;
+    case MB_YESNOCANCEL:
+        buttons = { { QMessageBox::Yes, IDYES }, { QMessageBox::No, IDNO }, { QMessageBox::Cancel, IDCANCEL } };
+        break;
+    case MB_YESNO:
+        buttons = { { QMessageBox::Yes, IDYES }, { QMessageBox::No, IDNO } };
+        break;
+    case MB_RETRYCANCEL:
+        buttons = { { QMessageBox::Retry, IDRETRY }, { QMessageBox::Cancel, IDCANCEL } };
+        break;
+    default:
+        buttons = { { QMessageBox::Ok, IDOK } };
+        break;
+    }
+    QMessageBox::StandardButtons all;
+    for (const Button& b : buttons)
+        all |= b.button;
+    box.setStandardButtons(all);
+    const size_t def = (request.type & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;
+    box.setDefaultButton(buttons[def].button);
+    const int pressed = box.exec();
+    delete owned.data();
+    for (const Button& b : buttons)
+        if (b.button == pressed)
+            return b.answer;
+    return buttons.back().answer == IDCANCEL ? IDCANCEL : buttons[def].answer;
 }
 
 void InstallMessageBoxHandler()
@@ -110,62 +189,7 @@ void InstallMessageBoxHandler()
             std::fprintf(stderr, "%s\n", request.text.toLocal8Bit().constData());
             return DefaultMessageAnswer(request.type);
         }
-        QMessageBox box(QApplication::activeWindow());
-        box.setWindowTitle(LoadResString(57344));
-        box.setText(request.text);
-        switch (request.type & MB_ICONMASK) {
-        case MB_ICONERROR:
-            box.setIcon(QMessageBox::Critical);
-            break;
-        case MB_ICONQUESTION:
-            box.setIcon(QMessageBox::Question);
-            break;
-        case MB_ICONWARNING:
-            box.setIcon(QMessageBox::Warning);
-            break;
-        case MB_ICONINFORMATION:
-            box.setIcon(QMessageBox::Information);
-            break;
-        default:
-            break;
-        }
-        struct Button {
-            QMessageBox::StandardButton button;
-            int answer;
-        };
-        std::vector<Button> buttons;
-        switch (request.type & MB_TYPEMASK) {
-        case MB_OKCANCEL:
-            buttons = { { QMessageBox::Ok, IDOK }, { QMessageBox::Cancel, IDCANCEL } };
-            break;
-        case MB_ABORTRETRYIGNORE:
-            buttons = { { QMessageBox::Abort, IDABORT }, { QMessageBox::Retry, IDRETRY },
-                { QMessageBox::Ignore, IDIGNORE } };
-            break;
-        case MB_YESNOCANCEL:
-            buttons = { { QMessageBox::Yes, IDYES }, { QMessageBox::No, IDNO }, { QMessageBox::Cancel, IDCANCEL } };
-            break;
-        case MB_YESNO:
-            buttons = { { QMessageBox::Yes, IDYES }, { QMessageBox::No, IDNO } };
-            break;
-        case MB_RETRYCANCEL:
-            buttons = { { QMessageBox::Retry, IDRETRY }, { QMessageBox::Cancel, IDCANCEL } };
-            break;
-        default:
-            buttons = { { QMessageBox::Ok, IDOK } };
-            break;
-        }
-        QMessageBox::StandardButtons all;
-        for (const Button& b : buttons)
-            all |= b.button;
-        box.setStandardButtons(all);
-        const size_t def = (request.type & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;
-        box.setDefaultButton(buttons[def].button);
-        const int pressed = box.exec();
-        for (const Button& b : buttons)
-            if (b.button == pressed)
-                return b.answer;
-        return buttons.back().answer == IDCANCEL ? IDCANCEL : buttons[def].answer;
+        return ShowMessageBox(request);
     });
 }
 

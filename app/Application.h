@@ -11,6 +11,8 @@
 #include "app/core/RecentFileList.h"
 #include "model/SignData.h"
 
+struct MessageRequest;
+
 class CMainFrame;
 class CSingleInstance;
 
@@ -86,6 +88,9 @@ private:
 // The message seam of the program: a message box on a screen; on a headless
 // platform the text goes to the error output and the default button answers.
 void InstallMessageBoxHandler();
+// The message box itself, answered by the operator: over the topmost window
+// that takes input, enabled and modal.
+int ShowMessageBox(const MessageRequest& request);
 // The file dialogs the label document asks for (save as, a missing file).
 void InstallDocumentDialogs();
 // The login dialog with the program's texts; none on a headless platform.

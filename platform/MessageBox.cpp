@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "platform/SessionEnd.h"
@@ -15,7 +16,14 @@ std::function<void()>& BeforeHook()
     static std::function<void()> hook;
     return hook;
 }
+std::atomic<int> g_openPrompts { 0 };
 }
+
+CPromptScope::CPromptScope() { ++g_openPrompts; }
+
+CPromptScope::~CPromptScope() { --g_openPrompts; }
+
+bool CPromptScope::AnyOpen() { return g_openPrompts > 0; }
 
 void SetMessageHandler(MessageHandler handler) { Handler() = std::move(handler); }
 
@@ -65,6 +73,7 @@ int ShowMessage(const MessageRequest& request)
     }
     if (BeforeHook())
         BeforeHook()();
+    const CPromptScope prompt;
     if (Handler())
         return Handler()(request);
     std::fprintf(stderr, "%s\n", request.text.toLocal8Bit().constData());

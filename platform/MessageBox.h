@@ -49,3 +49,23 @@ int UnattendedMessageAnswer(unsigned type);
 
 // Called before any message box is shown (the application hides its splash screen).
 void SetBeforeMessageHook(std::function<void()> hook);
+
+// A prompt that waits for the operator's answer: a message box, or a dialog
+// that work in progress asks with (a question, a choice of printer or file).
+// While one is open no window of that work opens over it: a progress window
+// that comes due waits until the prompt is answered (CProgressDialog), since
+// a window over a prompt takes the input the prompt waits for, and the work
+// that would act on the window's Cancel waits under the prompt. ShowMessage
+// enters one for each message; a dialog enters one for as long as it shows.
+// The operator may answer at any time, so nothing bounds how long one lives.
+class CPromptScope
+{
+public:
+    CPromptScope();
+    ~CPromptScope();
+    CPromptScope(const CPromptScope&) = delete;
+    CPromptScope& operator=(const CPromptScope&) = delete;
+
+    // Whether a prompt is open on any thread.
+    static bool AnyOpen();
+};

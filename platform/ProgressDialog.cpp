@@ -1,11 +1,18 @@
 #include "platform/ProgressDialog.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <algorithm>
 
+#include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 
 namespace
 {
+// How often a window that waits looks whether it is due (ms).
+constexpr int kWaitTickMs = 50;
+
 ProgressWindowFactory& Factory()
 {
     static ProgressWindowFactory factory;
@@ -37,6 +44,63 @@ bool CProgressDialog::Create(QWidget* parent)
 {
     if (m_window || !Factory())
         return false;
+    if (CPromptScope::AnyOpen()) {
+        Wait(kAfterPromptMs, parent);
+        return false;
+    }
+    // A window that waits comes when it is due, also to an operation that
+    // asks for it again meanwhile.
+    if (m_waiting)
+        return false;
+    return MakeWindow(parent);
+}
+
+void CProgressDialog::CreateAfter(int delayMs, QWidget* parent)
+{
+    if (delayMs <= 0) {
+        Create(parent);
+        return;
+    }
+    if (!m_window && Factory())
+        Wait(delayMs, parent);
+}
+
+void CProgressDialog::Wait(int delayMs, QWidget* parent)
+{
+    // The window comes from this thread's event loop.
+    if (!QCoreApplication::instance())
+        return;
+    m_waiting = true;
+    m_waitParent = parent;
+    m_waitDelay = delayMs;
+    m_quiet.start();
+    if (!m_waitTimer) {
+        m_waitTimer = std::make_unique<QTimer>();
+        m_waitTimer->setInterval(kWaitTickMs);
+        QObject::connect(m_waitTimer.get(), &QTimer::timeout, [this] { OnWaitTick(); });
+    }
+    m_waitTimer->start();
+}
+
+void CProgressDialog::OnWaitTick()
+{
+    // A prompt seen open starts the delay afresh: the window comes only when
+    // the operation goes on that long after the answer.
+    if (CPromptScope::AnyOpen()) {
+        m_quiet.start();
+        return;
+    }
+    if (m_quiet.elapsed() >= m_waitDelay)
+        MakeWindow(m_waitParent);
+}
+
+bool CProgressDialog::MakeWindow(QWidget* parent)
+{
+    m_waiting = false;
+    if (m_waitTimer)
+        m_waitTimer->stop();
+    if (m_window || !Factory())
+        return false;
     m_window = Factory()(parent, m_captionId ? LoadResString(m_captionId) : QString());
     if (!m_window)
         return false;
@@ -50,11 +114,16 @@ bool CProgressDialog::Create(QWidget* parent)
         m_window->SetPercentText(m_percent);
     if (!m_status.isEmpty())
         m_window->SetStatusText(m_status);
+    if (m_onShown)
+        m_onShown();
     return true;
 }
 
 bool CProgressDialog::DestroyWindow()
 {
+    m_waiting = false;
+    if (m_waitTimer)
+        m_waitTimer->stop();
     if (!m_window)
         return false;
     m_window.reset();

@@ -12,11 +12,17 @@
 // that no input reaches the rest of the program meanwhile. An operation that
 // can be cancelled handles its events itself now and then; its window has a
 // Cancel button and is modal, so that only Cancel reaches the program.
+//
+// No window opens over a prompt that waits for the operator (CPromptScope):
+// one that comes due while a prompt is open waits until the prompt is
+// answered, and shows only when the operation still goes on after that.
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
+class QTimer;
 class QWidget;
 
 // The visible face of a progress dialog: a bar, a percent text and a status
@@ -53,14 +59,30 @@ public:
     CProgressDialog(const CProgressDialog&) = delete;
     CProgressDialog& operator=(const CProgressDialog&) = delete;
 
+    // A window that waited for a prompt shows once no prompt has been open for
+    // this long (ms), so that an operation the answer ends shows none.
+    static constexpr int kAfterPromptMs = 500;
+
     // Before Create: the window gets a Cancel button that calls back when pressed.
     void SetCancel(std::function<void()> onCancel) { m_onCancel = std::move(onCancel); }
+    // Called back once the window shows, at once or after a wait.
+    void SetOnShown(std::function<void()> onShown) { m_onShown = std::move(onShown); }
     // Shows the window (the range, step, position and percent go to it);
-    // false when there is none, and the dialog goes on counting.
+    // false when there is none, and the dialog goes on counting. While a
+    // prompt is open it answers false and the window waits (IsWaiting): it
+    // shows kAfterPromptMs after the last prompt closed, when the operation
+    // handles its events then; a window that waits comes only then. A parent
+    // given outlives the dialog.
     bool Create(QWidget* parent = nullptr);
-    // Closes the window, the owner enabled again if it disabled it.
+    // Shows the window once the operation has gone on for the delay (ms; 0:
+    // as Create) and no prompt has been open for as long; it comes while the
+    // operation handles its events.
+    void CreateAfter(int delayMs, QWidget* parent = nullptr);
+    // Closes the window, the owner enabled again if it disabled it; a window
+    // that waits no longer comes.
     bool DestroyWindow();
     bool HasWindow() const { return m_window != nullptr; }
+    bool IsWaiting() const { return m_waiting; }
 
     void SetRange(int lower, int upper);
     void SetStep(int step);
@@ -92,6 +114,9 @@ public:
 
 private:
     int MoveTo(int pos, int shownPos);
+    bool MakeWindow(QWidget* parent);
+    void Wait(int delayMs, QWidget* parent);
+    void OnWaitTick();
 
     int m_captionId;
     int m_lower = 0;
@@ -102,5 +127,13 @@ private:
     QString m_percent;
     QString m_status;
     std::function<void()> m_onCancel;
+    std::function<void()> m_onShown;
     std::unique_ptr<CProgressWindow> m_window;
+    // A window due later: its parent, its delay, the time since the wait
+    // began or a prompt was last seen open, and the timer that looks.
+    bool m_waiting = false;
+    QWidget* m_waitParent = nullptr;
+    int m_waitDelay = 0;
+    QElapsedTimer m_quiet;
+    std::unique_ptr<QTimer> m_waitTimer;
 };

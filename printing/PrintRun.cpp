@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "database/DatabaseLink.h"
 #include "model/ElementList.h"
@@ -46,6 +46,39 @@ bool IsLinked()
 {
     return g_DatabaseLink.m_mode != -1;
 }
+
+// A run over records names at most this many refused records in its report,
+// as the pictures' messages name at most that many files, and this many
+// characters of a record's first field.
+constexpr int kNamedRecords = 20;
+constexpr int kRecordNameLength = 40;
+
+// While it lives, the messages that only inform (OK alone) are held instead
+// of shown; questions are asked as they come.
+class HeldMessages
+{
+public:
+    HeldMessages()
+        : m_shown(CurrentMessageHandler())
+    {
+        SetMessageHandler([this](const MessageRequest& request) -> int {
+            if ((request.type & MB_TYPEMASK) == MB_OK) {
+                m_held.push_back(request);
+                return IDOK;
+            }
+            return m_shown ? m_shown(request) : DefaultMessageAnswer(request.type);
+        });
+    }
+    ~HeldMessages() { SetMessageHandler(m_shown); }
+    HeldMessages(const HeldMessages&) = delete;
+    HeldMessages& operator=(const HeldMessages&) = delete;
+
+    const std::vector<MessageRequest>& Held() const { return m_held; }
+
+private:
+    MessageHandler m_shown;
+    std::vector<MessageRequest> m_held;
+};
 
 } // namespace
 
@@ -136,7 +169,7 @@ bool CPrintRun::PrintLabels(int batch, int quantity, const QString& fileName)
         }
         // The variables reserve their counters here, before any byte of the
         // label is sent; a refusal ends the run (they said why).
-        if (!g_ElementList.PrepareLabel() || !g_VariableList.PrepareLabel()) {
+        if (!PrepareLabel()) {
             printed = false;
             break;
         }
@@ -158,6 +191,29 @@ bool CPrintRun::PrintLabels(int batch, int quantity, const QString& fileName)
         g_Printer.EndBatch();
     m_host->FocusFirstLine();
     return printed;
+}
+
+bool CPrintRun::PrepareLabel()
+{
+    if (!m_overRecords)
+        return g_ElementList.PrepareLabel() && g_VariableList.PrepareLabel();
+    // Over records, why a record is refused goes into the one message that
+    // names the record and asks whether the run goes on.
+    std::vector<MessageRequest> held;
+    bool prepared = false;
+    {
+        const HeldMessages messages;
+        prepared = g_ElementList.PrepareLabel() && g_VariableList.PrepareLabel();
+        held = messages.Held();
+    }
+    for (const MessageRequest& message : held) {
+        if (prepared)
+            ShowMessage(message);
+        else
+            m_refusals.append(message.text);
+    }
+    m_recordRefused = m_recordRefused || !prepared;
+    return prepared;
 }
 
 bool CPrintRun::PrintRun(const QString& fileName)
@@ -202,8 +258,12 @@ bool CPrintRun::PrintRun(const QString& fileName)
         m_host->ShowRowOpen(false);
     }
     m_host->ShowRowCounter();
-    if (ownProgress)
+    if (ownProgress) {
         EndProgress();
+        // The pane took no focus while the progress window disabled it: the
+        // field takes the keys again now, and after a message that follows.
+        m_host->FocusFirstLine();
+    }
     UpdateBusyCount(true);
     EndReport();
     return printed;
@@ -231,9 +291,12 @@ void CPrintRun::PrintAllRecords()
     CPictureWork pictures(&CImage::ReportUnreadablePictures);
     BeginReport();
     UpdateBusyCount(false);
+    m_overRecords = true;
     const bool oneAcross = RunColumns() <= 1;
     bool jobOpenedHere = false;
     bool ended = true;
+    int printedRecords = 0;
+    QStringList refused;
     for (int i = 0;; ++i) {
         if (StopRequested())
             break;
@@ -250,7 +313,7 @@ void CPrintRun::PrintAllRecords()
             Cancel();
             break;
         }
-        if (g_DatabaseLink.m_textDriverWarning && WarnTextDriver(4) == IDCANCEL) {
+        if (g_DatabaseLink.m_textDriverWarning && AskTextDriverWarning() == IDCANCEL) {
             m_cancelled = true;
             break;
         }
@@ -258,10 +321,23 @@ void CPrintRun::PrintAllRecords()
             m_progress->StepIt();
         // Only the first record's job carries the printer's set-up block.
         g_Printer.m_skipSetup = i;
-        PrintRun(m_toFile && count > 1 ? RecordFileName(m_outputPath, i) : QString());
+        m_recordRefused = false;
+        m_refusals.clear();
+        if (PrintRun(m_toFile && count > 1 ? RecordFileName(m_outputPath, i) : QString()))
+            ++printedRecords;
         // A printer that failed fails the next record as well: the run ends.
         if (!g_Printer.GetHeldError().isEmpty() || m_stopped)
             break;
+        if (m_recordRefused) {
+            const QString record = RecordName(i + 1);
+            refused.append(record);
+            // The last record has no next one to go on to.
+            const bool last = i + 1 >= count;
+            const int id = last ? 64213 : 64210;
+            const QString text = FormatResString(id, { record, m_refusals.join(QLatin1String("\n\n")) });
+            if (ShowMessage({ id, text, (last ? MB_OK : MB_YESNO) | MB_ICONWARNING, id }) != (last ? IDOK : IDYES))
+                break;
+        }
         if (!m_toFile && oneAcross && jobOpenedHere && (i + 1) % kRecordsPerJob == 0) {
             if (!g_Printer.EndJob()) {
                 ended = false;
@@ -281,8 +357,37 @@ void CPrintRun::PrintAllRecords()
     if (ended && m_host->HasNavigator())
         m_host->ShowNavigatorRecord();
     EndProgress();
+    // As after a run of its own: the pane took no focus while the progress
+    // window showed.
+    m_host->FocusFirstLine();
     UpdateBusyCount(true);
+    m_overRecords = false;
+    // What went out, when some record did not: how many, and which were refused.
+    if (!refused.isEmpty()) {
+        QStringList named = refused.mid(0, kNamedRecords);
+        if (refused.size() > kNamedRecords)
+            named.append(QStringLiteral("\u2026"));
+        const QString text = FormatResString(
+            64211, { QString::number(printedRecords), QString::number(count), named.join(QLatin1Char('\n')) });
+        ShowMessage({ 64211, text, MB_OK | MB_ICONWARNING, 64211 });
+    }
     EndReport();
+}
+
+QString CPrintRun::RecordName(int number)
+{
+    // The field's text is the source's: one line, and not so long that the
+    // message loses the rest.
+    QString value = g_DatabaseLink.GetFieldTextByIndex(0).simplified();
+    if (value.size() > kRecordNameLength)
+        value = value.left(kRecordNameLength) + QStringLiteral("\u2026");
+    return FormatResString(64212, { QString::number(number), value });
+}
+
+int CPrintRun::AskTextDriverWarning()
+{
+    const CPromptScope prompt;
+    return WarnTextDriver(4);
 }
 
 bool CPrintRun::AskOutputFile()
@@ -290,6 +395,7 @@ bool CPrintRun::AskOutputFile()
     m_toFile = m_host->IsFileOutputChosen();
     if (!m_toFile)
         return true;
+    const CPromptScope prompt;
     return g_Printer.AskOutputFile(m_outputPath);
 }
 
@@ -427,32 +533,19 @@ void CPrintRun::BeginProgress(int captionId, int range, int delay)
     m_progress->SetRange(0, range);
     m_progress->SetStep(1);
     m_progress->SetCancel([this] { Cancel(); });
-    if (delay <= 0) {
-        ShowProgressWindow();
-        return;
-    }
-    // The timer fires while the run handles its events: during a wait for the
-    // printer or between labels.
-    if (!QCoreApplication::instance())
-        return;
-    m_progressTimer = std::make_unique<QTimer>();
-    m_progressTimer->setSingleShot(true);
-    QObject::connect(m_progressTimer.get(), &QTimer::timeout, [this] { ShowProgressWindow(); });
-    m_progressTimer->start(delay);
-}
-
-void CPrintRun::ShowProgressWindow()
-{
-    // Without a window (no widget library) the run goes on without input.
-    if (!m_progress || !m_progress->Create())
-        return;
-    if (m_waitControl)
-        m_waitControl->LetInputThrough(true);
+    // Once the window shows, it takes the input while the run waits for the
+    // printer. It comes while the run handles its events (a wait for the
+    // printer, between labels), and never over a message the run shows: it
+    // waits for the answer.
+    m_progress->SetOnShown([this] {
+        if (m_waitControl)
+            m_waitControl->LetInputThrough(true);
+    });
+    m_progress->CreateAfter(delay);
 }
 
 void CPrintRun::EndProgress()
 {
-    m_progressTimer.reset();
     m_progress.reset();
     m_progressByLabel = false;
     if (m_waitControl)

@@ -2,12 +2,12 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
 class CProgressDialog;
 class CSignData;
-class QTimer;
 namespace Spooler
 {
 class WaitControl;
@@ -116,6 +116,10 @@ public:
     bool PrintRun(const QString& fileName = QString());
     // One label run per record of the linked source (question 63440, progress
     // 63460); a job begins every 10 records; to a file, one file per record.
+    // A record whose label is refused (a value, a picture) gets one message
+    // that names it and why, and asks whether the run goes on (64210; the
+    // last record only says so, 64213); a run that refused some record ends
+    // by saying how many records printed and which were refused (64211).
     void PrintAllRecords();
     // The output: with "Printer file" chosen the save dialog asks for the
     // path (false when cancelled); otherwise true.
@@ -164,13 +168,20 @@ public:
 private:
     // The quantity field's number when the current record has a copy quantity.
     bool RecordCopyQuantity(int& quantity) const;
+    // The elements and the variables prepare the next label; over records a
+    // refusal is held for the record's message.
+    bool PrepareLabel();
+    // The current record as the messages name it: its number and the text of
+    // its first field (64212).
+    static QString RecordName(int number);
+    // The warning before a record with long texts of a text source.
+    static int AskTextDriverWarning();
     // The report of a run: held by the outermost run, shown when it ends.
     void BeginReport();
     void EndReport();
     // The progress of the outermost run, with its Cancel: made at once, its
-    // window shown after the delay (0: at once).
+    // window shown after the delay (0: at once), never over a message.
     void BeginProgress(int captionId, int range, int delay);
-    void ShowProgressWindow();
     void EndProgress();
     // Between labels and records: the events waiting (paint, the progress
     // window's Cancel) are handled now and then; answers whether the
@@ -193,9 +204,13 @@ private:
     bool m_cancelled = false;
     // The operator's Cancel: no further label, the open job dropped.
     bool m_stopped = false;
+    // A run over records is in progress; the current record's label was
+    // refused, and why.
+    bool m_overRecords = false;
+    bool m_recordRefused = false;
+    QStringList m_refusals;
     std::unique_ptr<Spooler::WaitControl> m_waitControl;
     std::unique_ptr<CProgressDialog> m_progress;
-    std::unique_ptr<QTimer> m_progressTimer;
     // The progress counts the labels of one run (else the records).
     bool m_progressByLabel = false;
     QElapsedTimer m_sinceEvents;

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
 #include "printing/ui/PrinterPage.h"
@@ -65,7 +66,10 @@ void CPrinterSelect::OnClickList()
 void InstallPrinterDialogs()
 {
     InstallPrinterSettingsDialogs();
+    // A print run asks for a printer when the label names none: no progress
+    // window of the run opens over the choice while it waits.
     CPrinterBase::SetSelectDriverDialog([](QWidget* parent, QString& chosen) {
+        const CPromptScope prompt;
         CPrinterSelect dialog(parent);
         if (dialog.exec() != QDialog::Accepted)
             return false;

@@ -5,11 +5,13 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
@@ -148,6 +150,9 @@ public:
         m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), m_display);
+        // The window manager keeps its log in a home of its own, not the user's.
+        for (const char* folder : { "HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME" })
+            environment.insert(QLatin1String(folder), m_home.path());
         m_manager.setProcessEnvironment(environment);
         m_manager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
         // Ready once it names itself on the root window.
@@ -204,6 +209,18 @@ public:
         Tool(QStringList { "xdotool" } + arguments);
         return true;
     }
+    // Whether the first window is stacked above the second, as the window
+    // manager keeps them (its list runs from the bottom up).
+    bool Above(const QString& upper, const QString& lower) const
+    {
+        const QString list = Tool({ "xprop", "-root", "_NET_CLIENT_LIST_STACKING" }).section('#', 1);
+        QList<qulonglong> order;
+        for (const QString& id : list.split(',', Qt::SkipEmptyParts))
+            order << id.trimmed().toULongLong(nullptr, 16);
+        const qsizetype up = order.indexOf(upper.toULongLong());
+        const qsizetype down = order.indexOf(lower.toULongLong());
+        return up >= 0 && down >= 0 && up > down;
+    }
     // A positive wait: it ends as soon as the event comes, and its deadline
     // is far above what any step here takes on a loaded machine.
     static bool WaitFor(const std::function<bool()>& done, int ms = 60000)
@@ -218,6 +235,7 @@ public:
     }
 
 private:
+    QTemporaryDir m_home;
     QProcess m_server;
     QProcess m_manager;
     QString m_display;

@@ -10,27 +10,14 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "app/Application.h"
 #include "app/SingleInstance.h"
@@ -38,88 +25,13 @@
 #include "model/Image.h"
 #include "model/SignData.h"
 #include "platform/Profile.h"
+#include "tests/app/DesktopRun.h"
 #include "tests/common/TestSupport.h"
 
 namespace
 {
 // How long a run may take before the test calls it hung.
 const int kHangMs = 20000;
-
-// A child of the test, waited for with wait4 so that its own peak memory is
-// known, and never left behind.
-class Child
-{
-public:
-    Child(const QString& program, const QStringList& arguments, const QStringList& environment)
-    {
-        std::vector<std::string> strings { QFile::encodeName(program).toStdString() };
-        for (const QString& a : arguments)
-            strings.push_back(QFile::encodeName(a).toStdString());
-        const size_t argc = strings.size();
-        for (const QString& e : environment)
-            strings.push_back(e.toStdString());
-        std::vector<char*> argv;
-        std::vector<char*> envp;
-        for (size_t i = 0; i < strings.size(); ++i)
-            (i < argc ? argv : envp).push_back(strings[i].data());
-        argv.push_back(nullptr);
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Child()
-    {
-        if (m_pid > 0 && !m_ended) {
-            ::kill(m_pid, SIGKILL);
-            Wait(kHangMs);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool Started() const { return m_pid > 0; }
-    pid_t Pid() const { return m_pid; }
-    void Signal(int signal) { ::kill(m_pid, signal); }
-    // True when the child ended within the time.
-    bool Wait(int timeoutMs)
-    {
-        if (m_ended)
-            return true;
-        const int pidfd = int(::syscall(SYS_pidfd_open, m_pid, 0));
-        if (pidfd < 0)
-            return false;
-        pollfd poller { pidfd, POLLIN, 0 };
-        const bool ended = ::poll(&poller, 1, timeoutMs) == 1;
-        ::close(pidfd);
-        if (!ended)
-            return false;
-        int status = 0;
-        rusage usage {};
-        if (::wait4(m_pid, &status, 0, &usage) != m_pid)
-            return false;
-        m_ended = true;
-        m_exitedNormally = WIFEXITED(status);
-        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-        m_peakKb = usage.ru_maxrss;
-        return true;
-    }
-    bool ExitedNormally() const { return m_exitedNormally; }
-    int Status() const { return m_status; }
-    long PeakMegabytes() const { return m_peakKb / 1024; }
-
-private:
-    pid_t m_pid = -1;
-    bool m_ended = false;
-    bool m_exitedNormally = false;
-    int m_status = 0;
-    long m_peakKb = 0;
-};
 
 class ProgramRunTest : public ::testing::Test
 {
@@ -239,135 +151,6 @@ TEST_F(ProgramRunTest, TheSessionsEndDuringAPicturesReadEndsTheRunAndTheReader)
         ::usleep(50000);
     EXPECT_FALSE(ProcessRuns(temp));
     EXPECT_TRUE(QDir(temp).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
-}
-
-namespace
-{
-// A screen of its own with a window manager on it, as an operator's desktop
-// has: Xvfb on a free display and openbox, both ended with the test.
-class Desktop
-{
-public:
-    ~Desktop()
-    {
-        for (QProcess* process : { &m_manager, &m_server }) {
-            if (process->state() == QProcess::NotRunning)
-                continue;
-            process->terminate();
-            if (!process->waitForFinished(5000)) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
-    }
-    static QString Missing()
-    {
-        for (const char* tool : { "Xvfb", "openbox", "xdotool", "xprop", "xmessage" })
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                return QLatin1String(tool);
-        return QString();
-    }
-    bool Start()
-    {
-        // The server picks a free display and says which.
-        m_server.start(QStringLiteral("Xvfb"),
-            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24") });
-        QByteArray number;
-        const QDeadlineTimer deadline(60000);
-        while (!number.endsWith('\n') && !deadline.hasExpired() && m_server.state() != QProcess::NotRunning) {
-            m_server.waitForReadyRead(200);
-            number += m_server.readAllStandardOutput();
-        }
-        if (!number.endsWith('\n'))
-            return false;
-        m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), m_display);
-        m_manager.setProcessEnvironment(environment);
-        m_manager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
-        // Ready once it names itself on the root window.
-        return WaitFor([this] { return Tool({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK" }).contains("window id"); });
-    }
-    QString Display() const { return m_display; }
-    // A tool's output on this screen.
-    QString Tool(const QStringList& command) const
-    {
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), m_display);
-        tool.setProcessEnvironment(environment);
-        tool.start(command.front(), command.mid(1));
-        tool.waitForFinished(30000);
-        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-    }
-    // The visible windows of the process whose names match the pattern
-    // (xdotool's); all of them without a pattern.
-    QStringList Windows(pid_t pid, const char* name = nullptr) const
-    {
-        // Every condition, not any one of them.
-        QStringList command { "xdotool", "search", "--all", "--onlyvisible", "--pid", QString::number(pid) };
-        if (name)
-            command << "--name" << QLatin1String(name);
-        return Tool(command).split('\n', Qt::SkipEmptyParts);
-    }
-    // The window's type as the toolkit declared it (_NET_WM_WINDOW_TYPE_...).
-    QString Type(const QString& window) const { return Tool({ "xprop", "-id", window, "_NET_WM_WINDOW_TYPE" }); }
-    // The first of those windows that is no splash screen (a splash bears
-    // the program's name too); empty when none shows.
-    QString Window(pid_t pid, const char* name) const
-    {
-        for (const QString& window : Windows(pid, name))
-            if (!Type(window).contains(QLatin1String("SPLASH")))
-                return window;
-        return QString();
-    }
-    // Whether a window of the process shows whose type names that (MENU,
-    // SPLASH).
-    bool Shows(pid_t pid, const char* type) const
-    {
-        const QStringList windows = Windows(pid);
-        return std::any_of(windows.begin(), windows.end(),
-            [&](const QString& window) { return Type(window).contains(QLatin1String(type)); });
-    }
-    // Makes the window the active one, waits until it is, then runs xdotool
-    // with the arguments (keys typed go to that window).
-    bool Send(const QString& window, const QStringList& arguments) const
-    {
-        Tool({ "xdotool", "windowactivate", "--sync", window });
-        if (!WaitFor([&] { return Tool({ "xdotool", "getactivewindow" }) == window; }))
-            return false;
-        Tool(QStringList { "xdotool" } + arguments);
-        return true;
-    }
-    // A positive wait: it ends as soon as the event comes, and its deadline
-    // is far above what any step here takes on a loaded machine.
-    static bool WaitFor(const std::function<bool()>& done, int ms = 60000)
-    {
-        const QDeadlineTimer deadline(ms);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            QThread::msleep(100);
-        }
-        return true;
-    }
-
-private:
-    QProcess m_server;
-    QProcess m_manager;
-    QString m_display;
-};
-
-// Why a run on a private desktop cannot be made here, or nothing.
-QString WhyNoDesktopRun()
-{
-    if (const QString missing = Desktop::Missing(); !missing.isEmpty())
-        return missing + QStringLiteral(" is not installed");
-    if (QFileInfo::exists(Profile::SystemConfigFolder() + QStringLiteral("/Admin.ini")))
-        return QStringLiteral("this machine's administrator's file may ask for a login");
-    return QString();
-}
 }
 
 // On a desktop a second start brings the running window back from the task

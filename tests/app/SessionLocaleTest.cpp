@@ -8,3 +8,10 @@ TEST(SessionLocaleTest, TheAboutBoxShowsTheVersionAsWrittenInAGermanSession)
     EXPECT_TRUE(PassInSession(
         QStringLiteral("de_DE.UTF-8"), QStringLiteral("AboutDlg.*:SplashStartupTest.HelpMenuShowsTheAboutBox")));
 }
+
+// The messages of a print run in a German session: a weight with two readings
+// there, prices with its separator.
+TEST(SessionLocaleTest, TheMessagesOfAPrintRunAreAnsweredLateInAGermanSession)
+{
+    EXPECT_TRUE(PassInSession(QStringLiteral("de_DE.UTF-8"), QStringLiteral("PrintPromptRunTest.*")));
+}

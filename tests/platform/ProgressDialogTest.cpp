@@ -1,5 +1,10 @@
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <gtest/gtest.h>
 
+#include "platform/MessageBox.h"
 #include "platform/ProgressDialog.h"
 
 namespace
@@ -44,6 +49,18 @@ public:
 private:
     WindowLog& m_log;
 };
+
+// Handles the events that come until the condition holds, at most for the
+// time given; answers whether it held.
+bool RunEventsUntil(const std::function<bool()>& done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return done();
+}
 
 class ProgressDialogTest : public ::testing::Test
 {
@@ -168,4 +185,49 @@ TEST_F(ProgressDialogTest, DestructorClosesTheWindow)
         EXPECT_FALSE(dialog.Create()) << "one window per dialog";
     }
     EXPECT_TRUE(m_log.destroyed);
+}
+
+// A window that comes due while a message waits for the operator's answer
+// waits as well, however late the answer comes, and shows afterwards while
+// the operation goes on: at once or after its delay, it never opens over the
+// message. One whose operation ends meanwhile never shows.
+TEST_F(ProgressDialogTest, AWindowDueWhileAMessageIsOpenWaitsForTheAnswer)
+{
+    enum Due { kMadeDuringTheMessage, kDelayEndsDuringTheMessage, kOperationEndsFirst };
+    for (const Due due : { kMadeDuringTheMessage, kDelayEndsDuringTheMessage, kOperationEndsFirst }) {
+        SCOPED_TRACE(int(due));
+        m_log = WindowLog();
+        CProgressDialog progress(65303);
+        int shown = 0;
+        progress.SetOnShown([&] { ++shown; });
+        if (due != kMadeDuringTheMessage)
+            progress.CreateAfter(10);
+        bool waited = false;
+        bool windowOverTheMessage = true;
+        SetMessageHandler([&](const MessageRequest&) {
+            if (due == kMadeDuringTheMessage)
+                EXPECT_FALSE(progress.Create());
+            waited = progress.IsWaiting();
+            // The answer comes late: the events run meanwhile, as under a
+            // message box, and bring no window.
+            RunEventsUntil([&] { return progress.HasWindow(); }, 2 * CProgressDialog::kAfterPromptMs);
+            windowOverTheMessage = progress.HasWindow();
+            return IDOK;
+        });
+        ShowMessage({ 0, QStringLiteral("A label was refused."), MB_OK, -1 });
+        SetMessageHandler(nullptr);
+        EXPECT_TRUE(waited);
+        EXPECT_FALSE(windowOverTheMessage);
+        if (due == kOperationEndsFirst) {
+            progress.DestroyWindow();
+            EXPECT_FALSE(progress.IsWaiting());
+            EXPECT_FALSE(RunEventsUntil([&] { return progress.HasWindow(); }, 2 * CProgressDialog::kAfterPromptMs));
+            EXPECT_EQ(shown, 0);
+            continue;
+        }
+        EXPECT_TRUE(RunEventsUntil([&] { return progress.HasWindow(); }, 60000));
+        EXPECT_FALSE(progress.IsWaiting());
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(m_caption, QStringLiteral("Printing labels"));
+    }
 }

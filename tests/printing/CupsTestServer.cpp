@@ -289,6 +289,36 @@ bool CupsTestServer::DeleteQueue(const QString& name)
     return ok;
 }
 
+namespace
+{
+// One administrator's operation on a queue.
+bool QueueOperation(const QString& name, ipp_op_t operation)
+{
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+    if (!http)
+        return false;
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+        name.toUtf8().constData());
+    ipp_t* request = ippNewRequest(operation);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippDelete(cupsDoRequest(http, request, "/admin/"));
+    const bool ok = cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
+    httpClose(http);
+    return ok;
+}
+}
+
+bool CupsTestServer::SetAccepting(const QString& name, bool accepting)
+{
+    return QueueOperation(name, accepting ? IPP_OP_CUPS_ACCEPT_JOBS : IPP_OP_CUPS_REJECT_JOBS);
+}
+
+bool CupsTestServer::SetStopped(const QString& name, bool stopped)
+{
+    return QueueOperation(name, stopped ? IPP_OP_PAUSE_PRINTER : IPP_OP_RESUME_PRINTER);
+}
+
 int CupsTestServer::ActiveJobs(const QString& name)
 {
     cups_job_t* jobs = nullptr;

@@ -68,6 +68,10 @@ public:
     QString Error() const { return m_error; }
     // Removes a queue while the scheduler runs.
     bool DeleteQueue(const QString& name);
+    // Opens a queue to jobs or closes it, and stops its printer or starts it
+    // again, as an administrator does.
+    bool SetAccepting(const QString& name, bool accepting);
+    bool SetStopped(const QString& name, bool stopped);
     // Jobs the scheduler still holds for the queue (pending or processing).
     int ActiveJobs(const QString& name);
     // Cancels every job the scheduler holds for the queue and waits until

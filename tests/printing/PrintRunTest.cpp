@@ -7,11 +7,13 @@
 #include <QSqlQuery>
 
 #include "database/DatabaseLink.h"
+#include "model/Helpers.h"
 #include "model/Image.h"
 #include "platform/LocalPath.h"
 #include "platform/StringTable.h"
 #include "printing/PrintRun.h"
 #include "tests/printing/PrintJobFixture.h"
+#include "variables/Calculation.h"
 #include "variables/DataTree.h"
 #include "variables/IncNumber.h"
 #include "variables/Internal.h"
@@ -653,7 +655,12 @@ TEST_F(PrintRunTest, APictureThatFailedIsNotReadAgainOverTheRecordsOfARun)
     MessageRecorder messages;
     Run().PrintAllRecords();
     EXPECT_EQ(m_host.records, 3);
-    EXPECT_EQ(messages.Ids(), (std::vector<int> { 63440, 63013, 63013, 63013, 63004 }));
+    // Each record says why it was refused and goes on; the run's end names
+    // the records, then the picture.
+    EXPECT_EQ(messages.Ids(), (std::vector<int> { 63440, 64210, 64210, 64213, 64211, 63004 }));
+    EXPECT_TRUE(messages.Messages()[1].text.contains(
+        FormatResString(63013, { QStringLiteral("Logo"), ToStoredPath(m_dir.filePath(QStringLiteral("logo.bmp"))) })))
+        << messages.Messages()[1].text.toStdString();
     EXPECT_TRUE(messages.Messages().back().text.contains(QLatin1String("logo.bmp")))
         << messages.Messages().back().text.toStdString();
     EXPECT_TRUE(Received(1, 500).empty()) << "no label goes out without its picture";
@@ -663,4 +670,88 @@ TEST_F(PrintRunTest, APictureThatFailedIsNotReadAgainOverTheRecordsOfARun)
     g_DataTree.SetInputValue(picture, QStringLiteral("logo"), kSourceDatabase, QStringLiteral("Name"), 1);
     EXPECT_TRUE(picture->GetBitmap().IsAllocated());
     EXPECT_TRUE(messages.Empty());
+}
+
+// Over records, a record whose label is refused says so in one message that
+// names it and why, and asks whether the run goes on; the run's end says how
+// many records printed and names those refused, at most twenty of them.
+TEST_F(PrintRunTest, ARefusedRecordIsNamedAndTheRunGoesOnOrStopsThere)
+{
+    const struct {
+        const char* what;
+        std::vector<QString> weights;
+        std::vector<int> answers; // to the refused records, in order
+        QStringList printed;
+        int refused;
+        int firstRefused; // its number, counted from 1
+    } cases[] = {
+        { "go on", { "2", "abc", "3", "x" }, { IDYES, IDYES }, { "4", "6" }, 2, 2 },
+        { "stop there", { "2", "abc", "3" }, { IDNO }, { "4" }, 1, 2 },
+        { "nothing refused", { "2", "3" }, {}, { "4", "6" }, 0, 0 },
+        { "many refused", std::vector<QString>(25, QStringLiteral("abc")), {}, {}, 25, 1 },
+    };
+    size_t received = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_run.reset();
+        g_ElementList.DeleteAll();
+        g_VariableList.DeleteAll();
+        g_DatabaseLink.Close();
+        QFile::remove(m_dir.filePath(QStringLiteral("parts.db")));
+        // The first field is the record's number in the source; the name is
+        // the weight, of which a calculation makes the printed double.
+        std::vector<std::pair<int, QString>> parts;
+        for (size_t i = 0; i < c.weights.size(); ++i)
+            parts.emplace_back(int(101 + i), c.weights[i]);
+        LinkParts(parts);
+        g_ElementList.GetAt(0)->SetName(QStringLiteral("Weight"));
+        g_ElementList.GetAt(0)->SetNoPrint(true);
+        auto* twice
+            = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Twice")));
+        twice->m_kind1 = CCalculation::kOperandElement;
+        twice->m_source1 = QStringLiteral("Weight");
+        twice->m_value2 = QStringLiteral("2");
+        AddText(500, kSourceCalculation, QStringLiteral("Twice"));
+
+        MessageRecorder messages;
+        messages.Answer(IDYES);
+        for (const int answer : c.answers)
+            messages.Answer(answer);
+        Run().PrintAllRecords();
+        // The last record, refused, has no next one to ask about.
+        std::vector<int> ids { 63440 };
+        ids.insert(ids.end(), c.refused, 64210);
+        if (c.refused > 0 && c.refused + c.printed.size() == c.weights.size()
+            && ReadFieldNumber(c.weights.back()) == 0)
+            ids.back() = 64213;
+        if (c.refused > 0)
+            ids.push_back(64211);
+        EXPECT_EQ(messages.Ids(), ids);
+        EXPECT_EQ(Run().GetBusyCount(), 0);
+        if (!c.printed.isEmpty()) {
+            // One document a record.
+            const auto documents = Received(received + c.printed.size());
+            ASSERT_EQ(documents.size(), received + c.printed.size());
+            QStringList fields;
+            for (size_t i = received; i < documents.size(); ++i)
+                fields << RunFields(documents[i]);
+            EXPECT_EQ(fields, c.printed) << "the records before the stop go out";
+            received = documents.size();
+        }
+        if (c.refused == 0 || messages.Messages().size() != ids.size())
+            continue;
+        const QString first
+            = FormatResString(64212, { QString::number(c.firstRefused), QString::number(100 + c.firstRefused) });
+        const QString asked = messages.Messages()[1].text;
+        EXPECT_TRUE(asked.startsWith(first)) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QLatin1String("\"abc\", the value of the element Weight"))) << asked.toStdString();
+        const QString end = messages.Messages().back().text;
+        EXPECT_TRUE(end.startsWith(
+            QStringLiteral("%1 of the %2 records were printed.").arg(c.printed.size()).arg(c.weights.size())))
+            << end.toStdString();
+        const QStringList named = end.split(QLatin1Char('\n')).mid(1);
+        EXPECT_EQ(named.size(), std::min(c.refused, 20) + (c.refused > 20 ? 1 : 0)) << end.toStdString();
+        EXPECT_EQ(named.first(), first);
+        EXPECT_EQ(named.back() == QStringLiteral("\u2026"), c.refused > 20);
+    }
 }

@@ -2,19 +2,24 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include "app/Application.h"
 #include "app/MainFrame.h"
 #include "app/ui/ProgressWindow.h"
 #include "model/Box.h"
 #include "model/ElementList.h"
 #include "model/SignData.h"
+#include "platform/MessageBox.h"
 #include "tests/common/TestSupport.h"
 
 namespace
@@ -190,4 +195,50 @@ TEST_F(ProgressWindowTest, LabelReadShowsItsProgressOverTheMainWindow)
     EXPECT_FALSE(seen.frameEnabled);
     EXPECT_TRUE(frame.isEnabled());
     EXPECT_EQ(g_ProgressDlg, nullptr);
+}
+
+// A message that comes while a progress window with Cancel shows (a run over
+// records asks about a record) goes over it: enabled, modal, and answered
+// with its own keys; once it is answered, the progress window's Cancel works.
+TEST_F(ProgressWindowTest, AMessageOverTheProgressWindowIsAnsweredAndItsCancelWorksAfter)
+{
+    const struct {
+        int key;
+        int answer;
+    } keys[] = { { Qt::Key_Return, IDYES }, { Qt::Key_Escape, IDNO } };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
+        int cancels = 0;
+        CProgressDialog progress(63460);
+        progress.SetCancel([&] { ++cancels; });
+        ASSERT_TRUE(progress.Create(m_button));
+        CProgressDlgWindow* window = Shown();
+        ASSERT_NE(window, nullptr);
+        struct {
+            QMessageBox* box = nullptr;
+            QWidget* parent = nullptr;
+            bool enabled = false;
+            Qt::WindowModality modality = Qt::NonModal;
+        } seen;
+        QTimer::singleShot(0, [&] {
+            seen.box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!seen.box)
+                return;
+            seen.parent = seen.box->parentWidget();
+            seen.enabled = seen.box->isEnabled();
+            seen.modality = seen.box->windowModality();
+            QTest::keyClick(seen.box, Qt::Key(k.key));
+        });
+        const int answer = ShowMessageBox(
+            { 64210, QStringLiteral("Record 2 (Chain) was not printed."), MB_YESNO | MB_ICONWARNING, 64210 });
+        ASSERT_NE(seen.box, nullptr) << "the message is the modal window in front";
+        EXPECT_EQ(seen.parent, window);
+        EXPECT_TRUE(seen.enabled);
+        EXPECT_EQ(seen.modality, Qt::ApplicationModal);
+        EXPECT_EQ(answer, k.answer);
+        EXPECT_EQ(QApplication::activeModalWidget(), window);
+        EXPECT_TRUE(window->isEnabled());
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_EQ(cancels, 1);
+    }
 }

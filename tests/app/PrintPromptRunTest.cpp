@@ -1,0 +1,506 @@
+// The messages of a print run on the real program, on a private desktop: each
+// one answered late, with its own keys, as an operator who reads it answers;
+// then the value is corrected and the label printed again.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <csignal>
+
+#include "database/DatabaseLink.h"
+#include "model/Image.h"
+#include "platform/LocalPath.h"
+#include "tests/app/DesktopRun.h"
+#include "tests/printing/PrintJobFixture.h"
+#include "variables/Calculation.h"
+#include "variables/DataTree.h"
+#include "variables/VariableList.h"
+
+namespace
+{
+// The operator reads the message this long before answering it: four times
+// as long as a run waits before its progress window shows.
+constexpr int kLateMs = 2000;
+
+// One step of an operator at the program, or of the printer.
+struct Step {
+    enum Kind {
+        // Keys to the program's window (xdotool's arguments).
+        kKeys,
+        // A message shows; it is answered late with the keys.
+        kAnswer,
+        // The same, the message over the run's progress window.
+        kAnswerOverProgress,
+        // The run's progress window shows.
+        kProgressShows,
+        // The next label goes out, holding the text (a pattern).
+        kPrinted,
+        // The queue refuses jobs, or takes them again.
+        kRefuseJobs,
+        kTakeJobs,
+        // The printer stops (out of paper), or goes on.
+        kStopPrinter,
+        kStartPrinter,
+    };
+    Kind kind;
+    QStringList keys;
+    QString printed;
+};
+
+Step Keys(const QStringList& keys)
+{
+    return { Step::kKeys, keys, {} };
+}
+Step Key(const char* key)
+{
+    return Keys({ QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QLatin1String(key) });
+}
+Step Type(const char* text)
+{
+    return Keys({ QStringLiteral("type"), QLatin1String(text) });
+}
+Step Answer(const char* key)
+{
+    return { Step::kAnswer, { QStringLiteral("key"), QLatin1String(key) }, {} };
+}
+Step AnswerOverProgress(const char* key)
+{
+    return { Step::kAnswerOverProgress, { QStringLiteral("key"), QLatin1String(key) }, {} };
+}
+Step Printed(const QString& pattern)
+{
+    return { Step::kPrinted, {}, pattern };
+}
+Step Printer(Step::Kind kind)
+{
+    return { kind, {}, {} };
+}
+
+// The price of a weight of 2, in either separator.
+const QString kPriceOfTwo = QStringLiteral("25[.,]80");
+
+class PrintPromptRunTest : public PrintJobTest
+{
+protected:
+    void SetUp() override
+    {
+        PrintJobTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (const QString why = WhyNoDesktopRun(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(QDir().mkpath(Config()));
+        ASSERT_TRUE(QDir().mkpath(Data()));
+        // A plain window, and a log of every job: the run is over once the
+        // log holds its job.
+        QSettings(Config() + QStringLiteral("/Quorvane.ini"), QSettings::IniFormat)
+            .setValue(QStringLiteral("Settings/WelcomeDialog"), 0);
+        QSettings(Config() + QStringLiteral("/Admin.ini"), QSettings::IniFormat)
+            .setValue(QStringLiteral("Print Logging/mode"), 1);
+        ASSERT_TRUE(m_desktop.Start());
+    }
+    void TearDown() override
+    {
+        g_VariableList.DeleteAll();
+        g_DataTree.RemoveAll();
+        g_DatabaseLink.Close();
+        g_DatabaseLink.m_mode = -1;
+        g_DatabaseLink.m_firstFieldCopies = false;
+        PrintJobTest::TearDown();
+    }
+
+    QString Config() const { return m_dir.filePath(QStringLiteral("config")); }
+    QString Data() const { return m_dir.filePath(QStringLiteral("data")); }
+    static QString Program()
+    {
+        return QFileInfo(QStringLiteral(QUORVANE_TEST_RCC)).absolutePath() + QStringLiteral("/quorvane");
+    }
+    // The program's own profile and data, on the private desktop and
+    // scheduler, in the session's language; as the label browser starts it
+    // to print, when asked.
+    QStringList Environment(bool quickPrint) const
+    {
+        QStringList environment { QStringLiteral("QT_QPA_PLATFORM=xcb"),
+            QStringLiteral("DISPLAY=") + m_desktop.Display(), QStringLiteral("QUORVANE_CONFIG=") + Config(),
+            QStringLiteral("QUORVANE_DATA=") + Data(), QStringLiteral("HOME=") + m_dir.path(),
+            QStringLiteral("XDG_CONFIG_HOME=") + m_dir.path(), QStringLiteral("XDG_RUNTIME_DIR=") + m_dir.path(),
+            QStringLiteral("TMPDIR=") + m_dir.path(), QStringLiteral("PATH=/usr/bin:/bin"),
+            QStringLiteral("CUPS_SERVER=") + qEnvironmentVariable("CUPS_SERVER") };
+        if (qEnvironmentVariableIsSet("LANG"))
+            environment << QStringLiteral("LANG=") + qEnvironmentVariable("LANG");
+        if (quickPrint)
+            environment << QStringLiteral("QUORVANE_QUICK_PRINT=1");
+        return environment;
+    }
+    // The jobs the program's print log holds.
+    int LoggedJobs() const
+    {
+        int jobs = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("promptlog"));
+            db.setDatabaseName(Data() + QStringLiteral("/PrintLog.mdb"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (QFile::exists(db.databaseName()) && db.open()) {
+                QSqlQuery q(QStringLiteral("SELECT count(*) FROM \"PrintLog\""), db);
+                if (q.next())
+                    jobs = q.value(0).toInt();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("promptlog"));
+        return jobs;
+    }
+
+    // A keyboard weight with the design text given, its price by a
+    // calculation, and a fixed name.
+    QString SaveWeightLabel(const QString& weight)
+    {
+        AddPrinterText(100, kSourceFixed, QStringLiteral("Cheese"))->SetText(nullptr, QStringLiteral("Cheddar"));
+        CText* entry = AddPrinterText(200, kSourceKeyboard, QStringLiteral("Weight"));
+        entry->SetText(nullptr, weight);
+        entry->SetPrompt(QStringLiteral("Weight in kg"));
+        auto* price
+            = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Price")));
+        price->m_kind1 = CCalculation::kOperandElement;
+        price->m_source1 = QStringLiteral("Weight");
+        price->m_value2 = QStringLiteral("12.90");
+        price->m_decimals = 2;
+        AddPrinterText(300, kSourceCalculation, QStringLiteral("Total"), QStringLiteral("Price"))
+            ->SetText(nullptr, QStringLiteral("0.00"));
+        return Save(QStringLiteral("weight.labz"));
+    }
+    // A picture named by a keyed-in number, which names a file that does not
+    // read, and a fixed name.
+    QString SavePictureLabel()
+    {
+        if (!SavePictures())
+            return QString();
+        AddPrinterText(100, kSourceFixed, QStringLiteral("Name"))->SetText(nullptr, QStringLiteral("Crate"));
+        CText* name = AddPrinterText(200, kSourceKeyboard, QStringLiteral("File"));
+        name->SetText(nullptr, QStringLiteral("1"));
+        name->SetPrompt(QStringLiteral("Picture number"));
+        name->SetNoPrint(true);
+        auto* picture = static_cast<CImage*>(g_ElementList.CreateElement(QStringLiteral("CImage")));
+        if (!picture || !picture->LoadFromFile(nullptr, m_dir.filePath(QStringLiteral("2.png")), 0, false))
+            return QString();
+        picture->SetName(QStringLiteral("Logo"));
+        picture->m_sourceKind = kSourceElement;
+        picture->m_sourceName = QStringLiteral("File");
+        picture->m_prefix = ToStoredPath(m_dir.path()) + QLatin1Char('\\');
+        picture->m_suffix = QStringLiteral(".png");
+        return Save(QStringLiteral("picture.labz"));
+    }
+    // A picture that reads, 2.png, and one that does not, 1.png: a PNG that
+    // ends after its mark.
+    bool SavePictures() const
+    {
+        QImage logo(40, 20, QImage::Format_RGB32);
+        logo.fill(Qt::black);
+        QFile bad(m_dir.filePath(QStringLiteral("1.png")));
+        return logo.save(m_dir.filePath(QStringLiteral("2.png"))) && bad.open(QIODevice::WriteOnly)
+            && bad.write("\x89PNG\r\n\x1a\n") == 8;
+    }
+    // Records of a text source (copies first, as the label takes them), each
+    // a name, a weight whose price prints, and a picture; the first field
+    // gives the copies. A keyboard batch number takes the keys.
+    QString SaveRecordsLabel(const QByteArray& rows)
+    {
+        if (!SavePictures())
+            return QString();
+        const QString csv = m_dir.filePath(QStringLiteral("items.csv"));
+        QFile items(csv);
+        if (!items.open(QIODevice::WriteOnly) || items.write("Copies,Name,Weight,Picture\r\n" + rows) <= 0)
+            return QString();
+        items.close();
+        AddPrinterText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"))
+            ->SetText(nullptr, QStringLiteral("Item"));
+        CText* weight = AddPrinterText(200, kSourceDatabase, QStringLiteral("Weight"), QStringLiteral("Weight"));
+        weight->SetText(nullptr, QStringLiteral("1"));
+        weight->SetNoPrint(true);
+        auto* price
+            = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Price")));
+        price->m_kind1 = CCalculation::kOperandElement;
+        price->m_source1 = QStringLiteral("Weight");
+        price->m_value2 = QStringLiteral("12.90");
+        price->m_decimals = 2;
+        AddPrinterText(300, kSourceCalculation, QStringLiteral("Total"), QStringLiteral("Price"))
+            ->SetText(nullptr, QStringLiteral("0.00"));
+        CText* batch = AddPrinterText(400, kSourceKeyboard, QStringLiteral("Batch"));
+        batch->SetText(nullptr, QStringLiteral("B7"));
+        batch->SetPrompt(QStringLiteral("Batch"));
+        auto* picture = new CImage;
+        picture->SetName(QStringLiteral("Logo"));
+        picture->m_sourceKind = kSourceDatabase;
+        picture->m_sourceName = QStringLiteral("Picture");
+        picture->m_prefix = ToStoredPath(m_dir.path()) + QLatin1Char('\\');
+        picture->m_rect = picture->m_designRect = CRect(500, 100, 700, 200);
+        g_ElementList.AddElement(picture);
+        g_DatabaseLink.SetKind(kSourceKindText);
+        g_DatabaseLink.m_header = true;
+        if (!g_DatabaseLink.Connect(csv, true))
+            return QString();
+        QString table;
+        if (!g_DatabaseLink.GetFileTableName(table) || !g_DatabaseLink.OpenTable(table))
+            return QString();
+        g_DatabaseLink.m_mode = 0;
+        g_DatabaseLink.m_firstFieldCopies = true;
+        return Save(QStringLiteral("records.labz"));
+    }
+    QString Save(const QString& name)
+    {
+        g_DataTree.Rebuild();
+        const QString path = m_dir.filePath(name);
+        if (!m_doc.DoSave(path))
+            return QString();
+        m_doc.DeleteContents();
+        g_VariableList.DeleteAll();
+        g_DataTree.RemoveAll();
+        g_DatabaseLink.Close();
+        return path;
+    }
+
+    // Runs the program on the label and the steps; a step that does not
+    // come to pass ends the run.
+    void RunSteps(const QStringList& arguments, bool quickPrint, const std::vector<Step>& steps)
+    {
+        // Each run's log of its own.
+        QFile::remove(Data() + QStringLiteral("/PrintLog.mdb"));
+        Child run(Program(), arguments, Environment(quickPrint));
+        ASSERT_TRUE(run.Started());
+        const pid_t pid = run.Pid();
+        QString window;
+        ASSERT_TRUE(Desktop::WaitFor([&] {
+            window = m_desktop.Window(pid, " - Quorvane$");
+            return !window.isEmpty() || !m_desktop.Window(pid, "^Quorvane$").isEmpty() || run.Wait(0);
+        })) << "the program shows no window";
+        int logged = 0;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const Step& step = steps[i];
+            SCOPED_TRACE("step " + std::to_string(i + 1));
+            ASSERT_FALSE(run.Wait(0)) << "the program ended with status " << run.Status();
+            switch (step.kind) {
+            case Step::kKeys:
+                ASSERT_TRUE(
+                    Desktop::WaitFor([&] { return !(window = m_desktop.Window(pid, " - Quorvane$")).isEmpty(); }));
+                ASSERT_TRUE(m_desktop.Send(window, step.keys));
+                break;
+            case Step::kAnswer:
+            case Step::kAnswerOverProgress:
+                AnswerLate(pid, step.keys, step.kind == Step::kAnswerOverProgress);
+                break;
+            case Step::kPrinted: {
+                // The run is over once its job is in the log: no window of it
+                // comes after that, and keys go to the field again.
+                ++logged;
+                ASSERT_TRUE(Desktop::WaitFor([&] { return LoggedJobs() >= logged; })) << "no job was logged";
+                const std::vector<QByteArray> documents = Received(m_printed + 1);
+                ASSERT_EQ(documents.size(), m_printed + 1);
+                const QString bytes = QString::fromLatin1(documents.back());
+                EXPECT_TRUE(bytes.contains(QRegularExpression(step.printed))) << bytes.toStdString();
+                m_printed = documents.size();
+                break;
+            }
+            case Step::kProgressShows:
+                ASSERT_TRUE(Desktop::WaitFor([&] { return !m_desktop.Window(pid, "^Printing labels$").isEmpty(); }))
+                    << "the run shows no progress";
+                break;
+            case Step::kRefuseJobs:
+            case Step::kTakeJobs:
+                ASSERT_TRUE(m_server.SetAccepting(QStringLiteral("LabelQueue"), step.kind == Step::kTakeJobs));
+                break;
+            case Step::kStopPrinter:
+            case Step::kStartPrinter:
+                ASSERT_TRUE(m_server.SetStopped(QStringLiteral("LabelQueue"), step.kind == Step::kStopPrinter));
+                break;
+            }
+            if (HasFatalFailure())
+                return;
+        }
+        EXPECT_EQ(LoggedJobs(), logged) << "no other job went out";
+        run.Signal(SIGTERM);
+        EXPECT_TRUE(run.Wait(60000));
+    }
+
+    // A message of the program shows and waits: the operator reads it and
+    // answers late, with the keys. No window of the run opens over it
+    // meanwhile; one that showed before stays below it.
+    void AnswerLate(pid_t pid, const QStringList& keys, bool overProgress)
+    {
+        QString box;
+        ASSERT_TRUE(Desktop::WaitFor([&] { return !(box = m_desktop.Window(pid, "^Quorvane$")).isEmpty(); }))
+            << "no message shows";
+        QThread::msleep(kLateMs);
+        EXPECT_TRUE(m_desktop.Windows(pid, "^Printing labels$").isEmpty()) << "a progress window over the message";
+        const QString progress = m_desktop.Window(pid, "^Printing records$");
+        EXPECT_EQ(!progress.isEmpty(), overProgress);
+        if (!progress.isEmpty())
+            EXPECT_TRUE(Desktop::WaitFor([&] { return m_desktop.Above(box, progress); }))
+                << "the message is below the progress window";
+        ASSERT_TRUE(m_desktop.Windows(pid).contains(box)) << "the message went unanswered";
+        ASSERT_TRUE(m_desktop.Send(box, keys)) << "the message cannot be made the active window";
+        ASSERT_TRUE(Desktop::WaitFor([&] { return !m_desktop.Windows(pid).contains(box); }))
+            << "the message does not take its keys";
+    }
+
+    Desktop m_desktop;
+    // The labels the printer has received.
+    size_t m_printed = 0;
+};
+
+} // namespace
+
+// A value the calculation cannot read, a printer that refuses the job, a
+// label that goes out while the progress window shows, and a quantity that
+// asks: in the designer's print pane and in the pane the label browser opens.
+// After each answer and each print the keys go to the weight again.
+TEST_F(PrintPromptRunTest, TheMessagesOfARunInThePaneAreAnsweredLateAndThePrintGoesOn)
+{
+    // A number with two readings in this session: the group separator
+    // where the decimal one would be.
+    const QString twoReadings = QLatin1Char('1') + QLocale::system().groupSeparator() + QStringLiteral("250");
+    const struct {
+        const char* what;
+        QString weight;
+        bool designer;
+    } cases[] = {
+        { "the designer's pane", QStringLiteral("abc"), true },
+        { "the pane the label browser opens", twoReadings, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString label = SaveWeightLabel(c.weight);
+        ASSERT_FALSE(label.isEmpty());
+        std::vector<Step> steps;
+        if (c.designer)
+            steps.push_back(Key("ctrl+p"));
+        steps.insert(steps.end(),
+            {
+                // The design weight is refused; typed again, it prints.
+                Key("ctrl+p"),
+                Answer("Return"),
+                Type("2"),
+                Key("Return"),
+                Printed(kPriceOfTwo),
+                // The printer refuses the job; put right, the label prints.
+                Printer(Step::kRefuseJobs),
+                Key("Return"),
+                Answer("alt+F4"),
+                Printer(Step::kTakeJobs),
+                Key("Return"),
+                Printed(kPriceOfTwo),
+                // The printer stops until the progress window shows.
+                Printer(Step::kStopPrinter),
+                Key("Return"),
+                Printer(Step::kProgressShows),
+                Printer(Step::kStartPrinter),
+                Printed(kPriceOfTwo),
+                // A quantity that asks first.
+                Key("Tab"),
+                Key("Tab"),
+                Type("12"),
+                Key("Return"),
+                Answer("Escape"),
+                Key("Return"),
+                Answer("Return"),
+                Printed(QStringLiteral("\\^PQ12,")),
+            });
+        RunSteps(c.designer ? QStringList { label } : QStringList { QStringLiteral("/p"), label }, !c.designer, steps);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// A picture that must print and does not read: named when the pane opens,
+// refused at print; named again with a file that reads, it prints.
+TEST_F(PrintPromptRunTest, APictureThatCannotBeReadIsAnsweredLateAndThenPrintsWithAnother)
+{
+    for (const bool designer : { true, false }) {
+        SCOPED_TRACE(designer ? "the designer's pane" : "the pane the label browser opens");
+        const QString label = SavePictureLabel();
+        ASSERT_FALSE(label.isEmpty());
+        std::vector<Step> steps;
+        if (designer)
+            steps.push_back(Key("ctrl+p"));
+        steps.insert(steps.end(),
+            {
+                Answer("Escape"),
+                Key("ctrl+p"),
+                Answer("alt+F4"),
+                Type("2"),
+                Key("Return"),
+                Printed(QStringLiteral("(?s)Crate.*~DGR:IMAGE")),
+            });
+        RunSteps(designer ? QStringList { label } : QStringList { QStringLiteral("/p"), label }, !designer, steps);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Print All Records: a record refused for its value and one for its picture
+// each ask over the run's progress window whether the run goes on, as does a
+// record of twelve copies; the run's end says what went out, then names the
+// picture. Stopped at the first refused record, the records after it stay.
+// Either way the pane prints on at the record where the run ended.
+TEST_F(PrintPromptRunTest, ARunOverRecordsAsksOverItsProgressAndStopsOrGoesOn)
+{
+    const QString label
+        = SaveRecordsLabel("1,Rope,2,2.png\r\n1,Chain,abc,2.png\r\n1,Hook,3,1.png\r\n12,Bolt,1,2.png\r\n");
+    ASSERT_FALSE(label.isEmpty());
+    // From the batch field to the Print All Records button.
+    QStringList toPrintAll { QStringLiteral("key") };
+    for (int i = 0; i < 13; ++i)
+        toPrintAll << QStringLiteral("Tab");
+    const struct {
+        const char* what;
+        bool designer;
+        std::vector<Step> steps;
+    } cases[] = {
+        { "stop there", true,
+            {
+                Key("ctrl+p"),
+                Key("ctrl+p"),
+                Printed(QStringLiteral("Rope")),
+                Keys(toPrintAll),
+                Key("space"),
+                Answer("Return"),
+                Printed(QStringLiteral("Rope")),
+                AnswerOverProgress("Escape"),
+                Answer("Return"),
+                // The pane goes on at the record where the run stopped, the
+                // keys in its field.
+                Key("Return"),
+                Answer("Return"),
+            } },
+        { "go on", false,
+            {
+                Key("ctrl+p"),
+                Printed(QStringLiteral("Rope")),
+                Keys(toPrintAll),
+                Key("space"),
+                Answer("Return"),
+                Printed(QStringLiteral("Rope")),
+                AnswerOverProgress("Return"),
+                AnswerOverProgress("Return"),
+                AnswerOverProgress("Return"),
+                Printed(QStringLiteral("(?s)Bolt.*\\^PQ12,")),
+                Answer("Return"),
+                Answer("alt+F4"),
+                // The pane goes on at the last record, the keys in its field.
+                Key("Return"),
+                Answer("Return"),
+                Printed(QStringLiteral("(?s)Bolt.*\\^PQ12,")),
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunSteps(
+            c.designer ? QStringList { label } : QStringList { QStringLiteral("/p"), label }, !c.designer, c.steps);
+        if (HasFatalFailure())
+            return;
+    }
+}
