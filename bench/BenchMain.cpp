@@ -21,7 +21,8 @@
 #include "tests/common/PrivateHome.h"
 #include "tests/common/TestSupport.h"
 
-namespace {
+namespace
+{
 std::vector<std::function<void()>>& EndCalls()
 {
     static std::vector<std::function<void()>> calls;
@@ -30,7 +31,10 @@ std::vector<std::function<void()>>& EndCalls()
 }
 
 // Servers that benchmarks start (the test PostgreSQL server) stop here.
-void AtTestProgramEnd(std::function<void()> call) { EndCalls().push_back(std::move(call)); }
+void AtTestProgramEnd(std::function<void()> call)
+{
+    EndCalls().push_back(std::move(call));
+}
 
 void RunTestProgramEnd()
 {
@@ -39,7 +43,8 @@ void RunTestProgramEnd()
         (*it)();
 }
 
-namespace {
+namespace
+{
 int RunBenchmarks(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -65,17 +70,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("CUPS_SERVER", "/nonexistent/cups.sock");
-    const PrivateHome home;
-    if (home.Path().isEmpty()) {
-        std::fprintf(stderr, "No home of the benchmarks' own: %s\n", qPrintable(home.Error()));
-        return 1;
-    }
-    qputenv("QUORVANE_CONFIG", QFile::encodeName(home.Path() + QStringLiteral("/config")));
-    qputenv("QUORVANE_DATA", QFile::encodeName(home.Path() + QStringLiteral("/data")));
-    int result = RunBenchmarks(argc, argv);
-    for (const QString& leak : home.Leaks()) {
-        std::fprintf(stderr, "Written outside the benchmarks' own home: %s\n", qPrintable(leak));
-        result = 1;
-    }
-    return result;
+    return RunInPrivateHome("benchmarks", [&] { return RunBenchmarks(argc, argv); });
 }

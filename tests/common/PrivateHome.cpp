@@ -6,6 +6,7 @@
 #include <QSettings>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -157,4 +158,21 @@ QStringList PrivateHome::Leaks() const
             leaks << info.filePath();
     }
     return leaks;
+}
+
+int RunInPrivateHome(const char* what, const std::function<int()>& run)
+{
+    const PrivateHome home;
+    if (home.Path().isEmpty()) {
+        std::fprintf(stderr, "No home of the %s' own: %s\n", what, qPrintable(home.Error()));
+        return 1;
+    }
+    qputenv("QUORVANE_CONFIG", QFile::encodeName(home.Path() + QStringLiteral("/config")));
+    qputenv("QUORVANE_DATA", QFile::encodeName(home.Path() + QStringLiteral("/data")));
+    int result = run();
+    for (const QString& leak : home.Leaks()) {
+        std::fprintf(stderr, "Written outside the %s' own home: %s\n", what, qPrintable(leak));
+        result = 1;
+    }
+    return result;
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // A home of the test program's own, in one temporary folder that goes with
 // it: the user's folders (HOME and the XDG folders), the temporary folder
 // (TMPDIR), the runtime folder and the ODBC driver manager's files (the
@@ -37,3 +39,9 @@ private:
     // The files of the user's real home that were not there at the start.
     QStringList m_absent;
 };
+
+// The main of a test or benchmark program: run, with the profile and data
+// folders of the program under test in a private home; fails when the home
+// cannot be made, or when the run wrote past it. what names the programs in
+// those messages ("tests", "benchmarks").
+int RunInPrivateHome(const char* what, const std::function<int()>& run);

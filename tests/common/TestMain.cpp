@@ -48,17 +48,5 @@ int RunTests(int argc, char** argv)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    const PrivateHome home;
-    if (home.Path().isEmpty()) {
-        std::fprintf(stderr, "No home of the tests' own: %s\n", qPrintable(home.Error()));
-        return 1;
-    }
-    qputenv("QUORVANE_CONFIG", QFile::encodeName(home.Path() + QStringLiteral("/config")));
-    qputenv("QUORVANE_DATA", QFile::encodeName(home.Path() + QStringLiteral("/data")));
-    int result = RunTests(argc, argv);
-    for (const QString& leak : home.Leaks()) {
-        std::fprintf(stderr, "Written outside the tests' own home: %s\n", qPrintable(leak));
-        result = 1;
-    }
-    return result;
+    return RunInPrivateHome("tests", [&] { return RunTests(argc, argv); });
 }

@@ -273,22 +273,6 @@ void CupsTestServer::Stop()
     qunsetenv("CUPS_SERVER");
 }
 
-bool CupsTestServer::DeleteQueue(const QString& name)
-{
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
-    if (!http)
-        return false;
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-        name.toUtf8().constData());
-    ipp_t* request = ippNewRequest(IPP_OP_CUPS_DELETE_PRINTER);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippDelete(cupsDoRequest(http, request, "/admin/"));
-    const bool ok = cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
-    httpClose(http);
-    return ok;
-}
-
 namespace
 {
 // One administrator's operation on a queue.
@@ -307,6 +291,11 @@ bool QueueOperation(const QString& name, ipp_op_t operation)
     httpClose(http);
     return ok;
 }
+}
+
+bool CupsTestServer::DeleteQueue(const QString& name)
+{
+    return QueueOperation(name, IPP_OP_CUPS_DELETE_PRINTER);
 }
 
 bool CupsTestServer::SetAccepting(const QString& name, bool accepting)
