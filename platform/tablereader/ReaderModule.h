@@ -19,7 +19,17 @@ inline constexpr char kReaderModuleEntry[] = "QuorvaneReaderModuleWrite";
 inline constexpr char kAviModule[] = "quorvane-tables-avi.so";
 inline constexpr char kMagickModule[] = "quorvane-tables-magick.so";
 
-// Reads the file through the module of that name in the program's own
-// folder; false with the error of a module that is not there.
+// The module that reads the format the reader program is asked for (its
+// first argument), or nullptr for a format it reads itself.
+const char* ModuleOfFormat(const char* format);
+
+// Opens the module of that name in the program's own folder, once. The
+// reader opens it before it confines itself: one that gives root up could
+// not pass the folders above its own as nobody (a build in root's home).
+// False when it is not there.
+bool OpenReaderModule(const char* module);
+
+// Reads the file through the module of that name, opening it if it is not
+// yet open; false with the error of a module that is not there.
 bool WriteThroughModule(
     const char* module, const QString& path, const QString& coder, CDbTableStreamWriter& out, QString& error);

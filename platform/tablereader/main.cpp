@@ -87,6 +87,11 @@ int main(int argc, char* argv[])
     const QByteArray processorReport = QFile::encodeName(QDir::tempPath() + QLatin1Char('/')) + kReaderProcessorUsed;
     if (mark.size() < qsizetype(sizeof g_outOfTimeMark))
         std::memcpy(g_outOfTimeMark, mark.constData(), size_t(mark.size()) + 1);
+    // A format read through a module of its own opens it first, while the
+    // program's own folder can still be read.
+    const char* module = ModuleOfFormat(argv[1]);
+    if (module)
+        OpenReaderModule(module);
     const ReaderConfinement confined = ConfineReader(QDir::tempPath(), path);
     // The end of the processor allowance ends the programs started from here
     // (the PostScript interpreter) with this one: the program gave this one a
@@ -115,8 +120,8 @@ int main(int argc, char* argv[])
         ok = WriteXlsSheets(name, out, error);
     else if (std::strcmp(argv[1], "picture:EMF") == 0)
         ok = WriteEmfPicture(name, out, error);
-    else if (std::strcmp(argv[1], "picture:AVI") == 0)
-        ok = WriteThroughModule(kAviModule, name, QString(), out, error);
+    else if (module)
+        ok = WriteThroughModule(module, name, module == kAviModule ? QString() : QString::fromLatin1(argv[1] + 8), out, error);
     else if (std::strcmp(argv[1], "picture:MSP") == 0)
         ok = WriteMspPicture(name, out, error);
     else if (std::strcmp(argv[1], "picture:FPX") == 0)
@@ -127,8 +132,6 @@ int main(int argc, char* argv[])
         ok = WriteQtPicture(name, QByteArray(argv[1] + 8).toLower(), out, error);
     else if (std::strcmp(argv[1], "lotus") == 0)
         ok = WriteLotusSheets(name, out, error);
-    else if (std::strncmp(argv[1], "picture:", 8) == 0)
-        ok = WriteThroughModule(kMagickModule, name, QString::fromLatin1(argv[1] + 8), out, error);
     else
         error = QStringLiteral("Unknown format %1.").arg(QString::fromLocal8Bit(argv[1]));
     if (ok)

@@ -133,6 +133,8 @@ public:
                 return QLatin1String(tool);
         return QString();
     }
+    // False when the desktop could not be made; Why() then says which step
+    // failed and what the program said.
     bool Start()
     {
         // The server picks a free display and says which.
@@ -145,8 +147,13 @@ public:
             m_server.waitForReadyRead(200);
             number += m_server.readAllStandardOutput();
         }
-        if (!number.endsWith('\n'))
+        if (!number.endsWith('\n')) {
+            m_why = QStringLiteral("Xvfb named no display (%1): %2")
+                        .arg(m_server.state() == QProcess::NotRunning ? QStringLiteral("it ended")
+                                                                      : QStringLiteral("still running after 60 s"),
+                            QString::fromLocal8Bit(m_server.readAllStandardError()).right(2000));
             return false;
+        }
         m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), m_display);
@@ -154,10 +161,34 @@ public:
         for (const char* folder : { "HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME" })
             environment.insert(QLatin1String(folder), m_home.path());
         m_manager.setProcessEnvironment(environment);
-        m_manager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
-        // Ready once it names itself on the root window.
-        return WaitFor([this] { return Tool({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK" }).contains("window id"); });
+        // Ready once it names itself on the root window. One that ended
+        // before it did is started again, and what it said is kept.
+        int starts = 0;
+        QString said;
+        const bool ready = WaitFor([&] {
+            if (m_manager.state() == QProcess::NotRunning) {
+                if (starts > 0)
+                    said += QStringLiteral("openbox ended (%1): %2\n")
+                                .arg(m_manager.exitCode())
+                                .arg(QString::fromLocal8Bit(m_manager.readAllStandardError()).right(1000));
+                if (starts == 3)
+                    return true;
+                ++starts;
+                m_manager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+                m_manager.waitForStarted(30000);
+            }
+            return Tool({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK" }).contains("window id");
+        });
+        if (ready && m_manager.state() != QProcess::NotRunning)
+            return true;
+        m_why = QStringLiteral("no window manager on %1 after %2 start(s)%3\n%4")
+                    .arg(m_display)
+                    .arg(starts)
+                    .arg(m_server.state() == QProcess::NotRunning ? QStringLiteral(", and Xvfb ended") : QString())
+                    .arg(said + QString::fromLocal8Bit(m_manager.readAllStandardError()).right(1000));
+        return false;
     }
+    std::string Why() const { return m_why.toStdString(); }
     QString Display() const { return m_display; }
     // A tool's output on this screen.
     QString Tool(const QStringList& command) const
@@ -239,6 +270,7 @@ private:
     QProcess m_server;
     QProcess m_manager;
     QString m_display;
+    QString m_why;
 };
 
 // Why a run on a private desktop cannot be made here, or nothing.

@@ -54,7 +54,7 @@ TEST(LabelOpenDesktopTest, TheReadingLabelWindowPaintsAndItsCancelEndsTheOpen)
     ResetLabelState();
 
     Desktop desktop;
-    ASSERT_TRUE(desktop.Start());
+    ASSERT_TRUE(desktop.Start()) << desktop.Why();
     const QStringList environment { QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY=") + desktop.Display(),
         QStringLiteral("QUORVANE_CONFIG=") + folder.filePath(QStringLiteral("config")),
         QStringLiteral("QUORVANE_DATA=") + folder.filePath(QStringLiteral("data")), QStringLiteral("HOME=") + home.path(),

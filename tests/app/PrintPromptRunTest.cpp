@@ -102,7 +102,7 @@ protected:
             .setValue(QStringLiteral("Settings/WelcomeDialog"), 0);
         QSettings(Config() + QStringLiteral("/Admin.ini"), QSettings::IniFormat)
             .setValue(QStringLiteral("Print Logging/mode"), 1);
-        ASSERT_TRUE(m_desktop.Start());
+        ASSERT_TRUE(m_desktop.Start()) << m_desktop.Why();
     }
     void TearDown() override
     {
@@ -164,6 +164,13 @@ protected:
         CText* entry = AddPrinterText(200, kSourceKeyboard, QStringLiteral("Weight"));
         entry->SetText(nullptr, weight);
         entry->SetPrompt(QStringLiteral("Weight in kg"));
+        AddPriceOfWeight();
+        return Save(QStringLiteral("weight.labz"));
+    }
+    // The price of the element Weight at 12.90 a kilogram, and a text that
+    // prints it.
+    void AddPriceOfWeight()
+    {
         auto* price
             = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Price")));
         price->m_kind1 = CCalculation::kOperandElement;
@@ -172,7 +179,6 @@ protected:
         price->m_decimals = 2;
         AddPrinterText(300, kSourceCalculation, QStringLiteral("Total"), QStringLiteral("Price"))
             ->SetText(nullptr, QStringLiteral("0.00"));
-        return Save(QStringLiteral("weight.labz"));
     }
     // A picture named by a keyed-in number, which names a file that does not
     // read, and a fixed name.
@@ -222,14 +228,7 @@ protected:
         CText* weight = AddPrinterText(200, kSourceDatabase, QStringLiteral("Weight"), QStringLiteral("Weight"));
         weight->SetText(nullptr, QStringLiteral("1"));
         weight->SetNoPrint(true);
-        auto* price
-            = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Price")));
-        price->m_kind1 = CCalculation::kOperandElement;
-        price->m_source1 = QStringLiteral("Weight");
-        price->m_value2 = QStringLiteral("12.90");
-        price->m_decimals = 2;
-        AddPrinterText(300, kSourceCalculation, QStringLiteral("Total"), QStringLiteral("Price"))
-            ->SetText(nullptr, QStringLiteral("0.00"));
+        AddPriceOfWeight();
         CText* batch = AddPrinterText(400, kSourceKeyboard, QStringLiteral("Batch"));
         batch->SetText(nullptr, QStringLiteral("B7"));
         batch->SetPrompt(QStringLiteral("Batch"));

@@ -160,7 +160,7 @@ TEST_F(ProgramRunTest, ASecondStartBringsTheMinimisedWindowForwardUnderAWindowMa
     if (const QString why = WhyNoDesktopRun(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     Desktop desktop;
-    ASSERT_TRUE(desktop.Start());
+    ASSERT_TRUE(desktop.Start()) << desktop.Why();
     // A plain window: no welcome page, no splash.
     QSettings(Config() + QStringLiteral("/Quorvane.ini"), QSettings::IniFormat)
         .setValue(QStringLiteral("Settings/WelcomeDialog"), 0);
@@ -227,7 +227,7 @@ TEST_F(ProgramRunTest, TheSessionsEndClosesTheWelcomeDialogAndKeepsTheSettings)
     if (const QString why = WhyNoDesktopRun(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     Desktop desktop;
-    ASSERT_TRUE(desktop.Start());
+    ASSERT_TRUE(desktop.Start()) << desktop.Why();
     const QString runTemp = m_home.filePath(QStringLiteral("run-tmp"));
     const QString ownTemp = m_home.filePath(QStringLiteral("test-tmp"));
     ASSERT_TRUE(QDir().mkpath(runTemp) && QDir().mkpath(ownTemp));
@@ -279,7 +279,7 @@ TEST_F(ProgramRunTest, ExitWithTheManualOpenEndsTheProgram)
         doc.DeleteContents();
     }
     Desktop desktop;
-    ASSERT_TRUE(desktop.Start());
+    ASSERT_TRUE(desktop.Start()) << desktop.Why();
     QStringList environment = Environment();
     environment.replaceInStrings(QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("QT_QPA_PLATFORM=xcb"));
     environment << QStringLiteral("DISPLAY=") + desktop.Display();

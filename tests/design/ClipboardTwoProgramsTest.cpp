@@ -39,11 +39,10 @@ std::vector<Seen> ElementsOf(const QString& path)
 class XServer
 {
 public:
+    static bool Installed() { return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(); }
     bool Start()
     {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (program.isEmpty())
-            return false;
         for (int n = 90 + int(QCoreApplication::applicationPid() % 50); n < 200; ++n) {
             if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
                 || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
@@ -98,9 +97,10 @@ TEST(ClipboardTwoProgramsTest, ElementsCopiedInOneProgramArePastedInAnother)
     const QString peer = QStringLiteral(QUORVANE_CLIPBOARD_PEER);
     if (!QFile::exists(peer))
         GTEST_SKIP() << "no clipboard peer program";
-    XServer server;
-    if (!server.Start())
+    if (!XServer::Installed())
         GTEST_SKIP() << "no X server (Xvfb) to run on";
+    XServer server;
+    ASSERT_TRUE(server.Start()) << "Xvfb did not start on a free display";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QImage picture(64, 48, QImage::Format_RGB32);

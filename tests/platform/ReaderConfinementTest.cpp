@@ -33,6 +33,7 @@
 #include "platform/DbTableReader.h"
 #include "platform/DbTableStream.h"
 #include "platform/EveryonesFiles.h"
+#include "platform/tablereader/ReaderModule.h"
 #include "tests/common/TestSupport.h"
 
 namespace
@@ -131,7 +132,7 @@ void StartConfined(QProcess& process, Confinements confinements, const QString& 
         return;
     }
     QString readerPath;
-    const QStringList args = ReaderContainerArguments(TableReaderPath(), file, run, readerPath)
+    const QStringList args = ReaderContainerArguments(program, file, run, readerPath)
         << QStringLiteral("--") << program << before << readerPath << after;
     if (confinements == Confinements::kNamespacesAlone)
         process.setChildProcessModifier(RefuseFileRules);
@@ -447,7 +448,7 @@ QByteArray DbaseTable(const QByteArray& value)
 // picture of every format of the reader program, written by another program
 // or taken from another's files, in a folder only root may enter (as a
 // user's own folder), one that only root may read, and a table named by its
-// file.
+// file; the reader itself run from a folder only root may enter.
 TEST_P(ReaderAsRootTest, EveryFormatStillReads)
 {
     const QString gm = QStandardPaths::findExecutable(QStringLiteral("gm"));
@@ -477,6 +478,16 @@ TEST_P(ReaderAsRootTest, EveryFormatStillReads)
     ASSERT_TRUE(QFile::copy(data("msp/hopper.msp"), rootOnly));
     ASSERT_EQ(::chmod(QFile::encodeName(rootOnly).constData(), 0600), 0);
     WriteFileBytes(m_dir.path(), QStringLiteral("parts.dbf"), DbaseTable("A1"));
+    // The reader runs from a folder that only root may enter, as a build in
+    // root's home does: its own modules are opened before it gives root up.
+    const QString programs = Path("programs");
+    ASSERT_TRUE(QDir().mkpath(programs));
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0700), 0);
+    const QString reader = programs + QLatin1Char('/') + QFileInfo(TableReaderPath()).fileName();
+    ASSERT_TRUE(QFile::copy(TableReaderPath(), reader));
+    for (const char* module : { kAviModule, kMagickModule })
+        ASSERT_TRUE(QFile::copy(QFileInfo(TableReaderPath()).absolutePath() + QLatin1Char('/') + QLatin1String(module),
+            programs + QLatin1Char('/') + QLatin1String(module)));
     const QSize small(kW, kH);
     const QSize hopper = QImage(data("msp/hopper_pil.png")).size();
     const struct {
@@ -518,7 +529,7 @@ TEST_P(ReaderAsRootTest, EveryFormatStillReads)
             runs.push_back(RunFolder(GetParam()));
             ASSERT_TRUE(runs.back());
             readers.push_back(std::make_unique<QProcess>());
-            StartConfined(*readers.back(), GetParam(), TableReaderPath(), { QLatin1String(reads[i].format) },
+            StartConfined(*readers.back(), GetParam(), reader, { QLatin1String(reads[i].format) },
                 reads[i].path, runs.back()->path());
         }
         for (size_t i = first; i < end; ++i) {
