@@ -41,7 +41,8 @@ bool OpenReaderModule(const char* module)
     const QString file
         = QFileInfo(QString::fromLocal8Bit(program, length)).absolutePath() + QLatin1Char('/') + QLatin1String(module);
     void* library = ::dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
-    g_entry = library ? reinterpret_cast<ReaderModuleEntry>(::dlsym(library, kReaderModuleEntry)) : ReaderModuleEntry {};
+    g_entry
+        = library ? reinterpret_cast<ReaderModuleEntry>(::dlsym(library, kReaderModuleEntry)) : ReaderModuleEntry {};
     if (g_entry)
         g_openedModule = module;
     return g_entry != nullptr;

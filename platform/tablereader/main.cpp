@@ -121,7 +121,8 @@ int main(int argc, char* argv[])
     else if (std::strcmp(argv[1], "picture:EMF") == 0)
         ok = WriteEmfPicture(name, out, error);
     else if (module)
-        ok = WriteThroughModule(module, name, module == kAviModule ? QString() : QString::fromLatin1(argv[1] + 8), out, error);
+        ok = WriteThroughModule(
+            module, name, module == kAviModule ? QString() : QString::fromLatin1(argv[1] + 8), out, error);
     else if (std::strcmp(argv[1], "picture:MSP") == 0)
         ok = WriteMspPicture(name, out, error);
     else if (std::strcmp(argv[1], "picture:FPX") == 0)

@@ -10,6 +10,7 @@
 //   written: same pixels, rows stored unfiltered.
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
@@ -18,6 +19,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTemporaryDir>
 
 #include "platform/png/UnfilteredPng.h"
 
@@ -556,6 +558,11 @@ int main(int argc, char* argv[])
 {
     // Text needs the font database, which needs an application; no screen.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt wants a runtime folder; without the session's, one of this run's,
+    // removed at its end, so that a build leaves nothing in /tmp.
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     QGuiApplication app(argc, argv);
     if (argc >= 3 && qstrcmp(argv[1], "--repack") == 0) {
         QStringList files;

@@ -529,8 +529,8 @@ TEST_P(ReaderAsRootTest, EveryFormatStillReads)
             runs.push_back(RunFolder(GetParam()));
             ASSERT_TRUE(runs.back());
             readers.push_back(std::make_unique<QProcess>());
-            StartConfined(*readers.back(), GetParam(), reader, { QLatin1String(reads[i].format) },
-                reads[i].path, runs.back()->path());
+            StartConfined(*readers.back(), GetParam(), reader, { QLatin1String(reads[i].format) }, reads[i].path,
+                runs.back()->path());
         }
         for (size_t i = first; i < end; ++i) {
             const auto& r = reads[i];
