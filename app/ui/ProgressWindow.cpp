@@ -85,6 +85,13 @@ CProgressWindowImpl::CProgressWindowImpl(QWidget* parent, const QString& caption
     // A window of its own stays enabled inside its disabled owner.
     m_window->setEnabled(true);
     m_window->setWindowTitle(caption);
+}
+
+void CProgressWindowImpl::ShowNow()
+{
+    if (m_shown || !m_window)
+        return;
+    m_shown = true;
     m_window->show();
     m_window->repaint();
 }
@@ -99,6 +106,7 @@ CProgressWindowImpl::~CProgressWindowImpl()
 
 void CProgressWindowImpl::SetBarRange(int lower, int upper)
 {
+    ShowNow();
     if (m_window)
         m_window->Bar()->setRange(qint16(lower), qint16(upper));
 }
@@ -108,6 +116,7 @@ void CProgressWindowImpl::SetBarStep(int) {}
 
 void CProgressWindowImpl::SetBarPos(int pos)
 {
+    ShowNow();
     if (!m_window)
         return;
     QProgressBar* bar = m_window->Bar();
@@ -123,6 +132,7 @@ QString CProgressWindowImpl::PercentText() const
 
 void CProgressWindowImpl::SetPercentText(const QString& text)
 {
+    ShowNow();
     if (!m_window)
         return;
     m_window->PercentLabel()->setText(text);
@@ -132,6 +142,7 @@ void CProgressWindowImpl::SetPercentText(const QString& text)
 
 void CProgressWindowImpl::SetStatusText(const QString& text)
 {
+    ShowNow();
     if (!m_window)
         return;
     m_window->StatusLabel()->setText(text);
@@ -145,7 +156,13 @@ void CProgressWindowImpl::EnableCancel(std::function<void()> onCancel)
         return;
     // Modal, so that the operation's event handling lets through nothing but
     // Cancel, and no close of the program's window while it runs. Modality
-    // takes effect when the window is shown again.
+    // takes effect when the window is shown: one made with Cancel is modal
+    // from its first showing; one already shown is shown again.
+    if (!m_shown) {
+        m_window->setWindowModality(Qt::ApplicationModal);
+        m_window->AddCancel(std::move(onCancel));
+        return;
+    }
     m_window->hide();
     m_window->setWindowModality(Qt::ApplicationModal);
     m_window->AddCancel(std::move(onCancel));

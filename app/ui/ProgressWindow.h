@@ -45,8 +45,11 @@ private:
 
 // The progress window with its owner: created, it finds the safe owner (the
 // parent's top-level window, else the main window) and disables it when it
-// was enabled; destroyed, it enables that owner again only then. Every change
-// is painted at once, because the operation stepping it runs no event loop.
+// was enabled; destroyed, it enables that owner again only then. It shows with
+// its first content, already modal when it has Cancel: a window shown, hidden
+// and shown again at once can be left unmapped by a busy window manager. Every
+// change is painted at once, because the operation stepping it runs no event
+// loop.
 class CProgressWindowImpl : public CProgressWindow
 {
 public:
@@ -66,9 +69,12 @@ public:
     bool OwnerDisabled() const { return m_ownerDisabled; }
 
 private:
+    void ShowNow();
+
     QPointer<QWidget> m_owner;
     QPointer<CProgressDlgWindow> m_window;
     bool m_ownerDisabled = false;
+    bool m_shown = false;
 };
 
 // The program's main window (the main frame), or none.
