@@ -263,13 +263,15 @@ protected:
         return path;
     }
 
-    // Runs the program on the label and the steps; a step that does not
-    // come to pass ends the run.
-    void RunSteps(const QStringList& arguments, bool quickPrint, const std::vector<Step>& steps)
+    // Runs the program on the label and the steps, in the designer or as the
+    // label browser starts it (/p); a step that does not come to pass ends
+    // the run.
+    void RunSteps(bool designer, const QString& label, const std::vector<Step>& steps)
     {
         // Each run's log of its own.
         QFile::remove(Data() + QStringLiteral("/PrintLog.mdb"));
-        Child run(Program(), arguments, Environment(quickPrint));
+        const QStringList arguments = designer ? QStringList { label } : QStringList { QStringLiteral("/p"), label };
+        Child run(Program(), arguments, Environment(!designer));
         ASSERT_TRUE(run.Started());
         const pid_t pid = run.Pid();
         QString window;
@@ -408,7 +410,7 @@ TEST_F(PrintPromptRunTest, TheMessagesOfARunInThePaneAreAnsweredLateAndThePrintG
                 Answer("Return"),
                 Printed(QStringLiteral("\\^PQ12,")),
             });
-        RunSteps(c.designer ? QStringList { label } : QStringList { QStringLiteral("/p"), label }, !c.designer, steps);
+        RunSteps(c.designer, label, steps);
         if (HasFatalFailure())
             return;
     }
@@ -434,7 +436,7 @@ TEST_F(PrintPromptRunTest, APictureThatCannotBeReadIsAnsweredLateAndThenPrintsWi
                 Key("Return"),
                 Printed(QStringLiteral("(?s)Crate.*~DGR:IMAGE")),
             });
-        RunSteps(designer ? QStringList { label } : QStringList { QStringLiteral("/p"), label }, !designer, steps);
+        RunSteps(designer, label, steps);
         if (HasFatalFailure())
             return;
     }
@@ -497,8 +499,7 @@ TEST_F(PrintPromptRunTest, ARunOverRecordsAsksOverItsProgressAndStopsOrGoesOn)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        RunSteps(
-            c.designer ? QStringList { label } : QStringList { QStringLiteral("/p"), label }, !c.designer, c.steps);
+        RunSteps(c.designer, label, c.steps);
         if (HasFatalFailure())
             return;
     }

@@ -276,6 +276,34 @@ QByteArray LittleEndianWords(std::initializer_list<quint32> words)
     return bytes;
 }
 
+QByteArray Le16(int v)
+{
+    QByteArray b(2, '\0');
+    qToLittleEndian<quint16>(quint16(v), b.data());
+    return b;
+}
+
+QByteArray Le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian<quint32>(v, b.data());
+    return b;
+}
+
+QByteArray Be16(int v)
+{
+    QByteArray b(2, '\0');
+    qToBigEndian<quint16>(quint16(v), b.data());
+    return b;
+}
+
+QByteArray Be32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToBigEndian<quint32>(v, b.data());
+    return b;
+}
+
 QByteArray EncodedPicture(const QImage& image, const char* format)
 {
     QByteArray bytes;

@@ -161,6 +161,11 @@ QString WriteFileBytes(const QString& folder, const QString& name, const QByteAr
 // 32-bit numbers one after another, the lowest byte first, as the binary
 // formats that the tests write store them.
 QByteArray LittleEndianWords(std::initializer_list<quint32> words);
+// One number in 2 or 4 bytes, the lowest byte first (Le) or the highest (Be).
+QByteArray Le16(int v);
+QByteArray Le32(quint32 v);
+QByteArray Be16(int v);
+QByteArray Be32(quint32 v);
 // The picture in a file format of Qt's writers ("png", "jpeg", "bmp" ...).
 QByteArray EncodedPicture(const QImage& image, const char* format);
 // Lowercase hex with a blank between bytes, for readable byte comparisons.

@@ -13,12 +13,6 @@
 namespace {
 QString FilterPath() { return CQuorvane::GetDataFilePath(QStringLiteral(".flf")); }
 
-QByteArray Le32(qint32 v)
-{
-    QByteArray b(4, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
 QByteArray Narrow(const QByteArray& text)
 {
     if (text.size() < 255)

@@ -28,31 +28,6 @@
 
 namespace
 {
-QByteArray Le16(int v)
-{
-    QByteArray b(2, 0);
-    qToLittleEndian<quint16>(quint16(v), b.data());
-    return b;
-}
-QByteArray Le32(quint32 v)
-{
-    QByteArray b(4, 0);
-    qToLittleEndian<quint32>(v, b.data());
-    return b;
-}
-QByteArray Be16(int v)
-{
-    QByteArray b(2, 0);
-    qToBigEndian<quint16>(quint16(v), b.data());
-    return b;
-}
-QByteArray Be32(quint32 v)
-{
-    QByteArray b(4, 0);
-    qToBigEndian<quint32>(v, b.data());
-    return b;
-}
-
 // Every picture here is 40 by 20 pixels, black on its left half and white on
 // its right (Photo CD's one size is 768 by 512).
 constexpr int kW = 40, kH = 20;

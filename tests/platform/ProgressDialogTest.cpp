@@ -205,8 +205,9 @@ TEST_F(ProgressDialogTest, AWindowDueWhileAMessageIsOpenWaitsForTheAnswer)
         bool waited = false;
         bool windowOverTheMessage = true;
         SetMessageHandler([&](const MessageRequest&) {
-            if (due == kMadeDuringTheMessage)
+            if (due == kMadeDuringTheMessage) {
                 EXPECT_FALSE(progress.Create());
+            }
             waited = progress.IsWaiting();
             // The answer comes late: the events run meanwhile, as under a
             // message box, and bring no window.

@@ -239,34 +239,6 @@ QString ReaderRefusal(const QString& path, const QString& coder)
     return error.description;
 }
 
-QByteArray Be16(int v)
-{
-    QByteArray b(2, '\0');
-    qToBigEndian<quint16>(quint16(v), b.data());
-    return b;
-}
-
-QByteArray Be32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    qToBigEndian<quint32>(v, b.data());
-    return b;
-}
-
-QByteArray Le16(int v)
-{
-    QByteArray b(2, '\0');
-    qToLittleEndian<quint16>(quint16(v), b.data());
-    return b;
-}
-
-QByteArray Le32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    qToLittleEndian<quint32>(v, b.data());
-    return b;
-}
-
 // An uncompressed bitmap with its rows from the top: the height negative.
 QByteArray TopDown(QByteArray bmp)
 {

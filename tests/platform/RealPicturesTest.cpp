@@ -251,8 +251,9 @@ TEST_P(RealPictureTest, PrintsAsQtReadsIt)
     QString why;
     const QString path = MakeRealPicture(row.recipe, why);
     ASSERT_FALSE(path.isEmpty()) << why.toStdString();
-    if (row.shaped)
+    if (row.shaped) {
         ASSERT_TRUE(row.shaped(ReadFileBytes(path))) << "the program did not write the shape the row reads";
+    }
     const ProgramPictureRead ours = ProgramReadsPicture(path);
     ASSERT_EQ(ours.code, CBitmap::kLoadOk);
     EXPECT_TRUE(PrintsAsReference(ours.image, QtReadsPicture(path), row.tolerance));
