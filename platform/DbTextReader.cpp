@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -25,6 +26,7 @@
 #include "platform/CsvLibrary.h"
 #include "platform/DbSql.h"
 #include "platform/IniFile.h"
+#include "platform/NumberForms.h"
 
 namespace {
 // A text file is outside input: the reader keeps the file, its lines, its
@@ -228,27 +230,124 @@ private:
 
 // --- Values ----------------------------------------------------------------
 
-bool ParseInteger(const QString& text, qint64& value)
+// How the file's numbers read: by the decimal symbol its section declares,
+// or by the program's rule under the session's decimal separator.
+struct NumberRule {
+    QChar decimal;
+    bool declared = false;
+};
+
+NumberRule MakeNumberRule(const DbTextFormat& format)
 {
-    bool ok = false;
-    bool plain = !text.isEmpty();
-    for (qsizetype i = 0; i < text.size() && plain; ++i)
-        plain = (text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'))
-                || (i == 0 && text.size() > 1 && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')));
-    if (plain)
-        value = text.toLongLong(&ok);
-    if (!ok)
-        value = QLocale::system().toLongLong(text, &ok);
-    return ok;
+    if (!format.decimalSymbol.isNull())
+        return { format.decimalSymbol, true };
+    return { QLocale::system().decimalPoint() == QLatin1String(",") ? QLatin1Char(',') : QLatin1Char('.'), false };
 }
 
-bool ParseNumber(const QString& text, double& value)
+bool IsValueBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+// A value as a number.
+struct FileNumber {
+    enum Kind { kNone, kNumber, kTwoWays } kind = kNone;
+    double value = 0.0;
+    bool whole = false; // no decimals and no exponent
+};
+
+// A value that is a number and nothing else: blanks, a sign, digits with
+// separators, an exponent, blanks.
+FileNumber ReadFileNumber(const QString& text, const NumberRule& rule)
+{
+    FileNumber number;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && IsValueBlank(text.at(i)))
+        ++i;
+    QByteArray ascii;
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        ascii += char(text.at(i++).unicode());
+    const NumberForms::Run run = NumberForms::ReadRun(text, i);
+    if (!run.HasDigits())
+        return number;
+    i = run.end;
+    QByteArray exponent;
+    if (i < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        QByteArray e("e");
+        if (j < n && (text.at(j) == QLatin1Char('+') || text.at(j) == QLatin1Char('-')))
+            e += char(text.at(j++).unicode());
+        const qsizetype digits = j;
+        while (j < n && NumberForms::IsDigit(text.at(j)))
+            e += char(text.at(j++).unicode());
+        if (j > digits) {
+            exponent = e;
+            i = j;
+        }
+    }
+    while (i < n && IsValueBlank(text.at(i)))
+        ++i;
+    if (i != n)
+        return number;
+    QByteArray digits;
+    if (rule.declared) {
+        digits = NumberForms::AsDecimal(run, rule.decimal);
+    } else {
+        const NumberForms::Reading reading = NumberForms::Interpret(run, rule.decimal);
+        if (!reading.number) {
+            if (reading.readings.size() == 2)
+                number.kind = FileNumber::kTwoWays;
+            return number;
+        }
+        digits = reading.digits;
+    }
+    if (digits.isEmpty())
+        return number;
+    bool ok = false;
+    const double value = (ascii + digits + exponent).toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return number;
+    number.kind = FileNumber::kNumber;
+    number.value = value;
+    number.whole = !digits.contains('.') && exponent.isEmpty();
+    return number;
+}
+
+// Only a sign and digits.
+bool IsPlainInteger(const QString& text)
+{
+    bool plain = !text.isEmpty();
+    for (qsizetype i = 0; i < text.size() && plain; ++i)
+        plain = NumberForms::IsDigit(text[i])
+                || (i == 0 && text.size() > 1 && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')));
+    return plain;
+}
+
+// A whole number: digits, or a number of the rule without decimals ("1.250.000").
+bool ParseInteger(const QString& text, const NumberRule& rule, qint64& value)
 {
     bool ok = false;
-    value = QLocale::c().toDouble(text, &ok);
-    if (!ok)
-        value = QLocale::system().toDouble(text, &ok);
-    return ok && std::isfinite(value);
+    if (IsPlainInteger(text)) {
+        value = text.toLongLong(&ok);
+        return ok;
+    }
+    const FileNumber number = ReadFileNumber(text, rule);
+    if (number.kind != FileNumber::kNumber || !number.whole || std::fabs(number.value) > 9.0e15)
+        return false;
+    value = qint64(number.value);
+    return true;
+}
+
+bool ParseNumber(const QString& text, const NumberRule& rule, double& value)
+{
+    const FileNumber number = ReadFileNumber(text, rule);
+    value = number.value;
+    return number.kind == FileNumber::kNumber;
+}
+
+// Whether a column of the type holds numbers.
+bool IsNumberType(int type)
+{
+    return type == kDbUnsignedTinyInt || type == kDbSmallInt || type == kDbInteger || type == kDbSingle
+        || type == kDbDouble || type == kDbCurrency;
 }
 
 // Digits of text from pos, exactly count of them; -1 when there are not.
@@ -339,7 +438,7 @@ bool ParseDateTime(const QString& text, QDate& date, QTime& time, bool allowTime
 }
 
 // The value as its column's type holds it, or false when it cannot.
-bool Convert(const QString& text, int type, QVariant& value)
+bool Convert(const QString& text, int type, const NumberRule& rule, QVariant& value)
 {
     if (type == kDbVarWChar || type == kDbLongVarWChar) {
         value = text;
@@ -355,7 +454,7 @@ bool Convert(const QString& text, int type, QVariant& value)
     case kDbSmallInt:
     case kDbInteger: {
         qint64 v = 0;
-        if (!ParseInteger(t, v))
+        if (!ParseInteger(t, rule, v))
             return false;
         const qint64 low = type == kDbUnsignedTinyInt ? 0 : type == kDbSmallInt ? -32768 : std::numeric_limits<qint32>::min();
         const qint64 high = type == kDbUnsignedTinyInt ? 255 : type == kDbSmallInt ? 32767 : std::numeric_limits<qint32>::max();
@@ -368,7 +467,7 @@ bool Convert(const QString& text, int type, QVariant& value)
     case kDbDouble:
     case kDbCurrency: {
         double v = 0;
-        if (!ParseNumber(t, v))
+        if (!ParseNumber(t, rule, v))
             return false;
         if (type == kDbSingle && std::fabs(v) > double(std::numeric_limits<float>::max()))
             return false;
@@ -430,7 +529,7 @@ struct Guess {
     bool isDouble = true;
     bool isDate = true;
     bool longText = false;
-    void Add(const QString& text)
+    void Add(const QString& text, const NumberRule& rule)
     {
         if (text.size() > 255)
             longText = true;
@@ -438,8 +537,6 @@ struct Guess {
         if (t.isEmpty())
             return;
         any = true;
-        qint64 i = 0;
-        double d = 0;
         QDate date;
         QTime time;
         // A number written with leading zeros (an article or postal code)
@@ -447,10 +544,13 @@ struct Guess {
         const QString digits = t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')) ? t.mid(1) : t;
         if (digits.size() > 1 && digits[0] == QLatin1Char('0') && digits[1].isDigit())
             isLong = isDouble = false;
-        if (isLong && !(ParseInteger(t, i) && i >= std::numeric_limits<qint32>::min() && i <= std::numeric_limits<qint32>::max()))
-            isLong = false;
-        if (isDouble && !ParseNumber(t, d))
-            isDouble = false;
+        if (isLong) {
+            qint64 i = 0;
+            isLong = IsPlainInteger(t) && ParseInteger(t, rule, i) && i >= std::numeric_limits<qint32>::min()
+                     && i <= std::numeric_limits<qint32>::max();
+        }
+        if (isDouble)
+            isDouble = ReadFileNumber(t, rule).kind == FileNumber::kNumber;
         if (isDate && !ParseDateTime(t, date, time, false))
             isDate = false;
     }
@@ -554,6 +654,10 @@ DbTextFormat ReadTextFormat(const CIniFile& ini, const QString& section)
         format.charSet = 1;
     else if (charSet == QLatin1String("65001"))
         format.charSet = 2;
+    // Only a separator that numbers are written with can be declared.
+    const QString symbol = ini.GetString(section, QStringLiteral("DecimalSymbol"));
+    if (symbol == QLatin1String(".") || symbol == QLatin1String(","))
+        format.decimalSymbol = symbol.at(0);
     bool ok = false;
     const int scan = ini.GetString(section, QStringLiteral("MaxScanRows")).toInt(&ok);
     if (ok && scan >= 0)
@@ -611,12 +715,15 @@ bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlData
     if (!MakeDecoder(marked ? 2 : format.charSet, decode))
         return fail(QStringLiteral("code page 850 (OEM) is not available on this computer"));
     auto text = [&](const Record& r, int i) { return decode(r.Data(i), r.Size(i)); };
+    const NumberRule rule = MakeNumberRule(format);
 
     // First pass: the columns, the header's names and the scanned values' types.
     int columns = 0;
     qint64 rows = 0;
     QStringList headerNames;
     std::vector<Guess> guesses;
+    // The columns in which some value, scanned or not, reads as two numbers.
+    std::vector<char> twoWays;
     QString failure;
     CRecordSplitter splitter(format.delimiter, format.quote);
     bool first = true;
@@ -638,7 +745,20 @@ bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlData
                     guesses.resize(size_t(r.Count()));
                 for (int i = 0; i < r.Count(); ++i)
                     if (!r.empty[size_t(i)])
-                        guesses[size_t(i)].Add(text(r, i));
+                        guesses[size_t(i)].Add(text(r, i), rule);
+            }
+            if (!rule.declared) {
+                if (twoWays.size() < size_t(r.Count()))
+                    twoWays.resize(size_t(r.Count()), 0);
+                for (int i = 0; i < r.Count(); ++i) {
+                    if (r.empty[size_t(i)] || twoWays[size_t(i)])
+                        continue;
+                    // Only a separator makes two readings.
+                    const char* bytes = r.Data(i);
+                    if (!std::memchr(bytes, '.', r.Size(i)) && !std::memchr(bytes, ',', r.Size(i)))
+                        continue;
+                    twoWays[size_t(i)] = ReadFileNumber(text(r, i), rule).kind == FileNumber::kTwoWays;
+                }
             }
             return true;
         }, failure))
@@ -664,6 +784,10 @@ bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlData
         names << unique;
         const int typed = entry ? TextTypeFromWord(entry->type) : -1;
         types[size_t(c)] = typed >= 0 ? typed : entry ? kDbVarWChar : size_t(c) < guesses.size() ? guesses[size_t(c)].Type() : kDbVarWChar;
+        // A number that reads two ways is not made one of them: the column
+        // keeps the file's text, which is refused where it is read as a number.
+        if (IsNumberType(types[size_t(c)]) && size_t(c) < twoWays.size() && twoWays[size_t(c)])
+            types[size_t(c)] = size_t(c) < guesses.size() && guesses[size_t(c)].longText ? kDbLongVarWChar : kDbVarWChar;
         if (entry && entry->width > 0 && entry->width <= 255)
             widths[size_t(c)] = entry->width;
     }
@@ -696,7 +820,7 @@ bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlData
                 QVariant value;
                 if (c < r.Count() && !r.empty[size_t(c)]) {
                     const QString written = text(r, c);
-                    if (!Convert(written, types[size_t(c)], value)) {
+                    if (!Convert(written, types[size_t(c)], rule, value)) {
                         const QString shown = written.size() > 60 ? written.left(60) + QStringLiteral("...") : written;
                         splitter.Fail(QStringLiteral("line %1, column %2 (%3) holds \"%4\", which is not a %5 value")
                                           .arg(r.line)

@@ -24,6 +24,11 @@ struct DbTextFormat {
     bool header = true;       // the first line names the columns
     int charSet = 0;          // 0 ANSI (Windows-1252), 1 OEM (code page 850), 2 UTF-8
     int maxScanRows = 25;     // rows whose values choose an untyped column's type; 0 all
+    // The decimal symbol the section declares ("DecimalSymbol", '.' or ','):
+    // the file's numbers read by it, the other one between groups of three.
+    // None: they read by the program's rule under the session's decimal
+    // separator, and a value that reads two ways keeps its text.
+    QChar decimalSymbol;
     QList<DbTextColumn> columns; // Col1, Col2, ... in order
 };
 
@@ -58,8 +63,13 @@ int TextTypeFromWord(const QString& word);
 // line, else F1, F2, ...; a file that starts with UTF-8's byte-order mark is
 // read as UTF-8 whatever the character set, the mark no part of its text; a
 // column without a "Col" type takes the type all its scanned values share
-// (Long, Double, DateTime, else Text). A value that its column's type cannot
-// hold, a damaged file and one beyond the reader's limits answer false with an
-// error that names the file, and where it applies the line, the column and the
-// value.
+// (Long, Double, DateTime, else Text). A number is read as the program reads
+// typed numbers (NumberForms), under the decimal symbol the section declares
+// or else the session's decimal separator; a number column (declared or
+// guessed) in which some value reads as two numbers ("1,250" under '.') is a
+// Text column instead: its values keep the file's text, and what reads them
+// as numbers refuses the one that reads two ways. A value that its column's
+// type cannot hold, a damaged file and one beyond the reader's limits answer
+// false with an error that names the file, and where it applies the line, the
+// column and the value.
 bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlDatabase& target, DbError& error);

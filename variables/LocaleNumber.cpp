@@ -6,6 +6,7 @@
 #include <locale.h>
 #include <vector>
 
+#include "platform/NumberForms.h"
 #include "variables/DecimalRounding.h"
 #include "variables/ScriptLocale.h"
 
@@ -14,66 +15,6 @@ bool IsNumberBlank(QChar c)
 {
     const char16_t u = c.unicode();
     return u == ' ' || u == '\t' || u == '\n' || u == '\v' || u == '\f' || u == '\r';
-}
-
-bool IsNumberDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
-
-bool IsNumberSeparator(QChar c) { return c == QLatin1Char('.') || c == QLatin1Char(','); }
-
-// Digits split by separators, each separator followed by a digit: groups[k]
-// lies between separators[k - 1] and separators[k]; the first group is
-// empty for a number that begins with a separator (".5").
-struct NumberRun {
-    std::vector<QString> groups;
-    QString separators;
-    qsizetype end = 0;
-    bool HasDigits() const { return groups.size() > 1 || !groups.front().isEmpty(); }
-};
-
-NumberRun ReadNumberRun(const QString& text, qsizetype i)
-{
-    NumberRun run;
-    QString group;
-    const qsizetype n = text.size();
-    while (i < n) {
-        if (IsNumberDigit(text.at(i))) {
-            group += text.at(i++);
-        } else if (IsNumberSeparator(text.at(i)) && i + 1 < n && IsNumberDigit(text.at(i + 1))) {
-            run.groups.push_back(group);
-            run.separators += text.at(i++);
-            group.clear();
-        } else {
-            break;
-        }
-    }
-    run.groups.push_back(group);
-    run.end = i;
-    return run;
-}
-
-// The run's digits with '.' before the fraction when it reads with that
-// decimal separator and the other one between groups of three digits after
-// a first group of one to three (no leading zero); empty when it does not.
-QByteArray NumberAsDecimal(const NumberRun& run, QChar decimal)
-{
-    const qsizetype at = run.separators.indexOf(decimal);
-    if (at >= 0 && (at != run.separators.size() - 1 || run.separators.count(decimal) > 1))
-        return QByteArray();
-    const size_t whole = at >= 0 ? size_t(at) + 1 : run.groups.size();
-    if (whole > 1) {
-        const QString& first = run.groups.front();
-        if (first.isEmpty() || first.size() > 3 || first.front() == QLatin1Char('0'))
-            return QByteArray();
-        for (size_t k = 1; k < whole; ++k)
-            if (run.groups[k].size() != 3)
-                return QByteArray();
-    }
-    QByteArray digits;
-    for (size_t k = 0; k < whole; ++k)
-        digits += run.groups[k].toLatin1();
-    if (at >= 0)
-        digits += '.' + run.groups.back().toLatin1();
-    return digits;
 }
 
 struct NumberInterpretation {
@@ -87,21 +28,7 @@ struct NumberInterpretation {
 // or one the program stored, whose lone separator is the decimal one.
 enum class Rules { kTyped, kStored };
 
-// Digits with '.' before the fraction as the operator would type them: no
-// trailing zeros after the separator, the locale's separator.
-QString PlainForm(const QByteArray& digits)
-{
-    QString text = QString::fromLatin1(digits);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return text.replace(QLatin1Char('.'), CLocaleNumber::DecimalSeparator());
-}
-
-NumberInterpretation InterpretNumber(const NumberRun& run, Rules rules)
+NumberInterpretation InterpretNumber(const NumberForms::Run& run, Rules rules)
 {
     NumberInterpretation result;
     if (rules == Rules::kStored && run.separators.size() == 1) {
@@ -110,25 +37,13 @@ NumberInterpretation InterpretNumber(const NumberRun& run, Rules rules)
         result.decimal = run.separators.front();
         return result;
     }
-    const QChar own = CLocaleNumber::DecimalSeparator();
-    const QChar other = CLocaleNumber::GroupSeparator();
-    const QByteArray asOwn = NumberAsDecimal(run, own);
-    const QByteArray asOther = NumberAsDecimal(run, other);
-    // Both readings fit only a single separator before three digits: the
-    // locale's own decimal separator is one ("1,250" under ','); the other
-    // one may be a decimal separator or a thousands separator.
-    if (asOwn.isEmpty() && asOther.isEmpty())
+    const NumberForms::Reading read = NumberForms::Interpret(run, CLocaleNumber::DecimalSeparator());
+    result.readings = read.readings;
+    if (!read.number)
         return result;
-    if (!asOwn.isEmpty() && !asOther.isEmpty() && asOwn != asOther && run.separators != QString(own)) {
-        result.readings = QStringList { PlainForm(asOwn), PlainForm(asOther) };
-        return result;
-    }
     result.reading = CLocaleNumber::kNumber;
-    const bool ownReading = !asOwn.isEmpty();
-    result.digits = ownReading ? asOwn : asOther;
-    const QChar decimal = ownReading ? own : other;
-    if (run.separators.contains(decimal))
-        result.decimal = decimal;
+    result.digits = read.digits;
+    result.decimal = read.decimal;
     return result;
 }
 
@@ -170,7 +85,7 @@ Scanned Scan(const QString& text, Rules rules)
     QByteArray ascii;
     if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
         ascii += char(text.at(i++).unicode());
-    const NumberRun run = ReadNumberRun(text, i);
+    const NumberForms::Run run = NumberForms::ReadRun(text, i);
     if (!run.HasDigits())
         return scanned;
     const NumberInterpretation number = InterpretNumber(run, rules);
@@ -190,7 +105,7 @@ Scanned Scan(const QString& text, Rules rules)
         if (j < n && (text.at(j) == QLatin1Char('+') || text.at(j) == QLatin1Char('-')))
             exponent += char(text.at(j++).unicode());
         const qsizetype digits = j;
-        while (j < n && IsNumberDigit(text.at(j)))
+        while (j < n && NumberForms::IsDigit(text.at(j)))
             exponent += char(text.at(j++).unicode());
         if (j > digits) {
             ascii += exponent;
@@ -211,7 +126,7 @@ QString Reform(const QString& text, Rules rules, QChar decimal, QChar group)
     qsizetype i = 0;
     if (!text.isEmpty() && (text.front() == QLatin1Char('+') || text.front() == QLatin1Char('-')))
         ++i;
-    const NumberRun run = ReadNumberRun(text, i);
+    const NumberForms::Run run = NumberForms::ReadRun(text, i);
     if (run.end != text.size() || !run.HasDigits())
         return text;
     const NumberInterpretation number = InterpretNumber(run, rules);
@@ -247,7 +162,7 @@ CLocaleNumber::Leading CLocaleNumber::Read(const QString& text)
     qsizetype i = scanned.end;
     const qsizetype n = text.size();
     // "5," is a five whose decimals are still to come.
-    if (scanned.leading.reading == kNumber && i < n && IsNumberSeparator(text.at(i)))
+    if (scanned.leading.reading == kNumber && i < n && NumberForms::IsSeparator(text.at(i)))
         ++i;
     while (i < n && IsNumberBlank(text.at(i)))
         ++i;

@@ -262,3 +262,78 @@ TEST(DbTextReader, SchemaIniSectionIsReadAsTheDriverReadsIt)
     EXPECT_EQ(TextTableName(QStringLiteral("plain")), QStringLiteral("plain"));
     EXPECT_EQ(TextTypeFromWord(QStringLiteral("Numeric")), -1);
 }
+
+// A number is read as the program reads a typed one, under the session's
+// decimal separator: where it reads two ways ("1,250" under '.'), its column,
+// declared or guessed, keeps the file's text, and a later value past the
+// scanned rows does so too. A declared decimal symbol reads every number one
+// way; codes with leading zeros and long article numbers keep their digits.
+TEST(DbTextReader, NumbersReadOneWayOrKeepTheirText)
+{
+    const bool comma = QLocale::system().decimalPoint() == QStringLiteral(",");
+    // The session's own separator and the other one.
+    const QByteArray own = comma ? "," : ".";
+    const QByteArray other = comma ? "." : ",";
+    auto q = [](const QByteArray& value) { return "\"" + value + "\""; };
+    DbTextFormat twoRows = Format();
+    twoRows.maxScanRows = 2;
+    DbTextFormat typed = Format();
+    typed.columns = { { QStringLiteral("N"), QStringLiteral("Double"), 0 } };
+    DbTextFormat typedLong = Format();
+    typedLong.columns = { { QStringLiteral("N"), QStringLiteral("Long"), 0 } };
+    DbTextFormat declaredComma = Format(';');
+    declaredComma.decimalSymbol = QLatin1Char(',');
+    DbTextFormat declaredPoint = Format(';');
+    declaredPoint.decimalSymbol = QLatin1Char('.');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        DbTextFormat format;
+        QString column;
+        QStringList rows;
+    } cases[] = {
+        { "three decimals after the session's separator", "N\n" + q("0" + own + "450") + "\n" + q("1" + own + "250") + "\n",
+            Format(), "N:Double", { "0.45", "1.25" } },
+        { "three digits after the other separator", "N\n" + q("0" + other + "450") + "\n" + q("1" + other + "250") + "\n",
+            Format(), "N:Text", { "0" + other + "450", "1" + other + "250" } },
+        { "the other separator before two digits", "N\n" + q("1" + other + "07") + "\n", Format(), "N:Double", { "1.07" } },
+        { "thousands in groups", "N\n" + q("1" + other + "250" + other + "000") + "\n" + q("2" + other + "500" + own + "5") + "\n",
+            Format(), "N:Double", { "1250000", "2500.5" } },
+        { "a later value that reads two ways", "N\n1\n2\n" + q("1" + other + "250") + "\n", twoRows, "N:Text",
+            { "1", "2", "1" + other + "250" } },
+        { "a declared type", "N\n0.5\n" + q("1" + other + "250") + "\n", typed, "N:Text", { "0.5", "1" + other + "250" } },
+        { "a declared whole number", "N\n" + q("1" + other + "250") + "\n7\n", typedLong, "N:Text", { "1" + other + "250", "7" } },
+        { "a declared comma", "N\n0,450\n1.250,5\n2\n", declaredComma, "N:Double", { "0.45", "1250.5", "2" } },
+        { "a declared point", "N\n0.450\n1,250.5\n1,250\n", declaredPoint, "N:Double", { "0.45", "1250.5", "1250" } },
+        { "codes and article numbers", "C,E\n0451,400638133393\n12,590123412345\n", Format(), "C:Text",
+            { "0451|400638133393", "12|590123412345" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir, QStringLiteral("parts.csv"), c.bytes);
+        CDbConnection connection;
+        ASSERT_TRUE(connection.OpenTextFile(path, &c.format)) << connection.LastError().description.toStdString();
+        const Table t = ReadTable(connection, QStringLiteral("parts#csv"));
+        ASSERT_FALSE(t.columns.isEmpty());
+        EXPECT_EQ(t.columns[0], c.column);
+        EXPECT_EQ(t.rows, c.rows);
+    }
+
+    // A declared symbol reads the other separator as thousands only: a
+    // value that is no number of that form is refused as any other.
+    QTemporaryDir dir;
+    DbTextFormat declared = declaredComma;
+    declared.columns = { { QStringLiteral("N"), QStringLiteral("Double"), 0 } };
+    const QString path = WriteFile(dir, QStringLiteral("bad.csv"), "N\n1,5\n1.25\n");
+    CDbConnection connection;
+    EXPECT_FALSE(connection.OpenTextFile(path, &declared));
+    EXPECT_TRUE(connection.LastError().description.contains(QStringLiteral("\"1.25\""))) << connection.LastError().description.toStdString();
+
+    // The section's key, one of the two separators only.
+    for (const auto& [written, symbol] : { std::pair { "DecimalSymbol=,", QChar(',') }, std::pair { "DecimalSymbol=.", QChar('.') },
+             std::pair { "DecimalSymbol=;", QChar() }, std::pair { "DecimalSymbol=,,", QChar() } }) {
+        WriteFile(dir, QStringLiteral("SCHEMA.INI"), QByteArray("[bad.csv]\r\n") + written + "\r\n");
+        EXPECT_EQ(ReadTextFormat(path).decimalSymbol, symbol) << written;
+    }
+}
