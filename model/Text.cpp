@@ -281,8 +281,16 @@ bool CText::PrepareLabel()
     if (m_numberFormat == 0 || IsNoPrint())
         return true;
     const QString number = NumberPart(m_rawValue);
+    // No value prints nothing (or, as the design text, no amount).
+    if (number.trimmed().isEmpty())
+        return true;
     const CLocaleNumber::Leading leading = CLocaleNumber::ReadLeading(number);
-    if (leading.reading != CLocaleNumber::kUnclear)
+    if (leading.reading == CLocaleNumber::kNumber)
+        return true;
+    // A calculation's or a script's failure, handed on, is told by the
+    // variable itself, which knows its cause.
+    if (leading.reading == CLocaleNumber::kNoNumber && number.startsWith(CLocaleNumber::ErrorText())
+        && m_sourceKind != kSourceFixed && m_sourceKind != kSourceKeyboard && m_sourceKind != kSourceDatabase)
         return true;
     int id = 64209;
     QStringList args { number, m_name };
@@ -302,11 +310,13 @@ void CText::FormatNumber(QString& text)
     const QString number = NumberPart(text);
     const CLocaleNumber::Leading leading = CLocaleNumber::ReadLeading(number);
     m_rawValue = text;
-    // A number that reads as two (written under the other decimal separator)
-    // and the error a calculation hands on show as that error: a price must
-    // not print as another number, nor a failed one as nothing to pay.
+    // A number that reads as two (written under the other decimal separator),
+    // a value that is no number ("abc") and the error a calculation hands on
+    // show as that error, and the label is refused: a price must not print as
+    // another number, nor a failed one as nothing to pay. No value at all
+    // (an empty design text) is no amount.
     if (leading.reading == CLocaleNumber::kUnclear
-        || (leading.reading == CLocaleNumber::kNoNumber && number.startsWith(CLocaleNumber::ErrorText()))) {
+        || (leading.reading == CLocaleNumber::kNoNumber && !number.trimmed().isEmpty())) {
         text = CLocaleNumber::ErrorText();
         return;
     }
@@ -397,8 +407,12 @@ void CText::SetInputValue(const QString& value, int, const QString&, int fit)
     if (!AcceptsInputNow())
         return;
     InvalidateBounds(g_DesignWnd, true);
-    if (value.isEmpty()) {
+    // An empty value shows nothing, and a number format takes blanks for
+    // none; what reads the element's value then reads no value, not the one
+    // before it.
+    if (value.isEmpty() || (m_numberFormat != 0 && value.trimmed().isEmpty())) {
         m_text.clear();
+        m_rawValue.clear();
         return;
     }
     ApplyValue(value);

@@ -109,7 +109,8 @@ TEST_F(TextTest, NumberFormats)
         { 1, 0, true, "2.5", "$3" },
         { 2, 0, false, "2.49", "2$" },
         { 3, 0, false, "7", "7$" },
-        { 4, 3, false, "abc", "0.000" }, // no number reads as 0
+        { 4, 3, false, "abc", "Err!" }, // no number is no amount: the error shows
+        { 4, 3, false, "", "0.000" }, // nor is no value (an empty design text)
         { 1, 1, false, "-1.26", "$-1.3" },
         { 3, 2, false, "1.996", "2.00$" }, // rounding carries into the units
         { 1, 2, false, "1e2", "$100.00" },
@@ -228,8 +229,9 @@ TEST_F(TextTest, NumberFormatsUnderEitherDecimalSeparator)
         { QLocale::c(), "12.05.2024", "Err!", "12.05.2024" },
         { german, "Err!", "Err!", "" },
         { QLocale::c(), "Err!", "Err!", "" },
-        // No number at all is still 0.
-        { german, "abc", "EUR 0,00", "" },
+        // No number at all is not nothing to pay.
+        { german, "abc", "Err!", "" },
+        { QLocale::c(), "abc", "Err!", "" },
     };
     for (const auto& c : cases) {
         CScriptLocale::Set(c.locale);
@@ -303,15 +305,26 @@ TEST_F(TextTest, NumbersItHoldsAreStoredInOneFormAndShownInTheLocales)
 TEST_F(TextTest, ANumberFormatThatCannotReadItsValueStopsTheLabel)
 {
     const QLocale german(QLocale::German, QLocale::Germany);
+    const int keyboard = kSourceKeyboard;
     const struct {
         QLocale locale;
         const char* value;
         int message; // 0: the label goes
         const char* text;
+        int source = keyboard;
     } cases[] = {
         { QLocale::c(), "12.50", 0, "" },
         { german, "12,50", 0, "" },
-        { german, "Err!", 0, "" },
+        { german, "Err!", 0, "", kSourceCalculation },
+        // No value prints nothing: the empty value hides the text.
+        { QLocale::c(), "", 0, "" },
+        { german, "   ", 0, "" },
+        { QLocale::c(), "abc", 64209,
+            "The label was not printed: \"abc\", the value of the element Total, is not a number that its format can "
+            "show.\nCorrect the value and print again." },
+        { german, "Err!", 64209,
+            "The label was not printed: \"Err!\", the value of the element Total, is not a number that its format can "
+            "show.\nCorrect the value and print again." },
         { QLocale::c(), "1,250", 64208,
             "The label was not printed: \"1,250\", the value of the element Total, can be read as 1250 or as 1.25.\n"
             "Type 1250 or 1.25, whichever is meant, and print again." },
@@ -328,8 +341,8 @@ TEST_F(TextTest, ANumberFormatThatCannotReadItsValueStopsTheLabel)
         t.SetName(QStringLiteral("Total"));
         t.m_numberFormat = 1;
         t.m_unitSymbol = QStringLiteral("EUR ");
-        t.SetDataSource(kSourceKeyboard, QString());
-        t.SetInputValue(QLatin1String(c.value), kSourceKeyboard, QString(), 1);
+        t.SetDataSource(c.source, QString());
+        t.SetInputValue(QLatin1String(c.value), c.source, QString(), 1);
         MessageRecorder messages;
         EXPECT_EQ(t.PrepareLabel(), c.message == 0) << c.value;
         if (c.message == 0) {
@@ -341,6 +354,13 @@ TEST_F(TextTest, ANumberFormatThatCannotReadItsValueStopsTheLabel)
         // Not printed, it stops nothing.
         t.SetNoPrint(true);
         EXPECT_TRUE(t.PrepareLabel()) << c.value;
+        // The next record's empty value is no value: neither the refused one
+        // before it nor anything else reaches what reads the element.
+        t.SetNoPrint(false);
+        t.SetInputValue(QString(), c.source, QString(), 1);
+        EXPECT_TRUE(t.PrepareLabel()) << c.value;
+        EXPECT_EQ(t.GetValue(), QString()) << c.value;
+        EXPECT_TRUE(t.m_text.isEmpty()) << c.value;
     }
 }
 

@@ -130,6 +130,9 @@ protected:
 const QByteArray kThreeDecimalsWithComma = "Name,Price\n"
                                            "A,\"0,450\"\nB,\"1,250\"\nC,\"2,675\"\nD,\"1,005\"\n";
 const QByteArray kThreeDecimalsWithPoint = "Name,Price\nA,0.450\nB,1.250\nC,2.675\nD,1.005\n";
+// A price that is no number is refused, as a calculation refuses it; no
+// price prints nothing.
+const QByteArray kNoNumbers = "Name,Price\nA,abc\nB,\nC,2.5\n";
 const QByteArray kTwoDecimalsWithComma = "Name;Price\nA;1,07\nB;2,14\nC;3,21\n";
 const QByteArray kCodes = "Name,Price\nA,400638133393\nB,0451\n";
 const QByteArray kEans = "Name,Price\nA,400638133393\nB,590123412345\n";
@@ -159,6 +162,8 @@ TEST_F(TextSourcePrices, DISABLED_ReadInACSession)
             "1.005 -> 1.005 ∣ EUR 1.01" }));
     EXPECT_EQ(PrintEachRecord(QStringLiteral("two.csv"), kTwoDecimalsWithComma, kTwoDecimalsSchema),
         QStringList({ "1.07 -> 1.07 ∣ EUR 1.07", "2.14 -> 2.14 ∣ EUR 2.14", "3.21 -> 3.21 ∣ EUR 3.21" }));
+    EXPECT_EQ(PrintEachRecord(QStringLiteral("none.csv"), kNoNumbers),
+        QStringList({ "abc -> refused: 64209", " -> ", "2.5 -> 2.5 ∣ EUR 2.50" }));
     EXPECT_EQ(PrintEachRecord(QStringLiteral("codes.csv"), kCodes),
         QStringList({ "400638133393 -> 400638133393 ∣ EUR 400638133393.00", "0451 -> 0451 ∣ EUR 451.00" }));
     EXPECT_EQ(PrintEachRecord(QStringLiteral("eans.csv"), kEans),
@@ -184,6 +189,8 @@ TEST_F(TextSourcePrices, DISABLED_ReadInAGermanSession)
             "2.675 -> refused: 2675 or 2,675", "1.005 -> refused: 1005 or 1,005" }));
     EXPECT_EQ(PrintEachRecord(QStringLiteral("two.csv"), kTwoDecimalsWithComma, kTwoDecimalsSchema),
         QStringList({ "1,07 -> 1,07 ∣ EUR 1,07", "2,14 -> 2,14 ∣ EUR 2,14", "3,21 -> 3,21 ∣ EUR 3,21" }));
+    EXPECT_EQ(PrintEachRecord(QStringLiteral("none.csv"), kNoNumbers),
+        QStringList({ "abc -> refused: 64209", " -> ", "2.5 -> 2.5 ∣ EUR 2,50" }));
     EXPECT_EQ(PrintEachRecord(QStringLiteral("codes.csv"), kCodes),
         QStringList({ "400638133393 -> 400638133393 ∣ EUR 400638133393,00", "0451 -> 0451 ∣ EUR 451,00" }));
     EXPECT_EQ(PrintEachRecord(QStringLiteral("eans.csv"), kEans),
