@@ -148,8 +148,51 @@ void CIncNumber::BeginPrint()
         m_limitValue = g_DatabaseLink.GetFieldText(m_limitSourceName);
 }
 
+namespace {
+// What the operator does about a value from a source of this kind.
+QString StartOrLimitCorrection(int sourceKind, const QString& sourceName)
+{
+    switch (sourceKind) {
+    case 1: return LoadResString(64233);
+    case 2: return FormatResString(64234, { sourceName });
+    case 11: return FormatResString(64235, { sourceName });
+    case 12: return FormatResString(64236, { sourceName });
+    default: return LoadResString(64232);
+    }
+}
+
+bool HoldsNumberSeparator(const QString& value)
+{
+    return value.contains(QLatin1Char('.')) || value.contains(QLatin1Char(','));
+}
+}
+
+bool CIncNumber::ValuesCountable() const
+{
+    // The properties refuse a separator in a decimal count; a label written
+    // before, a typed start, a field or a counter may still bring one, and
+    // the digits after it would wrap while it stands still.
+    if (m_charSet != kDecimal)
+        return true;
+    if (HoldsNumberSeparator(m_currentValue)) {
+        const QString text = FormatResString(
+            64230, { GetName(), m_currentValue, StartOrLimitCorrection(m_startSourceKind, m_startSourceName) });
+        ShowMessage({ 64230, text, MB_OK | MB_ICONERROR, 64230 });
+        return false;
+    }
+    if (m_limitMode != kNoLimit && HoldsNumberSeparator(m_limitValue)) {
+        const QString text = FormatResString(
+            64231, { GetName(), m_limitValue, StartOrLimitCorrection(m_limitSourceKind, m_limitSourceName) });
+        ShowMessage({ 64231, text, MB_OK | MB_ICONERROR, 64231 });
+        return false;
+    }
+    return true;
+}
+
 bool CIncNumber::PrepareLabel()
 {
+    if (!ValuesCountable())
+        return false;
     if (m_startSourceKind != 12)
         return true;
     if (m_currentValue.isEmpty()) {

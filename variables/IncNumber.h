@@ -82,6 +82,8 @@ public:
     QString m_currentValue;
 
 private:
+    // False, told, when a decimal count's value or limit holds a separator.
+    bool ValuesCountable() const;
     // Moves the counter in the store's file past the current value and the
     // values of the labels after it; false, reported, when that fails.
     bool ReserveCounterValues();

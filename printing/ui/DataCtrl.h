@@ -84,6 +84,9 @@ public:
     void CommitTyping() override;
 
     bool FocusFirst();
+    // Focus to the first keyed start or limit of a decimal count that holds
+    // a separator, which the print refuses; false when there is none.
+    bool FocusRefusedCount();
     void ResetElementLines();
     // The key field's value of the lines for a record lookup: true and the
     // text unchanged when no line is bound to the key field.

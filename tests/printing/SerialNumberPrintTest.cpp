@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 
+#include "printing/PrintRun.h"
 #include "tests/printing/PrintJobFixture.h"
 #include "variables/DataTree.h"
 #include "variables/IncNumber.h"
@@ -141,6 +142,68 @@ TEST_F(SerialNumberPrintTest, ThreeLabelsFromACounterOf41)
     ASSERT_TRUE(file.Load());
     EXPECT_EQ(file.Lookup(QStringLiteral("Pallet"))->value, QStringLiteral("44"));
     EXPECT_TRUE(messages.Empty());
+}
+
+// A label written before the counter's page refused separators holds its
+// start in the file as typed then: it opens, and its print is refused before
+// any label goes, with a message that says where the start is corrected; a
+// start of digits alone counts on.
+TEST_F(SerialNumberPrintTest, AStartWithASeparatorFromALabelFileIsRefused)
+{
+    const QString label = m_dir.filePath(QStringLiteral("serials.labz"));
+    const QString output = m_dir.filePath(QStringLiteral("serials.prn"));
+    CPrinterBase::SetOutputFileDialog([&](QString& path) {
+        path = output;
+        return true;
+    });
+    for (const char* start : { "1.999", "1.000", "1,999", "1999" }) {
+        SCOPED_TRACE(start);
+        const bool refused = QByteArray(start).contains('.') || QByteArray(start).contains(',');
+        m_doc.OnNewDocument();
+        g_VariableList.DeleteAll();
+        CIncNumber* n = AddNumberAndText();
+        n->m_startValue = QLatin1String(start);
+        ASSERT_TRUE(m_doc.DoSave(label));
+        m_doc.OnNewDocument();
+        {
+            MessageRecorder opening;
+            ASSERT_TRUE(m_doc.OnOpenDocument(label));
+            EXPECT_TRUE(opening.Empty());
+        }
+        auto* read = static_cast<CIncNumber*>(g_VariableList.FindVariable(kTypeIncNumber, QStringLiteral("N")));
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->m_startValue, QLatin1String(start)) << "the file holds the start as written";
+
+        QFile::remove(output);
+        CPrintRun::Host host;
+        host.m_fileOutput = true;
+        host.m_batchText = QStringLiteral("3");
+        MessageRecorder messages;
+        bool printed = false;
+        {
+            CPrintRun run(&m_doc, &host);
+            run.EnterPrintMode();
+            EXPECT_TRUE(run.AskOutputFile());
+            printed = run.PrintRun();
+            run.LeavePrintMode();
+        }
+        if (!refused) {
+            EXPECT_TRUE(printed);
+            EXPECT_TRUE(messages.Empty());
+            EXPECT_EQ(FieldNumbers(ReadFileBytes(output)).join(QLatin1Char(' ')), QStringLiteral("1999 2000 2001"));
+            continue;
+        }
+        EXPECT_FALSE(printed);
+        EXPECT_FALSE(QFile::exists(output)) << ReadFileBytes(output).constData();
+        ASSERT_EQ(messages.Ids(), std::vector<int> { 64230 });
+        EXPECT_EQ(messages.Messages()[0].text,
+            QStringLiteral("The label was not printed: the incrementing number N counts decimal digits, and its start "
+                           "value \"%1\" holds a separator. Past a separator it would count backwards and print its "
+                           "numbers again (\"1.999\" goes on to \"1.000\").\nCorrect it in the properties of the "
+                           "incrementing number.")
+                .arg(QLatin1String(start)));
+    }
+    CPrinterBase::SetOutputFileDialog(nullptr);
 }
 
 // A program printing serial numbers is killed at different moments; the

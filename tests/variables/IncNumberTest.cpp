@@ -332,6 +332,61 @@ TEST_F(IncNumberTest, ACounterTheStoreDoesNotHoldRefusesTheFirstLabel)
     EXPECT_FALSE(QFile::exists(CSerialNumStore::GetFilePath()));
 }
 
+// A decimal count whose start or limit holds a separator would stand still at
+// it while the digits after it wrap ("1.999" goes on to "1.000"): wherever
+// the value comes from, the label is refused with a message that says where
+// to correct it; other character sets, letters in a decimal count and plain
+// digits go.
+TEST_F(IncNumberTest, ADecimalCountWithASeparatorIsRefusedWhereverItComesFrom)
+{
+    auto* n = static_cast<CIncNumber*>(g_VariableList.CreateVariable(kTypeIncNumber, QStringLiteral("Serial")));
+    ASSERT_TRUE(g_SerialNumStore.SetValue(QStringLiteral("Lot"), QStringLiteral("2.000")));
+    const struct {
+        int charSet;
+        int kind;
+        const char* value;
+        int limitMode;
+        const char* limit;
+        int message; // 0: the label goes
+        const char* says;
+    } cases[] = {
+        { CIncNumber::kDecimal, 0, "1.999", 0, "999", 64230, "Correct it in the properties of the incrementing number." },
+        { CIncNumber::kDecimal, 1, "1,000", 0, "999", 64230, "Type it with digits only, and print again." },
+        { CIncNumber::kDecimal, 11, "1,5", 0, "999", 64230, "Correct the value of the element Weight." },
+        { CIncNumber::kDecimal, 12, nullptr, 0, "999", 64230, "Correct the serial-number counter Lot." },
+        { CIncNumber::kDecimal, 0, "1", 1, "1.000", 64231, "Correct it in the properties of the incrementing number." },
+        { CIncNumber::kDecimal, 0, "1999", 1, "9999", 0, nullptr },
+        { CIncNumber::kDecimal, 0, "A9", 0, "999", 0, nullptr },
+        { CIncNumber::kDecimal, 0, "1", 0, "1.000", 0, nullptr }, // no limit, none read
+        { CIncNumber::kLettersAndDigits, 0, "1.999", 0, "999", 0, nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "the counter's");
+        n->m_charSet = c.charSet;
+        n->m_startSourceKind = c.kind;
+        n->m_startSourceName = c.kind == 1 ? QStringLiteral("start") : c.kind == 11 ? QStringLiteral("Weight")
+            : c.kind == 12 ? QStringLiteral("Lot") : QString();
+        n->m_startValue = c.kind == 0 ? QLatin1String(c.value) : QStringLiteral("1");
+        n->m_limitMode = c.limitMode;
+        n->m_limitValue = QLatin1String(c.limit);
+        n->BeginPrint();
+        if (c.kind == 1 || c.kind == 11)
+            n->SetInputValue(QLatin1String(c.value), c.kind, n->m_startSourceName, 1);
+        MessageRecorder messages;
+        EXPECT_EQ(n->PrepareLabel(), c.message == 0);
+        if (c.message == 0) {
+            EXPECT_TRUE(messages.Empty());
+            continue;
+        }
+        ASSERT_EQ(messages.Ids(), std::vector<int> { c.message });
+        const QString text = messages.Messages()[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The label was not printed: the incrementing number Serial")))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QLatin1String(c.says))) << text.toStdString();
+    }
+    g_SerialNumStore.RemoveAll();
+}
+
 TEST_F(IncNumberTest, SheetsGoThroughTheInstalledHook)
 {
     auto* n = static_cast<CIncNumber*>(g_VariableList.CreateVariable(kTypeIncNumber, QStringLiteral("N")));

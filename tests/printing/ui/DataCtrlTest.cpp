@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -338,6 +339,56 @@ TEST_F(DataCtrlTest, OptionListAndStartBeforeTheTextAndTheListFeedsTheLabel)
     const std::vector<QByteArray> received = Received(1);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_TRUE(received[0].contains("L-900")) << received[0].toStdString();
+}
+
+// A start keyed in with a separator, which a decimal count would count over
+// backwards, is refused when the label is printed: nothing goes out, the
+// message says to type digits only, and the focus is on the start with its
+// text selected, ahead of the lines before it; digits alone then print.
+TEST_F(DataCtrlTest, AKeyedStartWithASeparatorIsRefusedAtItsField)
+{
+    CText* name = AddText(100, kSourceKeyboard, QStringLiteral("Name"));
+    name->m_entryOrder = 1;
+    auto* number = static_cast<CIncNumber*>(g_VariableList.CreateVariable(kTypeIncNumber, QStringLiteral("N")));
+    number->m_startSourceKind = 1;
+    number->m_startSourceName = QStringLiteral("start");
+    number->m_startPrompt = QStringLiteral("Start at");
+    number->SetEntryOrder(2);
+    AddText(300, kSourceIncNumber, QStringLiteral("Counter"), QStringLiteral("N"));
+    CDataCtrl* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    m_view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view));
+    m_view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_view));
+    ASSERT_EQ(panel->GetLineCount(), 2);
+    ASSERT_EQ(panel->GetLine(1)->m_variable, number);
+    auto* start = panel->findChild<QLineEdit*>(QStringLiteral("2001"));
+    ASSERT_NE(start, nullptr);
+    for (const char* typed : { "1.999", "1,000" }) {
+        SCOPED_TRACE(typed);
+        start->setFocus();
+        start->selectAll();
+        QTest::keyClicks(start, QLatin1String(typed));
+        MessageRecorder messages;
+        Print("1");
+        ASSERT_EQ(messages.Ids(), std::vector<int> { 64230 });
+        EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("\"%1\"").arg(QLatin1String(typed))));
+        EXPECT_TRUE(messages.Messages()[0].text.endsWith(QStringLiteral("Type it with digits only, and print again.")))
+            << messages.Messages()[0].text.toStdString();
+        EXPECT_TRUE(start->hasFocus()) << "focus on " << (QApplication::focusWidget()
+                ? QApplication::focusWidget()->objectName().toStdString() : std::string("nothing"));
+        EXPECT_EQ(start->selectedText(), QLatin1String(typed));
+    }
+    // Typed over, the start prints: the first job is this one, so the refused
+    // ones sent nothing.
+    MessageRecorder messages;
+    QTest::keyClicks(start, QStringLiteral("1999"));
+    Print("1");
+    EXPECT_TRUE(messages.Empty());
+    const std::vector<QByteArray> received = Received(1);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_TRUE(received[0].contains("^FD1999^FS")) << received[0].constData();
 }
 
 TEST_F(DataCtrlTest, ThreeKeystrokesSetTheGraphThriceAndRefreshOnce)
