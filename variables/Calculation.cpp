@@ -1,7 +1,9 @@
 #include "variables/Calculation.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "model/ElementList.h"
 #include "model/Helpers.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
@@ -96,7 +98,7 @@ bool CCalculation::EditProperties(QWidget* parent)
         return false;
     *this = copy;
     g_DataTree.UpdateVariable(this, GetName());
-    Recalculate();
+    TakeElementValues();
     return true;
 }
 
@@ -129,6 +131,33 @@ void CCalculation::SetInputValue(const QString& value, int sourceKind, const QSt
         m_value2 = value;
     Recalculate();
 }
+
+void CCalculation::TakeElementValues()
+{
+    // The elements' values as they are now: out of print mode, what the
+    // design shows. A value typed or read at print is no part of the label,
+    // which stores an element operand's last value.
+    const int kinds[2] = { m_kind1, m_kind2 };
+    const QString* sources[2] = { &m_source1, &m_source2 };
+    QString* values[2] = { &m_value1, &m_value2 };
+    std::optional<Failure> failure;
+    for (int k = 0; k < 2; ++k) {
+        if (kinds[k] != kOperandElement)
+            continue;
+        CElement* element = g_ElementList.FindByName(*sources[k]);
+        if (!element)
+            continue;
+        *values[k] = element->GetValue();
+        if (!failure && !std::all_of(values[k]->begin(), values[k]->end(), IsNumberCharacter))
+            failure = Failure { *values[k], *sources[k], false, {} };
+    }
+    if (failure)
+        Fail(*failure);
+    else
+        Recalculate();
+}
+
+void CCalculation::EndPrint() { TakeElementValues(); }
 
 void CCalculation::Recalculate()
 {

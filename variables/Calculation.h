@@ -33,6 +33,13 @@ public:
     // A result that is an error stops the label with a message that names
     // the value the calculation could not read: no label prints "Err!".
     bool PrepareLabel() override;
+    // Out of print mode the element operands take the elements' values again
+    // (TakeElementValues).
+    void EndPrint() override;
+    // The element operands take the values their elements have now, and the
+    // result follows them: new settings and the end of printing leave no
+    // value of the print behind.
+    void TakeElementValues();
 
     // The calculation dialog, which the widget library installs; true on OK,
     // having written the settings into the calculation. Without it the

@@ -406,6 +406,51 @@ TEST_F(SampleLabelsTest, ALabelSavedInOneLocalePrintsTheSamePricesInAnother)
     }
 }
 
+// A weight typed into the print pane is no part of the design, printed or
+// not: after the pane, the calculation dialog's OK computes from the weight
+// the label holds, and the saved label carries neither the typed weight nor
+// a price made from it, on its canvas as in its bytes.
+TEST_F(SampleLabelsTest, AValueTypedAtPrintNeverReachesTheSavedLabel)
+{
+    const QString saved = m_dir.filePath(QStringLiteral("Weighed.labz"));
+    for (const bool print : { false, true }) {
+        SCOPED_TRACE(print ? "printed" : "typed only");
+        ASSERT_TRUE(m_doc.OnOpenDocument(Sample(QStringLiteral("Product label EAN-13.labz"))));
+        auto* total = dynamic_cast<CText*>(g_ElementList.FindByName(QStringLiteral("Total")));
+        auto* price
+            = static_cast<CCalculation*>(g_VariableList.FindVariable(kTypeCalculation, QStringLiteral("Price")));
+        ASSERT_TRUE(total && price);
+        if (print) {
+            QString shown;
+            EXPECT_TRUE(PrintWeighed("1.250", &shown).contains("^FDEUR 16.13^FS"));
+            EXPECT_EQ(shown, QStringLiteral("EUR 16.13"));
+        } else {
+            CPrintRun::Host host;
+            CPrintRun run(&m_doc, &host);
+            run.EnterPrintMode();
+            g_DataTree.SetInputValue(g_ElementList.FindByName(QStringLiteral("Weight")), QStringLiteral("1.250"),
+                kSourceKeyboard, QString(), 1);
+            EXPECT_EQ(total->m_text, QStringLiteral("EUR 16.13"));
+            run.LeavePrintMode();
+        }
+        ASSERT_TRUE(m_doc.DoSave(saved));
+        QByteArray bytes = ReadFileBytes(saved);
+        EXPECT_FALSE(bytes.contains("1.250")) << "the typed weight";
+        EXPECT_FALSE(bytes.contains("16.13")) << "its price";
+
+        // OK in the calculation's dialog, nothing changed in it.
+        CCalculation::SetDialog([](QWidget*, CCalculation&) { return true; });
+        EXPECT_TRUE(price->EditProperties(nullptr));
+        CCalculation::SetDialog(nullptr);
+        EXPECT_EQ(total->m_text, QStringLiteral("EUR 5.81"));
+        ASSERT_TRUE(m_doc.DoSave(saved));
+        bytes = ReadFileBytes(saved);
+        EXPECT_FALSE(bytes.contains("1.250")) << "the typed weight";
+        EXPECT_FALSE(bytes.contains("16.13")) << "its price";
+        EXPECT_TRUE(bytes.contains("EUR 5.81"));
+    }
+}
+
 // The same label end to end in a session whose locale comes from LANG, as the
 // program meets it: the test runs itself again with LANG=de_DE.UTF-8.
 TEST_F(SampleLabelsTest, ProductPriceInAGermanSession)

@@ -293,10 +293,14 @@ TEST_F(CalculationTest, WizardAndPropertiesEditACopyAndRelinkOnOK)
     EXPECT_EQ(seen.m_operator, '*') << "the wizard starts from the defaults";
 
     ok = true;
+    qty->SetText(nullptr, QStringLiteral("1"));
+    calc->m_value1 = QStringLiteral("5"); // the last value a print gave the operand
     EXPECT_TRUE(calc->EditProperties(nullptr));
     EXPECT_EQ(seen.m_operator, '-') << "the properties start from the variable";
     EXPECT_EQ(calc->m_operator, '+');
-    EXPECT_EQ(calc->GetValue(), QStringLiteral("2")) << "the new settings compute from the values held: 1 + 1";
+    EXPECT_EQ(calc->GetValue(), QStringLiteral("2"))
+        << "the new settings compute from what the element shows and the fixed number: 1 + 1";
+    EXPECT_EQ(calc->m_value1, QStringLiteral("1")) << "no value of a print is kept";
     CDataNode* node = g_DataTree.FindVariableNode(calc);
     ASSERT_EQ(node->GetSources().size(), 1u);
     EXPECT_EQ(node->GetSources()[0], g_DataTree.FindElementNode(qty));

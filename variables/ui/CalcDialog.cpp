@@ -133,6 +133,20 @@ void CCalcDialog::accept()
         DataExchange::FailTwoReadings(o.value, typed.readings);
         return;
     }
+    // So is an element whose value (its design text) reads two ways: the
+    // calculation would compute with neither, and the print refuse it.
+    for (const Operand& o : m_operands) {
+        CElement* element = o.element->isChecked() ? g_ElementList.FindByName(o.combo->currentText()) : nullptr;
+        if (!element)
+            continue;
+        const QString value = element->GetValue();
+        const CLocaleNumber::Leading read = CLocaleNumber::ReadLeading(value);
+        if (read.readings.size() != 2)
+            continue;
+        DataExchange::ShowTwoReadings(value, read.readings);
+        o.combo->setFocus();
+        return;
+    }
     m_decimals->interpretText();
     m_calculation.m_decimals = m_decimals->value();
     m_calculation.m_operator = '*';
