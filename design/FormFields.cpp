@@ -105,6 +105,16 @@ bool CFormFields::ReadEntry()
     if (!FromControls())
         return false;
     Apply();
+    // A number taken in another form shows in the operator's, as the form
+    // shows it when it opens: "1.250,5" or "1250.5" typed in a German
+    // session shows "1250,5"; "70" stays as typed.
+    for (const NumberField& f : m_numbers) {
+        if (f.edit->text().trimmed().isEmpty() || !f.edit->text().contains(CLocaleNumber::GroupSeparator()))
+            continue;
+        const QString shown = CLocaleNumber::FormatFixed(*f.member, f.decimals);
+        if (f.edit->text() != shown)
+            f.edit->setText(shown);
+    }
     return true;
 }
 

@@ -25,7 +25,7 @@ class QWidget;
 //   keystrokes on the way apply nothing and draw no message;
 // - numbers show and are typed with the decimal separator of the operator's
 //   locale (one typed with the other separator counts where it reads only
-//   one way);
+//   one way, and once read shows in the operator's form);
 // - a field whose text begins with a decimal separator gets a "0" in front
 //   while typing, so ".5" becomes "0.5";
 // - a field left empty applies nothing and shows nothing;

@@ -99,6 +99,17 @@ bool ReadAsNumber(const CText& text)
     return node && FeedsNumber(*node, seen);
 }
 
+// A text that holds a number, which it stores in the fixed form, shows it in
+// the operator's form, as the canvas does and as it reads back from the
+// file: "1.25" in a German session shows "1,25", "1.250,5" shows "1250,5".
+// Any other text as it is.
+QString NumberInLocaleForm(const CText& text, const QString& value)
+{
+    if (!text.HoldsNumber() || !value.contains(CLocaleNumber::GroupSeparator()))
+        return value;
+    return CLocaleNumber::StoredToLocaleForm(CLocaleNumber::ToStoredForm(value));
+}
+
 // The readings of a number at the start of a text that reads two ways
 // ("1.250": 1250 or 1.25); none otherwise.
 QStringList TwoReadings(const QString& text)
@@ -281,6 +292,10 @@ void CTextTab1::UpdateContents()
 void CTextTab1::Refresh()
 {
     m_panel->UpdateState();
+    // The formatting page may have made the text a number, which shows in
+    // the operator's form.
+    if (m_text && !m_textEntryOpen && NormalizeLineBreaks(m_textEdit->toPlainText()) != m_text->m_designText)
+        UpdateContents();
 }
 
 void CTextTab1::ApplyName(const QString& text)
@@ -440,8 +455,17 @@ bool CTextTab1::EndTextEntry()
     const QString typed = NormalizeLineBreaks(m_textEdit->toPlainText());
     const QStringList readings = TwoReadings(typed);
     if (readings.isEmpty() || !ReadAsNumber(*m_text)) {
-        if (m_text->m_designText != typed)
-            ApplyText(typed);
+        // A number the text keeps in the fixed form shows in the operator's
+        // form, as it does once the label is opened again ("1.25" typed in a
+        // German session shows "1,25", as on the canvas).
+        const QString taken = readings.isEmpty() ? NumberInLocaleForm(*m_text, typed) : typed;
+        if (taken != typed) {
+            m_settingText = true;
+            m_textEdit->setPlainText(LfToCrLf(taken));
+            m_settingText = false;
+        }
+        if (m_text->m_designText != taken)
+            ApplyText(taken);
         return true;
     }
     m_text->m_designText = m_beforeTextEntry.text;
@@ -886,6 +910,7 @@ void CTextTab2::OnFilter(int index)
         return;
     }
     m_text->m_charFilter = index;
+    m_text->m_designText = NumberInLocaleForm(*m_text, m_text->m_designText);
     m_text->ApplyProperties();
     Recompute();
     if (index == 4) {
@@ -1042,6 +1067,7 @@ void CTextTab2::OnFormat(int index)
         m_lineCount->setValue(1);
     }
     m_initialising = false;
+    t.m_designText = NumberInLocaleForm(t, t.m_designText);
     t.ApplyProperties();
     Recompute();
 }

@@ -20,11 +20,13 @@
 #include "model/ElementList.h"
 #include "model/SignData.h"
 #include "model/Text.h"
+#include "printing/PrintRun.h"
 #include "tests/common/TestSupport.h"
 #include "tests/design/DesignTestSupport.h"
 #include "variables/Calculation.h"
 #include "variables/DataTree.h"
 #include "variables/IncNumber.h"
+#include "variables/LocaleNumber.h"
 #include "variables/ScriptLocale.h"
 #include "variables/VariableList.h"
 #include "variables/ui/CalcDialog.h"
@@ -145,12 +147,22 @@ protected:
 
             const std::vector<int> refused = TypeText(weight, typed);
             EXPECT_EQ(refused, c.weight.message ? std::vector<int> { c.weight.message } : std::vector<int> {});
+            // What was taken shows in the session's form at once, as it does
+            // when the label is opened again.
+            if (!c.weight.message)
+                EXPECT_EQ(ShowForm(weight)->Page1()->m_textEdit->toPlainText(), QLatin1String(c.reopened));
 
             {
                 MessageRecorder messages;
-                EnterText(ShowForm(weight)->findChild<QLineEdit*>(QStringLiteral("1002")), typed);
+                QLineEdit* x = ShowForm(weight)->findChild<QLineEdit*>(QStringLiteral("1002"));
+                EnterText(x, typed);
                 EXPECT_EQ(messages.Ids(), c.message ? std::vector<int> { c.message } : std::vector<int> {});
                 EXPECT_EQ(weight->m_origin.x(), c.x);
+                // One in the other form shows in the session's.
+                if (!c.message)
+                    EXPECT_EQ(x->text(),
+                        typed.contains(CLocaleNumber::GroupSeparator()) ? CLocaleNumber::FormatFixed(c.x / 10.0, 1)
+                                                                        : typed);
             }
             m_frame->ShowElementView(nullptr);
 
@@ -282,4 +294,127 @@ TEST_F(NumberEntryTest, TheCanvasAndTheFileShowTheNewPrice)
     ASSERT_TRUE(m_document.DoSave(saved));
     ASSERT_TRUE(m_frame->OpenLabel(saved));
     EXPECT_EQ(Named("Total")->m_text, QStringLiteral("EUR 0.96"));
+}
+
+// A weight typed into the print pane and never printed is no part of the
+// design: after the pane, OK in the price's dialog computes from the weight
+// the label holds, and the canvas and the saved label (whose picture is drawn
+// from the canvas) carry that price, not the typed weight nor its price.
+TEST_F(NumberEntryTest, TheDialogsOKTakesNoValueTypedAtPrint)
+{
+    OpenSample();
+    CText* total = Named("Total");
+    CText* weight = Named("Weight");
+    ASSERT_TRUE(total && weight);
+    {
+        CPrintRun::Host host;
+        CPrintRun run(&m_document, &host);
+        run.EnterPrintMode();
+        g_DataTree.SetInputValue(weight, QStringLiteral("1.250"), kSourceKeyboard, QString(), 1);
+        EXPECT_EQ(total->m_text, QStringLiteral("EUR 16.13"));
+        run.LeavePrintMode();
+    }
+    CTextView* form = ShowForm(total);
+    WhenOpen([](QWidget* w) {
+        auto* dialog = qobject_cast<CCalcDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->accept();
+    });
+    form->Page1()->Panel()->m_editButton->click();
+    // 0.450 kg at 12.90 EUR/kg
+    EXPECT_EQ(total->m_text, QStringLiteral("EUR 5.81"));
+    EXPECT_EQ(total->m_designText, QStringLiteral("5.81"));
+
+    const QString saved = m_dir.filePath(QStringLiteral("Priced.labz"));
+    ASSERT_TRUE(m_document.DoSave(saved));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains(StoredText("1.250"))) << "the typed weight";
+    EXPECT_FALSE(bytes.contains("16.13")) << "its price";
+    EXPECT_TRUE(bytes.contains(StoredText("EUR 5.81")));
+    ASSERT_TRUE(m_frame->OpenLabel(saved));
+    EXPECT_EQ(Named("Total")->m_text, QStringLiteral("EUR 5.81"));
+}
+
+// An element operand whose text reads two ways is refused at the dialog's
+// OK, as a fixed number is: the dialog stays open and the calculation as it
+// was, rather than the print refusing it later.
+TEST_F(NumberEntryTest, TheDialogsOKRefusesAnElementThatReadsTwoWays)
+{
+    OpenSample();
+    // A text nothing reads as a number yet takes "1,250" as typed.
+    auto* note = static_cast<CText*>(g_ElementList.CreateElement(QStringLiteral("CText")));
+    note->SetName(QStringLiteral("Note"));
+    note->SetDataSource(kSourceKeyboard, QString());
+    g_DataTree.AddElement(note, true);
+    EXPECT_TRUE(TypeText(note, QStringLiteral("1,250")).empty());
+    auto* price = static_cast<CCalculation*>(g_VariableList.FindVariable(kTypeCalculation, QStringLiteral("Price")));
+    ASSERT_NE(price, nullptr);
+    const QString source = price->m_source1;
+
+    CTextView* form = ShowForm(Named("Total"));
+    MessageRecorder messages;
+    bool stayedOpen = false;
+    WhenOpen([&](QWidget* w) {
+        auto* dialog = qobject_cast<CCalcDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->m_operands[0].element->click();
+        dialog->m_operands[0].combo->setCurrentText(QStringLiteral("Note"));
+        dialog->accept();
+        stayedOpen = dialog->isVisible() && dialog->result() != QDialog::Accepted;
+        dialog->reject();
+    });
+    form->Page1()->Panel()->m_editButton->click();
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(messages.Ids(), std::vector<int> { kTwoReadings });
+    EXPECT_EQ(messages.Messages()[0].text,
+        QStringLiteral("The number \"1,250\" can be read as 1250 or as 1.25.\nPlease enter 1250 or 1.25, whichever is meant."));
+    EXPECT_EQ(price->m_source1, source);
+}
+
+// A text taken as typed, in the other form, that the formatting page then
+// makes a number shows it in the session's form on its text page as on the
+// canvas, and the label stores it in the fixed form.
+TEST_F(NumberEntryTest, ATextThatBecomesANumberShowsItInTheSessionsForm)
+{
+    const struct {
+        QLocale locale;
+        const char* typed;
+        const char* shown;
+        const char* stored;
+    } cases[] = {
+        { QLocale::c(), "1,07", "1.07", "1.07" },
+        { QLocale(QLocale::German, QLocale::Germany), "1.25", "1,25", "1.25" },
+        { QLocale(QLocale::German, QLocale::Germany), "1.250,5", "1250,5", "1250.5" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CScriptLocale::Set(c.locale);
+        OpenSample();
+        auto* note = static_cast<CText*>(g_ElementList.CreateElement(QStringLiteral("CText")));
+        note->SetName(QStringLiteral("Note"));
+        note->SetDataSource(kSourceKeyboard, QString());
+        g_DataTree.AddElement(note, true);
+        EXPECT_TRUE(TypeText(note, QLatin1String(c.typed)).empty());
+        EXPECT_EQ(note->m_designText, QLatin1String(c.typed)) << "no number yet: the text as typed";
+
+        CTextView* form = ShowForm(note);
+        form->Tab()->setCurrentIndex(1);
+        MessageRecorder messages;
+        ChooseEntry(form->findChild<QComboBox*>(QStringLiteral("1162")), 4);
+        EXPECT_TRUE(messages.Empty());
+        EXPECT_EQ(note->m_designText, QLatin1String(c.shown));
+        EXPECT_EQ(note->m_text, QLatin1String(c.shown).isEmpty() ? QString() : CLocaleNumber::Format(
+            CLocaleNumber::ReadStored(QLatin1String(c.stored)).value, 2));
+        form->Tab()->setCurrentIndex(0);
+        EXPECT_EQ(form->Page1()->m_textEdit->toPlainText(), QLatin1String(c.shown));
+
+        const QString saved = m_dir.filePath(QStringLiteral("Noted.labz"));
+        ASSERT_TRUE(m_document.DoSave(saved));
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains(StoredText(c.stored)));
+    }
+    CScriptLocale::Reset();
 }
