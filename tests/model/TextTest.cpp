@@ -187,6 +187,13 @@ TEST_F(TextTest, ValuesOfANumberFormat)
     EXPECT_EQ(t.m_text, QStringLiteral("EUR 12.50"));
     EXPECT_EQ(t.GetValue(), QStringLiteral("<12.5"));
     EXPECT_EQ(t.GetBareValue(), QStringLiteral("12.5"));
+    // The format writes the number alone: prefix and suffix stay out, as the
+    // manual says, with the plain number format as with a unit.
+    t.m_numberFormat = 4;
+    t.m_suffix = QStringLiteral(" pcs");
+    t.ApplyValue(QStringLiteral("7"));
+    EXPECT_EQ(t.m_text, QStringLiteral("7.00"));
+    t.m_suffix.clear();
 
     t.m_numberFormat = 0;
     t.ApplyValue(QStringLiteral("a\r\nb"));
