@@ -115,65 +115,6 @@ private:
 };
 } // namespace
 
-QString ReaderPictureCoder(const QByteArray& head, const QString& suffix)
-{
-    if (StartsWith(head, "8BPS", 4))
-        return QStringLiteral("PSD");
-    if (StartsWith(head, "%!PS", 4))
-        return QStringLiteral("EPS");
-    if (StartsWith(head, "\xC5\xD0\xD3\xC6", 4))
-        return QStringLiteral("EPT");
-    if (StartsWith(head, "PCD_IPI", 7, 2048))
-        return QStringLiteral("PCD");
-    if (StartsWith(head, "\x59\xA6\x6A\x95", 4))
-        return QStringLiteral("SUN");
-    if (StartsWith(head, "\xB1\x68\xDE\x3A", 4))
-        return QStringLiteral("DCX");
-    if (StartsWith(head,
-            "\xFF"
-            "WPC",
-            4))
-        return QStringLiteral("WPG");
-    if (StartsWith(head, "\xD7\xCD\xC6\x9A", 4))
-        return QStringLiteral("WMF");
-    // An enhanced metafile's first record is its header (type 1), which holds
-    // the format's signature.
-    if (head.size() >= 88 && Le32(head, 0) == 1 && StartsWith(head, " EMF", 4, 40))
-        return QStringLiteral("EMF");
-    if (StartsWith(head, "RIFF", 4) && StartsWith(head, "AVI ", 4, 8))
-        return QStringLiteral("AVI");
-    // Qt's readers of TIFF and WebP, whose codecs and containers no walk of
-    // ours bounds in advance, read here too.
-    if (StartsWith(head, "II*\0", 4) || StartsWith(head, "MM\0*", 4) || StartsWith(head, "II+\0", 4)
-        || StartsWith(head, "MM\0+", 4))
-        return QStringLiteral("TIFF");
-    if (StartsWith(head, "RIFF", 4) && StartsWith(head, "WEBP", 4, 8))
-        return QStringLiteral("WEBP");
-    if (StartsWith(head, "DanM", 4) || StartsWith(head, "LinS", 4))
-        return QStringLiteral("MSP");
-    // A compound document is a FlashPix picture only by its name: the same
-    // container holds office documents.
-    if (StartsWith(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)
-        && suffix.compare(QLatin1String("fpx"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("FPX");
-    // A metafile without the placeable header: its own, on the disk or in memory.
-    if (head.size() >= 18 && (Le16(head, 0) == 1 || Le16(head, 0) == 2) && Le16(head, 2) == 9
-        && (Le16(head, 4) == 0x0100 || Le16(head, 4) == 0x0300))
-        return QStringLiteral("WMF");
-    // ZSoft's mark, a known version, run-length coding or none, and a pixel depth.
-    if (head.size() >= 128 && head[0] == 0x0A && QByteArray("\0\2\3\4\5", 5).contains(head[1])
-        && (head[2] == 0 || head[2] == 1) && QByteArray("\1\2\4\x8", 4).contains(head[3]))
-        return QStringLiteral("PCX");
-    const QString s = suffix.toLower();
-    if (s == QLatin1String("pct") || s == QLatin1String("pict"))
-        return QStringLiteral("PICT");
-    if (s == QLatin1String("pcd"))
-        return QStringLiteral("PCD");
-    if (s == QLatin1String("tga"))
-        return QStringLiteral("TGA");
-    return QString();
-}
-
 QByteArray InProcessPictureFormat(const QByteArray& head)
 {
     if (StartsWith(head, "\x89PNG\r\n\x1a\n", 8))

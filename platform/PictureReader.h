@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+#include "platform/PictureCoder.h"
+
 // The older picture formats that the choosers offer and Qt's readers do not
 // read (Photoshop, Encapsulated PostScript, Photo CD, PICT, SUN Raster, PCX and
 // DCX, Windows metafiles, WordPerfect Graphics; enhanced metafiles, AVI's first
@@ -11,13 +13,6 @@
 // own readers, are decoded in the reader program (quorvane-tables), so that a
 // damaged file that crashes, hangs or floods a decoder only ends that process;
 // the picture comes back as checked pixels.
-
-// The reader program's coder of a file that starts with head (its first
-// kPictureHeadSize bytes): by the format's own mark, or, for formats without
-// one (PICT, Photo CD's older files, Targa), by the file's extension ("TIFF"
-// and "WEBP" for Qt's readers there). Empty: not one of these formats.
-inline constexpr int kPictureHeadSize = 2056;
-QString ReaderPictureCoder(const QByteArray& head, const QString& suffix);
 
 // The format of Qt's (its name) that reads a file starting with head in the
 // program itself: PNG, JPEG, BMP, GIF, ICO and CUR, by the format's own mark
