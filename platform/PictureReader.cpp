@@ -2,11 +2,15 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
+#include <QList>
 #include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include <sys/resource.h>
 
@@ -54,6 +58,36 @@ qint64 ChildrenProcessorMs()
         return 0;
     return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
+// The reasons of the reader's last refusals, by the file's key
+// (CPictureWork::FileKey); the oldest go first.
+constexpr qsizetype kKeptReasons = 64;
+struct RefusalReasons {
+    std::mutex mutex;
+    QHash<QString, QString> byFile;
+    QList<QString> order;
+};
+RefusalReasons& ReaderRefusals()
+{
+    static RefusalReasons reasons;
+    return reasons;
+}
+
+void KeepRefusalReason(const QString& key, const QString& reason)
+{
+    if (key.isEmpty())
+        return;
+    RefusalReasons& reasons = ReaderRefusals();
+    const std::lock_guard lock(reasons.mutex);
+    reasons.byFile.remove(key);
+    reasons.order.removeOne(key);
+    if (reason.isEmpty())
+        return;
+    reasons.byFile.insert(key, reason);
+    reasons.order.append(key);
+    while (reasons.order.size() > kKeptReasons)
+        reasons.byFile.remove(reasons.order.takeFirst());
 }
 
 // The rows of a picture as the stream holds them, taken without a copy: the
@@ -115,6 +149,54 @@ private:
 };
 } // namespace
 
+QString ReaderReasonOf(const QString& error)
+{
+    static const QString mark = QStringLiteral("' cannot be read: ");
+    // The name before it is the file's, which may hold the words too.
+    const qsizetype at = error.lastIndexOf(mark);
+    if (at < 0)
+        return QString();
+    QList<uint> plain;
+    bool space = false;
+    for (const uint c : error.mid(at + mark.size()).toUcs4()) {
+        if (QChar::isSpace(c)) {
+            space = !plain.isEmpty();
+            continue;
+        }
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+            continue;
+        default:
+            break;
+        }
+        if (std::exchange(space, false))
+            plain.append(' ');
+        plain.append(c);
+    }
+    // The sentence's full stop is the message's to give.
+    if (!plain.isEmpty() && plain.last() == '.')
+        plain.removeLast();
+    while (!plain.isEmpty() && plain.last() == ' ')
+        plain.removeLast();
+    if (plain.size() > kReaderReasonLength) {
+        plain.resize(kReaderReasonLength - 1);
+        plain.append(0x2026);
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(plain.constData()), plain.size());
+}
+
+QString ReaderRefusalReason(const QString& localPath)
+{
+    const QString key = CPictureWork::FileKey(localPath);
+    RefusalReasons& reasons = ReaderRefusals();
+    const std::lock_guard lock(reasons.mutex);
+    return key.isEmpty() ? QString() : reasons.byFile.value(key);
+}
+
 QByteArray InProcessPictureFormat(const QByteArray& head)
 {
     if (StartsWith(head, "\x89PNG\r\n\x1a\n", 8))
@@ -143,6 +225,9 @@ int ReadPictureThroughReader(const QString& localPath, const QString& coder, QIm
     // output, and the library's own memory bound. Within a work, no more
     // time than is left of its allowance.
     CPictureWork* work = CPictureWork::Current();
+    // A reason given before is no reason for this read's end.
+    const QString key = CPictureWork::FileKey(localPath);
+    KeepRefusalReason(key, QString());
     const ReadTimeBounds time(work, PictureReadClockMs(), PictureReadProcessorMs());
     const qint64 size = QFileInfo(localPath).size();
     const std::shared_ptr<CPictureWork::Shared> shared = work ? work->SharedState() : nullptr;
@@ -187,8 +272,11 @@ int ReadPictureThroughReader(const QString& localPath, const QString& coder, QIm
     // holds beyond its bytes goes.
     output.squeeze();
     CPictureTaker taker(output);
-    if (!HandTableStream(output, taker, readError, error) || taker.m_image.isNull())
+    if (!HandTableStream(output, taker, readError, error) || taker.m_image.isNull()) {
+        // The reader's reason for its refusal, for the operator's message.
+        KeepRefusalReason(key, ReaderReasonOf(error.description));
         return error.description == PictureTooLargeError() ? CBitmap::kLoadTooLarge : CBitmap::kLoadBadFormat;
+    }
     image = taker.m_image;
     return CBitmap::kLoadOk;
 }

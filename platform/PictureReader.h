@@ -28,6 +28,19 @@ QByteArray InProcessPictureFormat(const QByteArray& head);
 // it, and a Cancel cancels the work.
 int ReadPictureThroughReader(const QString& localPath, const QString& coder, QImage& image);
 
+// Why the reader program refused the file in its last read of it, as it said
+// it: the part of its error after "cannot be read: ", made plain text of one
+// line (no control, formatting or private characters, white space as one
+// space) of at most kReaderReasonLength characters. Empty when it gave none,
+// was never asked, or the file changed since (a reason is kept by the file's
+// name, size and time of change, for the last reads only). The reader runs
+// what a hostile file makes it run: its words are shown, never obeyed.
+inline constexpr int kReaderReasonLength = 200;
+QString ReaderRefusalReason(const QString& localPath);
+// The reason in a reader's error text, made safe as above; empty when it
+// holds none.
+QString ReaderReasonOf(const QString& error);
+
 // The time on the clock one picture's read may take, in milliseconds: a
 // minute, unless a test sets another figure (below 0: the program's own).
 qint64 PictureReadClockMs();
