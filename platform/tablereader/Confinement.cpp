@@ -273,25 +273,18 @@ bool NeedsCopy(int file)
     return ::fstat(file, &entry) == 0 && S_ISREG(entry.st_mode) && (entry.st_mode & S_IROTH) == 0;
 }
 
-// Why the reader may not take a copy of the open file (one that not every
-// user may read) for the format it is asked for; empty when it may. The file
-// is judged as it was opened, before a byte of it is copied: no larger than
-// its readers read (a picture within 256 MB, a sparse one too), and a picture
-// a picture of its coder by its own mark or header, whatever its name says:
-// a link named as a Targa, PICT or Photo CD picture sends no other file of
-// root's through.
-QString RefusedCopy(int file, const QString& name, const QString& format)
+// The error of a file that could not be judged or copied.
+QString UnreadFile(const QString& name)
 {
-    struct stat entry {
-    };
-    if (::fstat(file, &entry) != 0)
-        return PictureReadError(name);
-    const bool picture = format.startsWith(QLatin1String("picture:"));
-    const off_t bound = picture ? off_t(kMaxPictureFileBytes) : kMaxCopiedTableBytes;
-    if (entry.st_size > bound)
-        return QStringLiteral("The file '%1' cannot be read: only some users may read it, and it is larger than %2 MB.")
-            .arg(name, QString::number(qint64(bound) >> 20));
-    if (!picture)
+    return QStringLiteral("The file '%1' cannot be read.").arg(name);
+}
+
+// Why the open file is no picture of the format's coder by its own mark or
+// header, whatever its name says; empty when it is one, or the format is
+// none of a picture's.
+QString NotAPictureOfItsFormat(int file, const QString& name, const QString& format)
+{
+    if (!format.startsWith(QLatin1String("picture:")))
         return QString();
     QByteArray head(kPictureHeadSize, Qt::Uninitialized);
     ssize_t got = 0;
@@ -300,10 +293,32 @@ QString RefusedCopy(int file, const QString& name, const QString& format)
     while (got < 0 && errno == EINTR);
     head.resize(std::max<ssize_t>(got, 0));
     const QString coder = format.mid(8);
-    if (got < 0 || !IsPictureOfCoder(head, QFileInfo(name).suffix(), coder))
-        return PictureReadError(
-            name, QStringLiteral("only some users may read it, and it is no %1 picture by its own header").arg(coder));
-    return QString();
+    if (got >= 0 && IsPictureOfCoder(head, QFileInfo(name).suffix(), coder))
+        return QString();
+    return PictureReadError(
+        name, QStringLiteral("only some users may read it, and it is no %1 picture by its own header").arg(coder));
+}
+
+// Why the reader may not take a copy of the open file (one that not every
+// user may read) for the format it is asked for; empty when it may, with the
+// size it may copy. The file is judged as it was opened, before a byte of it
+// is copied: no larger than its readers read (a picture within 256 MB, a
+// sparse one too), and a picture a picture of its coder by its own mark or
+// header, whatever its name says: a link named as a Targa, PICT or Photo CD
+// picture sends no other file of root's through.
+QString RefusedCopy(int file, const QString& name, const QString& format, off_t& size)
+{
+    struct stat entry {
+    };
+    if (::fstat(file, &entry) != 0)
+        return UnreadFile(name);
+    const off_t bound
+        = format.startsWith(QLatin1String("picture:")) ? off_t(kMaxPictureFileBytes) : kMaxCopiedTableBytes;
+    if (entry.st_size > bound)
+        return QStringLiteral("The file '%1' cannot be read: only some users may read it, and it is larger than %2 MB.")
+            .arg(name, QString::number(qint64(bound) >> 20));
+    size = entry.st_size;
+    return NotAPictureOfItsFormat(file, name, format);
 }
 
 // The memory flags of an anonymous file that no program may be run from, where
@@ -312,21 +327,18 @@ QString RefusedCopy(int file, const QString& name, const QString& format)
 #define MFD_NOEXEC_SEAL 0x0008U
 #endif
 
-// A copy of what the open file holds in memory that only this process holds
-// (no folder names it, and it goes with the process however that ends), its
-// holes left as holes and its bytes sealed; -1 where none can be made.
-int CopyInMemory(int file)
+// A copy of the first size bytes of the open file in memory that only this
+// process holds (no folder names it, and it goes with the process however that
+// ends), its holes left as holes and its bytes sealed; -1 where none can be
+// made.
+int CopyInMemory(int file, off_t size)
 {
-    struct stat entry {
-    };
-    if (::fstat(file, &entry) != 0)
-        return -1;
     int copy = ::memfd_create("quorvane-file", MFD_CLOEXEC | MFD_ALLOW_SEALING | MFD_NOEXEC_SEAL);
     if (copy < 0 && errno == EINVAL)
         copy = ::memfd_create("quorvane-file", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (copy < 0)
         return -1;
-    if (!CopyHolding(file, copy, entry.st_size)
+    if (!CopyHolding(file, copy, size)
         || ::fcntl(copy, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
         ::close(copy);
         return -1;
@@ -444,8 +456,9 @@ ReaderConfinement ConfineReader(const QString& temporaryFolder, const QString& f
     const QByteArray folder = QFile::encodeName(temporaryFolder);
     int opened = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     const bool copy = root && opened >= 0 && NeedsCopy(opened);
+    off_t copied = 0;
     if (copy) {
-        confined.refused = RefusedCopy(opened, file, format);
+        confined.refused = RefusedCopy(opened, file, format, copied);
         if (!confined.refused.isEmpty()) {
             ::close(opened);
             opened = -1;
@@ -459,13 +472,18 @@ ReaderConfinement ConfineReader(const QString& temporaryFolder, const QString& f
     if (root)
         confined.withoutRoot = GiveUpRoot() && ::prctl(PR_SET_DUMPABLE, 0) == 0
             && (!OwnFolder(folder) || ::chdir(folder.constData()) == 0);
-    // The copy is taken as nobody, from the file root opened.
+    // The copy is taken as nobody, from the file root opened, no more of it
+    // than was judged; what it holds, which nothing changes any more, is
+    // judged again: the file may have changed meanwhile.
     if (copy && opened >= 0 && confined.withoutRoot) {
-        const int inMemory = CopyInMemory(opened);
+        const int inMemory = CopyInMemory(opened, copied);
         ::close(opened);
         opened = inMemory;
-        if (opened < 0)
-            confined.refused = PictureReadError(file);
+        confined.refused = opened < 0 ? UnreadFile(file) : NotAPictureOfItsFormat(opened, file, format);
+        if (!confined.refused.isEmpty() && opened >= 0) {
+            ::close(opened);
+            opened = -1;
+        }
     }
     if (opened >= 0 && confined.withoutRoot) {
         const QByteArray name = NameToReadBy(opened, folder, QFile::encodeName(QFileInfo(file).fileName()), root);
