@@ -125,6 +125,9 @@ int ShowMessageBox(const MessageRequest& request)
     box.setEnabled(true);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowTitle(LoadResString(57344));
+    // A message names files and holds what others wrote (a reader's reason, a
+    // value of a label): shown as it stands, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(request.text);
     switch (request.type & MB_ICONMASK) {
     case MB_ICONERROR:

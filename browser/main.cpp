@@ -24,6 +24,8 @@ void InstallMessageBoxes()
         }
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(LoadResString(57344));
+        // Names of files and what others wrote, shown as they stand.
+        box.setTextFormat(Qt::PlainText);
         box.setText(request.text);
         switch (request.type & MB_ICONMASK) {
         case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;

@@ -56,8 +56,9 @@ int DotsAt(qint64 tenths, int dpi)
 }
 
 // The messages of imaging results: the numbered string (0: a text of its
-// own) and its text for the names given.
-MessageRequest ImagingMessage(int result, const QString& names)
+// own) and its text for the names given. A file the reader program refused
+// gets the reason it gave (plain text, never a format) on a line of its own.
+MessageRequest ImagingMessage(int result, const QString& names, const QString& reason = QString())
 {
     const auto named = [&names](int id, const QStringList& more = {}) {
         return MessageRequest { id, FormatResString(id, QStringList { names } + more), MB_OK, id };
@@ -90,8 +91,12 @@ MessageRequest ImagingMessage(int result, const QString& names)
     case -12:
     case -9:
     case -7:
-    case -4:
-        return named(63004);
+    case -4: {
+        MessageRequest message = named(63004);
+        if (!reason.isEmpty())
+            message.text += QLatin1Char('\n') + FormatResString(63015, { reason });
+        return message;
+    }
     case -3:
     case -1:
         return { 63000, LoadResString(63000), MB_OK, 63000 };
@@ -399,21 +404,24 @@ void CImage::ReportImagingError(int result, const QString& name)
     }
     if (result == CBitmap::kLoadCancelled)
         return;
-    ShowMessage(ImagingMessage(result, name));
+    ShowMessage(ImagingMessage(result, name, ReaderRefusalReason(MapStoredPath(name))));
 }
 
 void CImage::ReportUnreadablePictures(const QList<CPictureWork::Unreadable>& files)
 {
     // The files of each kind of failure, in the order they failed; a kind is
-    // the message it gives.
+    // the message it gives, with the reader's reason where it gave one.
     QStringList kinds;
+    QStringList reasons;
     QList<QList<const CPictureWork::Unreadable*>> byKind;
     for (const CPictureWork::Unreadable& file : files) {
-        const QString kind = ImagingMessage(file.code, QString()).text;
+        const QString reason = ReaderRefusalReason(MapStoredPath(file.name));
+        const QString kind = ImagingMessage(file.code, QString(), reason).text;
         qsizetype at = kinds.indexOf(kind);
         if (at < 0) {
             at = kinds.size();
             kinds.append(kind);
+            reasons.append(reason);
             byKind.append(QList<const CPictureWork::Unreadable*>());
         }
         byKind[at].append(&file);
@@ -422,13 +430,14 @@ void CImage::ReportUnreadablePictures(const QList<CPictureWork::Unreadable>& fil
         return;
     MessageRequest message;
     QStringList texts;
-    for (const auto& kind : std::as_const(byKind)) {
+    for (qsizetype k = 0; k < byKind.size(); ++k) {
+        const auto& kind = byKind[k];
         QStringList names;
         for (const CPictureWork::Unreadable* file : kind.mid(0, CPictureWork::kNamedInMessage))
             names.append(file->name);
         if (kind.size() > CPictureWork::kNamedInMessage)
             names.append(QStringLiteral("\u2026"));
-        const MessageRequest part = ImagingMessage(kind.front()->code, names.join(QLatin1String(", ")));
+        const MessageRequest part = ImagingMessage(kind.front()->code, names.join(QLatin1String(", ")), reasons[k]);
         if (texts.isEmpty())
             message = part;
         texts.append(part.text);

@@ -26,6 +26,7 @@
 #include "platform/Archive.h"
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
+#include "platform/EveryonesFiles.h"
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
 #include "platform/PictureWork.h"
@@ -209,9 +210,30 @@ bool DrawThumbnail(CBitmap& bitmap)
     return !bitmap.Image().isNull();
 }
 
-void FinishThumbnail(const CBitmap& bitmap, const QString& thumbnailPath)
+// The permission bits the thumbnail may take (WriteFileAtomically): it shows
+// the label's pictures, and no one may see them there who may not read them.
+// A picture that not every user may read leaves the thumbnail to its owner
+// alone, the one who saves, who read them all: a group's members may read a
+// picture of their group, but a thumbnail's group is another's as often. A
+// picture that is not there shows nowhere.
+unsigned ThumbnailPermissions()
 {
-    bitmap.SaveThumbnail(thumbnailPath);
+    QStringList pictures;
+    for (const auto& element : g_ElementList)
+        if (const auto* picture = DynamicDowncast<CImage>(element.get()))
+            pictures << picture->m_path << picture->m_designPath;
+    pictures << g_Paper.m_current.backgroundImage;
+    for (const QString& stored : std::as_const(pictures)) {
+        const QString local = stored.isEmpty() ? QString() : MapStoredPath(stored);
+        if (!local.isEmpty() && QFileInfo::exists(local) && !EveryoneMayRead(local))
+            return 0700;
+    }
+    return 07777;
+}
+
+void FinishThumbnail(const CBitmap& bitmap, const QString& thumbnailPath, unsigned permissions)
+{
+    bitmap.SaveThumbnail(thumbnailPath, permissions);
 }
 
 // The print pane's batch quantity reaches the label through this internal
@@ -581,7 +603,8 @@ bool CSignData::DoSave(const QString& pathIn, bool replace)
     auto bitmap = std::make_shared<CBitmap>();
     if (DrawThumbnail(*bitmap)) {
         const QString thumbnail = LabelThumbnailPath(path);
-        ThumbnailThread().start([bitmap, thumbnail] { FinishThumbnail(*bitmap, thumbnail); });
+        const unsigned permissions = ThumbnailPermissions();
+        ThumbnailThread().start([bitmap, thumbnail, permissions] { FinishThumbnail(*bitmap, thumbnail, permissions); });
     }
     return true;
 }
@@ -590,7 +613,7 @@ void CSignData::WriteThumbnail(const QString& labelPath)
 {
     CBitmap bitmap;
     if (!labelPath.isEmpty() && DrawThumbnail(bitmap))
-        FinishThumbnail(bitmap, LabelThumbnailPath(labelPath));
+        FinishThumbnail(bitmap, LabelThumbnailPath(labelPath), ThumbnailPermissions());
 }
 
 void CSignData::WaitForThumbnails()

@@ -485,7 +485,7 @@ QImage CBitmap::FixedUp(QImage image)
     return image;
 }
 
-bool CBitmap::SaveThumbnail(const QString& localPath) const
+bool CBitmap::SaveThumbnail(const QString& localPath, unsigned permissions) const
 {
     if (m_image.isNull())
         return false;
@@ -497,7 +497,7 @@ bool CBitmap::SaveThumbnail(const QString& localPath) const
     QByteArray bytes;
     if (image.isNull() || !EncodeUnfilteredPng(image, 1, false, bytes))
         return false;
-    return WriteFileAtomically(localPath, bytes);
+    return WriteFileAtomically(localPath, bytes, nullptr, permissions);
 }
 
 void CBitmap::SetTransparentRegion(bool on)

@@ -137,8 +137,9 @@ public:
     static QImage KeptImage(QImage decoded, QSize need);
     static QImage FixedUp(QImage image);
     // The thumbnail beside a label: a PNG image, 24 bits per pixel, written
-    // whole or not at all.
-    bool SaveThumbnail(const QString& localPath) const;
+    // whole or not at all, with no more of the permission bits than those
+    // given (WriteFileAtomically).
+    bool SaveThumbnail(const QString& localPath, unsigned permissions = 07777) const;
 
     // Transparent white: the region of all non-white pixels, through which
     // Paint leaves white pixels untouched. It is made once here and kept

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDriver>
@@ -20,6 +21,7 @@
 
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -436,7 +438,7 @@ bool ContainerWorks(const QString& program)
     static const bool works = [&program] {
         if (!QFileInfo(QString::fromLatin1(kBubblewrap)).isExecutable())
             return false;
-        const std::unique_ptr<QTemporaryDir> folder = MakeReaderFolder(true);
+        const std::unique_ptr<CReaderFolder> folder = MakeReaderFolder(true);
         if (!folder)
             return false;
         QProcess probe;
@@ -527,7 +529,97 @@ WaitEnd WaitForReader(QProcess& reader, QByteArray& output, const ReaderLimits& 
 }
 } // namespace
 
-std::unique_ptr<QTemporaryDir> MakeReaderFolder(bool inNamespaces)
+namespace
+{
+// A run's folder of the reader lies in a folder of the run's own, its
+// "quorvane-reader-XXXXXX": where root starts the reader, root's, which every
+// user may pass but only root may list, so that another process of nobody's
+// (a service's) finds no reader's folder, nobody's, to open, and the reader
+// passes to its own by a name that no one else learns; otherwise its user's
+// alone. The program holds a lock on its "lock" while the run lasts: one
+// whose lock nobody holds was left by a program that was killed, and goes,
+// with what its reader left in it, at the next program's first run there.
+constexpr char kRunFolderPrefix[] = "quorvane-reader-";
+constexpr char kRunLock[] = "lock";
+
+// Whether the lock is free, and now taken: a lock on the open file itself,
+// which its holder keeps until it closes the file or ends.
+bool LockTaken(int fd)
+{
+    struct flock lock {
+    };
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+void RemoveLeftRunFolders(const QString& base)
+{
+    const QDir folder(base);
+    for (const QString& name : folder.entryList({ QLatin1String(kRunFolderPrefix) + QLatin1Char('*') },
+             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        const QString path = folder.filePath(name);
+        struct stat entry {
+        };
+        if (::lstat(QFile::encodeName(path).constData(), &entry) != 0 || !S_ISDIR(entry.st_mode)
+            || entry.st_uid != ::geteuid())
+            continue;
+        const int lock = ::open(QFile::encodeName(path + QLatin1Char('/') + QLatin1String(kRunLock)).constData(),
+            O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (lock < 0)
+            continue;
+        const bool left = LockTaken(lock);
+        ::close(lock);
+        if (left)
+            QDir(path).removeRecursively();
+    }
+}
+
+// Once in each temporary folder that a run of this program uses.
+void RemoveLeftRunFoldersOnce(const QString& base)
+{
+    static std::mutex mutex;
+    static QSet<QString> done;
+    const std::lock_guard lock(mutex);
+    if (!done.contains(base)) {
+        done.insert(base);
+        RemoveLeftRunFolders(base);
+    }
+}
+
+// The lock of a new run's folder, taken before it has its name, so that no
+// other program finds it free; -1 where it cannot be.
+int TakeRunLock(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(kRunLock));
+    QByteArray temporary = name + "-XXXXXX";
+    const int lock = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (lock < 0)
+        return -1;
+    if (!LockTaken(lock) || ::rename(temporary.constData(), name.constData()) != 0) {
+        ::unlink(temporary.constData());
+        ::close(lock);
+        return -1;
+    }
+    return lock;
+}
+} // namespace
+
+CReaderFolder::CReaderFolder(std::unique_ptr<QTemporaryDir> above, const QString& path, int lock)
+    : m_above(std::move(above))
+    , m_path(path)
+    , m_lock(lock)
+{
+}
+
+CReaderFolder::~CReaderFolder()
+{
+    m_above.reset();
+    if (m_lock >= 0)
+        ::close(m_lock);
+}
+
+std::unique_ptr<CReaderFolder> MakeReaderFolder(bool inNamespaces)
 {
     // Where the reader gives root up it must pass to its folder as nobody: a
     // temporary folder inside one of root's alone is passed over for /tmp.
@@ -536,10 +628,27 @@ std::unique_ptr<QTemporaryDir> MakeReaderFolder(bool inNamespaces)
     const QString base = root && !EveryonePasses(temporary, inNamespaces ? HiddenFolders() : QStringList())
         ? QStringLiteral("/tmp")
         : temporary;
-    auto folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/quorvane-reader-XXXXXX"));
-    if (!folder->isValid()
-        || (root && ::chown(QFile::encodeName(folder->path()).constData(), kReaderNobody, kReaderNoGroup) != 0))
+    RemoveLeftRunFoldersOnce(base);
+    auto above = std::make_unique<QTemporaryDir>(
+        base + QLatin1Char('/') + QLatin1String(kRunFolderPrefix) + QStringLiteral("XXXXXX"));
+    if (!above->isValid())
         return nullptr;
+    const int lock = TakeRunLock(above->path());
+    if (lock < 0)
+        return nullptr;
+    auto folder = std::make_unique<CReaderFolder>(std::move(above), QString(), lock);
+    // A name of 128 random bits: the folder above lists it to no one but its
+    // owner, and no one may guess it.
+    QString secret;
+    for (int i = 0; i < 4; ++i)
+        secret += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    const QString path = folder->m_above->filePath(secret);
+    const QByteArray name = QFile::encodeName(path);
+    if ((root && ::chmod(QFile::encodeName(folder->m_above->path()).constData(), 0711) != 0)
+        || ::mkdir(name.constData(), 0700) != 0
+        || (root && ::chown(name.constData(), kReaderNobody, kReaderNoGroup) != 0))
+        return nullptr;
+    folder->m_path = path;
     return folder;
 }
 
@@ -603,7 +712,7 @@ bool RunReaderProgram(const QString& format, const QString& localPath, QByteArra
     // that is killed leaves nothing behind.
     const QString program = TableReaderPath();
     const bool inNamespaces = ContainerWorks(program);
-    const std::unique_ptr<QTemporaryDir> folder = MakeReaderFolder(inNamespaces);
+    const std::unique_ptr<CReaderFolder> folder = MakeReaderFolder(inNamespaces);
     if (!folder) {
         error = { kDbErrFailed,
             QStringLiteral("The reader of this kind of file cannot be started (no temporary folder).") };

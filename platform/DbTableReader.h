@@ -136,12 +136,34 @@ private:
 // The reader program's path.
 QString TableReaderPath();
 
+// The folder of one run of the reader program (MakeReaderFolder), removed
+// with the object together with the folder of the run's own above it.
+class CReaderFolder
+{
+public:
+    CReaderFolder(std::unique_ptr<QTemporaryDir> above, const QString& path, int lock);
+    ~CReaderFolder();
+    CReaderFolder(const CReaderFolder&) = delete;
+    CReaderFolder& operator=(const CReaderFolder&) = delete;
+    const QString& path() const { return m_path; }
+    QString filePath(const QString& name) const { return m_path + QLatin1Char('/') + name; }
+
+private:
+    friend std::unique_ptr<CReaderFolder> MakeReaderFolder(bool inNamespaces);
+    std::unique_ptr<QTemporaryDir> m_above;
+    QString m_path;
+    int m_lock = -1;
+};
+
 // A new folder for one run of the reader program, removed with the object: in
-// the temporary folder; where root starts the reader, which then gives root up
-// for nobody's identity (tablereader/Confinement.h), nobody's, and where every
-// user may pass to it, inside the namespaces or without them. Null where none
-// can be made.
-std::unique_ptr<QTemporaryDir> MakeReaderFolder(bool inNamespaces);
+// the temporary folder, within a folder of the run's own; where root starts
+// the reader, which then gives root up for nobody's identity
+// (tablereader/Confinement.h), nobody's, and where every user may pass to it
+// by its name, inside the namespaces or without them, but no one else finds
+// it: its name is secret, and the folder above it is root's, which no one else
+// may list. What the readers of programs that were killed left in the
+// temporary folder goes at the first run there. Null where none can be made.
+std::unique_ptr<CReaderFolder> MakeReaderFolder(bool inNamespaces);
 
 // The bubblewrap arguments, up to its "--", that confine one run of the reader
 // program on the file at localPath: the system read-only, the users' and

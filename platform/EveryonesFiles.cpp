@@ -81,3 +81,18 @@ EveryonesFiles FindEveryonesFiles(const QString& folder)
         found.readable << real;
     return found;
 }
+
+bool EveryoneMayRead(const QString& path)
+{
+    const QString real = QFileInfo(path).canonicalFilePath();
+    struct stat entry {
+    };
+    if (real.isEmpty() || ::stat(QFile::encodeName(real).constData(), &entry) != 0 || (entry.st_mode & S_IROTH) == 0)
+        return false;
+    for (QString folder = QFileInfo(real).path();; folder = QFileInfo(folder).path()) {
+        if (::stat(QFile::encodeName(folder).constData(), &entry) != 0 || (entry.st_mode & S_IXOTH) == 0)
+            return false;
+        if (folder.size() <= 1)
+            return true;
+    }
+}

@@ -17,6 +17,11 @@ struct EveryonesFiles {
     // of these is listed.
     QStringList withheld;
 };
+// Whether every user of the machine may read the file: the others' read bit
+// on it, and their search bit on each folder above where it really lies.
+// False for a file that is not there.
+bool EveryoneMayRead(const QString& path);
+
 // Of a folder that does not exist, nothing; of one that every user may read
 // whole, the folder itself. A folder named through a link is listed where it
 // really lies.

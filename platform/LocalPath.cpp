@@ -112,7 +112,7 @@ QString MapStoredPath(const QString& stored, const QString& baseFolder)
     return QDir::cleanPath(ToLocalSeparators(baseFolder) + QLatin1Char('/') + p);
 }
 
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error, unsigned permissions)
 {
     const QByteArray target = WriteTarget(path);
     struct stat old {};
@@ -128,14 +128,14 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temporary = target + '.' + QByteArray::number(QRandomGenerator::global()->generate() % 1000000);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666 & permissions);
         if (fd < 0 && errno != EEXIST)
             return Failed(error, errno);
     }
     if (fd < 0)
         return Failed(error, EEXIST);
     int code = 0;
-    if (exists && ::fchmod(fd, old.st_mode & 07777) != 0)
+    if (exists && ::fchmod(fd, old.st_mode & 07777 & permissions) != 0)
         code = errno;
     for (qsizetype done = 0; code == 0 && done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));

@@ -19,8 +19,12 @@ QString ToLocalSeparators(const QString& path);
 // Writes the whole file to a temporary file in the same folder and renames it
 // over the old one only when everything was written and flushed to the disk.
 // A failure leaves the old file and no temporary one, and answers false with
-// the system's reason ("No space left on device") in error.
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// the system's reason ("No space left on device") in error. The file gets the
+// permissions a new file gets (the user's umask applies), or those the old
+// file had, but of them only the bits of permissions (0777: all of them) from
+// before a byte is written.
+bool WriteFileAtomically(
+    const QString& path, const QByteArray& bytes, QString* error = nullptr, unsigned permissions = 07777);
 
 class QIODevice;
 // Reads what is left of an open device, but never more than limit + 1 bytes

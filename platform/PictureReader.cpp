@@ -2,11 +2,15 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
+#include <QList>
 #include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include <sys/resource.h>
 
@@ -54,6 +58,36 @@ qint64 ChildrenProcessorMs()
         return 0;
     return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
+// The reasons of the reader's last refusals, by the file's key
+// (CPictureWork::FileKey); the oldest go first.
+constexpr qsizetype kKeptReasons = 64;
+struct RefusalReasons {
+    std::mutex mutex;
+    QHash<QString, QString> byFile;
+    QList<QString> order;
+};
+RefusalReasons& ReaderRefusals()
+{
+    static RefusalReasons reasons;
+    return reasons;
+}
+
+void KeepRefusalReason(const QString& key, const QString& reason)
+{
+    if (key.isEmpty())
+        return;
+    RefusalReasons& reasons = ReaderRefusals();
+    const std::lock_guard lock(reasons.mutex);
+    reasons.byFile.remove(key);
+    reasons.order.removeOne(key);
+    if (reason.isEmpty())
+        return;
+    reasons.byFile.insert(key, reason);
+    reasons.order.append(key);
+    while (reasons.order.size() > kKeptReasons)
+        reasons.byFile.remove(reasons.order.takeFirst());
 }
 
 // The rows of a picture as the stream holds them, taken without a copy: the
@@ -115,63 +149,52 @@ private:
 };
 } // namespace
 
-QString ReaderPictureCoder(const QByteArray& head, const QString& suffix)
+QString ReaderReasonOf(const QString& error)
 {
-    if (StartsWith(head, "8BPS", 4))
-        return QStringLiteral("PSD");
-    if (StartsWith(head, "%!PS", 4))
-        return QStringLiteral("EPS");
-    if (StartsWith(head, "\xC5\xD0\xD3\xC6", 4))
-        return QStringLiteral("EPT");
-    if (StartsWith(head, "PCD_IPI", 7, 2048))
-        return QStringLiteral("PCD");
-    if (StartsWith(head, "\x59\xA6\x6A\x95", 4))
-        return QStringLiteral("SUN");
-    if (StartsWith(head, "\xB1\x68\xDE\x3A", 4))
-        return QStringLiteral("DCX");
-    if (StartsWith(head,
-            "\xFF"
-            "WPC",
-            4))
-        return QStringLiteral("WPG");
-    if (StartsWith(head, "\xD7\xCD\xC6\x9A", 4))
-        return QStringLiteral("WMF");
-    // An enhanced metafile's first record is its header (type 1), which holds
-    // the format's signature.
-    if (head.size() >= 88 && Le32(head, 0) == 1 && StartsWith(head, " EMF", 4, 40))
-        return QStringLiteral("EMF");
-    if (StartsWith(head, "RIFF", 4) && StartsWith(head, "AVI ", 4, 8))
-        return QStringLiteral("AVI");
-    // Qt's readers of TIFF and WebP, whose codecs and containers no walk of
-    // ours bounds in advance, read here too.
-    if (StartsWith(head, "II*\0", 4) || StartsWith(head, "MM\0*", 4) || StartsWith(head, "II+\0", 4)
-        || StartsWith(head, "MM\0+", 4))
-        return QStringLiteral("TIFF");
-    if (StartsWith(head, "RIFF", 4) && StartsWith(head, "WEBP", 4, 8))
-        return QStringLiteral("WEBP");
-    if (StartsWith(head, "DanM", 4) || StartsWith(head, "LinS", 4))
-        return QStringLiteral("MSP");
-    // A compound document is a FlashPix picture only by its name: the same
-    // container holds office documents.
-    if (StartsWith(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)
-        && suffix.compare(QLatin1String("fpx"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("FPX");
-    // A metafile without the placeable header: its own, on the disk or in memory.
-    if (head.size() >= 18 && (Le16(head, 0) == 1 || Le16(head, 0) == 2) && Le16(head, 2) == 9
-        && (Le16(head, 4) == 0x0100 || Le16(head, 4) == 0x0300))
-        return QStringLiteral("WMF");
-    // ZSoft's mark, a known version, run-length coding or none, and a pixel depth.
-    if (head.size() >= 128 && head[0] == 0x0A && QByteArray("\0\2\3\4\5", 5).contains(head[1])
-        && (head[2] == 0 || head[2] == 1) && QByteArray("\1\2\4\x8", 4).contains(head[3]))
-        return QStringLiteral("PCX");
-    const QString s = suffix.toLower();
-    if (s == QLatin1String("pct") || s == QLatin1String("pict"))
-        return QStringLiteral("PICT");
-    if (s == QLatin1String("pcd"))
-        return QStringLiteral("PCD");
-    if (s == QLatin1String("tga"))
-        return QStringLiteral("TGA");
-    return QString();
+    static const QString mark = QStringLiteral("' cannot be read: ");
+    // The name before it is the file's, which may hold the words too.
+    const qsizetype at = error.lastIndexOf(mark);
+    if (at < 0)
+        return QString();
+    QList<uint> plain;
+    bool space = false;
+    for (const uint c : error.mid(at + mark.size()).toUcs4()) {
+        if (QChar::isSpace(c)) {
+            space = !plain.isEmpty();
+            continue;
+        }
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+            continue;
+        default:
+            break;
+        }
+        if (std::exchange(space, false))
+            plain.append(' ');
+        plain.append(c);
+    }
+    // The sentence's full stop is the message's to give.
+    if (!plain.isEmpty() && plain.last() == '.')
+        plain.removeLast();
+    while (!plain.isEmpty() && plain.last() == ' ')
+        plain.removeLast();
+    if (plain.size() > kReaderReasonLength) {
+        plain.resize(kReaderReasonLength - 1);
+        plain.append(0x2026);
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(plain.constData()), plain.size());
+}
+
+QString ReaderRefusalReason(const QString& localPath)
+{
+    const QString key = CPictureWork::FileKey(localPath);
+    RefusalReasons& reasons = ReaderRefusals();
+    const std::lock_guard lock(reasons.mutex);
+    return key.isEmpty() ? QString() : reasons.byFile.value(key);
 }
 
 QByteArray InProcessPictureFormat(const QByteArray& head)
@@ -202,6 +225,9 @@ int ReadPictureThroughReader(const QString& localPath, const QString& coder, QIm
     // output, and the library's own memory bound. Within a work, no more
     // time than is left of its allowance.
     CPictureWork* work = CPictureWork::Current();
+    // A reason given before is no reason for this read's end.
+    const QString key = CPictureWork::FileKey(localPath);
+    KeepRefusalReason(key, QString());
     const ReadTimeBounds time(work, PictureReadClockMs(), PictureReadProcessorMs());
     const qint64 size = QFileInfo(localPath).size();
     const std::shared_ptr<CPictureWork::Shared> shared = work ? work->SharedState() : nullptr;
@@ -246,8 +272,11 @@ int ReadPictureThroughReader(const QString& localPath, const QString& coder, QIm
     // holds beyond its bytes goes.
     output.squeeze();
     CPictureTaker taker(output);
-    if (!HandTableStream(output, taker, readError, error) || taker.m_image.isNull())
+    if (!HandTableStream(output, taker, readError, error) || taker.m_image.isNull()) {
+        // The reader's reason for its refusal, for the operator's message.
+        KeepRefusalReason(key, ReaderReasonOf(error.description));
         return error.description == PictureTooLargeError() ? CBitmap::kLoadTooLarge : CBitmap::kLoadBadFormat;
+    }
     image = taker.m_image;
     return CBitmap::kLoadOk;
 }

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+#include "platform/PictureCoder.h"
+
 // The older picture formats that the choosers offer and Qt's readers do not
 // read (Photoshop, Encapsulated PostScript, Photo CD, PICT, SUN Raster, PCX and
 // DCX, Windows metafiles, WordPerfect Graphics; enhanced metafiles, AVI's first
@@ -11,13 +13,6 @@
 // own readers, are decoded in the reader program (quorvane-tables), so that a
 // damaged file that crashes, hangs or floods a decoder only ends that process;
 // the picture comes back as checked pixels.
-
-// The reader program's coder of a file that starts with head (its first
-// kPictureHeadSize bytes): by the format's own mark, or, for formats without
-// one (PICT, Photo CD's older files, Targa), by the file's extension ("TIFF"
-// and "WEBP" for Qt's readers there). Empty: not one of these formats.
-inline constexpr int kPictureHeadSize = 2056;
-QString ReaderPictureCoder(const QByteArray& head, const QString& suffix);
 
 // The format of Qt's (its name) that reads a file starting with head in the
 // program itself: PNG, JPEG, BMP, GIF, ICO and CUR, by the format's own mark
@@ -32,6 +27,19 @@ QByteArray InProcessPictureFormat(const QByteArray& head);
 // kLoadWorkTimedOut or kLoadWorkOutOfProcessorTime), its time counts against
 // it, and a Cancel cancels the work.
 int ReadPictureThroughReader(const QString& localPath, const QString& coder, QImage& image);
+
+// Why the reader program refused the file in its last read of it, as it said
+// it: the part of its error after "cannot be read: ", made plain text of one
+// line (no control, formatting or private characters, white space as one
+// space) of at most kReaderReasonLength characters. Empty when it gave none,
+// was never asked, or the file changed since (a reason is kept by the file's
+// name, size and time of change, for the last reads only). The reader runs
+// what a hostile file makes it run: its words are shown, never obeyed.
+inline constexpr int kReaderReasonLength = 200;
+QString ReaderRefusalReason(const QString& localPath);
+// The reason in a reader's error text, made safe as above; empty when it
+// holds none.
+QString ReaderReasonOf(const QString& error);
 
 // The time on the clock one picture's read may take, in milliseconds: a
 // minute, unless a test sets another figure (below 0: the program's own).

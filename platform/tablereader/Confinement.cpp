@@ -16,12 +16,15 @@
 #include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/EveryonesFiles.h"
+#include "platform/PictureCoder.h"
+#include "platform/tablereader/PictureBounds.h"
 
 namespace
 {
@@ -48,9 +51,10 @@ constexpr uint64_t kScopeSignal = 1ULL << 1;
 // no file, so that a process of theirs opens only what every user may open.
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNoGroup = 65534;
-// The largest file a reader that gave root up copies to read it: the bound of
-// the largest table files, Access's own (a picture is read within 256 MB).
-constexpr off_t kMaxCopiedBytes = off_t(2) << 30;
+// The largest file a reader that gave root up takes a copy of to read it: a
+// picture within the picture readers' bound, any other file within the bound
+// of the largest table files, Access's own.
+constexpr off_t kMaxCopiedTableBytes = off_t(2) << 30;
 
 struct RulesetAttr {
     uint64_t fileAccess;
@@ -260,39 +264,105 @@ bool OwnFolder(const QByteArray& path)
     return own;
 }
 
+// Whether a reader that gives root up must take a copy of the open file to
+// read it: as nobody it may open again only what every user may read.
+bool NeedsCopy(int file)
+{
+    struct stat entry {
+    };
+    return ::fstat(file, &entry) == 0 && S_ISREG(entry.st_mode) && (entry.st_mode & S_IROTH) == 0;
+}
+
+// The error of a file that could not be judged or copied.
+QString UnreadFile(const QString& name)
+{
+    return QStringLiteral("The file '%1' cannot be read.").arg(name);
+}
+
+// Why the open file is no picture of the format's coder by its own mark or
+// header, whatever its name says; empty when it is one, or the format is
+// none of a picture's.
+QString NotAPictureOfItsFormat(int file, const QString& name, const QString& format)
+{
+    if (!format.startsWith(QLatin1String("picture:")))
+        return QString();
+    QByteArray head(kPictureHeadSize, Qt::Uninitialized);
+    ssize_t got = 0;
+    do
+        got = ::pread(file, head.data(), size_t(head.size()), 0);
+    while (got < 0 && errno == EINTR);
+    head.resize(std::max<ssize_t>(got, 0));
+    const QString coder = format.mid(8);
+    if (got >= 0 && IsPictureOfCoder(head, QFileInfo(name).suffix(), coder))
+        return QString();
+    return PictureReadError(
+        name, QStringLiteral("only some users may read it, and it is no %1 picture by its own header").arg(coder));
+}
+
+// Why the reader may not take a copy of the open file (one that not every
+// user may read) for the format it is asked for; empty when it may, with the
+// size it may copy. The file is judged as it was opened, before a byte of it
+// is copied: no larger than its readers read (a picture within 256 MB, a
+// sparse one too), and a picture a picture of its coder by its own mark or
+// header, whatever its name says: a link named as a Targa, PICT or Photo CD
+// picture sends no other file of root's through.
+QString RefusedCopy(int file, const QString& name, const QString& format, off_t& size)
+{
+    struct stat entry {
+    };
+    if (::fstat(file, &entry) != 0)
+        return UnreadFile(name);
+    const off_t bound
+        = format.startsWith(QLatin1String("picture:")) ? off_t(kMaxPictureFileBytes) : kMaxCopiedTableBytes;
+    if (entry.st_size > bound)
+        return QStringLiteral("The file '%1' cannot be read: only some users may read it, and it is larger than %2 MB.")
+            .arg(name, QString::number(qint64(bound) >> 20));
+    size = entry.st_size;
+    return NotAPictureOfItsFormat(file, name, format);
+}
+
+// The memory flags of an anonymous file that no program may be run from, where
+// the kernel knows them.
+#ifndef MFD_NOEXEC_SEAL
+#define MFD_NOEXEC_SEAL 0x0008U
+#endif
+
+// A copy of the first size bytes of the open file in memory that only this
+// process holds (no folder names it, and it goes with the process however that
+// ends), its holes left as holes and its bytes sealed; -1 where none can be
+// made.
+int CopyInMemory(int file, off_t size)
+{
+    int copy = ::memfd_create("quorvane-file", MFD_CLOEXEC | MFD_ALLOW_SEALING | MFD_NOEXEC_SEAL);
+    if (copy < 0 && errno == EINVAL)
+        copy = ::memfd_create("quorvane-file", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (copy < 0)
+        return -1;
+    if (!CopyHolding(file, copy, size)
+        || ::fcntl(copy, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+        ::close(copy);
+        return -1;
+    }
+    return copy;
+}
+
 // The name the reader reads its open file by, under the file's own name (the
 // table readers name their table by it, and the dBASE library finds a table
 // by its suffix) in a folder of its own in its temporary folder, where no name
 // the libraries give their files meets it: a link to the open file itself,
 // which opens in this process (the readers hand no program they start the
-// file's name) what was opened, whatever lies at its path now. A reader that
-// gave root up may open a file again only where every user may: of a regular
-// file that not every user may read it gets a copy of what was opened, of a
-// file no larger than kMaxCopiedBytes. Without a temporary folder of its own,
-// such a reader reads the open file by its name in /proc. Empty where the
-// reader reads by the name it was given.
+// file's name) what was opened, whatever lies at its path now; the link holds
+// no byte of the file, and leads elsewhere in any other process. Without a
+// temporary folder of its own, a reader that gave root up reads the open
+// file by its name in /proc. Empty where the reader reads by the name it was
+// given.
 QByteArray NameToReadBy(int file, const QByteArray& temporaryFolder, const QByteArray& name, bool gaveUpRoot)
 {
-    struct stat entry {
-    };
-    if (::fstat(file, &entry) != 0)
-        return QByteArray();
-    const bool copy = gaveUpRoot && S_ISREG(entry.st_mode) && (entry.st_mode & S_IROTH) == 0;
     const QByteArray opened = "/proc/self/fd/" + QByteArray::number(file);
     QByteArray folder = temporaryFolder + "/quorvane-file-XXXXXX";
     if (name.isEmpty() || !OwnFolder(temporaryFolder) || !::mkdtemp(folder.data()))
-        return gaveUpRoot && !copy ? opened : QByteArray();
+        return gaveUpRoot ? opened : QByteArray();
     const QByteArray path = folder + '/' + name;
-    if (copy) {
-        if (entry.st_size > kMaxCopiedBytes)
-            return QByteArray();
-        const int to = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0400);
-        if (to < 0)
-            return QByteArray();
-        const bool copied = CopyHolding(file, to, entry.st_size);
-        ::close(to);
-        return copied ? path : QByteArray();
-    }
     return ::symlink(opened.constData(), path.constData()) == 0 ? path : opened;
 }
 
@@ -369,7 +439,7 @@ bool RefuseSockets()
 }
 } // namespace
 
-ReaderConfinement ConfineReader(const QString& temporaryFolder, const QString& file)
+ReaderConfinement ConfineReader(const QString& temporaryFolder, const QString& file, const QString& format)
 {
     ReaderConfinement confined;
     confined.file = file;
@@ -380,14 +450,41 @@ ReaderConfinement ConfineReader(const QString& temporaryFolder, const QString& f
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return confined;
     // The file is opened first, as whoever started the reader may open it,
-    // and the rules made, which name folders that nobody may not pass.
+    // and the rules made, which name folders that nobody may not pass. A
+    // file that the reader could not open again as nobody is judged now,
+    // from what was opened, and let go unread when it may not be copied.
     const QByteArray folder = QFile::encodeName(temporaryFolder);
-    const int opened = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int opened = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const bool copy = root && opened >= 0 && NeedsCopy(opened);
+    off_t copied = 0;
+    if (copy) {
+        confined.refused = RefusedCopy(opened, file, format, copied);
+        if (!confined.refused.isEmpty()) {
+            ::close(opened);
+            opened = -1;
+        }
+    }
     const int rules = FileRules(folder, opened, root);
     // Its own folder is nobody's, which root without its capabilities (in
-    // the namespaces) could not enter before.
+    // the namespaces) could not enter before. No other process of nobody's
+    // may look into this one (its open files, its memory): the system's
+    // setting for processes that changed their identity could allow it.
     if (root)
-        confined.withoutRoot = GiveUpRoot() && (!OwnFolder(folder) || ::chdir(folder.constData()) == 0);
+        confined.withoutRoot = GiveUpRoot() && ::prctl(PR_SET_DUMPABLE, 0) == 0
+            && (!OwnFolder(folder) || ::chdir(folder.constData()) == 0);
+    // The copy is taken as nobody, from the file root opened, no more of it
+    // than was judged; what it holds, which nothing changes any more, is
+    // judged again: the file may have changed meanwhile.
+    if (copy && opened >= 0 && confined.withoutRoot) {
+        const int inMemory = CopyInMemory(opened, copied);
+        ::close(opened);
+        opened = inMemory;
+        confined.refused = opened < 0 ? UnreadFile(file) : NotAPictureOfItsFormat(opened, file, format);
+        if (!confined.refused.isEmpty() && opened >= 0) {
+            ::close(opened);
+            opened = -1;
+        }
+    }
     if (opened >= 0 && confined.withoutRoot) {
         const QByteArray name = NameToReadBy(opened, folder, QFile::encodeName(QFileInfo(file).fileName()), root);
         if (!name.isEmpty())

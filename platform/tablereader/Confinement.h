@@ -29,8 +29,17 @@ struct ReaderConfinement {
     // (which the program made nobody's for a reader that gives root up) to
     // the file as it was opened here, before anything was given up (as nobody
     // the reader could not pass the folders above it), with the file's own
-    // name; as root, for a file that not every user may read, a copy of it
-    // there instead. The name given when the file does not open.
+    // name; as root, for a regular file that not every user may read, to a
+    // copy of it in this process's memory instead, which no other process can
+    // open and which goes with the process. The name given when the file does
+    // not open, or is refused.
     QString file;
+    // Why the file is not read, as the reader's error says it: root's reader
+    // takes no copy of a file larger than its format's readers read, nor of
+    // one that is no picture of the format asked for by its own mark or
+    // header. Empty: the file is read by that name.
+    QString refused;
 };
-ReaderConfinement ConfineReader(const QString& temporaryFolder, const QString& file);
+// format: the reader program's first argument (its readers' format, such as
+// "dbase" or "picture:TGA").
+ReaderConfinement ConfineReader(const QString& temporaryFolder, const QString& file, const QString& format);

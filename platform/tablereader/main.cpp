@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -62,6 +63,28 @@ void MarkProcessorTimeUsed(const QByteArray& name)
     ::close(fd);
 }
 
+// The programs started from here (the PostScript interpreter, which reads the
+// copy of a picture that the image library wrote for it) end with this one
+// when the program that started it ends, killed too: the system would end
+// this one alone. Where this one leads a group of its own (the program gave it
+// one) the group ends; inside the namespaces their own end takes everything
+// in them. Left as it is for a reader started to end otherwise.
+void EndWithTheProgram()
+{
+    const pid_t parent = ::getppid();
+    int deathSignal = 0;
+    if (::prctl(PR_GET_PDEATHSIG, &deathSignal) != 0 || deathSignal == 0)
+        return;
+    std::signal(SIGTERM, [](int) {
+        if (::getpgrp() == ::getpid())
+            ::kill(0, SIGKILL);
+        ::_exit(1);
+    });
+    // A program that ended meanwhile sent nothing.
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 && ::getppid() != parent)
+        ::raise(SIGTERM);
+}
+
 // Whether the programs started from here (the PostScript interpreter, which
 // the image library may start more than once) used up as much processor time
 // as this one has: each has that much of its own, and one that uses it up
@@ -92,7 +115,8 @@ int main(int argc, char* argv[])
     const char* module = ModuleOfFormat(argv[1]);
     if (module)
         OpenReaderModule(module);
-    const ReaderConfinement confined = ConfineReader(QDir::tempPath(), path);
+    const ReaderConfinement confined = ConfineReader(QDir::tempPath(), path, QString::fromLatin1(argv[1]));
+    EndWithTheProgram();
     // The end of the processor allowance ends the programs started from here
     // (the PostScript interpreter) with this one: the program gave this one a
     // process group of its own. The mark tells the program why.
@@ -110,6 +134,8 @@ int main(int argc, char* argv[])
     const QString name = confined.file;
     if (!confined.withoutRoot)
         error = QStringLiteral("The reader program cannot give up root, and reads nothing as root.");
+    else if (!confined.refused.isEmpty())
+        error = confined.refused;
     else if (std::strcmp(argv[1], "access") == 0)
         ok = WriteAccessTables(name, out, error);
     else if (std::strcmp(argv[1], "dbase") == 0)

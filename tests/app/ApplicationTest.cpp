@@ -4,15 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -40,6 +43,7 @@
 #include "model/Line.h"
 #include "model/Text.h"
 #include "platform/InstanceSocket.h"
+#include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/StringTable.h"
 #include "printing/ui/PrintCtrl.h"
@@ -650,4 +654,32 @@ TEST_F(ApplicationTest, EmptyOrUnreadableFilesStayOutOfTheRecentList)
     app.OpenLabel(damaged);
     EXPECT_EQ(app.RecentFiles().Files(), QStringList { path });
     app.ExitInstance();
+}
+
+// A message box shows its text as it stands: a message names files and holds
+// what others wrote (the reason a reader program gave, a label's value), and
+// none of that becomes markup, a link or a picture.
+TEST(MessageBoxTest, AMessageShowsItsTextAsItStandsNeverAsMarkup)
+{
+    const QString text = QStringLiteral("The picture file <b>a.tif</b> cannot be read.\n"
+                                        "<a href=\"file:///etc\">here</a> <img src=\"/etc/x.png\"> &amp; %s");
+    struct {
+        bool found = false;
+        Qt::TextFormat format = Qt::AutoText;
+        QString shown;
+    } seen;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen.found = true;
+        seen.format = box->textFormat();
+        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            seen.shown = label->textFormat() == Qt::PlainText ? label->text() : QString();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(ShowMessageBox({ 63004, text, MB_OK | MB_ICONERROR, 63004 }), IDOK);
+    ASSERT_TRUE(seen.found) << "the message is the modal window in front";
+    EXPECT_EQ(seen.format, Qt::PlainText);
+    EXPECT_EQ(seen.shown, text);
 }

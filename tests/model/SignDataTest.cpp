@@ -15,6 +15,7 @@
 #include "model/Box.h"
 #include "model/ElementList.h"
 #include "model/Helpers.h"
+#include "model/Image.h"
 #include "model/Line.h"
 #include "model/Paper.h"
 #include "model/Region.h"
@@ -404,6 +405,84 @@ TEST_F(SignDataTest, ThumbnailsArePngOfTheLabelAsPrinted)
         CBitmap back;
         EXPECT_EQ(ReadLabelThumbnail(Path("thumb.labz"), back), ThumbnailRead::Loaded);
     }
+}
+
+// The thumbnail shows the label's pictures: no one may read it who may not
+// read each of them. A label of pictures every user may read gets the
+// permissions of a new file; a picture, or a background, that only its owner
+// or its group may read, or that lies in a folder only its owner may enter,
+// leaves the thumbnail to the one who saved it, an earlier thumbnail that
+// every user could read too. A picture that is not there shows nowhere.
+TEST_F(SignDataTest, AThumbnailIsReadByNoOneWhoMayNotReadItsPictures)
+{
+    // New files every user may read, whatever the test runs under.
+    struct Umask {
+        mode_t before = ::umask(022);
+        ~Umask() { ::umask(before); }
+    } umask;
+    // Pictures where every user may pass, as a user's shared folder.
+    QTemporaryDir shared(QStringLiteral("/tmp/quorvane-thumbnail-XXXXXX"));
+    ASSERT_TRUE(shared.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0755), 0);
+    ASSERT_TRUE(QDir(shared.path()).mkdir(QStringLiteral("private")));
+    const auto picture = [&](const char* name, mode_t mode) {
+        const QString path = shared.filePath(QString::fromLatin1(name));
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        EXPECT_TRUE(image.save(path, "PNG")) << name;
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << name;
+        return path;
+    };
+    const QString everyones = picture("everyones.png", 0644);
+    const QString owners = picture("owners.png", 0600);
+    const QString groups = picture("groups.png", 0640);
+    const QString hidden = picture("private/hidden.png", 0644);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.filePath(QStringLiteral("private"))).constData(), 0700), 0);
+    const struct {
+        const char* what;
+        QStringList pictures;
+        QString background;
+        mode_t mode;
+    } cases[] = {
+        { "pictures every user may read", { everyones, everyones }, QString(), 0644 },
+        { "a picture only its owner may read", { everyones, owners }, QString(), 0600 },
+        { "a picture only its group may read", { groups }, QString(), 0600 },
+        { "a picture in a folder only its owner may enter", { hidden }, QString(), 0600 },
+        { "a background only its owner may read", { everyones }, owners, 0600 },
+        { "a picture that is not there", { shared.filePath(QStringLiteral("missing.png")) }, everyones, 0644 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tagPAPERINFO stock = CPaper::BuiltInStock();
+        stock.backgroundImage = c.background;
+        g_Paper.Add(stock);
+        g_Paper.Select(stock.name);
+        m_doc.OnNewDocument();
+        for (const QString& path : c.pictures) {
+            auto* element = static_cast<CImage*>(g_ElementList.CreateElement(QStringLiteral("CImage")));
+            element->LoadFromFile(nullptr, path, 0, false, false);
+            element->m_path = element->m_designPath = path;
+            element->m_rect = CRect(0, 0, 200, 100);
+        }
+        const QString label = Path(QStringLiteral("%1.labz").arg(int(&c - cases)));
+        ASSERT_TRUE(m_doc.DoSave(label));
+        CSignData::WaitForThumbnails();
+        struct stat thumbnail {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(LabelThumbnailPath(label)).constData(), &thumbnail), 0);
+        EXPECT_EQ(thumbnail.st_mode & 07777, c.mode);
+    }
+    // The thumbnail that every user could read, once the label shows a
+    // picture of its owner's alone.
+    m_doc.OnNewDocument();
+    auto* element = static_cast<CImage*>(g_ElementList.CreateElement(QStringLiteral("CImage")));
+    element->m_path = element->m_designPath = owners;
+    ASSERT_TRUE(m_doc.DoSave(Path(QStringLiteral("0.labz"))));
+    CSignData::WaitForThumbnails();
+    struct stat thumbnail {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(Path(QStringLiteral("0.cmp"))).constData(), &thumbnail), 0);
+    EXPECT_EQ(thumbnail.st_mode & 07777, mode_t(0600));
 }
 
 TEST_F(SignDataTest, EachSaveLeavesTheThumbnailOfWhatItSaved)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,19 +13,27 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 
 #include <algorithm>
+#include <csignal>
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <ostream>
 #include <vector>
 
+#include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -90,7 +99,7 @@ void PrintTo(Confinements confinements, std::ostream* out)
 
 // A folder for one run of the reader, as the program makes it for the
 // confinements.
-std::unique_ptr<QTemporaryDir> RunFolder(Confinements confinements)
+std::unique_ptr<CReaderFolder> RunFolder(Confinements confinements)
 {
     return MakeReaderFolder(confinements != Confinements::kFileRulesAlone);
 }
@@ -230,8 +239,8 @@ TEST_F(ReaderConfinementTest, TheReaderReadsItsFileAloneAndWritesOnlyItsFolder)
     const QString fonts = QStringLiteral("/etc/fonts/fonts.conf");
     const QStringList secrets = SystemSecrets();
     peer.start(QStringLiteral(QUORVANE_CONFINED_PEER),
-        QStringList { run->path(), Path("pictures/a.emf"), system, fonts, Path("pictures/secret.txt"),
-            Path("tables/b.dbf"), QDir::homePath(), ownStatus, otherEnvironment }
+        QStringList { run->path(), QStringLiteral("picture:EMF"), Path("pictures/a.emf"), system, fonts,
+            Path("pictures/secret.txt"), Path("tables/b.dbf"), QDir::homePath(), ownStatus, otherEnvironment }
             << secrets);
     ASSERT_TRUE(peer.waitForFinished(30000));
     const QString output = QString::fromLocal8Bit(peer.readAllStandardOutput());
@@ -366,34 +375,10 @@ TEST_P(ReaderAsRootTest, ReadsOnlyWhatEveryUserMayRead)
     for (const QString& line : lines)
         paths << line.section(QLatin1Char(' '), 1);
     QProcess peer;
-    StartConfined(
-        peer, GetParam(), QStringLiteral(QUORVANE_CONFINED_PEER), { run->path() }, Path("a.emf"), run->path(), paths);
+    StartConfined(peer, GetParam(), QStringLiteral(QUORVANE_CONFINED_PEER),
+        { run->path(), QStringLiteral("picture:EMF") }, Path("a.emf"), run->path(), paths);
     ASSERT_TRUE(peer.waitForFinished(60000));
     EXPECT_EQ(QString::fromLocal8Bit(peer.readAllStandardOutput()).split(QLatin1Char('\n')), PeerOutput(lines));
-}
-
-// A file of root's that no other user may read is read from a copy that the
-// reader's identity may read, and a sparse one holds no more of the disk as a
-// copy than as the file: a gigabyte of nothing is not written out.
-TEST_P(ReaderAsRootTest, ReadsRootsOwnFileFromACopyAsSparseAsTheFile)
-{
-    const QString file = Path("only-root.msp");
-    WriteWithMode(file, 0600);
-    ASSERT_TRUE(QFile::resize(file, qint64(1) << 30));
-    const auto run = RunFolder(GetParam());
-    ASSERT_TRUE(run);
-    QProcess peer;
-    StartConfined(peer, GetParam(), QStringLiteral(QUORVANE_CONFINED_PEER), { run->path() }, file, run->path());
-    ASSERT_TRUE(peer.waitForFinished(60000));
-    EXPECT_EQ(QString::fromLocal8Bit(peer.readAllStandardOutput()).split(QLatin1Char('\n')), PeerOutput({}));
-    qint64 held = 0;
-    for (const QString& entry : FolderListing(run->path())) {
-        struct stat st {
-        };
-        if (::lstat(QFile::encodeName(run->filePath(entry)).constData(), &st) == 0)
-            held += qint64(st.st_blocks) * 512;
-    }
-    EXPECT_LT(held, 1 << 20);
 }
 
 namespace
@@ -522,7 +507,7 @@ TEST_P(ReaderAsRootTest, EveryFormatStillReads)
     // A few runs at a time, each in a folder of its own.
     constexpr size_t kAtOnce = 4;
     for (size_t first = 0; first < std::size(reads); first += kAtOnce) {
-        std::vector<std::unique_ptr<QTemporaryDir>> runs;
+        std::vector<std::unique_ptr<CReaderFolder>> runs;
         std::vector<std::unique_ptr<QProcess>> readers;
         const size_t end = std::min(first + kAtOnce, std::size(reads));
         for (size_t i = first; i < end; ++i) {
@@ -549,6 +534,430 @@ TEST_P(ReaderAsRootTest, EveryFormatStillReads)
             }
         }
     }
+}
+
+namespace
+{
+// A Targa picture of 24-bit pixels in raw rows, all grey, that carries the
+// text in its id field (up to 255 bytes): the bytes of its file, never of its
+// picture.
+QByteArray TargaWithId(int width, int height, const QByteArray& id)
+{
+    QByteArray header(18, '\0');
+    header[0] = char(id.size());
+    header[2] = 2;
+    qToLittleEndian<quint16>(quint16(width), header.data() + 12);
+    qToLittleEndian<quint16>(quint16(height), header.data() + 14);
+    header[16] = 24;
+    return header + id + QByteArray(qsizetype(width) * height * 3, '\x80');
+}
+} // namespace
+
+// Of a file that only root may read, root's reader takes a copy in its own
+// memory, and only of a file that it may copy, judged as it was opened before
+// a byte is copied: a picture by its format's own mark or header, whatever
+// its name (a link named as a Targa, PICT or Photo CD picture sends no text
+// file of root's through), within the largest picture file (a sparse one of a
+// gigabyte too), and a table within the largest table file, a sparse one
+// taking no more memory than its bytes. No copy lies in the reader's folder.
+TEST_P(ReaderAsRootTest, RootsOwnFileIsJudgedBeforeItIsCopied)
+{
+    const QString gm = QStandardPaths::findExecutable(QStringLiteral("gm"));
+    ASSERT_FALSE(gm.isEmpty()) << "the PICT and Photo CD pictures are written by GraphicsMagick's gm";
+    const QString png = Path("source.png");
+    QImage source(40, 20, QImage::Format_RGB32);
+    source.fill(Qt::gray);
+    ASSERT_TRUE(source.save(png));
+    const auto byGm = [&](const char* format, const char* name) {
+        EXPECT_EQ(QProcess::execute(
+                      gm, { QStringLiteral("convert"), png, QLatin1String(format) + QLatin1Char(':') + Path(name) }),
+            0)
+            << name;
+        return Path(name);
+    };
+    // Each file root's alone; a link to it where its name is another.
+    const auto rootOnly = [&](const QString& file, const char* linkName = nullptr) {
+        EXPECT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0) << file.toStdString();
+        if (!linkName)
+            return file;
+        EXPECT_TRUE(QFile::link(file, Path(linkName))) << linkName;
+        return Path(linkName);
+    };
+    const QString text
+        = WriteFileBytes(m_dir.path(), QStringLiteral("keys.txt"), "root:secret-hash:19000:0:99999:7:::\n");
+    QFile::copy(TestDataPath(QStringLiteral("pictures/msp/hopper.msp")), Path("hopper.msp"));
+    const QString sparsePicture
+        = WriteFileBytes(m_dir.path(), QStringLiteral("sparse.msp"), ReadFileBytes(Path("hopper.msp")));
+    ASSERT_TRUE(QFile::resize(sparsePicture, qint64(1) << 30));
+    const QString sparseTable = WriteFileBytes(m_dir.path(), QStringLiteral("sparse.dbf"), DbaseTable("A1"));
+    ASSERT_TRUE(QFile::resize(sparseTable, qint64(1) << 30));
+    const QString everyones
+        = WriteFileBytes(m_dir.path(), QStringLiteral("everyones.txt"), "a text every user may read\n");
+    ASSERT_TRUE(QFile::link(everyones, Path("everyones.tga")));
+    const struct {
+        const char* what;
+        const char* format;
+        QString path;
+        bool read;
+    } cases[] = {
+        { "a picture by its mark", "picture:MSP", rootOnly(Path("hopper.msp")), true },
+        { "a Targa picture under a link named so", "picture:TGA",
+            rootOnly(WriteFileBytes(m_dir.path(), QStringLiteral("a.bin"), TargaWithId(4, 2, "id")), "linked.tga"),
+            true },
+        { "a PICT picture", "picture:PICT", rootOnly(byGm("PICT", "a.pct")), true },
+        { "a Photo CD picture", "picture:PCD", rootOnly(byGm("PCD", "a.pcd")), true },
+        { "a text file under a link named as a Targa picture", "picture:TGA", rootOnly(text, "keys.tga"), false },
+        { "a text file under a link named as a PICT picture", "picture:PICT", rootOnly(text, "keys.pct"), false },
+        { "a text file under a link named as a Photo CD picture", "picture:PCD", rootOnly(text, "keys.pcd"), false },
+        { "a text file named as a PostScript picture", "picture:EPS", rootOnly(text, "keys.eps"), false },
+        { "a sparse picture file of a gigabyte", "picture:MSP", rootOnly(sparsePicture), false },
+        { "a sparse table of a gigabyte", "dbase", rootOnly(sparseTable), true },
+        // Every user may read it: the reader opens it itself, no copy.
+        { "a text file every user may read, named as a Targa picture", "picture:TGA", Path("everyones.tga"), true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto run = RunFolder(GetParam());
+        ASSERT_TRUE(run);
+        QProcess peer;
+        StartConfined(peer, GetParam(), QStringLiteral(QUORVANE_CONFINED_PEER),
+            { run->path(), QLatin1String(c.format) }, c.path, run->path());
+        ASSERT_TRUE(peer.waitForFinished(60000));
+        QStringList expected = PeerOutput({});
+        if (!c.read)
+            expected.replace(expected.indexOf(QStringLiteral("read the file")), QStringLiteral("refused the file"));
+        EXPECT_EQ(QString::fromLocal8Bit(peer.readAllStandardOutput()).split(QLatin1Char('\n')), expected);
+        // Of the reader's own folder, the peer's one file of a byte and the
+        // links to what the reader opened, no copy.
+        for (const QString& entry : FolderListing(run->path())) {
+            struct stat st {
+            };
+            ASSERT_EQ(::lstat(QFile::encodeName(run->filePath(entry)).constData(), &st), 0);
+            EXPECT_TRUE(!S_ISREG(st.st_mode) || entry == QLatin1String("written")) << entry.toStdString();
+        }
+    }
+}
+
+namespace
+{
+// Polls until the condition holds; false past two minutes, far beyond what
+// any state the tests wait for takes on a loaded machine.
+bool WaitUntil(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(120000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// What a process of nobody's, outside every confinement, finds of the text
+// while it looks, as another service of nobody's could: in every file open in
+// a process it may look into, beneath the working folder of each such process,
+// and beneath the folders; each file where it found it as "found <path>",
+// then "looked". Empty where nobody's identity cannot be taken here.
+QStringList FoundByNobody(const QByteArray& text, const QStringList& folders)
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        return {};
+    const QString script = QStringLiteral(
+        "t=$1; shift\n"
+        "for f in /proc/[0-9]*/fd/*; do\n"
+        "  [ -f \"$f\" ] && grep -qsF -e \"$t\" \"$f\" </dev/null && echo \"found $f\"\n"
+        "done\n"
+        "for d in /proc/[0-9]*/cwd; do\n"
+        "  w=$(readlink \"$d\" 2>/dev/null) && [ \"$w\" != / ] && grep -rlsF -D skip -e \"$t\" \"$d/\" </dev/null "
+        "| sed 's/^/found /'\n"
+        "done\n"
+        "for d; do grep -rlsF -D skip -e \"$t\" \"$d\" </dev/null | sed 's/^/found /'; done\n"
+        "[ \"$(id -u)\" = 65534 ] && echo looked\n");
+    QProcess watcher;
+    watcher.start(setpriv,
+        QStringList { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+            QStringLiteral("--clear-groups"), QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+            script, QStringLiteral("watcher"), QString::fromLatin1(text) }
+            << folders);
+    if (!watcher.waitForFinished(600000))
+        return {};
+    QStringList lines
+        = QString::fromLocal8Bit(watcher.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!lines.contains(QStringLiteral("looked")))
+        return {};
+    lines.sort();
+    lines.removeDuplicates();
+    return lines;
+}
+
+// The folders where another service of nobody's would look for what the
+// readers leave: the shared temporary folders and the tests' own.
+QStringList SharedTemporaryFolders()
+{
+    QStringList folders { QStringLiteral("/tmp"), QStringLiteral("/var/tmp"), QStringLiteral("/dev/shm") };
+    if (!folders.contains(QDir::tempPath()))
+        folders << QDir::tempPath();
+    return folders;
+}
+
+// A folder every user may pass in the shared temporary folder, with a copy of
+// the text every user may read: what the watcher must find, and does.
+class CReadableCopy
+{
+public:
+    explicit CReadableCopy(const QByteArray& text)
+        : m_folder(QStringLiteral("/tmp/quorvane-watched-XXXXXX"))
+    {
+        if (m_folder.isValid() && ::chmod(QFile::encodeName(m_folder.path()).constData(), 0755) == 0)
+            m_path = WriteFileBytes(m_folder.path(), QStringLiteral("copy"), text);
+    }
+    // Where the watcher finds it.
+    QString Path() const { return m_path; }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_path;
+};
+
+// A pipe by a name, opened here for reading without waiting: a reader that
+// writes to it more than it holds waits there, mid-read, until it is read.
+class CHeldOutput
+{
+public:
+    explicit CHeldOutput(const QString& path)
+    {
+        if (::mkfifo(QFile::encodeName(path).constData(), 0600) == 0)
+            m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~CHeldOutput()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CHeldOutput(const CHeldOutput&) = delete;
+    CHeldOutput& operator=(const CHeldOutput&) = delete;
+    bool IsOpen() const { return m_fd >= 0; }
+    // Whether the pipe holds all it can: its writer waits.
+    bool Full() const
+    {
+        int queued = 0;
+        return ::ioctl(m_fd, FIONREAD, &queued) == 0 && queued >= ::fcntl(m_fd, F_GETPIPE_SZ);
+    }
+    // All that comes until the writer closes it.
+    QByteArray ReadToEnd()
+    {
+        QByteArray all;
+        char buffer[1 << 16];
+        for (;;) {
+            pollfd wait { m_fd, POLLIN, 0 };
+            if (::poll(&wait, 1, 120000) <= 0)
+                return all;
+            const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+            if (got == 0)
+                return all;
+            if (got > 0)
+                all.append(buffer, got);
+            else if (errno != EINTR && errno != EAGAIN)
+                return all;
+        }
+    }
+
+private:
+    int m_fd = -1;
+};
+} // namespace
+
+// While root's reader holds a picture of root's alone, another process of
+// nobody's identity (a service's) opens no copy of it: not in the files the
+// reader or any other process of nobody's holds open, not beneath their
+// working folders, not in any shared temporary folder, and not beneath the
+// reader's own folder, even knowing its secret name. The copy it finds where
+// every user may open it shows that it looks. The reader waits mid-read for
+// the pipe of its output to be read.
+TEST_P(ReaderAsRootTest, NoOtherProcessOfNobodysOpensACopy)
+{
+    const QByteArray text = "quorvane-watched-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    const QString picture = WriteFileBytes(m_dir.path(), QStringLiteral("watched.tga"), TargaWithId(400, 400, text));
+    ASSERT_EQ(::chmod(QFile::encodeName(picture).constData(), 0600), 0);
+    const CReadableCopy readable(text);
+    ASSERT_FALSE(readable.Path().isEmpty());
+    if (FoundByNobody(text, { QFileInfo(readable.Path()).path() }).isEmpty())
+        GTEST_SKIP() << "nobody's identity cannot be taken here (setpriv)";
+    const auto run = RunFolder(GetParam());
+    ASSERT_TRUE(run);
+    CHeldOutput held(Path("output"));
+    ASSERT_TRUE(held.IsOpen());
+    QProcess reader;
+    reader.setStandardOutputFile(Path("output"));
+    StartConfined(reader, GetParam(), TableReaderPath(), { QStringLiteral("picture:TGA") }, picture, run->path());
+    ASSERT_TRUE(WaitUntil([&] { return held.Full() || reader.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(held.Full()) << "the reader ended before its output filled the pipe";
+    EXPECT_EQ(FoundByNobody(text, SharedTemporaryFolders() << run->path()),
+        (QStringList { QStringLiteral("found ") + readable.Path(), QStringLiteral("looked") }));
+    // It read the picture whole.
+    CReadTaker taker;
+    DbError error;
+    EXPECT_TRUE(HandTableStream(held.ReadToEnd(), taker, QStringLiteral("died"), error))
+        << error.description.toStdString();
+    EXPECT_EQ(taker.m_pictures, QList<QSize> { QSize(400, 400) });
+    EXPECT_TRUE(reader.waitForFinished(60000));
+}
+
+namespace
+{
+// The processes below the process, children first.
+QList<pid_t> Descendants(pid_t ancestor)
+{
+    QHash<pid_t, pid_t> parents;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // The parent follows the name, which ends at the last parenthesis.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[0] != "Z")
+            parents.insert(pid, pid_t(fields[1].toInt()));
+    }
+    QList<pid_t> found { ancestor };
+    for (qsizetype i = 0; i < found.size(); ++i)
+        for (auto it = parents.cbegin(); it != parents.cend(); ++it)
+            if (it.value() == found[i])
+                found.append(it.key());
+    found.removeFirst();
+    return found;
+}
+
+// Whether the process holds the reader's copy in memory open, or is the
+// PostScript interpreter.
+bool HoldsCopyInMemory(pid_t pid)
+{
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget().contains(QLatin1String("memfd:quorvane-file")))
+            return true;
+    return false;
+}
+
+bool IsInterpreter(pid_t pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "gs";
+}
+
+// Whether the process has ended (a zombie holds nothing any more).
+bool Ended(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2).startsWith('Z');
+}
+
+// The folders of runs of the reader in the shared temporary folders that a
+// program left when it was killed: its lock, which it held while it ran, is
+// free.
+QSet<QString> LeftRunFolders()
+{
+    QSet<QString> folders;
+    for (const QString& base : SharedTemporaryFolders())
+        for (const QString& name : QDir(base).entryList({ QStringLiteral("quorvane-reader-*") }, QDir::Dirs)) {
+            const QString folder = QDir(base).filePath(name);
+            const int fd
+                = ::open(QFile::encodeName(folder + QStringLiteral("/lock")).constData(), O_RDONLY | O_CLOEXEC);
+            struct flock lock {
+            };
+            lock.l_type = F_WRLCK;
+            if (fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK)
+                folders.insert(folder);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    return folders;
+}
+} // namespace
+
+// A designer killed while its reader reads a picture of root's alone (a
+// PostScript picture that its interpreter draws for ever) leaves no copy
+// that another process of nobody's may open: the reader and the interpreter
+// end with it, the copy in the reader's memory with them, and what the
+// interpreter's library wrote in the reader's folder lies where no one else
+// may pass. The next designer's first read removes that folder. The designer
+// runs under each confinement: on a machine without bubblewrap (hidden in a
+// mount namespace of its own), on a kernel without the file rules, and with
+// both.
+TEST_P(ReaderAsRootTest, KillingTheDesignerMidReadLeavesNoCopy)
+{
+    const QByteArray text = "quorvane-killed-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    const QString picture = WriteFileBytes(m_dir.path(), QStringLiteral("endless.eps"),
+        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 16 16\n%%EndComments\n% " + text + "\n{ 1 pop } loop\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(picture).constData(), 0600), 0);
+    const CReadableCopy readable(text);
+    ASSERT_FALSE(readable.Path().isEmpty());
+    if (FoundByNobody(text, { QFileInfo(readable.Path()).path() }).isEmpty())
+        GTEST_SKIP() << "nobody's identity cannot be taken here (setpriv)";
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (GetParam() == Confinements::kFileRulesAlone && unshare.isEmpty())
+        GTEST_SKIP() << "bubblewrap cannot be hidden from the designer here (unshare)";
+    // The designer reads the file as a picture element does.
+    const auto startDesigner = [&](QProcess& designer, const QString& file) {
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const char* name : { "TMPDIR", "XDG_RUNTIME_DIR" })
+            if (qEnvironmentVariableIsSet(name))
+                environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+        designer.setProcessEnvironment(environment);
+        designer.setStandardOutputFile(QProcess::nullDevice());
+        designer.setStandardErrorFile(QProcess::nullDevice());
+        const QStringList peer { QStringLiteral(QUORVANE_PICTURE_PEER), QStringLiteral("picture"), file };
+        switch (GetParam()) {
+        case Confinements::kFileRulesAlone:
+            designer.start(unshare,
+                QStringList { QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                    QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                    QStringLiteral("mount --bind /dev/null %1 && exec \"$0\" \"$@\"").arg(kBubblewrap) }
+                    << peer);
+            return;
+        case Confinements::kNamespacesAlone:
+            designer.setChildProcessModifier(RefuseFileRules);
+            break;
+        case Confinements::kBoth:
+            break;
+        }
+        designer.start(peer.first(), peer.mid(1));
+    };
+    const QSet<QString> leftBefore = LeftRunFolders();
+    QProcess designer;
+    startDesigner(designer, picture);
+    ASSERT_TRUE(designer.waitForStarted());
+    const pid_t designerPid = pid_t(designer.processId());
+    QList<pid_t> seen;
+    const bool reading = WaitUntil([&] {
+        seen = Descendants(designerPid);
+        return std::any_of(seen.begin(), seen.end(), HoldsCopyInMemory)
+            && std::any_of(seen.begin(), seen.end(), IsInterpreter);
+    });
+    ASSERT_TRUE(reading) << "the reader did not come to draw the picture";
+    ::kill(designerPid, SIGKILL);
+    ASSERT_TRUE(designer.waitForFinished());
+    EXPECT_TRUE(WaitUntil([&] { return std::all_of(seen.begin(), seen.end(), Ended); }))
+        << "the reader or its interpreter outlived the designer";
+    EXPECT_EQ(FoundByNobody(text, SharedTemporaryFolders()),
+        (QStringList { QStringLiteral("found ") + readable.Path(), QStringLiteral("looked") }));
+
+    // The killed designer's, and any other program's killed meanwhile.
+    const QSet<QString> left = LeftRunFolders() - leftBefore;
+    EXPECT_GE(left.size(), 1);
+    QProcess next;
+    startDesigner(next, TestDataPath(QStringLiteral("pictures/msp/hopper.msp")));
+    ASSERT_TRUE(next.waitForFinished(120000));
+    EXPECT_EQ(next.exitCode(), 0);
+    for (const QString& folder : left)
+        EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Confinements, ReaderAsRootTest,

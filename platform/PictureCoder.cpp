@@ -1,0 +1,142 @@
+#include "platform/PictureCoder.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace
+{
+bool MarkAt(const QByteArray& head, const char* mark, int length, int at = 0)
+{
+    return head.size() >= at + length && std::memcmp(head.constData() + at, mark, size_t(length)) == 0;
+}
+
+quint16 Little16(const QByteArray& head, int at)
+{
+    return qFromLittleEndian<quint16>(head.constData() + at);
+}
+
+quint32 Little32(const QByteArray& head, int at)
+{
+    return qFromLittleEndian<quint32>(head.constData() + at);
+}
+
+// A Targa header as the reader program's own reader takes it: a kind of
+// picture (colour-mapped, true-colour or grey, raw or run-length), the map
+// its kind needs or none it could not pass over, a depth of that kind, rows
+// that are not interleaved, and a size.
+bool IsTargaHeader(const QByteArray& head)
+{
+    if (head.size() < 18)
+        return false;
+    const auto byte = [&head](int at) { return int(uchar(head[at])); };
+    const int mapType = byte(1), type = byte(2), depth = byte(16), descriptor = byte(17);
+    const int kind = type & ~8;
+    const bool hasMap = mapType == 1 || mapType >= 128;
+    if ((type & ~(8 | 3)) != 0 || kind == 0 || (kind == 1 ? mapType != 1 : !hasMap && mapType != 0)
+        || (descriptor & 0xC0) != 0 || Little16(head, 12) == 0 || Little16(head, 14) == 0)
+        return false;
+    if (kind == 1)
+        return (depth == 8 || depth == 16) && (byte(7) == 15 || byte(7) == 16 || byte(7) == 24 || byte(7) == 32);
+    if (kind == 2)
+        return depth == 15 || depth == 16 || depth == 24 || depth == 32;
+    return depth == 8 || depth == 16;
+}
+
+// A PICT file's header, past the 512 bytes that its writers keep for
+// themselves: the picture's size, a frame whose sides do not cross, and the
+// version opcode of version 1 or 2 after any padding.
+bool IsPictHeader(const QByteArray& head)
+{
+    constexpr int kFrame = 512 + 2;
+    if (head.size() < kFrame + 8 + 2)
+        return false;
+    const auto word = [&head](int at) { return qint16(qFromBigEndian<quint16>(head.constData() + at)); };
+    if (word(kFrame + 4) < word(kFrame) || word(kFrame + 6) < word(kFrame + 2))
+        return false;
+    int at = kFrame + 8;
+    while (at < head.size() && head[at] == 0)
+        ++at;
+    if (at + 1 >= head.size() || head[at] != 0x11)
+        return false;
+    return head[at + 1] == 1 || (head[at + 1] == 2 && at + 2 < head.size() && uchar(head[at + 2]) == 0xFF);
+}
+
+// Photo CD's mark where its reader looks for it: its image pack's at the
+// second sector, or an overview pack's at the start.
+bool IsPhotoCdHeader(const QByteArray& head)
+{
+    return MarkAt(head, "PCD", 3, 2048) || MarkAt(head, "PCD_OPA", 7);
+}
+} // namespace
+
+QString ReaderPictureCoder(const QByteArray& head, const QString& suffix)
+{
+    if (MarkAt(head, "8BPS", 4))
+        return QStringLiteral("PSD");
+    if (MarkAt(head, "%!PS", 4))
+        return QStringLiteral("EPS");
+    if (MarkAt(head, "\xC5\xD0\xD3\xC6", 4))
+        return QStringLiteral("EPT");
+    if (MarkAt(head, "PCD_IPI", 7, 2048))
+        return QStringLiteral("PCD");
+    if (MarkAt(head, "\x59\xA6\x6A\x95", 4))
+        return QStringLiteral("SUN");
+    if (MarkAt(head, "\xB1\x68\xDE\x3A", 4))
+        return QStringLiteral("DCX");
+    if (MarkAt(head,
+            "\xFF"
+            "WPC",
+            4))
+        return QStringLiteral("WPG");
+    if (MarkAt(head, "\xD7\xCD\xC6\x9A", 4))
+        return QStringLiteral("WMF");
+    // An enhanced metafile's first record is its header (type 1), which holds
+    // the format's signature.
+    if (head.size() >= 88 && Little32(head, 0) == 1 && MarkAt(head, " EMF", 4, 40))
+        return QStringLiteral("EMF");
+    if (MarkAt(head, "RIFF", 4) && MarkAt(head, "AVI ", 4, 8))
+        return QStringLiteral("AVI");
+    // Qt's readers of TIFF and WebP, whose codecs and containers no walk of
+    // ours bounds in advance, read here too.
+    if (MarkAt(head, "II*\0", 4) || MarkAt(head, "MM\0*", 4) || MarkAt(head, "II+\0", 4) || MarkAt(head, "MM\0+", 4))
+        return QStringLiteral("TIFF");
+    if (MarkAt(head, "RIFF", 4) && MarkAt(head, "WEBP", 4, 8))
+        return QStringLiteral("WEBP");
+    if (MarkAt(head, "DanM", 4) || MarkAt(head, "LinS", 4))
+        return QStringLiteral("MSP");
+    // A compound document is a FlashPix picture only by its name: the same
+    // container holds office documents.
+    if (MarkAt(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)
+        && suffix.compare(QLatin1String("fpx"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("FPX");
+    // A metafile without the placeable header: its own, on the disk or in memory.
+    if (head.size() >= 18 && (Little16(head, 0) == 1 || Little16(head, 0) == 2) && Little16(head, 2) == 9
+        && (Little16(head, 4) == 0x0100 || Little16(head, 4) == 0x0300))
+        return QStringLiteral("WMF");
+    // ZSoft's mark, a known version, run-length coding or none, and a pixel depth.
+    if (head.size() >= 128 && head[0] == 0x0A && QByteArray("\0\2\3\4\5", 5).contains(head[1])
+        && (head[2] == 0 || head[2] == 1) && QByteArray("\1\2\4\x8", 4).contains(head[3]))
+        return QStringLiteral("PCX");
+    const QString s = suffix.toLower();
+    if (s == QLatin1String("pct") || s == QLatin1String("pict"))
+        return QStringLiteral("PICT");
+    if (s == QLatin1String("pcd"))
+        return QStringLiteral("PCD");
+    if (s == QLatin1String("tga"))
+        return QStringLiteral("TGA");
+    return QString();
+}
+
+bool IsPictureOfCoder(const QByteArray& head, const QString& suffix, const QString& coder)
+{
+    if (coder.isEmpty() || ReaderPictureCoder(head, suffix) != coder)
+        return false;
+    if (coder == QLatin1String("TGA"))
+        return IsTargaHeader(head);
+    if (coder == QLatin1String("PICT"))
+        return IsPictHeader(head);
+    if (coder == QLatin1String("PCD"))
+        return IsPhotoCdHeader(head);
+    return true;
+}

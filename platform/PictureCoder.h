@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Which reader of the reader program (quorvane-tables) takes a picture file,
+// told from the file's first bytes: the program asks it to pass a file on,
+// and the reader program asks it again before it takes a copy of a file that
+// only its owner may read.
+
+// The reader program's coder of a file that starts with head (its first
+// kPictureHeadSize bytes): by the format's own mark, or, for formats without
+// one (PICT, Photo CD's older files, Targa), by the file's extension ("TIFF"
+// and "WEBP" for Qt's readers there). Empty: not one of these formats.
+inline constexpr int kPictureHeadSize = 2056;
+QString ReaderPictureCoder(const QByteArray& head, const QString& suffix);
+
+// Whether a file that starts with head, under that extension, is a picture
+// for the coder by more than its name: the coder's own mark, or, for the
+// formats told by their extension, a header that their reader takes (a
+// Targa's kinds of picture and depths, a PICT's frame and version, Photo
+// CD's mark where its reader looks for it). A text file under such a name
+// never is.
+bool IsPictureOfCoder(const QByteArray& head, const QString& suffix, const QString& coder);

@@ -1,0 +1,160 @@
+// The reason the reader program gives for a picture it refuses reaches the
+// operator's message (63004), alone as a picture element reads the file and
+// among the pictures of a label's open; and, since the reader runs what a
+// hostile file makes it run, the reason is shown as plain text of one bounded
+// line, never as markup or as a format.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <vector>
+
+#include <tiffio.h>
+
+#include "model/Helpers.h"
+#include "model/Image.h"
+#include "model/SignData.h"
+#include "platform/MessageBox.h"
+#include "platform/PictureReader.h"
+#include "platform/StringTable.h"
+#include "tests/common/PictureLabel.h"
+#include "tests/common/TestSupport.h"
+
+namespace
+{
+constexpr char kPlanesReason[] = "its samples of more than 8 bits lie in separate planes";
+
+// A TIFF of 16-bit RGB samples, each colour in a plane of its own: Qt's
+// reader would read its first plane alone, and the reader program refuses it
+// with that reason.
+QString WritePlanarTiff(const QString& path)
+{
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return QString();
+    constexpr int kWidth = 4, kHeight = 2;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kHeight);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kHeight);
+    std::vector<uint16_t> row(kWidth, 0x8000);
+    bool written = true;
+    for (int sample = 0; sample < 3; ++sample)
+        for (int y = 0; y < kHeight; ++y)
+            written = written && TIFFWriteScanline(tiff, row.data(), uint32_t(y), uint16_t(sample)) == 1;
+    TIFFClose(tiff);
+    return written ? path : QString();
+}
+
+class ReaderReasonTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ResetLabelState();
+    }
+    void TearDown() override { ResetLabelState(); }
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+} // namespace
+
+// A picture element that reads the file says why the reader refused it, after
+// the message's own words; a file that the reader refused without a reason
+// gets the message alone.
+TEST_F(ReaderReasonTest, APictureElementSaysWhyTheReaderRefusedTheFile)
+{
+    const QString planar = WritePlanarTiff(Path(QStringLiteral("planes.tif")));
+    ASSERT_FALSE(planar.isEmpty());
+    const QString damaged
+        = WriteFileBytes(m_dir.path(), QStringLiteral("damaged.tif"), QByteArray("II*\0", 4) + QByteArray(60, '\xFF'));
+    const struct {
+        const char* what;
+        QString path;
+        bool reason;
+    } cases[] = { { "a planar TIFF of 16 bits", planar, true }, { "a damaged TIFF", damaged, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageRecorder messages;
+        CImage picture;
+        EXPECT_FALSE(picture.LoadFromFile(nullptr, c.path, 0, false));
+        ASSERT_EQ(messages.Ids(), std::vector<int> { 63004 });
+        const QString said = messages.Messages()[0].text;
+        EXPECT_TRUE(said.startsWith(FormatResString(63004, { c.path }))) << said.toStdString();
+        EXPECT_EQ(said.contains(QLatin1String(kPlanesReason)), c.reason) << said.toStdString();
+        EXPECT_EQ(ReaderRefusalReason(c.path), c.reason ? QString::fromLatin1(kPlanesReason) : QString());
+    }
+}
+
+// A label's open names the pictures it could not read in one message: the
+// reason goes with the file the reader gave it for, and a file refused
+// without one is named apart.
+TEST_F(ReaderReasonTest, ALabelsOpenSaysWhyForEachFileItsReaderRefused)
+{
+    const QString planar = WritePlanarTiff(Path(QStringLiteral("planes.tif")));
+    ASSERT_FALSE(planar.isEmpty());
+    const QString damaged
+        = WriteFileBytes(m_dir.path(), QStringLiteral("damaged.tif"), QByteArray("II*\0", 4) + QByteArray(60, '\xFF'));
+    const QString label = Path(QStringLiteral("pictures.lab"));
+    ASSERT_TRUE(WritePictureLabel(label, { damaged, planar }));
+    MessageRecorder messages;
+    CSignData document;
+    ASSERT_TRUE(document.OnOpenDocument(label));
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 63004 }) << "one message for both";
+    const QStringList parts = messages.Messages()[0].text.split(QStringLiteral("\n\n"));
+    ASSERT_EQ(parts.size(), 2) << messages.Messages()[0].text.toStdString();
+    EXPECT_EQ(parts[0], FormatResString(63004, { damaged }));
+    EXPECT_EQ(parts[1],
+        FormatResString(63004, { planar }) + QLatin1Char('\n')
+            + FormatResString(63015, { QString::fromLatin1(kPlanesReason) }));
+}
+
+// What the reader says goes to the operator as plain text: of its error only
+// what follows "cannot be read: " (the last, whatever the file's name holds),
+// without its full stop; markup and format marks as they stand; control,
+// formatting (a right-to-left override, a zero-width space) and private
+// characters left out; white space, line ends too, as one space; and no
+// longer than its bound.
+TEST_F(ReaderReasonTest, TheReasonIsPlainTextOfOneBoundedLine)
+{
+    const auto error
+        = [](const QString& why) { return QStringLiteral("The picture '/pictures/a.tif' cannot be read: ") + why; };
+    const QString longest(kReaderReasonLength - 1, QLatin1Char('x'));
+    const struct {
+        const char* what;
+        QString error;
+        QString reason;
+    } cases[] = {
+        { "the reader's own", error(QString::fromLatin1(kPlanesReason) + QLatin1Char('.')),
+            QString::fromLatin1(kPlanesReason) },
+        { "no reason given", QStringLiteral("The picture '/pictures/a.tif' cannot be read."), QString() },
+        { "a file name that holds the words",
+            QStringLiteral("The picture '/x' cannot be read: <i>lies</i>.tif' cannot be read: the truth."),
+            QStringLiteral("the truth") },
+        { "markup", error(QStringLiteral("<b>bold</b> <a href=\"file:///etc\">here</a>")),
+            QStringLiteral("<b>bold</b> <a href=\"file:///etc\">here</a>") },
+        { "format marks", error(QStringLiteral("%s %d %1 %n %%")), QStringLiteral("%s %d %1 %n %%") },
+        { "line ends and controls", error(QStringLiteral("one\nline\r\n\tonly\x1b[31m red\x07")),
+            QStringLiteral("one line only[31m red") },
+        { "formatting characters", error(QStringLiteral("safe\u202Etxt.exe\u200B\uE000")),
+            QStringLiteral("safetxt.exe") },
+        { "white space alone", error(QStringLiteral(" \n\t ")), QString() },
+        { "within the bound", error(longest + QLatin1Char('y')), longest + QLatin1Char('y') },
+        { "beyond the bound", error(longest + QStringLiteral("yz")), longest + QStringLiteral("\u2026") },
+        { "characters beyond the basic plane", error(QStringLiteral("\U0001F5BC picture \U000F0000")),
+            QStringLiteral("\U0001F5BC picture") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ReaderReasonOf(c.error), c.reason);
+    }
+    // The message's format is the program's: a reason is put in as it stands.
+    EXPECT_EQ(FormatResString(63015, { QStringLiteral("%s %d") }),
+        LoadResString(63015).replace(QLatin1String("%s"), QLatin1String("%s %d")));
+}
