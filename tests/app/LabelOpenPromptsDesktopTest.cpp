@@ -222,6 +222,65 @@ TEST_F(LabelOpenPromptsDesktopTest, APrintRunWhosePictureIsGivenUpSaysWhyAndEnds
     }
 }
 
+// A question the open goes on after (a stock's background picture that is
+// not there, given up): the open's window comes back while the open goes
+// on, and its Cancel (Escape) works again, ending the read under way.
+TEST_F(LabelOpenPromptsDesktopTest, AfterAQuestionTheOpensWindowComesBackAndItsCancelWorks)
+{
+    const QString there = Path(QStringLiteral("pictures/held.gif"));
+    QFile gif(there);
+    ASSERT_TRUE(gif.open(QIODevice::WriteOnly) && gif.write(EmptyGif(40, 40)) == 34);
+    gif.close();
+    tagPAPERINFO stock = CPaper::BuiltInStock();
+    stock.name = QStringLiteral("Shelf with a background");
+    stock.backgroundImage = Path(QStringLiteral("pictures/background-gone.png"));
+    g_Paper.Add(stock);
+    g_Paper.Select(stock.name);
+    const QString label = Path(QStringLiteral("labels/background.labz"));
+    {
+        CSignData document;
+        document.OnNewDocument();
+        auto* picture = static_cast<CImage*>(g_ElementList.CreateElement(QStringLiteral("CImage")));
+        picture->m_path = picture->m_designPath = there;
+        picture->m_rect = CRect(0, 0, 200, 200);
+        ASSERT_TRUE(document.WriteCopy(label));
+        document.OnNewDocument();
+    }
+    HeldOpen held(m_home.path(), QStringLiteral("held.gif"));
+    ASSERT_TRUE(held.Shut());
+    Child program(Program(), { label }, Environment(held.Environment()));
+    ASSERT_TRUE(program.Started());
+    const pid_t pid = program.Pid();
+
+    QString question;
+    ASSERT_TRUE(Desktop::WaitFor([&] { return !(question = m_desktop.Window(pid, "^File not found$")).isEmpty(); }))
+        << "no question about the background; windows: " << DescribeWindows(m_desktop, pid);
+    EXPECT_TRUE(m_desktop.Windows(pid, "^Reading label$").isEmpty())
+        << "the open's window beside its question; windows: " << DescribeWindows(m_desktop, pid);
+    ASSERT_TRUE(m_desktop.Send(question, { "key", "Escape" }));
+    // The open goes on to the picture, whose read waits: the window comes back.
+    QString window;
+    ASSERT_TRUE(Desktop::WaitFor([&] { return held.Began() && !(window = m_desktop.Window(pid, "^Reading label$")).isEmpty(); }))
+        << "the open's window does not come back; windows: " << DescribeWindows(m_desktop, pid);
+    EXPECT_FALSE(m_desktop.Windows(pid).contains(question));
+    ASSERT_TRUE(m_desktop.Send(window, { "key", "Escape" }))
+        << "the open's window cannot be made the active one; windows: " << DescribeWindows(m_desktop, pid);
+    QString message;
+    ASSERT_TRUE(Desktop::WaitFor([&] {
+        const QStringList dialogs = Dialogs(pid);
+        message = dialogs.isEmpty() ? QString() : dialogs.back();
+        return !message.isEmpty();
+    })) << "its Cancel does not end the read; windows: " << DescribeWindows(m_desktop, pid);
+    EXPECT_TRUE(m_desktop.Windows(pid, "^Reading label$").isEmpty());
+    held.LetGo();
+    ASSERT_TRUE(m_desktop.Send(message, { "key", "Return" }));
+    // The label opens, without the picture its Cancel left unread.
+    EXPECT_TRUE(Desktop::WaitFor([&] { return !m_desktop.Window(pid, "^background.labz - Quorvane$").isEmpty(); }))
+        << "the label does not open; windows: " << DescribeWindows(m_desktop, pid);
+    program.Signal(SIGTERM);
+    EXPECT_TRUE(program.Wait(60000));
+}
+
 // A password that the data source refuses is asked for again, the open's
 // window off the screen meanwhile; the right one opens the label with its
 // data source, and no question about going on without it comes.
