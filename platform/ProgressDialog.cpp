@@ -1,9 +1,8 @@
 #include "platform/ProgressDialog.h"
 
 #include <QCoreApplication>
-#include <QTimer>
-
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -59,7 +58,9 @@ CProgressDialog::~CProgressDialog()
 
 void CProgressDialog::SetWaitsForPrompts(bool waits)
 {
-    if (waits == m_waitsForPrompts || !OnWindowThread())
+    // Only the window's thread shows prompts and windows; a dialog leaves
+    // the list however it ends.
+    if (waits == m_waitsForPrompts || (waits && !OnWindowThread()))
         return;
     m_waitsForPrompts = waits;
     std::vector<CProgressDialog*>& dialogs = WaitingForPrompts();
