@@ -102,23 +102,12 @@ void WaitForFirstPaint(QWidget* window)
     FirstPaintWait(window).Run();
 }
 
-// The window a message goes over: the topmost one that takes input, which is
-// the modal window in front (a progress window with Cancel, a dialog), else
-// the main window. A message over any other would wait under the modal one.
-QWidget* MessageParent()
-{
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal;
-    if (QWidget* main = MainWindowWidget())
-        return main;
-    return QApplication::activeWindow();
-}
 }
 
 int ShowMessageBox(const MessageRequest& request)
 {
     // Made on the heap: a parent that goes while the box waits takes it along.
-    const QPointer<QMessageBox> owned = new QMessageBox(MessageParent());
+    const QPointer<QMessageBox> owned = new QMessageBox(PromptParent());
     QMessageBox& box = *owned;
     // A window of its own takes input even where its owner is disabled (the
     // main window under a progress window without Cancel).
@@ -501,12 +490,18 @@ bool CQuorvaneApp::OpenPrintLabel(const QString& path)
     });
     const bool opened = OpenLabel(path);
     SetMessageHandler(shown);
+    QStringList why;
     for (const MessageRequest& request : held) {
-        if (opened)
+        if (opened) {
             ShowMessage(request);
-        else
-            std::fprintf(stderr, "%s\n", request.text.toLocal8Bit().constData());
+            continue;
+        }
+        std::fprintf(stderr, "%s\n", request.text.toLocal8Bit().constData());
+        why.append(request.text);
     }
+    // The browser names the label and says why, in the open's own words.
+    if (!opened && !why.isEmpty())
+        LeaveQuickPrintReason(why.join(QStringLiteral("\n\n")));
     return opened;
 }
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "app/core/LoginHandOff.h"
 #include "browser/FileView.h"
@@ -103,9 +104,17 @@ bool CFileView::PrintLabelUnderWait(const QString& label, const QString& program
     // The designer's output goes where the browser's goes: a pipe nobody
     // reads would stop it once full.
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    // A label that does not open is reported here, not by the designer too.
+    // A label that does not open is reported here, not by the designer too,
+    // with why it did not open: the designer leaves that in a file of a
+    // folder of our own.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kQuickPrintVariable), QStringLiteral("1"));
+    const QTemporaryDir reasonFolder;
+    const QString reasonFile = reasonFolder.isValid() ? reasonFolder.filePath(QStringLiteral("reason")) : QString();
+    if (reasonFile.isEmpty())
+        environment.remove(QString::fromLatin1(kQuickPrintReasonVariable));
+    else
+        environment.insert(QString::fromLatin1(kQuickPrintReasonVariable), reasonFile);
     process.setProcessEnvironment(environment);
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -145,6 +154,12 @@ bool CFileView::PrintLabelUnderWait(const QString& label, const QString& program
     const int reason = ReasonOfStatus(process.exitCode());
     if (reason == 0)
         return true;
+    // The designer's own words for a label that did not open, where it left them.
+    const QString said = reason == 64926 ? TakeQuickPrintReason(reasonFile) : QString();
+    if (!said.isEmpty()) {
+        failure = Report(label, reason, said);
+        return false;
+    }
     failure = Report(
         label, reason, reason == 64929 ? LoadResString(reason).arg(process.exitCode()) : LoadResString(reason));
     return false;

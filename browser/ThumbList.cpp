@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
@@ -199,17 +200,31 @@ int CThumbList::HitTest(const QPoint& point) const
     return -1;
 }
 
+QString CThumbList::CaptionText(int index) const
+{
+    const tagTHUMBNAIL& cell = *m_cells[size_t(index)];
+    const int room = std::max(cell.cell.Width() - 10, 0);
+    return QFontMetrics(CaptionFont()).elidedText(QFileInfo(cell.path).fileName(), Qt::ElideMiddle, room);
+}
+
+QRect CThumbList::CaptionRect(int index) const
+{
+    const QFontMetrics metrics(CaptionFont());
+    const QPoint at = ThumbPane::CaptionPoint(m_cells[size_t(index)]->cell, metrics.ascent());
+    return QRect(at.x(), at.y() - metrics.ascent(), metrics.horizontalAdvance(CaptionText(index)), metrics.height());
+}
+
 void CThumbList::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     const int ascent = ThumbPane::BeginPaint(painter, viewport()->rect(), m_origin);
     const QRect dirty = event->rect().translated(-m_origin);
-    for (const auto& cell : m_cells) {
+    for (size_t i = 0; i < m_cells.size(); ++i) {
+        const auto& cell = m_cells[i];
         const QRect area(cell->cell.left, cell->cell.top, cell->cell.Width(), cell->cell.Height());
-        // Captions run at full length, beyond the cell when they are long.
-        if (dirty.top() > area.bottom() || dirty.bottom() < area.top())
+        if (!dirty.intersects(area))
             continue;
-        painter.drawText(ThumbPane::CaptionPoint(cell->cell, ascent), QFileInfo(cell->path).fileName());
+        painter.drawText(ThumbPane::CaptionPoint(cell->cell, ascent), CaptionText(int(i)));
         if (cell->picture.isNull())
             continue;
         if (cell->picture.size() == QSize(cell->pictureRect.Width(), cell->pictureRect.Height()))

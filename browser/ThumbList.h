@@ -43,8 +43,9 @@ struct tagTHUMBNAIL {
 // The browser's thumbnail pane over the file view: every label of one folder
 // as a cell with its thumbnail and its file name, in rows that fill the
 // pane's width; a click on a cell prints that label. A class apart from the
-// designer's thumbnail list: one folder at a time, no selection, no keys,
-// captions at full length. The cells show at once with their captions; the
+// designer's thumbnail list: one folder at a time, no selection, no keys.
+// A caption stays within its cell, a long name shortened in its middle so
+// that its start and its extension show. The cells show at once with their captions; the
 // pictures are read on threads of their own, those in view first, and drawn
 // as they come.
 class CThumbList : public QAbstractScrollArea
@@ -88,6 +89,11 @@ public:
 
     // The caption font: 12 pixels, bold, a sans face in place of "MS Sans Serif".
     static QFont CaptionFont() { return ThumbPane::CaptionFont(); }
+    // A cell's caption as drawn, and the rectangle it covers in pane
+    // coordinates (before scrolling): from 10 pixels into the cell at most to
+    // its right edge.
+    QString CaptionText(int index) const;
+    QRect CaptionRect(int index) const;
     // The pointer over a cell (cursor 137: a hand over a printer).
     const QCursor& CellCursor() const { return m_cellCursor; }
 

@@ -18,6 +18,7 @@
 #include "database/FilterList.h"
 #include "database/ViewList.h"
 #include "model/Helpers.h"
+#include "model/MissingFile.h"
 #include "model/SignData.h"
 #include "platform/Archive.h"
 #include "platform/DbAccessReader.h"
@@ -104,6 +105,8 @@ QString tagDATASOURCEKIND::FileDialogFilter() const
 }
 
 namespace {
+// The file search's answer when the operator gave up.
+constexpr int kGaveUp = 3;
 const QString kJetProvider = QStringLiteral("Microsoft.Jet.OLEDB.4.0");
 const QString kAceProvider = QStringLiteral("Microsoft.ACE.OLEDB.12.0");
 
@@ -112,9 +115,9 @@ std::function<void(const QString&)>& ProviderWarning()
     static std::function<void(const QString&)> dialog;
     return dialog;
 }
-std::function<bool(const QString&, QString&)>& PasswordPrompt()
+std::function<bool(const QString&, bool, QString&)>& PasswordPrompt()
 {
-    static std::function<bool(const QString&, QString&)> prompt;
+    static std::function<bool(const QString&, bool, QString&)> prompt;
     return prompt;
 }
 std::function<int(QString&)>& FileSearch()
@@ -212,7 +215,20 @@ QString CDatabaseLink::StripConnectionPassword(const QString& connection, QStrin
 void CDatabaseLink::ForgetPasswords() { SessionPasswords().clear(); }
 
 void CDatabaseLink::SetProviderWarning(std::function<void(const QString&)> dialog) { ProviderWarning() = std::move(dialog); }
-void CDatabaseLink::SetPasswordPrompt(std::function<bool(const QString&, QString&)> prompt) { PasswordPrompt() = std::move(prompt); }
+void CDatabaseLink::SetPasswordPrompt(std::function<bool(const QString&, QString&)> prompt)
+{
+    if (!prompt) {
+        PasswordPrompt() = nullptr;
+        return;
+    }
+    PasswordPrompt() = [prompt = std::move(prompt)](const QString& connection, bool, QString& password) {
+        return prompt(connection, password);
+    };
+}
+void CDatabaseLink::SetPasswordPrompt(std::function<bool(const QString&, bool, QString&)> prompt)
+{
+    PasswordPrompt() = std::move(prompt);
+}
 void CDatabaseLink::SetFileSearch(std::function<int(QString&)> dialog) { FileSearch() = std::move(dialog); }
 void CDatabaseLink::SetHashedSourceBytes(qint64 bytes) { g_hashedSourceBytes = bytes; }
 
@@ -303,9 +319,10 @@ QString CDatabaseLink::BuildConnectionString(const QString& path, QString* provi
 
 bool CDatabaseLink::WarnProviderMissing(const QString& provider)
 {
-    if (ProviderWarning())
+    if (ProviderWarning()) {
+        const CPromptScope prompt;
         ProviderWarning()(provider);
-    else
+    } else
         ShowMessage({63470, FormatResString(63470, {provider}), MB_OK | MB_ICONWARNING, 63470});
     return false;
 }
@@ -346,37 +363,54 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
         bool tooLarge = false;
         if (readOnly && check.target == DbConnectionCheck::kFile && IsAccessFile(check.file))
             stamp = StampSourceFile(check.file, tooLarge);
-        QList<DbConnectionItem> items = SplitConnectionString(m_fileName).items;
+        QList<DbConnectionItem> stated = SplitConnectionString(m_fileName).items;
         // Without a password the PostgreSQL driver would sign in with one from
         // the operator's own password file, unasked: it is asked for as if
         // the string left it empty.
         if (check.driver == OdbcDriverKind::kPostgres
             && std::none_of(
-                items.begin(), items.end(), [](const DbConnectionItem& item) { return IsPasswordKey(item.key); }))
-            items.append({ QStringLiteral("PWD"), QLatin1String(""), QStringLiteral("PWD=") });
-        bool asked = false;
-        for (auto& item : items) {
-            if (item.value.isNull() || !IsPasswordKey(item.key) || !item.value.isEmpty())
-                continue;
-            QString password = SessionPasswords().value(m_fileName);
-            if (password.isEmpty()) {
-                if (asked || !PasswordPrompt() || !PasswordPrompt()(m_fileName, password) || password.isEmpty())
-                    return false;
-                asked = true;
-                SessionPasswords().insert(m_fileName, password);
+                stated.begin(), stated.end(), [](const DbConnectionItem& item) { return IsPasswordKey(item.key); }))
+            stated.append({ QStringLiteral("PWD"), QLatin1String(""), QStringLiteral("PWD=") });
+        // A password the source refuses (mistyped, or changed since the
+        // session gave it) is asked for again, a few times; the prompt says
+        // that the last one was refused. It is never shown or written.
+        bool refused = false;
+        for (int prompts = 0;;) {
+            QList<DbConnectionItem> items = stated;
+            bool asked = false;
+            bool given = false;
+            for (auto& item : items) {
+                if (item.value.isNull() || !IsPasswordKey(item.key) || !item.value.isEmpty())
+                    continue;
+                QString password = SessionPasswords().value(m_fileName);
+                if (password.isEmpty()) {
+                    if (asked || !PasswordPrompt())
+                        return false;
+                    const CPromptScope prompt;
+                    if (!PasswordPrompt()(m_fileName, refused, password) || password.isEmpty())
+                        return false;
+                    asked = true;
+                    ++prompts;
+                    SessionPasswords().insert(m_fileName, password);
+                }
+                ClearValue(item);
+                item.text += BracedValue(password);
+                given = true;
             }
-            ClearValue(item);
-            item.text += BracedValue(password);
-        }
-        if (!connection->OpenConnectionString(JoinConnectionString(items, false), readOnly)) {
+            if (connection->OpenConnectionString(JoinConnectionString(items, false), readOnly))
+                break;
             if (IsRefusal(connection->ConnectionCheck())) {
                 ShowRefusal(connection->ConnectionCheck());
                 return false;
             }
-            if (connection->LastError().code == kDbErrPassword)
+            const bool passwordRefused = connection->LastError().code == kDbErrPassword;
+            if (passwordRefused)
                 SessionPasswords().remove(m_fileName);
-            Report(connection->LastError());
-            return false;
+            if (!passwordRefused || !given || !PasswordPrompt() || prompts >= kPasswordTries) {
+                Report(connection->LastError());
+                return false;
+            }
+            refused = true;
         }
     } else {
         const QString local = MapStoredPath(m_fileName);
@@ -1475,7 +1509,7 @@ void CDatabaseLink::Serialize(CArchive& ar)
                 // The label is not opened: nothing more is asked, located or
                 // connected for it.
                 viewCancelled = true;
-                g_LoadState = CLoadState::kAbandoned;
+                g_LoadState.Abandon(FormatResString(63995, { viewName }));
                 break;
             }
         }
@@ -1505,10 +1539,18 @@ void CDatabaseLink::Serialize(CArchive& ar)
 
     if (kind != kSourceKindOleDb && !FileExists(m_fileName)) {
         QString located = m_fileName;
-        const int answer = FileSearch() ? FileSearch()(located) : IDCANCEL + 1;
+        int answer = kGaveUp;
+        if (FileSearch()) {
+            const CPromptScope prompt;
+            answer = FileSearch()(located);
+        } else {
+            located = LocateMissingFile(m_fileName, GivingUp::kOpenFails);
+            answer = located.isEmpty() ? kGaveUp : IDOK;
+        }
         if (answer != IDOK) {
+            const QString missing = ShownFilePath(m_fileName);
             Close();
-            g_LoadState = 4;
+            g_LoadState.Abandon(FormatResString(63992, { missing }));
             return;
         }
         m_fileName = located;
@@ -1542,7 +1584,8 @@ void CDatabaseLink::Serialize(CArchive& ar)
         Close();
         const int answer = ShowMessage({id, message, MB_YESNO | MB_ICONWARNING, id});
         if (answer == IDNO) {
-            g_LoadState = 4;
+            g_LoadState.Abandon(
+                FormatResString(mode == 0 ? 63993 : 63994, { kind != kSourceKindOleDb ? ShownFilePath(target) : shown }));
             return;
         }
         g_LoadState = mode == 0 ? 1 : 2;

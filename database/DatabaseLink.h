@@ -213,6 +213,15 @@ public:
     // message seam, or not at all where no answer can be given headless.
     static void SetProviderWarning(std::function<void(const QString& provider)> dialog);
     static void SetPasswordPrompt(std::function<bool(const QString& connection, QString& password)> prompt);
+    // The prompt told whether the data source refused the password given
+    // before: a login it refuses is asked again, kPasswordTries times in
+    // all; a Cancel ends the connection there.
+    static void SetPasswordPrompt(
+        std::function<bool(const QString& connection, bool refusedBefore, QString& password)> prompt);
+    static void SetPasswordPrompt(std::nullptr_t) { SetPasswordPrompt(std::function<bool(const QString&, bool, QString&)>()); }
+    static constexpr int kPasswordTries = 3;
+    // Without a file search of its own the link asks the label model's
+    // (LocateMissingFile), where giving up leaves the label unopened.
     static void SetFileSearch(std::function<int(QString& path)> dialog);
     // The most of a data file that a stamp reads when the file's reader sets
     // no size of its own; a larger file is told by its size, times and file

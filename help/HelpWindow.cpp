@@ -220,13 +220,62 @@ void CHelpWindow::ShowInFront()
         winId();
         windowHandle()->setTransientParent(modal->windowHandle());
     }
+    const QWidget* near = modal && modal != this ? modal : nullptr;
+    if (!isVisible())
+        KeepOnScreen(near);
     if (isMinimized())
         showNormal();
     else
         show();
-    KeepOnScreen(modal && modal != this ? modal : nullptr);
+    KeepOnScreen(near);
+    m_fitNear = near;
+    m_fitWhenFramed = frameGeometry() == geometry();
     raise();
     activateWindow();
+}
+
+bool CHelpWindow::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    // The window manager frames the window after it shows: once the frame
+    // is known, the window is fitted again with it, once.
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate:
+    case QEvent::Expose:
+        if (m_fitWhenFramed && isVisible() && frameGeometry() != geometry()) {
+            m_fitWhenFramed = false;
+            KeepOnScreen(m_fitNear);
+        }
+        break;
+    case QEvent::Hide:
+        m_fitWhenFramed = false;
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+QMargins CHelpWindow::FrameEdges(const QWidget* near) const
+{
+    const auto edgesOf = [](const QWidget* window) {
+        const QRect frame = window->frameGeometry();
+        const QRect inner = window->geometry();
+        return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom());
+    };
+    const QMargins own = edgesOf(this);
+    if (!own.isNull())
+        return own;
+    QList<const QWidget*> framed { near, QApplication::activeWindow() };
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        framed << window;
+    for (const QWidget* window : framed)
+        if (window && window != this && window->isVisible() && window->isWindow() && !edgesOf(window).isNull())
+            return edgesOf(window);
+    return own;
 }
 
 void CHelpWindow::KeepOnScreen(const QWidget* near)
@@ -236,14 +285,15 @@ void CHelpWindow::KeepOnScreen(const QWidget* near)
         return;
     const QRect room = shown->availableGeometry();
     // The frame's edges (title bar, borders) need room too.
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    const QMargins edges(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-        frame.bottom() - inner.bottom());
+    const QMargins edges = FrameEdges(near);
     const QSize most = (room - edges).size();
     if (width() > most.width() || height() > most.height())
         resize(size().boundedTo(most));
+    // Where the frame is, or will be: a window not yet framed is placed by
+    // its frame's corner all the same.
     QRect placed = frameGeometry();
+    if (placed == geometry())
+        placed = QRect(pos(), size()).marginsAdded(QMargins(0, 0, edges.left() + edges.right(), edges.top() + edges.bottom()));
     if (!room.contains(placed)) {
         placed.moveRight(std::min(placed.right(), room.right()));
         placed.moveBottom(std::min(placed.bottom(), room.bottom()));

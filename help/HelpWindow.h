@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMargins>
+#include <QPointer>
 #include <QUrl>
 
 class CHelpBrowser;
@@ -40,12 +42,19 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     // Shows the window in front, whole within the available area of the
-    // screen of the window it was asked from (or its own).
+    // screen of the window it was asked from (or its own), its frame
+    // included: sized and placed for the frame it is likely to get before it
+    // shows, and again once the window manager has framed it.
     void ShowInFront();
     void KeepOnScreen(const QWidget* near);
+    // The edges the window manager draws around the window (title bar,
+    // borders): its own once framed; before that, those of another window of
+    // the program that is framed, if any.
+    QMargins FrameEdges(const QWidget* near) const;
     void ShowPage(const QUrl& url);
     // The Exit command of the program whose manual this is, on its main
     // window; none before that window is made.
@@ -57,4 +66,7 @@ private:
     CHelpBrowser* m_browser = nullptr;
     QTabWidget* m_tabs = nullptr;
     QLineEdit* m_indexFilter = nullptr;
+    // Shown, and not yet fitted with its own frame.
+    bool m_fitWhenFramed = false;
+    QPointer<const QWidget> m_fitNear;
 };

@@ -368,8 +368,10 @@ int WarnTextDriver(int flag)
 {
     if (g_DatabaseLink.m_sourceKind != 7 || !g_DatabaseLink.m_textDriverWarning)
         return 0;
-    if (TextWarnDialog())
+    if (TextWarnDialog()) {
+        const CPromptScope prompt;
         return TextWarnDialog()(g_DatabaseLink.m_fileName, g_DatabaseLink.m_textDriverWarningText, flag);
+    }
     return AppMessageBoxText(g_DatabaseLink.m_textDriverWarningText, flag ? MB_OKCANCEL : MB_OK);
 }
 
@@ -390,8 +392,10 @@ int ReportComError(const CComError& error)
         break;
     }
     const QString text = QStringLiteral("\"%1\"").arg(error.description);
-    if (DatabaseErrorDialog())
+    if (DatabaseErrorDialog()) {
+        const CPromptScope prompt;
         return DatabaseErrorDialog()(text);
+    }
     return AppMessageBoxText(text, MB_OK);
 }
 

@@ -225,13 +225,15 @@ void CImage::Serialize(CArchive& ar)
     m_designRect = m_rect;
     m_bitmap.Free();
     RecalcRects(nullptr);
-    // A picture without a file (one named only by data) has nothing to look for.
-    if (m_path.isEmpty())
+    // A picture without a file (one named only by data) has nothing to look
+    // for; in a label whose open is given up already, nothing is asked or
+    // read for it.
+    if (m_path.isEmpty() || g_LoadState == CLoadState::kAbandoned)
         return;
     if (!FileExists(m_path)) {
-        const QString located = LocateMissingFile(m_path);
+        const QString located = LocateMissingFile(m_path, GivingUp::kOpenFails);
         if (located.isEmpty()) {
-            g_LoadState = CLoadState::kAbandoned;
+            g_LoadState.Abandon(FormatResString(63991, { ShownFilePath(m_path) }));
             return;
         }
         // The designed picture is the one found, when it was the one missing.

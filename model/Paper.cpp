@@ -106,7 +106,7 @@ bool CheckBackgroundImage(tagPAPERINFO& info)
 {
     if (info.backgroundImage.isEmpty() || FileExists(info.backgroundImage))
         return false;
-    const QString located = LocateMissingFile(info.backgroundImage);
+    const QString located = LocateMissingFile(info.backgroundImage, GivingUp::kGoesOnWithout);
     info.backgroundImage = located;
     return !located.isEmpty();
 }

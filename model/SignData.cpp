@@ -87,6 +87,9 @@ public:
         if (m_pictures) {
             m_dialog.SetCancel([pictures] { pictures->Cancel(); });
             m_pictures->SetProgress(&m_dialog);
+            // The open asks its questions alone: the window steps aside for
+            // each, and comes back when the open goes on after the answer.
+            m_dialog.SetWaitsForPrompts(true);
         }
         // Shown over the main window when the program has one; headless it only counts.
         m_dialog.Create(nullptr);
@@ -377,7 +380,7 @@ void CSignData::Serialize(CArchive& ar)
         AddBatchQuantity();
     if (g_LoadState == 6) {
         if (AppMessageBox(63448, MB_YESNO | MB_ICONWARNING) == IDNO)
-            g_LoadState = CLoadState::kAbandoned;
+            g_LoadState.Abandon(LoadResString(63996));
     }
     if (g_LoadState != CLoadState::kAbandoned && g_LoadState.HasDataBarNotice())
         AppMessageBox(63457, MB_OK | MB_ICONWARNING);
@@ -472,7 +475,8 @@ CSignData::ReadResult CSignData::ReadFile(const QString& path, const QString& as
             ok = false;
         }
     }
-    if (ok && g_LoadState == CLoadState::kAbandoned)
+    const bool abandoned = ok && g_LoadState == CLoadState::kAbandoned;
+    if (abandoned)
         ok = false;
     if (!ok) {
         // Nothing of a read that did not complete stays in memory.
@@ -480,6 +484,14 @@ CSignData::ReadResult CSignData::ReadFile(const QString& path, const QString& as
         g_Paper.RestoreSnapshot(stock);
         g_BarcodeStyleList.RemoveAfter(styles);
         SetModifiedFlag(false);
+        // An open given up at a question says why it did not open, once the
+        // read is over: the operator, or a print run that wanted the label,
+        // learns which file or answer it was.
+        if (abandoned && !g_LoadState.WhyAbandoned().isEmpty())
+            ShowMessage({ 63990,
+                FormatResString(63990,
+                    { QDir::toNativeSeparators(asIfAt.isEmpty() ? path : asIfAt), g_LoadState.WhyAbandoned() }),
+                MB_OK | MB_ICONWARNING, 63990 });
         return ReadResult::Failed;
     }
     SetModifiedFlag(false);

@@ -30,7 +30,18 @@ public:
     {
         m_state = state;
         m_dataBarNotice = false;
+        m_whyAbandoned.clear();
     }
+    // The read is abandoned, and why, in words the failed open shows (a
+    // picture given up, a source not taken): the first reason counts.
+    void Abandon(const QString& why)
+    {
+        if (m_state == kAbandoned)
+            return;
+        m_state = kAbandoned;
+        m_whyAbandoned = why;
+    }
+    const QString& WhyAbandoned() const { return m_whyAbandoned; }
     // The GS1 DataBar warning (7) rides beside the state, so that it never
     // replaces a pending missing-font question (6) nor anything graver; it
     // becomes the state only while nothing else is pending.
@@ -45,6 +56,7 @@ public:
 private:
     int m_state = 0;
     bool m_dataBarNotice = false;
+    QString m_whyAbandoned;
 };
 
 // Process-wide values of the label being read or written.

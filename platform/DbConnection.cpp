@@ -13,6 +13,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -284,6 +285,21 @@ void CDbConnection::Close()
     m_path.clear();
 }
 
+namespace
+{
+// A driver manager names only its own error number for a failed connection,
+// the same whether the server refused the login or was never reached: the
+// servers' own words tell a refused user name or password.
+bool RefusedLogin(const QString& lower)
+{
+    static const char* const said[] = { "password authentication failed", "no password supplied",
+        "login failed for user", "access denied for user", "invalid username/password" };
+    return std::any_of(std::begin(said), std::end(said), [&lower](const char* words) {
+        return lower.contains(QLatin1String(words));
+    });
+}
+}
+
 DbError CDbConnection::MapSqlError(const QSqlError& error, Backend backend)
 {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
@@ -294,7 +310,7 @@ DbError CDbConnection::MapSqlError(const QSqlError& error, Backend backend)
             return {kDbErrNoTable, text};
         if (state.startsWith(QLatin1String("42S22")))
             return {kDbErrNoValue, text};
-        if (state.startsWith(QLatin1String("28")))
+        if (state.startsWith(QLatin1String("28")) || RefusedLogin(lower))
             return {kDbErrPassword, text};
         if (state.startsWith(QLatin1String("IM002")) || state.startsWith(QLatin1String("IM003")))
             return {kDbErrNoProvider, text};

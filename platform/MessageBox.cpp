@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/ProgressDialog.h"
 #include "platform/SessionEnd.h"
 
 namespace {
@@ -19,7 +20,12 @@ std::function<void()>& BeforeHook()
 std::atomic<int> g_openPrompts { 0 };
 }
 
-CPromptScope::CPromptScope() { ++g_openPrompts; }
+CPromptScope::CPromptScope()
+{
+    ++g_openPrompts;
+    // The windows of the work that asks step aside for the question.
+    CProgressDialog::PromptOpened();
+}
 
 CPromptScope::~CPromptScope() { --g_openPrompts; }
 

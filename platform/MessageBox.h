@@ -55,8 +55,10 @@ void SetBeforeMessageHook(std::function<void()> hook);
 // While one is open no window of that work opens over it: a progress window
 // that comes due waits until the prompt is answered (CProgressDialog), since
 // a window over a prompt takes the input the prompt waits for, and the work
-// that would act on the window's Cancel waits under the prompt. ShowMessage
-// enters one for each message; a dialog enters one for as long as it shows.
+// that would act on the window's Cancel waits under the prompt. A window
+// already shown that waits for prompts (a label's open) leaves the screen
+// while one is open. ShowMessage enters one for each message; a dialog
+// enters one for as long as it shows.
 // The operator may answer at any time, so nothing bounds how long one lives.
 class CPromptScope
 {

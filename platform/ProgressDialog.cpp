@@ -1,9 +1,11 @@
 #include "platform/ProgressDialog.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
@@ -17,6 +19,19 @@ ProgressWindowFactory& Factory()
 {
     static ProgressWindowFactory factory;
     return factory;
+}
+
+// The dialogs whose windows wait for prompts; all of the window's thread.
+std::vector<CProgressDialog*>& WaitingForPrompts()
+{
+    static std::vector<CProgressDialog*> dialogs;
+    return dialogs;
+}
+
+bool OnWindowThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 }
 
@@ -37,7 +52,41 @@ CProgressDialog::CProgressDialog(int captionId)
 
 CProgressDialog::~CProgressDialog()
 {
+    SetWaitsForPrompts(false);
     DestroyWindow();
+}
+
+void CProgressDialog::SetWaitsForPrompts(bool waits)
+{
+    // Only the window's thread shows prompts and windows; a dialog leaves
+    // the list however it ends.
+    if (waits == m_waitsForPrompts || (waits && !OnWindowThread()))
+        return;
+    m_waitsForPrompts = waits;
+    std::vector<CProgressDialog*>& dialogs = WaitingForPrompts();
+    if (waits)
+        dialogs.push_back(this);
+    else
+        dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), this), dialogs.end());
+}
+
+void CProgressDialog::PromptOpened()
+{
+    if (!OnWindowThread())
+        return;
+    for (CProgressDialog* dialog : WaitingForPrompts())
+        dialog->TakeOffScreen();
+}
+
+void CProgressDialog::TakeOffScreen()
+{
+    if (!m_window || m_offScreen)
+        return;
+    m_offScreen = true;
+    m_window->SetOnScreen(false);
+    m_waitDelay = kAfterPromptMs;
+    m_quiet.start();
+    StartWaitTimer();
 }
 
 bool CProgressDialog::Create(QWidget* parent)
@@ -74,6 +123,11 @@ void CProgressDialog::Wait(int delayMs, QWidget* parent)
     m_waitParent = parent;
     m_waitDelay = delayMs;
     m_quiet.start();
+    StartWaitTimer();
+}
+
+void CProgressDialog::StartWaitTimer()
+{
     if (!m_waitTimer) {
         m_waitTimer = std::make_unique<QTimer>();
         m_waitTimer->setInterval(kWaitTickMs);
@@ -90,8 +144,17 @@ void CProgressDialog::OnWaitTick()
         m_quiet.start();
         return;
     }
-    if (m_quiet.elapsed() >= m_waitDelay)
+    if (m_quiet.elapsed() < m_waitDelay)
+        return;
+    if (!m_offScreen) {
         MakeWindow(m_waitParent);
+        return;
+    }
+    // Back where it was, with what the operation counted meanwhile.
+    m_waitTimer->stop();
+    m_offScreen = false;
+    if (m_window)
+        m_window->SetOnScreen(true);
 }
 
 bool CProgressDialog::MakeWindow(QWidget* parent)
@@ -122,6 +185,7 @@ bool CProgressDialog::MakeWindow(QWidget* parent)
 bool CProgressDialog::DestroyWindow()
 {
     m_waiting = false;
+    m_offScreen = false;
     if (m_waitTimer)
         m_waitTimer->stop();
     if (!m_window)

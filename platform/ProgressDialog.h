@@ -15,7 +15,9 @@
 //
 // No window opens over a prompt that waits for the operator (CPromptScope):
 // one that comes due while a prompt is open waits until the prompt is
-// answered, and shows only when the operation still goes on after that.
+// answered, and shows only when the operation still goes on after that. A
+// dialog may ask that its window, once shown, wait for the prompts as well:
+// it leaves the screen while one is open and comes back in the same way.
 #include <QElapsedTimer>
 #include <QString>
 
@@ -41,6 +43,9 @@ public:
     // Adds the Cancel button, which calls back when pressed, and makes the
     // window modal.
     virtual void EnableCancel(std::function<void()> onCancel) = 0;
+    // Takes the window off the screen and puts it back, as it was; its owner
+    // stays disabled meanwhile. A window that only counts has nothing to do.
+    virtual void SetOnScreen(bool) {}
 };
 
 // Makes the window for a parent (none: the main window owns it) with a
@@ -67,6 +72,13 @@ public:
     void SetCancel(std::function<void()> onCancel) { m_onCancel = std::move(onCancel); }
     // Called back once the window shows, at once or after a wait.
     void SetOnShown(std::function<void()> onShown) { m_onShown = std::move(onShown); }
+    // The window, once shown, waits for every prompt opened on the window's
+    // thread meanwhile: it leaves the screen when the prompt opens, so that
+    // only the prompt asks and nothing of the operation sits beside it, and
+    // comes back kAfterPromptMs after the last prompt closed, when the
+    // operation handles its events then; an operation that ends before that
+    // shows it no more. Otherwise a window shown stays, below the prompt.
+    void SetWaitsForPrompts(bool waits);
     // Shows the window (the range, step, position and percent go to it);
     // false when there is none, and the dialog goes on counting. While a
     // prompt is open it answers false and the window waits (IsWaiting): it
@@ -81,8 +93,14 @@ public:
     // Closes the window, the owner enabled again if it disabled it; a window
     // that waits no longer comes.
     bool DestroyWindow();
+    // A window that waits for a prompt off the screen is still the dialog's.
     bool HasWindow() const { return m_window != nullptr; }
     bool IsWaiting() const { return m_waiting; }
+    // The window is off the screen until the prompts are answered.
+    bool IsOffScreen() const { return m_offScreen; }
+    // A prompt opens on the window's thread: the windows that wait for
+    // prompts leave the screen (CPromptScope calls it).
+    static void PromptOpened();
 
     void SetRange(int lower, int upper);
     void SetStep(int step);
@@ -116,7 +134,9 @@ private:
     int MoveTo(int pos, int shownPos);
     bool MakeWindow(QWidget* parent);
     void Wait(int delayMs, QWidget* parent);
+    void StartWaitTimer();
     void OnWaitTick();
+    void TakeOffScreen();
 
     int m_captionId;
     int m_lower = 0;
@@ -136,4 +156,6 @@ private:
     int m_waitDelay = 0;
     QElapsedTimer m_quiet;
     std::unique_ptr<QTimer> m_waitTimer;
+    bool m_waitsForPrompts = false;
+    bool m_offScreen = false;
 };

@@ -81,7 +81,7 @@ QString CMacroScript::MergeIntoStore(const QString& name, const QString& loaded)
     case IDNO:
         return stored;
     default:
-        g_LoadState = CLoadState::kAbandoned;
+        g_LoadState.Abandon(FormatResString(63997, { name }));
         return loaded;
     }
 }

@@ -2,12 +2,16 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QFile>
 
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
+#include "platform/LocalPath.h"
 
 namespace
 {
@@ -77,4 +81,38 @@ bool ReadLoginHandOff(int fd, int timeoutMs, QString& name, QString& password)
         return false;
     }
     return true;
+}
+
+bool LeaveQuickPrintReason(const QString& text)
+{
+    const QByteArray path = qgetenv(kQuickPrintVariable).isEmpty() ? QByteArray() : qgetenv(kQuickPrintReasonVariable);
+    if (path.isEmpty())
+        return false;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    // Cut on a character, never inside one.
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() > kQuickPrintReasonBytes)
+        bytes = text.left(kQuickPrintReasonBytes / 4).toUtf8();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    const bool closed = ::close(fd) == 0;
+    return closed && done == bytes.size();
+}
+
+QString TakeQuickPrintReason(const QString& path)
+{
+    QByteArray bytes;
+    if (path.isEmpty() || ReadRegularFile(path, kQuickPrintReasonBytes, bytes) != FileRead::Read)
+        return QString();
+    return QString::fromUtf8(bytes).trimmed();
 }

@@ -13,3 +13,15 @@ bool ReadLoginHandOff(int fd, int timeoutMs, QString& name, QString& password);
 // browser itself reports a label that did not open, naming it, once its own
 // window is back; the print run keeps that report to its standard error.
 inline constexpr const char* kQuickPrintVariable = "QUORVANE_QUICK_PRINT";
+
+// Beside it, the file where the print run leaves why the label did not open
+// (its messages, in UTF-8), for the browser's report: a name in a folder of
+// the browser's own. The print run makes the file new, never writing to one
+// that is there or through a link, and at most kQuickPrintReasonBytes; the
+// browser reads at most as much.
+inline constexpr const char* kQuickPrintReasonVariable = "QUORVANE_QUICK_PRINT_REASON";
+inline constexpr int kQuickPrintReasonBytes = 16 * 1024;
+// The print run's side: false when no file was asked for or it could not be made.
+bool LeaveQuickPrintReason(const QString& text);
+// The browser's side: what the print run left there, or nothing.
+QString TakeQuickPrintReason(const QString& path);

@@ -5,11 +5,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "app/ui/ProgressWindow.h"
 #include "model/Helpers.h"
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
@@ -24,17 +27,27 @@ QString NamePart(const QString& path)
 }
 }
 
-CFileSearch::CFileSearch(const QString& missingPath, QWidget* parent)
+CFileSearch::CFileSearch(const QString& missingPath, GivingUp givingUp, QWidget* parent)
     : QDialog(parent)
     , m_file(missingPath)
 {
     setObjectName(QStringLiteral("248"));
     setWindowTitle(tr("File not found"));
     auto* intro = new QLabel(tr("This file cannot be found:"), this);
-    m_name = new QLabel(ShownName(missingPath), this);
+    const QString shown = ShownName(missingPath);
+    m_name = new QLabel(this);
     m_name->setObjectName(QStringLiteral("1086"));
     m_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* question = new QLabel(tr("Locate it, or give up to go on without it."), this);
+    // The whole path where the screen has room for it; else its middle
+    // gives way, marked so that no one reads the mark as a folder.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? std::max(screen->availableGeometry().width() * 2 / 3, 320) : 640;
+    m_name->setText(m_name->fontMetrics().elidedText(shown, Qt::ElideMiddle, room));
+    if (m_name->text() != shown)
+        m_name->setToolTip(shown);
+    auto* question = new QLabel(GivingUpText(givingUp), this);
+    question->setObjectName(QStringLiteral("givingUp"));
+    question->setWordWrap(true);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* browse = buttons->addButton(tr("&Locate..."), QDialogButtonBox::AcceptRole);
     browse->setObjectName(QStringLiteral("32774"));
@@ -51,10 +64,13 @@ CFileSearch::CFileSearch(const QString& missingPath, QWidget* parent)
 
 QString CFileSearch::ShownName(const QString& missingPath)
 {
-    // Shortened on its folders, whichever separator the path uses.
-    const bool stored = missingPath.contains(QLatin1Char('\\'));
-    QString shown = AbbreviatePath(stored ? missingPath : QString(missingPath).replace(QLatin1Char('/'), QLatin1Char('\\')), 55);
-    return stored ? shown : shown.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return ShownFilePath(missingPath);
+}
+
+QString CFileSearch::GivingUpText(GivingUp givingUp)
+{
+    return givingUp == GivingUp::kOpenFails ? tr("Locate it, or give up: the label is then not opened.")
+                                            : tr("Locate it, or give up to go on without it.");
 }
 
 QStringList CFileSearch::SearchFilters(const QString& missingPath)
@@ -94,8 +110,11 @@ void CFileSearch::reject()
     done(kGiveUp);
 }
 
-QString SearchMissingFile(const QString& missingPath)
+QString SearchMissingFile(const QString& missingPath, GivingUp givingUp)
 {
-    CFileSearch dialog(missingPath, QApplication::activeWindow());
+    CFileSearch dialog(missingPath, givingUp, PromptParent());
+    // A window of its own takes input where its owner, under the work that
+    // asks, does not.
+    dialog.setEnabled(true);
     return dialog.DoModal() == IDOK ? dialog.GetFile() : QString();
 }

@@ -3,11 +3,15 @@
 #include <QDialog>
 #include <QString>
 
+#include "model/MissingFile.h"
+
 class QLabel;
 
 // Asks the operator to locate a file that a label refers to and that is not
 // where the label says (template 248): a picture, a database, a stock's
-// background picture.
+// background picture. It says what giving up does, and names the file by
+// its whole local path, shortened in the middle only where the screen is
+// too narrow for it.
 class CFileSearch : public QDialog
 {
     Q_OBJECT
@@ -15,7 +19,8 @@ public:
     // The result of giving up (button 3 or cancel).
     enum { kGiveUp = 3 };
 
-    explicit CFileSearch(const QString& missingPath, QWidget* parent = nullptr);
+    explicit CFileSearch(
+        const QString& missingPath, GivingUp givingUp = GivingUp::kGoesOnWithout, QWidget* parent = nullptr);
 
     // IDOK with the located file in GetFile(), or kGiveUp with the name unchanged.
     int DoModal();
@@ -25,8 +30,10 @@ public:
     void OnBrowse();
     // The filters of the browse dialog: "*.ext" (or "*.*" without an extension), then "*.*".
     static QStringList SearchFilters(const QString& missingPath);
-    // The name as the dialog shows it: at most 55 characters.
+    // The name as the dialog shows it (ShownFilePath), whole.
     static QString ShownName(const QString& missingPath);
+    // What the dialog says of giving up.
+    static QString GivingUpText(GivingUp givingUp);
 
     void reject() override;
 
@@ -37,4 +44,4 @@ private:
 
 // The missing-file hook of the label model: the located path, or empty when
 // the operator gave up.
-QString SearchMissingFile(const QString& missingPath);
+QString SearchMissingFile(const QString& missingPath, GivingUp givingUp);

@@ -73,6 +73,15 @@ QWidget* MainWindowWidget()
     return nullptr;
 }
 
+QWidget* PromptParent()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* main = MainWindowWidget())
+        return main;
+    return QApplication::activeWindow();
+}
+
 CProgressWindowImpl::CProgressWindowImpl(QWidget* parent, const QString& caption)
 {
     QWidget* owner = parent ? parent->window() : MainWindowWidget();
@@ -167,6 +176,20 @@ void CProgressWindowImpl::EnableCancel(std::function<void()> onCancel)
     m_window->setWindowModality(Qt::ApplicationModal);
     m_window->AddCancel(std::move(onCancel));
     m_window->show();
+    m_window->repaint();
+}
+
+void CProgressWindowImpl::SetOnScreen(bool onScreen)
+{
+    if (!m_window || !m_shown)
+        return;
+    if (!onScreen) {
+        m_window->hide();
+        return;
+    }
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
     m_window->repaint();
 }
 

@@ -63,6 +63,7 @@ public:
     void SetPercentText(const QString& text) override;
     void SetStatusText(const QString& text) override;
     void EnableCancel(std::function<void()> onCancel) override;
+    void SetOnScreen(bool onScreen) override;
 
     CProgressDlgWindow* Window() const { return m_window; }
     QWidget* Owner() const { return m_owner; }
@@ -79,5 +80,12 @@ private:
 
 // The program's main window (the main frame), or none.
 QWidget* MainWindowWidget();
+// The window a prompt goes over: the topmost one that takes input, which is
+// the modal window in front (a progress window with Cancel, a dialog), else
+// the main window, else the active one. A prompt over any other would wait
+// under the modal one. The main window may be disabled under work in
+// progress: a prompt made its child enables itself (a window of its own
+// takes input where its owner does not).
+QWidget* PromptParent();
 // Gives every CProgressDialog of the program its window.
 void InstallProgressWindow();

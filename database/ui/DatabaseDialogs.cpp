@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/ui/ProgressWindow.h"
 #include "database/DatabaseLink.h"
 #include "database/ui/DataSourceWizard.h"
 #include "database/ui/DataStoreDlg.h"
@@ -81,10 +82,17 @@ CMDACTextWarnDlg::CMDACTextWarnDlg(const QString& file, const QString& fields, b
     layout->addWidget(buttons);
 }
 
-CConnectionPasswordDlg::CConnectionPasswordDlg(const QString& connection, QWidget* parent) : QDialog(parent)
+CConnectionPasswordDlg::CConnectionPasswordDlg(const QString& connection, QWidget* parent, bool refusedBefore)
+    : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Quorvane"));
     auto* layout = new QVBoxLayout(this);
+    if (refusedBefore) {
+        auto* refused = new QLabel(LoadResString(64540), this);
+        refused->setObjectName(QStringLiteral("refused"));
+        refused->setWordWrap(true);
+        layout->addWidget(refused);
+    }
     // What is left of a password that the string split in pieces stays hidden too.
     auto* intro = new QLabel(FormatResString(63474, { MaskConnectionPasswords(connection, connection) }), this);
     intro->setWordWrap(true);
@@ -116,8 +124,11 @@ void InstallDatabaseDialogs()
         ACEWarning dlg(provider);
         dlg.exec();
     });
-    CDatabaseLink::SetPasswordPrompt([](const QString& connection, QString& password) {
-        CConnectionPasswordDlg dlg(connection);
+    CDatabaseLink::SetPasswordPrompt([](const QString& connection, bool refusedBefore, QString& password) {
+        CConnectionPasswordDlg dlg(connection, PromptParent(), refusedBefore);
+        // A window of its own takes input where its owner, under the work
+        // that asks, does not.
+        dlg.setEnabled(true);
         if (dlg.exec() != QDialog::Accepted)
             return false;
         password = dlg.Password();

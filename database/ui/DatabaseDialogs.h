@@ -47,7 +47,9 @@ private:
 class CConnectionPasswordDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CConnectionPasswordDlg(const QString& connection, QWidget* parent = nullptr);
+    // Asked again after a refused login, it says so first; the field starts
+    // empty every time.
+    explicit CConnectionPasswordDlg(const QString& connection, QWidget* parent = nullptr, bool refusedBefore = false);
     QString Password() const;
     QLineEdit* PasswordEdit() const { return m_password; }
 

@@ -134,13 +134,14 @@ public:
         return QString();
     }
     // False when the desktop could not be made; Why() then says which step
-    // failed and what the program said.
-    bool Start()
+    // failed and what the program said. The screen is 1024 x 768 unless the
+    // test asks for another ("1000x700x24").
+    bool Start(const QString& screen = QStringLiteral("1024x768x24"))
     {
         // The server picks a free display and says which.
         m_server.start(QStringLiteral("Xvfb"),
             { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24") });
+                QStringLiteral("-screen"), QStringLiteral("0"), screen });
         QByteArray number;
         const QDeadlineTimer deadline(60000);
         while (!number.endsWith('\n') && !deadline.hasExpired() && m_server.state() != QProcess::NotRunning) {

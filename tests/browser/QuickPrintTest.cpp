@@ -8,7 +8,11 @@
 
 #include <functional>
 
+#include "app/core/Preferences.h"
 #include "browser/FileView.h"
+#include "model/ElementList.h"
+#include "model/Helpers.h"
+#include "model/Image.h"
 #include "model/SignData.h"
 #include "platform/InstanceSocket.h"
 #include "tests/browser/BrowserFixture.h"
@@ -162,6 +166,43 @@ TEST_F(QuickPrintTest, ALabelThatDoesNotOpenIsReportedOnceOverTheRestoredWindow)
     EXPECT_TRUE(shown[0].request.text.contains(QStringLiteral("is damaged")));
     EXPECT_FALSE(shown[0].minimised);
     EXPECT_TRUE(shown[0].enabled);
+}
+
+// A label whose picture is not where it says cannot be opened: the report
+// says so in the designer's own words, naming the picture by its real path
+// (the label's relative path resolved), not as a damaged label file.
+TEST_F(QuickPrintTest, ALabelWhosePictureIsMissingIsReportedWithThePicture)
+{
+    MakeFolder(QStringLiteral("pictures"));
+    const QString gone = Root() + QStringLiteral("/pictures/gone.png");
+    {
+        CSignData doc;
+        doc.OnNewDocument();
+        auto* picture = static_cast<CImage*>(g_ElementList.CreateElement(QStringLiteral("CImage")));
+        picture->m_path = picture->m_designPath = gone;
+        picture->m_rect = CRect(0, 0, 200, 200);
+        const int relative = g_StoreRelativePaths;
+        g_StoreRelativePaths = 1;
+        ASSERT_TRUE(doc.DoSave(m_label));
+        g_StoreRelativePaths = relative;
+        doc.DeleteContents();
+    }
+    ResetLabelState();
+    std::vector<MessageRequest> shown;
+    SetMessageHandler([&](const MessageRequest& request) {
+        shown.push_back(request);
+        return IDOK;
+    });
+    const bool printed = PrintWatching([](QProcess*) {});
+    SetMessageHandler(nullptr);
+    EXPECT_FALSE(printed);
+    ASSERT_EQ(shown.size(), 1u);
+    const QString& text = shown[0].text;
+    EXPECT_EQ(shown[0].stringId, 64926);
+    EXPECT_TRUE(text.contains(m_label)) << text.toStdString();
+    EXPECT_TRUE(text.contains(FormatResString(63991, { QDir::cleanPath(gone) }))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("damaged"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral(".."))) << text.toStdString();
 }
 
 TEST_F(QuickPrintTest, ASecondStartWhileTheDesignerRunsIsReportedAndTheFirstStays)

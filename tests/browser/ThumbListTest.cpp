@@ -454,3 +454,59 @@ TEST_F(ThumbListTest, PicturesOfAFolderLeftBeforeTheyCameAreDropped)
     }
 }
 }
+
+// Long names never run into the next cell's caption: each caption stays
+// within its own cell, shortened in its middle so that its start and its
+// extension show, and short names stay whole. At the default cell size and
+// at the smallest, the captions' rectangles meet nowhere and no caption ink
+// falls between the cells.
+TEST_F(ThumbListTest, CaptionsStayWithinTheirCellsAndNeverOverlap)
+{
+    const QString longName = QStringLiteral("Warehouse shelf label for the north hall, aisle 12.labz");
+    const QStringList names { longName, QStringLiteral("Warehouse shelf label for the south hall, aisle 3.labz"),
+        QStringLiteral("a.lab"), QStringLiteral("Pallet.labz"),
+        QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW.lab") };
+    for (const QString& name : names)
+        MakeFile(QStringLiteral("labels/") + name);
+    const int cx = g_cxThumb, cy = g_cyThumb;
+    for (const int side : { 128, 50 }) {
+        SCOPED_TRACE(side);
+        g_cxThumb = g_cyThumb = side;
+        m_view.reset();
+        CThumbList* pane = Pane(QSize(4 * (side + side / 10) + 40, 600));
+        ASSERT_EQ(pane->GetCount(), names.size());
+        std::vector<QRect> captions;
+        for (int i = 0; i < pane->GetCount(); ++i) {
+            const tagTHUMBNAIL& cell = pane->GetAt(i);
+            const QString name = QFileInfo(cell.path).fileName();
+            const QString shown = pane->CaptionText(i);
+            const QRect caption = pane->CaptionRect(i);
+            EXPECT_GE(caption.left(), cell.cell.left) << name.toStdString();
+            EXPECT_LE(caption.right(), cell.cell.right) << name.toStdString() << ": " << shown.toStdString();
+            EXPECT_GE(caption.top(), cell.cell.top) << name.toStdString();
+            if (QFontMetrics(CThumbList::CaptionFont()).horizontalAdvance(name) <= cell.cell.Width() - 10) {
+                EXPECT_EQ(shown, name);
+            } else {
+                EXPECT_NE(shown, name);
+                EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+            }
+            for (size_t j = 0; j < captions.size(); ++j)
+                EXPECT_FALSE(caption.intersects(captions[j])) << name.toStdString() << " meets caption " << j;
+            captions.push_back(caption);
+        }
+        // What the pane paints: no ink in the gap before the second cell of
+        // the first row, on the captions' line.
+        const QImage shot = Shot(pane);
+        const tagTHUMBNAIL& second = pane->GetAt(1);
+        ASSERT_EQ(second.cell.top, pane->GetAt(0).cell.top) << "two cells in the first row";
+        const QRect line = pane->CaptionRect(1);
+        for (int x = pane->GetAt(0).cell.right; x < second.cell.left; ++x)
+            for (int y = line.top(); y <= line.bottom(); ++y) {
+                const QPoint at = QPoint(x, y) + pane->Origin();
+                if (shot.rect().contains(at))
+                    EXPECT_EQ(QColor(shot.pixel(at)), QColor(Qt::white)) << "ink between the cells at " << x << "," << y;
+            }
+    }
+    g_cxThumb = cx;
+    g_cyThumb = cy;
+}

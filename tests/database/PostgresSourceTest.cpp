@@ -181,3 +181,61 @@ TEST(PostgresSource, LabelsCannotChangeTheDatabase)
     else
         qputenv("PGPASSFILE", previous);
 }
+
+// A password that the server refuses is asked for again, the prompt told that
+// the last one was refused, a bounded number of times: the right one then
+// connects without a message; Cancel, or the last refusal, ends where a
+// source that cannot be reached ends, at the question whether to open the
+// label without it. No password ever reaches a message.
+TEST(PostgresSource, ARefusedPasswordIsAskedAgainAFewTimes)
+{
+    QV_POSTGRES_OR_SKIP(server);
+    ResetLabelState();
+    CDatabaseLink::ForgetPasswords();
+    ASSERT_TRUE(server->CreateDatabase(QStringLiteral("login"), QStringLiteral("CREATE TABLE t (a int);")));
+    const QString stored
+        = CDatabaseLink::StripConnectionPassword(server->ConnectionString(QStringLiteral("login")));
+    const QString wrong = QStringLiteral("wrong-") + server->Password();
+    const struct {
+        const char* what;
+        std::vector<QString> typed; // an empty one is Cancel
+        bool connected;
+        std::vector<int> messages;
+    } cases[] = {
+        { "right at once", { server->Password() }, true, {} },
+        { "wrong, then right", { wrong, server->Password() }, true, {} },
+        { "wrong, then Cancel", { wrong, QString() }, false, { 63063 } },
+        // The last refusal is reported (the server's words) before the question.
+        { "wrong every time", { wrong, wrong, wrong }, false, { 0, 63063 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDatabaseLink::ForgetPasswords();
+        std::vector<bool> refusedBefore;
+        size_t next = 0;
+        CDatabaseLink::SetPasswordPrompt([&](const QString&, bool refused, QString& password) {
+            refusedBefore.push_back(refused);
+            EXPECT_TRUE(CPromptScope::AnyOpen()) << "the prompt is one of the open's";
+            password = next < c.typed.size() ? c.typed[next++] : QString();
+            return !password.isEmpty();
+        });
+        MessageRecorder messages;
+        g_LoadState.Reset();
+        CArchive in(LinkPartBytes(0, kSourceKindOleDb, stored, QStringLiteral("t")));
+        g_DatabaseLink.Serialize(in);
+        EXPECT_EQ(g_DatabaseLink.IsConnected(), c.connected);
+        EXPECT_EQ(refusedBefore.size(), c.typed.size());
+        for (size_t i = 0; i < refusedBefore.size(); ++i)
+            EXPECT_EQ(refusedBefore[i], i > 0) << i;
+        std::vector<int> ids = messages.Ids();
+        for (int& id : ids)
+            id = id == 63063 ? id : 0;
+        EXPECT_EQ(ids, c.messages);
+        for (const MessageRequest& message : messages.Messages()) {
+            EXPECT_FALSE(message.text.contains(server->Password())) << message.text.toStdString();
+        }
+        g_DatabaseLink.Close();
+    }
+    CDatabaseLink::SetPasswordPrompt(nullptr);
+    CDatabaseLink::ForgetPasswords();
+}

@@ -408,8 +408,10 @@ TEST_F(ImageTest, AMissingFileIsLocatedOrTheReadIsAbandoned)
     pic.Serialize(out);
 
     QString asked;
-    SetMissingFileSearch([&](const QString& missing) {
+    std::vector<GivingUp> said;
+    SetMissingFileSearch([&](const QString& missing, GivingUp givingUp) {
         asked = missing;
+        said.push_back(givingUp);
         return found;
     });
     g_LoadState.Reset();
@@ -422,12 +424,27 @@ TEST_F(ImageTest, AMissingFileIsLocatedOrTheReadIsAbandoned)
     EXPECT_EQ(located.m_designPath, found);
     EXPECT_TRUE(located.GetBitmap().IsAllocated());
 
-    SetMissingFileSearch([](const QString&) { return QString(); });
+    // Giving up a picture's search gives the label's open up, as the search
+    // said it would, and says which picture.
+    EXPECT_EQ(said, std::vector<GivingUp> { GivingUp::kOpenFails });
+    SetMissingFileSearch([](const QString&, GivingUp) { return QString(); });
     g_LoadState.Reset();
     CArchive again(out.Buffer());
     CImage abandoned;
     abandoned.Serialize(again);
     EXPECT_EQ(int(g_LoadState), 4);
+    EXPECT_EQ(g_LoadState.WhyAbandoned(), FormatResString(63991, { Path(QStringLiteral("moved.png")) }));
+    // Once the open is given up, a later picture asks nothing and reads nothing.
+    int askedAgain = 0;
+    SetMissingFileSearch([&](const QString&, GivingUp) {
+        ++askedAgain;
+        return found;
+    });
+    CArchive third(out.Buffer());
+    CImage after;
+    after.Serialize(third);
+    EXPECT_EQ(askedAgain, 0);
+    EXPECT_FALSE(after.GetBitmap().IsAllocated());
 
     // A picture named only by data has no file to look for.
     CImage empty;

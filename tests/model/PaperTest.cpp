@@ -332,7 +332,12 @@ TEST_F(PaperTest, ALocatedPictureRaisesTheLoadState)
     QTemporaryDir folder;
     const QString found = ToStoredPath(folder.path() + QStringLiteral("/found.png"));
     WriteFile(MapStoredPath(found), "png");
-    SetMissingFileSearch([&](const QString&) { return found; });
+    // Giving up a stock's background would leave the picture out, not the label.
+    std::vector<GivingUp> said;
+    SetMissingFileSearch([&](const QString&, GivingUp givingUp) {
+        said.push_back(givingUp);
+        return found;
+    });
     tagPAPERINFO s = CPaper::BuiltInStock();
     s.backgroundImage = QStringLiteral("C:\\gone\\face.png");
     g_Paper.Add(s);
@@ -343,6 +348,7 @@ TEST_F(PaperTest, ALocatedPictureRaisesTheLoadState)
     CArchive in(out.Buffer());
     g_Paper.Serialize(in);
     EXPECT_EQ(g_Paper.m_current.backgroundImage, found);
+    EXPECT_EQ(said, std::vector<GivingUp> { GivingUp::kGoesOnWithout });
     EXPECT_EQ(int(g_LoadState), 3);
 }
 

@@ -296,7 +296,9 @@ TEST_F(SignDataTest, MissingFontQuestionAndLocatedFiles)
         MessageRecorder messages;
         messages.Answer(IDNO);
         EXPECT_FALSE(m_doc.OnOpenDocument(Path("font.labz")));
-        EXPECT_EQ(messages.Ids(), std::vector<int> { 63448 });
+        // The open given up says so, and why.
+        EXPECT_EQ(messages.Ids(), (std::vector<int> { 63448, 63990 }));
+        EXPECT_TRUE(messages.Messages().back().text.contains(LoadResString(63996)));
         EXPECT_TRUE(g_ElementList.IsEmpty());
     }
     {

@@ -20,6 +20,8 @@ struct WindowLog {
     int percentWrites = 0;
     bool destroyed = false;
     std::function<void()> onCancel;
+    // Each time the window left the screen (false) or came back (true).
+    std::vector<bool> onScreen;
 };
 
 class FakeWindow : public CProgressWindow
@@ -45,6 +47,7 @@ public:
     }
     void SetStatusText(const QString& text) override { m_log.status = text; }
     void EnableCancel(std::function<void()> onCancel) override { m_log.onCancel = std::move(onCancel); }
+    void SetOnScreen(bool onScreen) override { m_log.onScreen.push_back(onScreen); }
 
 private:
     WindowLog& m_log;
@@ -230,5 +233,59 @@ TEST_F(ProgressDialogTest, AWindowDueWhileAMessageIsOpenWaitsForTheAnswer)
         EXPECT_FALSE(progress.IsWaiting());
         EXPECT_EQ(shown, 1);
         EXPECT_EQ(m_caption, QStringLiteral("Printing labels"));
+    }
+}
+
+// A window shown that waits for prompts (a label's open) leaves the screen
+// while a prompt asks, whatever the prompt is, however late the answer comes;
+// it comes back once the work has gone on past the delay after the last
+// answer, with what the work counted meanwhile. A work that ends first shows
+// it no more. A window that does not wait stays where it was, below the prompt.
+TEST_F(ProgressDialogTest, AWindowThatWaitsForPromptsLeavesTheScreenWhileOneAsks)
+{
+    enum Case { kWorkGoesOn, kWorkEndsFirst, kTwoPromptsInARow, kDoesNotWait };
+    for (const Case c : { kWorkGoesOn, kWorkEndsFirst, kTwoPromptsInARow, kDoesNotWait }) {
+        SCOPED_TRACE(int(c));
+        m_log = WindowLog();
+        CProgressDialog progress(65303);
+        progress.SetCancel([] {});
+        progress.SetWaitsForPrompts(c != kDoesNotWait);
+        ASSERT_TRUE(progress.Create());
+        std::vector<bool> duringPrompt;
+        SetMessageHandler([&](const MessageRequest&) {
+            duringPrompt.push_back(progress.IsOffScreen());
+            // Answered late: the events go on meanwhile, and bring it back not.
+            RunEventsUntil([&] { return !progress.IsOffScreen(); }, 2 * CProgressDialog::kAfterPromptMs);
+            duringPrompt.push_back(progress.IsOffScreen());
+            return IDYES;
+        });
+        ShowMessage({ 0, QStringLiteral("Open the label without its data source?"), MB_YESNO, -1 });
+        if (c == kTwoPromptsInARow) {
+            // A second prompt right after the first: it stays off the screen.
+            EXPECT_TRUE(progress.IsOffScreen());
+            const CPromptScope dialog;
+            EXPECT_TRUE(progress.IsOffScreen());
+            RunEventsUntil([&] { return !progress.IsOffScreen(); }, 2 * CProgressDialog::kAfterPromptMs);
+            EXPECT_TRUE(progress.IsOffScreen());
+        }
+        SetMessageHandler(nullptr);
+        if (c == kDoesNotWait) {
+            EXPECT_EQ(duringPrompt, (std::vector<bool> { false, false }));
+            EXPECT_TRUE(m_log.onScreen.empty());
+            continue;
+        }
+        EXPECT_EQ(duringPrompt, (std::vector<bool> { true, true }));
+        EXPECT_TRUE(progress.HasWindow()) << "the window is still the work's, off the screen";
+        progress.SetPos(40);
+        if (c == kWorkEndsFirst) {
+            progress.DestroyWindow();
+            EXPECT_FALSE(RunEventsUntil([&] { return m_log.onScreen.size() > 1; }, 2 * CProgressDialog::kAfterPromptMs));
+            EXPECT_EQ(m_log.onScreen, std::vector<bool> { false });
+            continue;
+        }
+        EXPECT_TRUE(RunEventsUntil([&] { return !progress.IsOffScreen(); }, 60000));
+        EXPECT_EQ(m_log.onScreen, (std::vector<bool> { false, true }));
+        EXPECT_EQ(m_log.pos, 40);
+        EXPECT_FALSE(m_log.destroyed);
     }
 }

@@ -5,6 +5,7 @@
 #include "model/SignData.h"
 #include "model/Text.h"
 #include "platform/Archive.h"
+#include "model/Helpers.h"
 #include "platform/StringTable.h"
 #include "tests/common/TestSupport.h"
 #include "tests/variables/Probes.h"
@@ -368,7 +369,12 @@ TEST_F(MacroScriptTest, OpeningALabelMergesItsScriptThroughTheMessageSeam)
         MessageRecorder messages;
         messages.Answer(answer);
         const bool opened = doc.OnOpenDocument(path);
-        EXPECT_EQ(messages.Ids(), std::vector<int>{63153});
+        // Cancel gives the open up, which then says why.
+        const std::vector<int> said = answer == IDCANCEL ? std::vector<int>{63153, 63990} : std::vector<int>{63153};
+        EXPECT_EQ(messages.Ids(), said);
+        if (answer == IDCANCEL) {
+            EXPECT_TRUE(messages.Messages().back().text.contains(FormatResString(63997, {QStringLiteral("Tag")})));
+        }
         EXPECT_EQ(opened, answer != IDCANCEL);
         if (answer == IDCANCEL) {
             EXPECT_EQ(int(g_LoadState), 4);

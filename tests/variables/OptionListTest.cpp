@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -12,6 +13,7 @@
 #include "model/Text.h"
 #include "platform/Archive.h"
 #include "platform/DbConnection.h"
+#include "model/Helpers.h"
 #include "platform/StringTable.h"
 #include "tests/common/TestSupport.h"
 #include "variables/DataTree.h"
@@ -377,11 +379,13 @@ TEST_F(OptionListTest, ALabelWhoseOptionTableIsGoneOpensWithATypedList)
     }
 
     // The file is gone and not located: the label does not open, as for the
-    // label's own data file.
+    // label's own data file, and says which file it was.
     ASSERT_TRUE(QFile::remove(sizes));
     {
         MessageRecorder messages;
         EXPECT_FALSE(doc.OnOpenDocument(Path("label.labz")));
-        EXPECT_TRUE(messages.Empty());
+        ASSERT_EQ(messages.Ids(), std::vector<int> { 63990 });
+        EXPECT_TRUE(messages.Messages()[0].text.contains(FormatResString(63992, { QDir::cleanPath(sizes) })))
+            << messages.Messages()[0].text.toStdString();
     }
 }

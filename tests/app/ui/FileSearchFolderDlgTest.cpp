@@ -15,6 +15,7 @@
 #include "app/ui/FileSearch.h"
 #include "app/zipimport/FolderDlg.h"
 #include "model/MissingFile.h"
+#include "platform/MessageBox.h"
 #include "tests/common/TestSupport.h"
 
 namespace
@@ -51,13 +52,41 @@ TEST(FileSearch, OffersTheMissingFilesExtensionThenEveryFile)
     EXPECT_EQ(CFileSearch::SearchFilters(QStringLiteral("C:\\Pictures\\logo.bmp")),
         (QStringList { "*.bmp", "*.*" }));
     EXPECT_EQ(CFileSearch::SearchFilters(QStringLiteral("/pictures.old/logo")), (QStringList { "*.*", "*.*" }));
-    const QString longPath = QStringLiteral("/srv/labels/customers/north/warehouse/pictures/2024/logo.bmp");
-    const QString shown = CFileSearch::ShownName(longPath);
-    EXPECT_LE(shown.size(), 55);
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("/..")));
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("/logo.bmp")));
-    EXPECT_EQ(CFileSearch::ShownName(QStringLiteral("/pictures/logo.bmp")), QStringLiteral("/pictures/logo.bmp"));
-    EXPECT_EQ(CFileSearch::ShownName(QStringLiteral("C:\\a\\logo.bmp")), QStringLiteral("C:\\a\\logo.bmp"));
+}
+
+// The file is named by its real path: whole, its "." and ".." steps (which
+// a label's relative path leaves in) resolved, in its own separators; never
+// shortened into something that reads as another path.
+TEST(FileSearch, NamesTheFileByItsWholeCleanPath)
+{
+    const struct {
+        const char* missing;
+        const char* shown;
+    } cases[] = {
+        { "/srv/labels/customers/north/warehouse/pictures/2024/logo.bmp",
+            "/srv/labels/customers/north/warehouse/pictures/2024/logo.bmp" },
+        // A picture beside the label, read back from the label's folder in
+        // its stored form.
+        { "\\home\\anna\\labels\\logo.bmp", "/home/anna/labels/logo.bmp" },
+        // One in a sibling folder: the label's folder and a step back.
+        { "\\home\\anna\\labels\\..\\pictures\\logo.bmp", "/home/anna/pictures/logo.bmp" },
+        { "/home/anna/./labels/../logo.bmp", "/home/anna/logo.bmp" },
+        { "/pictures/logo.bmp", "/pictures/logo.bmp" },
+        { "C:\\a\\..\\b\\logo.bmp", "C:\\b\\logo.bmp" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CFileSearch::ShownName(QString::fromUtf8(c.missing)), QString::fromUtf8(c.shown)) << c.missing;
+
+    // The dialog shows it so, and what giving up does for the file's kind.
+    CFileSearch picture(QStringLiteral("\\home\\anna\\labels\\..\\pictures\\logo.bmp"), GivingUp::kOpenFails);
+    EXPECT_EQ(picture.findChild<QLabel*>(QStringLiteral("1086"))->text(), QStringLiteral("/home/anna/pictures/logo.bmp"));
+    const QString opens = picture.findChild<QLabel*>(QStringLiteral("givingUp"))->text();
+    EXPECT_EQ(opens, CFileSearch::GivingUpText(GivingUp::kOpenFails));
+    EXPECT_TRUE(opens.contains(QStringLiteral("not opened"))) << opens.toStdString();
+    CFileSearch background(QStringLiteral("/pictures/back.png"), GivingUp::kGoesOnWithout);
+    const QString goesOn = background.findChild<QLabel*>(QStringLiteral("givingUp"))->text();
+    EXPECT_TRUE(goesOn.contains(QStringLiteral("without it"))) << goesOn.toStdString();
+    EXPECT_NE(goesOn, opens);
 }
 
 TEST(FileSearch, LocatingAFileOrGivingUp)
@@ -88,8 +117,14 @@ TEST(FileSearch, LocatingAFileOrGivingUp)
     {
         // The hook of the label model: an empty answer is giving up.
         SetMissingFileSearch(SearchMissingFile);
-        QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-        EXPECT_TRUE(LocateMissingFile(missing).isEmpty());
+        bool prompting = false;
+        QTimer::singleShot(0, [&prompting] {
+            prompting = CPromptScope::AnyOpen();
+            QApplication::activeModalWidget()->close();
+        });
+        EXPECT_TRUE(LocateMissingFile(missing, GivingUp::kOpenFails).isEmpty());
+        EXPECT_TRUE(prompting) << "the search is a prompt of the work that asks";
+        EXPECT_FALSE(CPromptScope::AnyOpen());
         SetMissingFileSearch(nullptr);
     }
 }

@@ -1,12 +1,14 @@
-// A label whose pictures take long to read shows the "Reading label" window
+// A label whose picture takes long to read shows the "Reading label" window
 // while it opens, and the window goes on painting: the window's thread
 // handles its events while a picture is decoded beside it. Its Cancel ends
 // the reads of the whole open at once, and the label opens with the pictures
-// it did not read named in one message.
+// it did not read named in one message. The picture's read lasts until the
+// test has seen what it looks for (HeldOpen.h), however fast the machine.
 #include <QApplication>
 #include <QImage>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "model/Paper.h"
 #include "model/SignData.h"
 #include "platform/StringTable.h"
+#include "tests/app/HeldOpen.h"
 #include "tests/common/PictureLabel.h"
 #include "tests/common/TestSupport.h"
 
@@ -37,6 +40,16 @@ protected:
     }
 };
 
+// What the test saw of the program's windows, for a failure to show.
+std::string WindowsSeen()
+{
+    QStringList seen;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible())
+            seen << QStringLiteral("%1 \"%2\"").arg(QLatin1String(widget->metaObject()->className()), widget->windowTitle());
+    return (seen.isEmpty() ? QStringLiteral("no window") : seen.join(QStringLiteral(", "))).toStdString();
+}
+
 class LabelOpenProgressTest : public ::testing::Test
 {
 protected:
@@ -55,10 +68,10 @@ protected:
 
 TEST_F(LabelOpenProgressTest, TheReadingLabelWindowPaintsWhileAPictureIsReadAndItsCancelEndsTheOpen)
 {
-    // PNGs of 8000 x 8000 pixels of one bit, each of which takes its
-    // decoding thread a second or more; each under a name of its own.
+    // Five pictures, each under a name of its own; the first one's read
+    // waits at the gate until the test lets it go.
     QTemporaryDir dir;
-    QImage bits(8000, 8000, QImage::Format_Mono);
+    QImage bits(200, 200, QImage::Format_Mono);
     bits.fill(1);
     QStringList files;
     for (int i = 0; i < 5; ++i) {
@@ -67,6 +80,8 @@ TEST_F(LabelOpenProgressTest, TheReadingLabelWindowPaintsWhileAPictureIsReadAndI
     }
     const QString label = dir.filePath(QStringLiteral("slow.labz"));
     ASSERT_TRUE(WritePictureLabel(label, files));
+    HeldOpen held(dir.path(), QStringLiteral("bits0.png"));
+    ASSERT_TRUE(held.Shut());
 
     // Looks for the open's window as the open goes on; once it has painted,
     // with its Cancel shown, presses Cancel.
@@ -75,6 +90,7 @@ TEST_F(LabelOpenProgressTest, TheReadingLabelWindowPaintsWhileAPictureIsReadAndI
     QString title;
     bool cancelShown = false;
     bool pressed = false;
+    bool heldWhileShown = false;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
         if (!window) {
@@ -90,6 +106,7 @@ TEST_F(LabelOpenProgressTest, TheReadingLabelWindowPaintsWhileAPictureIsReadAndI
         QPushButton* cancel = window->CancelButton();
         cancelShown = cancel && cancel->isVisible() && cancel->isEnabled();
         if (counter.paints > 0 && cancelShown && !pressed) {
+            heldWhileShown = HeldOpen::WaitingHere() > 0;
             pressed = true;
             cancel->click();
         }
@@ -98,13 +115,22 @@ TEST_F(LabelOpenProgressTest, TheReadingLabelWindowPaintsWhileAPictureIsReadAndI
 
     MessageRecorder messages;
     CSignData document;
-    ASSERT_TRUE(document.OnOpenDocument(label));
+    const bool opened = document.OnOpenDocument(label);
     look.stop();
+    const std::string seen = WindowsSeen();
+    // The read that waited goes on now, for nobody.
+    held.LetGo();
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(opened);
 
-    EXPECT_EQ(title, LoadResString(63030));
+    EXPECT_TRUE(held.Began()) << "the first picture's read never came to its file";
+    EXPECT_EQ(title, LoadResString(63030)) << "windows at the end: " << seen;
     EXPECT_GT(counter.paints, 0) << "the window painted while the label was read";
-    EXPECT_TRUE(pressed) << "its Cancel was shown and pressed";
+    EXPECT_TRUE(pressed) << "its Cancel was shown (" << cancelShown << ") and pressed";
+    EXPECT_TRUE(heldWhileShown) << "the window showed while the picture was read";
     ASSERT_EQ(messages.Ids(), std::vector<int> { 63002 });
+    // The read under way ended at the Cancel, and every one after it was
+    // refused unread: none of the five was read, and all are named.
     int unread = 0;
     for (const auto& element : g_ElementList) {
         const auto* picture = DynamicDowncast<CImage>(element.get());
@@ -114,5 +140,5 @@ TEST_F(LabelOpenProgressTest, TheReadingLabelWindowPaintsWhileAPictureIsReadAndI
             EXPECT_TRUE(messages.Messages()[0].text.contains(picture->m_path)) << picture->m_path.toStdString();
         }
     }
-    EXPECT_GE(unread, 4) << "the Cancel ended the read under way and every one after it";
+    EXPECT_EQ(unread, 5);
 }
