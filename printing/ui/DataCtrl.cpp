@@ -489,9 +489,9 @@ bool CDataCtrl::FocusFirst()
     return false;
 }
 
-void CDataCtrl::FocusFirstLine()
+bool CDataCtrl::FocusFirstLine()
 {
-    FocusFirst();
+    return FocusFirst();
 }
 
 void CDataCtrl::ShowRecord(bool show)

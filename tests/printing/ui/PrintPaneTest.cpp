@@ -55,10 +55,15 @@ public:
     }
     void LoadLines() override { ++loads; }
     void AdvanceLabel() override { ++advanced; }
-    void FocusFirstLine() override { ++focus; }
+    bool FocusFirstLine() override
+    {
+        ++focus;
+        return takesFocus;
+    }
     void ShowRecord(bool) override { }
     int loads = 0;
     int advanced = 0;
+    bool takesFocus = true;
 };
 
 class FakeNavigator : public FakePanel<CRecordPanel>
