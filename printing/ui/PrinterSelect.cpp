@@ -50,6 +50,8 @@ void CPrinterSelect::OnInitDialog()
     if (const int error = Spooler::LastError(); error != 0)
         text += QStringLiteral("\n\n") + FormatResString(65312, { Spooler::ErrorText(error) });
     m_notice->setText(text);
+    // Wide enough that the command stands on few lines.
+    m_notice->setMinimumWidth(420);
     m_notice->show();
 }
 
