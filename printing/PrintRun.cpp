@@ -49,9 +49,9 @@ bool IsLinked()
     return g_DatabaseLink.m_mode != -1;
 }
 
-// A run over records names at most this many refused records in its report,
-// as the pictures' messages name at most that many files, and this many
-// characters of a record's first field.
+// A run over records names at most this many records it refused or skipped
+// in its report, as the pictures' messages name at most that many files, and
+// this many characters of the field that names a record, and of its name.
 constexpr int kNamedRecords = 20;
 constexpr int kRecordNameLength = 40;
 // At most this many ranges of records not reached are named.
@@ -411,9 +411,9 @@ void CPrintRun::PrintAllRecords()
     UpdateBusyCount(true);
     m_overRecords = false;
     // What did not go out, when some record did not: how many went out, and
-    // which did not and why.
-    // A run that stopped before it dealt with any record has nothing of its
-    // own to say: the operator stopped it, or its message says why.
+    // which did not and why. A run that stopped before it dealt with any
+    // record has nothing of its own to say: the operator stopped it, or its
+    // message says why.
     QString records;
     if (printedRecords < count && (printedRecords > 0 || !missed.isEmpty())) {
         QStringList lines = missed.mid(0, kNamedRecords);
@@ -480,15 +480,19 @@ QStringList CPrintRun::UnreachedRecords(const std::vector<int>& places, int firs
 
 QString CPrintRun::RecordName(int place)
 {
+    // The field's name and text are the source's: one line each, and not so
+    // long that the message loses the rest.
+    const auto shortened = [](QString text) {
+        text = text.simplified();
+        if (text.size() > kRecordNameLength)
+            text = text.left(kRecordNameLength) + QStringLiteral("\u2026");
+        return text;
+    };
     const QString field = NamingField();
-    // The field's text is the source's: one line, and not so long that the
-    // message loses the rest.
-    QString value = field.isEmpty() ? QString() : g_DatabaseLink.GetFieldText(field).simplified();
+    const QString value = field.isEmpty() ? QString() : shortened(g_DatabaseLink.GetFieldText(field));
     if (value.isEmpty())
         return FormatResString(65304, { QString::number(place) });
-    if (value.size() > kRecordNameLength)
-        value = value.left(kRecordNameLength) + QStringLiteral("\u2026");
-    return FormatResString(64212, { QString::number(place), field, value });
+    return FormatResString(64212, { QString::number(place), shortened(field), value });
 }
 
 QString CPrintRun::NamingField()
