@@ -274,6 +274,10 @@ void CPrintView::CommitDataEntry()
 
 void CPrintView::FocusFirstLine()
 {
+    // A print that came before the pane's first focus has placed the keys:
+    // the first focus, late, would take them away from where the print left
+    // them, and the operator's next keys with them.
+    m_focusTimer->stop();
     // No line to type into: the keys go where the pane's first focus put
     // them, never nowhere.
     if (m_dataPanel && m_dataPanel->FocusFirstLine())
