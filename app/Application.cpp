@@ -125,6 +125,9 @@ int ShowMessageBox(const MessageRequest& request)
     box.setEnabled(true);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowTitle(LoadResString(57344));
+    // A message carries values of labels and data sources: shown as they
+    // are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(request.text);
     switch (request.type & MB_ICONMASK) {
     case MB_ICONERROR:

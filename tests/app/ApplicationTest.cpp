@@ -7,12 +7,15 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QSettings>
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -30,6 +33,7 @@
 #include "app/Application.h"
 #include "app/MainFrame.h"
 #include "app/SingleInstance.h"
+#include "platform/MessageBox.h"
 #include "app/core/LoginHandOff.h"
 #include "app/core/Quorvane.h"
 #include "app/core/StartupSteps.h"
@@ -650,4 +654,22 @@ TEST_F(ApplicationTest, EmptyOrUnreadableFilesStayOutOfTheRecentList)
     app.OpenLabel(damaged);
     EXPECT_EQ(app.RecentFiles().Files(), QStringList { path });
     app.ExitInstance();
+}
+
+// A message shows a record's value as the data source holds it: text that
+// looks like markup is neither formatted nor followed.
+TEST(MessageBoxText, AValueThatLooksLikeMarkupIsShownAsItIs)
+{
+    const QString text = QStringLiteral("Record 2 (Name: <b>Nut</b><img src=\"x.png\">) was not printed.");
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = true;
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_EQ(box->text(), text);
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(ShowMessageBox({ 64213, text, MB_OK | MB_ICONWARNING, 64213 }), IDOK);
+    EXPECT_TRUE(seen);
 }
