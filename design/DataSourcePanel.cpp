@@ -656,6 +656,13 @@ void CDataSourcePanel::ElementRenamed()
 {
     if (!m_element)
         return;
+    // A prompt that is still the element's name, as a new element's is,
+    // follows the name; one of the designer's own stays.
+    if (m_element->m_prompt == m_previousName && m_element->m_name != m_previousName) {
+        m_element->m_prompt = m_element->m_name;
+        if (m_kind != kSourceFixed)
+            m_promptEdit->setText(m_element->m_prompt);
+    }
     g_DataTree.UpdateElement(m_element, m_previousName);
     g_DatabaseLink.RenameElementStore(*m_element, m_previousName);
     m_previousName = m_element->m_name;

@@ -299,6 +299,9 @@ bool CText::PrepareLabel()
         const QStringList& r = leading.readings;
         args << r[0] << r[1] << r[0] << r[1];
     }
+    // A value from the data source is put right there, not typed at print.
+    if (m_sourceKind == kSourceDatabase)
+        id = id == 64208 ? 65321 : 65322;
     ShowMessage({ id, FormatResString(id, args), MB_OK | MB_ICONERROR, id });
     return false;
 }

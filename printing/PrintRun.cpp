@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "model/Helpers.h"
 #include "model/Image.h"
 #include "model/Paper.h"
+#include "platform/DbRecordset.h"
 #include "platform/MessageBox.h"
 #include "platform/PictureWork.h"
 #include "platform/ProgressDialog.h"
@@ -47,11 +49,13 @@ bool IsLinked()
     return g_DatabaseLink.m_mode != -1;
 }
 
-// A run over records names at most this many refused records in its report,
-// as the pictures' messages name at most that many files, and this many
-// characters of a record's first field.
+// A run over records names at most this many records it refused or skipped
+// in its report, as the pictures' messages name at most that many files, and
+// this many characters of the field that names a record, and of its name.
 constexpr int kNamedRecords = 20;
 constexpr int kRecordNameLength = 40;
+// At most this many ranges of records not reached are named.
+constexpr int kUnreachedRanges = 5;
 
 // While it lives, the messages that only inform (OK alone) are held instead
 // of shown; questions are asked as they come.
@@ -174,6 +178,8 @@ bool CPrintRun::PrintLabels(int batch, int quantity, const QString& fileName)
             break;
         }
         printed = g_Printer.PrintLabel(m_document, quantity, fileName);
+        if (printed)
+            ++m_labelsPlaced;
         // A label that failed may have reached the printer in part: its
         // numbers are used up all the same.
         g_ElementList.AdvanceLabel();
@@ -218,16 +224,23 @@ bool CPrintRun::PrepareLabel()
 
 bool CPrintRun::PrintRun(const QString& fileName)
 {
+    m_withheld = Withheld::kNone;
     int batch = ReadFieldNumber(m_host->GetBatchText());
     batch = batch < 1 ? 1 : batch > kMaxCount - 1 ? kMaxCount : batch;
     int quantity = ReadFieldNumber(m_host->GetQuantityText());
-    if (quantity <= 0)
+    if (quantity <= 0) {
+        m_withheld = Withheld::kNoCopies;
+        m_withheldQuantity = quantity;
         return false;
+    }
     quantity = std::min(quantity, kMaxCount);
     if (quantity > kQuietQuantity) {
         const QString text = FormatResString(63441, { QString::number(quantity) });
-        if (ShowMessage({ 63441, text, MB_YESNO | MB_ICONQUESTION, 63441 }) != IDYES)
+        if (ShowMessage({ 63441, text, MB_YESNO | MB_ICONQUESTION, 63441 }) != IDYES) {
+            m_withheld = Withheld::kNotConfirmed;
+            m_withheldQuantity = quantity;
             return false;
+        }
     }
     // A batch typed into the field counts as one chosen from its list.
     if (batch != g_BatchQuantity)
@@ -284,19 +297,35 @@ void CPrintRun::PrintAllRecords()
         EndProgress();
         return;
     }
+    const std::vector<int> places = SourcePlaces(count);
 
+    // The pictures that a refused record's message named are not named again
+    // when the run ends; those that failed on a record that printed are.
+    QSet<QString> namedPictures;
     // Each record is a label run of its own and gets an allowance of its own
     // for its pictures; the files that failed fail again unread over all of
     // them, and one Cancel ends them all.
-    CPictureWork pictures(&CImage::ReportUnreadablePictures);
+    CPictureWork pictures([&namedPictures](const QList<CPictureWork::Unreadable>& files) {
+        QList<CPictureWork::Unreadable> left;
+        for (const CPictureWork::Unreadable& file : files)
+            if (!namedPictures.contains(file.name))
+                left.append(file);
+        CImage::ReportUnreadablePictures(left);
+    });
     BeginReport();
     UpdateBusyCount(false);
     m_overRecords = true;
     const bool oneAcross = RunColumns() <= 1;
     bool jobOpenedHere = false;
     bool ended = true;
+    // The first job that goes out carries the printer's set-up block: the
+    // skip flag is set once a record has placed a label.
+    bool setupSent = false;
     int printedRecords = 0;
-    QStringList refused;
+    // The records that did not go out, in the order of the run, and the
+    // first record the run did not come to an end with.
+    QStringList missed;
+    int next = 0;
     for (int i = 0;; ++i) {
         if (StopRequested())
             break;
@@ -308,6 +337,7 @@ void CPrintRun::PrintAllRecords()
             jobOpenedHere = true;
         }
         pictures.RenewAllowance();
+        const qsizetype unreadableBefore = pictures.UnreadableFiles().size();
         OnRecordChanged(false);
         if (pictures.Cancelled()) {
             Cancel();
@@ -319,24 +349,42 @@ void CPrintRun::PrintAllRecords()
         }
         if (m_progress)
             m_progress->StepIt();
-        // Only the first record's job carries the printer's set-up block.
-        g_Printer.m_skipSetup = i;
+        g_Printer.m_skipSetup = setupSent ? 1 : 0;
         m_recordRefused = false;
         m_refusals.clear();
-        if (PrintRun(m_toFile && count > 1 ? RecordFileName(m_outputPath, i) : QString()))
+        const qint64 placedBefore = m_labelsPlaced;
+        const bool printed = PrintRun(m_toFile && count > 1 ? RecordFileName(m_outputPath, i) : QString());
+        if (m_labelsPlaced > placedBefore)
+            setupSent = true;
+        if (printed)
             ++printedRecords;
+        const int place = i < count ? places[size_t(i)] : i + 1;
         // A printer that failed fails the next record as well: the run ends.
-        if (!g_Printer.GetHeldError().isEmpty() || m_stopped)
+        // So does one whose choice the operator cancelled, which says nothing.
+        const bool failed = !printed && !m_recordRefused && m_withheld == Withheld::kNone;
+        if (failed || !g_Printer.GetHeldError().isEmpty() || m_stopped) {
+            // The record the printer failed on is among those not reached.
+            if (printed)
+                next = i + 1;
             break;
+        }
+        next = i + 1;
         if (m_recordRefused) {
-            const QString record = RecordName(i + 1);
-            refused.append(record);
+            const QString record = RecordName(place);
+            missed.append(FormatResString(65306, { record }));
+            const QList<CPictureWork::Unreadable>& unreadable = pictures.UnreadableFiles();
+            for (qsizetype k = unreadableBefore; k < unreadable.size(); ++k)
+                namedPictures.insert(unreadable[k].name);
             // The last record has no next one to go on to.
             const bool last = i + 1 >= count;
             const int id = last ? 64213 : 64210;
             const QString text = FormatResString(id, { record, m_refusals.join(QLatin1String("\n\n")) });
             if (ShowMessage({ id, text, (last ? MB_OK : MB_YESNO) | MB_ICONWARNING, id }) != (last ? IDOK : IDYES))
                 break;
+        } else if (m_withheld == Withheld::kNotConfirmed) {
+            missed.append(FormatResString(65307, { RecordName(place), QString::number(m_withheldQuantity) }));
+        } else if (m_withheld == Withheld::kNoCopies) {
+            missed.append(FormatResString(65308, { RecordName(place), QString::number(m_withheldQuantity) }));
         }
         if (!m_toFile && oneAcross && jobOpenedHere && (i + 1) % kRecordsPerJob == 0) {
             if (!g_Printer.EndJob()) {
@@ -362,26 +410,111 @@ void CPrintRun::PrintAllRecords()
     m_host->FocusFirstLine();
     UpdateBusyCount(true);
     m_overRecords = false;
-    // What went out, when some record did not: how many, and which were refused.
-    if (!refused.isEmpty()) {
-        QStringList named = refused.mid(0, kNamedRecords);
-        if (refused.size() > kNamedRecords)
-            named.append(QStringLiteral("\u2026"));
-        const QString text = FormatResString(
-            64211, { QString::number(printedRecords), QString::number(count), named.join(QLatin1Char('\n')) });
-        ShowMessage({ 64211, text, MB_OK | MB_ICONWARNING, 64211 });
+    // What did not go out, when some record did not: how many went out, and
+    // which did not and why. A run that stopped before it dealt with any
+    // record has nothing of its own to say: the operator stopped it, or its
+    // message says why.
+    QString records;
+    if (printedRecords < count && (printedRecords > 0 || !missed.isEmpty())) {
+        QStringList lines = missed.mid(0, kNamedRecords);
+        if (missed.size() > kNamedRecords)
+            lines.append(FormatResString(65310, { QString::number(missed.size() - kNamedRecords) }));
+        lines.append(UnreachedRecords(places, next));
+        records = FormatResString(
+            64211, { QString::number(printedRecords), QString::number(count), lines.join(QLatin1Char('\n')) });
     }
-    EndReport();
+    EndReport(records);
 }
 
-QString CPrintRun::RecordName(int number)
+std::vector<int> CPrintRun::SourcePlaces(int count)
 {
-    // The field's text is the source's: one line, and not so long that the
-    // message loses the rest.
-    QString value = g_DatabaseLink.GetFieldTextByIndex(0).simplified();
-    if (value.size() > kRecordNameLength)
-        value = value.left(kRecordNameLength) + QStringLiteral("\u2026");
-    return FormatResString(64212, { QString::number(number), value });
+    // A record's bookmark is its row in the statement's own order, which
+    // sorting leaves as it is; the rows of the run in that order are 1 to
+    // count.
+    std::vector<std::pair<int, int>> rows;
+    const CDbRecordset* records = g_DatabaseLink.GetRecordset();
+    for (int position = 1; records && position <= count; ++position) {
+        const int bookmark = records->BookmarkAt(position);
+        if (bookmark < 0)
+            break;
+        rows.emplace_back(bookmark, position - 1);
+    }
+    std::vector<int> places(static_cast<size_t>(count));
+    if (rows.size() != size_t(count)) {
+        // Without the rows, the run's own order.
+        for (int i = 0; i < count; ++i)
+            places[size_t(i)] = i + 1;
+        return places;
+    }
+    std::sort(rows.begin(), rows.end());
+    for (size_t k = 0; k < rows.size(); ++k)
+        places[size_t(rows[k].second)] = int(k) + 1;
+    return places;
+}
+
+QStringList CPrintRun::UnreachedRecords(const std::vector<int>& places, int first)
+{
+    // The places of the records not reached, as ranges in the source's order.
+    std::vector<int> left(places.begin() + std::clamp<qsizetype>(first, 0, qsizetype(places.size())), places.end());
+    std::sort(left.begin(), left.end());
+    QStringList lines;
+    int named = 0;
+    for (size_t k = 0; k < left.size();) {
+        size_t end = k + 1;
+        while (end < left.size() && left[end] == left[end - 1] + 1)
+            ++end;
+        if (lines.size() == kUnreachedRanges) {
+            lines.append(FormatResString(65310, { QString::number(int(left.size()) - named) }));
+            break;
+        }
+        const QString from = QString::number(left[k]);
+        const QString records = end - k == 1
+            ? FormatResString(65304, { from })
+            : FormatResString(65305, { from, QString::number(left[end - 1]) });
+        lines.append(FormatResString(65309, { records }));
+        named += int(end - k);
+        k = end;
+    }
+    return lines;
+}
+
+QString CPrintRun::RecordName(int place)
+{
+    // The field's name and text are the source's: one line each, and not so
+    // long that the message loses the rest.
+    const auto shortened = [](QString text) {
+        text = text.simplified();
+        if (text.size() > kRecordNameLength)
+            text = text.left(kRecordNameLength) + QStringLiteral("\u2026");
+        return text;
+    };
+    const QString field = NamingField();
+    const QString value = field.isEmpty() ? QString() : shortened(g_DatabaseLink.GetFieldText(field));
+    if (value.isEmpty())
+        return FormatResString(65304, { QString::number(place) });
+    return FormatResString(64212, { QString::number(place), shortened(field), value });
+}
+
+QString CPrintRun::NamingField()
+{
+    const CDbRecordset* records = g_DatabaseLink.GetRecordset();
+    if (!records)
+        return QString();
+    // The copies say nothing of which record it is.
+    QString copies;
+    if (g_DatabaseLink.m_mode == 1 && g_DatabaseLink.m_storeCopyQty)
+        copies = QStringLiteral("CopyQty");
+    else if (g_DatabaseLink.m_mode == 0 && g_DatabaseLink.m_firstFieldCopies && records->FieldCount() > 0)
+        copies = records->FieldName(0);
+    const auto isCopies
+        = [&](const QString& name) { return !copies.isEmpty() && name.compare(copies, Qt::CaseInsensitive) == 0; };
+    const int key = records->FieldIndex(g_DatabaseLink.GetKeyFieldName());
+    if (key >= 0 && !isCopies(records->FieldName(key)))
+        return records->FieldName(key);
+    for (int i = 0; i < records->FieldCount(); ++i)
+        if (!isCopies(records->FieldName(i)))
+            return records->FieldName(i);
+    return QString();
 }
 
 int CPrintRun::AskTextDriverWarning()
@@ -502,18 +635,24 @@ void CPrintRun::BeginReport()
     m_waitControl->LetInputThrough(m_progress && m_progress->HasWindow());
 }
 
-void CPrintRun::EndReport()
+void CPrintRun::EndReport(const QString& records)
 {
     if (--m_reportDepth > 0)
         return;
     m_waitControl.reset();
     const QString failure = g_Printer.GetHeldError();
     g_Printer.HoldErrorReport(false);
-    if (failure.isEmpty() && !m_cancelled)
+    if (failure.isEmpty() && !m_cancelled) {
+        if (!records.isEmpty())
+            ShowMessage({ 64211, records, MB_OK | MB_ICONWARNING, 64211 });
         return;
+    }
     // A wait the operator stopped fails as well: the Cancel is the reason.
+    // What a run over records did not print goes into the same message.
     const QString reason = m_cancelled ? LoadResString(65301) : failure;
-    const QString text = FormatResString(65300, { reason, QString::number(g_Printer.GetLabelsOut()) });
+    QString text = FormatResString(65300, { reason, QString::number(g_Printer.GetLabelsOut()) });
+    if (!records.isEmpty())
+        text += QStringLiteral("\n\n") + records;
     ShowMessage({ 65300, text, MB_OK | MB_ICONWARNING, 65300 });
     m_cancelled = false;
     m_stopped = false;

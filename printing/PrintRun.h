@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class CProgressDialog;
 class CSignData;
@@ -116,10 +117,15 @@ public:
     bool PrintRun(const QString& fileName = QString());
     // One label run per record of the linked source (question 63440, progress
     // 63460); a job begins every 10 records; to a file, one file per record.
-    // A record whose label is refused (a value, a picture) gets one message
-    // that names it and why, and asks whether the run goes on (64210; the
-    // last record only says so, 64213); a run that refused some record ends
-    // by saying how many records printed and which were refused (64211).
+    // The first job that goes out carries the printer's set-up block, the
+    // others not. A record whose label is refused (a value, a picture) gets
+    // one message that names it and why, and asks whether the run goes on
+    // (64210; the last record only says so, 64213). A run that did not print
+    // every record ends by saying how many it printed and which it did not,
+    // and why: refused, skipped at its copies, or not reached once printing
+    // stopped (64211; within the message of a run stopped by the printer or
+    // the operator, 65300). A record is named by its place in the source and
+    // a field the operator can find it by.
     void PrintAllRecords();
     // The output: with "Printer file" chosen the save dialog asks for the
     // path (false when cancelled); otherwise true.
@@ -171,14 +177,24 @@ private:
     // The elements and the variables prepare the next label; over records a
     // refusal is held for the record's message.
     bool PrepareLabel();
-    // The current record as the messages name it: its number and the text of
-    // its first field (64212).
-    static QString RecordName(int number);
+    // The current record as the messages name it: its place in the source
+    // and the text of the field that names it (64212).
+    static QString RecordName(int place);
+    // The field whose text names a record: the key field, else the first
+    // field, never the one that holds the copies.
+    static QString NamingField();
+    // The place in the source of each record of a run over count records, by
+    // its place in the run: the source's own order, not the navigator's sort.
+    static std::vector<int> SourcePlaces(int count);
+    // The records of the run from first on, not reached: ranges of places.
+    static QStringList UnreachedRecords(const std::vector<int>& places, int first);
     // The warning before a record with long texts of a text source.
     static int AskTextDriverWarning();
     // The report of a run: held by the outermost run, shown when it ends.
     void BeginReport();
-    void EndReport();
+    // The outermost run shows why it stopped, when it did, and what a run
+    // over records did not print (the records' part, or empty).
+    void EndReport(const QString& records = QString());
     // The progress of the outermost run, with its Cancel: made at once, its
     // window shown after the delay (0: at once), never over a message.
     void BeginProgress(int captionId, int range, int delay);
@@ -209,6 +225,14 @@ private:
     bool m_overRecords = false;
     bool m_recordRefused = false;
     QStringList m_refusals;
+    // Why the last run printed nothing of its own accord: its quantity was
+    // no number of copies, or the operator did not confirm it.
+    enum class Withheld { kNone, kNoCopies, kNotConfirmed };
+    Withheld m_withheld = Withheld::kNone;
+    int m_withheldQuantity = 0;
+    // Labels handed to the printer in this process; over records, a record
+    // that placed one has sent the set-up block with its job.
+    qint64 m_labelsPlaced = 0;
     std::unique_ptr<Spooler::WaitControl> m_waitControl;
     std::unique_ptr<CProgressDialog> m_progress;
     // The progress counts the labels of one run (else the records).

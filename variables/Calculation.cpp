@@ -19,6 +19,14 @@ CCalculation::Dialog& TheDialog()
     return dialog;
 }
 
+// The element of that name takes its value from the data source, where the
+// operator puts it right: typing it at print would not last.
+bool IsDataSourceValue(const QString& elementName)
+{
+    const CElement* element = g_ElementList.FindByName(elementName);
+    return element && element->m_sourceKind == kSourceDatabase;
+}
+
 bool IsNumberCharacter(QChar c)
 {
     const char16_t u = c.unicode();
@@ -206,6 +214,8 @@ bool CCalculation::PrepareLabel()
         const QStringList& r = m_failure.readings;
         args = QStringList { m_failure.value, m_failure.source, r[0], r[1], r[0], r[1] };
     }
+    if (!m_failure.fixed && IsDataSourceValue(m_failure.source))
+        id = id == 64208 ? 65321 : 65320;
     ShowMessage({ id, FormatResString(id, args), MB_OK | MB_ICONERROR, id });
     return false;
 }

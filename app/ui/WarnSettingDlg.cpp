@@ -108,11 +108,13 @@ void CWarnSettingDlg::OnInitDialog()
     m_initialised = true;
 }
 
-void CWarnSettingDlg::showEvent(QShowEvent* event)
+void CWarnSettingDlg::setVisible(bool visible)
 {
-    if (!m_initialised)
+    // The text is in place before the dialog takes its size from its
+    // contents, so that every wrapped line of it has room.
+    if (visible && !m_initialised)
         OnInitDialog();
-    QDialog::showEvent(event);
+    QDialog::setVisible(visible);
 }
 
 int CWarnSettingDlg::DoModal()

@@ -25,6 +25,8 @@ public:
     void accept() override;
     // Closes with IDCANCEL, keeping the check box's state.
     void reject() override;
+    // Shown, the dialog fills its controls first (once for each DoModal).
+    void setVisible(bool visible) override;
 
     int TemplateId() const { return m_templateId; }
     QLabel* TextLabel() const { return m_label; }
@@ -40,7 +42,6 @@ protected:
         int id;
     };
     CWarnSettingDlg(Template dialogTemplate, QWidget* parent);
-    void showEvent(QShowEvent* event) override;
 
 private:
     void Build();

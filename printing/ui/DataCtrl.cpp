@@ -489,10 +489,9 @@ bool CDataCtrl::FocusFirst()
     return false;
 }
 
-void CDataCtrl::FocusFirstLine()
+bool CDataCtrl::FocusFirstLine()
 {
-    if (!FocusRefusedCount())
-        FocusFirst();
+    return FocusRefusedCount() || FocusFirst();
 }
 
 bool CDataCtrl::FocusRefusedCount()

@@ -77,7 +77,7 @@ public:
     bool Create(CPrintView* pane) override;
     void LoadLines() override;
     void AdvanceLabel() override;
-    void FocusFirstLine() override;
+    bool FocusFirstLine() override;
     void ShowRecord(bool show) override;
     void SetPlacement(const QRect& rect) override;
     bool DestroyWindow() override;

@@ -247,6 +247,13 @@ void CPrintCtrl::ShowRowOpen(bool open)
     m_blinkTimer->start();
 }
 
+void CPrintCtrl::FocusQuantity()
+{
+    m_quantity->setFocus(Qt::OtherFocusReason);
+    if (QLineEdit* edit = m_quantity->lineEdit())
+        edit->selectAll();
+}
+
 void CPrintCtrl::SetQuantity(int quantity)
 {
     SetQuantityText(QString::number(quantity));

@@ -36,6 +36,9 @@ public:
     void OnCancel();
     void OnTimer();
 
+    // The keys go to the quantity, its text selected: the next number typed
+    // replaces it, Return prints and Escape leaves.
+    void FocusQuantity();
     void SetQuantity(int quantity);
     void SetQuantityText(const QString& text);
     QString GetQuantityText() const;

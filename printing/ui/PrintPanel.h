@@ -81,8 +81,9 @@ public:
     virtual void LoadLines() = 0;
     // After every label, also a failed one.
     virtual void AdvanceLabel() = 0;
-    // After every run and as the pane's first focus.
-    virtual void FocusFirstLine() = 0;
+    // After every run and as the pane's first focus: the first line that
+    // takes keys gets them; false when no line can.
+    virtual bool FocusFirstLine() = 0;
     // The current record's values into the data graph, and with show into
     // the lines; texts over 254 characters of text fields set the long-field
     // warning of g_DatabaseLink, which the all-records run hands to WarnTextDriver.

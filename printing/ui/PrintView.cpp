@@ -170,8 +170,15 @@ void CPrintView::OnTimer()
     m_focusTimer->stop();
     if (m_navigator)
         m_navigator->FocusValueEdit();
-    else if (m_dataPanel)
-        m_dataPanel->FocusFirstLine();
+    else if (!m_dataPanel || !m_dataPanel->FocusFirstLine())
+        FocusQuantity();
+}
+
+void CPrintView::FocusQuantity()
+{
+    // A label with no value to type prints again from the quantity.
+    if (m_printCtrl)
+        m_printCtrl->FocusQuantity();
 }
 
 void CPrintView::UpdateBusyCount(bool done)
@@ -267,8 +274,18 @@ void CPrintView::CommitDataEntry()
 
 void CPrintView::FocusFirstLine()
 {
-    if (m_dataPanel)
-        m_dataPanel->FocusFirstLine();
+    // A print that came before the pane's first focus has placed the keys:
+    // the first focus, late, would take them away from where the print left
+    // them, and the operator's next keys with them.
+    m_focusTimer->stop();
+    // No line to type into: the keys go where the pane's first focus put
+    // them, never nowhere.
+    if (m_dataPanel && m_dataPanel->FocusFirstLine())
+        return;
+    if (m_navigator)
+        m_navigator->FocusValueEdit();
+    else
+        FocusQuantity();
 }
 
 void CPrintView::ShowRecord(bool show)

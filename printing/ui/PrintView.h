@@ -47,6 +47,8 @@ public:
     void OnInitialUpdate();
     void LayoutPanels();
     void OnTimer();
+    // The print control's quantity takes the keys.
+    void FocusQuantity();
     void UpdateBusyCount(bool done);
     int GetBusyCount() const { return m_run.GetBusyCount(); }
     // Posts command 32809 to the main window unless a run is in progress.

@@ -2,25 +2,33 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "model/Helpers.h"
 #include "platform/MessageBox.h"
+#include "platform/Spooler.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
 #include "printing/ui/PrinterPage.h"
 
 CPrinterSelect::CPrinterSelect(QWidget* parent)
-    : QDialog(parent), m_list(new QListWidget(this)),
+    : QDialog(parent), m_list(new QListWidget(this)), m_notice(new QLabel(this)),
       m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
     setWindowTitle(tr("Select Printer"));
     m_list->setObjectName(QStringLiteral("printerList"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->viewport()->installEventFilter(this);
+    m_notice->setObjectName(QStringLiteral("notice"));
+    m_notice->setWordWrap(true);
+    m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_notice->hide();
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_notice);
     layout->addWidget(m_list);
     layout->addWidget(m_buttons);
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -30,9 +38,21 @@ CPrinterSelect::CPrinterSelect(QWidget* parent)
 
 void CPrinterSelect::OnInitDialog()
 {
+    Spooler::SetLastError(0);
     for (const QString& name : CPrinterBase::EnumInstalledPrinters())
         m_list->addItem(name);
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
+    if (m_list->count() > 0)
+        return;
+    // An empty list alone does not tell the operator why nothing can be
+    // chosen, nor that printing to a file needs a queue as well.
+    QString text = LoadResString(65311);
+    if (const int error = Spooler::LastError(); error != 0)
+        text += QStringLiteral("\n\n") + FormatResString(65312, { Spooler::ErrorText(error) });
+    m_notice->setText(text);
+    // Wide enough that the command stands on few lines.
+    m_notice->setMinimumWidth(420);
+    m_notice->show();
 }
 
 bool CPrinterSelect::eventFilter(QObject* watched, QEvent* event)

@@ -4,9 +4,12 @@
 #include <QString>
 
 class QDialogButtonBox;
+class QLabel;
 class QListWidget;
 
 // The choice of one installed printer (a spooler queue) for the printer object.
+// With none installed, or the scheduler out of reach, the dialog says so and
+// how to add one: nothing prints without a queue, a file neither.
 class CPrinterSelect : public QDialog {
     Q_OBJECT
 public:
@@ -17,6 +20,8 @@ public:
 
     QListWidget* List() const { return m_list; }
     QDialogButtonBox* Buttons() const { return m_buttons; }
+    // What the dialog says when the list is empty; hidden otherwise.
+    QLabel* Notice() const { return m_notice; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -26,6 +31,7 @@ private:
     void OnClickList();
 
     QListWidget* m_list;
+    QLabel* m_notice;
     QDialogButtonBox* m_buttons;
 };
 

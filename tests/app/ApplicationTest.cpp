@@ -33,6 +33,7 @@
 #include "app/Application.h"
 #include "app/MainFrame.h"
 #include "app/SingleInstance.h"
+#include "platform/MessageBox.h"
 #include "app/core/LoginHandOff.h"
 #include "app/core/Quorvane.h"
 #include "app/core/StartupSteps.h"

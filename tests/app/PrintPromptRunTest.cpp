@@ -444,8 +444,9 @@ TEST_F(PrintPromptRunTest, APictureThatCannotBeReadIsAnsweredLateAndThenPrintsWi
 
 // Print All Records: a record refused for its value and one for its picture
 // each ask over the run's progress window whether the run goes on, as does a
-// record of twelve copies; the run's end says what went out, then names the
-// picture. Stopped at the first refused record, the records after it stay.
+// record of twelve copies; the run's end says what went out and what did not,
+// in one message. Stopped at the first refused record, the records after it
+// stay.
 // Either way the pane prints on at the record where the run ended.
 TEST_F(PrintPromptRunTest, ARunOverRecordsAsksOverItsProgressAndStopsOrGoesOn)
 {
@@ -489,8 +490,9 @@ TEST_F(PrintPromptRunTest, ARunOverRecordsAsksOverItsProgressAndStopsOrGoesOn)
                 AnswerOverProgress("Return"),
                 AnswerOverProgress("Return"),
                 Printed(QStringLiteral("(?s)Bolt.*\\^PQ12,")),
+                // The run's end names the refused records; the picture is not
+                // named again.
                 Answer("Return"),
-                Answer("alt+F4"),
                 // The pane goes on at the last record, the keys in its field.
                 Key("Return"),
                 Answer("Return"),
@@ -503,4 +505,85 @@ TEST_F(PrintPromptRunTest, ARunOverRecordsAsksOverItsProgressAndStopsOrGoesOn)
         if (HasFatalFailure())
             return;
     }
+}
+
+// A label with no typed values: after a print and after a refused job, the
+// keys go to the quantity, where the operator types the next number of
+// copies over the last and prints with Return; Escape leaves the pane.
+TEST_F(PrintPromptRunTest, TheKeysOfALabelWithNoTypedValuesGoToTheQuantity)
+{
+    AddPrinterText(100, kSourceFixed, QStringLiteral("Name"))->SetText(nullptr, QStringLiteral("Crate"));
+    const QString label = Save(QStringLiteral("fixed.labz"));
+    ASSERT_FALSE(label.isEmpty());
+    RunSteps(true, label,
+        {
+            Key("ctrl+p"),
+            Key("ctrl+p"),
+            Printed(QStringLiteral("(?s)Crate.*\\^PQ1,")),
+            Type("3"),
+            Key("Return"),
+            Printed(QStringLiteral("(?s)Crate.*\\^PQ3,")),
+            // The printer refuses the job; put right, the label prints.
+            Printer(Step::kRefuseJobs),
+            Key("Return"),
+            Answer("Return"),
+            Printer(Step::kTakeJobs),
+            Type("2"),
+            Key("Return"),
+            Printed(QStringLiteral("(?s)Crate.*\\^PQ2,")),
+            // Escape leaves the pane: the next one starts with one copy.
+            Key("Escape"),
+            Key("ctrl+p"),
+            Key("ctrl+p"),
+            Printed(QStringLiteral("(?s)Crate.*\\^PQ1,")),
+        });
+}
+
+// A label whose values all come from its records, none typed: after a print
+// and after a run over the records the keys go to the navigator's search
+// box, as when the pane opened; from there the operator tabs to Print All
+// Records and runs again. Each run skips the record of twelve copies, which
+// its end names.
+TEST_F(PrintPromptRunTest, TheKeysOfARecordsLabelWithNoTypedValuesGoToTheSearchBox)
+{
+    const QString csv = m_dir.filePath(QStringLiteral("crates.csv"));
+    QFile crates(csv);
+    ASSERT_TRUE(crates.open(QIODevice::WriteOnly));
+    ASSERT_GT(crates.write("Copies,Name\r\n1,Rope\r\n12,Chain\r\n"), 0);
+    crates.close();
+    AddPrinterText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"))
+        ->SetText(nullptr, QStringLiteral("Item"));
+    g_DatabaseLink.SetKind(kSourceKindText);
+    g_DatabaseLink.m_header = true;
+    ASSERT_TRUE(g_DatabaseLink.Connect(csv, true));
+    QString table;
+    ASSERT_TRUE(g_DatabaseLink.GetFileTableName(table));
+    ASSERT_TRUE(g_DatabaseLink.OpenTable(table));
+    g_DatabaseLink.m_mode = 0;
+    g_DatabaseLink.m_firstFieldCopies = true;
+    const QString label = Save(QStringLiteral("crates.labz"));
+    ASSERT_FALSE(label.isEmpty());
+    // From the search box past the filter's button and the navigator's own
+    // print button, the output and the quantity, Print and Print All Records.
+    QStringList toPrintAll { QStringLiteral("key") };
+    for (int i = 0; i < 6; ++i)
+        toPrintAll << QStringLiteral("Tab");
+    RunSteps(true, label,
+        {
+            Key("ctrl+p"),
+            Key("ctrl+p"),
+            Printed(QStringLiteral("Rope")),
+            Keys(toPrintAll),
+            Key("space"),
+            Answer("Return"),
+            Printed(QStringLiteral("Rope")),
+            AnswerOverProgress("Escape"),
+            Answer("Return"),
+            Keys(toPrintAll),
+            Key("space"),
+            Answer("Return"),
+            Printed(QStringLiteral("Rope")),
+            AnswerOverProgress("alt+F4"),
+            Answer("Return"),
+        });
 }

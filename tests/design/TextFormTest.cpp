@@ -415,6 +415,29 @@ TEST_F(TextFormTest, RenamingAKeyboardTextRenamesItsElementStoreColumn)
     g_DatabaseLink.Close();
 }
 
+// A keyboard text's prompt that is still its name, as a new text's is,
+// follows a rename keystroke by keystroke, so that the print pane asks for
+// the value by the new name; a prompt of the designer's own stays.
+TEST_F(TextFormTest, APromptThatIsTheNameFollowsARename)
+{
+    const struct {
+        const char* prompt;
+        const char* after;
+    } cases[] = { { "Text1", "Weight" }, { "Weight in kg", "Weight in kg" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prompt);
+        g_ElementList.DeleteAll();
+        CText* text = NewText(QStringLiteral("Text1"), kSourceKeyboard);
+        text->m_prompt = QLatin1String(c.prompt);
+        Show(text);
+        ASSERT_EQ(Panel()->m_promptEdit->text(), QLatin1String(c.prompt));
+        Type(1050, QStringLiteral("Weight"));
+        EXPECT_EQ(text->m_name, "Weight");
+        EXPECT_EQ(text->GetPrompt(), QLatin1String(c.after));
+        EXPECT_EQ(Panel()->m_promptEdit->text(), QLatin1String(c.after));
+    }
+}
+
 TEST_F(TextFormTest, TextPageAppliesPositionAndText)
 {
     CText* text = NewText(QStringLiteral("Label"));

@@ -634,3 +634,34 @@ TEST_F(TextTest, PrintModeShowsTheSourceValueAndThenTheDesignTextAgain)
     EXPECT_EQ(t.m_text, QStringLiteral("Sample"));
     EXPECT_EQ(Lines(t), QStringList({ "Sample" }));
 }
+
+// A value from the data source that the number format cannot read is put
+// right in the data source: the message says so instead of asking to type it.
+TEST_F(TextTest, ANumberOfTheDataSourceThatCannotBeReadIsCorrectedThere)
+{
+    const struct {
+        const char* value;
+        int message;
+        const char* text;
+    } cases[] = {
+        { "1,250", 65321,
+            "The label was not printed: \"1,250\", the value of the element Total, can be read as 1250 or as 1.25.\n"
+            "The value comes from the data source: correct it there to 1250 or 1.25, whichever is meant, then print "
+            "again." },
+        { "1.2.3", 65322,
+            "The label was not printed: \"1.2.3\", the value of the element Total, is not a number that its format can "
+            "show.\nThe value comes from the data source: correct it there, then print again." },
+    };
+    CScriptLocale::Set(QLocale::c());
+    for (const auto& c : cases) {
+        CText t;
+        t.SetName(QStringLiteral("Total"));
+        t.m_numberFormat = 1;
+        t.SetDataSource(kSourceDatabase, QStringLiteral("Price"));
+        t.SetInputValue(QLatin1String(c.value), kSourceDatabase, QStringLiteral("Price"), 1);
+        MessageRecorder messages;
+        EXPECT_FALSE(t.PrepareLabel()) << c.value;
+        ASSERT_EQ(messages.Ids(), std::vector<int> { c.message }) << c.value;
+        EXPECT_EQ(messages.Messages()[0].text, QLatin1String(c.text));
+    }
+}

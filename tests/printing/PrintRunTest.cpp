@@ -420,7 +420,15 @@ TEST_F(PrintRunTest, AllRecordsToFilesWithTheirCopyQuantities)
         messages.Answer(IDYES);
         messages.Answer(answer);
         Run().PrintAllRecords();
-        EXPECT_EQ(messages.Ids(), (std::vector<int>{ 63440, 63441 }));
+        // A record skipped at its copies is named at the end.
+        if (answer == IDYES) {
+            EXPECT_EQ(messages.Ids(), (std::vector<int>{ 63440, 63441 }));
+        } else {
+            ASSERT_EQ(messages.Ids(), (std::vector<int>{ 63440, 63441, 64211 }));
+            EXPECT_EQ(messages.Messages()[2].text,
+                      QStringLiteral("2 of the 3 records were printed. These were not:\n"
+                                     "Record 2 (Id: 2): skipped, its 12 copies were not confirmed"));
+        }
         EXPECT_EQ(RunFields(ReadFileBytes(files[0])), QStringList { QStringLiteral("Bolt") });
         EXPECT_EQ(Count(ReadFileBytes(files[0]), "^PQ2,"), 1);
         EXPECT_EQ(QFile::exists(files[1]), answer == IDYES) << "No skips only that record";
@@ -538,8 +546,11 @@ TEST_F(PrintRunTest, RunEndingEarlyReportsOnceAndLogsWhatWentOut)
         const std::vector<int> ids = messages.Ids();
         EXPECT_EQ(std::count(ids.begin(), ids.end(), 65300), 1) << "one message";
         EXPECT_EQ(std::count(ids.begin(), ids.end(), 63198), 0) << "the printer's own message is in it";
+        // The records the run did not come to are named in the same message.
         const QString text = messages.Messages().back().text;
-        EXPECT_TRUE(text.endsWith(QLatin1String(": 2"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QLatin1String(": 2\n\n2 of the 4 records were printed. These were not:\n"
+                                                "Records 3 to 4: not reached, printing stopped")))
+            << text.toStdString();
         if (c.cause == kOperatorCancels || c.cause == kOperatorStops)
             EXPECT_TRUE(text.startsWith(LoadResString(65301))) << text.toStdString();
         else
@@ -656,13 +667,14 @@ TEST_F(PrintRunTest, APictureThatFailedIsNotReadAgainOverTheRecordsOfARun)
     Run().PrintAllRecords();
     EXPECT_EQ(m_host.records, 3);
     // Each record says why it was refused and goes on; the run's end names
-    // the records, then the picture.
-    EXPECT_EQ(messages.Ids(), (std::vector<int> { 63440, 64210, 64210, 64213, 64211, 63004 }));
+    // the records. The picture is not named again: the records' messages did.
+    EXPECT_EQ(messages.Ids(), (std::vector<int> { 63440, 64210, 64210, 64213, 64211 }));
     EXPECT_TRUE(messages.Messages()[1].text.contains(
         FormatResString(63013, { QStringLiteral("Logo"), ToStoredPath(m_dir.filePath(QStringLiteral("logo.bmp"))) })))
         << messages.Messages()[1].text.toStdString();
-    EXPECT_TRUE(messages.Messages().back().text.contains(QLatin1String("logo.bmp")))
-        << messages.Messages().back().text.toStdString();
+    EXPECT_EQ(messages.Messages().back().text,
+              QStringLiteral("0 of the 3 records were printed. These were not:\n"
+                             "Record 1 (Id: 1): refused\nRecord 2 (Id: 2): refused\nRecord 3 (Id: 3): refused"));
     EXPECT_TRUE(Received(1, 500).empty()) << "no label goes out without its picture";
 
     // A run of its own reads the file again.
@@ -674,21 +686,28 @@ TEST_F(PrintRunTest, APictureThatFailedIsNotReadAgainOverTheRecordsOfARun)
 
 // Over records, a record whose label is refused says so in one message that
 // names it and why, and asks whether the run goes on; the run's end says how
-// many records printed and names those refused, at most twenty of them.
+// many records printed and names those that did not go out, at most twenty
+// of those refused. A value of the data source is put right there.
 TEST_F(PrintRunTest, ARefusedRecordIsNamedAndTheRunGoesOnOrStopsThere)
 {
+    QStringList manyRefused;
+    for (int i = 1; i <= 20; ++i)
+        manyRefused << QStringLiteral("Record %1 (Id: %1): refused").arg(i);
+    manyRefused << QStringLiteral("and 5 more");
     const struct {
         const char* what;
         std::vector<QString> weights;
         std::vector<int> answers; // to the refused records, in order
         QStringList printed;
         int refused;
-        int firstRefused; // its number, counted from 1
+        QStringList end; // the lines of the run's end that name records
     } cases[] = {
-        { "go on", { "2", "abc", "3", "x" }, { IDYES, IDYES }, { "4", "6" }, 2, 2 },
-        { "stop there", { "2", "abc", "3" }, { IDNO }, { "4" }, 1, 2 },
-        { "nothing refused", { "2", "3" }, {}, { "4", "6" }, 0, 0 },
-        { "many refused", std::vector<QString>(25, QStringLiteral("abc")), {}, {}, 25, 1 },
+        { "go on", { "2", "abc", "3", "x" }, { IDYES, IDYES }, { "4", "6" }, 2,
+          { "Record 2 (Id: 2): refused", "Record 4 (Id: 4): refused" } },
+        { "stop there", { "2", "abc", "3", "4", "5" }, { IDNO }, { "4" }, 1,
+          { "Record 2 (Id: 2): refused", "Records 3 to 5: not reached, printing stopped" } },
+        { "nothing refused", { "2", "3" }, {}, { "4", "6" }, 0, {} },
+        { "many refused", std::vector<QString>(25, QStringLiteral("abc")), {}, {}, 25, manyRefused },
     };
     size_t received = 0;
     for (const auto& c : cases) {
@@ -698,8 +717,8 @@ TEST_F(PrintRunTest, ARefusedRecordIsNamedAndTheRunGoesOnOrStopsThere)
         g_VariableList.DeleteAll();
         g_DatabaseLink.Close();
         QFile::remove(m_dir.filePath(QStringLiteral("parts.db")));
-        // The first field is the record's number in the source; the name is
-        // the weight, of which a calculation makes the printed double.
+        // The name is the weight, of which a calculation makes the printed
+        // double; the key field names the record.
         std::vector<std::pair<int, QString>> parts;
         for (size_t i = 0; i < c.weights.size(); ++i)
             parts.emplace_back(int(101 + i), c.weights[i]);
@@ -740,18 +759,168 @@ TEST_F(PrintRunTest, ARefusedRecordIsNamedAndTheRunGoesOnOrStopsThere)
         }
         if (c.refused == 0 || messages.Messages().size() != ids.size())
             continue;
-        const QString first
-            = FormatResString(64212, { QString::number(c.firstRefused), QString::number(100 + c.firstRefused) });
         const QString asked = messages.Messages()[1].text;
-        EXPECT_TRUE(asked.startsWith(first)) << asked.toStdString();
+        EXPECT_TRUE(asked.startsWith(c.end.first().section(QLatin1Char(':'), 0, 1) + QStringLiteral(" was not printed.")))
+            << asked.toStdString();
         EXPECT_TRUE(asked.contains(QLatin1String("\"abc\", the value of the element Weight"))) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QLatin1String("The value comes from the data source: correct it there")))
+            << asked.toStdString();
         const QString end = messages.Messages().back().text;
-        EXPECT_TRUE(end.startsWith(
-            QStringLiteral("%1 of the %2 records were printed.").arg(c.printed.size()).arg(c.weights.size())))
-            << end.toStdString();
-        const QStringList named = end.split(QLatin1Char('\n')).mid(1);
-        EXPECT_EQ(named.size(), std::min(c.refused, 20) + (c.refused > 20 ? 1 : 0)) << end.toStdString();
-        EXPECT_EQ(named.first(), first);
-        EXPECT_EQ(named.back() == QStringLiteral("\u2026"), c.refused > 20);
+        EXPECT_EQ(end,
+                  QStringLiteral("%1 of the %2 records were printed. These were not:\n")
+                          .arg(c.printed.size())
+                          .arg(c.weights.size())
+                      + c.end.join(QLatin1Char('\n')));
     }
+}
+
+// A first record that is refused (its picture is missing) takes the printer's
+// set-up block with it to nowhere: the first job that goes out carries it,
+// to the printer as to files, and no other job does. The record is named
+// once, in its own message; the run's end names it again among those that
+// did not go out, and the picture is not reported a second time.
+TEST_F(PrintRunTest, TheFirstJobThatGoesOutCarriesTheSetUpBlockWhenTheFirstRecordIsRefused)
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    ASSERT_TRUE(image.save(m_dir.filePath(QStringLiteral("logo.bmp")), "BMP"));
+    // Twelve records: the jobs begin at the first and the eleventh.
+    std::vector<std::pair<int, QString>> parts { { 1, QStringLiteral("gone") } };
+    for (int i = 2; i <= 12; ++i)
+        parts.emplace_back(1, QStringLiteral("logo"));
+    LinkParts(parts);
+    auto* picture = new CImage;
+    picture->SetName(QStringLiteral("Logo"));
+    picture->m_sourceKind = kSourceDatabase;
+    picture->m_sourceName = QStringLiteral("Name");
+    picture->m_prefix = ToStoredPath(m_dir.path()) + QLatin1Char('\\');
+    picture->m_suffix = QStringLiteral(".bmp");
+    picture->m_rect = picture->m_designRect = CRect(100, 400, 300, 500);
+    g_ElementList.AddElement(picture);
+    const auto showName = m_host.onRecord;
+    m_host.onRecord = [&, showName](int record) {
+        showName(record);
+        g_DataTree.SetInputValue(
+            picture, g_DatabaseLink.GetFieldText(QStringLiteral("Name")), kSourceDatabase, QStringLiteral("Name"), 1);
+    };
+    {
+        // The pane's own read of the first record names the picture, once.
+        MessageRecorder quiet;
+        Run();
+    }
+    const QString missing = ToStoredPath(m_dir.filePath(QStringLiteral("gone.bmp")));
+    for (const bool toFile : { false, true }) {
+        SCOPED_TRACE(toFile ? "to files" : "to the printer");
+        m_host.m_fileOutput = toFile;
+        MessageRecorder messages;
+        Run().PrintAllRecords();
+        ASSERT_EQ(messages.Ids(), (std::vector<int> { 63440, 64210, 64211 }));
+        EXPECT_TRUE(messages.Messages()[1].text.startsWith(QStringLiteral("Record 1 (Id: 1) was not printed.")))
+            << messages.Messages()[1].text.toStdString();
+        EXPECT_TRUE(messages.Messages()[1].text.contains(missing)) << messages.Messages()[1].text.toStdString();
+        EXPECT_EQ(messages.Messages()[2].text,
+                  QStringLiteral("11 of the 12 records were printed. These were not:\nRecord 1 (Id: 1): refused"));
+
+        std::vector<QByteArray> jobs;
+        if (toFile) {
+            EXPECT_FALSE(QFile::exists(m_output)) << "no file for the refused record";
+            for (int i = 1; i < 12; ++i)
+                jobs.push_back(ReadFileBytes(RecordFileName(m_output, i)));
+        } else {
+            jobs = Received(11);
+        }
+        ASSERT_EQ(jobs.size(), 11u);
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(jobs[i].startsWith(kSetup), i == 0) << "the first job that goes out carries the set-up block";
+            EXPECT_EQ(Count(jobs[i], "^JUS"), i == 0 ? 1 : 0);
+            EXPECT_EQ(Count(jobs[i], "~DGR:"), 1) << "each with its picture";
+        }
+        EXPECT_EQ(g_Printer.m_skipSetup, 0);
+    }
+    EXPECT_TRUE(Received(12, 300).size() == 11u) << "nothing more went to the printer";
+}
+
+// What a run over records did not print, named at its end as the operator
+// finds it in the source: by its place in the file, whatever the navigator
+// sorts by, and by a field that is not the copies; a record skipped at its
+// copies, one of no copies, a refused one, and after a stop the records not
+// reached, as ranges of places. The bytes of the records that went out.
+TEST_F(PrintRunTest, TheRunsEndNamesWhatDidNotGoOutAsTheSourceHoldsIt)
+{
+    const QString csv = m_dir.filePath(QStringLiteral("items.csv"));
+    {
+        QFile items(csv);
+        ASSERT_TRUE(items.open(QIODevice::WriteOnly));
+        ASSERT_GT(items.write("Copies,Name,Weight\r\n"
+                              "1,Rope,2\r\n"
+                              "12,Bolt,1\r\n"
+                              "1,Chain,abc\r\n"
+                              "0,Hook,3\r\n"
+                              "1,Nail,x\r\n"
+                              "1,Anchor,4\r\n"
+                              "1,Wire,5\r\n"
+                              "1,Clip,6\r\n"
+                              "1,Ring,7\r\n"
+                              "1,Rod,8\r\n"),
+                  0);
+    }
+    g_DatabaseLink.SetKind(kSourceKindText);
+    g_DatabaseLink.m_header = true;
+    ASSERT_TRUE(g_DatabaseLink.Connect(csv, true));
+    QString table;
+    ASSERT_TRUE(g_DatabaseLink.GetFileTableName(table));
+    ASSERT_TRUE(g_DatabaseLink.OpenTable(table));
+    g_DatabaseLink.m_mode = 0;
+    g_DatabaseLink.m_firstFieldCopies = true;
+    ASSERT_EQ(g_DatabaseLink.OpenRecordset(), 10);
+    // The operator searches by name: the run follows the names.
+    ASSERT_TRUE(g_DatabaseLink.SortByField(QStringLiteral("Name")));
+
+    CText* item = AddText(100, kSourceDatabase, QStringLiteral("Name"));
+    CText* weight = AddPrinterText(200, kSourceDatabase, QStringLiteral("Weight"), QStringLiteral("Weight"));
+    weight->SetNoPrint(true);
+    auto* twice = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Twice")));
+    twice->m_kind1 = CCalculation::kOperandElement;
+    twice->m_source1 = QStringLiteral("Weight");
+    twice->m_value2 = QStringLiteral("2");
+    AddText(300, kSourceCalculation, QStringLiteral("Twice"));
+    m_host.onRecord = [&](int) {
+        for (CText* text : { item, weight })
+            g_DataTree.SetInputValue(text, g_DatabaseLink.GetFieldText(text->m_sourceName), kSourceDatabase,
+                                     text->m_sourceName, 1);
+    };
+
+    // In the run's order: Anchor prints; Bolt's 12 copies are not confirmed;
+    // Chain is refused and the run goes on; Clip prints; Hook has no copies;
+    // Nail is refused and the run stops there.
+    MessageRecorder messages;
+    for (const int answer : { IDYES, IDNO, IDYES, IDNO })
+        messages.Answer(answer);
+    Run().PrintAllRecords();
+    ASSERT_EQ(messages.Ids(), (std::vector<int> { 63440, 63441, 64210, 64210, 64211 }));
+    EXPECT_TRUE(messages.Messages()[2].text.startsWith(QStringLiteral("Record 3 (Name: Chain) was not printed.")))
+        << messages.Messages()[2].text.toStdString();
+    EXPECT_TRUE(messages.Messages()[3].text.startsWith(QStringLiteral("Record 5 (Name: Nail) was not printed.")))
+        << messages.Messages()[3].text.toStdString();
+    EXPECT_EQ(messages.Messages()[4].text,
+              QStringLiteral("2 of the 10 records were printed. These were not:\n"
+                             "Record 2 (Name: Bolt): skipped, its 12 copies were not confirmed\n"
+                             "Record 3 (Name: Chain): refused\n"
+                             "Record 4 (Name: Hook): skipped, its copy quantity is 0\n"
+                             "Record 5 (Name: Nail): refused\n"
+                             "Record 1: not reached, printing stopped\n"
+                             "Record 7: not reached, printing stopped\n"
+                             "Records 9 to 10: not reached, printing stopped"));
+
+    const auto documents = Received(2);
+    ASSERT_EQ(documents.size(), 2u);
+    EXPECT_EQ(RunFields(documents[0]), (QStringList { QStringLiteral("Anchor"), QStringLiteral("8") }));
+    EXPECT_EQ(RunFields(documents[1]), (QStringList { QStringLiteral("Clip"), QStringLiteral("12") }));
+    EXPECT_TRUE(documents[0].startsWith(kSetup));
+    EXPECT_EQ(Count(documents[1], "^JUS"), 0);
+    for (const QByteArray& d : documents)
+        EXPECT_EQ(Count(d, "^PQ1,"), 1);
+    EXPECT_TRUE(Received(3, 300).size() == 2u) << "nothing more went out";
+    EXPECT_EQ(Run().GetBusyCount(), 0);
 }

@@ -163,7 +163,7 @@ TEST_F(TextSourcePrices, DISABLED_ReadInACSession)
     EXPECT_EQ(PrintEachRecord(QStringLiteral("two.csv"), kTwoDecimalsWithComma, kTwoDecimalsSchema),
         QStringList({ "1.07 -> 1.07 ∣ EUR 1.07", "2.14 -> 2.14 ∣ EUR 2.14", "3.21 -> 3.21 ∣ EUR 3.21" }));
     EXPECT_EQ(PrintEachRecord(QStringLiteral("none.csv"), kNoNumbers),
-        QStringList({ "abc -> refused: 64209", " -> ", "2.5 -> 2.5 ∣ EUR 2.50" }));
+        QStringList({ "abc -> refused: 65322", " -> ", "2.5 -> 2.5 ∣ EUR 2.50" }));
     EXPECT_EQ(PrintEachRecord(QStringLiteral("codes.csv"), kCodes),
         QStringList({ "400638133393 -> 400638133393 ∣ EUR 400638133393.00", "0451 -> 0451 ∣ EUR 451.00" }));
     EXPECT_EQ(PrintEachRecord(QStringLiteral("eans.csv"), kEans),
@@ -190,7 +190,7 @@ TEST_F(TextSourcePrices, DISABLED_ReadInAGermanSession)
     EXPECT_EQ(PrintEachRecord(QStringLiteral("two.csv"), kTwoDecimalsWithComma, kTwoDecimalsSchema),
         QStringList({ "1,07 -> 1,07 ∣ EUR 1,07", "2,14 -> 2,14 ∣ EUR 2,14", "3,21 -> 3,21 ∣ EUR 3,21" }));
     EXPECT_EQ(PrintEachRecord(QStringLiteral("none.csv"), kNoNumbers),
-        QStringList({ "abc -> refused: 64209", " -> ", "2.5 -> 2.5 ∣ EUR 2,50" }));
+        QStringList({ "abc -> refused: 65322", " -> ", "2.5 -> 2.5 ∣ EUR 2,50" }));
     EXPECT_EQ(PrintEachRecord(QStringLiteral("codes.csv"), kCodes),
         QStringList({ "400638133393 -> 400638133393 ∣ EUR 400638133393,00", "0451 -> 0451 ∣ EUR 451,00" }));
     EXPECT_EQ(PrintEachRecord(QStringLiteral("eans.csv"), kEans),

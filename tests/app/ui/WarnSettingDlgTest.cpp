@@ -58,3 +58,35 @@ TEST(WarnSettingDlg, MessageFormattingWithoutInserts)
     EXPECT_EQ(FormatMessageText(QStringLiteral("100%% sure%nnow%0 cut")), QStringLiteral("100% sure\nnow"));
     EXPECT_EQ(FormatMessageText(QStringLiteral("keep %1 as it is%")), QStringLiteral("keep %1 as it is%"));
 }
+
+// The warning shows every line of its text: the dialog takes its size with
+// the text in place, the wrapped lines of the longest warning included.
+TEST(WarnSettingDlg, TheWholeTextFitsItsLabel)
+{
+    const auto fits = [](const CWarnSettingDlg& dialog) {
+        const QLabel* label = dialog.TextLabel();
+        return label->height() >= label->heightForWidth(label->width());
+    };
+    for (const int message : { 63451, 63454 }) {
+        SCOPED_TRACE(message);
+        CWarnSettingDlg dialog(message, QStringLiteral("PrinterSelectionWarning"));
+        bool shownWhole = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            shownWhole = fits(dialog);
+            EXPECT_TRUE(shownWhole) << "the label is " << dialog.TextLabel()->height() << " high of the "
+                                    << dialog.TextLabel()->heightForWidth(dialog.TextLabel()->width())
+                                    << " its text needs";
+            dialog.reject();
+        });
+        dialog.DoModal();
+        EXPECT_TRUE(shownWhole);
+
+        // Shown without DoModal, as a modeless warning.
+        CWarnSettingExDlg shown(message, QStringLiteral("PrinterSelectionWarning"));
+        shown.show();
+        EXPECT_TRUE(fits(shown)) << "the label is " << shown.TextLabel()->height() << " high of the "
+                                 << shown.TextLabel()->heightForWidth(shown.TextLabel()->width())
+                                 << " its text needs, " << shown.TextLabel()->width() << " wide, in "
+                                 << shown.width() << "x" << shown.height();
+    }
+}

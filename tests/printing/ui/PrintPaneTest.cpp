@@ -55,10 +55,15 @@ public:
     }
     void LoadLines() override { ++loads; }
     void AdvanceLabel() override { ++advanced; }
-    void FocusFirstLine() override { ++focus; }
+    bool FocusFirstLine() override
+    {
+        ++focus;
+        return takesFocus;
+    }
     void ShowRecord(bool) override { }
     int loads = 0;
     int advanced = 0;
+    bool takesFocus = true;
 };
 
 class FakeNavigator : public FakePanel<CRecordPanel>
@@ -194,6 +199,50 @@ TEST_F(PrintPaneTest, FirstFocusAfterAShortWait)
     Open();
     const int before = m_data->focus;
     QTRY_COMPARE_WITH_TIMEOUT(m_data->focus, before + 1, 2000);
+}
+
+// A print before the pane's first focus leaves the keys where the print put
+// them: the first focus does not come late to take them away. After a print
+// the keys go to the first line, else the search box, else the quantity.
+TEST_F(PrintPaneTest, AfterAPrintTheKeysStayWhereThePrintPutThem)
+{
+    InstallPanels();
+    AddText(300, kSourceKeyboard);
+    g_DatabaseLink.m_mode = 0;
+    Open();
+    MessageRecorder messages;
+    ASSERT_TRUE(m_view->FocusTimer()->isActive());
+    m_view->SendPrintCommand(32807);
+    ASSERT_EQ(Received(1).size(), 1u);
+    EXPECT_FALSE(m_view->FocusTimer()->isActive()) << "the first focus would take the keys from the line";
+    EXPECT_GT(m_data->focus, 0);
+    EXPECT_EQ(m_navigator->focus, 0);
+
+    // No line takes the keys: the search box does.
+    m_data->takesFocus = false;
+    m_view->SendPrintCommand(32807);
+    ASSERT_EQ(Received(2).size(), 2u);
+    EXPECT_GT(m_navigator->focus, 0);
+    DeletePane();
+
+    // Neither a line nor a navigator: the quantity, its text selected, at
+    // first and after a print.
+    g_DatabaseLink.m_mode = -1;
+    Open();
+    m_data->takesFocus = false;
+    m_view->show();
+    m_view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_view));
+    auto* quantity = Child<QComboBox>(m_view->GetPrintCtrl(), 1751);
+    QTRY_VERIFY_WITH_TIMEOUT(quantity->hasFocus(), 60000);
+    EXPECT_EQ(quantity->lineEdit()->selectedText(), QStringLiteral("1"));
+    quantity->lineEdit()->setText(QStringLiteral("2"));
+    m_view->GetPrintCtrl()->setFocus();
+    m_view->SendPrintCommand(32807);
+    ASSERT_EQ(Received(3).size(), 3u);
+    EXPECT_TRUE(quantity->hasFocus());
+    EXPECT_EQ(quantity->lineEdit()->selectedText(), QStringLiteral("2"));
+    EXPECT_TRUE(messages.Empty());
 }
 
 TEST_F(PrintPaneTest, BusyCounterHoldsThePaneOpenAndNeverGoesBelowZero)

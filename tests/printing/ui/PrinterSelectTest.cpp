@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/Quorvane.h"
+#include "platform/StringTable.h"
 #include "printing/Printer.h"
 #include "printing/ui/ModelList.h"
 #include "printing/ui/PrinterSelect.h"
@@ -95,6 +97,48 @@ TEST_F(PrinterSelect, SelectDriverTakesTheChoiceOnlyOnOk)
     EXPECT_EQ(printer.GetPrinterName(), QStringLiteral("Gamma"));
     CPrinterBase::SetSelectDriverDialog(nullptr);
     CPrinterBase::SetOutputFileDialog(nullptr);
+}
+
+// With no queue to choose, the dialog says that nothing prints without one,
+// not to a file either, and how to add one; with no scheduler to ask, also
+// what the scheduler's absence was. With queues it says nothing of that.
+TEST(PrinterSelectWithoutQueues, SaysThatNoQueueIsSetUpAndHowToAddOne)
+{
+    if (!CupsTestServer::Installed())
+        GTEST_SKIP() << "the CUPS scheduler is not installed";
+    const QString advice = LoadResString(65311);
+    ASSERT_TRUE(advice.contains(QLatin1String("not to a file either")));
+    {
+        SCOPED_TRACE("no scheduler answers");
+        UseNoSpooler();
+        CPrinterSelect dialog;
+        dialog.show();
+        EXPECT_EQ(dialog.List()->count(), 0);
+        EXPECT_FALSE(dialog.Buttons()->button(QDialogButtonBox::Ok)->isEnabled());
+        EXPECT_TRUE(dialog.Notice()->isVisible());
+        EXPECT_TRUE(dialog.Notice()->text().startsWith(advice)) << dialog.Notice()->text().toStdString();
+        EXPECT_TRUE(dialog.Notice()->text().contains(QLatin1String("The print scheduler did not answer: ")))
+            << dialog.Notice()->text().toStdString();
+    }
+    {
+        SCOPED_TRACE("a scheduler without queues");
+        CupsTestServer server;
+        ASSERT_TRUE(server.Start({})) << server.Error().toStdString();
+        CPrinterSelect dialog;
+        dialog.show();
+        EXPECT_EQ(dialog.List()->count(), 0);
+        EXPECT_TRUE(dialog.Notice()->isVisible());
+        EXPECT_EQ(dialog.Notice()->text(), advice);
+    }
+    {
+        SCOPED_TRACE("a queue");
+        CupsTestServer server;
+        ASSERT_TRUE(server.Start({ { QStringLiteral("Alpha"), UnusedPort() } })) << server.Error().toStdString();
+        CPrinterSelect dialog;
+        dialog.show();
+        EXPECT_EQ(dialog.List()->count(), 1);
+        EXPECT_FALSE(dialog.Notice()->isVisible());
+    }
 }
 
 TEST(ModelList, ListsModelsInMapOrderAndSelectsTheCurrentOne)
