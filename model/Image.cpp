@@ -73,7 +73,7 @@ MessageRequest ImagingMessage(int result, const QString& names)
     case CBitmap::kLoadWorkTimedOut:
         return named(63007, { seconds(CPictureWork::ClockMs()) });
     case CBitmap::kLoadWorkOutOfProcessorTime:
-        return named(63008, { seconds(CPictureWork::ProcessorMs()) });
+        return named(63008);
     case CBitmap::kLoadWorkOutOfPixels:
         return named(63009, { QString::number(CPictureWork::KeptPixels() / 1000000) });
     case CBitmap::kLoadWorkOutOfDecodedPixels:

@@ -38,6 +38,7 @@ protected:
     void TearDown() override
     {
         SetPictureReadClockMs(-1);
+        CPictureWork::SetProcessorMsBeforePixels(-1);
         PictureFixture::TearDown();
     }
 
@@ -268,4 +269,43 @@ TEST_F(LabelPictureCostTest, ALabelOfALargePictureAndPhotosOpensWholeWhileEveryP
         ASSERT_TRUE(read[i]->IsAllocated()) << files[int(i)].toStdString();
         EXPECT_EQ(read[i]->Image(), alone[i].Image()) << files[int(i)].toStdString();
     }
+}
+
+// A label of ten encapsulated pictures, each of whose interpreters counts two
+// seconds of its own processor time before it draws a little: each is within
+// a picture's own bounds, but together they make next to no pixels for their
+// time. The reads of a label get a fixed processor time beyond what their
+// pixels cost (three seconds here, in place of the program's thirty): the
+// first picture reads, the second is stopped when that is used up, and the
+// rest are refused unread and named in one message. The label costs about
+// what one such picture costs, not what ten do.
+TEST_F(LabelPictureCostTest, ALabelOfPicturesThatCostMuchAndMakeLittleEndsAfterTheFirst)
+{
+    constexpr qint64 kBeforePixels = 3000;
+    CPictureWork::SetProcessorMsBeforePixels(kBeforePixels);
+    const QString looping = WriteFile(QStringLiteral("looping.eps"),
+        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 40 20\n"
+        "{ usertime 2000 ge { exit } if } loop 0 setgray 0 0 20 20 rectfill showpage\n");
+    const QStringList files = Names(looping, 10);
+    const QString label = Label(QStringLiteral("looping.labz"), files);
+    MessageRecorder messages;
+    CSignData document;
+    qint64 charged = 0;
+    qint64 allowed = 0;
+    {
+        const CPictureWork work(&CImage::ReportUnreadablePictures);
+        ASSERT_TRUE(document.OnOpenDocument(label));
+        charged = work.ProcessorMsSpent();
+        allowed = CPictureWork::ProcessorMsFor(work.DecodedPixelsSpent());
+    }
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 63008 });
+    const std::vector<const CBitmap*> read = Bitmaps();
+    ASSERT_EQ(read.size(), size_t(files.size()));
+    for (int i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(read[size_t(i)]->IsAllocated(), i == 0) << i;
+        EXPECT_EQ(messages.Messages()[0].text.contains(files[i]), i > 0) << i;
+    }
+    EXPECT_LT(allowed, kBeforePixels + 100) << "the pixels made add next to nothing";
+    EXPECT_GE(charged, allowed);
+    EXPECT_LE(charged, allowed + 1000);
 }
