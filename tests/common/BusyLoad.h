@@ -23,11 +23,14 @@ public:
         for (int i = 0; i <= processors; ++i)
             Spin(i == processors);
     }
+    // Their loops pause at each turn, which leaves a processor's other
+    // hardware thread its speed: they take the processors' time, not the
+    // work's beside them.
     explicit CBusyLoad(int perProcessor)
     {
         const int spinners = perProcessor * Processors();
         for (int i = 0; i < spinners; ++i)
-            Spin(false);
+            Spin(false, true);
     }
     ~CBusyLoad()
     {
@@ -49,7 +52,15 @@ public:
     }
 
 private:
-    void Spin(bool lowest)
+    static void Pause()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        asm volatile("yield");
+#endif
+    }
+    void Spin(bool lowest, bool pausing = false)
     {
         const pid_t child = fork();
         if (child == 0) {
@@ -58,7 +69,9 @@ private:
             if (lowest)
                 setpriority(PRIO_PROCESS, 0, 19);
             volatile bool spinning = true;
-            while (spinning) { }
+            while (spinning)
+                if (pausing)
+                    Pause();
         }
         if (child > 0)
             m_children.push_back(child);
