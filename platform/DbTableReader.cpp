@@ -690,6 +690,9 @@ bool RunReaderProgram(const QString& format, const QString& localPath, QByteArra
     output.clear();
     const WaitEnd end = WaitForReader(reader, output, limits, QFileInfo(localPath).fileName(), times);
     if (end == WaitEnd::kFinished) {
+        // The group's leader is collected, and its number may name another
+        // group now: what is left of its own is ended process by process.
+        times.EndLeftInGroup();
         if (used)
             *used = UseOfRun(times, ReportedProcessorMs(folder->path()));
         // A reader whose read used up its processor time leaves its mark:

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -64,6 +65,7 @@ qint64 Field(const QList<QByteArray>& fields, int index, bool& ok)
 
 // Indexes among StatFields: the numbers of proc(5) less 3.
 constexpr int kParent = 1;
+constexpr int kGroup = 2;
 constexpr int kUserTime = 11;
 constexpr int kSystemTime = 12;
 constexpr int kChildrenUserTime = 13;
@@ -190,6 +192,7 @@ bool CProcessTreeTimes::Look(bool force)
     qint64 ticks = 0;
     QList<pid_t> waiting { m_root };
     QSet<pid_t> walked;
+    QList<Looked> seen;
     int tasks = 0;
     for (qsizetype next = 0; next < waiting.size() && walked.size() < kMostProcesses; ++next) {
         const pid_t pid = waiting[next];
@@ -215,6 +218,10 @@ bool CProcessTreeTimes::Look(bool force)
         if (!ok)
             continue;
         ticks += used;
+        bool started = true;
+        const qint64 start = Field(fields, kStartTime, started);
+        if (started)
+            seen.append({ pid, start });
         DIR* threads = ::opendir((folder + "/task").constData());
         if (!threads)
             continue;
@@ -242,7 +249,20 @@ bool CProcessTreeTimes::Look(bool force)
         ::closedir(threads);
     }
     m_processorMs = std::max(m_processorMs, ticks * 1000 / ticksPerSecond);
+    m_lastSeen = seen;
     m_seen = true;
     m_seenAtMs = now;
     return true;
+}
+
+void CProcessTreeTimes::EndLeftInGroup() const
+{
+    for (const Looked& process : m_lastSeen) {
+        bool ok = true;
+        const QList<QByteArray> fields = StatFields(ReadProcFile(ProcPath(process.pid) + "/stat"));
+        const qint64 start = Field(fields, kStartTime, ok);
+        const qint64 inGroup = Field(fields, kGroup, ok);
+        if (ok && start == process.start && inGroup == m_root)
+            ::kill(process.pid, SIGKILL);
+    }
 }

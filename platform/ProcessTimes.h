@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 
 #include <optional>
 
@@ -98,8 +99,18 @@ public:
     qint64 ClockMs() const { return ClockLessWaitsMs(ElapsedMs(), WaitedMs()); }
     // The clock since the last look that saw the tree, or since the start.
     qint64 SinceSeenMs() const;
+    // Ends the processes of the root's process group (the root leads one of
+    // its own) that the last look saw and that are still there (the same
+    // processes, by their start), once the root has ended: what a reader
+    // left running of the programs it started, where no namespace ends them
+    // with it. The group's number alone may name another group by then.
+    void EndLeftInGroup() const;
 
 private:
+    struct Looked {
+        pid_t pid = 0;
+        qint64 start = 0;
+    };
     QElapsedTimer m_clock;
     pid_t m_root = 0;
     qint64 m_rootStart = -1;
@@ -110,4 +121,5 @@ private:
     qint64 m_processorMs = 0;
     int m_nice = 0;
     CRunQueueWaits m_waits;
+    QList<Looked> m_lastSeen;
 };

@@ -3,7 +3,12 @@
 // take longer by its own doing.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <optional>
@@ -115,4 +120,60 @@ TEST(ProcessTimesTest, AThreadThatOnlyComputesBesideASpinnerIsCountedItsProcesso
     EXPECT_GT(waited, 0) << "beside a spinner on its one processor";
     EXPECT_LE(counted, used + 50) << "waited " << waited << " ms";
     EXPECT_GE(counted, used - 50) << "waited " << waited << " ms";
+}
+
+namespace
+{
+// Whether the process runs still (a zombie has ended).
+bool Running(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.size() > close + 2 && line[close + 2] != 'Z' && line[close + 2] != 'X';
+}
+} // namespace
+
+// A process that ended and left programs it started running: those of its
+// process group that a look saw are ended, and one that left the group (a
+// session of its own) is not.
+TEST(ProcessTimesTest, WhatAnEndedProcessLeftRunningInItsGroupIsEnded)
+{
+    QProcess root;
+    root.setChildProcessModifier([] { ::setsid(); });
+    root.start(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"), QStringLiteral("sleep 600 & echo $!; setsid sleep 600 & echo $!; read line") });
+    ASSERT_TRUE(root.waitForStarted(30000));
+    CProcessTreeTimes times;
+    const pid_t group = pid_t(root.processId());
+    times.SetRoot(group);
+    QByteArray said;
+    QElapsedTimer waited;
+    waited.start();
+    while (said.count('\n') < 2 && waited.elapsed() < 60000 && root.waitForReadyRead(1000))
+        said += root.readAllStandardOutput();
+    const QList<QByteArray> pids = said.trimmed().split('\n');
+    ASSERT_EQ(pids.size(), 2) << said.constData();
+    const pid_t inGroup = pid_t(pids[0].toInt());
+    const pid_t ownSession = pid_t(pids[1].toInt());
+    ASSERT_GT(inGroup, 0);
+    ASSERT_GT(ownSession, 0);
+    // The second one may take its session a moment after it started.
+    while (::getsid(ownSession) != ownSession && waited.elapsed() < 60000)
+        usleep(1000);
+    ASSERT_TRUE(times.Look(true));
+    root.write("\n");
+    root.closeWriteChannel();
+    ASSERT_TRUE(root.waitForFinished(60000));
+
+    ASSERT_EQ(::getpgid(inGroup), group);
+    times.EndLeftInGroup();
+    while (Running(inGroup) && waited.elapsed() < 60000)
+        usleep(1000);
+    EXPECT_FALSE(Running(inGroup));
+    EXPECT_TRUE(Running(ownSession));
+    ::kill(inGroup, SIGKILL);
+    ::kill(ownSession, SIGKILL);
 }
