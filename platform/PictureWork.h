@@ -27,9 +27,9 @@ class CProgressDialog;
 //   real photos costs; their time on the clock together, less their waits
 //   for a processor, a backstop; both counted over the reads alone (not over
 //   the questions asked meanwhile, nor the printer's waits); and the pixels
-//   of the pictures the label keeps. A read gets the smaller of its own bounds and what is left of the
-//   allowance, and once that is used up every further read is refused
-//   unread;
+//   of the pictures the label keeps. A read gets the smaller of its own
+//   bounds and what is left of the allowance, and once that is used up every
+//   further read is refused unread;
 // - end at one Cancel: the operator's Cancel of one read, or of the window
 //   that shows the work's progress, cancels the work, and every further
 //   read is refused unread; the pictures it did not read are named;

@@ -38,13 +38,14 @@ struct ReadTimeBounds {
 // waited for a processor (ProcessTimes.h), so that a busy machine, which
 // makes the read wait, does not make it too long; and the processor time of
 // the thread that decodes, from the decoder's start to the end of all that
-// is made of the picture (its conversion and scaling included). The decoding thread
-// looks at them before each read of the bytes; a thread that waits for it
-// looks at them while it waits, through the decoding thread's own processor
-// clock, so that a decoder past its last read is bounded too. Within a work
-// of the thread that makes them (PictureWork.h), they are no more than what
-// is left of its allowance, a Cancel cancels the work too, and the maker
-// counts the read's time against the work when it is over (ChargeWork).
+// is made of the picture (its conversion and scaling included). The
+// decoding thread looks at them before each read of the bytes; a thread that
+// waits for it looks at them while it waits, through the decoding thread's
+// own processor clock, so that a decoder past its last read is bounded too.
+// Within a work of the thread that makes them (PictureWork.h), they are no
+// more than what is left of its allowance, a Cancel cancels the work too,
+// and the maker counts the read's time against the work when it is over
+// (ChargeWork).
 // The bounds may outlive the read's maker, on a decoding thread it stopped
 // waiting for: that thread sees only the work's shared state.
 class CReadBounds
