@@ -657,6 +657,21 @@ void LabelOfEndlessPictures(benchmark::State& state)
 }
 BENCHMARK(LabelOfEndlessPictures)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// A label of pictures whose PostScript counts 25 seconds of its interpreter's
+// processor time and then draws a little: each within a picture's own
+// bounds, together making next to no pixels.
+void LabelOfLoopingPictures(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    OpenLabel(state,
+        LabelOf(QStringLiteral("looping%1.labz").arg(count),
+            BenchFiles(QStringLiteral("looping%1.eps"),
+                "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 40 20\n"
+                "{ usertime 25000 ge { exit } if } loop 0 setgray 0 0 20 20 rectfill showpage\n",
+                count)));
+}
+BENCHMARK(LabelOfLoopingPictures)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // A label of GIFs of 34 bytes that declare 8000 x 8000 pixels and hold none.
 void LabelOfEmptyLargestGifs(benchmark::State& state)
 {

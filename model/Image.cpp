@@ -19,6 +19,7 @@
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
 #include "platform/PictureReader.h"
+#include "platform/ProcessTimes.h"
 #include "platform/ReadBounds.h"
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
@@ -73,7 +74,7 @@ MessageRequest ImagingMessage(int result, const QString& names, const QString& r
     case CBitmap::kLoadWorkTimedOut:
         return named(63007, { seconds(CPictureWork::ClockMs()) });
     case CBitmap::kLoadWorkOutOfProcessorTime:
-        return named(63008, { seconds(CPictureWork::ProcessorMs()) });
+        return named(63008);
     case CBitmap::kLoadWorkOutOfPixels:
         return named(63009, { QString::number(CPictureWork::KeptPixels() / 1000000) });
     case CBitmap::kLoadWorkOutOfDecodedPixels:
@@ -382,11 +383,10 @@ bool CImage::PostLoad()
     // runs, since Qt converts large pictures on threads of its own.
     CPictureWork* work = CPictureWork::Current();
     const qint64 before = ProcessProcessorMs();
-    QElapsedTimer clock;
-    clock.start();
+    const CThreadClock clock;
     const bool reduced = m_bitmap.Reduce(m_ditherMethod, m_noPrint ? kNoPrintGrey : 0);
     if (work)
-        work->Charge(ProcessProcessorMs() - before, clock.elapsed());
+        work->Charge(ProcessProcessorMs() - before, clock.Ms());
     if (!reduced) {
         m_bitmap.Free();
         ReportImagingError(CBitmap::kLoadNoMemory, m_path);

@@ -19,6 +19,7 @@
 #include "platform/LocalPath.h"
 #include "platform/PictureReader.h"
 #include "platform/PictureWork.h"
+#include "platform/ProcessTimes.h"
 #include "platform/ReadBounds.h"
 #include "platform/png/UnfilteredPng.h"
 
@@ -305,11 +306,10 @@ QImage KeptCharged(QImage image, QSize need)
 {
     CPictureWork* work = CPictureWork::Current();
     const qint64 before = ProcessProcessorMs();
-    QElapsedTimer clock;
-    clock.start();
+    const CThreadClock clock;
     QImage kept = CBitmap::KeptImage(std::move(image), need);
     if (work)
-        work->Charge(ProcessProcessorMs() - before, clock.elapsed());
+        work->Charge(ProcessProcessorMs() - before, clock.Ms());
     return kept;
 }
 

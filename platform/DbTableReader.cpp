@@ -35,6 +35,7 @@
 
 #include "platform/DbSql.h"
 #include "platform/EveryonesFiles.h"
+#include "platform/ProcessTimes.h"
 #include "platform/ProgressDialog.h"
 #include "platform/SessionEnd.h"
 #include "platform/SqliteLibrary.h"
@@ -477,13 +478,16 @@ void Prefault(QByteArray& bytes, qsizetype& made)
     made = std::max(made, to);
 }
 
-enum class WaitEnd { kFinished, kTooMuch, kTooLong, kCancelled };
+enum class WaitEnd { kFinished, kTooMuch, kTooLong, kCancelled, kProcessorTime };
 
 // Waits for the reader while its output comes. Where the window's event
 // loop runs, it goes on meanwhile, and after half a second a progress window
 // with Cancel takes the input; elsewhere the wait blocks. A session's end,
-// the clock and the output bound each end the wait at once.
-WaitEnd WaitForReader(QProcess& reader, QByteArray& output, const ReaderLimits& limits, const QString& status)
+// the clock (less the reader's waits for a processor), the processor time of
+// the reader and the programs it started, as the kernel counts it, and the
+// output bound each end the wait at once.
+WaitEnd WaitForReader(
+    QProcess& reader, QByteArray& output, const ReaderLimits& limits, const QString& status, CProcessTreeTimes& times)
 {
     QCoreApplication* app = QCoreApplication::instance();
     const bool withEvents = app && QThread::currentThread() == app->thread() && ProgressWindowsAvailable();
@@ -513,7 +517,10 @@ WaitEnd WaitForReader(QProcess& reader, QByteArray& output, const ReaderLimits& 
             return WaitEnd::kFinished;
         if (SessionEnd::Requested() || cancelled || (limits.cancelled && *limits.cancelled))
             return WaitEnd::kCancelled;
-        const qint64 left = limits.wallMs - clock.elapsed();
+        times.Look();
+        if (times.ProcessorMs() >= limits.cpuMs)
+            return WaitEnd::kProcessorTime;
+        const qint64 left = limits.wallMs - times.ClockMs();
         if (left <= 0)
             return WaitEnd::kTooLong;
         if (!withEvents) {
@@ -685,26 +692,65 @@ QStringList ReaderContainerArguments(
 
 namespace
 {
-// What the reader says it used of processor time (DbTableStream.h): a few
-// digits, read as no more than they can hold.
+// The most digits of a time report: more than any run can use.
+constexpr qsizetype kReportDigits = 12;
+
+// What the reader says it used of processor time (DbTableStream.h), in its
+// folder: only a regular file of the reader's own identity with no other
+// name, of a few decimal digits and nothing else. The report is opened
+// without following a link and without waiting (a FIFO opens at once, and is
+// refused); anything else is no report (0).
 qint64 ReportedProcessorMs(const QString& folder)
 {
-    QFile report(QDir(folder).filePath(QLatin1String(kReaderProcessorUsed)));
-    if (!report.open(QIODevice::ReadOnly))
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
         return 0;
-    bool number = false;
-    const qint64 ms = report.read(16).toLongLong(&number);
-    return number && ms > 0 ? ms : 0;
+    const int fd = ::openat(dir, kReaderProcessorUsed, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    ::close(dir);
+    if (fd < 0)
+        return 0;
+    const uid_t reader = ::geteuid() == 0 ? kReaderNobody : ::geteuid();
+    struct stat info {
+    };
+    char digits[kReportDigits + 1] {};
+    ssize_t got = -1;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == reader && info.st_nlink == 1
+        && info.st_size > 0 && info.st_size <= kReportDigits)
+        got = ::read(fd, digits, sizeof digits);
+    ::close(fd);
+    if (got <= 0 || got > kReportDigits)
+        return 0;
+    qint64 ms = 0;
+    for (ssize_t i = 0; i < got; ++i) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return 0;
+        ms = ms * 10 + (digits[i] - '0');
+    }
+    return ms;
+}
+
+// What a run used (ReaderUse): the kernel's count, and of what the reader
+// reported beyond it, only what its processes could have used since the
+// kernel was last asked: that time on every processor. Where the kernel
+// showed nothing and the reader said nothing, the run's time on the clock.
+ReaderUse UseOfRun(const CProcessTreeTimes& times, qint64 reported)
+{
+    const qint64 processors = std::max<qint64>(1, ::sysconf(_SC_NPROCESSORS_ONLN));
+    const qint64 counted = times.ProcessorMs();
+    qint64 used = std::max(counted, std::min(reported, counted + times.SinceSeenMs() * processors));
+    if (!times.Seen() && used <= 0)
+        used = times.ClockMs();
+    return { used, times.ClockMs() };
 }
 } // namespace
 
 bool RunReaderProgram(const QString& format, const QString& localPath, QByteArray& output, const QString& readError,
-    DbError& error, const ReaderLimits& limits, ReaderStop* stop, qint64* processorMs)
+    DbError& error, const ReaderLimits& limits, ReaderStop* stop, ReaderUse* used)
 {
     if (stop)
         *stop = ReaderStop::kNone;
-    if (processorMs)
-        *processorMs = 0;
+    if (used)
+        *used = {};
     const rlim_t memoryLimit = rlim_t(limits.memoryBytes);
     const rlim_t cpuSeconds = rlim_t(std::max<qint64>(1, limits.cpuMs / 1000));
 
@@ -740,17 +786,23 @@ bool RunReaderProgram(const QString& format, const QString& localPath, QByteArra
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         SetProcessLimits(memoryLimit, cpuSeconds);
     });
+    CProcessTreeTimes times;
     reader.start();
     if (!reader.waitForStarted(10000)) {
         error = { kDbErrFailed,
             QStringLiteral("The reader of this kind of file cannot be started (%1).").arg(reader.errorString()) };
         return false;
     }
+    times.SetRoot(pid_t(reader.processId()));
+    times.Look(true);
     output.clear();
-    const WaitEnd end = WaitForReader(reader, output, limits, QFileInfo(localPath).fileName());
+    const WaitEnd end = WaitForReader(reader, output, limits, QFileInfo(localPath).fileName(), times);
     if (end == WaitEnd::kFinished) {
-        if (processorMs)
-            *processorMs = ReportedProcessorMs(folder->path());
+        // The group's leader is collected, and its number may name another
+        // group now: what is left of its own is ended process by process.
+        times.EndLeftInGroup();
+        if (used)
+            *used = UseOfRun(times, ReportedProcessorMs(folder->path()));
         // A reader whose read used up its processor time leaves its mark:
         // its end alone (a kill, or its library's error) would look like a
         // crash's or a damaged file's.
@@ -762,12 +814,18 @@ bool RunReaderProgram(const QString& format, const QString& localPath, QByteArra
         return false;
     }
     // The group's leader is not yet collected, so its number still names
-    // this group alone.
-    if (reader.state() != QProcess::NotRunning)
+    // this group alone. What the group used is counted just before it ends.
+    if (reader.state() != QProcess::NotRunning) {
+        times.Look(true);
         ::kill(-pid_t(reader.processId()), SIGKILL);
+    }
     reader.waitForFinished(5000);
+    if (used)
+        *used = UseOfRun(times, 0);
     if (stop && end != WaitEnd::kTooMuch)
-        *stop = end == WaitEnd::kCancelled ? ReaderStop::kCancelled : ReaderStop::kClock;
+        *stop = end == WaitEnd::kCancelled   ? ReaderStop::kCancelled
+            : end == WaitEnd::kProcessorTime ? ReaderStop::kProcessorTime
+                                             : ReaderStop::kClock;
     error = { kDbErrFailed, readError };
     return false;
 }

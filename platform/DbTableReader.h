@@ -22,7 +22,7 @@ bool RunTableReader(const QString& format, const QString& localPath, CDbTableStr
     const QString& readError, DbError& error);
 
 // What one run of the reader program may take: processor time, time on the
-// clock, output and address space.
+// clock (less its waits for a processor), output and address space.
 struct ReaderLimits {
     qint64 cpuMs = 0;
     qint64 wallMs = 0;
@@ -42,14 +42,27 @@ ReaderLimits TableReaderLimits(qint64 fileSize);
 // (of the reader or of a program it started).
 enum class ReaderStop { kNone, kCancelled, kClock, kProcessorTime };
 
+// What one run of the reader program used, in milliseconds: the processor
+// time of the reader and of the programs it started, as the kernel counted
+// it while they ran (what a reader that ended by itself says beyond that is
+// believed only as far as the time since the kernel was last asked allows;
+// where the kernel showed nothing, the clock's time); and its time on the
+// clock, less the time its processes waited for a processor.
+struct ReaderUse {
+    qint64 processorMs = 0;
+    qint64 clockMs = 0;
+};
+
 // The two halves of RunTableReader: the reader program's whole output, and
 // that output handed to the handler. Without limits, a table file's.
 bool RunReaderProgram(
     const QString& format, const QString& localPath, QByteArray& output, const QString& readError, DbError& error);
-// processorMs, when given, gets the processor time that a reader which ended
-// by itself says it and the programs it started used (0 when it said none).
+// The limits' processor time bounds the reader and the programs it starts
+// together, and their clock counts the clock less their waits for a
+// processor (ProcessTimes.h), so that a busy machine does not end a read.
+// used, when given, gets what the run used, however it ended.
 bool RunReaderProgram(const QString& format, const QString& localPath, QByteArray& output, const QString& readError,
-    DbError& error, const ReaderLimits& limits, ReaderStop* stop = nullptr, qint64* processorMs = nullptr);
+    DbError& error, const ReaderLimits& limits, ReaderStop* stop = nullptr, ReaderUse* used = nullptr);
 bool HandTableStream(
     const QByteArray& output, CDbTableStreamHandler& handler, const QString& readError, DbError& error);
 // A table stream's tables written into the given (open) SQLite database: each

@@ -1,6 +1,5 @@
 #include "platform/PictureReader.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
@@ -234,24 +233,23 @@ int ReadPictureThroughReader(const QString& localPath, const QString& coder, QIm
     const ReaderLimits limits { time.processorMs, time.clockMs, CBitmap::kMaxPixels * 3 + kPictureMiB,
         3072 * kPictureMiB + 4 * size, shared ? &shared->cancelled : nullptr };
     const qint64 childrenBefore = ChildrenProcessorMs();
-    QElapsedTimer clock;
-    clock.start();
     QByteArray output;
     DbError error;
     ReaderStop stop = ReaderStop::kNone;
     const QString readError = QStringLiteral("The picture cannot be read.");
-    qint64 reported = 0;
+    ReaderUse use;
     const bool read = RunReaderProgram(
-        QStringLiteral("picture:") + coder, localPath, output, readError, error, limits, &stop, &reported);
+        QStringLiteral("picture:") + coder, localPath, output, readError, error, limits, &stop, &use);
     if (work) {
-        // A reader stopped by its processor time used it all; one that was
-        // killed is not counted by the system, but the clock counts it. One
-        // in its namespaces is counted to no process of ours: it says itself
-        // what it used.
+        // A reader stopped by its processor time used it all. Any other is
+        // charged what the kernel counted of it while it ran, killed or
+        // crashed too (ReaderUse), or what the system counted of it once it
+        // was collected, where that is more: a reader in its namespaces is
+        // counted to no process of ours.
         const qint64 used = stop == ReaderStop::kProcessorTime
-            ? limits.cpuMs
-            : std::max(ChildrenProcessorMs() - childrenBefore, reported);
-        work->Charge(used, clock.elapsed());
+            ? std::max(limits.cpuMs, use.processorMs)
+            : std::max(ChildrenProcessorMs() - childrenBefore, use.processorMs);
+        work->Charge(used, use.clockMs);
     }
     if (!read) {
         switch (stop) {

@@ -43,11 +43,13 @@ QString ReaderReasonOf(const QString& error);
 
 // The time on the clock one picture's read may take, in milliseconds: a
 // minute, unless a test sets another figure (below 0: the program's own).
+// The clock counts less the time the read waited for a processor
+// (ProcessTimes.h): a busy machine does not end a read, its processor time
+// does.
 qint64 PictureReadClockMs();
 void SetPictureReadClockMs(qint64 ms);
-// The processor time one picture's read may take (the reader's, and as much
-// for each program it starts), in milliseconds: thirty seconds, unless a test
-// sets another figure (below 0: the program's own). The reader counts it in
-// whole seconds.
+// The processor time one picture's read may take (the reader's and the
+// programs' it starts, together), in milliseconds: thirty seconds, unless a
+// test sets another figure (below 0: the program's own).
 qint64 PictureReadProcessorMs();
 void SetPictureReadProcessorMs(qint64 ms);

@@ -12,6 +12,7 @@ namespace
 // Figures a test set; below 0: the program's own.
 std::atomic<qint64> g_decodedPixels { -1 };
 std::atomic<qint64> g_processorMs { -1 };
+std::atomic<qint64> g_processorMsBeforePixels { -1 };
 std::atomic<qint64> g_clockMs { -1 };
 std::atomic<qint64> g_keptPixels { -1 };
 
@@ -30,12 +31,23 @@ thread_local CPictureWork* t_current = nullptr;
 // of the largest size ends after six of them. Their cost depends on the
 // pixels alone, not on the machine's load.
 constexpr qint64 kDecodedPixels = 400LL * 1000 * 1000;
-// The backstops of time, far above what a real label costs: thirty PNG
-// photos of twelve million pixels took 19 s of processor time on a quiet
-// machine, 24 s and 80 s on the clock at a load of 22 on eight processors,
-// and work that fills the memory's bandwidth beside them can stretch the
-// processor time threefold; the clock stretches with the load.
+// The processor time of a work's reads. A real picture costs in proportion
+// to its pixels: 35 to 80 ns a pixel made here (thirty PNG photos of twelve
+// million pixels took 19 s on a quiet machine, 28 s beside others' builds,
+// and work that fills the memory's bandwidth beside them can stretch that
+// threefold). So the reads get a fixed part, for pictures that cost more than
+// their pixels (a drawing interpreted, the reader program's start, about
+// 0.2 s a picture), and 250 ns for each pixel their decoders made, up to
+// the most. A label of real photos never comes near it: thirty PNG photos
+// get the whole 120 s. A label of pictures that loop and then draw little
+// (ten of them, each just within a picture's own 30 s) ends after its fixed
+// 30 s, about what the largest real label costs, where the most alone let it
+// take 120 s.
 constexpr qint64 kProcessorMs = 120 * 1000;
+constexpr qint64 kProcessorMsBeforePixels = 30 * 1000;
+constexpr qint64 kProcessorNsPerPixel = 250;
+// The backstop of the clock, less the reads' waits for a processor: the
+// reads' processor time, and their waits for the disk or for nothing.
 constexpr qint64 kClockMs = 600 * 1000;
 
 qint64 Pixels(const QImage& image)
@@ -64,6 +76,24 @@ qint64 CPictureWork::ProcessorMs()
 void CPictureWork::SetProcessorMs(qint64 ms)
 {
     g_processorMs = ms;
+}
+
+qint64 CPictureWork::ProcessorMsBeforePixels()
+{
+    const qint64 set = g_processorMsBeforePixels;
+    return set >= 0 ? set : kProcessorMsBeforePixels;
+}
+
+void CPictureWork::SetProcessorMsBeforePixels(qint64 ms)
+{
+    g_processorMsBeforePixels = ms;
+}
+
+qint64 CPictureWork::ProcessorMsFor(qint64 decodedPixels)
+{
+    const qint64 most = ProcessorMs();
+    const qint64 forPixels = std::max<qint64>(0, decodedPixels) / 1000 * kProcessorNsPerPixel / 1000;
+    return std::min(most, ProcessorMsBeforePixels() + std::min(most, forPixels));
 }
 
 qint64 CPictureWork::ClockMs()
@@ -133,7 +163,7 @@ bool CPictureWork::Cancelled() const
 
 qint64 CPictureWork::ProcessorMsLeft() const
 {
-    return std::max<qint64>(0, ProcessorMs() - Root().m_processorSpent);
+    return std::max<qint64>(0, ProcessorMsFor(DecodedPixelsSpent()) - Root().m_processorSpent);
 }
 
 qint64 CPictureWork::ClockMsLeft() const

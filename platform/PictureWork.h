@@ -20,13 +20,16 @@ class CProgressDialog;
 //
 // - share one allowance: the pixels their decoders make together, each
 //   picture's counted from its header before it is decoded, which is what
-//   bounds a label whatever the machine's load; their processor time and
-//   their time on the clock together, counted over the reads alone (not over
-//   the questions asked meanwhile, nor the printer's waits), a backstop far
-//   above what real pictures cost; and the pixels of the pictures the label
-//   keeps. A read gets the smaller of its own bounds and what is left of the
-//   allowance, and once that is used up every further read is refused
-//   unread;
+//   bounds a label whatever the machine's load; their processor time
+//   together, which grows with the pixels they made, as a real picture's
+//   cost does, so that pictures that cost much and make little (a drawing
+//   that loops before it draws) end their label at about what a label of
+//   real photos costs; their time on the clock together, less their waits
+//   for a processor, a backstop; both counted over the reads alone (not over
+//   the questions asked meanwhile, nor the printer's waits); and the pixels
+//   of the pictures the label keeps. A read gets the smaller of its own
+//   bounds and what is left of the allowance, and once that is used up every
+//   further read is refused unread;
 // - end at one Cancel: the operator's Cancel of one read, or of the window
 //   that shows the work's progress, cancels the work, and every further
 //   read is refused unread; the pictures it did not read are named;
@@ -72,11 +75,19 @@ public:
     // label of thirty photos of twelve million pixels and more, unless a test
     // sets another figure), the processor time and the time on the clock its
     // reads may take together, in milliseconds, and the pixels its label may
-    // keep (as many as the largest picture the program reads).
+    // keep (as many as the largest picture the program reads). Of the
+    // processor time, ProcessorMs is the most; the reads get
+    // ProcessorMsBeforePixels and more as their decoders make pixels
+    // (ProcessorMsFor).
     static qint64 DecodedPixels();
     static void SetDecodedPixels(qint64 pixels);
     static qint64 ProcessorMs();
     static void SetProcessorMs(qint64 ms);
+    static qint64 ProcessorMsBeforePixels();
+    static void SetProcessorMsBeforePixels(qint64 ms);
+    // The processor time the reads of a work may take together once their
+    // decoders made that many pixels.
+    static qint64 ProcessorMsFor(qint64 decodedPixels);
     static qint64 ClockMs();
     static void SetClockMs(qint64 ms);
     static qint64 KeptPixels();

@@ -1,11 +1,14 @@
 #include "platform/ReadBounds.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/Bitmap.h"
 #include "platform/PictureReader.h"
+#include "platform/ProcessTimes.h"
 #include "platform/SessionEnd.h"
 
 namespace
@@ -56,6 +59,7 @@ CReadBounds::CReadBounds()
     : m_work(CPictureWork::Current())
     , m_shared(m_work ? m_work->SharedState() : nullptr)
     , m_time(m_work, PictureReadClockMs(), PictureReadProcessorMs())
+    , m_nextClockLookMs(m_time.clockMs)
 {
     m_clock.start();
 }
@@ -63,6 +67,11 @@ CReadBounds::CReadBounds()
 void CReadBounds::Start()
 {
     m_processorAtStart = ThreadProcessorMs();
+    const pid_t tid = ::gettid();
+    if (const std::optional<TaskSchedTimes> times = ThreadSchedTimes(tid)) {
+        m_waitedAtStartNs = times->waitedNs;
+        m_decoderTid = tid;
+    }
     if (pthread_getcpuclockid(pthread_self(), &m_decoderClock) == 0)
         m_started = true;
 }
@@ -81,7 +90,7 @@ bool CReadBounds::Judge(qint64 processorUsed)
     ReadEnd end = ReadEnd::kRunning;
     if (m_cancelled || SessionEnd::Requested() || (m_shared && m_shared->cancelled))
         end = ReadEnd::kCancelled;
-    else if (m_clock.elapsed() >= m_time.clockMs)
+    else if (OverClock())
         end = ReadEnd::kClock;
     else if (processorUsed >= m_time.processorMs)
         end = ReadEnd::kProcessorTime;
@@ -100,9 +109,44 @@ bool CReadBounds::Over()
     return Judge(m_processorUsed);
 }
 
+qint64 CReadBounds::DecoderWaitedNs() const
+{
+    const qint64 atFinish = m_waitedAtFinishNs;
+    if (atFinish >= 0)
+        return atFinish;
+    const pid_t tid = m_decoderTid;
+    if (tid == 0)
+        return 0;
+    const std::optional<TaskSchedTimes> times = ThreadSchedTimes(tid);
+    return times ? std::max<qint64>(0, times->waitedNs - m_waitedAtStartNs) : 0;
+}
+
+qint64 CReadBounds::ClockMsUsed() const
+{
+    const qint64 atFinish = m_clockAtFinishMs;
+    return ClockLessWaitsMs(atFinish >= 0 ? atFinish : m_clock.elapsed(), DecoderWaitedNs() / 1000000);
+}
+
+bool CReadBounds::OverClock()
+{
+    // The clock less the waits comes to the bound no sooner than the clock
+    // alone would from where it was last seen: the kernel is asked only then.
+    const qint64 atFinish = m_clockAtFinishMs;
+    const qint64 clock = atFinish >= 0 ? atFinish : m_clock.elapsed();
+    if (clock < m_nextClockLookMs)
+        return false;
+    const qint64 counted = ClockLessWaitsMs(clock, DecoderWaitedNs() / 1000000);
+    if (counted >= m_time.clockMs)
+        return true;
+    m_nextClockLookMs = clock + (m_time.clockMs - counted);
+    return false;
+}
+
 void CReadBounds::Finish()
 {
     m_processorUsed = ThreadProcessorMs() - m_processorAtStart;
+    m_waitedAtFinishNs = DecoderWaitedNs();
+    m_clockAtFinishMs = m_clock.elapsed();
     m_finished = true;
 }
 
@@ -139,5 +183,5 @@ void CReadBounds::ChargeWork()
         return;
     m_charged = true;
     if (m_work)
-        m_work->Charge(m_processorUsed, m_clock.elapsed());
+        m_work->Charge(m_processorUsed, ClockMsUsed());
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 
+#include <sys/types.h>
 #include <time.h>
 
 #include "platform/PictureWork.h"
@@ -33,15 +34,18 @@ struct ReadTimeBounds {
 };
 
 // The bounds of one read: the operator's Cancel (or the session's end), the
-// picture clock from the read's start, and the processor time of the thread
-// that decodes, from the decoder's start to the end of all that is made of
-// the picture (its conversion and scaling included). The decoding thread
-// looks at them before each read of the bytes; a thread that waits for it
-// looks at them while it waits, through the decoding thread's own processor
-// clock, so that a decoder past its last read is bounded too. Within a work
-// of the thread that makes them (PictureWork.h), they are no more than what
-// is left of its allowance, a Cancel cancels the work too, and the maker
-// counts the read's time against the work when it is over (ChargeWork).
+// picture clock from the read's start, less the time the decoding thread
+// waited for a processor (ProcessTimes.h), so that a busy machine, which
+// makes the read wait, does not make it too long; and the processor time of
+// the thread that decodes, from the decoder's start to the end of all that
+// is made of the picture (its conversion and scaling included). The
+// decoding thread looks at them before each read of the bytes; a thread that
+// waits for it looks at them while it waits, through the decoding thread's
+// own processor clock, so that a decoder past its last read is bounded too.
+// Within a work of the thread that makes them (PictureWork.h), they are no
+// more than what is left of its allowance, a Cancel cancels the work too,
+// and the maker counts the read's time against the work when it is over
+// (ChargeWork).
 // The bounds may outlive the read's maker, on a decoding thread it stopped
 // waiting for: that thread sees only the work's shared state.
 class CReadBounds
@@ -71,15 +75,22 @@ public:
     // The processor time of the decoding thread the read has used, as far as
     // it is known (all of it after Finish), in milliseconds.
     qint64 ProcessorMsUsed() const { return m_processorUsed; }
+    // The read's time on the clock, from its start to the decoder's Finish
+    // (or to now), less what the decoding thread waited for a processor
+    // meanwhile: what its clock bound counts, in milliseconds.
+    qint64 ClockMsUsed() const;
     // The work's shared state, or none outside a work.
     CPictureWork::Shared* WorkShared() const { return m_shared.get(); }
     // On the maker's thread, once, when the read is over or no longer waited
-    // for: its processor time and its time on the clock, counted against the
-    // work.
+    // for: its processor time and its time on the clock (ClockMsUsed),
+    // counted against the work.
     void ChargeWork();
 
 private:
     bool Judge(qint64 processorUsed);
+    bool OverClock();
+    // What the decoding thread waited for a processor since Start, in ns.
+    qint64 DecoderWaitedNs() const;
 
     CPictureWork* m_work;
     std::shared_ptr<CPictureWork::Shared> m_shared;
@@ -87,6 +98,15 @@ private:
     const ReadTimeBounds m_time;
     qint64 m_processorAtStart = 0;
     clockid_t m_decoderClock {};
+    // The decoding thread's id and its waits at Start; its waits and the
+    // clock at Finish, below 0 until then.
+    std::atomic<pid_t> m_decoderTid { 0 };
+    std::atomic<qint64> m_waitedAtStartNs { 0 };
+    std::atomic<qint64> m_waitedAtFinishNs { -1 };
+    std::atomic<qint64> m_clockAtFinishMs { -1 };
+    // Before this time on the clock the read cannot be over its clock bound,
+    // whatever its waits: they are looked at no sooner.
+    std::atomic<qint64> m_nextClockLookMs;
     std::atomic<bool> m_started { false };
     std::atomic<bool> m_finished { false };
     std::atomic<qint64> m_processorUsed { 0 };

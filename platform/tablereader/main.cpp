@@ -40,7 +40,7 @@ void MarkOutOfProcessorTime()
 // Leaves the processor time this process and the programs it started used
 // where the program looks for it (DbTableStream.h): the file of that name in
 // the folder that TMPDIR named as the process started, named before the
-// readers change it.
+// readers change it; a new file of its own, never what lies there already.
 void MarkProcessorTimeUsed(const QByteArray& name)
 {
     rusage self {};
@@ -54,7 +54,7 @@ void MarkProcessorTimeUsed(const QByteArray& name)
               + children.ru_stime.tv_usec)
             / 1000;
     const QByteArray digits = QByteArray::number(ms);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     // A report that fails to be written leaves the run counted as the system

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 #include <QProcess>
 
 #include <sys/resource.h>
@@ -18,6 +19,7 @@
 #include "model/ElementList.h"
 #include "model/Image.h"
 #include "model/SignData.h"
+#include "platform/PictureReader.h"
 #include "platform/PictureWork.h"
 #include "platform/ReadBounds.h"
 #include "tests/common/BusyLoad.h"
@@ -33,6 +35,13 @@ constexpr PhotoWriter kWriters[] = { PhotoWriter::kImageMagick, PhotoWriter::kGr
 class LabelPictureCostTest : public PictureFixture
 {
 protected:
+    void TearDown() override
+    {
+        SetPictureReadClockMs(-1);
+        CPictureWork::SetProcessorMsBeforePixels(-1);
+        PictureFixture::TearDown();
+    }
+
     // The label's elements' pictures, in their order.
     static std::vector<const CBitmap*> Bitmaps()
     {
@@ -185,4 +194,118 @@ TEST_F(LabelPictureCostTest, ALabelOfHostilePicturesStopsAfterAFewAndIsChargedWh
         EXPECT_GE(charged, beside * 9 / 10) << "charged " << charged << " ms of " << beside << " beside";
         EXPECT_LE(charged, all + 100) << "charged " << charged << " ms of " << all << " in all";
     }
+}
+
+// A label of one picture of 8000 x 8000 pixels followed by three JPEG photos
+// opens whole while four busy loops for each processor, at the program's own
+// priority, keep every processor busy. Its picture clock is three times the
+// processor time the large picture's read takes alone: beside the loops the
+// read waits for a processor most of the time, and runs past that on the
+// clock, but not on its clock less those waits. Whether a label opens does
+// not depend on the machine's load.
+TEST_F(LabelPictureCostTest, ALabelOfALargePictureAndPhotosOpensWholeWhileEveryProcessorHasMoreToDo)
+{
+    QImage large(8000, 8000, QImage::Format_RGB888);
+    ASSERT_FALSE(large.isNull());
+    for (int y = 0; y < large.height(); ++y) {
+        uchar* line = large.scanLine(y);
+        for (int x = 0; x < large.width(); ++x) {
+            line[3 * x] = uchar(x * 255 / 8000);
+            line[3 * x + 1] = uchar(y * 255 / 8000);
+            line[3 * x + 2] = uchar((x / 3) ^ (y / 5));
+        }
+    }
+    QStringList files { Path(QStringLiteral("large.png")) };
+    QImageWriter writer(files[0], "png");
+    writer.setQuality(80);
+    ASSERT_TRUE(writer.write(large)) << writer.errorString().toStdString();
+    large = QImage();
+    for (const PhotoWriter photoWriter : kWriters) {
+        const QString photo = WriteOutsidePhoto(m_dir.path(), photoWriter, QStringLiteral("jpg"));
+        if (photo.isEmpty())
+            GTEST_SKIP() << PhotoWriterName(photoWriter).toStdString() << " is missing (scripts/setup installs it)";
+        files << photo;
+    }
+    const QString label = Path(QStringLiteral("label.labz"));
+    ASSERT_TRUE(WritePictureLabel(label, files));
+    const QString largeLabel = Path(QStringLiteral("large.labz"));
+    ASSERT_TRUE(WritePictureLabel(largeLabel, { files[0] }));
+
+    // The large picture alone, and the whole label read alone.
+    qint64 largeMs = 0;
+    {
+        CSignData document;
+        const CPictureWork work;
+        ASSERT_TRUE(document.OnOpenDocument(largeLabel));
+        largeMs = work.ProcessorMsSpent();
+        ASSERT_EQ(Bitmaps().size(), 1u);
+        ASSERT_TRUE(Bitmaps()[0]->IsAllocated());
+    }
+    std::vector<CBitmap> alone(files.size());
+    {
+        CSignData document;
+        ASSERT_TRUE(document.OnOpenDocument(label));
+        const std::vector<const CBitmap*> read = Bitmaps();
+        ASSERT_EQ(read.size(), size_t(files.size()));
+        for (size_t i = 0; i < read.size(); ++i) {
+            ASSERT_TRUE(read[i]->IsAllocated()) << files[int(i)].toStdString();
+            alone[i].Copy(*read[i]);
+        }
+    }
+
+    SetPictureReadClockMs(3 * largeMs);
+    MessageRecorder messages;
+    CSignData document;
+    {
+        const CBusyLoad load(4);
+        ASSERT_EQ(load.Spinners(), 4 * CBusyLoad::Processors());
+        ASSERT_TRUE(document.OnOpenDocument(label));
+    }
+    EXPECT_TRUE(messages.Empty()) << "picture clock " << 3 * largeMs
+                                  << " ms: " << (messages.Empty() ? "" : messages.Messages()[0].text.toStdString());
+    const std::vector<const CBitmap*> read = Bitmaps();
+    ASSERT_EQ(read.size(), size_t(files.size()));
+    for (size_t i = 0; i < read.size(); ++i) {
+        ASSERT_TRUE(read[i]->IsAllocated()) << files[int(i)].toStdString();
+        EXPECT_EQ(read[i]->Image(), alone[i].Image()) << files[int(i)].toStdString();
+    }
+}
+
+// A label of ten encapsulated pictures, each of whose interpreters counts two
+// seconds of its own processor time before it draws a little: each is within
+// a picture's own bounds, but together they make next to no pixels for their
+// time. The reads of a label get a fixed processor time beyond what their
+// pixels cost (three seconds here, in place of the program's thirty): the
+// first picture reads, the second is stopped when that is used up, and the
+// rest are refused unread and named in one message. The label costs about
+// what one such picture costs, not what ten do.
+TEST_F(LabelPictureCostTest, ALabelOfPicturesThatCostMuchAndMakeLittleEndsAfterTheFirst)
+{
+    constexpr qint64 kBeforePixels = 3000;
+    CPictureWork::SetProcessorMsBeforePixels(kBeforePixels);
+    const QString looping = WriteFile(QStringLiteral("looping.eps"),
+        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 40 20\n"
+        "{ usertime 2000 ge { exit } if } loop 0 setgray 0 0 20 20 rectfill showpage\n");
+    const QStringList files = Names(looping, 10);
+    const QString label = Label(QStringLiteral("looping.labz"), files);
+    MessageRecorder messages;
+    CSignData document;
+    qint64 charged = 0;
+    qint64 allowed = 0;
+    {
+        const CPictureWork work(&CImage::ReportUnreadablePictures);
+        ASSERT_TRUE(document.OnOpenDocument(label));
+        charged = work.ProcessorMsSpent();
+        allowed = CPictureWork::ProcessorMsFor(work.DecodedPixelsSpent());
+    }
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 63008 });
+    const std::vector<const CBitmap*> read = Bitmaps();
+    ASSERT_EQ(read.size(), size_t(files.size()));
+    for (int i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(read[size_t(i)]->IsAllocated(), i == 0) << i;
+        EXPECT_EQ(messages.Messages()[0].text.contains(files[i]), i > 0) << i;
+    }
+    EXPECT_LT(allowed, kBeforePixels + 100) << "the pixels made add next to nothing";
+    EXPECT_GE(charged, allowed);
+    EXPECT_LE(charged, allowed + 1000);
 }

@@ -4,29 +4,175 @@
 // encapsulated picture, never ends, under an allowance of one second and a
 // clock far longer than the interpreters take to use theirs up; a picture
 // that ends within its allowance is none of that.
+//
+// What a read is charged is what the kernel counted of the reader and of the
+// interpreter it started, however the reader ended, and what the reader says
+// it used is believed only within that. The interpreters here count their own
+// processor time (PostScript's usertime), which no other work on the machine
+// moves: a bound the charge is held to within one run.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-
-#include <string>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <future>
+#include <optional>
 #include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Bitmap.h"
 #include "platform/DbTableReader.h"
+#include "platform/DbTableStream.h"
 #include "platform/PictureWork.h"
 #include "tests/common/TestSupport.h"
 
 namespace
 {
 constexpr qint64 kMiB = 1 << 20;
+// Nobody's identity, which the reader takes where root starts it.
+constexpr uid_t kNobody = 65534;
+
+// An encapsulated picture whose interpreter counts its own processor time
+// until it has used that much, then draws.
+QByteArray CountingPicture(qint64 processorMs)
+{
+    return "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 40 20\n{ usertime " + QByteArray::number(processorMs)
+        + " ge { exit } if } loop 0 setgray 0 0 20 20 rectfill showpage\n";
+}
+
+// A process below this one: its parent, its name and its processor time.
+struct Below {
+    pid_t pid = 0;
+    QByteArray name;
+    qint64 processorMs = 0;
+};
+
+std::vector<Below> ProcessesBelowThis()
+{
+    struct Seen {
+        pid_t parent = 0;
+        QByteArray name;
+        qint64 processorMs = 0;
+    };
+    QHash<pid_t, Seen> all;
+    static const long ticks = sysconf(_SC_CLK_TCK);
+    DIR* proc = opendir("/proc");
+    while (const dirent* entry = proc ? readdir(proc) : nullptr) {
+        bool number = false;
+        const pid_t pid = pid_t(QByteArray(entry->d_name).toInt(&number));
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
+        if (fields.size() < 13)
+            continue;
+        all.insert(pid,
+            { pid_t(fields[1].toInt()), line.mid(open + 1, close - open - 1),
+                (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / ticks });
+    }
+    if (proc)
+        closedir(proc);
+    std::vector<Below> below;
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        pid_t up = it.value().parent;
+        for (int depth = 0; depth < 16 && up > 1 && up != getpid(); ++depth)
+            up = all.value(up).parent;
+        if (up == getpid())
+            below.push_back({ it.key(), it.value().name, it.value().processorMs });
+    }
+    return below;
+}
+
+std::optional<Below> FindBelow(const QByteArray& name)
+{
+    for (const Below& process : ProcessesBelowThis())
+        if (process.name == name)
+            return process;
+    return std::nullopt;
+}
+
+// Waits for an interpreter below this process that has used at least that
+// much processor time; none after a generous deadline.
+std::optional<Below> InterpreterThatUsed(qint64 processorMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 120000) {
+        if (const std::optional<Below> gs = FindBelow("gs"); gs && gs->processorMs >= processorMs)
+            return gs;
+        usleep(5000);
+    }
+    return std::nullopt;
+}
+
+// A run of the reader on a thread of its own, as a read that waits without
+// the window's events does.
+struct ReaderRun {
+    bool read = false;
+    ReaderStop stop = ReaderStop::kNone;
+    ReaderUse use;
+    qint64 elapsedMs = 0;
+};
+
+std::future<ReaderRun> StartReader(const QString& path, qint64 cpuMs)
+{
+    return std::async(std::launch::async, [path, cpuMs] {
+        ReaderRun run;
+        const ReaderLimits limits { cpuMs, 240000, CBitmap::kMaxPixels * 3 + kMiB, 3072 * kMiB };
+        QByteArray output;
+        DbError error;
+        QElapsedTimer clock;
+        clock.start();
+        run.read = RunReaderProgram(QStringLiteral("picture:EPS"), path, output,
+            QStringLiteral("The picture cannot be read."), error, limits, &run.stop, &run.use);
+        run.elapsedMs = clock.elapsed();
+        return run;
+    });
+}
+
+// Ends every interpreter below this process until the run is over, and those
+// it saw after that (a reader that died leaves its interpreter to the system
+// where it runs without its namespaces).
+ReaderRun EndInterpreters(std::future<ReaderRun>& run, const std::function<void()>& whileWaiting = {})
+{
+    QSet<pid_t> ended;
+    while (run.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+        for (const Below& process : ProcessesBelowThis())
+            if (process.name == "gs") {
+                kill(process.pid, SIGKILL);
+                ended.insert(process.pid);
+            }
+        if (whileWaiting)
+            whileWaiting();
+    }
+    for (const pid_t pid : ended)
+        kill(pid, SIGKILL);
+    return run.get();
+}
+
+// The most processor time a run can have used: its time on the clock on
+// every processor.
+qint64 MostProcessorMs(qint64 elapsedMs)
+{
+    return elapsedMs * std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+}
 
 class ReaderProcessorTimeTest : public ::testing::Test
 {
@@ -47,34 +193,6 @@ protected:
     }
     QTemporaryDir m_dir;
 };
-
-// The processor time the reader program and the interpreter it starts use on
-// the file, measured from outside: the reader started alone, without the
-// namespaces, and collected here.
-qint64 ReaderAloneProcessorMs(const QString& format, const QString& path, const QString& temporary)
-{
-    const std::vector<std::string> strings { QFile::encodeName(TableReaderPath()).toStdString(), format.toStdString(),
-        QFile::encodeName(path).toStdString(), ("TMPDIR=" + QFile::encodeName(temporary)).toStdString(),
-        "PATH=/usr/bin:/bin" };
-    std::vector<char*> argv { const_cast<char*>(strings[0].c_str()), const_cast<char*>(strings[1].c_str()),
-        const_cast<char*>(strings[2].c_str()), nullptr };
-    std::vector<char*> envp { const_cast<char*>(strings[3].c_str()), const_cast<char*>(strings[4].c_str()), nullptr };
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
-}
 } // namespace
 
 TEST_F(ReaderProcessorTimeTest, AnEndlessInterpreterUsesUpTheProcessorTime)
@@ -97,35 +215,123 @@ TEST_F(ReaderProcessorTimeTest, APictureThatFailsOrIsDrawnEndsOnItsOwn)
     }
 }
 
-// A picture's read counts against its label's allowance what the reader and
-// its interpreter really used, also where the system counts a reader in its
-// namespaces to no process of the program's: the reader says it itself.
+// A picture's read counts against its label's allowance at least what its
+// interpreter counted of its own processor time, also where the system
+// counts a reader in its namespaces to no process of the program's.
 TEST_F(ReaderProcessorTimeTest, AReadIsChargedWhatTheReaderUsed)
 {
-    // An interpreter that counts a while before it draws.
-    const QString path = WriteFileBytes(m_dir.path(), QStringLiteral("counting.eps"),
-        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 40 20\n"
-        "0 1 4000000 { pop } for 0 setgray 0 0 20 20 rectfill showpage\n");
-    // Started as root the reader reads as nobody, who must reach its folder.
-    const QString alone = m_dir.filePath(QStringLiteral("alone"));
-    ASSERT_TRUE(QDir().mkpath(alone));
-    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(alone).constData(), 0777), 0);
-    const qint64 measured = ReaderAloneProcessorMs(QStringLiteral("picture:EPS"), path, alone);
-    ASSERT_GT(measured, 0);
+    constexpr qint64 kCounted = 1500;
+    const QString path = WriteFileBytes(m_dir.path(), QStringLiteral("counting.eps"), CountingPicture(kCounted));
 
-    ReaderStop stop = ReaderStop::kClock;
-    qint64 reported = 0;
-    const ReaderLimits limits { 60000, 120000, CBitmap::kMaxPixels * 3 + kMiB, 3072 * kMiB };
-    QByteArray output;
-    DbError error;
-    ASSERT_TRUE(RunReaderProgram(QStringLiteral("picture:EPS"), path, output,
-        QStringLiteral("The picture cannot be read."), error, limits, &stop, &reported));
-    EXPECT_GE(reported, measured / 2) << "measured alone " << measured << " ms";
+    std::future<ReaderRun> started = StartReader(path, 60000);
+    const ReaderRun run = started.get();
+    ASSERT_TRUE(run.read);
+    EXPECT_EQ(run.stop, ReaderStop::kNone);
+    EXPECT_GE(run.use.processorMs, kCounted);
+    EXPECT_LE(run.use.processorMs, MostProcessorMs(run.elapsedMs));
 
     const CPictureWork work;
-    const qint64 before = work.ProcessorMsLeft();
     CBitmap bitmap;
     ASSERT_EQ(bitmap.Load(path), CBitmap::kLoadOk);
-    EXPECT_GE(before - work.ProcessorMsLeft(), measured / 2) << "measured alone " << measured << " ms";
+    EXPECT_GE(work.ProcessorMsSpent(), kCounted);
+}
+
+// A reader that dies in the middle of its read (here of a signal that a
+// crash would raise) is charged what it and its interpreter had used, as the
+// kernel counted it while they ran: not only what was left of it after.
+TEST_F(ReaderProcessorTimeTest, AReaderThatDiesMidReadIsChargedWhatItUsed)
+{
+    const QString path = WriteFileBytes(m_dir.path(), QStringLiteral("endless.eps"), CountingPicture(600000));
+    std::future<ReaderRun> started = StartReader(path, 60000);
+    const std::optional<Below> gs = InterpreterThatUsed(1000);
+    const std::optional<Below> reader = FindBelow("quorvane-tables");
+    if (reader)
+        kill(reader->pid, SIGSEGV);
+    const ReaderRun run = EndInterpreters(started);
+    ASSERT_TRUE(gs) << "no interpreter used a second";
+    ASSERT_TRUE(reader) << "no reader below the program";
+    EXPECT_GE(run.use.processorMs, gs->processorMs / 2) << "the interpreter had used " << gs->processorMs << " ms";
+    EXPECT_LE(run.use.processorMs, MostProcessorMs(run.elapsedMs));
+}
+
+// What a reader that runs code of a hostile file's choosing can leave as its
+// report of the processor time it used: the program returns at once and is
+// charged what the kernel counted, and of a report only what the kernel's
+// count allows. Each report is put where the reader leaves it while its
+// interpreter runs; the reader leaves its own only where nothing lies.
+TEST_F(ReaderProcessorTimeTest, AReportOfTheReaderIsBelievedOnlyWithinWhatTheKernelCounted)
+{
+    const uid_t readerIdentity = geteuid() == 0 ? kNobody : geteuid();
+    const QString elsewhere = WriteFileBytes(m_dir.path(), QStringLiteral("elsewhere"), "999999");
+    struct Row {
+        const char* what;
+        std::function<bool(const QByteArray& report)> put;
+    };
+    const auto file = [readerIdentity](const QByteArray& bytes, uid_t owner) {
+        return [bytes, owner](const QByteArray& report) {
+            const int fd = ::open(report.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size()
+                && ::fchown(fd, owner, gid_t(-1)) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            return written;
+        };
+    };
+    std::vector<Row> rows {
+        { "its own report", [](const QByteArray&) { return true; } },
+        { "a FIFO", [](const QByteArray& report) { return ::mkfifo(report.constData(), 0666) == 0; } },
+        { "a link to a report",
+            [&elsewhere](const QByteArray& report) {
+                return ::symlink(QFile::encodeName(elsewhere).constData(), report.constData()) == 0;
+            } },
+        { "a number of sixteen digits", file("9999999999999999", readerIdentity) },
+        { "a number of twelve digits", file("999999999999", readerIdentity) },
+        { "a negative number", file("-5000", readerIdentity) },
+        { "no number", file("12 ms", readerIdentity) },
+        { "megabytes of digits", file(QByteArray(4 * kMiB, '9'), readerIdentity) },
+    };
+    if (geteuid() == 0)
+        rows.push_back({ "a number in root's file", file("999999", 0) });
+    const QString path = WriteFileBytes(m_dir.path(), QStringLiteral("endless.eps"), CountingPicture(600000));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::future<ReaderRun> started = StartReader(path, 60000);
+        const std::optional<Below> gs = InterpreterThatUsed(300);
+        const std::optional<Below> reader = FindBelow("quorvane-tables");
+        // The reader's folder, as it sees it, reached through its own root,
+        // and held open beyond the reader's end.
+        int folder = -1;
+        if (reader) {
+            QFile environment(QStringLiteral("/proc/%1/environ").arg(reader->pid));
+            if (environment.open(QIODevice::ReadOnly))
+                for (const QByteArray& variable : environment.readAll().split('\0'))
+                    if (variable.startsWith("TMPDIR="))
+                        folder = ::open(
+                            ("/proc/" + QByteArray::number(reader->pid) + "/root" + variable.mid(7)).constData(),
+                            O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        const QByteArray report = "/proc/self/fd/" + QByteArray::number(folder) + '/' + kReaderProcessorUsed;
+        const bool put = folder >= 0 && row.put(report);
+        // Were the program to wait for a writer of the FIFO, the wait ends
+        // here after a deadline, and the row fails.
+        QElapsedTimer returned;
+        returned.start();
+        bool freed = false;
+        const ReaderRun run = EndInterpreters(started, [&] {
+            if (!freed && returned.elapsed() > 60000 && folder >= 0) {
+                freed = true;
+                const int fd = ::open(report.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+        if (folder >= 0)
+            ::close(folder);
+        ASSERT_TRUE(gs) << "no interpreter used 300 ms";
+        ASSERT_TRUE(put) << "the report could not be put at " << report.constData();
+        EXPECT_FALSE(freed) << "the program waited for the report";
+        EXPECT_TRUE(run.read);
+        EXPECT_GE(run.use.processorMs, gs->processorMs / 2) << "the interpreter had used " << gs->processorMs << " ms";
+        EXPECT_LE(run.use.processorMs, MostProcessorMs(run.elapsedMs)) << "on the clock " << run.elapsedMs << " ms";
+    }
 }
