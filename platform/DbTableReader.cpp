@@ -37,6 +37,7 @@
 #include "platform/EveryonesFiles.h"
 #include "platform/ProcessTimes.h"
 #include "platform/ProgressDialog.h"
+#include "platform/ReaderIdentity.h"
 #include "platform/SessionEnd.h"
 #include "platform/SqliteLibrary.h"
 
@@ -295,9 +296,6 @@ bool RunReaderProgram(
 namespace
 {
 constexpr char kBubblewrap[] = "/usr/bin/bwrap";
-// Nobody's identity, which the reader program takes where root starts it.
-constexpr uid_t kReaderNobody = 65534;
-constexpr gid_t kReaderNoGroup = 65534;
 // Folders of sockets, other programs' temporary files and the users' own
 // files: none of them is the reader's business, so they are hidden behind
 // empty ones (the file's own folder and the program's come back into view).
@@ -353,10 +351,10 @@ bool EveryonePasses(const QString& folder, const QStringList& hidden)
 // The namespaces bubblewrap makes around the reader: no network, no other
 // process in sight, the file system read-only but for the run's temporary
 // folder, the given files and folders readable, the other users' folders
-// hidden. Started by root, the reader gives root up for nobody's identity
+// hidden. Started by root, the reader gives root up for the run's identity
 // itself (tablereader/Confinement.h), which a user namespace would keep from
 // it (root would be its only user): it gets none, and of root's capabilities
-// only the two that change its identity; as nobody the kernel refuses it
+// only the two that change its identity; without root the kernel refuses it
 // whatever not every user may read, in every folder, and the folders that
 // bubblewrap makes above its temporary folder are made for every user to
 // pass. Started by another user, it keeps that user's identity, and of the
@@ -390,7 +388,8 @@ QStringList ContainerArguments(const QList<QPair<QString, QString>>& readable, c
     }
     for (const auto& [source, seenAs] : readable)
         args << QStringLiteral("--ro-bind") << source << seenAs;
-    // The reader that gives root up enters its folder, nobody's, itself.
+    // The reader that gives root up enters its folder, the run's identity's,
+    // itself.
     args << QStringLiteral("--bind") << writable << writable;
     if (!root)
         args << QStringLiteral("--chdir") << writable;
@@ -540,9 +539,9 @@ namespace
 {
 // A run's folder of the reader lies in a folder of the run's own, its
 // "quorvane-reader-XXXXXX": where root starts the reader, root's, which every
-// user may pass but only root may list, so that another process of nobody's
-// (a service's) finds no reader's folder, nobody's, to open, and the reader
-// passes to its own by a name that no one else learns; otherwise its user's
+// user may pass but only root may list, so that no other process finds a
+// reader's folder to open, and the reader passes to its own, the run's
+// identity's, by a name that no one else learns; otherwise its user's
 // alone. The program holds a lock on its "lock" while the run lasts: one
 // whose lock nobody holds was left by a program that was killed, and goes,
 // with what its reader left in it, at the next program's first run there.
@@ -624,12 +623,16 @@ CReaderFolder::~CReaderFolder()
     m_above.reset();
     if (m_lock >= 0)
         ::close(m_lock);
+    // What the reader made is gone with the folder: another run may take its
+    // identity, once no process of it runs any more.
+    if (m_identity)
+        ReleaseReaderId(*m_identity);
 }
 
 std::unique_ptr<CReaderFolder> MakeReaderFolder(bool inNamespaces)
 {
-    // Where the reader gives root up it must pass to its folder as nobody: a
-    // temporary folder inside one of root's alone is passed over for /tmp.
+    // Where the reader gives root up it must pass to its folder without root:
+    // a temporary folder inside one of root's alone is passed over for /tmp.
     const bool root = ::geteuid() == 0;
     const QString temporary = QDir::tempPath();
     const QString base = root && !EveryonePasses(temporary, inNamespaces ? HiddenFolders() : QStringList())
@@ -651,9 +654,17 @@ std::unique_ptr<CReaderFolder> MakeReaderFolder(bool inNamespaces)
         secret += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
     const QString path = folder->m_above->filePath(secret);
     const QByteArray name = QFile::encodeName(path);
+    // The reader that gives root up takes the identity its folder has, one
+    // that no other process has (ReaderIdentity.h); root removes the folder
+    // with all it holds.
+    if (root) {
+        folder->m_identity = TakeReaderId();
+        if (!folder->m_identity)
+            return nullptr;
+    }
     if ((root && ::chmod(QFile::encodeName(folder->m_above->path()).constData(), 0711) != 0)
         || ::mkdir(name.constData(), 0700) != 0
-        || (root && ::chown(name.constData(), kReaderNobody, kReaderNoGroup) != 0))
+        || (root && ::chown(name.constData(), *folder->m_identity, gid_t(*folder->m_identity)) != 0))
         return nullptr;
     folder->m_path = path;
     return folder;

@@ -6,8 +6,11 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 #include <atomic>
+
+#include <sys/types.h>
 
 #include "platform/DbTableStream.h"
 #include "platform/DbTypes.h"
@@ -166,16 +169,20 @@ private:
     std::unique_ptr<QTemporaryDir> m_above;
     QString m_path;
     int m_lock = -1;
+    // The identity the reader takes where root starts it, taken for the run.
+    std::optional<uid_t> m_identity;
 };
 
 // A new folder for one run of the reader program, removed with the object: in
 // the temporary folder, within a folder of the run's own; where root starts
-// the reader, which then gives root up for nobody's identity
-// (tablereader/Confinement.h), nobody's, and where every user may pass to it
-// by its name, inside the namespaces or without them, but no one else finds
-// it: its name is secret, and the folder above it is root's, which no one else
-// may list. What the readers of programs that were killed left in the
-// temporary folder goes at the first run there. Null where none can be made.
+// the reader, which then gives root up for the identity of its folder
+// (tablereader/Confinement.h), that of a user and group of one number that
+// no account, no group and no other process has, taken for the run
+// (ReaderIdentity.h), and where every user may pass to it by its name,
+// inside the namespaces or without them, but no one else finds it: its name
+// is secret, and the folder above it is root's, which no one else may list.
+// What the readers of programs that were killed left in the temporary folder
+// goes at the first run there. Null where none can be made.
 std::unique_ptr<CReaderFolder> MakeReaderFolder(bool inNamespaces);
 
 // The bubblewrap arguments, up to its "--", that confine one run of the reader

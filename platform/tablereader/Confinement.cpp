@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -24,6 +25,7 @@
 
 #include "platform/EveryonesFiles.h"
 #include "platform/PictureCoder.h"
+#include "platform/ReaderIdentity.h"
 #include "platform/tablereader/PictureBounds.h"
 
 namespace
@@ -47,10 +49,6 @@ constexpr uint64_t kConnectTcp = 1ULL << 1;
 constexpr uint64_t kScopeAbstractSocket = 1ULL << 0;
 constexpr uint64_t kScopeSignal = 1ULL << 1;
 
-// Nobody's identity, Debian's nobody and nogroup: by Debian's policy they own
-// no file, so that a process of theirs opens only what every user may open.
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
 // The largest file a reader that gave root up takes a copy of to read it: a
 // picture within the picture readers' bound, any other file within the bound
 // of the largest table files, Access's own.
@@ -250,8 +248,8 @@ bool CopyHolding(int from, int to, off_t size)
 }
 
 // Whether the folder is the reader's own temporary folder, its user's alone
-// (the program makes it nobody's for a reader that gives root up). Nothing is
-// made in a shared one, such as /tmp itself.
+// (the program makes it the run's identity's for a reader that gives root
+// up). Nothing is made in a shared one, such as /tmp itself.
 bool OwnFolder(const QByteArray& path)
 {
     const int folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -265,7 +263,7 @@ bool OwnFolder(const QByteArray& path)
 }
 
 // Whether a reader that gives root up must take a copy of the open file to
-// read it: as nobody it may open again only what every user may read.
+// read it: without root it may open again only what every user may read.
 bool NeedsCopy(int file)
 {
     struct stat entry {
@@ -366,17 +364,34 @@ QByteArray NameToReadBy(int file, const QByteArray& temporaryFolder, const QByte
     return ::symlink(opened.constData(), path.constData()) == 0 ? path : opened;
 }
 
-// Gives root up for nobody's identity and checks that no part of root is
-// left: user and group ids, the saved ones too, no supplementary group
-// (root's would keep the files of the groups it is in) and no capability,
-// not even one to hand on.
-bool GiveUpRoot()
+// The identity the reader gives root up for (ReaderIdentity.h): that of its
+// temporary folder, which the program made for this run and gave the run's
+// own identity, or nobody's where it had none to give; where the folder is
+// no such one (a reader started otherwise), one it takes itself. None where
+// none is found.
+std::optional<uid_t> IdentityToTake(const QByteArray& folder)
+{
+    struct stat entry {
+    };
+    if (::lstat(folder.constData(), &entry) == 0 && S_ISDIR(entry.st_mode) && (entry.st_mode & 077) == 0
+        && entry.st_gid == entry.st_uid
+        && ((IsReaderId(entry.st_uid) && NoAccountHasId(entry.st_uid)) || entry.st_uid == kNobodyId))
+        return entry.st_uid;
+    return TakeReaderId();
+}
+
+// Gives root up for that identity, a user and group of one number, and
+// checks that no part of root is left: user and group ids, the saved ones
+// too, no supplementary group (root's would keep the files of the groups it
+// is in) and no capability, not even one to hand on.
+bool GiveUpRoot(uid_t id)
 {
     int deathSignal = 0;
     ::prctl(PR_GET_PDEATHSIG, &deathSignal);
     const pid_t parent = ::getppid();
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(kNoGroup, kNoGroup, kNoGroup) != 0
-        || ::setresuid(kNobody, kNobody, kNobody) != 0)
+    const gid_t group = gid_t(id);
+    if (id == 0 || ::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0
+        || ::setresuid(id, id, id) != 0)
         return false;
     uid_t users[3] {};
     gid_t groups[3] {};
@@ -384,7 +399,7 @@ bool GiveUpRoot()
         || ::getgroups(0, nullptr) != 0)
         return false;
     for (int i = 0; i < 3; ++i)
-        if (users[i] != kNobody || groups[i] != kNoGroup)
+        if (users[i] != id || groups[i] != group)
             return false;
     __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
     __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] {};
@@ -450,9 +465,10 @@ ReaderConfinement ConfineReader(const QString& temporaryFolder, const QString& f
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return confined;
     // The file is opened first, as whoever started the reader may open it,
-    // and the rules made, which name folders that nobody may not pass. A
-    // file that the reader could not open again as nobody is judged now,
-    // from what was opened, and let go unread when it may not be copied.
+    // and the rules made, which name folders that the reader may not pass
+    // without root. A file that it could not open again without root is
+    // judged now, from what was opened, and let go unread when it may not be
+    // copied.
     const QByteArray folder = QFile::encodeName(temporaryFolder);
     int opened = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     const bool copy = root && opened >= 0 && NeedsCopy(opened);
@@ -465,15 +481,20 @@ ReaderConfinement ConfineReader(const QString& temporaryFolder, const QString& f
         }
     }
     const int rules = FileRules(folder, opened, root);
-    // Its own folder is nobody's, which root without its capabilities (in
-    // the namespaces) could not enter before. No other process of nobody's
-    // may look into this one (its open files, its memory): the system's
-    // setting for processes that changed their identity could allow it.
-    if (root)
-        confined.withoutRoot = GiveUpRoot() && ::prctl(PR_SET_DUMPABLE, 0) == 0
+    // Its own folder is the identity's it takes, which root without its
+    // capabilities (in the namespaces) could not enter before. No other
+    // process may look into this one (its open files, its memory), not even
+    // one of the same identity, were there any: the system's setting for
+    // processes that changed their identity could allow it. The programs it
+    // starts, which the system lets their identity's processes look into
+    // again, have that identity, which no other process has.
+    if (root) {
+        const std::optional<uid_t> identity = IdentityToTake(folder);
+        confined.withoutRoot = identity && GiveUpRoot(*identity) && ::prctl(PR_SET_DUMPABLE, 0) == 0
             && (!OwnFolder(folder) || ::chdir(folder.constData()) == 0);
-    // The copy is taken as nobody, from the file root opened, no more of it
-    // than was judged; what it holds, which nothing changes any more, is
+    }
+    // The copy is taken without root, from the file root opened, no more of
+    // it than was judged; what it holds, which nothing changes any more, is
     // judged again: the file may have changed meanwhile.
     if (copy && opened >= 0 && confined.withoutRoot) {
         const int inMemory = CopyInMemory(opened, copied);

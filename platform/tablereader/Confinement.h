@@ -12,27 +12,30 @@
 // Each part that the kernel lacks is left out and the rest still holds. The
 // limits pass to every program it starts (the PostScript interpreter).
 //
-// Started as root, the reader first gives root up for nobody's identity
-// (Debian's nobody and nogroup, which own no file, and no other group): every
-// file it or a program it starts opens afterwards, in whatever folder, is then
-// opened only where every user may open it (the others' read bit on it, their
-// search bit on each folder above it), at the moment it is opened and however
-// it is named. Root's own files, and those of a group, stay out of reach in
-// every confinement and in none.
+// Started as root, the reader first gives root up for the run's identity
+// (platform/ReaderIdentity.h: a user and a group of one number that no
+// account, no other group and no other process has, and that owns no file but
+// the run's folder; no supplementary group): every file it or a program it
+// starts opens afterwards, in whatever folder, is then opened only where
+// every user may open it (the others' read bit on it, their search bit on
+// each folder above it), at the moment it is opened and however it is named.
+// Root's own files, and those of a group, stay out of reach in every
+// confinement and in none; and no process but root's may look into the
+// reader or a program it starts, nor open what they write.
 struct ReaderConfinement {
     bool fileSystem = false; // reads only the system, the program and the file; writes only the temporary folder
     bool network = false; // no socket can be made
-    // Runs as nobody's identity or never was root. A reader still root must
+    // Runs as the run's identity or never was root. A reader still root must
     // read nothing.
     bool withoutRoot = false;
     // The name the reader reads its file by: a link in its temporary folder
-    // (which the program made nobody's for a reader that gives root up) to
-    // the file as it was opened here, before anything was given up (as nobody
-    // the reader could not pass the folders above it), with the file's own
-    // name; as root, for a regular file that not every user may read, to a
-    // copy of it in this process's memory instead, which no other process can
-    // open and which goes with the process. The name given when the file does
-    // not open, or is refused.
+    // (which the program made the run's identity's for a reader that gives
+    // root up) to the file as it was opened here, before anything was given
+    // up (without root the reader could not pass the folders above it), with
+    // the file's own name; as root, for a regular file that not every user
+    // may read, to a copy of it in this process's memory instead, which no
+    // other process can open and which goes with the process. The name given
+    // when the file does not open, or is refused.
     QString file;
     // Why the file is not read, as the reader's error says it: root's reader
     // takes no copy of a file larger than its format's readers read, nor of

@@ -25,7 +25,7 @@ const char* ModuleOfFormat(const char* format);
 
 // Opens the module of that name in the program's own folder, once. The
 // reader opens it before it confines itself: one that gives root up could
-// not pass the folders above its own as nobody (a build in root's home).
+// not pass the folders above its own without root (a build in root's home).
 // False when it is not there.
 bool OpenReaderModule(const char* module);
 

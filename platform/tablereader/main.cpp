@@ -5,7 +5,7 @@
 // confines itself before it opens the file: its temporary folder (TMPDIR,
 // which the program makes for each run) is the one place it may write, and
 // of the users' files it may read only that one; started as root, it reads
-// as nobody (Confinement.h).
+// as an identity of the run's own (Confinement.h).
 //
 // usage: quorvane-tables access|dbase|paradox|xls|lotus|picture:CODER FILE
 #include <QDir>

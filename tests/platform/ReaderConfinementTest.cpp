@@ -33,6 +33,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -42,6 +43,7 @@
 #include "platform/DbTableReader.h"
 #include "platform/DbTableStream.h"
 #include "platform/EveryonesFiles.h"
+#include "platform/ReaderIdentity.h"
 #include "platform/tablereader/ReaderModule.h"
 #include "tests/common/TestSupport.h"
 
@@ -123,9 +125,10 @@ void RefuseFileRules()
 }
 
 // Starts program (the reader program or the peer) as the program starts the
-// reader, with the run's folder for its temporary files and home, under the
-// confinements: the program's arguments before, the file it reads (by the name
-// it has inside the namespaces), then after.
+// reader, with the run's folder for its temporary files and home, in a process
+// group of its own that ends with this process, under the confinements: the
+// program's arguments before, the file it reads (by the name it has inside
+// the namespaces), then after.
 void StartConfined(QProcess& process, Confinements confinements, const QString& program, const QStringList& before,
     const QString& file, const QString& run, const QStringList& after = {})
 {
@@ -136,6 +139,12 @@ void StartConfined(QProcess& process, Confinements confinements, const QString& 
         environment.insert(QString::fromLatin1(name), run);
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(run);
+    process.setChildProcessModifier([confinements] {
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (confinements == Confinements::kNamespacesAlone)
+            RefuseFileRules();
+    });
     if (confinements == Confinements::kFileRulesAlone) {
         process.start(program, QStringList(before) << file << after);
         return;
@@ -143,10 +152,32 @@ void StartConfined(QProcess& process, Confinements confinements, const QString& 
     QString readerPath;
     const QStringList args = ReaderContainerArguments(program, file, run, readerPath)
         << QStringLiteral("--") << program << before << readerPath << after;
-    if (confinements == Confinements::kNamespacesAlone)
-        process.setChildProcessModifier(RefuseFileRules);
     process.start(kBubblewrap, args);
 }
+
+// Kills the process group that StartConfined started however the test ends,
+// while its leader is not yet collected (its number then still names that
+// group alone): a reader may be drawing a picture for ever.
+class CGroupEnd
+{
+public:
+    explicit CGroupEnd(QProcess& process)
+        : m_process(process)
+    {
+    }
+    ~CGroupEnd() { End(); }
+    CGroupEnd(const CGroupEnd&) = delete;
+    CGroupEnd& operator=(const CGroupEnd&) = delete;
+    void End()
+    {
+        if (m_process.state() != QProcess::NotRunning)
+            ::kill(-pid_t(m_process.processId()), SIGKILL);
+        m_process.waitForFinished(60000);
+    }
+
+private:
+    QProcess& m_process;
+};
 
 // A picture folder in a temporary folder (one the namespaces hide) with a
 // secret beside the picture, and a second folder with a table and a secret of
@@ -302,6 +333,13 @@ std::unique_ptr<QTemporaryDir> PrivateFolder(const QString& systemFolder)
     return folder;
 }
 
+uid_t OwnerOf(const QString& path)
+{
+    struct stat entry {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &entry) == 0 ? entry.st_uid : uid_t(-1);
+}
+
 void WriteWithMode(const QString& path, mode_t mode)
 {
     WriteText(path, "secret");
@@ -429,11 +467,65 @@ QByteArray DbaseTable(const QByteArray& value)
 }
 } // namespace
 
-// What root's reader reads, it reads as nobody under every confinement: a
-// picture of every format of the reader program, written by another program
-// or taken from another's files, in a folder only root may enter (as a
-// user's own folder), one that only root may read, and a table named by its
-// file; the reader itself run from a folder only root may enter.
+// Root's reader takes the identity of its folder only where that is the
+// run's own, as the program makes it (or nobody's, where the program had no
+// number of the readers' to give), never an account's: in a folder of
+// another's it takes a number of the readers' itself, and writes only where
+// every user may write. What it writes shows whose it is.
+TEST_P(ReaderAsRootTest, TakesTheIdentityOfItsRunsFolderAlone)
+{
+    const passwd* account = ::getpwnam("daemon");
+    ASSERT_TRUE(account) << "Debian's daemon account";
+    const uid_t daemon = account->pw_uid;
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
+    const auto folder = [&](const char* name, mode_t mode, uid_t owner) {
+        const QString path = Path(name);
+        EXPECT_TRUE(QDir().mkdir(path));
+        EXPECT_EQ(::chown(QFile::encodeName(path).constData(), owner, gid_t(owner)), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        return path;
+    };
+    WriteText(Path("a.emf"), "the picture");
+    const auto run = RunFolder(GetParam());
+    ASSERT_TRUE(run);
+    const uid_t runs = OwnerOf(run->path());
+    const struct {
+        const char* what;
+        QString folder;
+        bool written;
+        std::function<bool(uid_t)> writer;
+    } cases[] = {
+        { "the run's folder", run->path(), true, [&](uid_t id) { return id == runs; } },
+        { "a folder of root's that every user may write", folder("everyones", 0777, 0), true,
+            [&](uid_t id) { return IsReaderId(id) && id != runs; } },
+        { "nobody's folder", folder("nobodys", 0700, kNobodyId), true, [](uid_t id) { return id == kNobodyId; } },
+        { "the folder of an account, which no one else may enter", folder("daemons", 0700, daemon), false,
+            [](uid_t) { return false; } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess peer;
+        StartConfined(peer, GetParam(), QStringLiteral(QUORVANE_CONFINED_PEER),
+            { c.folder, QStringLiteral("picture:EMF") }, Path("a.emf"), c.folder);
+        ASSERT_TRUE(peer.waitForFinished(60000));
+        QStringList expected = PeerOutput({});
+        if (!c.written)
+            expected.replace(expected.indexOf(QStringLiteral("wrote")), QStringLiteral("not written"));
+        EXPECT_EQ(QString::fromLocal8Bit(peer.readAllStandardOutput()).split(QLatin1Char('\n')), expected);
+        const QString written = c.folder + QStringLiteral("/written");
+        if (c.written) {
+            const uid_t writer = OwnerOf(written);
+            EXPECT_TRUE(c.writer(writer)) << writer;
+        }
+        QFile::remove(written);
+    }
+}
+
+// What root's reader reads, it reads as its run's identity under every
+// confinement: a picture of every format of the reader program, written by
+// another program or taken from another's files, in a folder only root may
+// enter (as a user's own folder), one that only root may read, and a table
+// named by its file; the reader itself run from a folder only root may enter.
 TEST_P(ReaderAsRootTest, EveryFormatStillReads)
 {
     const QString gm = QStandardPaths::findExecutable(QStringLiteral("gm"));
@@ -653,46 +745,69 @@ bool WaitUntil(const std::function<bool()>& done)
     return true;
 }
 
-// What a process of nobody's, outside every confinement, finds of the text
-// while it looks, as another service of nobody's could: in every file open in
-// a process it may look into, beneath the working folder of each such process,
-// and beneath the folders; each file where it found it as "found <path>",
-// then "looked". Empty where nobody's identity cannot be taken here.
-QStringList FoundByNobody(const QByteArray& text, const QStringList& folders)
+// What a process of the identity (a user and group of that number), outside
+// every confinement, finds of the text while it looks, as another process of
+// that identity could: in every file open in a process it may look into,
+// beneath the working folder of each such process, and beneath the folders.
+// Started at once, so that several look at the same moment.
+class CWatcher
 {
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty())
-        return {};
-    const QString script = QStringLiteral(
-        "t=$1; shift\n"
-        "for f in /proc/[0-9]*/fd/*; do\n"
-        "  [ -f \"$f\" ] && grep -qsF -e \"$t\" \"$f\" </dev/null && echo \"found $f\"\n"
-        "done\n"
-        "for d in /proc/[0-9]*/cwd; do\n"
-        "  w=$(readlink \"$d\" 2>/dev/null) && [ \"$w\" != / ] && grep -rlsF -D skip -e \"$t\" \"$d/\" </dev/null "
-        "| sed 's/^/found /'\n"
-        "done\n"
-        "for d; do grep -rlsF -D skip -e \"$t\" \"$d\" </dev/null | sed 's/^/found /'; done\n"
-        "[ \"$(id -u)\" = 65534 ] && echo looked\n");
-    QProcess watcher;
-    watcher.start(setpriv,
-        QStringList { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-            QStringLiteral("--clear-groups"), QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-            script, QStringLiteral("watcher"), QString::fromLatin1(text) }
-            << folders);
-    if (!watcher.waitForFinished(600000))
-        return {};
-    QStringList lines
-        = QString::fromLocal8Bit(watcher.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (!lines.contains(QStringLiteral("looked")))
-        return {};
-    lines.sort();
-    lines.removeDuplicates();
-    return lines;
+public:
+    CWatcher(uid_t identity, const QByteArray& text, const QStringList& folders)
+        : m_identity(identity)
+    {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            return;
+        const QString script = QStringLiteral(
+            "id=$1 t=$2; shift 2\n"
+            "for f in /proc/[0-9]*/fd/*; do\n"
+            "  [ -f \"$f\" ] && grep -qsF -e \"$t\" \"$f\" </dev/null && echo \"found $f\"\n"
+            "done\n"
+            "for d in /proc/[0-9]*/cwd; do\n"
+            "  w=$(readlink \"$d\" 2>/dev/null) && [ \"$w\" != / ] && grep -rlsF -D skip -e \"$t\" \"$d/\" </dev/null "
+            "| sed 's/^/found /'\n"
+            "done\n"
+            "for d; do grep -rlsF -D skip -e \"$t\" \"$d\" </dev/null | sed 's/^/found /'; done\n"
+            "[ \"$(id -u)\" = \"$id\" ] && [ \"$(id -g)\" = \"$id\" ] && echo looked\n");
+        const QString id = QString::number(identity);
+        // From the root folder, which it does not search: the test's own
+        // working folder holds nothing of the reader's.
+        m_process.setWorkingDirectory(QStringLiteral("/"));
+        m_process.start(setpriv,
+            QStringList { QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                QStringLiteral("--clear-groups"), QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                script, QStringLiteral("watcher"), id, QString::fromLatin1(text) }
+                << folders);
+    }
+    // Each file where it found the text as "found <path>", then "looked";
+    // empty where the identity cannot be taken here.
+    QStringList Found()
+    {
+        if (m_process.state() != QProcess::NotRunning)
+            m_process.waitForFinished(600000);
+        QStringList lines
+            = QString::fromLocal8Bit(m_process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!lines.contains(QStringLiteral("looked")))
+            return {};
+        lines.sort();
+        lines.removeDuplicates();
+        return lines;
+    }
+    uid_t Identity() const { return m_identity; }
+
+private:
+    uid_t m_identity;
+    QProcess m_process;
+};
+
+QStringList FoundBy(uid_t identity, const QByteArray& text, const QStringList& folders)
+{
+    return CWatcher(identity, text, folders).Found();
 }
 
-// The folders where another service of nobody's would look for what the
-// readers leave: the shared temporary folders and the tests' own.
+// The folders where another process would look for what the readers leave:
+// the shared temporary folders and the tests' own.
 QStringList SharedTemporaryFolders()
 {
     QStringList folders { QStringLiteral("/tmp"), QStringLiteral("/var/tmp"), QStringLiteral("/dev/shm") };
@@ -766,46 +881,7 @@ public:
 private:
     int m_fd = -1;
 };
-} // namespace
 
-// While root's reader holds a picture of root's alone, another process of
-// nobody's identity (a service's) opens no copy of it: not in the files the
-// reader or any other process of nobody's holds open, not beneath their
-// working folders, not in any shared temporary folder, and not beneath the
-// reader's own folder, even knowing its secret name. The copy it finds where
-// every user may open it shows that it looks. The reader waits mid-read for
-// the pipe of its output to be read.
-TEST_P(ReaderAsRootTest, NoOtherProcessOfNobodysOpensACopy)
-{
-    const QByteArray text = "quorvane-watched-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-    const QString picture = WriteFileBytes(m_dir.path(), QStringLiteral("watched.tga"), TargaWithId(400, 400, text));
-    ASSERT_EQ(::chmod(QFile::encodeName(picture).constData(), 0600), 0);
-    const CReadableCopy readable(text);
-    ASSERT_FALSE(readable.Path().isEmpty());
-    if (FoundByNobody(text, { QFileInfo(readable.Path()).path() }).isEmpty())
-        GTEST_SKIP() << "nobody's identity cannot be taken here (setpriv)";
-    const auto run = RunFolder(GetParam());
-    ASSERT_TRUE(run);
-    CHeldOutput held(Path("output"));
-    ASSERT_TRUE(held.IsOpen());
-    QProcess reader;
-    reader.setStandardOutputFile(Path("output"));
-    StartConfined(reader, GetParam(), TableReaderPath(), { QStringLiteral("picture:TGA") }, picture, run->path());
-    ASSERT_TRUE(WaitUntil([&] { return held.Full() || reader.state() == QProcess::NotRunning; }));
-    ASSERT_TRUE(held.Full()) << "the reader ended before its output filled the pipe";
-    EXPECT_EQ(FoundByNobody(text, SharedTemporaryFolders() << run->path()),
-        (QStringList { QStringLiteral("found ") + readable.Path(), QStringLiteral("looked") }));
-    // It read the picture whole.
-    CReadTaker taker;
-    DbError error;
-    EXPECT_TRUE(HandTableStream(held.ReadToEnd(), taker, QStringLiteral("died"), error))
-        << error.description.toStdString();
-    EXPECT_EQ(taker.m_pictures, QList<QSize> { QSize(400, 400) });
-    EXPECT_TRUE(reader.waitForFinished(60000));
-}
-
-namespace
-{
 // The processes below the process, children first.
 QList<pid_t> Descendants(pid_t ancestor)
 {
@@ -879,17 +955,153 @@ QSet<QString> LeftRunFolders()
         }
     return folders;
 }
+
+// The user and group ids of the process (real, effective, saved and of the
+// file system); none when it ended.
+QList<uid_t> IdsOf(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    QList<uid_t> ids;
+    if (!status.open(QIODevice::ReadOnly))
+        return ids;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("Uid:") || line.startsWith("Gid:"))
+            for (const QByteArray& field : line.mid(4).simplified().split(' '))
+                ids << uid_t(field.toULongLong());
+    return ids;
+}
+
+// The identity that a reader root starts for a picture takes: its folder's,
+// which the folder it made for the picture's link has too. 0 where it did not
+// read the picture.
+uid_t ReaderIdentityOfARead(Confinements confinements)
+{
+    const auto run = RunFolder(confinements);
+    if (!run)
+        return 0;
+    QProcess reader;
+    StartConfined(reader, confinements, TableReaderPath(), { QStringLiteral("picture:MSP") },
+        TestDataPath(QStringLiteral("pictures/msp/hopper.msp")), run->path());
+    if (!reader.waitForFinished(60000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
+        return 0;
+    const QStringList made = QDir(run->path()).entryList({ QStringLiteral("quorvane-file-*") }, QDir::Dirs);
+    const uid_t identity = OwnerOf(run->path());
+    return made.size() == 1 && OwnerOf(run->filePath(made[0])) == identity ? identity : 0;
+}
 } // namespace
 
-// A designer killed while its reader reads a picture of root's alone (a
-// PostScript picture that its interpreter draws for ever) leaves no copy
-// that another process of nobody's may open: the reader and the interpreter
-// end with it, the copy in the reader's memory with them, and what the
-// interpreter's library wrote in the reader's folder lies where no one else
-// may pass. The next designer's first read removes that folder. The designer
-// runs under each confinement: on a machine without bubblewrap (hidden in a
-// mount namespace of its own), on a kernel without the file rules, and with
-// both.
+// While root's reader holds a picture of root's alone, no other process opens
+// a copy of it: neither one of nobody's identity (a service's) nor one of the
+// identity that an earlier reader had (which what that reader ran may have
+// left running); not in the files that the reader, the PostScript interpreter
+// it started or any other process of theirs holds open, not beneath their
+// working folders, not in any shared temporary folder, and not beneath the
+// reader's own folder, even knowing its secret name. The copy they find where
+// every user may open it shows that they look. The reader waits mid-read for
+// the pipe of its output to be read, or its interpreter draws a picture for
+// ever. Each reader, and what it starts, runs as an identity of its run's
+// that no account has; one of that very identity finds what the interpreter
+// holds, as any process that shared it would.
+TEST_P(ReaderAsRootTest, NoOtherProcessOfNobodysOpensACopy)
+{
+    const QByteArray text = "quorvane-watched-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    const CReadableCopy readable(text);
+    ASSERT_FALSE(readable.Path().isEmpty());
+    if (FoundBy(kNobodyId, text, { QFileInfo(readable.Path()).path() }).isEmpty())
+        GTEST_SKIP() << "another identity cannot be taken here (setpriv)";
+    const auto rootOnly = [&](const char* name, const QByteArray& bytes) {
+        const QString path = WriteFileBytes(m_dir.path(), QLatin1String(name), bytes);
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+        return path;
+    };
+    const struct {
+        const char* what;
+        const char* format;
+        QString path;
+        bool drawnForEver; // otherwise its output is held
+    } cases[] = {
+        { "a Targa picture, its output held", "picture:TGA", rootOnly("watched.tga", TargaWithId(400, 400, text)),
+            false },
+        { "a PostScript picture that the interpreter draws for ever", "picture:EPS",
+            rootOnly("watched.eps",
+                "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 16 16\n%%EndComments\n% " + text + "\n{ 1 pop } loop\n"),
+            true },
+    };
+    uid_t previous = ReaderIdentityOfARead(GetParam());
+    ASSERT_TRUE(IsReaderId(previous)) << previous;
+    const QStringList foundByNoOne { QStringLiteral("found ") + readable.Path(), QStringLiteral("looked") };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto run = RunFolder(GetParam());
+        ASSERT_TRUE(run);
+        const uid_t identity = OwnerOf(run->path());
+        EXPECT_TRUE(IsReaderId(identity) && NoAccountHasId(identity)) << identity;
+        EXPECT_NE(identity, previous);
+        const QString output = m_dir.filePath(QStringLiteral("output-") + QLatin1String(c.format + 8));
+        CHeldOutput held(output);
+        ASSERT_TRUE(held.IsOpen());
+        QProcess reader;
+        if (!c.drawnForEver)
+            reader.setStandardOutputFile(output);
+        StartConfined(reader, GetParam(), TableReaderPath(), { QLatin1String(c.format) }, c.path, run->path());
+        CGroupEnd end(reader);
+        QList<pid_t> seen;
+        ASSERT_TRUE(WaitUntil([&] {
+            seen = Descendants(pid_t(reader.processId())) << pid_t(reader.processId());
+            const bool holds = std::any_of(seen.begin(), seen.end(), HoldsCopyInMemory);
+            return reader.waitForFinished(0)
+                || (c.drawnForEver ? holds && std::any_of(seen.begin(), seen.end(), IsInterpreter) : held.Full());
+        }));
+        ASSERT_NE(reader.state(), QProcess::NotRunning)
+            << "the reader ended mid-read: " << reader.readAllStandardOutput().toStdString();
+        for (const pid_t pid : seen) {
+            if (HoldsCopyInMemory(pid) || IsInterpreter(pid)) {
+                EXPECT_EQ(IdsOf(pid), QList<uid_t>(8, identity)) << "process " << pid;
+            }
+        }
+        const QStringList folders = SharedTemporaryFolders() << run->path();
+        CWatcher nobody(kNobodyId, text, folders);
+        CWatcher earlier(previous, text, folders);
+        CWatcher own(identity, text, folders);
+        EXPECT_EQ(nobody.Found(), foundByNoOne);
+        EXPECT_EQ(earlier.Found(), foundByNoOne);
+        // The reader itself lets no one look into it, not even its own
+        // identity; the interpreter is any program of that identity's.
+        const QStringList ownFinds = own.Found();
+        if (c.drawnForEver)
+            EXPECT_GT(ownFinds.size(), foundByNoOne.size()) << ownFinds.join(QLatin1Char('\n')).toStdString();
+        else
+            EXPECT_EQ(ownFinds, foundByNoOne);
+        if (c.drawnForEver) {
+            end.End();
+        } else {
+            // It read the picture whole.
+            CReadTaker taker;
+            DbError error;
+            EXPECT_TRUE(HandTableStream(held.ReadToEnd(), taker, QStringLiteral("died"), error))
+                << error.description.toStdString();
+            EXPECT_EQ(taker.m_pictures, QList<QSize> { QSize(400, 400) });
+            EXPECT_TRUE(reader.waitForFinished(60000));
+        }
+        // The program removes what the reader left, as root.
+        const QString folder = run->path();
+        run.reset();
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        previous = identity;
+    }
+}
+
+// While a designer's reader reads a picture of root's alone (a PostScript
+// picture that its interpreter draws for ever), no process of nobody's, nor
+// one of the identity of a reader before it, opens a copy of it: the reader
+// and the interpreter run as an identity of their own. The designer killed
+// then leaves no copy that one of them, or one of the killed reader's
+// identity, may open: the reader and the interpreter end with it, the copy in
+// the reader's memory with them, and what the interpreter's library wrote in
+// the reader's folder lies where no one else may pass. The next designer's
+// first read removes that folder. The designer runs under each confinement:
+// on a machine without bubblewrap (hidden in a mount namespace of its own), on
+// a kernel without the file rules, and with both.
 TEST_P(ReaderAsRootTest, KillingTheDesignerMidReadLeavesNoCopy)
 {
     const QByteArray text = "quorvane-killed-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
@@ -898,8 +1110,8 @@ TEST_P(ReaderAsRootTest, KillingTheDesignerMidReadLeavesNoCopy)
     ASSERT_EQ(::chmod(QFile::encodeName(picture).constData(), 0600), 0);
     const CReadableCopy readable(text);
     ASSERT_FALSE(readable.Path().isEmpty());
-    if (FoundByNobody(text, { QFileInfo(readable.Path()).path() }).isEmpty())
-        GTEST_SKIP() << "nobody's identity cannot be taken here (setpriv)";
+    if (FoundBy(kNobodyId, text, { QFileInfo(readable.Path()).path() }).isEmpty())
+        GTEST_SKIP() << "another identity cannot be taken here (setpriv)";
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
     if (GetParam() == Confinements::kFileRulesAlone && unshare.isEmpty())
         GTEST_SKIP() << "bubblewrap cannot be hidden from the designer here (unshare)";
@@ -930,6 +1142,9 @@ TEST_P(ReaderAsRootTest, KillingTheDesignerMidReadLeavesNoCopy)
         }
         designer.start(peer.first(), peer.mid(1));
     };
+    const uid_t previous = ReaderIdentityOfARead(GetParam());
+    ASSERT_TRUE(IsReaderId(previous)) << previous;
+    const QStringList foundByNoOne { QStringLiteral("found ") + readable.Path(), QStringLiteral("looked") };
     const QSet<QString> leftBefore = LeftRunFolders();
     QProcess designer;
     startDesigner(designer, picture);
@@ -942,12 +1157,27 @@ TEST_P(ReaderAsRootTest, KillingTheDesignerMidReadLeavesNoCopy)
             && std::any_of(seen.begin(), seen.end(), IsInterpreter);
     });
     ASSERT_TRUE(reading) << "the reader did not come to draw the picture";
+    const pid_t interpreter = *std::find_if(seen.begin(), seen.end(), IsInterpreter);
+    const uid_t identity = IdsOf(interpreter).value(0);
+    EXPECT_EQ(IdsOf(interpreter), QList<uid_t>(8, identity));
+    EXPECT_TRUE(IsReaderId(identity) && NoAccountHasId(identity)) << identity;
+    EXPECT_NE(identity, previous);
+    {
+        CWatcher nobody(kNobodyId, text, SharedTemporaryFolders());
+        CWatcher earlier(previous, text, SharedTemporaryFolders());
+        EXPECT_EQ(nobody.Found(), foundByNoOne);
+        EXPECT_EQ(earlier.Found(), foundByNoOne);
+    }
     ::kill(designerPid, SIGKILL);
     ASSERT_TRUE(designer.waitForFinished());
     EXPECT_TRUE(WaitUntil([&] { return std::all_of(seen.begin(), seen.end(), Ended); }))
         << "the reader or its interpreter outlived the designer";
-    EXPECT_EQ(FoundByNobody(text, SharedTemporaryFolders()),
-        (QStringList { QStringLiteral("found ") + readable.Path(), QStringLiteral("looked") }));
+    {
+        CWatcher nobody(kNobodyId, text, SharedTemporaryFolders());
+        CWatcher killed(identity, text, SharedTemporaryFolders());
+        EXPECT_EQ(nobody.Found(), foundByNoOne);
+        EXPECT_EQ(killed.Found(), foundByNoOne);
+    }
 
     // The killed designer's, and any other program's killed meanwhile.
     const QSet<QString> left = LeftRunFolders() - leftBefore;
