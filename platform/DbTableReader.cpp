@@ -716,11 +716,19 @@ qint64 ReportedProcessorMs(const QString& folder)
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0)
         return 0;
+    // The folder is the reader's identity's (the run's own where root starts
+    // it, else the user's): its report is of the same owner.
+    struct stat folderInfo {
+    };
+    if (::fstat(dir, &folderInfo) != 0) {
+        ::close(dir);
+        return 0;
+    }
     const int fd = ::openat(dir, kReaderProcessorUsed, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     ::close(dir);
     if (fd < 0)
         return 0;
-    const uid_t reader = ::geteuid() == 0 ? kReaderNobody : ::geteuid();
+    const uid_t reader = folderInfo.st_uid;
     struct stat info {
     };
     char digits[kReportDigits + 1] {};

@@ -40,8 +40,6 @@
 namespace
 {
 constexpr qint64 kMiB = 1 << 20;
-// Nobody's identity, which the reader takes where root starts it.
-constexpr uid_t kNobody = 65534;
 
 // An encapsulated picture whose interpreter counts its own processor time
 // until it has used that much, then draws.
@@ -261,14 +259,16 @@ TEST_F(ReaderProcessorTimeTest, AReaderThatDiesMidReadIsChargedWhatItUsed)
 // interpreter runs; the reader leaves its own only where nothing lies.
 TEST_F(ReaderProcessorTimeTest, AReportOfTheReaderIsBelievedOnlyWithinWhatTheKernelCounted)
 {
-    const uid_t readerIdentity = geteuid() == 0 ? kNobody : geteuid();
+    // The reader's identity is its folder's: taken for the run where root
+    // starts it, found for each row.
+    uid_t readerIdentity = geteuid();
     const QString elsewhere = WriteFileBytes(m_dir.path(), QStringLiteral("elsewhere"), "999999");
     struct Row {
         const char* what;
         std::function<bool(const QByteArray& report)> put;
     };
-    const auto file = [readerIdentity](const QByteArray& bytes, uid_t owner) {
-        return [bytes, owner](const QByteArray& report) {
+    const auto file = [](const QByteArray& bytes, const uid_t& owner) {
+        return [bytes, &owner](const QByteArray& report) {
             const int fd = ::open(report.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size()
                 && ::fchown(fd, owner, gid_t(-1)) == 0;
@@ -290,8 +290,9 @@ TEST_F(ReaderProcessorTimeTest, AReportOfTheReaderIsBelievedOnlyWithinWhatTheKer
         { "no number", file("12 ms", readerIdentity) },
         { "megabytes of digits", file(QByteArray(4 * kMiB, '9'), readerIdentity) },
     };
+    const uid_t root = 0;
     if (geteuid() == 0)
-        rows.push_back({ "a number in root's file", file("999999", 0) });
+        rows.push_back({ "a number in root's file", file("999999", root) });
     const QString path = WriteFileBytes(m_dir.path(), QStringLiteral("endless.eps"), CountingPicture(600000));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -310,6 +311,10 @@ TEST_F(ReaderProcessorTimeTest, AReportOfTheReaderIsBelievedOnlyWithinWhatTheKer
                             ("/proc/" + QByteArray::number(reader->pid) + "/root" + variable.mid(7)).constData(),
                             O_PATH | O_DIRECTORY | O_CLOEXEC);
         }
+        struct stat folderInfo {
+        };
+        if (folder >= 0 && ::fstat(folder, &folderInfo) == 0)
+            readerIdentity = folderInfo.st_uid;
         const QByteArray report = "/proc/self/fd/" + QByteArray::number(folder) + '/' + kReaderProcessorUsed;
         const bool put = folder >= 0 && row.put(report);
         // Were the program to wait for a writer of the FIFO, the wait ends
