@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
@@ -35,6 +36,7 @@
 
 #include "platform/DbSql.h"
 #include "platform/EveryonesFiles.h"
+#include "platform/PictureWork.h"
 #include "platform/ProcessTimes.h"
 #include "platform/ProgressDialog.h"
 #include "platform/ReaderIdentity.h"
@@ -490,15 +492,33 @@ WaitEnd WaitForReader(
 {
     QCoreApplication* app = QCoreApplication::instance();
     const bool withEvents = app && QThread::currentThread() == app->thread() && ProgressWindowsAvailable();
-    std::optional<CProgressDialog> progress;
+    std::optional<CProgressDialog> ownProgress;
+    // Within a work that shows its window (a label's open), the wait shows
+    // its status there, whose Cancel cancels the work, and opens no window
+    // of its own over it.
+    const CPictureWork* work = CPictureWork::Current();
+    CProgressDialog* const workProgress = withEvents && work && limits.cancelled ? work->Progress() : nullptr;
+    const bool inWorkWindow = workProgress && workProgress->HasWindow();
+    CProgressDialog* progress = nullptr;
+    QString statusBefore;
     bool cancelled = false;
     QTimer tick;
-    if (withEvents) {
-        progress.emplace();
+    if (inWorkWindow) {
+        progress = workProgress;
+        statusBefore = progress->Status();
+        progress->SetStatus(status);
+        tick.start(kPollMs);
+    } else if (withEvents) {
+        ownProgress.emplace();
+        progress = &*ownProgress;
         progress->SetStatus(status);
         progress->SetCancel([&cancelled] { cancelled = true; });
         tick.start(kPollMs);
     }
+    const auto restore = qScopeGuard([&] {
+        if (inWorkWindow)
+            workProgress->SetStatus(statusBefore);
+    });
     QElapsedTimer clock;
     clock.start();
     qsizetype made = 0;
@@ -526,7 +546,7 @@ WaitEnd WaitForReader(
             reader.waitForReadyRead(int(std::min<qint64>(left, kPollMs)));
             continue;
         }
-        if (!progress->HasWindow() && clock.elapsed() >= kProgressDelayMs)
+        if (!progress->HasWindow() && clock.elapsed() >= kProgressDelayMs && !inWorkWindow)
             progress->Create();
         const QEventLoop::ProcessEventsFlags input
             = progress->HasWindow() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;

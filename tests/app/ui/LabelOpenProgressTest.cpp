@@ -5,6 +5,7 @@
 // it did not read named in one message. The picture's read lasts until the
 // test has seen what it looks for (HeldOpen.h), however fast the machine.
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -141,4 +142,63 @@ TEST_F(LabelOpenProgressTest, TheReadingLabelWindowPaintsWhileAPictureIsReadAndI
         }
     }
     EXPECT_EQ(unread, 5);
+}
+
+// A picture that the reader program draws (a PostScript picture whose
+// interpreter never ends) shows its name in the open's own window, not in a
+// window of its own over it, and that window's Cancel ends the read and the
+// open.
+TEST_F(LabelOpenProgressTest, AReaderProgramsPictureIsWaitedForInTheOpensOwnWindow)
+{
+    QTemporaryDir dir;
+    const QString endless = dir.filePath(QStringLiteral("endless.eps"));
+    {
+        QFile file(endless);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 40 20\n{ } loop\n");
+    }
+    QImage bits(200, 200, QImage::Format_Mono);
+    bits.fill(1);
+    const QString after = dir.filePath(QStringLiteral("after.png"));
+    ASSERT_TRUE(bits.save(after, "png"));
+    const QString label = dir.filePath(QStringLiteral("drawn.labz"));
+    ASSERT_TRUE(WritePictureLabel(label, { endless, after }));
+
+    int mostWindows = 0;
+    QString title;
+    QString statusAtCancel;
+    bool pressed = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QList<CProgressDlgWindow*> shown;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<CProgressDlgWindow*>(widget); found && found->isVisible())
+                shown << found;
+        mostWindows = std::max(mostWindows, int(shown.size()));
+        if (pressed || shown.size() != 1)
+            return;
+        QPushButton* cancel = shown[0]->CancelButton();
+        // The reader's wait names its picture in the open's window.
+        if (cancel && cancel->isVisible() && cancel->isEnabled()
+            && shown[0]->StatusLabel()->text().contains(QLatin1String("endless.eps"))) {
+            title = shown[0]->windowTitle();
+            statusAtCancel = shown[0]->StatusLabel()->text();
+            pressed = true;
+            cancel->click();
+        }
+    });
+    look.start(20);
+
+    MessageRecorder messages;
+    CSignData document;
+    const bool opened = document.OnOpenDocument(label);
+    look.stop();
+    const std::string seen = WindowsSeen();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(pressed) << "the open's window never named the picture the reader drew; windows at the end: "
+                         << seen;
+    EXPECT_EQ(mostWindows, 1) << "a window of the reader's own showed beside the open's";
+    EXPECT_EQ(title, LoadResString(63030));
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 63002 });
+    EXPECT_TRUE(messages.Messages()[0].text.contains(endless)) << messages.Messages()[0].text.toStdString();
 }
