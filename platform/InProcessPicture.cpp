@@ -60,6 +60,53 @@ QSize KeptSizeOf(QSize natural, const CBitmap::KeepSize& keep)
     return keep ? CBitmap::CoverSize(natural, keep(natural)) : natural;
 }
 
+// What a decoder read of a picture's header, each value checked against the
+// walk's reading of the same header and against the range it may take:
+// the size it declares, the size it makes (a GIF's decoder declares its
+// first image's size and makes its logical screen, which the walk bounds),
+// and whether its samples take 16 bits.
+struct DecoderHeader {
+    QSize declared;
+    QSize made;
+    bool wide = false;
+};
+
+// Nothing a decoder says of the file is taken before it has read the
+// header, which it has when it declares the size the walk read: a decoder
+// whose header failed declares none, and leaves the rest of what it would
+// have read of it unset (Qt's JPEG reader, its picture's format).
+bool ReadDecoderHeader(QImageReader& reader, const PictureLayout& layout, DecoderHeader& header)
+{
+    QSize declared = reader.size();
+    // A BMP stored from its top row down declares its height negative: it
+    // is as tall as the walk found.
+    if (layout.decoder == "bmp" && declared.width() == layout.size.width()
+        && qint64(declared.height()) == -qint64(layout.size.height()))
+        declared = layout.size;
+    if (declared.width() <= 0 || declared.height() <= 0)
+        return false;
+    if (layout.decoder == "gif") {
+        if (declared.width() > layout.size.width() || declared.height() > layout.size.height())
+            return false;
+        header.made = layout.size;
+    } else {
+        if (declared != layout.size)
+            return false;
+        header.made = declared;
+    }
+    header.declared = declared;
+    // The format, where the decoder tells one, is one of Qt's; one it tells
+    // as none counts as 16 bits a sample.
+    const int format = int(reader.imageFormat());
+    if (format < QImage::Format_Invalid || format >= QImage::NImageFormats)
+        return false;
+    if (format == QImage::Format_Invalid)
+        header.wide = reader.supportsOption(QImageIOHandler::ImageFormat);
+    else
+        header.wide = QImage::toPixelFormat(QImage::Format(format)).bitsPerPixel() > 32;
+    return true;
+}
+
 // Walks the file, decodes the walked parts and makes the picture kept of
 // them, within the bounds, which start before the file is opened; a load
 // code of CBitmap. With pixels false, only the header is read, and a size it
@@ -89,48 +136,54 @@ int Decode(const QString& localPath, const QByteArray& format, QSize largest, CR
     reader.setAutoDetectImageFormat(false);
     if (!reader.canRead())
         return CBitmap::kLoadBadFormat;
-    // The decoder's own reading of the header is held to the bounds too
-    // before anything is decoded. A BMP stored from its top row down
-    // declares its height negative: it is as tall as the walk found.
-    QSize declared = reader.size();
-    if (declared.height() < 0 && declared.width() == layout.size.width()
-        && qint64(declared.height()) == -qint64(layout.size.height()))
-        declared = layout.size;
-    if (declared.isValid() && Beyond(declared, largest))
+    DecoderHeader header;
+    if (!ReadDecoderHeader(reader, layout, header))
+        return CBitmap::kLoadBadFormat;
+    if (Beyond(header.declared, largest) || Beyond(header.made, largest))
         return CBitmap::kLoadTooLarge;
     if (!pixels)
-        return declared.isValid() ? CBitmap::kLoadOk : CBitmap::kLoadBadFormat;
-    natural = declared.isValid() ? declared : layout.size;
-    const QSize need = natural.isValid() ? needFor(natural) : QSize();
-    if (bounds.Over())
-        return CBitmap::kLoadBadFormat;
+        return CBitmap::kLoadOk;
+    // A JPEG is decoded at the size kept, which is asked before; any other
+    // picture is decoded whole, and the size kept of it is asked once it is
+    // made, of the size it came in (a GIF's screen).
     const bool jpeg = layout.decoder == "jpeg";
-    QSize decoded = natural;
-    if (jpeg && need.isValid()) {
+    QSize decoded = header.made;
+    QSize need;
+    if (jpeg) {
+        natural = header.made;
+        need = needFor(natural);
+        if (bounds.Over())
+            return CBitmap::kLoadBadFormat;
         decoded = JpegDecodeSize(natural, need);
         if (decoded != natural)
             reader.setScaledSize(decoded);
     }
-    // What the decoder is to make counts before it makes it; a picture whose
-    // header tells no size counts as the largest.
+    // What the decoder is to make counts before it makes it.
     if (CPictureWork::Shared* shared = bounds.WorkShared()) {
-        const bool wide = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel() > 32;
-        const qint64 cost = natural.isValid() ? DecodedPixelCost(natural, decoded, jpeg, wide) : CBitmap::kMaxPixels;
-        if (!CPictureWork::TakeDecodedPixels(*shared, cost))
+        if (!CPictureWork::TakeDecodedPixels(*shared, DecodedPixelCost(header.made, decoded, jpeg, header.wide)))
             return CBitmap::kLoadWorkOutOfDecodedPixels;
     }
     LimitReaderAllocation();
     QImage read = reader.read();
     if (read.isNull())
         return CBitmap::kLoadBadFormat;
-    if (Beyond(read.size(), largest))
-        return CBitmap::kLoadTooLarge;
-    if (!natural.isValid())
-        natural = read.size();
+    // The decoder makes what was counted, or less where a GIF's image lies
+    // past its screen; anything else reads two ways.
+    const bool within = layout.decoder == "gif"
+        ? read.width() <= decoded.width() && read.height() <= decoded.height()
+        : read.size() == decoded;
+    if (!within)
+        return CBitmap::kLoadBadFormat;
     // A read stopped while the decoder ran makes nothing more of the picture.
     if (bounds.Over())
         return CBitmap::kLoadBadFormat;
-    image = CBitmap::KeptImage(std::move(read), need.isValid() ? need : natural);
+    if (!jpeg) {
+        natural = read.size();
+        need = needFor(natural);
+        if (bounds.Over())
+            return CBitmap::kLoadBadFormat;
+    }
+    image = CBitmap::KeptImage(std::move(read), need);
     return image.isNull() ? CBitmap::kLoadNoMemory : CBitmap::kLoadOk;
 }
 

@@ -25,9 +25,14 @@
 //   scan of a JPEG, one chunk of a PNG, one row of a bitmap; the thread that
 //   waits for it looks at them all the while, and stops waiting at once when
 //   a bound or a Cancel ends the read;
-// - within a work, the pixels the decoder is to make (known from the header)
-//   count against its allowance before a pixel is decoded, and the picture
-//   is refused unread when they are more than is left;
+// - nothing the decoder says of the file is taken before it has read the
+//   header, which it has when it declares the size the walk read, and each
+//   of its answers is checked against the range it may take; the picture it
+//   makes is of the size counted for it, or refused;
+// - within a work, the pixels the decoder is to make (known from the header:
+//   of a GIF, its whole logical screen, which its decoder makes however
+//   small its image) count against its allowance before a pixel is decoded,
+//   and the picture is refused unread when they are more than is left;
 // - the decoding runs on a thread of Qt's global pool, where Qt converts and
 //   scales a picture on that thread alone, so that the thread's processor
 //   time is the whole cost; the calling thread waits. On the window's thread
@@ -42,7 +47,7 @@
 // InProcessPictureFormat tells it), as it is kept (CBitmap::KeptImage:
 // scaled to the pixels keep asks for, all of them without keep, and fixed
 // up; keep is asked on the calling thread), natural, when given, receiving
-// its own size; a JPEG kept smaller is decoded at
+// its own size (a GIF's, its screen's); a JPEG kept smaller is decoded at
 // the smallest of libjpeg's reductions that covers what is kept. A picture
 // larger than largest (when valid) is refused before it is decoded. A load
 // code of CBitmap: kLoadOk, kLoadBadFormat, kLoadTooLarge, kLoadNoMemory,

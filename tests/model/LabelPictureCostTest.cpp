@@ -186,3 +186,30 @@ TEST_F(LabelPictureCostTest, ALabelOfHostilePicturesStopsAfterAFewAndIsChargedWh
         EXPECT_LE(charged, all + 100) << "charged " << charged << " ms of " << all << " in all";
     }
 }
+
+// A GIF's decoder makes its whole logical screen, however small its image:
+// each GIF of one pixel on a screen of 2400 x 2100 counts the screen's
+// pixels, and a label of more of them than its allowance holds reads as many
+// as it holds, each as large as its screen.
+TEST_F(LabelPictureCostTest, AGifCountsTheScreenItsDecoderMakes)
+{
+    constexpr qint64 kScreen = 2400LL * 2100;
+    CPictureWork::SetDecodedPixels(3 * kScreen);
+    struct Renew {
+        ~Renew() { CPictureWork::SetDecodedPixels(-1); }
+    } renew;
+    const QStringList files = Names(WriteFile(QStringLiteral("pixel.gif"), PixelOnAScreenGif(2400, 2100, 7, 5)), 5);
+    const QString label = Label(QStringLiteral("screens.labz"), files);
+    MessageRecorder messages;
+    CSignData document;
+    {
+        const CPictureWork work(&CImage::ReportUnreadablePictures);
+        ASSERT_TRUE(document.OnOpenDocument(label));
+        EXPECT_EQ(work.DecodedPixelsSpent(), 3 * kScreen);
+    }
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 63010 });
+    const std::vector<const CBitmap*> read = Bitmaps();
+    ASSERT_EQ(read.size(), 5u);
+    for (size_t i = 0; i < read.size(); ++i)
+        EXPECT_EQ(read[i]->IsAllocated(), i < 3) << i;
+}

@@ -96,13 +96,13 @@ QByteArray PngFile(const PngShape& shape, const QByteArray& stream, int split = 
 // A GIF of one grey pixel of a frame, or of a frame's side: its LZW codes of
 // two bits start with a clear code; each code after the first names the
 // one string longer than the last, as long as the table grows, then the
-// longest again and again.
-QByteArray Gif(int side, int codes, bool endCode = true)
+// longest again and again. Its logical screen is the frame's, or screenSize.
+QByteArray Gif(int side, int codes, bool endCode = true, QSize screenSize = QSize())
 {
     QByteArray gif("GIF89a", 6);
     QByteArray screen(7, '\0');
-    qToLittleEndian<quint16>(quint16(side), screen.data());
-    qToLittleEndian<quint16>(quint16(side), screen.data() + 2);
+    qToLittleEndian<quint16>(quint16(screenSize.isValid() ? screenSize.width() : side), screen.data());
+    qToLittleEndian<quint16>(quint16(screenSize.isValid() ? screenSize.height() : side), screen.data() + 2);
     screen[4] = char(0x81); // a table of four colours
     gif += screen + QByteArray::fromHex("000000808080ffffffff0000");
     QByteArray image(10, '\0');
@@ -275,6 +275,9 @@ TEST_F(PictureWalkTest, AGifReadsAsQtReadsItAndItsCodesEndWithItsFrame)
         { "a last block cut short after the pixel's code", pixel.left(trailer - 2), true },
         { "codes past the frame without an end code", Gif(1, 3000, false), true },
         { "codes of more bits than a table holds", wideCodes, false },
+        // Qt declares the image's size where the screen is more than ten
+        // times as large, and makes the screen all the same.
+        { "one pixel on a screen of 2400 x 2100", Gif(1, 1, true, QSize(2400, 2100)), true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
