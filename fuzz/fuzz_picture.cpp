@@ -53,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const CPictureWork work;
         CBitmap kept;
         QSize keptNatural;
-        if (kept.LoadKept(path, [](QSize own) { return own / 3; }, &keptNatural) == CBitmap::kLoadOk)
+        if (kept.LoadKept(
+                path, [](QSize own) { return own / 3; }, &keptNatural)
+            == CBitmap::kLoadOk)
             Require(keptNatural == natural && kept.Width() <= natural.width() && kept.Height() <= natural.height(),
                 "a picture kept smaller is no larger than its own size");
     }

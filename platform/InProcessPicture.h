@@ -33,15 +33,22 @@
 //   of a GIF, its whole logical screen, which its decoder makes however
 //   small its image) count against its allowance before a pixel is decoded,
 //   and the picture is refused unread when they are more than is left;
-// - the decoding runs on a thread of Qt's global pool, where Qt converts and
-//   scales a picture on that thread alone, so that the thread's processor
-//   time is the whole cost; the calling thread waits. On the window's thread
+// - the decoding runs on the program's one decoding thread, which lives as
+//   long as the program and decodes one picture at a time; it is none of
+//   Qt's pool, so that Qt spreads its conversions and scaling of a large
+//   picture over the pool's threads, and the read's processor time is the
+//   decoding thread's and what the pool's threads used meanwhile
+//   (PoolThreadsTime.h). The calling thread waits. On the window's thread
 //   the wait is silent for half a second, then the window's events go on and
 //   a progress window with Cancel takes the input (the work's own, where it
-//   shows one: a label's open), as while the reader program runs. A read
-//   bounded by largest (a thumbnail, short by its bounds) and a read on a
-//   thread of the pool (the label browser's readers of thumbnails) decode on
-//   the calling thread.
+//   shows one: a label's open), as while the reader program runs. A Cancel
+//   or a bound ends the wait at once; the decoding ends at its next look at
+//   its bounds (a JPEG's decoder makes nothing more of the scans it read),
+//   lets its memory go before the next one starts, and what it used after
+//   the wait ended is charged to the work all the same. A read bounded by
+//   largest (a thumbnail, short by its bounds) and a read on a thread of
+//   the pool (the label browser's readers of thumbnails, where Qt keeps its
+//   work on that thread) decode on the calling thread.
 
 // The first picture of such a file, of Qt's format (its name, as
 // InProcessPictureFormat tells it), as it is kept (CBitmap::KeptImage:
@@ -72,3 +79,8 @@ QSize JpegDecodeSize(QSize natural, QSize need);
 // the walk, the bytes its declared size allows, and the decoder's reading of
 // the header. Nothing is decoded.
 bool ChecksAsPictureInProcess(const QString& localPath, const QByteArray& format);
+
+// The decodings handed to the program's decoding thread that have not
+// ended, whether a read still waits for them or not (one that a Cancel or a
+// bound ended no longer does): its memory is let go as each one ends.
+int InProcessDecodingsUnderWay();

@@ -99,8 +99,8 @@ std::vector<DamagedPicture> DamagedPictures()
             Changed(jpeg, QByteArrayLiteral("\xFF\xC0"), 11, char(0x00)), CBitmap::kLoadBadFormat },
         { QStringLiteral("a bitmap of 7 bits a pixel"), Changed(bmp, QByteArrayLiteral("BM"), 28, char(7)),
             CBitmap::kLoadBadFormat },
-        { QStringLiteral("a bitmap compressed in a way there is not"), Changed(bmp, QByteArrayLiteral("BM"), 30, char(9)),
-            CBitmap::kLoadBadFormat },
+        { QStringLiteral("a bitmap compressed in a way there is not"),
+            Changed(bmp, QByteArrayLiteral("BM"), 30, char(9)), CBitmap::kLoadBadFormat },
         { QStringLiteral("an icon of 7 bits a pixel"), Icon(7), CBitmap::kLoadBadFormat },
         { QStringLiteral("a GIF whose screen and image are of no size"),
             QByteArrayLiteral("GIF89a") + Le16(0) + Le16(0) + QByteArray::fromHex("800000000000ffffff") + "\x2C"

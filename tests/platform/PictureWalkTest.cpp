@@ -4,7 +4,9 @@
 // image data past its rows, a GIF's codes past its frame) costs nothing.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -16,7 +18,9 @@
 
 #include "platform/Bitmap.h"
 #include "platform/InProcessPicture.h"
+#include "platform/PicturePartsDevice.h"
 #include "platform/PictureReader.h"
+#include "platform/PictureWalk.h"
 #include "tests/common/PngChunk.h"
 #include "tests/common/PngPastRows.h"
 #include "tests/common/TestSupport.h"
@@ -333,5 +337,41 @@ TEST_F(PictureWalkTest, AnIconReadsAsQtReadsIt)
         EXPECT_EQ(result == CBitmap::kLoadOk, c.reads) << result;
         if (c.reads)
             ExpectSamePicture(ours, QtReads(path, "ico"));
+    }
+}
+
+// A JPEG's decoder stopped by the read's bounds within its scans makes no
+// picture of what it read: libjpeg, which takes a failed read for the end of
+// the file, would make a progressive picture whole of the scans it had, and
+// a baseline one's remaining rows of nothing, at much of a whole decoding's
+// cost.
+TEST_F(PictureWalkTest, AJpegsDecoderStoppedWithinItsScansMakesNoPicture)
+{
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb((x * x + y) & 0xFF, (x + y * y / 7) & 0xFF, ((x ^ y) * 13) & 0xFF);
+    }
+    for (const bool progressive : { true, false }) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(progressive);
+        ASSERT_TRUE(writer.write(image));
+        QBuffer file(&bytes);
+        file.open(QIODevice::ReadOnly);
+        PictureLayout layout;
+        ASSERT_EQ(WalkPicture("jpeg", file, {}, layout), PictureWalk::kReadable);
+        // The bounds end the read at their second look, a few milliseconds
+        // into the decoding of the first scan.
+        int looks = 0;
+        CPicturePartsDevice device(file, layout, [&looks] { return ++looks > 1; });
+        QImageReader reader(&device, "jpeg");
+        EXPECT_TRUE(reader.read().isNull());
+        EXPECT_GT(looks, 1) << "the decoding ended before the bounds' second look";
+        EXPECT_LT(device.pos(), device.size()) << "the decoder read the whole file";
     }
 }
