@@ -170,9 +170,12 @@ int Decode(const QString& localPath, const QByteArray& format, QSize largest, CR
     }
     LimitReaderAllocation();
     // On a thread outside Qt's pool, Qt spreads its conversions and scaling
-    // over the pool's threads: their time is the read's.
+    // of a picture over the pool's threads: their time is the read's. It
+    // keeps a picture of less than 128 KB (16,384 pixels of 8 bytes) on the
+    // calling thread.
     std::optional<CPoolThreadsTime> helpers;
-    if (!QThreadPool::globalInstance()->contains(QThread::currentThread()))
+    if (qint64(decoded.width()) * decoded.height() * 8 >= 128 * 1024
+        && !QThreadPool::globalInstance()->contains(QThread::currentThread()))
         helpers.emplace();
     QImage read = reader.read();
     if (helpers)

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/ScopedFd.h"
 
@@ -50,20 +52,35 @@ CPoolThreadsTime::CPoolThreadsTime()
 
 std::vector<CPoolThreadsTime::Thread> CPoolThreadsTime::Now()
 {
+    // Each thread's name is read once: a thread keeps the name it started
+    // with, and an id whose clock went back belongs to a thread that
+    // started since, whose name is read again.
+    struct Known {
+        bool pooled;
+        qint64 ns;
+    };
+    static std::mutex mutex;
+    static std::unordered_map<pid_t, Known> known;
     std::vector<Thread> threads;
     DIR* tasks = ::opendir("/proc/self/task");
     if (!tasks)
         return threads;
+    const std::lock_guard lock(mutex);
+    std::unordered_map<pid_t, Known> seen;
     while (const dirent* entry = ::readdir(tasks)) {
         char* end = nullptr;
         const long id = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || id <= 0)
-            continue;
         qint64 ns = 0;
-        if (Pooled(pid_t(id)) && ThreadNs(pid_t(id), ns))
+        if (end == entry->d_name || *end != '\0' || id <= 0 || !ThreadNs(pid_t(id), ns))
+            continue;
+        const auto was = known.find(pid_t(id));
+        const bool pooled = was != known.end() && was->second.ns <= ns ? was->second.pooled : Pooled(pid_t(id));
+        seen.emplace(pid_t(id), Known { pooled, ns });
+        if (pooled)
             threads.push_back({ pid_t(id), ns });
     }
     ::closedir(tasks);
+    known = std::move(seen);
     return threads;
 }
 
