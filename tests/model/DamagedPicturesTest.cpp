@@ -12,12 +12,16 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtEndian>
 
+#include "model/ElementList.h"
+#include "model/Image.h"
+#include "model/SignData.h"
 #include "platform/Bitmap.h"
 #include "platform/PictureWork.h"
+#include "tests/common/PictureLabel.h"
 #include "tests/common/TestSupport.h"
+#include "tests/model/PictureFixture.h"
 
 namespace
 {
@@ -143,19 +147,23 @@ TEST(DamagedPictures, EachIsRefusedInAWorkWhateverTheHeapHeld)
 }
 
 // The child: each row inside a work of its own, whole and kept at a quarter
-// of its sides.
-TEST(DamagedPicturesChild, DISABLED_EachIsRefusedInAWork)
+// of its sides; then a label that names them all opens without them, and
+// one message names each.
+class DamagedPicturesChild : public PictureFixture
+{
+};
+
+TEST_F(DamagedPicturesChild, DISABLED_EachIsRefusedInAWork)
 {
     if (!qEnvironmentVariableIsSet(kPerturbed))
         GTEST_SKIP() << "started by DamagedPictures.EachIsRefusedInAWorkWhateverTheHeapHeld";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     const CBitmap::KeepSize quarter = [](QSize natural) { return natural / 4; };
-    int row = 0;
+    QStringList files;
     for (const DamagedPicture& c : DamagedPictures()) {
         SCOPED_TRACE(c.what.toStdString());
         ASSERT_FALSE(c.bytes.isEmpty());
-        const QString path = WriteFileBytes(dir.path(), QStringLiteral("damaged-%1").arg(++row), c.bytes);
+        const QString path = WriteFile(QStringLiteral("damaged-%1").arg(files.size() + 1), c.bytes);
+        files << path;
         for (const CBitmap::KeepSize& keep : { CBitmap::KeepSize(), quarter }) {
             const CPictureWork work;
             CBitmap bitmap;
@@ -163,4 +171,19 @@ TEST(DamagedPicturesChild, DISABLED_EachIsRefusedInAWork)
             EXPECT_FALSE(bitmap.IsAllocated());
         }
     }
+
+    const QString label = Path(QStringLiteral("damaged.labz"));
+    ASSERT_TRUE(WritePictureLabel(label, files));
+    MessageRecorder messages;
+    CSignData document;
+    ASSERT_TRUE(document.OnOpenDocument(label));
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 63004 });
+    int pictures = 0;
+    for (const auto& element : g_ElementList)
+        if (const auto* picture = DynamicDowncast<CImage>(element.get())) {
+            ++pictures;
+            EXPECT_FALSE(picture->GetBitmap().IsAllocated()) << picture->m_path.toStdString();
+            EXPECT_TRUE(messages.Messages()[0].text.contains(picture->m_path)) << picture->m_path.toStdString();
+        }
+    EXPECT_EQ(pictures, files.size());
 }
