@@ -1,18 +1,19 @@
 // The real program on a desktop of its own, opening a label whose pictures
-// take their decoding threads seconds each: the "Reading label" window
+// take their decoding thread seconds each: the "Reading label" window
 // shows and paints, its title and its Cancel visible; Escape presses Cancel,
 // which ends the read under way and every read after it, and the label opens
 // with the pictures it did not read named in one message.
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "tests/app/DesktopRun.h"
-#include "tests/common/EmptyGif.h"
 #include "tests/common/PictureLabel.h"
 #include "tests/common/TestSupport.h"
 
@@ -29,6 +30,28 @@ int Colours(const QImage& shot, const QRect& part)
             colours.insert(shot.pixel(x, y));
     return int(colours.size());
 }
+
+// A flat grey progressive JPEG of 8000 x 8000 pixels whose last scan comes
+// again and again, as often as the walk lets a picture's scans pass over its
+// million blocks: each repetition is a pass of libjpeg's over every block,
+// on the decoding thread alone, before a row is made.
+QByteArray SlowJpeg()
+{
+    QImage grey(8000, 8000, QImage::Format_Grayscale8);
+    grey.fill(128);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(grey))
+        return QByteArray();
+    const qsizetype scan = jpeg.lastIndexOf("\xFF\xDA");
+    const qsizetype end = jpeg.size() - 2;
+    if (scan < 0 || !jpeg.endsWith("\xFF\xD9"))
+        return QByteArray();
+    return jpeg.left(end) + jpeg.mid(scan, end - scan).repeated(20) + jpeg.mid(end);
+}
 } // namespace
 
 TEST(LabelOpenDesktopTest, TheReadingLabelWindowPaintsAndItsCancelEndsTheOpen)
@@ -41,13 +64,16 @@ TEST(LabelOpenDesktopTest, TheReadingLabelWindowPaintsAndItsCancelEndsTheOpen)
     QTemporaryDir home;
     const QDir folder(home.path());
     ASSERT_TRUE(folder.mkpath(QStringLiteral("config")) && folder.mkpath(QStringLiteral("data")));
-    // Six GIFs of 34 bytes that declare 8000 x 8000 pixels: each decodes to
-    // 64 million, seconds of its thread's time; six are within the label's
-    // allowance, so that it would open without a word but for the Cancel.
+    // Six pictures that each take the decoding thread seconds of libjpeg's
+    // own work (SlowJpeg), which no other thread shares, whatever size they
+    // are kept at; their pixels are well within the label's allowance, so
+    // that it would open without a word but for the Cancel.
+    const QByteArray jpeg = SlowJpeg();
+    ASSERT_FALSE(jpeg.isEmpty());
     QStringList files;
     for (int i = 0; i < 6; ++i) {
-        files << folder.filePath(QStringLiteral("empty%1.gif").arg(i));
-        ASSERT_FALSE(WriteFileBytes(home.path(), QFileInfo(files.back()).fileName(), EmptyGif(8000, 8000)).isEmpty());
+        files << folder.filePath(QStringLiteral("slow%1.jpg").arg(i));
+        ASSERT_FALSE(WriteFileBytes(home.path(), QFileInfo(files.back()).fileName(), jpeg).isEmpty());
     }
     const QString label = folder.filePath(QStringLiteral("slow.labz"));
     ASSERT_TRUE(WritePictureLabel(label, files));
