@@ -959,6 +959,46 @@ void LabelOfAProgressiveJpeg(benchmark::State& state)
     OpenLabel(state, WritePictureLabel(label, files, QSize(3400, 3400)) ? label : QString());
 }
 BENCHMARK(LabelOfAProgressiveJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The label of one 4000 x 3000 JPEG photo (ImageMagick's grain over a
+// gradient) in an element of 160 x 120 mm, whose 600 dpi keep 3780 x 2835
+// of its pixels: decoded whole, then scaled and converted by Qt; on an idle
+// machine or beside busy loops on every processor (argument).
+void LabelOfOnePhotoNearlyWhole(benchmark::State& state)
+{
+    static QTemporaryDir folder;
+    const QString photo = WriteOutsidePhoto(folder.path(), PhotoWriter::kImageMagick, QStringLiteral("jpg"));
+    if (photo.isEmpty()) {
+        state.SkipWithError("ImageMagick is missing");
+        return;
+    }
+    const QString label = folder.filePath(QStringLiteral("one-photo.labz"));
+    OpenLabel(state, WritePictureLabel(label, { photo }, QSize(1600, 1200)) ? label : QString(), state.range(0) != 0);
+}
+BENCHMARK(LabelOfOnePhotoNearlyWhole)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Two reads of the 3000 x 2000 photograph one after the other in a process:
+// the processor time of each (first_cpu_ms, second_cpu_ms). Run it in
+// processes of its own, many times: a read that follows another once cost a
+// process several times the first one's.
+void PhotoReadAfterAnother(benchmark::State& state)
+{
+    const QString& path = Photo();
+    double first = 0, second = 0;
+    for (auto _ : state) {
+        for (double* cpu : { &first, &second }) {
+            const double before = ProcessorSeconds();
+            CBitmap bitmap;
+            if (bitmap.Load(path) != CBitmap::kLoadOk)
+                state.SkipWithError("the photograph did not load");
+            benchmark::DoNotOptimize(bitmap.Image().constBits());
+            *cpu = ProcessorSeconds() - before;
+        }
+    }
+    state.counters["first_cpu_ms"] = first * 1000;
+    state.counters["second_cpu_ms"] = second * 1000;
+}
+BENCHMARK(PhotoReadAfterAnother)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 }
 
 namespace

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
 #include <QTransform>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "platform/GreyPicture.h"
@@ -20,6 +23,7 @@
 #include "platform/PictureReader.h"
 #include "platform/PictureWork.h"
 #include "platform/ProcessTimes.h"
+#include "platform/PoolThreadsTime.h"
 #include "platform/ReadBounds.h"
 #include "platform/png/UnfilteredPng.h"
 
@@ -300,16 +304,21 @@ void CBitmap::SetPalette(unsigned inkColorRef, unsigned paperColorRef)
 namespace
 {
 // What the calling thread does to a picture that was decoded elsewhere,
-// counted against its work, whose processor time is the process's while it
-// runs: Qt converts and scales large pictures on threads of its own.
+// counted against its work: the calling thread's processor time, and that
+// of the threads of Qt's pool, over which Qt spreads its conversions and
+// scaling of a large picture when the calling thread is none of theirs.
 QImage KeptCharged(QImage image, QSize need)
 {
     CPictureWork* work = CPictureWork::Current();
-    const qint64 before = ProcessProcessorMs();
+    if (!work)
+        return CBitmap::KeptImage(std::move(image), need);
+    const qint64 before = ThreadProcessorMs();
+    std::optional<CPoolThreadsTime> helpers;
+    if (!QThreadPool::globalInstance()->contains(QThread::currentThread()))
+        helpers.emplace();
     const CThreadClock clock;
     QImage kept = CBitmap::KeptImage(std::move(image), need);
-    if (work)
-        work->Charge(ProcessProcessorMs() - before, clock.Ms());
+    work->Charge(ThreadProcessorMs() - before + (helpers ? helpers->UsedNs() / 1000000 : 0), clock.Ms());
     return kept;
 }
 
@@ -429,10 +438,50 @@ int CBitmap::LoadKept(const QString& localPath, const KeepSize& keep, QSize* nat
     return taken;
 }
 
+namespace
+{
+// A 16-bit value laid on white by its alpha, rounded.
+quint16 OnWhite16(quint64 value, quint64 alpha)
+{
+    return quint16((value * alpha + 65535 * (65535 - alpha) + 32767) / 65535);
+}
+
+// A picture of 16-bit samples with alpha laid on white in its own pixels,
+// opaque from then on, before it is scaled: Qt's smooth scaling of such a
+// picture gets its transparency wrong (straight alpha comes out far lighter,
+// premultiplied darker), where that of 8-bit samples is right. On white,
+// scaling and laying on white give the same picture in either order. Nothing
+// is copied where the picture's pixels are its own.
+QImage OnWhiteInPlace(QImage image)
+{
+    const bool premultiplied = image.format() == QImage::Format_RGBA64_Premultiplied;
+    if (image.format() != QImage::Format_RGBA64 && !premultiplied)
+        return image;
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgba64*>(image.scanLine(y));
+        if (!line)
+            return QImage();
+        for (int x = 0; x < width; ++x) {
+            const QRgba64 c = line[x];
+            const quint16 a = c.alpha();
+            const auto onWhite = [premultiplied, a](quint16 value) {
+                return premultiplied ? quint16(std::min(65535, value + 65535 - a)) : OnWhite16(value, a);
+            };
+            line[x] = QRgba64::fromRgba64(onWhite(c.red()), onWhite(c.green()), onWhite(c.blue()), 65535);
+        }
+    }
+    image.reinterpretAsFormat(QImage::Format_RGBX64);
+    return image;
+}
+} // namespace
+
 QImage CBitmap::KeptImage(QImage decoded, QSize need)
 {
-    if (need.isValid() && (need.width() < decoded.width() || need.height() < decoded.height()))
+    if (need.isValid() && (need.width() < decoded.width() || need.height() < decoded.height())) {
+        decoded = OnWhiteInPlace(std::move(decoded));
         decoded = decoded.scaled(need, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     return FixedUp(std::move(decoded));
 }
 

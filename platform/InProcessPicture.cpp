@@ -12,10 +12,14 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
+
+#include <pthread.h>
 
 #include "platform/Bitmap.h"
 #include "platform/LocalPath.h"
@@ -23,6 +27,7 @@
 #include "platform/PictureReader.h"
 #include "platform/PictureWalk.h"
 #include "platform/PictureWork.h"
+#include "platform/PoolThreadsTime.h"
 #include "platform/ProgressDialog.h"
 #include "platform/ReadBounds.h"
 
@@ -60,6 +65,53 @@ QSize KeptSizeOf(QSize natural, const CBitmap::KeepSize& keep)
     return keep ? CBitmap::CoverSize(natural, keep(natural)) : natural;
 }
 
+// What a decoder read of a picture's header, each value checked against the
+// walk's reading of the same header and against the range it may take:
+// the size it declares, the size it makes (a GIF's decoder declares its
+// first image's size and makes its logical screen, which the walk bounds),
+// and whether its samples take 16 bits.
+struct DecoderHeader {
+    QSize declared;
+    QSize made;
+    bool wide = false;
+};
+
+// Nothing a decoder says of the file is taken before it has read the
+// header, which it has when it declares the size the walk read: a decoder
+// whose header failed declares none, and leaves the rest of what it would
+// have read of it unset (Qt's JPEG reader, its picture's format).
+bool ReadDecoderHeader(QImageReader& reader, const PictureLayout& layout, DecoderHeader& header)
+{
+    QSize declared = reader.size();
+    // A BMP stored from its top row down declares its height negative: it
+    // is as tall as the walk found.
+    if (layout.decoder == "bmp" && declared.width() == layout.size.width()
+        && qint64(declared.height()) == -qint64(layout.size.height()))
+        declared = layout.size;
+    if (declared.width() <= 0 || declared.height() <= 0)
+        return false;
+    if (layout.decoder == "gif") {
+        if (declared.width() > layout.size.width() || declared.height() > layout.size.height())
+            return false;
+        header.made = layout.size;
+    } else {
+        if (declared != layout.size)
+            return false;
+        header.made = declared;
+    }
+    header.declared = declared;
+    // The format, where the decoder tells one, is one of Qt's; one it tells
+    // as none counts as 16 bits a sample.
+    const int format = int(reader.imageFormat());
+    if (format < QImage::Format_Invalid || format >= QImage::NImageFormats)
+        return false;
+    if (format == QImage::Format_Invalid)
+        header.wide = reader.supportsOption(QImageIOHandler::ImageFormat);
+    else
+        header.wide = QImage::toPixelFormat(QImage::Format(format)).bitsPerPixel() > 32;
+    return true;
+}
+
 // Walks the file, decodes the walked parts and makes the picture kept of
 // them, within the bounds, which start before the file is opened; a load
 // code of CBitmap. With pixels false, only the header is read, and a size it
@@ -89,52 +141,143 @@ int Decode(const QString& localPath, const QByteArray& format, QSize largest, CR
     reader.setAutoDetectImageFormat(false);
     if (!reader.canRead())
         return CBitmap::kLoadBadFormat;
-    // The decoder's own reading of the header is held to the bounds too
-    // before anything is decoded. A BMP stored from its top row down
-    // declares its height negative: it is as tall as the walk found.
-    QSize declared = reader.size();
-    if (declared.height() < 0 && declared.width() == layout.size.width()
-        && qint64(declared.height()) == -qint64(layout.size.height()))
-        declared = layout.size;
-    if (declared.isValid() && Beyond(declared, largest))
+    DecoderHeader header;
+    if (!ReadDecoderHeader(reader, layout, header))
+        return CBitmap::kLoadBadFormat;
+    if (Beyond(header.declared, largest) || Beyond(header.made, largest))
         return CBitmap::kLoadTooLarge;
     if (!pixels)
-        return declared.isValid() ? CBitmap::kLoadOk : CBitmap::kLoadBadFormat;
-    natural = declared.isValid() ? declared : layout.size;
-    const QSize need = natural.isValid() ? needFor(natural) : QSize();
-    if (bounds.Over())
-        return CBitmap::kLoadBadFormat;
+        return CBitmap::kLoadOk;
+    // A JPEG is decoded at the size kept, which is asked before; any other
+    // picture is decoded whole, and the size kept of it is asked once it is
+    // made, of the size it came in (a GIF's screen).
     const bool jpeg = layout.decoder == "jpeg";
-    QSize decoded = natural;
-    if (jpeg && need.isValid()) {
+    QSize decoded = header.made;
+    QSize need;
+    if (jpeg) {
+        natural = header.made;
+        need = needFor(natural);
+        if (bounds.Over())
+            return CBitmap::kLoadBadFormat;
         decoded = JpegDecodeSize(natural, need);
         if (decoded != natural)
             reader.setScaledSize(decoded);
     }
-    // What the decoder is to make counts before it makes it; a picture whose
-    // header tells no size counts as the largest.
+    // What the decoder is to make counts before it makes it.
     if (CPictureWork::Shared* shared = bounds.WorkShared()) {
-        const bool wide = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel() > 32;
-        const qint64 cost = natural.isValid() ? DecodedPixelCost(natural, decoded, jpeg, wide) : CBitmap::kMaxPixels;
-        if (!CPictureWork::TakeDecodedPixels(*shared, cost))
+        if (!CPictureWork::TakeDecodedPixels(*shared, DecodedPixelCost(header.made, decoded, jpeg, header.wide)))
             return CBitmap::kLoadWorkOutOfDecodedPixels;
     }
     LimitReaderAllocation();
+    // On a thread outside Qt's pool, Qt spreads its conversions and scaling
+    // of a picture over the pool's threads: their time is the read's. It
+    // keeps a picture of less than 128 KB (16,384 pixels of 8 bytes) on the
+    // calling thread.
+    std::optional<CPoolThreadsTime> helpers;
+    if (qint64(decoded.width()) * decoded.height() * 8 >= 128 * 1024
+        && !QThreadPool::globalInstance()->contains(QThread::currentThread()))
+        helpers.emplace();
     QImage read = reader.read();
+    if (helpers)
+        bounds.AddHelperTime(helpers->UsedNs());
     if (read.isNull())
         return CBitmap::kLoadBadFormat;
-    if (Beyond(read.size(), largest))
-        return CBitmap::kLoadTooLarge;
-    if (!natural.isValid())
-        natural = read.size();
+    // The decoder makes what was counted, or less where a GIF's image lies
+    // past its screen; anything else reads two ways.
+    const bool within = layout.decoder == "gif" ? read.width() <= decoded.width() && read.height() <= decoded.height()
+                                                : read.size() == decoded;
+    if (!within)
+        return CBitmap::kLoadBadFormat;
     // A read stopped while the decoder ran makes nothing more of the picture.
     if (bounds.Over())
         return CBitmap::kLoadBadFormat;
-    image = CBitmap::KeptImage(std::move(read), need.isValid() ? need : natural);
+    if (!jpeg) {
+        natural = read.size();
+        need = needFor(natural);
+        if (bounds.Over())
+            return CBitmap::kLoadBadFormat;
+    }
+    image = CBitmap::KeptImage(std::move(read), need);
+    if (helpers)
+        bounds.AddHelperTime(helpers->UsedNs());
     return image.isNull() ? CBitmap::kLoadNoMemory : CBitmap::kLoadOk;
 }
 
-// One decoding on a thread of the pool, shared by that thread and the one
+// The thread that decodes the pictures a thread outside Qt's pool waits for
+// (the window's thread). It lives as long as the program: the memory it
+// takes is the same from one picture to the next, where a thread of its own
+// for each would get a heap of its own, whose first use can cost as much as
+// the decoding. It is none of the pool's, so that Qt spreads its conversions
+// and scaling over the pool's threads, whose time the read counts as its
+// own. It decodes one picture at a time, in the order asked: a decoding that
+// no read waits for any more (a Cancel, a bound) ends at its next look at its
+// bounds before the next one starts, so that the memory of reads cancelled
+// one after another never piles up.
+class CDecodingThread
+{
+public:
+    static CDecodingThread& Instance()
+    {
+        // Never destroyed: the thread waits for work as long as the program
+        // lives, and the application's end waits for the decoding under way.
+        static CDecodingThread* const thread = new CDecodingThread;
+        return *thread;
+    }
+
+    void Start(std::function<void()> decoding)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(decoding));
+        ++m_underWay;
+        m_changed.notify_all();
+    }
+
+    int UnderWay()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_underWay;
+    }
+
+private:
+    CDecodingThread()
+    {
+        std::thread([this] { Run(); }).detach();
+        // The program's objects end after the application's: the decoding
+        // under way ends first.
+        qAddPostRoutine([] { Instance().WaitUntilIdle(); });
+    }
+
+    void Run()
+    {
+        pthread_setname_np(pthread_self(), "picture decoder");
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return !m_queue.empty(); });
+            std::function<void()> decoding = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            decoding();
+            // What the decoding held goes with it, before it counts as ended.
+            decoding = nullptr;
+            lock.lock();
+            --m_underWay;
+            m_changed.notify_all();
+        }
+    }
+
+    void WaitUntilIdle()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_underWay == 0; });
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::function<void()>> m_queue;
+    int m_underWay = 0;
+};
+
+// One decoding on the decoding thread, shared by that thread and the one
 // that waits for it, which may stop waiting first: a Cancel or a bound ends
 // the wait at once, and the decoder ends at its next look at the bounds.
 struct Decoding {
@@ -170,21 +313,28 @@ struct Decoding {
     QImage image;
 };
 
-// Decodes on a thread of Qt's global pool while the calling thread waits. Most
+// Whether the calling thread waits for the decoding thread: a read started
+// by an event it handles meanwhile would wait behind a decoding that may
+// wait for this thread's answer.
+thread_local bool t_waitsForDecoding = false;
+
+// Decodes on the decoding thread while the calling thread waits. Most
 // pictures are decoded within half a second, and the window's thread waits
 // for them without handling an event: its callers (a label being read, a list
 // being laid out) are in no state to paint. A longer decoding gets the reader
 // program's wait: the events go on, and a progress window with Cancel takes
 // the input: the work's, where it shows one, else one of its own.
-int DecodeOnThePool(const std::shared_ptr<Decoding>& decoding, const CBitmap::KeepSize& keep, bool withWindow,
+int DecodeOnTheDecodingThread(const std::shared_ptr<Decoding>& decoding, const CBitmap::KeepSize& keep, bool withWindow,
     QImage& image, QSize& natural)
 {
+    const struct Waiting {
+        Waiting() { t_waitsForDecoding = true; }
+        ~Waiting() { t_waitsForDecoding = false; }
+    } waiting;
     Decoding& d = *decoding;
     QAbstractEventDispatcher* dispatcher = withWindow ? QThread::currentThread()->eventDispatcher() : nullptr;
     d.dispatcher = dispatcher;
-    QThreadPool* pool = QThreadPool::globalInstance();
-    pool->reserveThread();
-    pool->startOnReservedThread([decoding] {
+    CDecodingThread::Instance().Start([decoding] {
         Decoding& d = *decoding;
         QImage made;
         QSize own;
@@ -200,7 +350,9 @@ int DecodeOnThePool(const std::shared_ptr<Decoding>& decoding, const CBitmap::Ke
         d.bounds.Finish();
         const std::lock_guard lock(d.mutex);
         d.result = result;
-        d.image = std::move(made);
+        // A picture no read waits for is let go at once.
+        if (!d.abandoned)
+            d.image = std::move(made);
         d.natural = own;
         d.done = true;
         d.Changed();
@@ -274,11 +426,12 @@ int ReadPictureInProcess(const QString& localPath, const QByteArray& format, QSi
     // A read bounded by a largest size (a thumbnail) is short, and its
     // callers lay out lists that must not paint meanwhile; a reader on a
     // thread of the pool (the label browser's) is where Qt keeps its work on
-    // one thread already: both decode on the calling thread.
+    // one thread already: both decode on the calling thread. So does a read
+    // that an event starts while its thread waits for the decoding thread.
     QImage kept;
     QSize own;
     int result = CBitmap::kLoadBadFormat;
-    if (largest.isValid() || QThreadPool::globalInstance()->contains(QThread::currentThread())) {
+    if (largest.isValid() || t_waitsForDecoding || QThreadPool::globalInstance()->contains(QThread::currentThread())) {
         CReadBounds bounds;
         result = Decode(
             localPath, format, largest, bounds, [&keep](QSize size) { return KeptSizeOf(size, keep); }, kept, own);
@@ -291,7 +444,7 @@ int ReadPictureInProcess(const QString& localPath, const QByteArray& format, QSi
         QCoreApplication* app = QCoreApplication::instance();
         const bool withWindow = app && QThread::currentThread() == app->thread() && ProgressWindowsAvailable();
         const auto decoding = std::make_shared<Decoding>(localPath, format);
-        result = DecodeOnThePool(decoding, keep, withWindow, kept, own);
+        result = DecodeOnTheDecodingThread(decoding, keep, withWindow, kept, own);
         decoding->bounds.ChargeWork();
     }
     if (result != CBitmap::kLoadOk)
@@ -337,4 +490,9 @@ QSize JpegDecodeSize(QSize natural, QSize need)
             return reduced;
     }
     return natural;
+}
+
+int InProcessDecodingsUnderWay()
+{
+    return CDecodingThread::Instance().UnderWay();
 }

@@ -25,24 +25,36 @@
 //   scan of a JPEG, one chunk of a PNG, one row of a bitmap; the thread that
 //   waits for it looks at them all the while, and stops waiting at once when
 //   a bound or a Cancel ends the read;
-// - within a work, the pixels the decoder is to make (known from the header)
-//   count against its allowance before a pixel is decoded, and the picture
-//   is refused unread when they are more than is left;
-// - the decoding runs on a thread of Qt's global pool, where Qt converts and
-//   scales a picture on that thread alone, so that the thread's processor
-//   time is the whole cost; the calling thread waits. On the window's thread
+// - nothing the decoder says of the file is taken before it has read the
+//   header, which it has when it declares the size the walk read, and each
+//   of its answers is checked against the range it may take; the picture it
+//   makes is of the size counted for it, or refused;
+// - within a work, the pixels the decoder is to make (known from the header:
+//   of a GIF, its whole logical screen, which its decoder makes however
+//   small its image) count against its allowance before a pixel is decoded,
+//   and the picture is refused unread when they are more than is left;
+// - the decoding runs on the program's one decoding thread, which lives as
+//   long as the program and decodes one picture at a time; it is none of
+//   Qt's pool, so that Qt spreads its conversions and scaling of a large
+//   picture over the pool's threads, and the read's processor time is the
+//   decoding thread's and what the pool's threads used meanwhile
+//   (PoolThreadsTime.h). The calling thread waits. On the window's thread
 //   the wait is silent for half a second, then the window's events go on and
 //   a progress window with Cancel takes the input (the work's own, where it
-//   shows one: a label's open), as while the reader program runs. A read
-//   bounded by largest (a thumbnail, short by its bounds) and a read on a
-//   thread of the pool (the label browser's readers of thumbnails) decode on
-//   the calling thread.
+//   shows one: a label's open), as while the reader program runs. A Cancel
+//   or a bound ends the wait at once; the decoding ends at its next look at
+//   its bounds (a JPEG's decoder makes nothing more of the scans it read),
+//   lets its memory go before the next one starts, and what it used after
+//   the wait ended is charged to the work all the same. A read bounded by
+//   largest (a thumbnail, short by its bounds) and a read on a thread of
+//   the pool (the label browser's readers of thumbnails, where Qt keeps its
+//   work on that thread) decode on the calling thread.
 
 // The first picture of such a file, of Qt's format (its name, as
 // InProcessPictureFormat tells it), as it is kept (CBitmap::KeptImage:
 // scaled to the pixels keep asks for, all of them without keep, and fixed
 // up; keep is asked on the calling thread), natural, when given, receiving
-// its own size; a JPEG kept smaller is decoded at
+// its own size (a GIF's, its screen's); a JPEG kept smaller is decoded at
 // the smallest of libjpeg's reductions that covers what is kept. A picture
 // larger than largest (when valid) is refused before it is decoded. A load
 // code of CBitmap: kLoadOk, kLoadBadFormat, kLoadTooLarge, kLoadNoMemory,
@@ -67,3 +79,8 @@ QSize JpegDecodeSize(QSize natural, QSize need);
 // the walk, the bytes its declared size allows, and the decoder's reading of
 // the header. Nothing is decoded.
 bool ChecksAsPictureInProcess(const QString& localPath, const QByteArray& format);
+
+// The decodings handed to the program's decoding thread that have not
+// ended, whether a read still waits for them or not (one that a Cancel or a
+// bound ended no longer does): its memory is let go as each one ends.
+int InProcessDecodingsUnderWay();

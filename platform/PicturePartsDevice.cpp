@@ -10,6 +10,8 @@ CPicturePartsDevice::CPicturePartsDevice(QIODevice& file, const PictureLayout& l
     , m_parts(layout.parts)
     , m_over(std::move(over))
 {
+    if (layout.decoder == "jpeg")
+        m_stop = QByteArrayLiteral("\xFF\xD8");
     for (const PicturePart& part : m_parts) {
         m_starts.push_back(m_size);
         m_size += PicturePartSize(part);
@@ -42,8 +44,14 @@ qint64 CPicturePartsDevice::readData(char* data, qint64 maxSize)
     // Qt calls with nothing to read once its buffer runs dry: no read, no bound.
     if (maxSize <= 0)
         return 0;
-    if (Over())
-        return -1;
+    if (Over()) {
+        if (m_stopGiven >= m_stop.size())
+            return -1;
+        const qint64 given = std::min<qint64>(maxSize, m_stop.size() - m_stopGiven);
+        std::memcpy(data, m_stop.constData() + m_stopGiven, size_t(given));
+        m_stopGiven += given;
+        return given;
+    }
     const qint64 at = pos();
     if (at >= m_size)
         return 0;

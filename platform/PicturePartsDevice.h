@@ -16,7 +16,11 @@ class CPngRowsStream;
 // one part in one read. The device buffers as a file does: a decoder that
 // reads a byte at a time (a run-length bitmap's) reads from the buffer, and
 // the file is read a buffer at a time. Once over says the read is over its
-// bounds, every read fails, which ends the decoder.
+// bounds, every read fails, which ends the decoder. libjpeg takes a failed
+// read for the file's end and makes the rest of the picture of nothing (of a
+// progressive file, the whole picture, after all its scans): a JPEG's
+// decoder gets a second start of the picture instead, which libjpeg refuses
+// as soon as it looks for the next marker, and then failed reads.
 class CPicturePartsDevice : public QIODevice
 {
 public:
@@ -45,6 +49,10 @@ private:
     qint64 m_size = 0;
     std::function<bool()> m_over;
     bool m_ended = false;
+    // What a stopped read hands the decoder before it fails, and how much of
+    // it went.
+    QByteArray m_stop;
+    qsizetype m_stopGiven = 0;
     bool m_asked = false;
     std::chrono::steady_clock::time_point m_nextAsk;
 };

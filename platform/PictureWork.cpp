@@ -163,7 +163,7 @@ bool CPictureWork::Cancelled() const
 
 qint64 CPictureWork::ProcessorMsLeft() const
 {
-    return std::max<qint64>(0, ProcessorMsFor(DecodedPixelsSpent()) - Root().m_processorSpent);
+    return std::max<qint64>(0, ProcessorMsFor(DecodedPixelsSpent()) - ProcessorMsSpent());
 }
 
 qint64 CPictureWork::ClockMsLeft() const
@@ -173,7 +173,7 @@ qint64 CPictureWork::ClockMsLeft() const
 
 qint64 CPictureWork::ProcessorMsSpent() const
 {
-    return Root().m_processorSpent;
+    return Root().m_processorSpent + Root().m_shared->processorMsAfterWait;
 }
 
 qint64 CPictureWork::DecodedPixelsSpent() const
@@ -232,6 +232,7 @@ void CPictureWork::RenewAllowance()
 {
     CPictureWork& root = Root();
     root.m_processorSpent = 0;
+    root.m_shared->processorMsAfterWait = 0;
     root.m_clockSpent = 0;
     root.m_pastBounds = false;
     root.m_shared->decodedPixels = 0;

@@ -63,12 +63,14 @@ public:
     };
 
     // What the reads of a work share with the threads that decode for them,
-    // which may go on after a read stopped waiting for them: the Cancel and
-    // the pixels decoded.
+    // which may go on after a read stopped waiting for them: the Cancel, the
+    // pixels decoded, and the processor time a decoding used after its read
+    // stopped waiting for it (counted as the work's).
     struct Shared {
         std::atomic<bool> cancelled { false };
         std::atomic<qint64> decodedPixels { 0 };
         std::atomic<bool> pixelsUsedUp { false };
+        std::atomic<qint64> processorMsAfterWait { 0 };
     };
 
     // The allowance of a work: the pixels its decoders may make together (a

@@ -105,7 +105,7 @@ bool CReadBounds::Over()
 {
     if (m_end != ReadEnd::kRunning)
         return true;
-    m_processorUsed = ThreadProcessorMs() - m_processorAtStart;
+    m_processorUsed = ThreadProcessorMs() - m_processorAtStart + m_helpersNs / 1000000;
     return Judge(m_processorUsed);
 }
 
@@ -142,22 +142,34 @@ bool CReadBounds::OverClock()
     return false;
 }
 
+void CReadBounds::AddHelperTime(qint64 ns)
+{
+    m_helpersNs += std::max<qint64>(0, ns);
+}
+
 void CReadBounds::Finish()
 {
-    m_processorUsed = ThreadProcessorMs() - m_processorAtStart;
+    const qint64 used = ThreadProcessorMs() - m_processorAtStart + m_helpersNs / 1000000;
+    const std::lock_guard lock(m_charging);
+    m_processorUsed = used;
     m_waitedAtFinishNs = DecoderWaitedNs();
     m_clockAtFinishMs = m_clock.elapsed();
     m_finished = true;
+    // A read its maker no longer waited for ran on: the rest of its cost
+    // goes to the work all the same.
+    if (m_charged && m_shared)
+        m_shared->processorMsAfterWait += std::max<qint64>(0, used - m_chargedMs);
 }
 
 bool CReadBounds::Watch()
 {
     if (m_started && !m_finished) {
         timespec used {};
-        // The decoding thread lives while it has not finished: the pool that
-        // runs it ends no thread in the middle of a task.
+        // The decoding thread lives while it has not finished: no thread that
+        // decodes ends in the middle of a decoding.
         if (clock_gettime(m_decoderClock, &used) == 0)
-            m_processorUsed = std::max<qint64>(m_processorUsed, Milliseconds(used) - m_processorAtStart);
+            m_processorUsed
+                = std::max<qint64>(m_processorUsed, Milliseconds(used) - m_processorAtStart + m_helpersNs / 1000000);
     }
     return Judge(m_processorUsed);
 }
@@ -179,9 +191,14 @@ int CReadBounds::EndCode() const
 
 void CReadBounds::ChargeWork()
 {
-    if (m_charged)
-        return;
-    m_charged = true;
+    qint64 processorMs = 0;
+    {
+        const std::lock_guard lock(m_charging);
+        if (m_charged)
+            return;
+        m_charged = true;
+        m_chargedMs = processorMs = m_processorUsed;
+    }
     if (m_work)
-        m_work->Charge(m_processorUsed, ClockMsUsed());
+        m_work->Charge(processorMs, ClockMsUsed());
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include <sys/types.h>
 #include <time.h>
@@ -38,16 +39,17 @@ struct ReadTimeBounds {
 // waited for a processor (ProcessTimes.h), so that a busy machine, which
 // makes the read wait, does not make it too long; and the processor time of
 // the thread that decodes, from the decoder's start to the end of all that
-// is made of the picture (its conversion and scaling included). The
-// decoding thread looks at them before each read of the bytes; a thread that
-// waits for it looks at them while it waits, through the decoding thread's
-// own processor clock, so that a decoder past its last read is bounded too.
-// Within a work of the thread that makes them (PictureWork.h), they are no
-// more than what is left of its allowance, a Cancel cancels the work too,
-// and the maker counts the read's time against the work when it is over
-// (ChargeWork).
+// is made of the picture (its conversion and scaling included), with that of
+// the threads that helped it (AddHelperTime). The decoding thread looks at
+// them before each read of the bytes; a thread that waits for it looks at
+// them while it waits, through the decoding thread's own processor clock, so
+// that a decoder past its last read is bounded too. Within a work of the
+// thread that makes them (PictureWork.h), they are no more than what is left
+// of its allowance, a Cancel cancels the work too, and the maker counts the
+// read's time against the work when it is over (ChargeWork).
 // The bounds may outlive the read's maker, on a decoding thread it stopped
-// waiting for: that thread sees only the work's shared state.
+// waiting for: that thread sees only the work's shared state, where it
+// counts what it used after the maker charged the work.
 class CReadBounds
 {
 public:
@@ -60,8 +62,14 @@ public:
     void Cancel();
     // On the decoding thread: whether the read is over its bounds.
     bool Over();
-    // On the decoding thread, when all is made of the picture: its processor
-    // time from Start.
+    // On the decoding thread: processor time that other threads used for the
+    // read (Qt's pool, which converts and scales a picture in parts), counted
+    // as the decoding thread's own.
+    void AddHelperTime(qint64 ns);
+    // On the decoding thread, when all is made of the picture, or when it
+    // stopped: its processor time from Start. What it used after its maker
+    // charged the work (ChargeWork: a read no longer waited for) is charged
+    // to the work then.
     void Finish();
     // On a thread that waits for the decoding one: whether the read is over
     // its bounds, its processor time taken from the decoding thread's clock.
@@ -72,8 +80,9 @@ public:
     // kLoadWorkTimedOut and kLoadWorkOutOfProcessorTime); kLoadOk while none
     // ended it.
     int EndCode() const;
-    // The processor time of the decoding thread the read has used, as far as
-    // it is known (all of it after Finish), in milliseconds.
+    // The processor time of the decoding thread (and of its helpers) the read
+    // has used, as far as it is known (all of it after Finish), in
+    // milliseconds.
     qint64 ProcessorMsUsed() const { return m_processorUsed; }
     // The read's time on the clock, from its start to the decoder's Finish
     // (or to now), less what the decoding thread waited for a processor
@@ -83,7 +92,8 @@ public:
     CPictureWork::Shared* WorkShared() const { return m_shared.get(); }
     // On the maker's thread, once, when the read is over or no longer waited
     // for: its processor time and its time on the clock (ClockMsUsed),
-    // counted against the work.
+    // counted against the work; what the decoding thread uses after it,
+    // Finish counts.
     void ChargeWork();
 
 private:
@@ -110,6 +120,11 @@ private:
     std::atomic<bool> m_started { false };
     std::atomic<bool> m_finished { false };
     std::atomic<qint64> m_processorUsed { 0 };
+    std::atomic<qint64> m_helpersNs { 0 };
+    // Between ChargeWork and Finish, which may come on two threads in either
+    // order: what the maker charged, once it has.
+    std::mutex m_charging;
+    qint64 m_chargedMs = 0;
     std::atomic<bool> m_cancelled { false };
     std::atomic<ReadEnd> m_end { ReadEnd::kRunning };
     bool m_charged = false;

@@ -214,9 +214,13 @@ bool WriteQtPicture(const QString& path, const QByteArray& format, CDbTableStrea
     reader.setAutoDetectImageFormat(false);
     if (!reader.canRead())
         return false;
-    // The size comes from the header, before a pixel is decoded.
+    // The size comes from the header, before a pixel is decoded. Nothing the
+    // decoder says of the file is taken before it has read the header: one
+    // whose header failed declares no size.
     const QSize declared = reader.size();
-    if (declared.isValid() && !PictureWithinBound(declared.width(), declared.height())) {
+    if (declared.width() <= 0 || declared.height() <= 0)
+        return false;
+    if (!PictureWithinBound(declared.width(), declared.height())) {
         error = PictureTooLargeError();
         return false;
     }
@@ -228,6 +232,10 @@ bool WriteQtPicture(const QString& path, const QByteArray& format, CDbTableStrea
         error = PictureTooLargeError();
         return false;
     }
+    // The picture is of the size its header declared; one of another reads
+    // two ways.
+    if (read.size() != declared)
+        return false;
     // A pipe of a megabyte, the most a user may ask for, takes the rows with
     // a sixteenth of the program's wake-ups; where it cannot be had, the
     // rows go as they would.

@@ -26,3 +26,27 @@ inline QByteArray EmptyGif(quint16 width, quint16 height)
     gif += QByteArray::fromHex("0002012c003b");
     return gif;
 }
+
+// A GIF of one black pixel at (left, top) on a logical screen of width x
+// height pixels (of the white of its table's second colour, which its
+// background names): 41 bytes whose decoder makes the whole screen.
+inline QByteArray PixelOnAScreenGif(quint16 width, quint16 height, quint16 left = 0, quint16 top = 0)
+{
+    QByteArray gif("GIF89a");
+    const auto le16 = [&gif](quint16 v) {
+        gif += char(v & 0xFF);
+        gif += char(v >> 8);
+    };
+    le16(width);
+    le16(height);
+    // A table of two colours, black and white; the background white.
+    gif += QByteArray::fromHex("800100000000ffffff");
+    gif += char(0x2C);
+    le16(left);
+    le16(top);
+    le16(1);
+    le16(1);
+    // Codes two bits wide: a clear, colour 0 and an end code.
+    gif += QByteArray::fromHex("0002024401003b");
+    return gif;
+}

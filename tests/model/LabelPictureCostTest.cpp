@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageWriter>
 #include <QProcess>
@@ -14,11 +15,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "model/ElementList.h"
 #include "model/Image.h"
 #include "model/SignData.h"
+#include "platform/InProcessPicture.h"
 #include "platform/PictureReader.h"
 #include "platform/PictureWork.h"
 #include "platform/ReadBounds.h"
@@ -308,4 +313,113 @@ TEST_F(LabelPictureCostTest, ALabelOfPicturesThatCostMuchAndMakeLittleEndsAfterT
     EXPECT_LT(allowed, kBeforePixels + 100) << "the pixels made add next to nothing";
     EXPECT_GE(charged, allowed);
     EXPECT_LE(charged, allowed + 1000);
+}
+
+// A GIF's decoder makes its whole logical screen, however small its image:
+// each GIF of one pixel on a screen of 2400 x 2100 counts the screen's
+// pixels, and a label of more of them than its allowance holds reads as many
+// as it holds, each as large as its screen.
+TEST_F(LabelPictureCostTest, AGifCountsTheScreenItsDecoderMakes)
+{
+    constexpr qint64 kScreen = 2400LL * 2100;
+    CPictureWork::SetDecodedPixels(3 * kScreen);
+    struct Renew {
+        ~Renew() { CPictureWork::SetDecodedPixels(-1); }
+    } renew;
+    const QStringList files = Names(WriteFile(QStringLiteral("pixel.gif"), PixelOnAScreenGif(2400, 2100, 7, 5)), 5);
+    const QString label = Label(QStringLiteral("screens.labz"), files);
+    MessageRecorder messages;
+    CSignData document;
+    {
+        const CPictureWork work(&CImage::ReportUnreadablePictures);
+        ASSERT_TRUE(document.OnOpenDocument(label));
+        EXPECT_EQ(work.DecodedPixelsSpent(), 3 * kScreen);
+    }
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 63010 });
+    const std::vector<const CBitmap*> read = Bitmaps();
+    ASSERT_EQ(read.size(), 5u);
+    for (size_t i = 0; i < read.size(); ++i)
+        EXPECT_EQ(read[i]->IsAllocated(), i < 3) << i;
+}
+
+// A read cancelled while its picture is decoded ends at once, and so does the
+// decoding: it stops at its next look at its bounds and lets its memory go,
+// and what it used is charged to the work all the same, though the read
+// stopped waiting for it: a progressive JPEG's decoder makes nothing of the
+// scans it read, a baseline one's still makes the rest of its rows of
+// nothing. A whole read is charged what the threads beside this one used:
+// the decoding thread's and the pool's, over which Qt spreads its
+// conversion.
+TEST_F(LabelPictureCostTest, ACancelledReadsDecodingEndsAndIsChargedWhatItUsed)
+{
+    QImage image(4000, 4000, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb((x * x + y) & 0xFF, (x + y * y / 7) & 0xFF, ((x ^ y) * 13) & 0xFF);
+    }
+    // The processor time of the threads beside this one since the last call.
+    qint64 processBefore = ProcessProcessorMs();
+    qint64 threadBefore = ThreadProcessorMs();
+    const auto beside = [&] {
+        const qint64 process = ProcessProcessorMs(), thread = ThreadProcessorMs();
+        const qint64 used = (process - processBefore) - (thread - threadBefore);
+        processBefore = process;
+        threadBefore = thread;
+        return used;
+    };
+    // The milliseconds lost to the clocks' rounding.
+    constexpr qint64 kRounding = 10;
+
+    for (const bool progressive : { true, false }) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const QString path = Path(QStringLiteral("photo.jpg"));
+        QImageWriter writer(path, "jpeg");
+        writer.setQuality(90);
+        writer.setProgressiveScanWrite(progressive);
+        ASSERT_TRUE(writer.write(image));
+
+        qint64 whole = 0;
+        {
+            const CPictureWork work;
+            CBitmap bitmap;
+            beside();
+            ASSERT_EQ(bitmap.LoadKept(path), CBitmap::kLoadOk);
+            const qint64 used = beside();
+            whole = work.ProcessorMsSpent();
+            EXPECT_NEAR(whole, used, kRounding) << "charged of what the threads beside used";
+        }
+
+        CPictureWork work;
+        const std::shared_ptr<CPictureWork::Shared> shared = work.SharedState();
+        // Cancels once the decoder counted what it is to make, which it does
+        // as it starts on the pixels.
+        std::atomic<bool> sawDecoding { false };
+        std::thread canceller([&] {
+            QElapsedTimer waited;
+            waited.start();
+            while (shared->decodedPixels == 0 && waited.elapsed() < 120000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            sawDecoding = shared->decodedPixels > 0;
+            work.Cancel();
+        });
+        CBitmap bitmap;
+        beside();
+        const int result = bitmap.LoadKept(path);
+        canceller.join();
+        ASSERT_TRUE(sawDecoding) << "the decoding never started";
+        EXPECT_EQ(result, CBitmap::kLoadCancelled);
+        EXPECT_FALSE(bitmap.IsAllocated());
+
+        QElapsedTimer waited;
+        waited.start();
+        while (InProcessDecodingsUnderWay() > 0 && waited.elapsed() < 120000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(InProcessDecodingsUnderWay(), 0) << "the decoding ran on for two minutes";
+        const qint64 used = beside();
+        const qint64 charged = work.ProcessorMsSpent();
+        EXPECT_NEAR(charged, used, kRounding) << "charged of what the threads beside used";
+        if (progressive)
+            EXPECT_LT(charged * 3, whole) << "the cancelled decoding took " << charged << " ms, a whole read " << whole;
+    }
 }

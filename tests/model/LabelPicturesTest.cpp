@@ -8,8 +8,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -376,4 +378,64 @@ TEST_F(LabelPicturesTest, APictureIsKeptAtThePixelsItsElementPrints)
     data.SetInputValue(large, kSourceKeyboard, QString(), 1);
     EXPECT_EQ(data.m_rect, CRect(100, 100, 1100, 600));
     EXPECT_EQ(QSize(data.GetBitmap().Width(), data.GetBitmap().Height()), QSize(2364, 1182));
+}
+
+// A picture with transparency kept smaller lies on white as the whole
+// picture does: laid on white, then scaled, as Pillow (an independent
+// reader) makes it, in 8 and in 16 bits a sample. Qt's smooth scaling of
+// 16-bit samples with alpha, asked first, gives a picture far lighter.
+TEST_F(LabelPicturesTest, APictureWithTransparencyKeptSmallerLiesOnWhiteAsTheWholeDoes)
+{
+    constexpr int kWidth = 400, kHeight = 300;
+    QImage wide(kWidth, kHeight, QImage::Format_RGBA64);
+    for (int y = 0; y < kHeight; ++y) {
+        auto* line = reinterpret_cast<QRgba64*>(wide.scanLine(y));
+        for (int x = 0; x < kWidth; ++x)
+            line[x] = QRgba64::fromRgba64(
+                quint16(x * 163), quint16(y * 211), quint16((x + y) * 97), quint16((x * y) % 256 * 257));
+    }
+    const struct {
+        const char* what;
+        QImage picture;
+    } cases[] = {
+        { "16 bits a sample", wide },
+        { "8 bits a sample", wide.convertToFormat(QImage::Format_ARGB32) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Path(QStringLiteral("alpha.png"));
+        ASSERT_TRUE(c.picture.save(path, "PNG"));
+        const QString reference = Path(QStringLiteral("reference.png"));
+        QProcess pillow;
+        pillow.start(QStringLiteral("/usr/bin/python3"),
+            { QStringLiteral("-c"),
+                QStringLiteral("import sys\nfrom PIL import Image\n"
+                               "picture = Image.open(sys.argv[1]).convert('RGBA')\n"
+                               "white = Image.new('RGBA', picture.size, (255, 255, 255, 255))\n"
+                               "shown = Image.alpha_composite(white, picture).convert('RGB')\n"
+                               "shown.resize((%1, %2), Image.BOX).save(sys.argv[2])\n")
+                    .arg(kWidth / 4)
+                    .arg(kHeight / 4),
+                path, reference });
+        if (!pillow.waitForFinished(120000) || pillow.exitCode() != 0)
+            GTEST_SKIP() << "Pillow is missing (scripts/setup installs it)";
+        const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB888);
+        ASSERT_EQ(expected.size(), QSize(kWidth / 4, kHeight / 4));
+
+        const CPictureWork work;
+        CBitmap kept;
+        ASSERT_EQ(kept.LoadKept(path, [](QSize natural) { return natural / 4; }), CBitmap::kLoadOk);
+        const QImage ours = kept.Image().convertToFormat(QImage::Format_RGB888);
+        ASSERT_EQ(ours.size(), expected.size());
+        double difference = 0, brightness = 0, expectedBrightness = 0;
+        for (int y = 0; y < ours.height(); ++y)
+            for (int x = 0; x < ours.width() * 3; ++x) {
+                difference += std::abs(ours.constScanLine(y)[x] - expected.constScanLine(y)[x]);
+                brightness += ours.constScanLine(y)[x];
+                expectedBrightness += expected.constScanLine(y)[x];
+            }
+        const double values = double(ours.width()) * ours.height() * 3;
+        EXPECT_LT(difference / values, 1.5) << "mean difference of a value";
+        EXPECT_NEAR(brightness / values, expectedBrightness / values, 0.75) << "mean brightness";
+    }
 }

@@ -4,7 +4,9 @@
 // image data past its rows, a GIF's codes past its frame) costs nothing.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -16,7 +18,9 @@
 
 #include "platform/Bitmap.h"
 #include "platform/InProcessPicture.h"
+#include "platform/PicturePartsDevice.h"
 #include "platform/PictureReader.h"
+#include "platform/PictureWalk.h"
 #include "tests/common/PngChunk.h"
 #include "tests/common/PngPastRows.h"
 #include "tests/common/TestSupport.h"
@@ -96,13 +100,13 @@ QByteArray PngFile(const PngShape& shape, const QByteArray& stream, int split = 
 // A GIF of one grey pixel of a frame, or of a frame's side: its LZW codes of
 // two bits start with a clear code; each code after the first names the
 // one string longer than the last, as long as the table grows, then the
-// longest again and again.
-QByteArray Gif(int side, int codes, bool endCode = true)
+// longest again and again. Its logical screen is the frame's, or screenSize.
+QByteArray Gif(int side, int codes, bool endCode = true, QSize screenSize = QSize())
 {
     QByteArray gif("GIF89a", 6);
     QByteArray screen(7, '\0');
-    qToLittleEndian<quint16>(quint16(side), screen.data());
-    qToLittleEndian<quint16>(quint16(side), screen.data() + 2);
+    qToLittleEndian<quint16>(quint16(screenSize.isValid() ? screenSize.width() : side), screen.data());
+    qToLittleEndian<quint16>(quint16(screenSize.isValid() ? screenSize.height() : side), screen.data() + 2);
     screen[4] = char(0x81); // a table of four colours
     gif += screen + QByteArray::fromHex("000000808080ffffffff0000");
     QByteArray image(10, '\0');
@@ -275,6 +279,9 @@ TEST_F(PictureWalkTest, AGifReadsAsQtReadsItAndItsCodesEndWithItsFrame)
         { "a last block cut short after the pixel's code", pixel.left(trailer - 2), true },
         { "codes past the frame without an end code", Gif(1, 3000, false), true },
         { "codes of more bits than a table holds", wideCodes, false },
+        // Qt declares the image's size where the screen is more than ten
+        // times as large, and makes the screen all the same.
+        { "one pixel on a screen of 2400 x 2100", Gif(1, 1, true, QSize(2400, 2100)), true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -330,5 +337,41 @@ TEST_F(PictureWalkTest, AnIconReadsAsQtReadsIt)
         EXPECT_EQ(result == CBitmap::kLoadOk, c.reads) << result;
         if (c.reads)
             ExpectSamePicture(ours, QtReads(path, "ico"));
+    }
+}
+
+// A JPEG's decoder stopped by the read's bounds within its scans makes no
+// picture of what it read: libjpeg, which takes a failed read for the end of
+// the file, would make a progressive picture whole of the scans it had, and
+// a baseline one's remaining rows of nothing, at much of a whole decoding's
+// cost.
+TEST_F(PictureWalkTest, AJpegsDecoderStoppedWithinItsScansMakesNoPicture)
+{
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb((x * x + y) & 0xFF, (x + y * y / 7) & 0xFF, ((x ^ y) * 13) & 0xFF);
+    }
+    for (const bool progressive : { true, false }) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(progressive);
+        ASSERT_TRUE(writer.write(image));
+        QBuffer file(&bytes);
+        file.open(QIODevice::ReadOnly);
+        PictureLayout layout;
+        ASSERT_EQ(WalkPicture("jpeg", file, {}, layout), PictureWalk::kReadable);
+        // The bounds end the read at their second look, a few milliseconds
+        // into the decoding of the first scan.
+        int looks = 0;
+        CPicturePartsDevice device(file, layout, [&looks] { return ++looks > 1; });
+        QImageReader reader(&device, "jpeg");
+        EXPECT_TRUE(reader.read().isNull());
+        EXPECT_GT(looks, 1) << "the decoding ended before the bounds' second look";
+        EXPECT_LT(device.pos(), device.size()) << "the decoder read the whole file";
     }
 }
