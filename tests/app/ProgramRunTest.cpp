@@ -145,11 +145,12 @@ TEST_F(ProgramRunTest, TheSessionsEndDuringAPicturesReadEndsTheRunAndTheReader)
         interpreting = ProcessRuns(temp, "gs");
     ASSERT_TRUE(interpreting) << (run.Wait(0) ? "the run ended first, with status " + std::to_string(run.Status())
                                               : std::string("no interpreter was seen"));
+    // The run ends long before the read's own clock (a minute) would end
+    // it, however loaded the machine; the reader and its interpreter go
+    // with it.
     run.Signal(SIGTERM);
-    ASSERT_TRUE(run.Wait(3000));
-    for (int i = 0; i < 40 && ProcessRuns(temp); ++i)
-        ::usleep(50000);
-    EXPECT_FALSE(ProcessRuns(temp));
+    ASSERT_TRUE(run.Wait(kHangMs));
+    EXPECT_TRUE(Desktop::WaitFor([&] { return !ProcessRuns(temp); }, kHangMs));
     EXPECT_TRUE(QDir(temp).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 

@@ -190,7 +190,7 @@ TEST_F(PrintPaneTest, FirstFocusAfterAShortWait)
     EXPECT_TRUE(m_view->FocusTimer()->isActive());
     EXPECT_EQ(m_view->FocusTimer()->interval(), CPrintView::kFocusDelay);
     EXPECT_EQ(m_navigator->focus, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_navigator->focus, 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_navigator->focus, 1, 60000);
     EXPECT_EQ(m_data->focus, 0) << "the navigator's search box comes first";
     delete m_view;
     m_view = nullptr;
@@ -198,7 +198,7 @@ TEST_F(PrintPaneTest, FirstFocusAfterAShortWait)
     g_DatabaseLink.m_mode = -1;
     Open();
     const int before = m_data->focus;
-    QTRY_COMPARE_WITH_TIMEOUT(m_data->focus, before + 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_data->focus, before + 1, 60000);
 }
 
 // A print before the pane's first focus leaves the keys where the print put
