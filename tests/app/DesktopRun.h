@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -144,6 +145,10 @@ public:
     // test asks for another ("1000x700x24").
     bool Start(const QString& screen = QStringLiteral("1024x768x24"))
     {
+        // The desktop ends with the test program, also with one that is
+        // killed: no server is left running with its folder.
+        for (QProcess* process : { &m_server, &m_manager, &m_bus })
+            process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         // The server picks a free display and says which.
         m_server.start(QStringLiteral("Xvfb"),
             { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),

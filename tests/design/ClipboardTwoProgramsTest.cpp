@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 #include "model/ElementList.h"
 #include "model/SignData.h"
 #include "tests/common/TestSupport.h"
@@ -46,6 +49,8 @@ public:
     // test's server before this one claims it.
     bool Start()
     {
+        // It ends with the test program, also with one that is killed.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
             { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24") });
