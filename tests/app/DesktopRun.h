@@ -178,11 +178,16 @@ public:
         int starts = 0;
         QString said;
         const bool ready = WaitFor([&] {
+            // A process's end is seen in an event loop, or in a wait for it:
+            // this one runs none.
+            m_manager.waitForFinished(0);
             if (m_manager.state() == QProcess::NotRunning) {
                 if (starts > 0)
-                    said += QStringLiteral("openbox ended (%1): %2\n")
+                    said += QStringLiteral("openbox ended (%1%3): %2\n")
                                 .arg(m_manager.exitCode())
-                                .arg(QString::fromLocal8Bit(m_manager.readAllStandardError()).right(1000));
+                                .arg(QString::fromLocal8Bit(m_manager.readAllStandardError()).right(1000))
+                                .arg(m_manager.exitStatus() == QProcess::CrashExit ? QStringLiteral(", signal")
+                                                                                   : QString());
                 if (starts == 3)
                     return true;
                 ++starts;
