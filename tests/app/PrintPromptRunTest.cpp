@@ -334,6 +334,14 @@ protected:
                 break;
             case Step::kStopPrinter:
             case Step::kStartPrinter:
+                // The printer stops between labels: the last one has left the
+                // scheduler, not only reached the printer. One the scheduler
+                // still hands over when its printer stops goes out again, whole,
+                // once the printer starts.
+                if (step.kind == Step::kStopPrinter)
+                    ASSERT_TRUE(Desktop::WaitFor([&] {
+                        return m_server.ActiveJobs(QStringLiteral("LabelQueue")) == 0;
+                    })) << "the last label stays in the queue";
                 ASSERT_TRUE(m_server.SetStopped(QStringLiteral("LabelQueue"), step.kind == Step::kStopPrinter));
                 break;
             }
