@@ -89,12 +89,14 @@ const QString kPriceOfTwo = QStringLiteral("25[.,]80");
 
 // The widgets of the pane that keys go to: the keyed field of the data
 // entry (the label's only one), the same holding 2, the print control's
-// output and quantity, the batch field of the records' label, and the
-// Print All Records button, enabled.
+// output and quantity (holding 1, 2, 3 or 12), the batch field of the
+// records' label, and the Print All Records button, enabled.
 const char* const kInField = "^text ";
 const char* const kInFieldHoldingTwo = "^text .*holding \"2\"$";
 const char* const kInOutput = "^combo box \"LabelQueue\"$";
 const char* const kInQuantity = "^combo box \"1\"$";
+const char* const kInQuantityOfTwo = "^combo box \"2\"$";
+const char* const kInQuantityOfThree = "^combo box \"3\"$";
 const char* const kInQuantityOfTwelve = "^combo box \"12\"$";
 const char* const kInBatch = "^text .*holding \"B7\"$";
 const char* const kOnPrintAll = "^push button \"Print All Records\"$";
@@ -551,19 +553,19 @@ TEST_F(PrintPromptRunTest, TheKeysOfALabelWithNoTypedValuesGoToTheQuantity)
             Key("ctrl+p"),
             Key("ctrl+p"),
             Printed(QStringLiteral("(?s)Crate.*\\^PQ1,")),
-            Type("3"),
-            Key("Return"),
+            Type("3", kInQuantity),
+            Key("Return", kInQuantityOfThree),
             Printed(QStringLiteral("(?s)Crate.*\\^PQ3,")),
             // The printer refuses the job; put right, the label prints.
             Printer(Step::kRefuseJobs),
-            Key("Return"),
+            Key("Return", kInQuantityOfThree),
             Answer("Return"),
             Printer(Step::kTakeJobs),
-            Type("2"),
-            Key("Return"),
+            Type("2", kInQuantityOfThree),
+            Key("Return", kInQuantityOfTwo),
             Printed(QStringLiteral("(?s)Crate.*\\^PQ2,")),
             // Escape leaves the pane: the next one starts with one copy.
-            Key("Escape"),
+            Key("Escape", kInQuantityOfTwo),
             Key("ctrl+p"),
             Key("ctrl+p"),
             Printed(QStringLiteral("(?s)Crate.*\\^PQ1,")),
@@ -605,13 +607,13 @@ TEST_F(PrintPromptRunTest, TheKeysOfARecordsLabelWithNoTypedValuesGoToTheSearchB
             Key("ctrl+p"),
             Printed(QStringLiteral("Rope")),
             Keys(toPrintAll),
-            Key("space"),
+            Key("space", kOnPrintAll),
             Answer("Return"),
             Printed(QStringLiteral("Rope")),
             AnswerOverProgress("Escape"),
             Answer("Return"),
             Keys(toPrintAll),
-            Key("space"),
+            Key("space", kOnPrintAll),
             Answer("Return"),
             Printed(QStringLiteral("Rope")),
             AnswerOverProgress("alt+F4"),
