@@ -73,7 +73,7 @@ TEST(ManualWindowDesktopTest, TheManualLiesWithinTheScreenWithItsFrame)
         QString main;
         ASSERT_TRUE(Desktop::WaitFor([&] { return !(main = desktop.Window(pid, " - Quorvane$")).isEmpty(); }))
             << "no main window; windows: " << DescribeWindows(desktop, pid);
-        ASSERT_TRUE(desktop.Send(main, { "key", "F1" }));
+        ASSERT_TRUE(desktop.Send(main, { "key", "F1" })) << desktop.SendWhy();
         QString manual;
         ASSERT_TRUE(Desktop::WaitFor([&] { return !(manual = desktop.Window(pid, "^Quorvane Help$")).isEmpty(); }))
             << "no manual; windows: " << DescribeWindows(desktop, pid);

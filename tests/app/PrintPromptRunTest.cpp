@@ -50,19 +50,22 @@ struct Step {
     Kind kind;
     QStringList keys;
     QString printed;
+    // Keys that go to a widget wait for its focus: a pattern of the focused
+    // widget as a screen reader names it (role "name" holding "text").
+    QString focus;
 };
 
-Step Keys(const QStringList& keys)
+Step Keys(const QStringList& keys, const char* focus = nullptr)
 {
-    return { Step::kKeys, keys, {} };
+    return { Step::kKeys, keys, {}, QLatin1String(focus) };
 }
-Step Key(const char* key)
+Step Key(const char* key, const char* focus = nullptr)
 {
-    return Keys({ QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QLatin1String(key) });
+    return Keys({ QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QLatin1String(key) }, focus);
 }
-Step Type(const char* text)
+Step Type(const char* text, const char* focus = nullptr)
 {
-    return Keys({ QStringLiteral("type"), QLatin1String(text) });
+    return Keys({ QStringLiteral("type"), QLatin1String(text) }, focus);
 }
 Step Answer(const char* key)
 {
@@ -83,6 +86,20 @@ Step Printer(Step::Kind kind)
 
 // The price of a weight of 2, in either separator.
 const QString kPriceOfTwo = QStringLiteral("25[.,]80");
+
+// The widgets of the pane that keys go to: the keyed field of the data
+// entry (the label's only one), the same holding 2, the print control's
+// output and quantity (holding 1, 2, 3 or 12), the batch field of the
+// records' label, and the Print All Records button, enabled.
+const char* const kInField = "^text ";
+const char* const kInFieldHoldingTwo = "^text .*holding \"2\"$";
+const char* const kInOutput = "^combo box \"LabelQueue\"$";
+const char* const kInQuantity = "^combo box \"1\"$";
+const char* const kInQuantityOfTwo = "^combo box \"2\"$";
+const char* const kInQuantityOfThree = "^combo box \"3\"$";
+const char* const kInQuantityOfTwelve = "^combo box \"12\"$";
+const char* const kInBatch = "^text .*holding \"B7\"$";
+const char* const kOnPrintAll = "^push button \"Print All Records\"$";
 
 class PrintPromptRunTest : public PrintJobTest
 {
@@ -125,12 +142,13 @@ protected:
     // to print, when asked.
     QStringList Environment(bool quickPrint) const
     {
-        QStringList environment { QStringLiteral("QT_QPA_PLATFORM=xcb"),
-            QStringLiteral("DISPLAY=") + m_desktop.Display(), QStringLiteral("QUORVANE_CONFIG=") + Config(),
-            QStringLiteral("QUORVANE_DATA=") + Data(), QStringLiteral("HOME=") + m_dir.path(),
-            QStringLiteral("XDG_CONFIG_HOME=") + m_dir.path(), QStringLiteral("XDG_RUNTIME_DIR=") + m_dir.path(),
-            QStringLiteral("TMPDIR=") + m_dir.path(), QStringLiteral("PATH=/usr/bin:/bin"),
-            QStringLiteral("CUPS_SERVER=") + qEnvironmentVariable("CUPS_SERVER") };
+        QStringList environment = m_desktop.ProgramEnvironment();
+        environment << QStringLiteral("QT_QPA_PLATFORM=xcb") << QStringLiteral("QUORVANE_CONFIG=") + Config()
+                    << QStringLiteral("QUORVANE_DATA=") + Data() << QStringLiteral("HOME=") + m_dir.path()
+                    << QStringLiteral("XDG_CONFIG_HOME=") + m_dir.path()
+                    << QStringLiteral("XDG_RUNTIME_DIR=") + m_dir.path() << QStringLiteral("TMPDIR=") + m_dir.path()
+                    << QStringLiteral("PATH=/usr/bin:/bin")
+                    << QStringLiteral("CUPS_SERVER=") + qEnvironmentVariable("CUPS_SERVER");
         if (qEnvironmentVariableIsSet("LANG"))
             environment << QStringLiteral("LANG=") + qEnvironmentVariable("LANG");
         if (quickPrint)
@@ -286,9 +304,11 @@ protected:
             ASSERT_FALSE(run.Wait(0)) << "the program ended with status " << run.Status();
             switch (step.kind) {
             case Step::kKeys:
-                ASSERT_TRUE(
-                    Desktop::WaitFor([&] { return !(window = m_desktop.Window(pid, " - Quorvane$")).isEmpty(); }));
-                ASSERT_TRUE(m_desktop.Send(window, step.keys));
+                ASSERT_TRUE(Desktop::WaitFor([&] {
+                    return !(window = m_desktop.Window(pid, " - Quorvane$")).isEmpty();
+                })) << "the program's window does not show\n"
+                    << m_desktop.Describe(pid).toStdString();
+                ASSERT_TRUE(m_desktop.Send(window, step.keys, step.focus)) << m_desktop.SendWhy();
                 break;
             case Step::kAnswer:
             case Step::kAnswerOverProgress:
@@ -316,6 +336,14 @@ protected:
                 break;
             case Step::kStopPrinter:
             case Step::kStartPrinter:
+                // The printer stops between labels: the last one has left the
+                // scheduler, not only reached the printer. One the scheduler
+                // still hands over when its printer stops goes out again, whole,
+                // once the printer starts.
+                if (step.kind == Step::kStopPrinter)
+                    ASSERT_TRUE(Desktop::WaitFor([&] {
+                        return m_server.ActiveJobs(QStringLiteral("LabelQueue")) == 0;
+                    })) << "the last label stays in the queue";
                 ASSERT_TRUE(m_server.SetStopped(QStringLiteral("LabelQueue"), step.kind == Step::kStopPrinter));
                 break;
             }
@@ -334,18 +362,23 @@ protected:
     {
         QString box;
         ASSERT_TRUE(Desktop::WaitFor([&] { return !(box = m_desktop.Window(pid, "^Quorvane$")).isEmpty(); }))
-            << "no message shows";
+            << "no message shows\n"
+            << m_desktop.Describe(pid).toStdString();
         QThread::msleep(kLateMs);
-        EXPECT_TRUE(m_desktop.Windows(pid, "^Printing labels$").isEmpty()) << "a progress window over the message";
+        EXPECT_TRUE(m_desktop.Windows(pid, "^Printing labels$").isEmpty()) << "a progress window over the message\n"
+                                                                           << m_desktop.Describe(pid).toStdString();
         const QString progress = m_desktop.Window(pid, "^Printing records$");
-        EXPECT_EQ(!progress.isEmpty(), overProgress);
+        EXPECT_EQ(!progress.isEmpty(), overProgress) << m_desktop.Describe(pid).toStdString();
         if (!progress.isEmpty())
             EXPECT_TRUE(Desktop::WaitFor([&] { return m_desktop.Above(box, progress); }))
-                << "the message is below the progress window";
-        ASSERT_TRUE(m_desktop.Windows(pid).contains(box)) << "the message went unanswered";
-        ASSERT_TRUE(m_desktop.Send(box, keys)) << "the message cannot be made the active window";
+                << "the message is below the progress window\n"
+                << m_desktop.Describe(pid).toStdString();
+        ASSERT_TRUE(m_desktop.Windows(pid).contains(box)) << "the message closed unanswered\n"
+                                                          << m_desktop.Describe(pid).toStdString();
+        ASSERT_TRUE(m_desktop.Send(box, keys)) << m_desktop.SendWhy();
         ASSERT_TRUE(Desktop::WaitFor([&] { return !m_desktop.Windows(pid).contains(box); }))
-            << "the message does not take its keys";
+            << "the message does not take its keys " << keys.join(' ').toStdString() << "\n"
+            << m_desktop.Describe(pid).toStdString();
     }
 
     Desktop m_desktop;
@@ -384,29 +417,29 @@ TEST_F(PrintPromptRunTest, TheMessagesOfARunInThePaneAreAnsweredLateAndThePrintG
                 // The design weight is refused; typed again, it prints.
                 Key("ctrl+p"),
                 Answer("Return"),
-                Type("2"),
-                Key("Return"),
+                Type("2", kInField),
+                Key("Return", kInFieldHoldingTwo),
                 Printed(kPriceOfTwo),
                 // The printer refuses the job; put right, the label prints.
                 Printer(Step::kRefuseJobs),
-                Key("Return"),
+                Key("Return", kInFieldHoldingTwo),
                 Answer("alt+F4"),
                 Printer(Step::kTakeJobs),
-                Key("Return"),
+                Key("Return", kInFieldHoldingTwo),
                 Printed(kPriceOfTwo),
                 // The printer stops until the progress window shows.
                 Printer(Step::kStopPrinter),
-                Key("Return"),
+                Key("Return", kInFieldHoldingTwo),
                 Printer(Step::kProgressShows),
                 Printer(Step::kStartPrinter),
                 Printed(kPriceOfTwo),
                 // A quantity that asks first.
-                Key("Tab"),
-                Key("Tab"),
-                Type("12"),
-                Key("Return"),
+                Key("Tab", kInFieldHoldingTwo),
+                Key("Tab", kInOutput),
+                Type("12", kInQuantity),
+                Key("Return", kInQuantityOfTwelve),
                 Answer("Escape"),
-                Key("Return"),
+                Key("Return", kInQuantityOfTwelve),
                 Answer("Return"),
                 Printed(QStringLiteral("\\^PQ12,")),
             });
@@ -432,8 +465,8 @@ TEST_F(PrintPromptRunTest, APictureThatCannotBeReadIsAnsweredLateAndThenPrintsWi
                 Answer("Escape"),
                 Key("ctrl+p"),
                 Answer("alt+F4"),
-                Type("2"),
-                Key("Return"),
+                Type("2", kInField),
+                Key("Return", kInFieldHoldingTwo),
                 Printed(QStringLiteral("(?s)Crate.*~DGR:IMAGE")),
             });
         RunSteps(designer, label, steps);
@@ -467,23 +500,23 @@ TEST_F(PrintPromptRunTest, ARunOverRecordsAsksOverItsProgressAndStopsOrGoesOn)
                 Key("ctrl+p"),
                 Key("ctrl+p"),
                 Printed(QStringLiteral("Rope")),
-                Keys(toPrintAll),
-                Key("space"),
+                Keys(toPrintAll, kInBatch),
+                Key("space", kOnPrintAll),
                 Answer("Return"),
                 Printed(QStringLiteral("Rope")),
                 AnswerOverProgress("Escape"),
                 Answer("Return"),
                 // The pane goes on at the record where the run stopped, the
                 // keys in its field.
-                Key("Return"),
+                Key("Return", kInBatch),
                 Answer("Return"),
             } },
         { "go on", false,
             {
                 Key("ctrl+p"),
                 Printed(QStringLiteral("Rope")),
-                Keys(toPrintAll),
-                Key("space"),
+                Keys(toPrintAll, kInBatch),
+                Key("space", kOnPrintAll),
                 Answer("Return"),
                 Printed(QStringLiteral("Rope")),
                 AnswerOverProgress("Return"),
@@ -494,7 +527,7 @@ TEST_F(PrintPromptRunTest, ARunOverRecordsAsksOverItsProgressAndStopsOrGoesOn)
                 // named again.
                 Answer("Return"),
                 // The pane goes on at the last record, the keys in its field.
-                Key("Return"),
+                Key("Return", kInBatch),
                 Answer("Return"),
                 Printed(QStringLiteral("(?s)Bolt.*\\^PQ12,")),
             } },
@@ -520,19 +553,19 @@ TEST_F(PrintPromptRunTest, TheKeysOfALabelWithNoTypedValuesGoToTheQuantity)
             Key("ctrl+p"),
             Key("ctrl+p"),
             Printed(QStringLiteral("(?s)Crate.*\\^PQ1,")),
-            Type("3"),
-            Key("Return"),
+            Type("3", kInQuantity),
+            Key("Return", kInQuantityOfThree),
             Printed(QStringLiteral("(?s)Crate.*\\^PQ3,")),
             // The printer refuses the job; put right, the label prints.
             Printer(Step::kRefuseJobs),
-            Key("Return"),
+            Key("Return", kInQuantityOfThree),
             Answer("Return"),
             Printer(Step::kTakeJobs),
-            Type("2"),
-            Key("Return"),
+            Type("2", kInQuantityOfThree),
+            Key("Return", kInQuantityOfTwo),
             Printed(QStringLiteral("(?s)Crate.*\\^PQ2,")),
             // Escape leaves the pane: the next one starts with one copy.
-            Key("Escape"),
+            Key("Escape", kInQuantityOfTwo),
             Key("ctrl+p"),
             Key("ctrl+p"),
             Printed(QStringLiteral("(?s)Crate.*\\^PQ1,")),
@@ -574,13 +607,13 @@ TEST_F(PrintPromptRunTest, TheKeysOfARecordsLabelWithNoTypedValuesGoToTheSearchB
             Key("ctrl+p"),
             Printed(QStringLiteral("Rope")),
             Keys(toPrintAll),
-            Key("space"),
+            Key("space", kOnPrintAll),
             Answer("Return"),
             Printed(QStringLiteral("Rope")),
             AnswerOverProgress("Escape"),
             Answer("Return"),
             Keys(toPrintAll),
-            Key("space"),
+            Key("space", kOnPrintAll),
             Answer("Return"),
             Printed(QStringLiteral("Rope")),
             AnswerOverProgress("alt+F4"),

@@ -145,11 +145,12 @@ TEST_F(ProgramRunTest, TheSessionsEndDuringAPicturesReadEndsTheRunAndTheReader)
         interpreting = ProcessRuns(temp, "gs");
     ASSERT_TRUE(interpreting) << (run.Wait(0) ? "the run ended first, with status " + std::to_string(run.Status())
                                               : std::string("no interpreter was seen"));
+    // The run ends long before the read's own clock (a minute) would end
+    // it, however loaded the machine; the reader and its interpreter go
+    // with it.
     run.Signal(SIGTERM);
-    ASSERT_TRUE(run.Wait(3000));
-    for (int i = 0; i < 40 && ProcessRuns(temp); ++i)
-        ::usleep(50000);
-    EXPECT_FALSE(ProcessRuns(temp));
+    ASSERT_TRUE(run.Wait(kHangMs));
+    EXPECT_TRUE(Desktop::WaitFor([&] { return !ProcessRuns(temp); }, kHangMs));
     EXPECT_TRUE(QDir(temp).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
@@ -166,7 +167,7 @@ TEST_F(ProgramRunTest, ASecondStartBringsTheMinimisedWindowForwardUnderAWindowMa
         .setValue(QStringLiteral("Settings/WelcomeDialog"), 0);
     QStringList environment = Environment();
     environment.replaceInStrings(QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("QT_QPA_PLATFORM=xcb"));
-    environment << QStringLiteral("DISPLAY=") + desktop.Display();
+    environment << desktop.ProgramEnvironment();
 
     Child first(Program(), { QStringLiteral("/nosplash") }, environment);
     ASSERT_TRUE(first.Started());
@@ -234,7 +235,7 @@ TEST_F(ProgramRunTest, TheSessionsEndClosesTheWelcomeDialogAndKeepsTheSettings)
     const ScopedEnvironment temp("TMPDIR", ownTemp);
     QStringList environment = Environment() << QStringLiteral("TMPDIR=") + runTemp;
     environment.replaceInStrings(QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("QT_QPA_PLATFORM=xcb"));
-    environment << QStringLiteral("DISPLAY=") + desktop.Display();
+    environment << desktop.ProgramEnvironment();
     Child run(Program(), {}, environment);
     ASSERT_TRUE(run.Started());
     bool listening = false;
@@ -282,7 +283,7 @@ TEST_F(ProgramRunTest, ExitWithTheManualOpenEndsTheProgram)
     ASSERT_TRUE(desktop.Start()) << desktop.Why();
     QStringList environment = Environment();
     environment.replaceInStrings(QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("QT_QPA_PLATFORM=xcb"));
-    environment << QStringLiteral("DISPLAY=") + desktop.Display();
+    environment << desktop.ProgramEnvironment();
     const QString folder = QFileInfo(Program()).absolutePath() + QLatin1Char('/');
     const QString admin = Config() + QStringLiteral("/Admin.ini");
 
@@ -339,30 +340,37 @@ TEST_F(ProgramRunTest, ExitWithTheManualOpenEndsTheProgram)
             // The manual opened from the login dialog, which then goes.
             const QString login = shown("^User Login$");
             ASSERT_FALSE(login.isEmpty());
-            ASSERT_TRUE(desktop.Send(login, { "key", "F1" }));
+            ASSERT_TRUE(desktop.Send(login, { "key", "F1" })) << desktop.SendWhy();
             ASSERT_TRUE(Desktop::WaitFor(manualActive));
-            ASSERT_TRUE(desktop.Send(login, { "type", "anna" }));
-            desktop.Tool({ "xdotool", "key", "Tab", "type", "Secret" });
-            desktop.Tool({ "xdotool", "key", "Return" });
+            // Each key waits for the field it goes to.
+            ASSERT_TRUE(desktop.Send(login, { "type", "anna" }, QStringLiteral("^text \"User name:\"")))
+                << desktop.SendWhy();
+            ASSERT_TRUE(desktop.Send(login, { "key", "Tab" }, QStringLiteral("^text \"User name:\" holding \"anna\"$")))
+                << desktop.SendWhy();
+            ASSERT_TRUE(desktop.Send(login, { "type", "Secret" }, QStringLiteral("^text \"Password:\"")))
+                << desktop.SendWhy();
+            ASSERT_TRUE(desktop.Send(login, { "key", "Return" }, QStringLiteral("^text \"Password:\"")))
+                << desktop.SendWhy();
         }
         const QString window = shown(c.window);
         ASSERT_FALSE(window.isEmpty()) << "the run ended with status " << run.Status();
         if (!c.login) {
             // A splash takes the first key for itself.
             ASSERT_TRUE(Desktop::WaitFor([&] { return !desktop.Shows(pid, "SPLASH"); }));
-            ASSERT_TRUE(desktop.Send(window, { "key", "F1" }));
+            ASSERT_TRUE(desktop.Send(window, { "key", "F1" })) << desktop.SendWhy();
             ASSERT_TRUE(Desktop::WaitFor(manualActive));
         }
         ASSERT_TRUE(manualShows()) << "the manual is open as the program ends";
         switch (c.end) {
         case kExitKey:
-            ASSERT_TRUE(desktop.Send(window, { "key", "--clearmodifiers", "ctrl+q" }));
+            ASSERT_TRUE(desktop.Send(window, { "key", "--clearmodifiers", "ctrl+q" })) << desktop.SendWhy();
             break;
         case kExitKeyInManual:
-            ASSERT_TRUE(desktop.Send(desktop.Window(pid, "^Quorvane Help$"), { "key", "--clearmodifiers", "ctrl+q" }));
+            ASSERT_TRUE(desktop.Send(desktop.Window(pid, "^Quorvane Help$"), { "key", "--clearmodifiers", "ctrl+q" }))
+                << desktop.SendWhy();
             break;
         case kFileMenu:
-            ASSERT_TRUE(desktop.Send(window, { "key", "--clearmodifiers", "alt+f" }));
+            ASSERT_TRUE(desktop.Send(window, { "key", "--clearmodifiers", "alt+f" })) << desktop.SendWhy();
             ASSERT_TRUE(Desktop::WaitFor([&] { return desktop.Shows(pid, "MENU"); })) << "the File menu did not open";
             desktop.Tool({ "xdotool", "key", "x" });
             break;

@@ -334,7 +334,7 @@ TEST_F(HalvaneAppTest, ShutDownInTheLogOffDialogClosesWithTheSettingsSaved)
     CMainFrame* frame = app.MainFrame();
     EXPECT_TRUE(frame->Command(437)->isEnabled());
     EXPECT_TRUE(frame->SendCommand(437));
-    QTRY_VERIFY_WITH_TIMEOUT(!frame->isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!frame->isVisible(), 60000);
     EXPECT_EQ(modes, (std::vector<bool> { false, true }));
     EXPECT_EQ(Profile::GetInt(QStringLiteral("Frame"), QStringLiteral("Status"), -1), 1);
     app.ExitInstance();

@@ -134,8 +134,33 @@ PrivateHome::PrivateHome()
 
 PrivateHome::~PrivateHome()
 {
-    if (!m_path.isEmpty())
-        QDir(m_path).removeRecursively();
+    Remove();
+}
+
+bool PrivateHome::Remove()
+{
+    if (m_path.isEmpty())
+        return true;
+    MakeRemovable(m_path);
+    if (!QDir(m_path).removeRecursively())
+        return false;
+    m_path.clear();
+    return true;
+}
+
+void MakeRemovable(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {
+    };
+    if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return;
+    if ((info.st_mode & S_IRWXU) != S_IRWXU)
+        ::chmod(name.constData(), (info.st_mode & 07777) | S_IRWXU);
+    const QStringList folders
+        = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& folder : folders)
+        MakeRemovable(path + QLatin1Char('/') + folder);
 }
 
 QStringList PrivateHome::Leaks() const
@@ -162,7 +187,7 @@ QStringList PrivateHome::Leaks() const
 
 int RunInPrivateHome(const char* what, const std::function<int()>& run)
 {
-    const PrivateHome home;
+    PrivateHome home;
     if (home.Path().isEmpty()) {
         std::fprintf(stderr, "No home of the %s' own: %s\n", what, qPrintable(home.Error()));
         return 1;
@@ -172,6 +197,11 @@ int RunInPrivateHome(const char* what, const std::function<int()>& run)
     int result = run();
     for (const QString& leak : home.Leaks()) {
         std::fprintf(stderr, "Written outside the %s' own home: %s\n", what, qPrintable(leak));
+        result = 1;
+    }
+    const QString path = home.Path();
+    if (!home.Remove()) {
+        std::fprintf(stderr, "The %s' own home could not be removed: %s\n", what, qPrintable(path));
         result = 1;
     }
     return result;

@@ -31,6 +31,8 @@ public:
     // psqlODBC's logs of this process in /tmp, which it writes there whatever
     // TMPDIR says.
     QStringList Leaks() const;
+    // Removes the folder with all it holds; false when some of it stays.
+    bool Remove();
 
 private:
     QString m_path;
@@ -40,8 +42,14 @@ private:
     QStringList m_absent;
 };
 
+// Gives the owner back the right to list and empty every folder under the
+// path (links are not followed), so that a tree a test made read-only can be
+// removed.
+void MakeRemovable(const QString& path);
+
 // The main of a test or benchmark program: run, with the profile and data
 // folders of the program under test in a private home; fails when the home
 // cannot be made, or when the run wrote past it. what names the programs in
-// those messages ("tests", "benchmarks").
+// those messages ("tests", "benchmarks"). It fails as well when the home
+// cannot be removed at the end.
 int RunInPrivateHome(const char* what, const std::function<int()>& run);

@@ -1,5 +1,6 @@
 // Two running programs share label elements through the clipboard of a real
 // X display (Xvfb): one copies and keeps serving, the other pastes and saves.
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -9,6 +10,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/prctl.h>
 
 #include "model/ElementList.h"
 #include "model/SignData.h"
@@ -40,26 +44,26 @@ class XServer
 {
 public:
     static bool Installed() { return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(); }
+    // The server picks a free display itself and names it once it takes
+    // connections: a display found free beforehand may be taken by another
+    // test's server before this one claims it.
     bool Start()
     {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        for (int n = 90 + int(QCoreApplication::applicationPid() % 50); n < 200; ++n) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
-                || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                continue;
-            m_display = QStringLiteral(":%1").arg(n);
-            m_process.start(program, { m_display, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                         QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24") });
-            if (!m_process.waitForStarted(5000))
-                return false;
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-            if (QTest::qWaitFor([&] { return QFile::exists(socket) || m_process.state() != QProcess::Running; }, 60000)
-                && m_process.state() == QProcess::Running)
-                return true;
-            m_process.kill();
-            m_process.waitForFinished(2000);
+        // It ends with the test program, also with one that is killed.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        m_process.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24") });
+        QByteArray number;
+        const QDeadlineTimer deadline(60000);
+        while (!number.endsWith('\n') && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
+            m_process.waitForReadyRead(200);
+            number += m_process.readAllStandardOutput();
         }
-        return false;
+        if (!number.endsWith('\n'))
+            return false;
+        m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        return true;
     }
     ~XServer()
     {

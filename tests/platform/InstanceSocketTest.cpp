@@ -50,8 +50,14 @@ TEST(InstanceSocket, LiesInTheUsersRuntimeFolderWhateverTmpdirSays)
             EXPECT_EQ(InstanceSocketPath(QStringLiteral("s")), c.folder + QStringLiteral("/s"));
         }
     }
+    // Made at once before it is looked at: another run of this test that
+    // made it first takes it away when it ends.
     struct stat info {
     };
+    {
+        const ScopedEnvironment runtime("XDG_RUNTIME_DIR", QString());
+        ASSERT_EQ(InstanceSocketFolder(), own);
+    }
     ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_uid, ::getuid());

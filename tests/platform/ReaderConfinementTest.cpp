@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -45,6 +46,7 @@
 #include "platform/EveryonesFiles.h"
 #include "platform/ReaderIdentity.h"
 #include "platform/tablereader/ReaderModule.h"
+#include "tests/common/PrivateHome.h"
 #include "tests/common/TestSupport.h"
 
 namespace
@@ -1210,6 +1212,10 @@ TEST(EveryonesFilesTest, TheReadableAndTheWithheldOfAFolder)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    // Some folders are made read-only below: they take their files again
+    // before the folder goes, which a user who is not root cannot otherwise
+    // empty.
+    const auto removable = qScopeGuard([&dir] { MakeRemovable(dir.path()); });
     const QString root = QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/etc");
     const struct {
         const char* path;

@@ -11,8 +11,10 @@
 #include <cups/cups.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -231,6 +233,9 @@ bool CupsTestServer::Start(const std::vector<Queue>& queues)
         return false;
     }
     m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
+    // The scheduler ends with the test program, also with one that is
+    // killed: none is left running with its folder.
+    m_cupsd.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_cupsd.start(cupsd,
         { QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/conf/cupsd.conf"), QStringLiteral("-s"),
             root + QStringLiteral("/conf/cups-files.conf") });

@@ -113,6 +113,10 @@ TEST_F(LabelSelectionTest, OpensWithTheProfilesModesAndFillsAfterItIsShown)
     EXPECT_EQ(dialog.GetViewMode(), 3) << "the low two bits";
     EXPECT_EQ(dialog.GetSortMode(), 6);
     dialog.SetFolder(m_dir.path());
+    // From the showing on, which starts the first fill's wait: a loaded
+    // machine may hold the test back for a while after it.
+    QElapsedTimer waited;
+    waited.start();
     dialog.show();
     EXPECT_EQ(g_cxThumb, 100);
     EXPECT_EQ(g_cyThumb, 90);
@@ -123,8 +127,6 @@ TEST_F(LabelSelectionTest, OpensWithTheProfilesModesAndFillsAfterItIsShown)
     EXPECT_EQ(dialog.ListCtrl()->columnWidth(1), 77);
     EXPECT_EQ(dialog.ListCtrl()->columnWidth(2), 100);
     EXPECT_EQ(dialog.ListCtrl()->GetItemCount(), 0) << "nothing before the timer";
-    QElapsedTimer waited;
-    waited.start();
     while (dialog.CountLabel()->text().isEmpty() && waited.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_GE(waited.elapsed(), 250);

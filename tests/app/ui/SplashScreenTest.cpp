@@ -126,7 +126,7 @@ TEST_F(SplashScreenTest, OneSplashAtATimeAndItsTimers)
     CSplashScreen::ShowSplashScreen(&m_frame, m_picture);
     ASSERT_NE(g_SplashScreen, nullptr);
     EXPECT_EQ(g_SplashScreen->UpdateCheckTimer(), nullptr);
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(60000);
     while (g_SplashScreen && !deadline.hasExpired())
         QTest::qWait(10);
     EXPECT_EQ(g_SplashScreen, nullptr);

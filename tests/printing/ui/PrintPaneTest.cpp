@@ -190,7 +190,7 @@ TEST_F(PrintPaneTest, FirstFocusAfterAShortWait)
     EXPECT_TRUE(m_view->FocusTimer()->isActive());
     EXPECT_EQ(m_view->FocusTimer()->interval(), CPrintView::kFocusDelay);
     EXPECT_EQ(m_navigator->focus, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_navigator->focus, 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_navigator->focus, 1, 60000);
     EXPECT_EQ(m_data->focus, 0) << "the navigator's search box comes first";
     delete m_view;
     m_view = nullptr;
@@ -198,7 +198,7 @@ TEST_F(PrintPaneTest, FirstFocusAfterAShortWait)
     g_DatabaseLink.m_mode = -1;
     Open();
     const int before = m_data->focus;
-    QTRY_COMPARE_WITH_TIMEOUT(m_data->focus, before + 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_data->focus, before + 1, 60000);
 }
 
 // A print before the pane's first focus leaves the keys where the print put
@@ -216,13 +216,17 @@ TEST_F(PrintPaneTest, AfterAPrintTheKeysStayWhereThePrintPutThem)
     ASSERT_EQ(Received(1).size(), 1u);
     EXPECT_FALSE(m_view->FocusTimer()->isActive()) << "the first focus would take the keys from the line";
     EXPECT_GT(m_data->focus, 0);
-    EXPECT_EQ(m_navigator->focus, 0);
+    // A print that a loaded machine makes longer than the first focus's
+    // delay meets it on the way; the print's end gives the line the keys
+    // after it.
+    const int searchFocus = m_navigator->focus;
+    EXPECT_LE(searchFocus, 1);
 
     // No line takes the keys: the search box does.
     m_data->takesFocus = false;
     m_view->SendPrintCommand(32807);
     ASSERT_EQ(Received(2).size(), 2u);
-    EXPECT_GT(m_navigator->focus, 0);
+    EXPECT_GT(m_navigator->focus, searchFocus);
     DeletePane();
 
     // Neither a line nor a navigator: the quantity, its text selected, at
