@@ -269,20 +269,9 @@ FileNumber ReadFileNumber(const QString& text, const NumberRule& rule)
     if (!run.HasDigits())
         return number;
     i = run.end;
-    QByteArray exponent;
-    if (i < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
-        qsizetype j = i + 1;
-        QByteArray e("e");
-        if (j < n && (text.at(j) == QLatin1Char('+') || text.at(j) == QLatin1Char('-')))
-            e += char(text.at(j++).unicode());
-        const qsizetype digits = j;
-        while (j < n && NumberForms::IsDigit(text.at(j)))
-            e += char(text.at(j++).unicode());
-        if (j > digits) {
-            exponent = e;
-            i = j;
-        }
-    }
+    const NumberForms::Exponent read = NumberForms::ReadExponent(text, i);
+    const QByteArray exponent = read.ascii;
+    i = read.end;
     while (i < n && IsValueBlank(text.at(i)))
         ++i;
     if (i != n)

@@ -28,6 +28,27 @@ Run ReadRun(const QString& text, qsizetype from)
     return run;
 }
 
+Exponent ReadExponent(const QString& text, qsizetype from)
+{
+    Exponent exponent;
+    exponent.end = from;
+    const qsizetype n = text.size();
+    if (from >= n || (text.at(from) != QLatin1Char('e') && text.at(from) != QLatin1Char('E')))
+        return exponent;
+    qsizetype j = from + 1;
+    QByteArray ascii("e");
+    if (j < n && (text.at(j) == QLatin1Char('+') || text.at(j) == QLatin1Char('-')))
+        ascii += char(text.at(j++).unicode());
+    const qsizetype digits = j;
+    while (j < n && IsDigit(text.at(j)))
+        ascii += char(text.at(j++).unicode());
+    if (j > digits) {
+        exponent.ascii = ascii;
+        exponent.end = j;
+    }
+    return exponent;
+}
+
 QByteArray AsDecimal(const Run& run, QChar decimal)
 {
     const qsizetype at = run.separators.indexOf(decimal);

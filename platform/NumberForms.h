@@ -35,6 +35,15 @@ bool IsSeparator(QChar c);
 // The run of digits and separators that starts at from.
 Run ReadRun(const QString& text, qsizetype from);
 
+// An exponent ("e", "E", then an optional sign and at least one digit) at
+// from, as ASCII with a lower-case "e"; empty, with end at from, when none
+// stands there.
+struct Exponent {
+    QByteArray ascii;
+    qsizetype end = 0;
+};
+Exponent ReadExponent(const QString& text, qsizetype from);
+
 // The run's digits with '.' before the fraction when it reads with that
 // decimal separator and the other one between groups of three digits after
 // a first group of one to three (no leading zero); empty when it does not.

@@ -99,19 +99,9 @@ Scanned Scan(const QString& text, Rules rules)
     }
     ascii += number.digits;
     i = run.end;
-    if (i < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
-        qsizetype j = i + 1;
-        QByteArray exponent("e");
-        if (j < n && (text.at(j) == QLatin1Char('+') || text.at(j) == QLatin1Char('-')))
-            exponent += char(text.at(j++).unicode());
-        const qsizetype digits = j;
-        while (j < n && NumberForms::IsDigit(text.at(j)))
-            exponent += char(text.at(j++).unicode());
-        if (j > digits) {
-            ascii += exponent;
-            scanned.end = j;
-        }
-    }
+    const NumberForms::Exponent exponent = NumberForms::ReadExponent(text, i);
+    ascii += exponent.ascii;
+    scanned.end = exponent.end;
     leading.reading = CLocaleNumber::kNumber;
     leading.value = AsciiToDouble(ascii);
     leading.decimal = number.decimal;

@@ -15,6 +15,7 @@
 #include "database/DatabaseLink.h"
 #include "model/Image.h"
 #include "platform/LocalPath.h"
+#include "tests/common/TextSource.h"
 #include "tests/app/DesktopRun.h"
 #include "tests/printing/PrintJobFixture.h"
 #include "variables/Calculation.h"
@@ -586,13 +587,7 @@ TEST_F(PrintPromptRunTest, TheKeysOfARecordsLabelWithNoTypedValuesGoToTheSearchB
     crates.close();
     AddPrinterText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"))
         ->SetText(nullptr, QStringLiteral("Item"));
-    g_DatabaseLink.SetKind(kSourceKindText);
-    g_DatabaseLink.m_header = true;
-    ASSERT_TRUE(g_DatabaseLink.Connect(csv, true));
-    QString table;
-    ASSERT_TRUE(g_DatabaseLink.GetFileTableName(table));
-    ASSERT_TRUE(g_DatabaseLink.OpenTable(table));
-    g_DatabaseLink.m_mode = 0;
+    ASSERT_NO_FATAL_FAILURE(LinkTextSource(csv, true));
     g_DatabaseLink.m_firstFieldCopies = true;
     const QString label = Save(QStringLiteral("crates.labz"));
     ASSERT_FALSE(label.isEmpty());

@@ -19,6 +19,7 @@
 #include "model/UndoCtrl.h"
 #include "printing/ui/PrintCtrl.h"
 #include "printing/ui/PrintView.h"
+#include "tests/common/TextSource.h"
 #include "tests/app/SharedKeys.h"
 #include "tests/printing/PrintJobFixture.h"
 #include "variables/DataTree.h"
@@ -51,13 +52,7 @@ protected:
         AddPrinterText(300, kSourceIncNumber, QStringLiteral("Number"), QStringLiteral("N"))
             ->SetText(nullptr, QStringLiteral("0000"));
         AddBox(100, 500);
-        g_DatabaseLink.SetKind(kSourceKindText);
-        g_DatabaseLink.m_header = true;
-        ASSERT_TRUE(g_DatabaseLink.Connect(m_csv, true));
-        QString table;
-        ASSERT_TRUE(g_DatabaseLink.GetFileTableName(table));
-        ASSERT_TRUE(g_DatabaseLink.OpenTable(table));
-        g_DatabaseLink.m_mode = 0;
+        ASSERT_NO_FATAL_FAILURE(LinkTextSource(m_csv, true));
         g_DataTree.Rebuild();
         ASSERT_TRUE(m_doc.DoSave(m_label));
         m_doc.OnNewDocument();

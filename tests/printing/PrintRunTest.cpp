@@ -12,6 +12,7 @@
 #include "platform/LocalPath.h"
 #include "platform/StringTable.h"
 #include "printing/PrintRun.h"
+#include "tests/common/TextSource.h"
 #include "tests/printing/PrintJobFixture.h"
 #include "variables/Calculation.h"
 #include "variables/DataTree.h"
@@ -168,6 +169,20 @@ protected:
             g_DataTree.SetInputValue(name, g_DatabaseLink.GetFieldText(QStringLiteral("Name")), kSourceDatabase,
                                      QStringLiteral("Name"), 1);
         };
+    }
+
+    // A picture whose file is named by the record's Name: m_dir/NAME.bmp.
+    CImage* AddRecordPicture()
+    {
+        auto* picture = new CImage;
+        picture->SetName(QStringLiteral("Logo"));
+        picture->m_sourceKind = kSourceDatabase;
+        picture->m_sourceName = QStringLiteral("Name");
+        picture->m_prefix = ToStoredPath(m_dir.path()) + QLatin1Char('\\');
+        picture->m_suffix = QStringLiteral(".bmp");
+        picture->m_rect = picture->m_designRect = CRect(100, 400, 300, 500);
+        g_ElementList.AddElement(picture);
+        return picture;
     }
 
     static void LogEveryJob()
@@ -642,14 +657,7 @@ TEST_F(PrintRunTest, APictureThatFailedIsNotReadAgainOverTheRecordsOfARun)
     write(damaged);
 
     LinkParts({ { 1, QStringLiteral("logo") }, { 1, QStringLiteral("logo") }, { 1, QStringLiteral("logo") } });
-    auto* picture = new CImage;
-    picture->SetName(QStringLiteral("Logo"));
-    picture->m_sourceKind = kSourceDatabase;
-    picture->m_sourceName = QStringLiteral("Name");
-    picture->m_prefix = ToStoredPath(m_dir.path()) + QLatin1Char('\\');
-    picture->m_suffix = QStringLiteral(".bmp");
-    picture->m_rect = picture->m_designRect = CRect(100, 400, 300, 500);
-    g_ElementList.AddElement(picture);
+    CImage* picture = AddRecordPicture();
     const auto showName = m_host.onRecord;
     m_host.onRecord = [&, showName](int record) {
         showName(record);
@@ -789,14 +797,7 @@ TEST_F(PrintRunTest, TheFirstJobThatGoesOutCarriesTheSetUpBlockWhenTheFirstRecor
     for (int i = 2; i <= 12; ++i)
         parts.emplace_back(1, QStringLiteral("logo"));
     LinkParts(parts);
-    auto* picture = new CImage;
-    picture->SetName(QStringLiteral("Logo"));
-    picture->m_sourceKind = kSourceDatabase;
-    picture->m_sourceName = QStringLiteral("Name");
-    picture->m_prefix = ToStoredPath(m_dir.path()) + QLatin1Char('\\');
-    picture->m_suffix = QStringLiteral(".bmp");
-    picture->m_rect = picture->m_designRect = CRect(100, 400, 300, 500);
-    g_ElementList.AddElement(picture);
+    CImage* picture = AddRecordPicture();
     const auto showName = m_host.onRecord;
     m_host.onRecord = [&, showName](int record) {
         showName(record);
@@ -865,13 +866,7 @@ TEST_F(PrintRunTest, TheRunsEndNamesWhatDidNotGoOutAsTheSourceHoldsIt)
                               "1,Rod,8\r\n"),
                   0);
     }
-    g_DatabaseLink.SetKind(kSourceKindText);
-    g_DatabaseLink.m_header = true;
-    ASSERT_TRUE(g_DatabaseLink.Connect(csv, true));
-    QString table;
-    ASSERT_TRUE(g_DatabaseLink.GetFileTableName(table));
-    ASSERT_TRUE(g_DatabaseLink.OpenTable(table));
-    g_DatabaseLink.m_mode = 0;
+    ASSERT_NO_FATAL_FAILURE(LinkTextSource(csv, true));
     g_DatabaseLink.m_firstFieldCopies = true;
     ASSERT_EQ(g_DatabaseLink.OpenRecordset(), 10);
     // The operator searches by name: the run follows the names.

@@ -13,6 +13,7 @@
 #include "tests/barcode/BarcodeTestSupport.h"
 #include "tests/common/TestSupport.h"
 #include "tests/printing/PrintJobFixture.h"
+#include "tests/printing/RecordFieldsHost.h"
 #include "tests/printing/ZplGraphicReader.h"
 #include "variables/Calculation.h"
 #include "variables/DataTree.h"
@@ -22,20 +23,6 @@
 
 namespace
 {
-// The pane as the run sees it: its data-entry panel puts each record's fields
-// into the elements that show them.
-struct RecordHost : CPrintRun::Host {
-    void ShowRecord(bool) override
-    {
-        for (int i = 0; i < g_ElementList.GetCount(); ++i) {
-            CElement* element = g_ElementList.GetAt(i);
-            if (element->GetSourceKind() == kSourceDatabase)
-                g_DataTree.SetInputValue(element, g_DatabaseLink.GetFieldText(element->GetSourceName()),
-                    kSourceDatabase, element->GetSourceName(), 1);
-        }
-    }
-};
-
 // The sample labels as the first start installs them into the data folder,
 // printed to a file on the 203 dpi queue of the fixture.
 class SampleLabelsTest : public PrintJobTest
@@ -92,7 +79,7 @@ protected:
     // in the records' order.
     QByteArray PrintAllRecords()
     {
-        RecordHost host;
+        RecordFieldsHost host;
         host.m_fileOutput = true;
         // As the record navigator of the print pane does.
         EXPECT_EQ(g_DatabaseLink.OpenRecordset(), 4);

@@ -5,26 +5,13 @@
 #include "printing/PrintRun.h"
 #include "tests/common/TestSupport.h"
 #include "tests/printing/PrintJobFixture.h"
+#include "tests/printing/RecordFieldsHost.h"
 #include "variables/DataTree.h"
 #include "variables/ScriptLocale.h"
 #include "variables/VariableList.h"
 
 namespace
 {
-// The pane as the run sees it: its data-entry panel puts each record's fields
-// into the elements that show them.
-struct FieldHost : CPrintRun::Host {
-    void ShowRecord(bool) override
-    {
-        for (int i = 0; i < g_ElementList.GetCount(); ++i) {
-            CElement* element = g_ElementList.GetAt(i);
-            if (element->GetSourceKind() == kSourceDatabase)
-                g_DataTree.SetInputValue(element, g_DatabaseLink.GetFieldText(element->GetSourceName()),
-                    kSourceDatabase, element->GetSourceName(), 1);
-        }
-    }
-};
-
 // The numbers of a delimited text source, as a label's elements get them and
 // print them, one label a record: the field's text through a plain text, and
 // through a text with the currency format.
@@ -88,7 +75,7 @@ protected:
         link.OpenTable(table);
         link.m_mode = 0;
         const int records = link.OpenRecordset();
-        FieldHost host;
+        RecordFieldsHost host;
         host.m_fileOutput = true;
         CPrintRun run(&m_doc, &host);
         run.EnterPrintMode();

@@ -37,6 +37,7 @@
 #include "model/SignData.h"
 #include "platform/LocalPath.h"
 #include "platform/StringTable.h"
+#include "tests/common/TextSource.h"
 #include "tests/common/TestSupport.h"
 
 #include <QSqlDatabase>
@@ -851,13 +852,7 @@ TEST_F(ZipExportTest, DataFilesThatNoDiskHoldsStayOut)
 {
     const QString kernel = QStringLiteral("/proc/self/status");
     m_doc.DeleteContents();
-    g_DatabaseLink.SetKind(kSourceKindText);
-    g_DatabaseLink.m_header = false;
-    ASSERT_TRUE(g_DatabaseLink.Connect(kernel, true));
-    QString table;
-    ASSERT_TRUE(g_DatabaseLink.GetFileTableName(table));
-    ASSERT_TRUE(g_DatabaseLink.OpenTable(table));
-    g_DatabaseLink.m_mode = 0;
+    ASSERT_NO_FATAL_FAILURE(LinkTextSource(kernel, false));
     const QString label = Path(QStringLiteral("one/status.labz"));
     QDir().mkpath(QFileInfo(label).absolutePath());
     ASSERT_TRUE(m_doc.DoSave(label));
