@@ -70,19 +70,19 @@ Step Type(const char* text, const char* focus = nullptr)
 }
 Step Answer(const char* key)
 {
-    return { Step::kAnswer, { QStringLiteral("key"), QLatin1String(key) }, {} };
+    return { Step::kAnswer, { QStringLiteral("key"), QLatin1String(key) }, {}, {} };
 }
 Step AnswerOverProgress(const char* key)
 {
-    return { Step::kAnswerOverProgress, { QStringLiteral("key"), QLatin1String(key) }, {} };
+    return { Step::kAnswerOverProgress, { QStringLiteral("key"), QLatin1String(key) }, {}, {} };
 }
 Step Printed(const QString& pattern)
 {
-    return { Step::kPrinted, {}, pattern };
+    return { Step::kPrinted, {}, pattern, {} };
 }
 Step Printer(Step::Kind kind)
 {
-    return { kind, {}, {} };
+    return { kind, {}, {}, {} };
 }
 
 // The price of a weight of 2, in either separator.
@@ -341,10 +341,11 @@ protected:
                 // scheduler, not only reached the printer. One the scheduler
                 // still hands over when its printer stops goes out again, whole,
                 // once the printer starts.
-                if (step.kind == Step::kStopPrinter)
+                if (step.kind == Step::kStopPrinter) {
                     ASSERT_TRUE(Desktop::WaitFor([&] {
                         return m_server.ActiveJobs(QStringLiteral("LabelQueue")) == 0;
                     })) << "the last label stays in the queue";
+                }
                 ASSERT_TRUE(m_server.SetStopped(QStringLiteral("LabelQueue"), step.kind == Step::kStopPrinter));
                 break;
             }
@@ -370,10 +371,11 @@ protected:
                                                                            << m_desktop.Describe(pid).toStdString();
         const QString progress = m_desktop.Window(pid, "^Printing records$");
         EXPECT_EQ(!progress.isEmpty(), overProgress) << m_desktop.Describe(pid).toStdString();
-        if (!progress.isEmpty())
+        if (!progress.isEmpty()) {
             EXPECT_TRUE(Desktop::WaitFor([&] { return m_desktop.Above(box, progress); }))
                 << "the message is below the progress window\n"
                 << m_desktop.Describe(pid).toStdString();
+        }
         ASSERT_TRUE(m_desktop.Windows(pid).contains(box)) << "the message closed unanswered\n"
                                                           << m_desktop.Describe(pid).toStdString();
         ASSERT_TRUE(m_desktop.Send(box, keys)) << m_desktop.SendWhy();
