@@ -769,14 +769,16 @@ qint64 ReportedProcessorMs(const QString& folder)
 }
 
 // What a run used (ReaderUse): the kernel's count, and of what the reader
-// reported beyond it, only what its processes could have used since the
-// kernel was last asked: that time on every processor. Where the kernel
-// showed nothing and the reader said nothing, the run's time on the clock.
+// reported beyond it, only what the count may have cut short of its ticks
+// and what its processes could have used since the kernel was last asked:
+// that time on every processor. Where the kernel showed nothing and the
+// reader said nothing, the run's time on the clock.
 ReaderUse UseOfRun(const CProcessTreeTimes& times, qint64 reported)
 {
     const qint64 processors = std::max<qint64>(1, ::sysconf(_SC_NPROCESSORS_ONLN));
     const qint64 counted = times.ProcessorMs();
-    qint64 used = std::max(counted, std::min(reported, counted + times.SinceSeenMs() * processors));
+    const qint64 believable = counted + times.CountShortByMs() + times.SinceSeenMs() * processors;
+    qint64 used = std::max(counted, std::min(reported, believable));
     if (!times.Seen() && used <= 0)
         used = times.ClockMs();
     return { used, times.ClockMs() };

@@ -190,6 +190,7 @@ bool CProcessTreeTimes::Look(bool force)
     m_lastLookMs = now;
     static const long ticksPerSecond = std::max(1L, ::sysconf(_SC_CLK_TCK));
     qint64 ticks = 0;
+    qint64 summed = 0;
     QList<pid_t> waiting { m_root };
     QSet<pid_t> walked;
     QList<Looked> seen;
@@ -218,6 +219,7 @@ bool CProcessTreeTimes::Look(bool force)
         if (!ok)
             continue;
         ticks += used;
+        summed += 4;
         bool started = true;
         const qint64 start = Field(fields, kStartTime, started);
         if (started)
@@ -249,6 +251,7 @@ bool CProcessTreeTimes::Look(bool force)
         ::closedir(threads);
     }
     m_processorMs = std::max(m_processorMs, ticks * 1000 / ticksPerSecond);
+    m_countShortByMs = (summed * 1000 + ticksPerSecond - 1) / ticksPerSecond;
     m_lastSeen = seen;
     m_seen = true;
     m_seenAtMs = now;

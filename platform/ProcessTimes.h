@@ -99,6 +99,10 @@ public:
     qint64 ClockMs() const { return ClockLessWaitsMs(ElapsedMs(), WaitedMs()); }
     // The clock since the last look that saw the tree, or since the start.
     qint64 SinceSeenMs() const;
+    // How much more than ProcessorMs() the tree may have used by the last
+    // look: the kernel gives each of the times it sums in whole clock ticks,
+    // cut short, so each may fall short of the exact time by up to a tick.
+    qint64 CountShortByMs() const { return m_countShortByMs; }
     // Ends the processes of the root's process group (the root leads one of
     // its own) that the last look saw and that are still there (the same
     // processes, by their start), once the root has ended: what a reader
@@ -119,6 +123,7 @@ private:
     qint64 m_lastLookMs = -1;
     qint64 m_seenAtMs = 0;
     qint64 m_processorMs = 0;
+    qint64 m_countShortByMs = 0;
     int m_nice = 0;
     CRunQueueWaits m_waits;
     QList<Looked> m_lastSeen;

@@ -9,6 +9,8 @@
 
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <optional>
@@ -176,4 +178,55 @@ TEST(ProcessTimesTest, WhatAnEndedProcessLeftRunningInItsGroupIsEnded)
     EXPECT_TRUE(Running(ownSession));
     ::kill(inGroup, SIGKILL);
     ::kill(ownSession, SIGKILL);
+}
+
+// The kernel gives a process's times in whole clock ticks, each cut short: a
+// count of an ended process falls short of what the process itself measured,
+// by no more than the count says it may. A reader's own report of its time is
+// believed within that.
+TEST(ProcessTimesTest, ACountFallsShortOfTheExactTimeByNoMoreThanItSays)
+{
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    for (const int ms : { 7, 57, 123 }) {
+        SCOPED_TRACE(ms);
+        int exact[2];
+        ASSERT_EQ(::pipe(exact), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Computes and asks the kernel between, until it has used the
+            // time; says what it used, in microseconds, and ends.
+            ::close(exact[0]);
+            long long used = 0;
+            volatile unsigned sum = 0;
+            while (used < ms * 1000LL) {
+                for (unsigned i = 0; i < 20000; ++i)
+                    sum = sum + i;
+                rusage self {};
+                ::getrusage(RUSAGE_SELF, &self);
+                used = (self.ru_utime.tv_sec + self.ru_stime.tv_sec) * 1000000LL + self.ru_utime.tv_usec
+                    + self.ru_stime.tv_usec;
+            }
+            [[maybe_unused]] const ssize_t written = ::write(exact[1], &used, sizeof used);
+            ::_exit(0);
+        }
+        ::close(exact[1]);
+        CProcessTreeTimes times;
+        times.SetRoot(child);
+        long long usedUs = 0;
+        const ssize_t got = ::read(exact[0], &usedUs, sizeof usedUs);
+        ::close(exact[0]);
+        // Ended, not yet collected: its count is its last.
+        siginfo_t info {};
+        ASSERT_EQ(::waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT), 0);
+        const bool looked = times.Look(true);
+        ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+        ASSERT_EQ(got, ssize_t(sizeof usedUs));
+        ASSERT_TRUE(looked);
+        const qint64 usedMs = usedUs / 1000;
+        EXPECT_LE(times.ProcessorMs(), usedMs + 1000 / ticksPerSecond);
+        EXPECT_GE(times.ProcessorMs() + times.CountShortByMs(), usedMs)
+            << "counted " << times.ProcessorMs() << " ms, short by at most " << times.CountShortByMs() << " ms";
+        EXPECT_LE(times.CountShortByMs(), 4 * ((1000 + ticksPerSecond - 1) / ticksPerSecond));
+    }
 }
