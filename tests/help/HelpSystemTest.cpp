@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -173,11 +174,27 @@ TEST_F(HelpSystemTest, FOneAndAContextHelpClickOnAFileChoosersListOpenTheManualA
         auto* files = chooser.findChild<QAbstractItemView*>(
             mode == QFileDialog::Detail ? QStringLiteral("treeView") : QStringLiteral("listView"));
         ASSERT_TRUE(files && files->isVisible());
-        // The chooser lists the folder from a thread of its own.
-        ASSERT_TRUE(QTest::qWaitFor([files] { return files->model()->rowCount(files->rootIndex()) == 2; }, 60000));
-        const QModelIndex file = files->model()->index(1, 0, files->rootIndex());
-        const QPoint onFile = files->visualRect(file).center();
+        // The chooser lists the folder from a thread of its own, and sorts
+        // the names it found a moment later: the rows are taken once they
+        // stand in their order, and the file is followed wherever it goes.
+        const auto name = [files](int row) {
+            return files->model()->index(row, 0, files->rootIndex()).data().toString();
+        };
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return files->model()->rowCount(files->rootIndex()) == 2 && name(0) == QLatin1String("a.lbl")
+                    && name(1) == QLatin1String("b.lbl");
+            },
+            60000));
+        const QPersistentModelIndex file = files->model()->index(1, 0, files->rootIndex());
+        // Where the file stands in the view once it is laid out there.
+        QPoint onFile;
+        const auto placed = [&] {
+            onFile = files->visualRect(file).center();
+            return files->viewport()->rect().contains(onFile) && files->indexAt(onFile) == file;
+        };
         const auto chosen = [&] { return files->selectionModel()->isSelected(file); };
+        ASSERT_TRUE(QTest::qWaitFor(placed, 60000));
 
         files->setFocus();
         QTest::keyClick(files, Qt::Key_F1);
@@ -191,6 +208,7 @@ TEST_F(HelpSystemTest, FOneAndAContextHelpClickOnAFileChoosersListOpenTheManualA
         EXPECT_FALSE(chosen());
         EXPECT_TRUE(chooser.isVisible());
 
+        ASSERT_TRUE(QTest::qWaitFor(placed, 60000));
         ClickThroughWindow(files->viewport(), onFile);
         EXPECT_TRUE(chosen()) << "the click after the mode is the list's";
         EXPECT_EQ(asked, (std::vector<int> { 0, 0 }));
