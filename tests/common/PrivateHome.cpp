@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +58,64 @@ QByteArray WithoutLogs(const QByteArray& text)
     return lines.join('\n');
 }
 
+constexpr char kFolderPrefix[] = "qvt-";
+constexpr char kLockName[] = "lock";
+
+// Whether the lock on the open file was free, and is now taken: a lock of
+// the open file itself, which its holder keeps until it closes it or ends.
+bool LockTaken(int fd)
+{
+    struct flock lock {
+    };
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+} // namespace
+
+void RemoveKilledTestHomes(const QString& base)
+{
+    const QDir temp(base);
+    for (const QString& name : temp.entryList({ QLatin1String(kFolderPrefix) + QLatin1Char('*') },
+             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        const QString path = temp.filePath(name);
+        struct stat info {
+        };
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+            || info.st_uid != ::geteuid())
+            continue;
+        const int lock = ::open(QFile::encodeName(path + QLatin1Char('/') + QLatin1String(kLockName)).constData(),
+            O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (lock < 0)
+            continue;
+        if (LockTaken(lock)) {
+            MakeRemovable(path);
+            QDir(path).removeRecursively();
+        }
+        ::close(lock);
+    }
+}
+
+namespace
+{
+// The lock of a new home, taken before it has its name, so that no other
+// program finds it free; -1 where it cannot be.
+int TakeLock(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(kLockName));
+    QByteArray temporary = name + "-XXXXXX";
+    const int lock = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (lock < 0)
+        return -1;
+    if (!LockTaken(lock) || ::rename(temporary.constData(), name.constData()) != 0) {
+        ::unlink(temporary.constData());
+        ::close(lock);
+        return -1;
+    }
+    return lock;
+}
+
 // Copies the system's ODBC file of that name into the folder, its logs off;
 // a system without it gives none.
 bool CopyOdbcFile(const QString& systemFolder, const QString& name, const QString& folder)
@@ -80,12 +139,14 @@ PrivateHome::PrivateHome()
             if (const QString path = home + QLatin1Char('/') + QLatin1String(file); !QFileInfo::exists(path))
                 m_absent << path;
 
-    QByteArray folder = QFile::encodeName(QDir::tempPath() + QStringLiteral("/qvt-XXXXXX"));
+    RemoveKilledTestHomes(QDir::tempPath());
+    QByteArray folder = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + QLatin1String(kFolderPrefix) + "XXXXXX");
     if (!::mkdtemp(folder.data())) {
         m_error = QString::fromLocal8Bit(std::strerror(errno));
         return;
     }
     m_path = QFile::decodeName(folder);
+    m_lock = TakeLock(m_path);
     const QString home = m_path + QStringLiteral("/home");
     const QString temp = m_path + QStringLiteral("/tmp");
     const QString runtime = m_path + QStringLiteral("/runtime");
@@ -94,7 +155,7 @@ PrivateHome::PrivateHome()
     const QString data = home + QStringLiteral("/.local/share");
     const QString state = home + QStringLiteral("/.local/state");
     const QString cache = home + QStringLiteral("/.cache");
-    bool made = MakeFolder(home, 0700) && MakeFolder(temp, 0700) && MakeFolder(runtime, 0700) && MakeFolder(odbc, 0700)
+    bool made = m_lock >= 0 && MakeFolder(home, 0700) && MakeFolder(temp, 0700) && MakeFolder(runtime, 0700) && MakeFolder(odbc, 0700)
         && MakeFolder(config, 0700) && MakeFolder(home + QStringLiteral("/.local"), 0700) && MakeFolder(data, 0700)
         && MakeFolder(state, 0700) && MakeFolder(cache, 0700);
     // A test run as root starts its PostgreSQL server under the server's own
@@ -135,6 +196,8 @@ PrivateHome::PrivateHome()
 PrivateHome::~PrivateHome()
 {
     Remove();
+    if (m_lock >= 0)
+        ::close(m_lock);
 }
 
 bool PrivateHome::Remove()

@@ -12,7 +12,9 @@
 // user's data sources, and the system's drivers with their logs off). The
 // environment names them from the start, for the test program and every
 // program it starts; Qt's settings of the user scope (the file dialogs'
-// history) stay there whatever a test later does to HOME.
+// history) stay there whatever a test later does to HOME. The program holds a
+// lock on the folder's "lock" while it runs: a folder whose lock nobody holds
+// was left by a test program that was killed, and the next one removes it.
 class PrivateHome
 {
 public:
@@ -37,6 +39,7 @@ public:
 private:
     QString m_path;
     QString m_error;
+    int m_lock = -1;
     QDateTime m_started;
     // The files of the user's real home that were not there at the start.
     QStringList m_absent;
@@ -53,3 +56,8 @@ void MakeRemovable(const QString& path);
 // those messages ("tests", "benchmarks"). It fails as well when the home
 // cannot be removed at the end.
 int RunInPrivateHome(const char* what, const std::function<int()>& run);
+
+// Removes the homes in base that this user's test programs left when they
+// were killed (a timeout, an interrupted run): those whose lock nobody holds.
+// A home without its lock is still being made, and stays.
+void RemoveKilledTestHomes(const QString& base);
