@@ -36,6 +36,7 @@
 
 #include "platform/DbSql.h"
 #include "platform/EveryonesFiles.h"
+#include "platform/FolderLock.h"
 #include "platform/PictureWork.h"
 #include "platform/ProcessTimes.h"
 #include "platform/ProgressDialog.h"
@@ -568,39 +569,6 @@ namespace
 constexpr char kRunFolderPrefix[] = "quorvane-reader-";
 constexpr char kRunLock[] = "lock";
 
-// Whether the lock is free, and now taken: a lock on the open file itself,
-// which its holder keeps until it closes the file or ends.
-bool LockTaken(int fd)
-{
-    struct flock lock {
-    };
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
-
-void RemoveLeftRunFolders(const QString& base)
-{
-    const QDir folder(base);
-    for (const QString& name : folder.entryList({ QLatin1String(kRunFolderPrefix) + QLatin1Char('*') },
-             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
-        const QString path = folder.filePath(name);
-        struct stat entry {
-        };
-        if (::lstat(QFile::encodeName(path).constData(), &entry) != 0 || !S_ISDIR(entry.st_mode)
-            || entry.st_uid != ::geteuid())
-            continue;
-        const int lock = ::open(QFile::encodeName(path + QLatin1Char('/') + QLatin1String(kRunLock)).constData(),
-            O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (lock < 0)
-            continue;
-        const bool left = LockTaken(lock);
-        ::close(lock);
-        if (left)
-            QDir(path).removeRecursively();
-    }
-}
-
 // Once in each temporary folder that a run of this program uses.
 void RemoveLeftRunFoldersOnce(const QString& base)
 {
@@ -609,25 +577,8 @@ void RemoveLeftRunFoldersOnce(const QString& base)
     const std::lock_guard lock(mutex);
     if (!done.contains(base)) {
         done.insert(base);
-        RemoveLeftRunFolders(base);
+        FolderLock::RemoveLeft(base, QLatin1String(kRunFolderPrefix), kRunLock);
     }
-}
-
-// The lock of a new run's folder, taken before it has its name, so that no
-// other program finds it free; -1 where it cannot be.
-int TakeRunLock(const QString& folder)
-{
-    const QByteArray name = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(kRunLock));
-    QByteArray temporary = name + "-XXXXXX";
-    const int lock = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (lock < 0)
-        return -1;
-    if (!LockTaken(lock) || ::rename(temporary.constData(), name.constData()) != 0) {
-        ::unlink(temporary.constData());
-        ::close(lock);
-        return -1;
-    }
-    return lock;
 }
 } // namespace
 
@@ -663,7 +614,7 @@ std::unique_ptr<CReaderFolder> MakeReaderFolder(bool inNamespaces)
         base + QLatin1Char('/') + QLatin1String(kRunFolderPrefix) + QStringLiteral("XXXXXX"));
     if (!above->isValid())
         return nullptr;
-    const int lock = TakeRunLock(above->path());
+    const int lock = FolderLock::Take(above->path(), kRunLock);
     if (lock < 0)
         return nullptr;
     auto folder = std::make_unique<CReaderFolder>(std::move(above), QString(), lock);

@@ -8,10 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/FolderLock.h"
 
 namespace
 {
@@ -60,62 +61,15 @@ QByteArray WithoutLogs(const QByteArray& text)
 
 constexpr char kFolderPrefix[] = "qvt-";
 constexpr char kLockName[] = "lock";
-
-// Whether the lock on the open file was free, and is now taken: a lock of
-// the open file itself, which its holder keeps until it closes it or ends.
-bool LockTaken(int fd)
-{
-    struct flock lock {
-    };
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
-
 } // namespace
 
 void RemoveKilledTestHomes(const QString& base)
 {
-    const QDir temp(base);
-    for (const QString& name : temp.entryList({ QLatin1String(kFolderPrefix) + QLatin1Char('*') },
-             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
-        const QString path = temp.filePath(name);
-        struct stat info {
-        };
-        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
-            || info.st_uid != ::geteuid())
-            continue;
-        const int lock = ::open(QFile::encodeName(path + QLatin1Char('/') + QLatin1String(kLockName)).constData(),
-            O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (lock < 0)
-            continue;
-        if (LockTaken(lock)) {
-            MakeRemovable(path);
-            QDir(path).removeRecursively();
-        }
-        ::close(lock);
-    }
+    FolderLock::RemoveLeft(base, QLatin1String(kFolderPrefix), kLockName, MakeRemovable);
 }
 
 namespace
 {
-// The lock of a new home, taken before it has its name, so that no other
-// program finds it free; -1 where it cannot be.
-int TakeLock(const QString& folder)
-{
-    const QByteArray name = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(kLockName));
-    QByteArray temporary = name + "-XXXXXX";
-    const int lock = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (lock < 0)
-        return -1;
-    if (!LockTaken(lock) || ::rename(temporary.constData(), name.constData()) != 0) {
-        ::unlink(temporary.constData());
-        ::close(lock);
-        return -1;
-    }
-    return lock;
-}
-
 // Copies the system's ODBC file of that name into the folder, its logs off;
 // a system without it gives none.
 bool CopyOdbcFile(const QString& systemFolder, const QString& name, const QString& folder)
@@ -146,7 +100,7 @@ PrivateHome::PrivateHome()
         return;
     }
     m_path = QFile::decodeName(folder);
-    m_lock = TakeLock(m_path);
+    m_lock = FolderLock::Take(m_path, kLockName);
     const QString home = m_path + QStringLiteral("/home");
     const QString temp = m_path + QStringLiteral("/tmp");
     const QString runtime = m_path + QStringLiteral("/runtime");
