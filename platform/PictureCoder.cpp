@@ -1,25 +1,10 @@
 #include "platform/PictureCoder.h"
 
-#include <QtEndian>
-
-#include <cstring>
-
 namespace
 {
-bool MarkAt(const QByteArray& head, const char* mark, int length, int at = 0)
-{
-    return head.size() >= at + length && std::memcmp(head.constData() + at, mark, size_t(length)) == 0;
-}
-
-quint16 Little16(const QByteArray& head, int at)
-{
-    return qFromLittleEndian<quint16>(head.constData() + at);
-}
-
-quint32 Little32(const QByteArray& head, int at)
-{
-    return qFromLittleEndian<quint32>(head.constData() + at);
-}
+using PictureHead::Little16;
+using PictureHead::Little32;
+using PictureHead::MarkAt;
 
 // A Targa header as the reader program's own reader takes it: a kind of
 // picture (colour-mapped, true-colour or grey, raw or run-length), the map

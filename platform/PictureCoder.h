@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtEndian>
+
+#include <cstring>
 
 // Which reader of the reader program (quorvane-tables) takes a picture file,
 // told from the file's first bytes: the program asks it to pass a file on,
@@ -22,3 +25,24 @@ QString ReaderPictureCoder(const QByteArray& head, const QString& suffix);
 // CD's mark where its reader looks for it). A text file under such a name
 // never is.
 bool IsPictureOfCoder(const QByteArray& head, const QString& suffix, const QString& coder);
+
+// What a picture file's first bytes hold, for the tests of its format: a
+// mark at a place, and little-endian numbers, which the caller has made sure
+// lie within head.
+namespace PictureHead
+{
+inline bool MarkAt(const QByteArray& head, const char* mark, int length, int at = 0)
+{
+    return head.size() >= at + length && std::memcmp(head.constData() + at, mark, size_t(length)) == 0;
+}
+
+inline quint16 Little16(const QByteArray& head, int at)
+{
+    return qFromLittleEndian<quint16>(head.constData() + at);
+}
+
+inline quint32 Little32(const QByteArray& head, int at)
+{
+    return qFromLittleEndian<quint32>(head.constData() + at);
+}
+}

@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
-#include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +14,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/DbTableReader.h"
+#include "platform/PictureCoder.h"
 #include "platform/PictureWork.h"
 #include "platform/ReadBounds.h"
 
@@ -32,21 +32,6 @@ constexpr qint64 kPictureProcessorMs = 30 * 1000;
 // Figures a test set; below 0: the program's own.
 std::atomic<qint64> g_pictureClockMs { -1 };
 std::atomic<qint64> g_pictureProcessorMs { -1 };
-
-bool StartsWith(const QByteArray& head, const char* mark, int length, int at = 0)
-{
-    return head.size() >= at + length && std::memcmp(head.constData() + at, mark, size_t(length)) == 0;
-}
-
-quint16 Le16(const QByteArray& head, int at)
-{
-    return qFromLittleEndian<quint16>(head.constData() + at);
-}
-
-quint32 Le32(const QByteArray& head, int at)
-{
-    return qFromLittleEndian<quint32>(head.constData() + at);
-}
 
 // The processor time of the program's children that have ended and been
 // collected: a reader program's, once its run is over.
@@ -198,19 +183,19 @@ QString ReaderRefusalReason(const QString& localPath)
 
 QByteArray InProcessPictureFormat(const QByteArray& head)
 {
-    if (StartsWith(head, "\x89PNG\r\n\x1a\n", 8))
+    if (PictureHead::MarkAt(head, "\x89PNG\r\n\x1a\n", 8))
         return QByteArrayLiteral("png");
-    if (StartsWith(head, "\xFF\xD8\xFF", 3))
+    if (PictureHead::MarkAt(head, "\xFF\xD8\xFF", 3))
         return QByteArrayLiteral("jpeg");
-    if (StartsWith(head, "BM", 2))
+    if (PictureHead::MarkAt(head, "BM", 2))
         return QByteArrayLiteral("bmp");
-    if (StartsWith(head, "GIF87a", 6) || StartsWith(head, "GIF89a", 6))
+    if (PictureHead::MarkAt(head, "GIF87a", 6) || PictureHead::MarkAt(head, "GIF89a", 6))
         return QByteArrayLiteral("gif");
     // An icon's or a cursor's mark is weak, and a Targa picture's header can
     // start alike: the first entry of its list must fit too.
-    if (head.size() >= 22 && (StartsWith(head, "\0\0\1\0", 4) || StartsWith(head, "\0\0\2\0", 4))) {
-        const quint16 count = Le16(head, 4);
-        if (count > 0 && head[9] == 0 && Le32(head, 18) >= 6 + 16u * count)
+    if (head.size() >= 22 && (PictureHead::MarkAt(head, "\0\0\1\0", 4) || PictureHead::MarkAt(head, "\0\0\2\0", 4))) {
+        const quint16 count = PictureHead::Little16(head, 4);
+        if (count > 0 && head[9] == 0 && PictureHead::Little32(head, 18) >= 6 + 16u * count)
             return head[2] == 1 ? QByteArrayLiteral("ico") : QByteArrayLiteral("cur");
     }
     return QByteArray();
