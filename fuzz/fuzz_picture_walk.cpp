@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Require(part.kind == PicturePart::Kind::kFile || part.rows > 0, "a PNG's rows are some bytes");
         end = part.offset + part.length;
     }
+    Require(!layout.transparentRgb16 || layout.decoder == "png", "only a PNG's walk takes a transparent colour");
     if (walked != PictureWalk::kReadable)
         return 0;
     Require(layout.size.isValid(), "a file that reads has a size");

@@ -10,6 +10,8 @@
 
 #include "platform/PngRowsStream.h"
 
+#include <zlib.h>
+
 namespace
 {
 constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
@@ -229,6 +231,7 @@ PictureWalk WalkPng(CSource& source, qint64 start, qint64 end, PictureLayout& la
     qint64 rows = 0;
     qint64 runStart = -1;
     bool runDone = false;
+    bool rgb16 = false;
     while (end - at >= 8) {
         const uchar* head = source.Need(at, 8);
         if (!head)
@@ -252,10 +255,12 @@ PictureWalk WalkPng(CSource& source, qint64 start, qint64 end, PictureLayout& la
             layout.size = QSize(int(width), int(height));
             source.SetLimit(AllowedBytes(layout.size));
             rows = PngRowsBytes(width, height, pixelBits, header[12] == 1);
+            rgb16 = header[9] == 2 && header[8] == 16;
         }
         const qint64 chunk = 12 + qint64(length);
         const bool data = std::memcmp(type, "IDAT", 4) == 0;
-        const bool kept = !data && ((type[0] >= 'A' && type[0] <= 'Z') || std::memcmp(type, "tRNS", 4) == 0);
+        const bool transparency = std::memcmp(type, "tRNS", 4) == 0;
+        const bool kept = !data && ((type[0] >= 'A' && type[0] <= 'Z') || transparency);
         if (data && runStart < 0 && !runDone)
             runStart = at;
         if (kept && runStart >= 0) {
@@ -263,14 +268,27 @@ PictureWalk WalkPng(CSource& source, qint64 start, qint64 end, PictureLayout& la
             runStart = -1;
             runDone = true;
         }
+        // The transparent colour of 16-bit RGB never goes to the decoder
+        // (PictureLayout::transparentRgb16); the layout takes the one libpng
+        // would take: the first whole chunk of six bytes with a right check
+        // sum before the image data. libpng passes over any other.
+        const bool handedOn = kept && !(rgb16 && transparency);
+        if (rgb16 && transparency && end - at >= chunk && length == 6 && !runDone && !layout.transparentRgb16) {
+            const uchar* colour = source.Need(at + 4, 14);
+            if (!colour)
+                return PictureWalk::kDamaged;
+            if (crc32(0, colour, 10) == Be32(colour + 10))
+                layout.transparentRgb16
+                    = std::array<quint16, 3> { Be16(colour + 4), Be16(colour + 6), Be16(colour + 8) };
+        }
         if (end - at < chunk) {
             // Cut short: the decoder sees as much as there is.
-            if (kept)
+            if (handedOn)
                 parts.AddFile(at, end - at);
             at = end;
             break;
         }
-        if (kept)
+        if (handedOn)
             parts.AddFile(at, chunk);
         at += chunk;
         if (std::memcmp(type, "IEND", 4) == 0)

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QSize>
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QIODevice;
@@ -20,6 +22,8 @@ class QIODevice;
 //   unread, so no compressed text is ever inflated. The image data goes to
 //   the decoder inflated by the program, never more than the rows need, in
 //   stored blocks: whatever the stream holds past the rows is never inflated.
+//   The transparent colour of a picture of 16-bit RGB samples goes to the
+//   layout instead of the decoder (PictureLayout::transparentRgb16).
 // - JPEG: at most kMaxJpegScans scans, covering at most kMaxJpegScanBlocks
 //   blocks of eight by eight samples among them; each scan is a read of its
 //   own, so that a stopped read stops within one scan. Arithmetic coding is
@@ -71,6 +75,16 @@ struct PictureLayout {
     // Invalid until the walk reached the header.
     QSize size;
     std::vector<PicturePart> parts;
+    // A PNG of 16-bit RGB samples with one transparent colour: its red,
+    // green and blue, as libpng takes the chunk (the first whole one before
+    // the image data, of six bytes and a right check sum). Qt's reader makes
+    // such a picture of 16-bit samples with alpha but has libpng write the
+    // rows without it, three samples a pixel where it reads four: the
+    // pixels shift, and the last quarter of each row is whatever the heap
+    // held. So the decoder never gets the chunk; it reads the opaque
+    // picture, which it reads right, and the program makes the pixels of
+    // this colour transparent itself.
+    std::optional<std::array<quint16, 3>> transparentRgb16;
 };
 
 enum class PictureWalk {
