@@ -20,6 +20,7 @@
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
 #include "barcode/UccEanData.h"
+#include "variables/Calculation.h"
 #include "variables/VariableList.h"
 #include "variables/DataTree.h"
 
@@ -856,6 +857,8 @@ void CBarcode::ApplyProperties()
     Build();
     RecalcRects(g_DesignWnd);
     InvalidateBounds(g_DesignWnd, false);
+    // What reads the element's value shows the new value at once.
+    CCalculation::ElementChanged(this);
 }
 
 // --- Label file ---

@@ -9,6 +9,7 @@
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
+#include "variables/Calculation.h"
 
 QV_IMPLEMENT_SERIAL(CQRCode, CBarcode)
 
@@ -165,6 +166,8 @@ void CQRCode::ApplyProperties()
         FilterData(m_data);
         HandSettings();
     });
+    // What reads the element's value shows the new value at once.
+    CCalculation::ElementChanged(this);
 }
 
 void CQRCode::Serialize(CArchive& ar)

@@ -266,6 +266,14 @@ bool CArcTextView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_textEdit && event->type() == QEvent::FocusOut && m_textPending)
         ApplyText();
+    // A command while the text is still waiting for its update (a save, a
+    // print) takes it as leaving the box would.
+    if (watched == m_textEdit && event->type() == CFieldEntry::EndEvent()) {
+        if (m_textPending)
+            ApplyText();
+        event->accept();
+        return true;
+    }
     return CElementView::eventFilter(watched, event);
 }
 

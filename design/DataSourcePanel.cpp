@@ -475,6 +475,10 @@ bool CDataSourcePanel::ApplySource(int kind)
     }
     e.m_sourceName = name;
     g_DataTree.UpdateElement(&e, e.m_name);
+    // A calculation, new or chosen, shows its result at once, not the text
+    // the element had before.
+    if (kind == kSourceCalculation)
+        ShowCalculationResult(g_VariableList.FindVariable(kTypeCalculation, name));
     return true;
 }
 
@@ -615,28 +619,23 @@ void CDataSourcePanel::ShowDateValue(const CVariable* variable)
     m_options.variableText(CDateTime::FormatDateTime(date->m_format, CurrentTime()));
 }
 
-void CDataSourcePanel::ShowCalculationResult(const CVariable* variable)
+void CDataSourcePanel::ShowCalculationResult(CVariable* variable)
 {
-    const auto* calculation = dynamic_cast<const CCalculation*>(variable);
+    auto* calculation = dynamic_cast<CCalculation*>(variable);
+    if (!calculation)
+        return;
+    // The result is worked out from what the elements show now: a
+    // calculation read from the label has none until then.
+    calculation->TakeElementValues();
     // A result that is no number is left to the print, which names the value
     // it could not read.
-    if (!calculation || calculation->m_result == CLocaleNumber::ErrorText())
+    if (calculation->m_result == CLocaleNumber::ErrorText())
         return;
-    const QString& result = calculation->m_result;
-    for (const auto& e : g_ElementList) {
-        if (e->GetSourceKind() != kSourceCalculation
-            || e->GetSourceName().compare(calculation->GetName(), Qt::CaseInsensitive) != 0)
-            continue;
-        if (e.get() == m_element && m_options.variableText) {
-            m_options.variableText(result);
-        } else if (auto* text = dynamic_cast<CText*>(e.get())) {
-            text->m_designText = result;
-            text->ApplyProperties();
-        } else if (auto* arc = dynamic_cast<CArcText*>(e.get())) {
-            arc->m_designText = result;
-            arc->ApplyProperties();
-        }
-    }
+    // This element's own field shows it, the others show it themselves.
+    if (m_element && m_options.variableText && m_element->GetSourceKind() == kSourceCalculation
+        && m_element->GetSourceName().compare(calculation->GetName(), Qt::CaseInsensitive) == 0)
+        m_options.variableText(calculation->m_result);
+    calculation->ShowResult(m_options.variableText ? m_element : nullptr);
 }
 
 void CDataSourcePanel::OnRuleClicked()

@@ -133,10 +133,10 @@ private:
     // Applies the source selected in 1001 under kind K; false when refused.
     bool ApplySource(int kind);
     void ShowDateValue(const CVariable* variable);
-    // The calculation's result, new after its settings changed, becomes the
-    // text of every element that shows it: the canvas, the label file and its
-    // picture then show what prints.
-    void ShowCalculationResult(const CVariable* variable);
+    // The calculation's result, worked out from the elements as they are now,
+    // becomes the text of every element that shows it, this one's through its
+    // form: the canvas, the label file and its picture then show what prints.
+    void ShowCalculationResult(CVariable* variable);
     void OnRuleClicked();
 
     DataSourcePanelOptions m_options;

@@ -33,6 +33,7 @@
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
 #include "printing/Printer.h"
+#include "variables/Calculation.h"
 #include "variables/ui/DataDialogs.h"
 
 namespace
@@ -898,6 +899,8 @@ void CDesignView::AfterUndoRedo(bool changed)
 {
     if (changed) {
         SetModified();
+        // A value taken back or brought again is what the calculations read.
+        CCalculation::ShowAllResults();
         InvalidateAll();
     }
     // An element the history brought back may carry the selection marks it

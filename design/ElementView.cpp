@@ -19,6 +19,7 @@
 #include "design/ImageView.h"
 #include "design/LineView.h"
 #include "design/PDF417View.h"
+#include "design/PaneWheel.h"
 #include "design/QRCodeView.h"
 #include "design/RegionView.h"
 #include "design/SettingsView.h"
@@ -68,6 +69,8 @@ bool CElementView::ElementOnLabel() const
 void CElementView::OnInitialUpdate()
 {
     m_picture->setPixmap(QPixmap::fromImage(LoadResPicture(363)));
+    // Every form's controls are made by now, its pages' too.
+    GuardPaneWheel(this);
 }
 
 QLabel* CElementView::AddCaption(int controlId, const QString& text)

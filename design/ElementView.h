@@ -45,9 +45,10 @@ public:
     // the form takes its elements away before the form goes.
     bool ElementOnLabel() const;
 
-    // Puts picture 363 into control 1098, the head of every form. Forms call
-    // this first, then stop when they have no element, then fill their fields
-    // and end with UpdatePosition.
+    // Puts picture 363 into control 1098, the head of every form, and lets
+    // the wheel scroll the form past its lists and number fields
+    // (GuardPaneWheel). Forms call this first, then stop when they have no
+    // element, then fill their fields and end with UpdatePosition.
     virtual void OnInitialUpdate();
     // Position, size and rotation fields from the element.
     virtual void UpdatePosition() { }

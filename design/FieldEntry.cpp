@@ -1,5 +1,6 @@
 #include "design/FieldEntry.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -36,7 +37,15 @@ void CFieldEntry::Watch(QLineEdit* edit, Read read)
 
 void CFieldEntry::Watch(QComboBox* combo, Read read)
 {
+    // The number typed is the one taken: the list completes nothing, or "19"
+    // typed where the list holds 192 would become 192 on leaving the field.
+    KeepTyped(combo);
     Watch(combo->lineEdit(), std::move(read));
+}
+
+void CFieldEntry::KeepTyped(QComboBox* combo)
+{
+    combo->setCompleter(nullptr);
 }
 
 bool CFieldEntry::End()
@@ -85,6 +94,13 @@ bool CFieldEntry::EndFocused()
         focus = combo->lineEdit();
     if (!focus)
         return true;
+    // A spin box takes a number typed into it when it is left or Enter is
+    // pressed; a command takes it the same way. It refuses nothing: a number
+    // out of its range goes back to the one it had.
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(focus)) {
+        spin->interpretText();
+        return true;
+    }
     QEvent end(EndEvent());
     end.setAccepted(true);
     QCoreApplication::sendEvent(focus, &end);

@@ -36,12 +36,15 @@ public:
     // Reads the edit at the end of each entry into it.
     static void Watch(QLineEdit* edit, Read read);
     // The text of an editable combo box; choosing an entry of its list is
-    // the caller's to apply.
+    // the caller's to apply. The list does not complete what is typed.
     static void Watch(QComboBox* combo, Read read);
+    // An editable combo box whose list does not complete what the operator
+    // types, for one whose own edit is watched.
+    static void KeepTyped(QComboBox* combo);
 
     // Ends the entry in progress in the field that has the focus as leaving
-    // it would; false when the field refused it (the focus is then back in
-    // the field).
+    // it would, a spin box's too; false when the field refused it (the focus
+    // is then back in the field).
     static bool EndFocused();
     // The event that EndFocused sends to the field that has the focus; a field
     // that reads its entries in its own way answers it by accepting it or,

@@ -47,11 +47,11 @@ QLineEdit* CFormFields::AddNumber(int controlId, double& member, double low, dou
 {
     auto* edit = new QLineEdit(m_form);
     edit->setObjectName(QString::number(controlId));
-    m_numbers.push_back({ edit, &member, low, high, decimals });
+    m_numbers.push_back({ edit, &member, low, high, decimals, {} });
     // ".5" becomes "0.5" while it is typed.
     if (m_leadingZero)
         DataExchange::AddLeadingZero(edit);
-    CFieldEntry::Watch(edit, [this] { return ReadEntry(); });
+    CFieldEntry::Watch(edit, [this, edit] { return ReadEntry(edit); });
     return edit;
 }
 
@@ -100,10 +100,20 @@ bool CFormFields::FromControls()
     return true;
 }
 
-bool CFormFields::ReadEntry()
+void CFormFields::Tie(QLineEdit* field, std::function<void()> follow)
+{
+    for (NumberField& f : m_numbers)
+        if (f.edit == field)
+            f.follow = std::move(follow);
+}
+
+bool CFormFields::ReadEntry(QLineEdit* edit)
 {
     if (!FromControls())
         return false;
+    for (const NumberField& f : m_numbers)
+        if (f.edit == edit && f.follow && !edit->text().trimmed().isEmpty())
+            f.follow();
     Apply();
     // A number taken in another form shows in the operator's, as the form
     // shows it when it opens: "1.250,5" or "1250.5" typed in a German

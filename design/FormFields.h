@@ -68,6 +68,12 @@ public:
 
     // What runs after every operator edit whose fields all passed.
     void SetApply(std::function<void()> apply) { m_apply = std::move(apply); }
+    // A field that moves another (a picture's side kept in proportion): once
+    // an entry into the field has been read, follow sets the other's member
+    // and shows it, before the apply writes both. The field the operator
+    // typed into decides, not the one the focus went on to, so that the two
+    // move alike however the entry ended: Tab, a click, Enter or a command.
+    void Tie(QLineEdit* field, std::function<void()> follow);
 
     // The members into the fields; applies nothing. An entry in progress ends
     // unread; typing after it begins a new one.
@@ -84,14 +90,15 @@ private:
         double low;
         double high;
         int decimals;
+        std::function<void()> follow;
     };
     struct ComboField {
         QComboBox* combo;
         int* member;
     };
 
-    // An entry into a number field ended: false when it was refused.
-    bool ReadEntry();
+    // An entry into the number field ended: false when it was refused.
+    bool ReadEntry(QLineEdit* edit);
     void Apply();
 
     QWidget* m_form;

@@ -1,6 +1,5 @@
 #include "design/ImageView.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,10 +68,10 @@ CImageTab1::CImageTab1(QWidget* parent)
     m_yEdit = m_fields->AddLength(1005, m_y);
     m_widthEdit = m_fields->AddLength(1008, m_width, true);
     m_heightEdit = m_fields->AddLength(1007, m_height, true);
-    m_fields->SetApply([this] {
-        KeepAspect();
-        ApplyGeometry();
-    });
+    // With the proportions kept, the side typed moves the other.
+    m_fields->Tie(m_widthEdit, [this] { KeepAspect(m_widthEdit); });
+    m_fields->Tie(m_heightEdit, [this] { KeepAspect(m_heightEdit); });
+    m_fields->SetApply([this] { ApplyGeometry(); });
     m_keepAspectCheck = Numbered(new QCheckBox(tr("Keep the proportions"), this), 1067);
     m_rotationCombo = NumberedCombo(this, 1012, CElementView::RotationEntries());
     m_panel = new CDataSourcePanel(DataSourcePanelOptions::PictureForm(), this);
@@ -160,30 +159,20 @@ void CImageTab1::ApplyName(const QString& text)
         m_panel->ElementRenamed();
 }
 
-void CImageTab1::KeepAspect()
+void CImageTab1::KeepAspect(const QLineEdit* typed)
 {
     if (!m_image || !m_image->m_keepAspect || !(m_ratio > 0) || !std::isfinite(m_ratio))
         return;
-    // Only the side the operator types drives the other: writing the other
-    // edit does not come back here, as it has no focus.
-    QWidget* focus = QApplication::focusWidget();
-    QLineEdit* other = nullptr;
-    double value = 0;
-    if (focus == m_widthEdit) {
-        value = m_width / m_ratio;
-        other = m_heightEdit;
-    } else if (focus == m_heightEdit) {
-        value = m_ratio * m_height;
-        other = m_widthEdit;
-    } else {
-        return;
-    }
+    const bool widthTyped = typed == m_widthEdit;
+    QLineEdit* other = widthTyped ? m_heightEdit : m_widthEdit;
+    double value = widthTyped ? m_width / m_ratio : m_ratio * m_height;
     const bool inches = CFormFields::Inches();
     const double steps = inches ? 100 : 10;
     value = std::trunc(value * steps + 0.5) / steps;
     if (value > CFormFields::LengthLimit())
         value = CFormFields::LengthLimit();
-    (other == m_heightEdit ? m_height : m_width) = value;
+    (widthTyped ? m_height : m_width) = value;
+    // Written by the form, the other side begins no entry of its own.
     other->setText(CLocaleNumber::FormatFixed(value, inches ? 2 : 1));
 }
 

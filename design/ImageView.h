@@ -49,7 +49,7 @@ private:
     void ShowFile();
     void ApplyName(const QString& text);
     // After a width or height typed: the other side by the aspect ratio.
-    void KeepAspect();
+    void KeepAspect(const QLineEdit* typed);
     void ApplyGeometry();
     void OnRotation(int index);
     void OnBrowse();

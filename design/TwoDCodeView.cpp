@@ -140,6 +140,7 @@ QComboBox* CTwoDCodeView::AddModuleSizeBox(double& member, double low, double hi
     QLineEdit* edit = m_symbolFields->AddNumber(1126, member, low, high, 2);
     edit->setObjectName(QString());
     box->setLineEdit(edit);
+    CFieldEntry::KeepTyped(box);
     return box;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/StringTable.h"
 #include "platform/WaitCursor.h"
 #include "printing/Printer.h"
+#include "variables/Calculation.h"
 #include "variables/DataTree.h"
 
 QV_IMPLEMENT_SERIAL(CArcText, CElement)
@@ -309,4 +310,6 @@ void CArcText::ApplyProperties()
     Render();
     RecalcRects(g_DesignWnd);
     InvalidateBounds(g_DesignWnd, false);
+    // What reads the element's value shows the new value at once.
+    CCalculation::ElementChanged(this);
 }

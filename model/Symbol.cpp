@@ -9,6 +9,7 @@
 #include "model/LogFont.h"
 #include "platform/Archive.h"
 #include "printing/Printer.h"
+#include "variables/Calculation.h"
 #include "variables/DataTree.h"
 
 QV_IMPLEMENT_SERIAL(CSymbol, CElement)
@@ -194,4 +195,6 @@ void CSymbol::LeavePrintMode()
 void CSymbol::ApplyProperties()
 {
     Layout(g_DesignWnd);
+    // What reads the element's value shows the new value at once.
+    CCalculation::ElementChanged(this);
 }

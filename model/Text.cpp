@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
+#include "variables/Calculation.h"
 #include "variables/DataTree.h"
 #include "variables/DecimalRounding.h"
 #include "variables/LocaleNumber.h"
@@ -522,6 +523,8 @@ void CText::ApplyProperties()
         g_LastTextFont.kind = 1;
         g_LastTextFont.logFont = m_textTransform == 5 ? g_TextLogFont : m_font.m_logFont;
     }
+    // What reads the element's value shows the new value at once.
+    CCalculation::ElementChanged(this);
 }
 
 // ---- Rotation ---------------------------------------------------------------

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <optional>
 
+#include "model/ArcText.h"
 #include "model/ElementList.h"
 #include "model/Helpers.h"
+#include "model/Text.h"
+#include "model/UndoCtrl.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
 #include "variables/DataTree.h"
 #include "variables/LocaleNumber.h"
+#include "variables/VariableList.h"
 
 QV_IMPLEMENT_SERIAL(CCalculation, CVariable)
 
@@ -31,6 +35,44 @@ bool IsNumberCharacter(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= u'0' && u <= u'9') || u == u'.' || u == u',';
+}
+
+// The calculations whose results are being shown: one that a result comes
+// back to has gone round a circle of sources, which ends there.
+std::vector<const CCalculation*>& ShowingNow()
+{
+    static std::vector<const CCalculation*> showing;
+    return showing;
+}
+
+bool ReadsElement(const CCalculation& calculation, const QString& name)
+{
+    const auto reads = [&name](int kind, const QString& source) {
+        return kind == CCalculation::kOperandElement && source.compare(name, Qt::CaseInsensitive) == 0;
+    };
+    return reads(calculation.m_kind1, calculation.m_source1) || reads(calculation.m_kind2, calculation.m_source2);
+}
+
+// Computes the calculation from the elements' values and shows the result,
+// unless it is being shown already.
+void RecomputeAndShow(CCalculation& calculation)
+{
+    std::vector<const CCalculation*>& showing = ShowingNow();
+    if (std::find(showing.begin(), showing.end(), &calculation) != showing.end())
+        return;
+    showing.push_back(&calculation);
+    calculation.TakeElementValues();
+    calculation.ShowResult();
+    showing.pop_back();
+}
+
+std::vector<CCalculation*> Calculations()
+{
+    std::vector<CCalculation*> found;
+    for (const auto& variable : g_VariableList)
+        if (auto* calculation = dynamic_cast<CCalculation*>(variable.get()))
+            found.push_back(calculation);
+    return found;
 }
 }
 
@@ -94,6 +136,8 @@ bool CCalculation::RunWizard(QWidget* parent)
     if (!TheDialog()(parent, fresh))
         return false;
     *this = fresh;
+    // A new calculation has a result at once, as an edited one has.
+    TakeElementValues();
     return true;
 }
 
@@ -166,6 +210,48 @@ void CCalculation::TakeElementValues()
 }
 
 void CCalculation::EndPrint() { TakeElementValues(); }
+
+void CCalculation::ShowResult(const CElement* except)
+{
+    if (m_result.isEmpty() || m_result == CLocaleNumber::ErrorText())
+        return;
+    // The list is walked by index: showing a result may show another.
+    for (int i = 0; i < g_ElementList.GetCount(); ++i) {
+        CElement* element = g_ElementList.GetAt(i);
+        if (element == except || element->GetSourceKind() != kSourceCalculation
+            || element->GetSourceName().compare(GetName(), Qt::CaseInsensitive) != 0)
+            continue;
+        if (auto* text = dynamic_cast<CText*>(element)) {
+            if (text->m_designText == m_result)
+                continue;
+            text->m_designText = m_result;
+            text->ApplyProperties();
+        } else if (auto* arc = dynamic_cast<CArcText*>(element)) {
+            if (arc->m_designText == m_result)
+                continue;
+            arc->m_designText = m_result;
+            arc->ApplyProperties();
+        }
+    }
+}
+
+void CCalculation::ElementChanged(const CElement* element)
+{
+    if (!element || g_UndoCtrl.IsInPrintMode())
+        return;
+    const QString name = element->GetName();
+    for (CCalculation* calculation : Calculations())
+        if (ReadsElement(*calculation, name))
+            RecomputeAndShow(*calculation);
+}
+
+void CCalculation::ShowAllResults()
+{
+    if (g_UndoCtrl.IsInPrintMode())
+        return;
+    for (CCalculation* calculation : Calculations())
+        RecomputeAndShow(*calculation);
+}
 
 void CCalculation::Recalculate()
 {

@@ -4,6 +4,8 @@
 
 #include "variables/Variable.h"
 
+class CElement;
+
 // One arithmetic operation on two operands, each a fixed number or the data of
 // another element. Every value an element operand delivers recomputes the
 // result, which the graph passes on; the result itself is never stored.
@@ -40,6 +42,22 @@ public:
     // result follows them: new settings and the end of printing leave no
     // value of the print behind.
     void TakeElementValues();
+
+    // The elements that show this calculation (texts and arc texts whose
+    // source it is) show its result in the design, as they will print it,
+    // all but the one given, whose form puts the result into its own field.
+    // A result that is no number is left to the print, which names the value
+    // it could not read.
+    void ShowResult(const CElement* except = nullptr);
+    // Out of print mode, after the forms applied an element's properties:
+    // the calculations that read the element compute again from what it
+    // shows now and show their results, and so on down a line of
+    // calculations reading those, so that neither the canvas nor the
+    // picture saved with the label keeps a result of a value that changed.
+    static void ElementChanged(const CElement* element);
+    // The same for every calculation of the label, after an undo or redo
+    // that may have taken an operand back or forward.
+    static void ShowAllResults();
 
     // The calculation dialog, which the widget library installs; true on OK,
     // having written the settings into the calculation. Without it the

@@ -42,11 +42,12 @@ int RunTests(int argc, char** argv)
 }
 }
 
-// Every test executable runs on the offscreen platform, in a home of its own
-// (with the profile and data folders in it), with the program's resource
-// file loaded; it fails when it wrote where tests once wrote past their home.
+// Every test executable runs on the offscreen platform (a child that runs
+// tests on an X display, on that display), in a home of its own (with the
+// profile and data folders in it), with the program's resource file loaded;
+// it fails when it wrote where tests once wrote past their home.
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", ScreenChildDisplay().isEmpty() ? "offscreen" : "xcb");
     return RunInPrivateHome("tests", [&] { return RunTests(argc, argv); });
 }

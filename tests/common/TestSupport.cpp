@@ -169,6 +169,28 @@ void RunTestProgramEnd()
 namespace
 {
 const char kSessionChildVariable[] = "QUORVANE_TEST_SESSION_LOCALE";
+const char kScreenChildVariable[] = "QUORVANE_TEST_SCREEN";
+
+// Runs the tests that the filter names, disabled ones included, again in a
+// child of this test program with the environment given.
+bool RunTestsInChild(const QProcessEnvironment& env, const QString& filter, QByteArray& output)
+{
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + filter });
+    // The children start servers of their own; a loaded machine gives them time.
+    if (!child.waitForStarted(60000) || !child.waitForFinished(600000)) {
+        child.kill();
+        child.waitForFinished();
+        output = child.readAll() + "\nThe child did not end.";
+        return false;
+    }
+    output = child.readAll();
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && output.contains("[  PASSED  ]")
+        && !output.contains("[  FAILED  ]");
+}
 }
 
 QString SessionChildLocale()
@@ -186,26 +208,12 @@ bool SessionLocaleInstalled(const QString& lang)
 
 bool RunTestsInSession(const QString& lang, const QString& filter, QByteArray& output)
 {
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : { "LC_ALL", "LC_NUMERIC", "LC_MESSAGES", "LC_CTYPE", "LANGUAGE" })
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("LANG"), lang);
     env.insert(QString::fromLatin1(kSessionChildVariable), lang);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + filter });
-    // The children start servers of their own; a loaded machine gives them time.
-    if (!child.waitForStarted(60000) || !child.waitForFinished(600000)) {
-        child.kill();
-        child.waitForFinished();
-        output = child.readAll() + "\nThe child did not end.";
-        return false;
-    }
-    output = child.readAll();
-    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && output.contains("[  PASSED  ]")
-        && !output.contains("[  FAILED  ]");
+    return RunTestsInChild(env, filter, output);
 }
 
 ::testing::AssertionResult PassInSession(const QString& lang, const QString& filter)
@@ -215,6 +223,28 @@ bool RunTestsInSession(const QString& lang, const QString& filter, QByteArray& o
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << filter.toStdString() << " under LANG=" << lang.toStdString() << ":\n"
                                          << output.constData();
+}
+
+QString ScreenChildDisplay()
+{
+    return qEnvironmentVariable(kScreenChildVariable);
+}
+
+bool RunTestsOnScreen(const QString& display, const QString& filter, QByteArray& output)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QString::fromLatin1(kScreenChildVariable), display);
+    return RunTestsInChild(env, filter, output);
+}
+
+::testing::AssertionResult PassOnScreen(const QString& display, const QString& filter)
+{
+    QByteArray output;
+    if (RunTestsOnScreen(display, filter, output))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << filter.toStdString() << " on the display " << display.toStdString()
+                                         << ":\n" << output.constData();
 }
 
 QString TestDataPath(const QString& name) { return QStringLiteral(QUORVANE_TEST_DATA "/") + name; }

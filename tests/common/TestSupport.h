@@ -142,6 +142,17 @@ bool SessionLocaleInstalled(const QString& lang);
 bool RunTestsInSession(const QString& lang, const QString& filter, QByteArray& output);
 // The same as an assertion that shows the child's output when it fails.
 ::testing::AssertionResult PassInSession(const QString& lang, const QString& filter);
+// The X display of a test program that runs tests again in a child on one
+// (RunTestsOnScreen); empty in every other test program.
+QString ScreenChildDisplay();
+// Runs the tests that the filter names, disabled ones included, again in a
+// child of this test program on the X display given (":5"), on Qt's X
+// platform in place of the offscreen one: for input that only a window system
+// gives as it gives the operator's, such as the wheel. True when the child ran
+// some test and every one passed; output holds what it printed.
+bool RunTestsOnScreen(const QString& display, const QString& filter, QByteArray& output);
+// The same as an assertion that shows the child's output when it fails.
+::testing::AssertionResult PassOnScreen(const QString& display, const QString& filter);
 
 // The system's text for an error number ("No space left on device").
 QString SystemErrorText(int code);

@@ -5,9 +5,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +23,8 @@
 #include "model/ElementList.h"
 #include "model/SignData.h"
 #include "model/Text.h"
+#include "platform/Bitmap.h"
+#include "platform/ThumbnailReader.h"
 #include "printing/PrintRun.h"
 #include "tests/common/TestSupport.h"
 #include "tests/design/DesignTestSupport.h"
@@ -417,4 +422,98 @@ TEST_F(NumberEntryTest, ATextThatBecomesANumberShowsItInTheSessionsForm)
         EXPECT_TRUE(file.readAll().contains(StoredText(c.stored)));
     }
     CScriptLocale::Reset();
+}
+
+// A weight typed into its text is what the price on the canvas, in the saved
+// label and in its picture is worked out from, at once; Undo and Redo take
+// the price back and forth with the weight.
+TEST_F(NumberEntryTest, ThePriceFollowsTheWeightJustTyped)
+{
+    OpenSample();
+    CText* total = Named("Total");
+    ASSERT_NE(total, nullptr);
+    ASSERT_EQ(total->m_text, QStringLiteral("EUR 5.81"));
+    const QString before = m_dir.filePath(QStringLiteral("Before.labz"));
+    ASSERT_TRUE(m_document.DoSave(before));
+
+    EXPECT_TRUE(TypeText(Named("Weight"), QStringLiteral("1.000")).empty());
+    EXPECT_EQ(total->m_text, QStringLiteral("EUR 12.90"));
+    EXPECT_EQ(total->m_designText, QStringLiteral("12.90"));
+    const QString typed = m_dir.filePath(QStringLiteral("Typed.labz"));
+    ASSERT_TRUE(m_document.DoSave(typed));
+
+    ASSERT_TRUE(m_frame->SendCommand(57643));
+    EXPECT_EQ(Named("Weight")->m_designText, QStringLiteral("0.450"));
+    EXPECT_EQ(Named("Total")->m_text, QStringLiteral("EUR 5.81"));
+    ASSERT_TRUE(m_frame->SendCommand(57644));
+    EXPECT_EQ(Named("Total")->m_text, QStringLiteral("EUR 12.90"));
+
+    // The label read back shows the new price, and its picture is the one
+    // saved with the typed weight, not the one of the old price.
+    ASSERT_TRUE(m_frame->OpenLabel(typed));
+    EXPECT_EQ(Named("Total")->m_text, QStringLiteral("EUR 12.90"));
+    const QString again = m_dir.filePath(QStringLiteral("Again.labz"));
+    ASSERT_TRUE(m_document.DoSave(again));
+    const auto picture = [](const QString& label) {
+        CBitmap bitmap;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ReadLabelThumbnail(label, bitmap) == ThumbnailRead::Loaded; }, 60000))
+            << label.toStdString();
+        return bitmap.Image().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage typedPicture = picture(typed);
+    EXPECT_EQ(typedPicture, picture(again));
+    EXPECT_NE(typedPicture, picture(before));
+}
+
+// A calculation made through the wizard, or one the label has, becomes the
+// source of a text: the text shows its result at once, not what it held.
+TEST_F(NumberEntryTest, ACalculationChosenAsTheSourceShowsItsResult)
+{
+    OpenSample();
+    auto* twice = static_cast<CText*>(g_ElementList.CreateElement(QStringLiteral("CText")));
+    twice->SetName(QStringLiteral("Twice"));
+    twice->m_origin = QPoint(100, 600);
+    twice->m_designText = QStringLiteral("Text");
+    twice->ApplyProperties();
+    CTextView* form = ShowForm(twice);
+    CDataSourcePanel* panel = form->Page1()->Panel();
+    ChooseSourceKind(panel, kSourceCalculation);
+    ASSERT_EQ(twice->m_sourceKind, kSourceCalculation);
+    WhenOpen([](QWidget* w) {
+        auto* dialog = qobject_cast<CCalcDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->m_operands[0].element->click();
+        dialog->m_operands[0].combo->setCurrentText(QStringLiteral("Weight"));
+        dialog->m_operands[1].fixed->click();
+        TypeOver(dialog->m_operands[1].value, QStringLiteral("2"));
+        dialog->m_operators[0]->click();
+        dialog->m_decimals->setValue(3);
+        dialog->accept();
+    });
+    panel->m_newButton->click();
+    ASSERT_NE(g_VariableList.FindVariable(kTypeCalculation, QStringLiteral("Twice")), nullptr);
+    // 0.450 + 2
+    EXPECT_EQ(twice->m_designText, QStringLiteral("2.450"));
+    EXPECT_EQ(twice->m_text, QStringLiteral("2.450"));
+    EXPECT_EQ(form->Page1()->m_textEdit->toPlainText(), QStringLiteral("2.450"));
+
+    auto* again = static_cast<CText*>(g_ElementList.CreateElement(QStringLiteral("CText")));
+    again->SetName(QStringLiteral("Again"));
+    again->m_origin = QPoint(100, 700);
+    again->m_designText = QStringLiteral("Text");
+    again->ApplyProperties();
+    form = ShowForm(again);
+    panel = form->Page1()->Panel();
+    ChooseSourceKind(panel, kSourceCalculation);
+    const int price = panel->m_sourceList->findText(QStringLiteral("Price"));
+    ASSERT_GE(price, 0);
+    ChooseEntry(panel->m_sourceList, price);
+    EXPECT_EQ(again->m_sourceName, QStringLiteral("Price"));
+    EXPECT_EQ(again->m_designText, QStringLiteral("5.81"));
+    EXPECT_EQ(form->Page1()->m_textEdit->toPlainText(), QStringLiteral("5.81"));
+
+    // A weight typed afterwards reaches both.
+    EXPECT_TRUE(TypeText(Named("Weight"), QStringLiteral("1.000")).empty());
+    EXPECT_EQ(twice->m_designText, QStringLiteral("3.000"));
+    EXPECT_EQ(again->m_designText, QStringLiteral("12.90"));
 }

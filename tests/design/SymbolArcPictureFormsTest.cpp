@@ -322,6 +322,16 @@ TEST_F(SymbolArcPictureFormsTest, ArcTextIsAppliedAfterTheLastKeyOrOnLeavingTheF
     EXPECT_EQ(arc->m_designText, "WIDE LETTERS\nTWO");
     EXPECT_FALSE(form->IsTextPending());
     EXPECT_FALSE(form->TextTimer()->isActive());
+
+    // A command run from the field (a save, a print; here Actual size) takes
+    // the text still waiting, as leaving the field does.
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([edit] { return edit->hasFocus(); }, 60000));
+    QTest::keyClicks(edit, QStringLiteral("!"));
+    ASSERT_TRUE(form->IsTextPending());
+    ASSERT_TRUE(m_frame->SendCommand(32782));
+    EXPECT_EQ(arc->m_designText, "WIDE LETTERS\nTWO!");
+    EXPECT_FALSE(form->IsTextPending());
 }
 
 TEST_F(SymbolArcPictureFormsTest, ArcCentreRoundsAndAnEmptyOrZeroRadiusIsIgnored)
