@@ -28,6 +28,9 @@ namespace {
 
 thread_local int t_lastError = 0;
 thread_local QString t_lastText;
+// The error of a connection to the scheduler that nothing answered: a number
+// of its own, which no answer of a scheduler and no file gives.
+constexpr int kNoAnswer = ECONNREFUSED;
 // Read by the thread that follows a job.
 std::atomic<int> g_deliveryTimeout = 20000;
 thread_local WaitControl* t_control = nullptr;
@@ -64,11 +67,14 @@ struct Connection {
         }
         http = Cups().httpConnect2(
             Cups().cupsServer(), Cups().ippPort(), nullptr, AF_UNSPEC, Cups().cupsEncryption(), 1, 5000, nullptr);
-        if (!http)
-            SetLastError(int(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE),
-                         QStringLiteral("The print spooler cannot be reached (%1).").arg(QString::fromLocal8Bit(std::strerror(errno))));
-        else
+        if (!http) {
+            // Neither errno (that of closing the failed connection) nor the
+            // library's own text tells why; where it was asked does.
+            SetLastError(
+                kNoAnswer, QStringLiteral("The print scheduler does not answer at %1.").arg(SchedulerAddress()));
+        } else {
             Cups().httpSetTimeout(http, 15.0, nullptr, nullptr);
+        }
     }
     ~Connection()
     {
@@ -291,6 +297,16 @@ void SetLastError(int code, const QString& text)
     t_lastError = code;
     t_lastText = text;
 }
+
+QString SchedulerAddress()
+{
+    if (!CupsLibrary().Functions())
+        return QString();
+    const QString server = QString::fromUtf8(Cups().cupsServer());
+    return server.startsWith(QLatin1Char('/')) ? server : server + QLatin1Char(':') + QString::number(Cups().ippPort());
+}
+
+bool SchedulerDidNotAnswer() { return t_lastError == kNoAnswer; }
 
 int LastError() { return t_lastError; }
 

@@ -12,6 +12,7 @@
 #include "model/Paper.h"
 #include "platform/Ansi.h"
 #include "platform/Spooler.h"
+#include "platform/StringTable.h"
 #include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/printing/CupsTestServer.h"
@@ -149,6 +150,23 @@ TEST_F(CupsPrinting, StoppedPrinterGivesTheSpoolerErrorWithoutHanging)
     EXPECT_FALSE(m_printer.IsJobOpen());
     EXPECT_FALSE(m_printer.ClosePrinter()) << "the report closes the printer";
     EXPECT_EQ(m_server.ActiveJobs(QStringLiteral("Dead")), 0) << "the failed job does not print later";
+}
+
+// A scheduler that stops while a printer is open: the job fails, and the
+// report says that the scheduler does not answer and where it was asked.
+TEST_F(CupsPrinting, ASchedulerThatStoppedIsNamedInTheReport)
+{
+    MessageRecorder messages;
+    ASSERT_TRUE(m_printer.SetPrinterName(QStringLiteral("LabelQueue")));
+    ASSERT_TRUE(m_printer.OpenPrinter());
+    const QString socket = qEnvironmentVariable("CUPS_SERVER");
+    m_server.StopScheduler();
+    EXPECT_FALSE(Print("^XA^XZ\r\n"));
+    EXPECT_TRUE(Spooler::SchedulerDidNotAnswer());
+    m_printer.ReportSystemError(Spooler::LastError());
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 63198 });
+    EXPECT_EQ(messages.Messages()[0].text,
+        FormatResString(63198, { QStringLiteral("\nThe print scheduler does not answer at %1.").arg(socket) }));
 }
 
 // What the queue holds as the reason reaches the error text, whether the job
