@@ -38,11 +38,13 @@
 inline constexpr int kChildEndMs = 20000;
 
 // A child of the test, waited for with wait4 so that its own peak memory is
-// known, and never left behind.
+// known, and never left behind. Its standard error goes to the file given,
+// else nowhere.
 class Child
 {
 public:
-    Child(const QString& program, const QStringList& arguments, const QStringList& environment)
+    Child(const QString& program, const QStringList& arguments, const QStringList& environment,
+        const QString& errorFile = QString())
     {
         std::vector<std::string> strings { QFile::encodeName(program).toStdString() };
         for (const QString& a : arguments)
@@ -60,7 +62,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const QByteArray error = errorFile.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(errorFile);
+        posix_spawn_file_actions_addopen(
+            &actions, STDERR_FILENO, error.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
