@@ -310,6 +310,13 @@ public:
         const std::optional<AccessibleWidget> widget = m_focus->Focused(pid);
         return widget ? widget->Describe() : QStringLiteral("not known: ") + m_focus->Why();
     }
+    // Where the widget or item of the process named so shows on the screen,
+    // as the operator's screen reader tells it; nothing while none shows or
+    // when the desktop cannot tell.
+    std::optional<QRect> Extents(pid_t pid, const QString& name)
+    {
+        return m_focus ? m_focus->Extents(pid, name) : std::nullopt;
+    }
     // Waits until the focused widget's description (role "name" holding
     // "text") matches the pattern: the state that keys sent next rely on.
     // True at once when the desktop cannot tell the focus.
