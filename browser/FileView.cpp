@@ -37,17 +37,6 @@ CFileView::PreferenceRunner& PreferenceHook()
     return runner;
 }
 
-bool IsLabelName(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    if (dot <= slash)
-        return false;
-    const QString extension = path.mid(dot);
-    return extension.compare(QLatin1String(".lab"), Qt::CaseInsensitive) == 0
-        || extension.compare(QLatin1String(".labz"), Qt::CaseInsensitive) == 0;
-}
-
 // A file of the file system and not a folder: the only items with a size.
 bool IsPlainFile(const tagSHELLITEM& item) { return item.fileSystem && !item.folder; }
 }
