@@ -6,10 +6,13 @@
 #include "model/SerialClasses.h"
 #include "platform/ProcessLocale.h"
 #include "platform/SessionEnd.h"
+#include "platform/StartRuntimeFolder.h"
 
 int main(int argc, char* argv[])
 {
+    CStartRuntimeFolder runtime;
     QApplication app(argc, argv);
+    runtime.Release();
     SetProgramLocale();
     InstallFirstPaintExit();
     // The end of the operator's session is caught from the start, so that it

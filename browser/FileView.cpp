@@ -6,6 +6,7 @@
 #include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QListView>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -34,17 +35,6 @@ CFileView::PreferenceRunner& PreferenceHook()
 {
     static CFileView::PreferenceRunner runner;
     return runner;
-}
-
-bool IsLabelName(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    if (dot <= slash)
-        return false;
-    const QString extension = path.mid(dot);
-    return extension.compare(QLatin1String(".lab"), Qt::CaseInsensitive) == 0
-        || extension.compare(QLatin1String(".labz"), Qt::CaseInsensitive) == 0;
 }
 
 // A file of the file system and not a folder: the only items with a size.
@@ -98,7 +88,7 @@ CFileView::CFileView(int showExplorer, QWidget* parent)
     connect(m_details->header(), &QHeaderView::sectionClicked, this, &CFileView::OnColumnClick);
 
     for (QAbstractItemView* view : { static_cast<QAbstractItemView*>(m_list), static_cast<QAbstractItemView*>(m_details) })
-        connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { OnDoubleClick(); });
+        view->viewport()->installEventFilter(this);
     // A newly selected item takes the keyboard focus to the list.
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         [this](const QItemSelection& selected, const QItemSelection&) {
@@ -127,6 +117,29 @@ CFileView::~CFileView()
     if (ViewKind() == 3)
         for (int column = 0; column < kColumns; ++column)
             Profile::WriteInt(kExplorer, QStringLiteral("ColWidth%1").arg(column), ColumnWidth(column));
+}
+
+bool CFileView::eventFilter(QObject* watched, QEvent* event)
+{
+    // A double-click on an item opens it, whatever became of its first press:
+    // the splash takes the press that hides it, and a list filled anew
+    // between the clicks has other items. The views themselves report one
+    // only after a press on the same item, and the small icons and the list
+    // select the name alone, not the row that OnDoubleClick takes.
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        QAbstractItemView* view = watched == m_details->viewport() ? static_cast<QAbstractItemView*>(m_details)
+            : watched == m_list->viewport()                        ? static_cast<QAbstractItemView*>(m_list)
+                                                                   : nullptr;
+        if (view && mouse->button() == Qt::LeftButton) {
+            if (const QModelIndex index = view->indexAt(mouse->position().toPoint()); index.isValid()) {
+                SetCurrentRow(index.row());
+                OnDoubleClick();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CFileView::resizeEvent(QResizeEvent* event)

@@ -110,6 +110,7 @@ signals:
     void PrintEnded();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -24,6 +24,17 @@ tagSHELLITEM MakeShellItem(const QString& path)
     return item;
 }
 
+bool IsLabelName(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash)
+        return false;
+    const QStringView extension = QStringView(path).mid(dot);
+    return extension.compare(QLatin1String(".lab"), Qt::CaseInsensitive) == 0
+        || extension.compare(QLatin1String(".labz"), Qt::CaseInsensitive) == 0;
+}
+
 int CompareShellItems(const tagSHELLITEM& a, const tagSHELLITEM& b, int sortMode)
 {
     int result = 0;

@@ -26,6 +26,10 @@ struct tagSHELLITEM {
 // Makes the record of a path.
 tagSHELLITEM MakeShellItem(const QString& path);
 
+// Whether the path names a label by its extension: ".lab" or ".labz" in any
+// case, and nothing after it (a backup "x.labz.bak" is none).
+bool IsLabelName(const QString& path);
+
 // The sort order of both panes. Mode bits 0 and 1: the column (0 name,
 // 1 size, 2 type, 3 modified); 4: descending. Entries of the file system come
 // before others, folders before files; names and type names compare ignoring

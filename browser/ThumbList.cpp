@@ -14,6 +14,7 @@
 
 #include "browser/FileView.h"
 #include "browser/Halvane.h"
+#include "browser/ShellItem.h"
 #include "platform/ThumbListLoader.h"
 #include "platform/ThumbPane.h"
 #include "platform/WaitCursor.h"
@@ -85,11 +86,16 @@ void CThumbList::SetFolder(const QString& folder)
     m_folder = folder;
     std::vector<tagTHUMBREAD> reads;
     if (!folder.isEmpty()) {
-        // Files only: a folder whose name matches is no label to print.
-        const QDir dir(folder, QStringLiteral("*.lab*"), QDir::NoSort, QDir::Files);
-        for (const QFileInfo& info : dir.entryInfoList()) {
+        // The labels that the file list shows, in its order by name: files
+        // only, as a folder whose name ends so is no label to print.
+        std::vector<tagSHELLITEM> labels;
+        for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files, QDir::NoSort))
+            if (IsLabelName(info.fileName()))
+                labels.push_back(MakeShellItem(info.absoluteFilePath()));
+        SortShellItems(labels, 0);
+        for (const tagSHELLITEM& label : labels) {
             auto cell = std::make_unique<tagTHUMBNAIL>();
-            cell->path = info.absoluteFilePath();
+            cell->path = label.path;
             // Read off this thread; a missing, stale or unreadable picture
             // leaves the cell without one.
             cell->reading = true;

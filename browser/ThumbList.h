@@ -59,11 +59,11 @@ public:
     explicit CThumbList(CFileView* view, QWidget* parent = nullptr);
     ~CThumbList() override;
 
-    // The labels ("*.lab*") of the folder in the order the file system lists
-    // them, laid out; each then gets its thumbnail when the designer's ".cmp"
-    // beside it is current. The pictures of an earlier folder still on their
-    // way are dropped. An empty path or a folder that cannot be read gives no
-    // cells.
+    // The labels (".lab" and ".labz" files) of the folder in the file list's
+    // order by name, laid out; each then gets its thumbnail when the
+    // designer's ".cmp" beside it is current. The pictures of an earlier
+    // folder still on their way are dropped. An empty path or a folder that
+    // cannot be read gives no cells.
     void SetFolder(const QString& folder);
     // Places the cells in rows and fits their pictures (a picture read for
     // another cell size is read again), then the scroll bars.

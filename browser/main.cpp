@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProcessLocale.h"
 #include "platform/SessionEnd.h"
+#include "platform/StartRuntimeFolder.h"
 #include "platform/StringTable.h"
 
 namespace
@@ -57,7 +58,9 @@ void InstallMessageBoxes()
 
 int main(int argc, char* argv[])
 {
+    CStartRuntimeFolder runtime;
     QApplication app(argc, argv);
+    runtime.Release();
     SetProgramLocale();
     // The end of the operator's session is caught from the start: it ends the
     // login and a wait for a print run as well.

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QThread>
 
@@ -28,6 +29,9 @@ namespace {
 
 thread_local int t_lastError = 0;
 thread_local QString t_lastText;
+// The error of a connection to the scheduler that nothing answered: a number
+// of its own, which no answer of a scheduler and no file gives.
+constexpr int kNoAnswer = ECONNREFUSED;
 // Read by the thread that follows a job.
 std::atomic<int> g_deliveryTimeout = 20000;
 thread_local WaitControl* t_control = nullptr;
@@ -64,11 +68,14 @@ struct Connection {
         }
         http = Cups().httpConnect2(
             Cups().cupsServer(), Cups().ippPort(), nullptr, AF_UNSPEC, Cups().cupsEncryption(), 1, 5000, nullptr);
-        if (!http)
-            SetLastError(int(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE),
-                         QStringLiteral("The print spooler cannot be reached (%1).").arg(QString::fromLocal8Bit(std::strerror(errno))));
-        else
+        if (!http) {
+            // Neither errno (that of closing the failed connection) nor the
+            // library's own text tells why; where it was asked does.
+            SetLastError(
+                kNoAnswer, QStringLiteral("The print scheduler does not answer at %1.").arg(SchedulerAddress()));
+        } else {
             Cups().httpSetTimeout(http, 15.0, nullptr, nullptr);
+        }
     }
     ~Connection()
     {
@@ -137,10 +144,63 @@ void CancelJob(http_t* http, const QString& printer, int jobId)
     Cups().cupsCancelJob2(http, printer.toUtf8().constData(), jobId, 0);
 }
 
-// What the queue says of its printer for the operator: the state message and
-// the state reasons ("none" left out), as "message (reason, reason)"; empty
-// when it says nothing or cannot be asked.
-QString QueueReason(http_t* http, const QString& printer, QStringList* reasonsOut = nullptr)
+// A state reason as the operator reads it: in words, without the severity
+// its keyword ends in ("media-empty-error": "paper out").
+QString ReasonText(QString keyword)
+{
+    for (const QLatin1String severity :
+        { QLatin1String("-error"), QLatin1String("-warning"), QLatin1String("-report") })
+        if (keyword.endsWith(severity)) {
+            keyword.chop(severity.size());
+            break;
+        }
+    // The keywords whose words alone would not say it plainly.
+    static const QHash<QString, QString> words {
+        { QStringLiteral("media-empty"), QStringLiteral("paper out") },
+        { QStringLiteral("media-needed"), QStringLiteral("paper needed") },
+        { QStringLiteral("media-jam"), QStringLiteral("paper jam") },
+        { QStringLiteral("media-low"), QStringLiteral("paper low") },
+        { QStringLiteral("marker-supply-empty"), QStringLiteral("ribbon or ink out") },
+        { QStringLiteral("marker-supply-low"), QStringLiteral("ribbon or ink low") },
+        { QStringLiteral("moving-to-paused"), QStringLiteral("pausing") },
+        { QStringLiteral("connecting-to-device"), QStringLiteral("connecting to the printer") },
+        { QStringLiteral("timed-out"), QStringLiteral("the printer does not answer") },
+        { QStringLiteral("other"), QStringLiteral("a printer problem") },
+    };
+    const auto it = words.constFind(keyword);
+    return it != words.constEnd() ? *it : keyword.replace(QLatin1Char('-'), QLatin1Char(' '));
+}
+
+// What the queue says of its printer for the operator, each thing once: the
+// state message, then the state reasons in words that it does not say
+// already, as "Message (reason, reason)"; what the text said holds already
+// is left out. Empty when nothing is left.
+QString QueueReport(const QString& message, const QStringList& reasons, const QString& said)
+{
+    const auto told = [](const QString& in, const QString& what) {
+        return !what.isEmpty() && in.contains(what, Qt::CaseInsensitive);
+    };
+    const QString shown = told(said, message) ? QString() : message;
+    QStringList words;
+    for (const QString& reason : reasons) {
+        const QString text = ReasonText(reason);
+        if (!told(said, text) && !told(shown, text) && !words.contains(text, Qt::CaseInsensitive))
+            words << text;
+    }
+    if (words.isEmpty())
+        return shown;
+    if (!shown.isEmpty())
+        return QStringLiteral("%1 (%2)").arg(shown, words.join(QLatin1String(", ")));
+    QString report = words.join(QLatin1String(", "));
+    report[0] = report[0].toUpper();
+    return report;
+}
+
+// What the queue says of its printer (QueueReport), beyond what the text
+// said; empty when it says nothing more or cannot be asked. The reasons go
+// to reasonsOut as the queue gives them.
+QString QueueReason(
+    http_t* http, const QString& printer, const QString& said = QString(), QStringList* reasonsOut = nullptr)
 {
     ipp_t* request = Request(IPP_OP_GET_PRINTER_ATTRIBUTES, printer);
     AskFor(request, { "printer-state-message", "printer-state-reasons" });
@@ -159,18 +219,15 @@ QString QueueReason(http_t* http, const QString& printer, QStringList* reasonsOu
     Cups().ippDelete(response);
     if (reasonsOut)
         *reasonsOut = reasons;
-    const QString list = reasons.join(QLatin1String(", "));
-    if (message.isEmpty())
-        return list;
-    return list.isEmpty() ? message : QStringLiteral("%1 (%2)").arg(message, list);
+    return QueueReport(message, reasons, said);
 }
 
 // The error text with what the queue says of its printer, when it says
 // something the text does not hold yet.
 QString WithQueueReason(const QString& text, http_t* http, const QString& printer)
 {
-    const QString reason = QueueReason(http, printer);
-    if (reason.isEmpty() || text.contains(reason))
+    const QString reason = QueueReason(http, printer, text);
+    if (reason.isEmpty())
         return text;
     return QStringLiteral("%1\nThe print queue reports: %2").arg(text, reason);
 }
@@ -291,6 +348,16 @@ void SetLastError(int code, const QString& text)
     t_lastError = code;
     t_lastText = text;
 }
+
+QString SchedulerAddress()
+{
+    if (!CupsLibrary().Functions())
+        return QString();
+    const QString server = QString::fromUtf8(Cups().cupsServer());
+    return server.startsWith(QLatin1Char('/')) ? server : server + QLatin1Char(':') + QString::number(Cups().ippPort());
+}
+
+bool SchedulerDidNotAnswer() { return t_lastError == kNoAnswer; }
 
 int LastError() { return t_lastError; }
 
@@ -740,7 +807,7 @@ bool Printer::WaitForPrinter(const std::shared_ptr<WaitControl::State>& control)
         }
         if (state == IPP_JSTATE_PROCESSING) {
             QStringList printerReasons;
-            QueueReason(http, m_name, &printerReasons);
+            QueueReason(http, m_name, QString(), &printerReasons);
             // The device backends announce this once the last byte has gone out.
             if (printerReasons.contains(QLatin1String("cups-waiting-for-job-completed")))
                 return true;

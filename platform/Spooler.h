@@ -16,9 +16,9 @@ class QFileDevice;
 // raw job is a CUPS job of format raw that carries the written bytes
 // unchanged; a job to a file is a plain file.
 //
-// Errors are numbered like the system's: a CUPS status code (0x400 and up) or
-// an errno value for files. The last one is kept per thread together with the
-// text the scheduler gave for it.
+// Errors are numbered like the system's: a CUPS status code (0x400 and up), an
+// errno value for files, or ECONNREFUSED when no scheduler answers. The last
+// one is kept per thread together with the text the scheduler gave for it.
 namespace Spooler {
 
 // Names of the installed printers in the scheduler's order; empty when none
@@ -29,6 +29,13 @@ QStringList EnumPrinters();
 // default (or the one LPDEST or PRINTER names) when it is installed, else the
 // only queue there is; empty when there is neither.
 QString DefaultPrinter();
+
+// Where this thread asks the scheduler: its socket file, or its host and
+// port; empty without libcups.
+QString SchedulerAddress();
+// Whether the last error is that no scheduler answered there at all, as
+// against one that answered with an error.
+bool SchedulerDidNotAnswer();
 
 int LastError();
 // The text for an error number: the scheduler's own text when it is the last

@@ -45,10 +45,17 @@ void CPrinterSelect::OnInitDialog()
     if (m_list->count() > 0)
         return;
     // An empty list alone does not tell the operator why nothing can be
-    // chosen, nor that printing to a file needs a queue as well.
-    QString text = LoadResString(65311);
-    if (const int error = Spooler::LastError(); error != 0)
-        text += QStringLiteral("\n\n") + FormatResString(65312, { Spooler::ErrorText(error) });
+    // chosen, nor that printing to a file needs a queue as well. A scheduler
+    // that does not answer may well hold queues: that is said, and what
+    // brings them back, not that none is set up.
+    QString text;
+    if (Spooler::SchedulerDidNotAnswer()) {
+        text = FormatResString(65313, { Spooler::SchedulerAddress() });
+    } else {
+        text = LoadResString(65311);
+        if (const int error = Spooler::LastError(); error != 0)
+            text += QStringLiteral("\n\n") + FormatResString(65312, { Spooler::ErrorText(error) });
+    }
     m_notice->setText(text);
     // Wide enough that the command stands on few lines.
     m_notice->setMinimumWidth(420);

@@ -11,6 +11,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QVariant>
 
@@ -81,6 +82,41 @@ public:
             }
         }
         m_why = QStringLiteral("no widget of the program has the focus (%1 looked at)").arg(visited);
+        return std::nullopt;
+    }
+    // Where the first showing widget or item of the process named so lies on
+    // the screen; nothing when none shows, and why in Why().
+    std::optional<QRect> Extents(pid_t pid, const QString& name)
+    {
+        m_why.clear();
+        QString service;
+        if (!Connect() || (service = Service(pid)).isEmpty())
+            return std::nullopt;
+        QList<QString> pending { QStringLiteral("/org/a11y/atspi/accessible/root") };
+        int visited = 0;
+        while (!pending.isEmpty() && visited < kMostWidgets) {
+            const QString path = pending.takeFirst();
+            ++visited;
+            if (!path.endsWith(QLatin1String("/root"))) {
+                if (!(State(service, path) & Bit(kShowing)))
+                    continue;
+                if (Name(service, path) == name) {
+                    // In screen coordinates.
+                    const QDBusMessage reply = Call(service, path, "org.a11y.atspi.Component", "GetExtents", { 0u });
+                    const QVariant value = reply.arguments().value(0);
+                    if (!value.canConvert<QDBusArgument>())
+                        break;
+                    int x = 0, y = 0, width = 0, height = 0;
+                    const QDBusArgument extents = value.value<QDBusArgument>();
+                    extents.beginStructure();
+                    extents >> x >> y >> width >> height;
+                    extents.endStructure();
+                    return QRect(x, y, width, height);
+                }
+            }
+            pending += Children(service, path);
+        }
+        m_why = QStringLiteral("nothing named \"%1\" shows (%2 looked at)").arg(name).arg(visited);
         return std::nullopt;
     }
     QString Why() const { return m_why; }
@@ -189,13 +225,18 @@ private:
         return paths;
     }
 
+    QString Name(const QString& service, const QString& path) const
+    {
+        const QDBusMessage name = Call(service, path, "org.freedesktop.DBus.Properties", "Get",
+            { QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name") });
+        return name.arguments().value(0).value<QDBusVariant>().variant().toString();
+    }
+
     AccessibleWidget Widget(const QString& service, const QString& path, quint64 state) const
     {
         AccessibleWidget widget;
         widget.role = Call(service, path, "org.a11y.atspi.Accessible", "GetRoleName").arguments().value(0).toString();
-        const QDBusMessage name = Call(service, path, "org.freedesktop.DBus.Properties", "Get",
-            { QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name") });
-        widget.name = name.arguments().value(0).value<QDBusVariant>().variant().toString();
+        widget.name = Name(service, path);
         const QDBusMessage text = Call(service, path, "org.a11y.atspi.Text", "GetText", { 0, -1 });
         if (text.type() == QDBusMessage::ReplyMessage)
             widget.text = text.arguments().value(0).toString();

@@ -38,11 +38,13 @@
 inline constexpr int kChildEndMs = 20000;
 
 // A child of the test, waited for with wait4 so that its own peak memory is
-// known, and never left behind.
+// known, and never left behind. Its standard error goes to the file given,
+// else nowhere.
 class Child
 {
 public:
-    Child(const QString& program, const QStringList& arguments, const QStringList& environment)
+    Child(const QString& program, const QStringList& arguments, const QStringList& environment,
+        const QString& errorFile = QString())
     {
         std::vector<std::string> strings { QFile::encodeName(program).toStdString() };
         for (const QString& a : arguments)
@@ -60,7 +62,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const QByteArray error = errorFile.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(errorFile);
+        posix_spawn_file_actions_addopen(
+            &actions, STDERR_FILENO, error.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -305,6 +309,13 @@ public:
             return QStringLiteral("not known: the desktop has no session bus");
         const std::optional<AccessibleWidget> widget = m_focus->Focused(pid);
         return widget ? widget->Describe() : QStringLiteral("not known: ") + m_focus->Why();
+    }
+    // Where the widget or item of the process named so shows on the screen,
+    // as the operator's screen reader tells it; nothing while none shows or
+    // when the desktop cannot tell.
+    std::optional<QRect> Extents(pid_t pid, const QString& name)
+    {
+        return m_focus ? m_focus->Extents(pid, name) : std::nullopt;
     }
     // Waits until the focused widget's description (role "name" holding
     // "text") matches the pattern: the state that keys sent next rely on.

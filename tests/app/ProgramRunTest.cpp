@@ -1,6 +1,6 @@
 // The real programs, started as the label browser or a session starts them:
-// print runs of files that are no labels, the end of the session, and the
-// end of a program whose manual is open.
+// print runs of files that are no labels, the end of the session, the end of
+// a program whose manual is open, and a session without a runtime folder.
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -383,4 +383,130 @@ TEST_F(ProgramRunTest, ExitWithTheManualOpenEndsTheProgram)
         EXPECT_EQ(run.Status(), 0);
     }
     QFile::remove(admin);
+}
+
+namespace
+{
+// Starts a program with /tmp of its own, the test's folder given: in a mount
+// namespace where that folder lies over /tmp, under the program's own pid.
+// Root makes it alone; another user in a user namespace of its own identity.
+QStringList WithTmpOf(const QString& folder, const QString& program, const QStringList& arguments)
+{
+    QStringList command { QStringLiteral("/usr/bin/unshare") };
+    if (::geteuid() != 0)
+        command << QStringLiteral("--user") << QStringLiteral("--map-current-user");
+    command << QStringLiteral("--mount") << QStringLiteral("/bin/sh") << QStringLiteral("-c")
+            << QStringLiteral("mount --bind \"$0\" /tmp && exec \"$@\"") << folder << program;
+    return command + arguments;
+}
+
+// The names in the folder.
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+}
+
+// A session without XDG_RUNTIME_DIR (a login over the network, a container):
+// neither program warns about it, nor leaves a folder in /tmp, and the
+// designer's socket, in the folder of its own there, still finds the running
+// designer for a later start.
+TEST_F(ProgramRunTest, WithoutARuntimeFolderNeitherProgramWarnsNorLeavesAFolderInTmp)
+{
+    if (const QString why = WhyNoDesktopRun(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    // /tmp of the programs: what they need, and what they leave.
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    {
+        Child probe(QStringLiteral("/usr/bin/unshare"), WithTmpOf(tmp.path(), QStringLiteral("/bin/true"), {}).mid(1),
+            { QStringLiteral("PATH=/usr/bin:/bin") });
+        if (!probe.Started() || !probe.Wait(kHangMs) || probe.Status() != 0)
+            GTEST_SKIP() << "no mount namespace can be made here to give the programs a /tmp of their own";
+    }
+    const QString home = QStringLiteral("/tmp/home");
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("home/config"))));
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("home/data"))));
+    QSettings(tmp.filePath(QStringLiteral("home/config/Quorvane.ini")), QSettings::IniFormat)
+        .setValue(QStringLiteral("Settings/WelcomeDialog"), 0);
+    {
+        ResetLabelState();
+        CSignData doc;
+        doc.OnNewDocument();
+        ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("labels"))));
+        ASSERT_TRUE(doc.DoSave(tmp.filePath(QStringLiteral("labels/crate.labz"))));
+        doc.DeleteContents();
+    }
+    const QStringList before = Entries(tmp.path());
+
+    Desktop desktop;
+    ASSERT_TRUE(desktop.Start()) << desktop.Why();
+    // Nothing of the session but its screen (the desktop's bus lies in the
+    // /tmp the programs do not see), and neither TMPDIR nor XDG_RUNTIME_DIR.
+    const QStringList environment { QStringLiteral("QT_QPA_PLATFORM=xcb"),
+        QStringLiteral("DISPLAY=") + desktop.Display(), QStringLiteral("QUORVANE_CONFIG=") + home + "/config",
+        QStringLiteral("QUORVANE_DATA=") + home + "/data", QStringLiteral("HOME=") + home,
+        QStringLiteral("LANG=") + qEnvironmentVariable("LANG", QStringLiteral("C")),
+        QStringLiteral("PATH=/usr/bin:/bin") };
+    const QString folder = QFileInfo(Program()).absolutePath() + QLatin1Char('/');
+    const auto run = [&](const char* program, const QStringList& arguments, const QString& errors) {
+        const QStringList command = WithTmpOf(tmp.path(), folder + QLatin1String(program), arguments);
+        return std::make_unique<Child>(command.front(), command.mid(1), environment, errors);
+    };
+    const auto shown = [&](Child& child, const char* name) {
+        QString window;
+        EXPECT_TRUE(Desktop::WaitFor([&] {
+            window = desktop.Window(child.Pid(), name);
+            return !window.isEmpty() || child.Wait(0);
+        })) << name;
+        return window;
+    };
+    const QString designerErrors = m_home.filePath(QStringLiteral("designer.err"));
+    const QString secondErrors = m_home.filePath(QStringLiteral("second.err"));
+    const QString browserErrors = m_home.filePath(QStringLiteral("browser.err"));
+
+    const auto designer = run("quorvane", { QStringLiteral("/nosplash") }, designerErrors);
+    ASSERT_TRUE(designer->Started());
+    const QString window = shown(*designer, " - Quorvane$");
+    ASSERT_FALSE(window.isEmpty()) << "the designer ended with status " << designer->Status();
+    {
+        // A print run finds the designer that runs and ends.
+        const auto second
+            = run("quorvane", { QStringLiteral("/p"), QStringLiteral("/tmp/labels/crate.labz") }, secondErrors);
+        ASSERT_TRUE(second->Started());
+        ASSERT_TRUE(second->Wait(kHangMs));
+        EXPECT_TRUE(second->ExitedNormally());
+        EXPECT_EQ(second->Status(), CQuorvaneApp::kExitOtherInstance);
+    }
+    ASSERT_TRUE(desktop.Send(window, { "key", "--clearmodifiers", "ctrl+q" })) << desktop.SendWhy();
+    ASSERT_TRUE(designer->Wait(kHangMs)) << "the designer runs on";
+    EXPECT_EQ(designer->Status(), 0);
+
+    const auto browser = run("halvane", {}, browserErrors);
+    ASSERT_TRUE(browser->Started());
+    const QString browserWindow = shown(*browser, "^Halvane");
+    ASSERT_FALSE(browserWindow.isEmpty()) << "the label browser ended with status " << browser->Status();
+    // A splash takes the first key for itself.
+    ASSERT_TRUE(Desktop::WaitFor([&] { return !desktop.Shows(browser->Pid(), "SPLASH"); }));
+    ASSERT_TRUE(desktop.Send(browserWindow, { "key", "--clearmodifiers", "ctrl+q" })) << desktop.SendWhy();
+    ASSERT_TRUE(browser->Wait(kHangMs)) << "the label browser runs on";
+    EXPECT_EQ(browser->Status(), 0);
+
+    for (const QString& errors : { designerErrors, secondErrors, browserErrors }) {
+        QFile file(errors);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << errors.toStdString();
+        const QByteArray said = file.readAll();
+        EXPECT_FALSE(said.contains("XDG_RUNTIME_DIR"))
+            << QFileInfo(errors).baseName().toStdString() << ": " << said.constData();
+    }
+    // The designer's socket and its lock went with it; the folder of its own
+    // that holds them stays, where the next start looks.
+    const QString instanceFolder = QStringLiteral("quorvane-%1").arg(::getuid());
+    QStringList expected = before;
+    expected << instanceFolder;
+    expected.sort();
+    QStringList left = Entries(tmp.path());
+    left.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(Entries(tmp.filePath(instanceFolder)), QStringList());
 }

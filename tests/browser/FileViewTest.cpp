@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QTest>
 #include <QTreeView>
 
 #include "browser/AboutDlg.h"
@@ -37,6 +38,18 @@ protected:
         frame->show();
         frame->LayoutPanes();
         return frame;
+    }
+    // A double-click with the mouse on the item of that name, in the view
+    // of the kind shown.
+    static void DoubleClick(CFileView& view, const QString& name)
+    {
+        QAbstractItemView* shown = view.ViewKind() == 3 ? static_cast<QAbstractItemView*>(view.DetailsView())
+                                                        : static_cast<QAbstractItemView*>(view.ListView());
+        const int row = int(Names(view).indexOf(name));
+        ASSERT_GE(row, 0) << name.toStdString();
+        const QRect item = shown->visualRect(shown->model()->index(row, 0));
+        ASSERT_FALSE(item.isEmpty()) << name.toStdString();
+        QTest::mouseDClick(shown->viewport(), Qt::LeftButton, {}, item.center());
     }
     static QStringList Names(const CFileView& view)
     {
@@ -316,8 +329,7 @@ TEST_F(FileViewTest, DoubleClickOpensAFolderInTheTreeAndPrintsAFile)
     EXPECT_TRUE(messages.Empty());
 
     // A folder opens in the tree by its exact name.
-    ASSERT_TRUE(view->SelectFile(QStringLiteral("inner")));
-    emit view->ListView()->doubleClicked(view->ListView()->model()->index(view->CurrentRow(), 0));
+    DoubleClick(*view, QStringLiteral("inner"));
     EXPECT_EQ(frame->Tree()->SelectedPath(), Root() + QStringLiteral("/dbl/inner"));
     EXPECT_EQ(view->ItemCount(), 0);
     frame->Tree()->NavigateTo(Root() + QStringLiteral("/dbl"));
@@ -336,6 +348,23 @@ TEST_F(FileViewTest, DoubleClickOpensAFolderInTheTreeAndPrintsAFile)
     EXPECT_EQ(g_strLastTemplate, Root() + QStringLiteral("/dbl"));
     EXPECT_FALSE(frame->isMinimized());
     EXPECT_TRUE(frame->isEnabled());
+}
+
+// A double-click with the mouse on a label prints it in every list kind: the
+// small icons and the list select the item's row as the details do.
+TEST_F(FileViewTest, ADoubleClickOnALabelPrintsItInEveryListKind)
+{
+    const QString folder = MakeFolder(QStringLiteral("kinds"));
+    const QString label = MakeFile(QStringLiteral("kinds/bad.lab"), "not a label");
+    for (int kind : { 1, 2, 3 }) {
+        SCOPED_TRACE(kind);
+        auto frame = FrameAt(folder, kind);
+        MessageRecorder messages;
+        DoubleClick(*frame->FileView(), QStringLiteral("bad.lab"));
+        // The designer was started with it, and did not open it.
+        ASSERT_EQ(messages.Ids(), std::vector<int> { 64926 });
+        EXPECT_TRUE(messages.Messages()[0].text.contains(label));
+    }
 }
 
 TEST_F(FileViewTest, PreferencesChangeTheCellSizeOnlyOnOk)

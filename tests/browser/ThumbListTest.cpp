@@ -75,6 +75,14 @@ protected:
         QCoreApplication::processEvents();
     }
     static QImage Shot(CThumbList* pane) { return pane->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    // The file names of the cells, in their order.
+    static QStringList Names(const CThumbList* pane)
+    {
+        QStringList names;
+        for (int i = 0; i < pane->GetCount(); ++i)
+            names << QFileInfo(pane->GetAt(i).path).fileName();
+        return names;
+    }
     static int IndexOf(const CThumbList* pane, const QString& name)
     {
         for (int i = 0; i < pane->GetCount(); ++i)
@@ -105,7 +113,7 @@ TEST_F(ThumbListTest, FiveLabelsInAPaneForThreeGiveRowsOfThreeAndTwo)
     CThumbList* pane = Pane(QSize(500, 400));
     ASSERT_EQ(pane->GetCount(), 5);
     EXPECT_EQ(pane->Gaps(), QSize(13, 13));
-    // The cells in the order the folder was read, placed row by row.
+    // The cells in name order, placed row by row.
     for (int i = 0; i < 5; ++i) {
         const int left = 13 + (i % 3) * 141, top = 13 + (i / 3) * 141;
         EXPECT_EQ(pane->GetAt(i).cell, CRect(left, top, left + 128, top + 128)) << i;
@@ -150,14 +158,11 @@ TEST_F(ThumbListTest, EveryLabelNameAppearsAndOnlyCurrentPicturesShow)
     MakeFile(QStringLiteral("labels/w.lab"));
     MakeFile(QStringLiteral("labels/w.cmp"), "garbage");
     CThumbList* pane = Pane(QSize(700, 400));
-    QStringList names;
-    for (int i = 0; i < pane->GetCount(); ++i)
-        names << QFileInfo(pane->GetAt(i).path).fileName();
-    names.sort();
-    EXPECT_EQ(names, (QStringList { "U.LAB", "s.lab", "w.lab", "x.labz", "y.lab", "z.lab.bak" }));
+    // A backup of a label is none.
+    EXPECT_EQ(Names(pane), (QStringList { "s.lab", "U.LAB", "w.lab", "x.labz", "y.lab" }));
 
     const QImage shot = Shot(pane);
-    for (const char* name : { "s.lab", "w.lab", "x.labz", "y.lab", "z.lab.bak" }) {
+    for (const char* name : { "s.lab", "w.lab", "x.labz", "y.lab" }) {
         const int i = IndexOf(pane, QLatin1String(name));
         ASSERT_GE(i, 0);
         const tagTHUMBNAIL& cell = pane->GetAt(i);
@@ -171,6 +176,26 @@ TEST_F(ThumbListTest, EveryLabelNameAppearsAndOnlyCurrentPicturesShow)
             EXPECT_EQ(QColor(shot.pixel(middle)), QColor(Qt::white)) << name;
         }
     }
+}
+
+// The thumbnails are the labels that the file list shows, in its order by
+// name: ignoring case, names equal but for case by their bytes, and a number
+// in a name by its characters (label10 before label2), as the list sorts.
+TEST_F(ThumbListTest, TheCellsAreTheFileListsLabelsInItsOrderByName)
+{
+    for (const char* name : { "rec.labz", "rec.labz.bak", "Rec2.lab", "label2.labz", "label10.labz", "B.lab", "a.LABZ",
+             "crate.lab", "Crate.lab", "notes.txt", "b.lab~" })
+        MakeFile(QStringLiteral("labels/") + QLatin1String(name));
+    const QStringList expected { "a.LABZ", "B.lab", "Crate.lab", "crate.lab", "label10.labz", "label2.labz", "rec.labz",
+        "Rec2.lab" };
+    EXPECT_EQ(Names(Pane(QSize(700, 400))), expected);
+    // The list, labels only, sorted by name.
+    ASSERT_TRUE(m_view->OnCommand(106));
+    m_view->Populate(m_folder);
+    QStringList listed;
+    for (int row = 0; row < m_view->ItemCount(); ++row)
+        listed << m_view->ItemText(row, 0);
+    EXPECT_EQ(listed, expected);
 }
 
 TEST_F(ThumbListTest, WideAndTallPicturesKeepTheirProportions)

@@ -267,6 +267,13 @@ bool CupsTestServer::Start(const std::vector<Queue>& queues)
 
 void CupsTestServer::Stop()
 {
+    StopScheduler();
+    cupsSetServer(nullptr);
+    qunsetenv("CUPS_SERVER");
+}
+
+void CupsTestServer::StopScheduler()
+{
     if (m_cupsd.state() != QProcess::NotRunning) {
         m_cupsd.terminate();
         if (!m_cupsd.waitForFinished(5000)) {
@@ -274,8 +281,6 @@ void CupsTestServer::Stop()
             m_cupsd.waitForFinished(2000);
         }
     }
-    cupsSetServer(nullptr);
-    qunsetenv("CUPS_SERVER");
 }
 
 namespace

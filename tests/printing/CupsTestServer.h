@@ -65,6 +65,9 @@ public:
     // The scheduler and its socket backend are installed on this machine.
     static bool Installed();
     void Stop();
+    // Ends the scheduler as its administrator or a crash does, while this
+    // thread's spooler calls still go to its socket: nothing answers there.
+    void StopScheduler();
     QString Error() const { return m_error; }
     // Removes a queue while the scheduler runs.
     bool DeleteQueue(const QString& name);

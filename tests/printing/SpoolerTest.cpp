@@ -12,6 +12,7 @@
 #include "model/Paper.h"
 #include "platform/Ansi.h"
 #include "platform/Spooler.h"
+#include "platform/StringTable.h"
 #include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/printing/CupsTestServer.h"
@@ -21,7 +22,8 @@ namespace {
 // A private scheduler with a raw queue attached the way a network label
 // printer is (LabelQueue, to a listener that keeps what arrives), two queues
 // whose printer is switched off, and one named after the fallback prefix;
-// besides, a queue stopped for want of paper and one closed to jobs.
+// besides, queues stopped for want of paper, for a jam and with the head
+// open, and one closed to jobs.
 class CupsPrinting : public ::testing::Test {
 protected:
     void SetUp() override
@@ -35,12 +37,20 @@ protected:
         paperOut.stopped = true;
         paperOut.stateMessage = QStringLiteral("Paper out");
         paperOut.stateReason = QStringLiteral("media-empty-error");
+        CupsTestServer::Queue jammed { QStringLiteral("Jammed"), off };
+        jammed.stopped = true;
+        jammed.stateReason = QStringLiteral("media-jam-error");
+        CupsTestServer::Queue headOpen { QStringLiteral("HeadOpen"), off };
+        headOpen.stopped = true;
+        headOpen.stateMessage = QStringLiteral("Head open");
+        headOpen.stateReason = QStringLiteral("cover-open-error");
         CupsTestServer::Queue closed { QStringLiteral("Closed"), off };
         closed.accepting = false;
         closed.stateMessage = QStringLiteral("Closed for cleaning");
         ASSERT_TRUE(m_server.Start(
             { { QStringLiteral("LabelQueue"), m_listener.Port() }, { QStringLiteral("Office-XT-4-Copy"), off },
-                { QStringLiteral("Dead"), off }, { QStringLiteral("ZPL-Spare"), off }, paperOut, closed }))
+                { QStringLiteral("Dead"), off }, { QStringLiteral("ZPL-Spare"), off }, paperOut, jammed, headOpen,
+                closed }))
             << m_server.Error().toStdString();
         ASSERT_TRUE(CQuorvane::InstallDataFiles());
         ASSERT_GT(m_printer.LoadPrinterDefinitions(QString(), false), 0);
@@ -151,28 +161,61 @@ TEST_F(CupsPrinting, StoppedPrinterGivesTheSpoolerErrorWithoutHanging)
     EXPECT_EQ(m_server.ActiveJobs(QStringLiteral("Dead")), 0) << "the failed job does not print later";
 }
 
+// A scheduler that stops while a printer is open: the job fails, and the
+// report says that the scheduler does not answer and where it was asked.
+TEST_F(CupsPrinting, ASchedulerThatStoppedIsNamedInTheReport)
+{
+    MessageRecorder messages;
+    ASSERT_TRUE(m_printer.SetPrinterName(QStringLiteral("LabelQueue")));
+    ASSERT_TRUE(m_printer.OpenPrinter());
+    const QString socket = qEnvironmentVariable("CUPS_SERVER");
+    m_server.StopScheduler();
+    EXPECT_FALSE(Print("^XA^XZ\r\n"));
+    EXPECT_TRUE(Spooler::SchedulerDidNotAnswer());
+    m_printer.ReportSystemError(Spooler::LastError());
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 63198 });
+    EXPECT_EQ(messages.Messages()[0].text,
+        FormatResString(63198, { QStringLiteral("\nThe print scheduler does not answer at %1.").arg(socket) }));
+}
+
 // What the queue holds as the reason reaches the error text, whether the job
-// waits in a stopped queue until the time is up or is refused at once.
+// waits in a stopped queue until the time is up or is refused at once: each
+// thing it says once, its reasons in words, as the operator reads them. A
+// queue stopped for its printer is paused as well, and says so.
 TEST_F(CupsPrinting, QueueStateReasonIsPartOfTheError)
 {
     const struct {
         const char* queue;
-        std::vector<const char*> told;
+        // Paused by the administrator while the scheduler runs.
+        bool paused;
+        // The job waits until the time is up, rather than being refused.
+        bool waits;
+        const char* reported;
     } cases[] = {
-        { "PaperOut", { "The printer did not take the print job.", "Paper out", "media-empty-error" } },
-        { "Closed", { "Closed for cleaning" } },
+        { "PaperOut", false, true, "Paper out (paused)" },
+        { "Jammed", false, true, "Paused, paper jam" },
+        { "HeadOpen", false, true, "Head open (paused, cover open)" },
+        { "Dead", true, true, "Paused" },
+        { "Closed", false, false, "Closed for cleaning" },
     };
     Spooler::SetDeliveryTimeout(1000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.queue);
+        const QString queue = QString::fromLatin1(c.queue);
+        if (c.paused)
+            ASSERT_TRUE(m_server.SetStopped(queue, true));
         m_printer.ClosePrinter();
-        ASSERT_TRUE(m_printer.SetPrinterName(QString::fromLatin1(c.queue)));
+        ASSERT_TRUE(m_printer.SetPrinterName(queue));
         ASSERT_TRUE(m_printer.OpenPrinter());
         EXPECT_FALSE(Print("^XA^XZ\r\n"));
+        // The queue's report is the last line; a refusal before it is the
+        // scheduler's, in the operator's language.
         const QString text = Spooler::ErrorText(Spooler::LastError());
-        for (const char* part : c.told)
-            EXPECT_TRUE(text.contains(QLatin1String(part))) << text.toStdString();
-        EXPECT_EQ(m_server.ActiveJobs(QString::fromLatin1(c.queue)), 0) << "nothing prints later";
+        const QString report = QStringLiteral("\nThe print queue reports: ") + QLatin1String(c.reported);
+        EXPECT_TRUE(text.endsWith(report)) << text.toStdString();
+        if (c.waits)
+            EXPECT_EQ(text, QStringLiteral("The printer did not take the print job.") + report);
+        EXPECT_EQ(m_server.ActiveJobs(queue), 0) << "nothing prints later";
     }
 }
 
@@ -228,7 +271,8 @@ TEST_F(CupsPrinting, MissingQueueGivesTheSpoolerError)
 TEST_F(CupsPrinting, InstalledPrintersAndModelMatching)
 {
     EXPECT_EQ(CPrinterBase::EnumInstalledPrinters(),
-        QStringList({ "ZPL-Spare", "PaperOut", "Office-XT-4-Copy", "LabelQueue", "Dead", "Closed" }))
+        QStringList(
+            { "ZPL-Spare", "PaperOut", "Office-XT-4-Copy", "LabelQueue", "Jammed", "HeadOpen", "Dead", "Closed" }))
         << "the scheduler's last printer comes first";
     EXPECT_TRUE(m_printer.IsPrinterInstalled(QStringLiteral("labelqueue")));
     EXPECT_FALSE(m_printer.SetPrinterName(QStringLiteral("Gone")));

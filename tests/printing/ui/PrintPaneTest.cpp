@@ -547,7 +547,8 @@ TEST_F(PrintPaneStalledTest, StalledPrinterLeavesThePaneAnsweringAndCancelStopsT
     EXPECT_EQ(m_view->GetBusyCount(), 0);
 }
 
-// A queue stopped for want of paper: the message names what the queue says.
+// A queue stopped for want of paper: the message names what the queue says,
+// once and in words.
 TEST_F(PrintPaneStalledTest, StoppedQueueReasonReachesTheOperator)
 {
     AddBox(100, 100);
@@ -558,8 +559,10 @@ TEST_F(PrintPaneStalledTest, StoppedQueueReasonReachesTheOperator)
     Print("1");
     ASSERT_EQ(messages.Ids(), std::vector<int> { 65300 });
     const QString text = messages.Messages()[0].text;
-    EXPECT_TRUE(text.contains(QLatin1String("Paper out"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QLatin1String("media-empty-error"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("\nThe print queue reports: Paper out (paused)\n")))
+        << text.toStdString();
+    EXPECT_EQ(text.count(QLatin1String("aper out"), Qt::CaseInsensitive), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("media-empty"))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QLatin1String(": 0"))) << text.toStdString();
     EXPECT_EQ(m_server.ActiveJobs(QStringLiteral("PaperOut")), 0);
 }

@@ -99,45 +99,47 @@ TEST_F(PrinterSelect, SelectDriverTakesTheChoiceOnlyOnOk)
     CPrinterBase::SetOutputFileDialog(nullptr);
 }
 
-// With no queue to choose, the dialog says that nothing prints without one,
-// not to a file either, and how to add one; with no scheduler to ask, also
-// what the scheduler's absence was. With queues it says nothing of that.
-TEST(PrinterSelectWithoutQueues, SaysThatNoQueueIsSetUpAndHowToAddOne)
+// With no queue to choose, the dialog says why and what to do: that no queue
+// is set up, and how to add one; or that the scheduler does not answer where
+// it was asked, and how to get it back, which says nothing of the queues it
+// holds. Either way nothing prints, not to a file either. With queues it
+// says nothing of that.
+TEST(PrinterSelectWithoutQueues, SaysWhetherNoQueueIsSetUpOrTheSchedulerDoesNotAnswer)
 {
     if (!CupsTestServer::Installed())
         GTEST_SKIP() << "the CUPS scheduler is not installed";
-    const QString advice = LoadResString(65311);
-    ASSERT_TRUE(advice.contains(QLatin1String("not to a file either")));
+    const QString noQueue = LoadResString(65311);
+    ASSERT_TRUE(noQueue.contains(QLatin1String("not to a file either")));
+    ASSERT_TRUE(LoadResString(65313).contains(QLatin1String("not to a file either")));
+    // The dialog's notice, or nothing when it shows none.
+    const auto notice = [](int queues) {
+        CPrinterSelect dialog;
+        dialog.show();
+        EXPECT_EQ(dialog.List()->count(), queues);
+        EXPECT_FALSE(dialog.Buttons()->button(QDialogButtonBox::Ok)->isEnabled());
+        return dialog.Notice()->isVisible() ? dialog.Notice()->text() : QString();
+    };
     {
         SCOPED_TRACE("no scheduler answers");
         UseNoSpooler();
-        CPrinterSelect dialog;
-        dialog.show();
-        EXPECT_EQ(dialog.List()->count(), 0);
-        EXPECT_FALSE(dialog.Buttons()->button(QDialogButtonBox::Ok)->isEnabled());
-        EXPECT_TRUE(dialog.Notice()->isVisible());
-        EXPECT_TRUE(dialog.Notice()->text().startsWith(advice)) << dialog.Notice()->text().toStdString();
-        EXPECT_TRUE(dialog.Notice()->text().contains(QLatin1String("The print scheduler did not answer: ")))
-            << dialog.Notice()->text().toStdString();
+        EXPECT_EQ(notice(0), FormatResString(65313, { QStringLiteral("127.0.0.1:%1").arg(UnusedPort()) }));
+    }
+    {
+        SCOPED_TRACE("a scheduler with a queue, stopped");
+        CupsTestServer server;
+        ASSERT_TRUE(server.Start({ { QStringLiteral("Alpha"), UnusedPort() } })) << server.Error().toStdString();
+        EXPECT_EQ(notice(1), QString());
+        const QString socket = qEnvironmentVariable("CUPS_SERVER");
+        server.StopScheduler();
+        const QString text = notice(0);
+        EXPECT_EQ(text, FormatResString(65313, { socket }));
+        EXPECT_FALSE(text.contains(QLatin1String("No printer queue is set up"))) << text.toStdString();
     }
     {
         SCOPED_TRACE("a scheduler without queues");
         CupsTestServer server;
         ASSERT_TRUE(server.Start({})) << server.Error().toStdString();
-        CPrinterSelect dialog;
-        dialog.show();
-        EXPECT_EQ(dialog.List()->count(), 0);
-        EXPECT_TRUE(dialog.Notice()->isVisible());
-        EXPECT_EQ(dialog.Notice()->text(), advice);
-    }
-    {
-        SCOPED_TRACE("a queue");
-        CupsTestServer server;
-        ASSERT_TRUE(server.Start({ { QStringLiteral("Alpha"), UnusedPort() } })) << server.Error().toStdString();
-        CPrinterSelect dialog;
-        dialog.show();
-        EXPECT_EQ(dialog.List()->count(), 1);
-        EXPECT_FALSE(dialog.Notice()->isVisible());
+        EXPECT_EQ(notice(0), noQueue);
     }
 }
 
