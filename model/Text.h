@@ -70,7 +70,11 @@ public:
     // Own operations.
     void SetText(CView* view, const QString& text);
     void BeginBox(CView* view, int x, int y);
-    void ApplyValue(const QString& text);
+    // A value of a source, or the design text (numbers of this session);
+    // numbers: how the value's numbers are written, which its number format
+    // reads by.
+    void ApplyValue(
+        const QString& text, const NumberForms::NumberSource& numbers = NumberForms::NumberSource::Session());
     void SplitLines(const QString& text);
     void FormatNumber(QString& text);
     // Whether the design text is a number the program reads: the text has a

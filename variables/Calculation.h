@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/NumberForms.h"
 #include "variables/Variable.h"
 
 // One arithmetic operation on two operands, each a fixed number or the data of
@@ -72,4 +73,8 @@ private:
     void Fail(const Failure& failure);
 
     Failure m_failure;
+    // How an element operand's value writes its numbers: as its element's
+    // source does (a text file's own decimal separator); transient.
+    NumberForms::NumberSource m_numbers1;
+    NumberForms::NumberSource m_numbers2;
 };
