@@ -245,9 +245,9 @@ void CText::SetText(CView* view, const QString& text)
     Layout(view, false);
 }
 
-void CText::ApplyValue(const QString& text, const NumberForms::NumberSource& numbers)
+void CText::ApplyValue(const QString& text, const NumberForms::NumberSource& numbers, bool input)
 {
-    m_valueBeforeRules = text;
+    m_valueBeforeRules = input ? text : QString();
     m_valueNumbers = numbers;
     m_text = text;
     if (HasDataSource()) {
@@ -442,7 +442,7 @@ void CText::SetInputValue(const QString& value, int sourceKind, const QString& s
         m_rawValue.clear();
         return;
     }
-    ApplyValue(value, NumbersOf(sourceKind, sourceName));
+    ApplyValue(value, NumbersOf(sourceKind, sourceName), true);
     if (m_fixedBox && fit == 0) {
         WrapToWidth();
         Layout(g_DesignWnd, true);

@@ -266,6 +266,25 @@ void ExpectPriceListsAsWritten(TextSourcePrices& test)
         InSession({ "1.250 -> 1.250 ∣ EUR 1250.00 ∣ 2500.00", "abc -> refused: 65322", "2,5 -> 2,5 ∣ EUR 2.50 ∣ 5.00" }));
 }
 
+// A word among whole numbers after the 25 lines whose values choose the
+// column's type: the file opens as it does in every session, the records
+// print, and the record that holds the word is refused where its field is
+// used.
+void ExpectALateWordRefusesItsRecordOnly(TextSourcePrices& test)
+{
+    QByteArray late = "Name;Price\r\n";
+    QStringList expected;
+    for (int i = 1; i <= 26; ++i) {
+        late += "N" + QByteArray::number(i) + ';' + QByteArray::number(i) + "\r\n";
+        expected << QStringLiteral("%1 -> %1 ∣ EUR %1.00").arg(i);
+    }
+    late += "X;n/a\r\nY;27\r\n";
+    expected << QStringLiteral("n/a -> refused: 65340") << QStringLiteral("27 -> 27 ∣ EUR 27.00");
+    EXPECT_EQ(test.PrintEachRecord(QStringLiteral("late.csv"), late,
+                  "[late.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n"),
+        InSession(expected));
+}
+
 // The codes of a shipper's export print as written, from a text and from a
 // Code 128, in every session.
 void ExpectCodesAsWritten(TextSourcePrices& test)
@@ -291,6 +310,7 @@ TEST_F(TextSourcePrices, DISABLED_ReadInACSession)
     EXPECT_EQ(PrintEachRecord(QStringLiteral("mixed.csv"), kMixed, kMixedSchema),
         QStringList({ "4,20 -> 4,20 ∣ EUR 4.20", "4.20 -> 4.20 ∣ EUR 4.20", "1.250 -> refused: 1.25 or 1250" }));
     ExpectCodesAsWritten(*this);
+    ExpectALateWordRefusesItsRecordOnly(*this);
 }
 
 // In a German session a file written with decimal points reads by its
@@ -302,6 +322,7 @@ TEST_F(TextSourcePrices, DISABLED_ReadInAGermanSession)
     EXPECT_EQ(PrintEachRecord(QStringLiteral("mixed.csv"), kMixed, kMixedSchema),
         QStringList({ "4,20 -> 4,20 ∣ EUR 4,20", "4.20 -> 4.20 ∣ EUR 4,20", "1.250 -> refused: 1250 or 1,25" }));
     ExpectCodesAsWritten(*this);
+    ExpectALateWordRefusesItsRecordOnly(*this);
 }
 
 // The prices of a text source as the program meets them, in sessions whose

@@ -167,3 +167,39 @@ TEST_F(NumberFormatPrintTest, AKeyedPriceThatIsNoNumberIsRefused)
     }
     EXPECT_EQ(weight->m_charFilter, 5);
 }
+
+// A record whose field holds what its column cannot hold (a word past the
+// lines that typed the column) is refused over all records with its name,
+// its field and its value; the others print.
+TEST_F(NumberFormatPrintTest, ARecordWhoseFieldItsColumnCannotHoldIsRefusedByName)
+{
+    const QString file = WriteFileBytes(m_dir.path(), QStringLiteral("stock.csv"),
+        "Name;Qty\r\nBolts;12\r\nNuts;7\r\nWashers;n/a\r\nPins;3\r\n");
+    WriteFileBytes(m_dir.path(), QStringLiteral("SCHEMA.INI"),
+        "[stock.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\nMaxScanRows=2\r\n");
+    ASSERT_NO_FATAL_FAILURE(LinkTextSource(file, true));
+    ASSERT_EQ(g_DatabaseLink.OpenRecordset(), 4);
+    AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    AddText(300, kSourceDatabase, QStringLiteral("Count"), QStringLiteral("Qty"));
+    OpenPane(400, 700);
+
+    MessageRecorder messages;
+    messages.Answer(IDYES); // print one run for each record
+    messages.Answer(IDYES); // go on after the refused record
+    auto* printAll = m_view->GetPrintCtrl()->findChild<QPushButton*>(QStringLiteral("1752"));
+    ASSERT_TRUE(printAll->isEnabled());
+    printAll->click();
+    // One document a record that printed.
+    const std::vector<QByteArray> received = Received(3);
+    ASSERT_EQ(received.size(), 3u);
+    QByteArray jobs;
+    for (const QByteArray& job : received)
+        jobs += job;
+    for (const char* printed : { "^FDBolts^FS", "^FD12^FS", "^FDNuts^FS", "^FDPins^FS", "^FD3^FS" })
+        EXPECT_TRUE(jobs.contains(printed)) << printed;
+    EXPECT_FALSE(jobs.contains("Washers"));
+    ASSERT_GE(messages.Messages().size(), 2u);
+    const QString refusal = messages.Messages()[1].text;
+    for (const char* named : { "Washers", "Qty", "\"n/a\"", "Long" })
+        EXPECT_TRUE(refusal.contains(QLatin1String(named))) << named << " in " << refusal.toStdString();
+}
