@@ -269,6 +269,27 @@ Candidate CandidateOf(bool point, bool comma)
 
 bool IsValueBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
 
+// Whether a value's bytes may show a decimal separator that the file's
+// values have not shown yet: only a number does, and a number shows '.' only
+// with a '.' in it or with ',' written twice, and the other way round.
+bool MayShow(const char* bytes, size_t size, bool point, bool comma)
+{
+    size_t i = 0;
+    while (i < size && (bytes[i] == ' ' || bytes[i] == '\t'))
+        ++i;
+    if (i < size && (bytes[i] == '+' || bytes[i] == '-'))
+        ++i;
+    if (i >= size || !((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == '.' || bytes[i] == ','))
+        return false;
+    int points = 0;
+    int commas = 0;
+    for (; i < size; ++i) {
+        points += bytes[i] == '.';
+        commas += bytes[i] == ',';
+    }
+    return (!point && (points > 0 || commas > 1)) || (!comma && (commas > 0 || points > 1));
+}
+
 // A value as a number.
 struct FileNumber {
     enum Kind { kNone, kNumber, kTwoWays } kind = kNone;
@@ -587,9 +608,23 @@ bool ComesBackAsWritten(const QString& text, const QVariant& value, int type)
     case kDbSingle:
     case kDbDouble:
     case kDbCurrency:
+        // Decimals end in no zero as they are handed over ("2.50" comes back
+        // "2.5"); most prices are told by that without formatting them.
+        if (written.endsWith(QLatin1Char('0')) && (written.contains(QLatin1Char('.')) || written.contains(QLatin1Char(','))))
+            return false;
         return DbFloatText(value) == written;
-    default:
-        return QString::number(value.toLongLong()) == written;
+    default: {
+        // A whole number comes back as its digits, a minus sign before them,
+        // without a plus sign or leading zeros; zero as "0". The value was
+        // read from this text, so its digits are enough.
+        Q_UNUSED(value);
+        const QStringView digits = written.startsWith(QLatin1Char('-')) ? QStringView(written).mid(1) : QStringView(written);
+        if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), NumberForms::IsDigit))
+            return false;
+        if (digits.front() == QLatin1Char('0'))
+            return written == QLatin1String("0");
+        return true;
+    }
     }
 }
 
@@ -775,15 +810,13 @@ bool LoadTextFile(
             for (int i = 0; i < r.Count(); ++i) {
                 if (r.empty[size_t(i)])
                     continue;
-                // Only a separator shows one.
-                const char* bytes = r.Data(i);
-                const bool separated = std::memchr(bytes, '.', r.Size(i)) || std::memchr(bytes, ',', r.Size(i));
-                if (!scanned && (declared || !separated))
+                const bool shows = !declared && MayShow(r.Data(i), r.Size(i), showsPoint, showsComma);
+                if (!scanned && !shows)
                     continue;
                 const QString value = text(r, i);
                 if (scanned)
                     guesses[size_t(i)].Add(value);
-                if (!declared && separated) {
+                if (shows) {
                     const QChar shown = NumberForms::ShownDecimal(value);
                     showsPoint = showsPoint || shown == QLatin1Char('.');
                     showsComma = showsComma || shown == QLatin1Char(',');
@@ -827,52 +860,56 @@ bool LoadTextFile(
             widths[size_t(c)] = entry->width;
     }
 
-    // Second pass, over every value, also those past the scanned rows: a
-    // number column in which some number would not come back as written (a
-    // code beyond what its type holds, a price with its zeros, one written
-    // with an exponent, one that reads two ways) keeps the file's text. A
-    // value that is no value of its column's type at all ("abc" among
-    // numbers) is kept as its bytes, so that the file opens and whatever
-    // uses that value of that record refuses it.
+    // Second pass, over every value of a number column, also those past the
+    // scanned rows: a column in which some number would not come back as
+    // written (a code beyond what its type holds, a price with its zeros, one
+    // written with an exponent, one that reads two ways) keeps the file's
+    // text. A value that is no number at all ("abc") leaves the column as
+    // it is: the third pass keeps it as its bytes, so that the file opens
+    // and whatever uses that value of that record refuses it.
     const std::vector<int> declaredTypes = types;
     std::vector<char> keepsText(size_t(columns), 0);
-    std::vector<char> refuses(size_t(columns), 0);
     auto isTextType = [](int type) { return type == kDbVarWChar || type == kDbLongVarWChar; };
-    // Whether the value fits its column's type: 1 as its number, 0 as a
-    // number that keeps its text, -1 not at all.
-    auto fits = [&](const QString& written, int type, QVariant& value) {
-        if (Convert(written, type, rule, value))
-            return !IsNumberType(type) || value.isNull() || ComesBackAsWritten(written, value, type) ? 1 : 0;
-        return IsNumberType(type) && ReadFileNumber(written.trimmed(), rule).kind != FileNumber::kNone ? 0 : -1;
+    auto noNumber = [&](const QString& written) {
+        const QString t = written.trimmed();
+        return !t.isEmpty() && ReadFileNumber(t, rule).kind == FileNumber::kNone;
     };
     first = true;
-    const bool anyTyped = std::any_of(declaredTypes.begin(), declaredTypes.end(), [&](int t) { return !isTextType(t); });
-    if (anyTyped && !splitter.Run(data, [&](const Record& r) {
+    const bool anyNumbers = std::any_of(declaredTypes.begin(), declaredTypes.end(), IsNumberType);
+    if (anyNumbers && !splitter.Run(data, [&](const Record& r) {
             if (first && format.header) {
                 first = false;
                 return true;
             }
             first = false;
-            for (int c = 0; c < columns && c < r.Count(); ++c) {
+            bool open = false;
+            for (int c = 0; c < columns; ++c) {
                 const int type = declaredTypes[size_t(c)];
-                if (isTextType(type) || r.empty[size_t(c)])
+                if (!IsNumberType(type) || keepsText[size_t(c)])
                     continue;
+                open = true;
+                if (c >= r.Count() || r.empty[size_t(c)])
+                    continue;
+                const QString written = text(r, c);
                 QVariant value;
-                const int fit = fits(text(r, c), type, value);
-                if (fit == 0)
+                if (Convert(written, type, rule, value) && (value.isNull() || ComesBackAsWritten(written, value, type)))
+                    continue;
+                if (!noNumber(written))
                     keepsText[size_t(c)] = 1;
-                else if (fit < 0)
-                    refuses[size_t(c)] = 1;
             }
-            return true;
+            // Once every number column keeps its text, nothing more is to learn.
+            return open;
         }, failure))
         return fail(failure);
-    for (int c = 0; c < columns; ++c) {
+    for (int c = 0; c < columns; ++c)
         if (keepsText[size_t(c)])
             types[size_t(c)] = size_t(c) < guesses.size() && guesses[size_t(c)].longText ? kDbLongVarWChar : kDbVarWChar;
-        if (refuses[size_t(c)] && numbers)
+    std::vector<char> refuses(size_t(columns), 0);
+    auto refused = [&](int c) {
+        refuses[size_t(c)] = 1;
+        if (numbers)
             numbers->refusedTypes.insert(names[c].toLower(), TypeWord(declaredTypes[size_t(c)]));
-    }
+    };
 
     const QString table = TextTableName(QFileInfo(localPath).fileName());
     QStringList defs;
@@ -903,16 +940,20 @@ bool LoadTextFile(
                 if (c < r.Count() && !r.empty[size_t(c)]) {
                     const QString written = text(r, c);
                     const int type = types[size_t(c)];
-                    const int declaredType = declaredTypes[size_t(c)];
                     // A value its column cannot hold goes in as its bytes: the
                     // record operations tell it by them.
                     if (isTextType(type)) {
-                        QVariant read;
-                        value = !isTextType(declaredType) && refuses[size_t(c)] && fits(written, declaredType, read) < 0
-                            ? QVariant(written.toUtf8())
-                            : QVariant(written);
+                        if (keepsText[size_t(c)] && noNumber(written)) {
+                            value = written.toUtf8();
+                            if (!refuses[size_t(c)])
+                                refused(c);
+                        } else {
+                            value = written;
+                        }
                     } else if (!Convert(written, type, rule, value)) {
                         value = written.toUtf8();
+                        if (!refuses[size_t(c)])
+                            refused(c);
                     }
                 }
                 q.bindValue(c, value);

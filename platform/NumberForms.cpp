@@ -17,24 +17,22 @@ bool IsGroupMark(QChar c)
 Run ReadRun(const QString& text, qsizetype from)
 {
     Run run;
-    QString group;
+    qsizetype start = from;
     qsizetype i = from;
     const qsizetype n = text.size();
     while (i < n) {
         const QChar c = text.at(i);
         if (IsDigit(c)) {
-            group += c;
             ++i;
-        } else if (i + 1 < n && IsDigit(text.at(i + 1)) && (IsSeparator(c) || (IsGroupMark(c) && !group.isEmpty()))) {
-            run.groups.push_back(group);
+        } else if (i + 1 < n && IsDigit(text.at(i + 1)) && (IsSeparator(c) || (IsGroupMark(c) && i > start))) {
+            run.groups.push_back(QStringView(text).mid(start, i - start));
             run.separators += c;
-            group.clear();
-            ++i;
+            start = ++i;
         } else {
             break;
         }
     }
-    run.groups.push_back(group);
+    run.groups.push_back(QStringView(text).mid(start, i - start));
     run.end = i;
     return run;
 }
@@ -67,7 +65,7 @@ QByteArray AsDecimal(const Run& run, QChar decimal)
         return QByteArray();
     const size_t whole = at >= 0 ? size_t(at) + 1 : run.groups.size();
     if (whole > 1) {
-        const QString& first = run.groups.front();
+        const QStringView first = run.groups.front();
         if (first.isEmpty() || first.size() > 3 || first.front() == QLatin1Char('0'))
             return QByteArray();
         // One way of setting groups apart within one number: "1.250 000"
@@ -202,7 +200,7 @@ QChar ShownDecimal(const QString& text)
     if (ReadExponent(t, run.end).end != t.size())
         return QChar();
     // A leading zero makes a code ("0711.123456"), not a number.
-    const QString& first = run.groups.front();
+    const QStringView first = run.groups.front();
     if (first.size() > 1 && first.front() == QLatin1Char('0'))
         return QChar();
     const bool point = !AsDecimal(run, QLatin1Char('.')).isEmpty();

@@ -4,6 +4,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <vector>
 
@@ -24,9 +25,10 @@ namespace NumberForms
 {
 // Digits split by separators, each separator followed by a digit: groups[k]
 // lies between separators[k - 1] and separators[k]; the first group is
-// empty for a number that begins with a separator (".5").
+// empty for a number that begins with a separator (".5"). The groups are
+// views into the text read, which must outlive the run.
 struct Run {
-    std::vector<QString> groups;
+    std::vector<QStringView> groups;
     QString separators;
     qsizetype end = 0;
     bool HasDigits() const { return groups.size() > 1 || !groups.front().isEmpty(); }

@@ -123,7 +123,8 @@ QString Reform(const QString& text, Rules rules, QChar decimal, QChar group)
     const NumberInterpretation number = InterpretNumber(run, rules);
     if (number.reading != CLocaleNumber::kNumber)
         return text;
-    QString form = text.left(i) + run.groups.front();
+    QString form = text.left(i);
+    form += run.groups.front();
     for (qsizetype k = 0; k < run.separators.size(); ++k) {
         if (run.separators.at(k) == number.decimal)
             form += decimal;
