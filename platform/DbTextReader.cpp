@@ -244,7 +244,8 @@ QChar SessionDecimal()
     return QLocale::system().decimalPoint() == QLatin1String(",") ? QLatin1Char(',') : QLatin1Char('.');
 }
 
-// The candidates a file's values can show, in the order of FileNumbers.
+// What a file's numbers can show of its decimal separator; a column's guess
+// keeps whether its values are decimal numbers under each.
 enum Candidate { kPointFile, kCommaFile, kUndecidedFile, kSessionFile, kCandidates };
 
 NumberRule RuleOf(Candidate candidate)
@@ -834,9 +835,7 @@ bool LoadTextFile(
     const Candidate shown = !declared ? CandidateOf(showsPoint, showsComma)
         : format.decimalSymbol == QLatin1Char(',') ? kCommaFile
                                                     : kPointFile;
-    const NumberRule rule = declared
-        ? NumberRule { NumberForms::NumberSource::Written(format.decimalSymbol), SessionDecimal() }
-        : RuleOf(shown);
+    const NumberRule rule = RuleOf(shown);
     if (numbers)
         numbers->numbers = rule.source;
 
