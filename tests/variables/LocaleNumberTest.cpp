@@ -195,6 +195,9 @@ TEST_F(LocaleNumberTest, ASourcesNumberReadsByItsOwnSeparator)
         { QLocale::c(), "1.250", NumberSource::Undecided(), CLocaleNumber::kUnclear, 0, "1.25|1250" },
         { QLocale::c(), "4,20", NumberSource::Undecided(), CLocaleNumber::kNumber, 4.2, "" },
         { QLocale::c(), "1.250", NumberSource::Session(), CLocaleNumber::kNumber, 1.25, "" },
+        // A size field's unit after a blank is no group: "12 pt" is 12.
+        { m_german, "12 pt", NumberSource::Session(), CLocaleNumber::kNumber, 12, "" },
+        { QLocale::c(), "10 (0.25 mm)", NumberSource::Session(), CLocaleNumber::kNumber, 10, "" },
     };
     for (const auto& c : cases) {
         CScriptLocale::Set(c.locale);
