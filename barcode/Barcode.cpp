@@ -796,10 +796,11 @@ bool CBarcode::HasHandle(int handle) const
     return handle == 3 || handle == 7;
 }
 
-void CBarcode::SetInputValue(const QString& value, int, const QString&, int)
+void CBarcode::SetInputValue(const QString& value, int sourceKind, const QString& sourceName, int)
 {
     if (m_sourceKind != kSourceIncNumber && !AcceptsInputNow())
         return;
+    NoteInput(value, sourceKind, sourceName);
     InvalidateBounds(g_DesignWnd, true);
     if (value.isEmpty()) {
         m_data.clear();

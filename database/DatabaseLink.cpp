@@ -40,6 +40,8 @@ namespace
 // The most of a data file whose reader sets no size of its own that a stamp
 // reads: a larger file is told by its size, times and file number.
 qint64 g_hashedSourceBytes = CDatabaseLink::kMaxHashedSourceBytes;
+// A SCHEMA.INI beyond this is not read (CIniFile) and so not hashed either.
+constexpr qint64 kMaxHashedSchemaBytes = 4 * 1024 * 1024;
 
 // A data file told by its size and content, not its time: a file saved
 // twice within one tick of the file system's clock keeps its time. Empty
@@ -440,8 +442,16 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
 QByteArray CDatabaseLink::StampSourceFile(const QString& localPath, bool& tooLarge) const
 {
     tooLarge = false;
-    if (m_sourceKind == kSourceKindText)
-        return SourceStamp(localPath, kMaxTextFileBytes, &tooLarge);
+    if (m_sourceKind == kSourceKindText) {
+        const QByteArray data = SourceStamp(localPath, kMaxTextFileBytes, &tooLarge);
+        if (data.isEmpty())
+            return data;
+        // The file's SCHEMA.INI says how its values read: a changed section
+        // is a changed source. One that is missing or cannot be read is
+        // told as such, so that its coming back counts too.
+        const QByteArray schema = SourceStamp(SchemaIniPath(QFileInfo(localPath).absolutePath()), kMaxHashedSchemaBytes);
+        return data + "|schema:" + (schema.isEmpty() ? QByteArray("none") : schema);
+    }
     const bool lotus = m_sourceKind >= 8 && m_sourceKind <= 11;
     bool large = false;
     const QByteArray stamp = SourceStamp(localPath, lotus ? lotus::kMaxFileBytes : g_hashedSourceBytes, &large);
@@ -981,6 +991,32 @@ QString CDatabaseLink::GetFieldTextByIndex(int index)
     return text;
 }
 
+NumberForms::NumberSource CDatabaseLink::GetNumberSource() const
+{
+    if (m_sourceKind != kSourceKindText || !m_catalog)
+        return NumberForms::NumberSource::Session();
+    return m_catalog->TextValues().numbers;
+}
+
+bool CDatabaseLink::IsValueRefused(const QString& field, QString* value, QString* type) const
+{
+    if (m_sourceKind != kSourceKindText || !m_catalog || !m_recordset)
+        return false;
+    const QString word = m_catalog->TextValues().refusedTypes.value(field.toLower());
+    if (word.isEmpty())
+        return false;
+    const int index = m_recordset->FieldIndex(field);
+    QVariant held;
+    if (index < 0 || m_recordset->RecordCount() <= 0 || !m_recordset->Value(index, held)
+        || held.typeId() != QMetaType::QByteArray)
+        return false;
+    if (value)
+        *value = QString::fromUtf8(held.toByteArray());
+    if (type)
+        *type = word;
+    return true;
+}
+
 int CDatabaseLink::GetFieldType(const QString& field)
 {
     if (m_sourceKind != kSourceKindText && m_sql.isEmpty()) {
@@ -1111,25 +1147,15 @@ bool CDatabaseLink::DeleteRecord()
 }
 
 namespace {
-// A copy count as the C run time's atoi reads it (blanks, a sign, then the
-// leading digits), held within the range of an int instead of overflowing.
-int LinkLeadingNumber(const QString& text)
+// A record's copy count: a whole number, read by the source's own decimal
+// separator ("1.000" copies in a file written with decimal commas are a
+// thousand); a number that is no whole count ("2,5") gives none, so that
+// the record is skipped, never printed another number of times.
+int CopyCount(const QString& text, const NumberForms::NumberSource& numbers)
 {
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        negative = text[i++] == QLatin1Char('-');
-    qint64 value = 0;
-    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
-        value = value * 10 + (text[i].unicode() - '0');
-        if (value > qint64(std::numeric_limits<int>::max()) + 1)
-            value = qint64(std::numeric_limits<int>::max()) + 1;
-    }
-    if (negative)
-        return int(-value);
-    return int(std::min<qint64>(value, std::numeric_limits<int>::max()));
+    bool whole = true;
+    const qint64 count = NumberForms::ReadCount(text, numbers, &whole);
+    return whole ? int(count) : 0;
 }
 }
 
@@ -1150,11 +1176,11 @@ bool CDatabaseLink::GetCopyQuantity(int& quantity)
     if (m_mode == 1) {
         if (!m_storeCopyQty)
             return false;
-        quantity = LinkLeadingNumber(FieldText(QStringLiteral("CopyQty")));
+        quantity = CopyCount(FieldText(QStringLiteral("CopyQty")), GetNumberSource());
         return true;
     }
     if (m_mode == 0 && m_firstFieldCopies) {
-        quantity = LinkLeadingNumber(GetFieldTextByIndex(0));
+        quantity = CopyCount(GetFieldTextByIndex(0), GetNumberSource());
         return true;
     }
     return false;
@@ -1323,6 +1349,11 @@ QString VariantToText(const QVariant& value, int type)
     // Numbers as the C run time formats them: the user's decimal separator, no grouping.
     QLocale locale;
     locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    const bool binary = type == kDbBinary || type == kDbVarBinary || type == kDbLongVarBinary;
+    // Bytes in a column of another type: a value that its column's type
+    // cannot hold, kept as the source wrote it (IsValueRefused).
+    if (value.typeId() == QMetaType::QByteArray && !binary)
+        return QString::fromUtf8(value.toByteArray());
     switch (type) {
     case kDbSmallInt:
     case kDbInteger:
@@ -1331,21 +1362,21 @@ QString VariantToText(const QVariant& value, int type)
     case kDbBigInt:
     case 21:
         if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-            return FloatText(locale.toString(value.toDouble(), 'f', 6), locale);
+            return DbFloatText(value);
         if (value.typeId() == QMetaType::QString)
             return value.toString();
         return QString::number(value.toLongLong());
     case kDbSingle:
     case kDbDouble:
     case kDbCurrency:
-        return FloatText(locale.toString(value.toDouble(), 'f', 6), locale);
+        return DbFloatText(value);
     case kDbDecimal:
     case kDbNumeric:
         if (value.typeId() == QMetaType::QString)
             return DecimalText(value.toString(), locale);
         if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
             return QString::number(value.toLongLong());
-        return FloatText(locale.toString(value.toDouble(), 'f', 6), locale);
+        return DbFloatText(value);
     case kDbDate:
     case kDbDbDate:
     case kDbDbTime:

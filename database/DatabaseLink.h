@@ -118,6 +118,16 @@ public:
     int GetPosition();
     QString GetFieldText(const QString& field) const;
     QString GetFieldTextByIndex(int index);
+    // How the source writes the decimals of the numbers its fields hand over:
+    // a text file by its own decimal separator (declared, or shown by its
+    // numbers); every other source as this session writes them, since its
+    // number fields are handed over in the session's form.
+    NumberForms::NumberSource GetNumberSource() const;
+    // Whether the field's value in the current record is one its column's
+    // type cannot hold (a text file's "abc" among numbers): then *value is
+    // the file's text and *type the column's type word. Only with an open
+    // recordset; such a record prints nothing that uses the field.
+    bool IsValueRefused(const QString& field, QString* value = nullptr, QString* type = nullptr) const;
     int GetFieldType(const QString& field);
     QString GetTypeName(int type) const;
     bool IsTextField(const QString& field) { return GetTypeName(GetFieldType(field)).compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0; }

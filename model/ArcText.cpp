@@ -264,10 +264,11 @@ void CArcText::ApplyTrackRect(CView*)
     Render();
 }
 
-void CArcText::SetInputValue(const QString& value, int, const QString&, int)
+void CArcText::SetInputValue(const QString& value, int sourceKind, const QString& sourceName, int)
 {
     if (!AcceptsInputNow())
         return;
+    NoteInput(value, sourceKind, sourceName);
     InvalidateBounds(g_DesignWnd, true);
     m_text = value;
     Render();

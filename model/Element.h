@@ -7,6 +7,7 @@
 #include "platform/DC.h"
 #include "platform/Geometry.h"
 #include "platform/LogFontRecord.h"
+#include "platform/NumberForms.h"
 #include "platform/Object.h"
 #include "platform/View.h"
 
@@ -152,6 +153,22 @@ public:
     void ApplyTextTransform(QString& text) const;
     // The first-label-only gate: whether a new value may be taken now.
     bool AcceptsInputNow() const;
+    // How the numbers of a value from a source of that kind are written: a
+    // database field's as its data source writes them (a text file by its
+    // own decimal separator), another element's as that element's value,
+    // anything typed or made here as this session writes them.
+    static NumberForms::NumberSource NumbersOf(int sourceKind, const QString& sourceName);
+    // The value that came in, before the data rules, and how its numbers are
+    // written: what reads the element's value as a number goes by them, so
+    // that a character filter cannot make a number of what was none.
+    void NoteInput(const QString& value, int sourceKind, const QString& sourceName);
+    const QString& GetValueBeforeRules() const { return m_valueBeforeRules; }
+    const NumberForms::NumberSource& GetValueNumbers() const { return m_valueNumbers; }
+    // Whether a reader of numbers must refuse the value because it was no
+    // number before the data rules filtered it ("abc" under a filter of
+    // digits reads as nothing, "a1b" as 1): only an element with a
+    // character filter; *readings gets both readings of one that reads two ways.
+    bool FilterMadeNumber(QStringList* readings = nullptr) const;
 
     // Plain accessors.
     quint64 GetObjectId() const { return m_objectId.Value(); }
@@ -214,6 +231,10 @@ public:
     int m_padSide = 0;
     QChar m_padChar{0};
     bool m_elementStoreColumn = true;
+
+protected:
+    QString m_valueBeforeRules;
+    NumberForms::NumberSource m_valueNumbers;
 
 private:
     CObjectId m_objectId;

@@ -11,6 +11,7 @@
 #include "platform/Ansi.h"
 #include "platform/MessageBox.h"
 #include "printing/Printer.h"
+#include "variables/LocaleNumber.h"
 #include "variables/VariableList.h"
 
 namespace
@@ -275,6 +276,15 @@ bool CElement::PrepareLabel()
 {
     if (m_sourceKind == kSourceFixed)
         return true;
+    // A record whose field holds what the field's type cannot hold prints
+    // nothing that uses it, rather than an empty or a wrong value.
+    QString refused;
+    QString type;
+    if (m_sourceKind == kSourceDatabase && g_DatabaseLink.IsValueRefused(m_sourceName, &refused, &type)) {
+        const QString shown = refused.size() > 60 ? refused.left(60) + QStringLiteral("...") : refused;
+        ShowMessage({ 65340, FormatResString(65340, { m_sourceName, shown, type, m_name }), MB_OK | MB_ICONERROR, 65340 });
+        return false;
+    }
     const QString v = GetBareValue();
     int id = 0;
     QStringList args { m_name };
@@ -317,6 +327,36 @@ int CElement::GetEntryOrder() const
         }
     }
     return 0;
+}
+
+NumberForms::NumberSource CElement::NumbersOf(int sourceKind, const QString& sourceName)
+{
+    switch (sourceKind) {
+    case kSourceDatabase:
+        return g_DatabaseLink.GetNumberSource();
+    case kSourceElement: {
+        const CElement* element = g_ElementList.FindByName(sourceName);
+        return element ? element->m_valueNumbers : NumberForms::NumberSource::Session();
+    }
+    default:
+        return NumberForms::NumberSource::Session();
+    }
+}
+
+void CElement::NoteInput(const QString& value, int sourceKind, const QString& sourceName)
+{
+    m_valueBeforeRules = value;
+    m_valueNumbers = NumbersOf(sourceKind, sourceName);
+}
+
+bool CElement::FilterMadeNumber(QStringList* readings) const
+{
+    if (m_sourceKind == kSourceFixed || m_charFilter == 0 || m_valueBeforeRules.trimmed().isEmpty())
+        return false;
+    const CLocaleNumber::Leading number = CLocaleNumber::ReadLeading(m_valueBeforeRules, m_valueNumbers);
+    if (readings)
+        *readings = number.readings;
+    return number.reading != CLocaleNumber::kNumber;
 }
 
 bool CElement::AcceptsInputNow() const

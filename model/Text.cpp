@@ -226,7 +226,7 @@ QString CText::GetBareValue() const
     // one (the locale's where the number has none): under ',' the cents of
     // "16,13" stay, and so do those of a "12.90" written under '.'. A number
     // that reads two ways keeps both separators, and with them its doubt.
-    const CLocaleNumber::Leading number = CLocaleNumber::ReadLeading(value);
+    const CLocaleNumber::Leading number = CLocaleNumber::ReadLeading(value, m_valueNumbers);
     QString kept = number.decimal.isNull() ? QString(CLocaleNumber::DecimalSeparator()) : QString(number.decimal);
     if (number.reading == CLocaleNumber::kUnclear)
         kept = QStringLiteral(".,");
@@ -246,13 +246,24 @@ void CText::SetText(CView* view, const QString& text)
     Layout(view, false);
 }
 
-void CText::ApplyValue(const QString& text)
+void CText::ApplyValue(const QString& text, const NumberForms::NumberSource& numbers, bool input)
 {
+    m_valueBeforeRules = input ? text : QString();
+    m_valueNumbers = numbers;
     m_text = text;
-    if (HasDataSource())
+    if (HasDataSource()) {
         FilterData(m_text);
-    else if (m_textTransform != 0)
+        // A filter drops the blanks and apostrophes between groups, which
+        // tell the decimal separator ("1 250.000"): the value read before
+        // the rules keeps telling it.
+        if (m_charFilter != 0) {
+            const CLocaleNumber::Leading before = CLocaleNumber::ReadLeading(text, numbers);
+            if (before.reading == CLocaleNumber::kNumber && !before.decimal.isNull())
+                m_valueNumbers = NumberForms::NumberSource::Written(before.decimal);
+        }
+    } else if (m_textTransform != 0) {
         ApplyTextTransform(m_text);
+    }
     FormatNumber(m_text);
     SplitLines(m_text);
     QStringList lines;
@@ -281,13 +292,21 @@ bool CText::PrepareLabel()
         return false;
     if (m_numberFormat == 0 || IsNoPrint())
         return true;
-    const QString number = NumberPart(m_rawValue);
-    // No value prints nothing (or, as the design text, no amount).
-    if (number.trimmed().isEmpty())
-        return true;
-    const CLocaleNumber::Leading leading = CLocaleNumber::ReadLeading(number);
-    if (leading.reading == CLocaleNumber::kNumber)
-        return true;
+    QString number = NumberPart(m_rawValue);
+    CLocaleNumber::Leading leading;
+    if (FilterMadeNumber(&leading.readings)) {
+        // What the character filter would have made a number of is refused
+        // as it came: "abc" must not print as no amount.
+        number = m_valueBeforeRules;
+        leading.reading = leading.readings.size() == 2 ? CLocaleNumber::kUnclear : CLocaleNumber::kNoNumber;
+    } else {
+        // No value prints nothing (or, as the design text, no amount).
+        if (number.trimmed().isEmpty())
+            return true;
+        leading = CLocaleNumber::ReadLeading(number, m_valueNumbers);
+        if (leading.reading == CLocaleNumber::kNumber)
+            return true;
+    }
     // A calculation's or a script's failure, handed on, is told by the
     // variable itself, which knows its cause.
     if (leading.reading == CLocaleNumber::kNoNumber && number.startsWith(CLocaleNumber::ErrorText())
@@ -312,8 +331,12 @@ void CText::FormatNumber(QString& text)
     if (m_numberFormat == 0)
         return;
     const QString number = NumberPart(text);
-    const CLocaleNumber::Leading leading = CLocaleNumber::ReadLeading(number);
     m_rawValue = text;
+    if (FilterMadeNumber()) {
+        text = CLocaleNumber::ErrorText();
+        return;
+    }
+    const CLocaleNumber::Leading leading = CLocaleNumber::ReadLeading(number, m_valueNumbers);
     // A number that reads as two (written under the other decimal separator),
     // a value that is no number ("abc") and the error a calculation hands on
     // show as that error, and the label is refused: a price must not print as
@@ -406,7 +429,7 @@ void CText::SplitLines(const QString& text)
     }
 }
 
-void CText::SetInputValue(const QString& value, int, const QString&, int fit)
+void CText::SetInputValue(const QString& value, int sourceKind, const QString& sourceName, int fit)
 {
     if (!AcceptsInputNow())
         return;
@@ -415,11 +438,12 @@ void CText::SetInputValue(const QString& value, int, const QString&, int fit)
     // none; what reads the element's value then reads no value, not the one
     // before it.
     if (value.isEmpty() || (m_numberFormat != 0 && value.trimmed().isEmpty())) {
+        NoteInput(QString(), sourceKind, sourceName);
         m_text.clear();
         m_rawValue.clear();
         return;
     }
-    ApplyValue(value);
+    ApplyValue(value, NumbersOf(sourceKind, sourceName), true);
     if (m_fixedBox && fit == 0) {
         WrapToWidth();
         Layout(g_DesignWnd, true);

@@ -70,7 +70,12 @@ public:
     // Own operations.
     void SetText(CView* view, const QString& text);
     void BeginBox(CView* view, int x, int y);
-    void ApplyValue(const QString& text);
+    // The design text, or with input a value of the source (numbers: how its
+    // numbers are written, which the number format reads by). Only such a
+    // value is refused for being no number before the data rules: the
+    // designer's canvas shows a design text as the rules leave it.
+    void ApplyValue(const QString& text,
+        const NumberForms::NumberSource& numbers = NumberForms::NumberSource::Session(), bool input = false);
     void SplitLines(const QString& text);
     void FormatNumber(QString& text);
     // Whether the design text is a number the program reads: the text has a

@@ -273,6 +273,7 @@ void CDbConnection::Close()
     m_readBound.reset();
     m_refusedQueries.clear();
     m_savedQueries.clear();
+    m_textValues = DbTextValues();
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -469,8 +470,10 @@ bool CDbConnection::OpenTextFile(const QString& localPath, const DbTextFormat* f
         return false;
     }
     const DbTextFormat settings = format ? *format : ReadTextFormat(localPath);
-    if (!LoadIntoMemory([&](QSqlDatabase& db) { return LoadTextFile(localPath, settings, db, m_error); }))
+    DbTextValues values;
+    if (!LoadIntoMemory([&](QSqlDatabase& db) { return LoadTextFile(localPath, settings, db, m_error, &values); }))
         return false;
+    m_textValues = values;
     m_backend = kLoaded;
     m_readOnly = true;
     m_convertOnWrite = false;

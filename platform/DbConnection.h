@@ -11,9 +11,9 @@
 
 #include "platform/DbConnectionString.h"
 #include "platform/DbSql.h"
+#include "platform/DbTextReader.h"
 #include "platform/DbTypes.h"
 
-struct DbTextFormat;
 class CSqliteReadBound;
 
 // One open connection to a data source, with its catalog: tables and views,
@@ -46,6 +46,10 @@ public:
     // only, as one table named after the file ("parts#csv"). Without a format
     // it is read as its SCHEMA.INI section says.
     bool OpenTextFile(const QString& localPath, const DbTextFormat* format = nullptr);
+    // What the text reader learnt of a text file's values beside its table:
+    // how it writes decimals, and its columns that hold values their type
+    // cannot hold. The session's decimals and none for every other source.
+    const DbTextValues& TextValues() const { return m_textValues; }
     // A new, empty SQLite database file; an existing file is not touched.
     bool CreateFile(const QString& localPath);
     // An SQLite database file that several programs write at once, opened for
@@ -158,6 +162,7 @@ private:
     DbError m_error;
     DbConnectionCheck m_check;
     QStringList m_refusedQueries;
+    DbTextValues m_textValues;
     std::unique_ptr<CSqliteReadBound> m_readBound;
     // The saved queries of an Access file that became views, in lower case.
     QSet<QString> m_savedQueries;

@@ -336,7 +336,7 @@ bool StoreSheets(const std::vector<Sheet>& sheets, bool header, QSqlDatabase& ta
                     if (cell != it->second.end()) {
                         const Cell& x = cell->second;
                         if (types[size_t(c)] == kDbVarWChar || types[size_t(c)] == kDbLongVarWChar)
-                            v = x.kind == Cell::Number ? QString::number(x.value.toDouble(), 'g', 15)
+                            v = x.kind == Cell::Number ? DbCellNumberText(x.value.toDouble())
                                 : x.kind == Cell::Bool ? (x.value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
                                                        : x.value.toString();
                         else

@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <cmath>
@@ -230,21 +231,65 @@ private:
 
 // --- Values ----------------------------------------------------------------
 
-// How the file's numbers read: by the decimal symbol its section declares,
-// or by the program's rule under the session's decimal separator.
+// How the file's numbers read: by the decimal separator its section
+// declares or its values show, else by the program's rule under the
+// session's decimal separator.
 struct NumberRule {
-    QChar decimal;
-    bool declared = false;
+    NumberForms::NumberSource source;
+    QChar session;
 };
 
-NumberRule MakeNumberRule(const DbTextFormat& format)
+QChar SessionDecimal()
 {
-    if (!format.decimalSymbol.isNull())
-        return { format.decimalSymbol, true };
-    return { QLocale::system().decimalPoint() == QLatin1String(",") ? QLatin1Char(',') : QLatin1Char('.'), false };
+    return QLocale::system().decimalPoint() == QLatin1String(",") ? QLatin1Char(',') : QLatin1Char('.');
+}
+
+// What a file's numbers can show of its decimal separator; a column's guess
+// keeps whether its values are decimal numbers under each.
+enum Candidate { kPointFile, kCommaFile, kUndecidedFile, kSessionFile, kCandidates };
+
+NumberRule RuleOf(Candidate candidate)
+{
+    switch (candidate) {
+    case kPointFile: return { NumberForms::NumberSource::Written(QLatin1Char('.')), SessionDecimal() };
+    case kCommaFile: return { NumberForms::NumberSource::Written(QLatin1Char(',')), SessionDecimal() };
+    case kUndecidedFile: return { NumberForms::NumberSource::Undecided(), SessionDecimal() };
+    default: return { NumberForms::NumberSource::Session(), SessionDecimal() };
+    }
+}
+
+// The file's own decimal separator, from what its values show: a file
+// whose numbers show both is undecided, one whose numbers show none is read
+// by the session's.
+Candidate CandidateOf(bool point, bool comma)
+{
+    if (point && comma)
+        return kUndecidedFile;
+    return point ? kPointFile : comma ? kCommaFile : kSessionFile;
 }
 
 bool IsValueBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+// Whether a value's bytes may show a decimal separator that the file's
+// values have not shown yet: only a number does, and a number shows '.' only
+// with a '.' in it or with ',' written twice, and the other way round.
+bool MayShow(const char* bytes, size_t size, bool point, bool comma)
+{
+    size_t i = 0;
+    while (i < size && (bytes[i] == ' ' || bytes[i] == '\t'))
+        ++i;
+    if (i < size && (bytes[i] == '+' || bytes[i] == '-'))
+        ++i;
+    if (i >= size || !((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == '.' || bytes[i] == ','))
+        return false;
+    int points = 0;
+    int commas = 0;
+    for (; i < size; ++i) {
+        points += bytes[i] == '.';
+        commas += bytes[i] == ',';
+    }
+    return (!point && (points > 0 || commas > 1)) || (!comma && (commas > 0 || points > 1));
+}
 
 // A value as a number.
 struct FileNumber {
@@ -276,20 +321,13 @@ FileNumber ReadFileNumber(const QString& text, const NumberRule& rule)
         ++i;
     if (i != n)
         return number;
-    QByteArray digits;
-    if (rule.declared) {
-        digits = NumberForms::AsDecimal(run, rule.decimal);
-    } else {
-        const NumberForms::Reading reading = NumberForms::Interpret(run, rule.decimal);
-        if (!reading.number) {
-            if (reading.readings.size() == 2)
-                number.kind = FileNumber::kTwoWays;
-            return number;
-        }
-        digits = reading.digits;
-    }
-    if (digits.isEmpty())
+    const NumberForms::Reading reading = NumberForms::ReadAs(run, rule.source, rule.session);
+    if (!reading.number) {
+        if (reading.readings.size() == 2)
+            number.kind = FileNumber::kTwoWays;
         return number;
+    }
+    const QByteArray& digits = reading.digits;
     bool ok = false;
     const double value = (ascii + digits + exponent).toDouble(&ok);
     if (!ok || !std::isfinite(value))
@@ -511,14 +549,16 @@ QString TypeWord(int type)
     }
 }
 
-// What the scanned values of a column have in common.
+// What the scanned values of a column have in common. Whether they are
+// decimal numbers depends on the file's decimal separator, which only the
+// whole file shows: each candidate is kept until it is known.
 struct Guess {
     bool any = false;
     bool isLong = true;
-    bool isDouble = true;
+    std::array<bool, kCandidates> isDouble { true, true, true, true };
     bool isDate = true;
     bool longText = false;
-    void Add(const QString& text, const NumberRule& rule)
+    void Add(const QString& text)
     {
         if (text.size() > 255)
             longText = true;
@@ -531,29 +571,63 @@ struct Guess {
         // A number written with leading zeros (an article or postal code)
         // would not read back as written.
         const QString digits = t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')) ? t.mid(1) : t;
-        if (digits.size() > 1 && digits[0] == QLatin1Char('0') && digits[1].isDigit())
-            isLong = isDouble = false;
+        if (digits.size() > 1 && digits[0] == QLatin1Char('0') && digits[1].isDigit()) {
+            isLong = false;
+            isDouble.fill(false);
+        }
         if (isLong) {
             qint64 i = 0;
-            isLong = IsPlainInteger(t) && ParseInteger(t, rule, i) && i >= std::numeric_limits<qint32>::min()
-                     && i <= std::numeric_limits<qint32>::max();
+            isLong = IsPlainInteger(t) && ParseInteger(t, RuleOf(kSessionFile), i)
+                     && i >= std::numeric_limits<qint32>::min() && i <= std::numeric_limits<qint32>::max();
         }
-        if (isDouble)
-            isDouble = ReadFileNumber(t, rule).kind == FileNumber::kNumber;
+        for (int c = 0; c < kCandidates; ++c)
+            if (isDouble[size_t(c)])
+                isDouble[size_t(c)] = ReadFileNumber(t, RuleOf(Candidate(c))).kind == FileNumber::kNumber;
         if (isDate && !ParseDateTime(t, date, time, false))
             isDate = false;
     }
-    int Type() const
+    int Type(Candidate file) const
     {
         if (any && isLong)
             return kDbInteger;
-        if (any && isDouble)
+        if (any && isDouble[size_t(file)])
             return kDbDouble;
         if (any && isDate)
             return kDbDbTimeStamp;
         return longText ? kDbLongVarWChar : kDbVarWChar;
     }
 };
+
+// Whether a number column hands the value over as the file writes it: the
+// text of its number as the record operations give it (VariantToText) is
+// the value's own, blanks around it aside. Otherwise the column keeps the
+// file's text, so that a code keeps all its digits and a price its zeros.
+bool ComesBackAsWritten(const QString& text, const QVariant& value, int type)
+{
+    const QString written = text.trimmed();
+    switch (type) {
+    case kDbSingle:
+    case kDbDouble:
+    case kDbCurrency:
+        // Decimals end in no zero as they are handed over ("2.50" comes back
+        // "2.5"); most prices are told by that without formatting them.
+        if (written.endsWith(QLatin1Char('0')) && (written.contains(QLatin1Char('.')) || written.contains(QLatin1Char(','))))
+            return false;
+        return DbFloatText(value) == written;
+    default: {
+        // A whole number comes back as its digits, a minus sign before them,
+        // without a plus sign or leading zeros; zero as "0". The value was
+        // read from this text, so its digits are enough.
+        Q_UNUSED(value);
+        const QStringView digits = written.startsWith(QLatin1Char('-')) ? QStringView(written).mid(1) : QStringView(written);
+        if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), NumberForms::IsDigit))
+            return false;
+        if (digits.front() == QLatin1Char('0'))
+            return written == QLatin1String("0");
+        return true;
+    }
+    }
+}
 
 DbTextColumn ParseColumnEntry(const QString& entry)
 {
@@ -668,7 +742,8 @@ DbError TextFileTooLargeError(const QString& localPath)
             .arg(kMaxFileBytes / (1024 * 1024)) };
 }
 
-bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlDatabase& target, DbError& error)
+bool LoadTextFile(
+    const QString& localPath, const DbTextFormat& format, QSqlDatabase& target, DbError& error, DbTextValues* numbers)
 {
     auto fail = [&](const QString& why) {
         error = {kDbErrFailed, QStringLiteral("The text file '%1' cannot be read: %2.").arg(localPath, why)};
@@ -704,15 +779,16 @@ bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlData
     if (!MakeDecoder(marked ? 2 : format.charSet, decode))
         return fail(QStringLiteral("code page 850 (OEM) is not available on this computer"));
     auto text = [&](const Record& r, int i) { return decode(r.Data(i), r.Size(i)); };
-    const NumberRule rule = MakeNumberRule(format);
+    const bool declared = !format.decimalSymbol.isNull();
 
-    // First pass: the columns, the header's names and the scanned values' types.
+    // First pass: the columns, the header's names, the scanned values' types
+    // and the decimal separators that the file's numbers show.
     int columns = 0;
     qint64 rows = 0;
     QStringList headerNames;
     std::vector<Guess> guesses;
-    // The columns in which some value, scanned or not, reads as two numbers.
-    std::vector<char> twoWays;
+    bool showsPoint = false;
+    bool showsComma = false;
     QString failure;
     CRecordSplitter splitter(format.delimiter, format.quote);
     bool first = true;
@@ -729,24 +805,22 @@ bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlData
                 splitter.Fail(QStringLiteral("it has more than %1 lines").arg(kMaxRows));
                 return false;
             }
-            if (format.maxScanRows == 0 || rows <= format.maxScanRows) {
-                if (guesses.size() < size_t(r.Count()))
-                    guesses.resize(size_t(r.Count()));
-                for (int i = 0; i < r.Count(); ++i)
-                    if (!r.empty[size_t(i)])
-                        guesses[size_t(i)].Add(text(r, i), rule);
-            }
-            if (!rule.declared) {
-                if (twoWays.size() < size_t(r.Count()))
-                    twoWays.resize(size_t(r.Count()), 0);
-                for (int i = 0; i < r.Count(); ++i) {
-                    if (r.empty[size_t(i)] || twoWays[size_t(i)])
-                        continue;
-                    // Only a separator makes two readings.
-                    const char* bytes = r.Data(i);
-                    if (!std::memchr(bytes, '.', r.Size(i)) && !std::memchr(bytes, ',', r.Size(i)))
-                        continue;
-                    twoWays[size_t(i)] = ReadFileNumber(text(r, i), rule).kind == FileNumber::kTwoWays;
+            const bool scanned = format.maxScanRows == 0 || rows <= format.maxScanRows;
+            if (scanned && guesses.size() < size_t(r.Count()))
+                guesses.resize(size_t(r.Count()));
+            for (int i = 0; i < r.Count(); ++i) {
+                if (r.empty[size_t(i)])
+                    continue;
+                const bool shows = !declared && MayShow(r.Data(i), r.Size(i), showsPoint, showsComma);
+                if (!scanned && !shows)
+                    continue;
+                const QString value = text(r, i);
+                if (scanned)
+                    guesses[size_t(i)].Add(value);
+                if (shows) {
+                    const QChar shown = NumberForms::ShownDecimal(value);
+                    showsPoint = showsPoint || shown == QLatin1Char('.');
+                    showsComma = showsComma || shown == QLatin1Char(',');
                 }
             }
             return true;
@@ -756,6 +830,14 @@ bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlData
         return fail(QStringLiteral("it holds no values"));
     if (rows * columns > kMaxCells)
         return fail(QStringLiteral("it holds more than %1 values").arg(kMaxCells));
+    // The file's own decimal separator: the declared one, else the one its
+    // numbers show. The session's counts only where they show none.
+    const Candidate shown = !declared ? CandidateOf(showsPoint, showsComma)
+        : format.decimalSymbol == QLatin1Char(',') ? kCommaFile
+                                                    : kPointFile;
+    const NumberRule rule = RuleOf(shown);
+    if (numbers)
+        numbers->numbers = rule.source;
 
     QStringList names;
     std::vector<int> types(size_t(columns), kDbVarWChar);
@@ -772,14 +854,61 @@ bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlData
         used.insert(unique.toLower());
         names << unique;
         const int typed = entry ? TextTypeFromWord(entry->type) : -1;
-        types[size_t(c)] = typed >= 0 ? typed : entry ? kDbVarWChar : size_t(c) < guesses.size() ? guesses[size_t(c)].Type() : kDbVarWChar;
-        // A number that reads two ways is not made one of them: the column
-        // keeps the file's text, which is refused where it is read as a number.
-        if (IsNumberType(types[size_t(c)]) && size_t(c) < twoWays.size() && twoWays[size_t(c)])
-            types[size_t(c)] = size_t(c) < guesses.size() && guesses[size_t(c)].longText ? kDbLongVarWChar : kDbVarWChar;
+        types[size_t(c)] = typed >= 0 ? typed : entry ? kDbVarWChar : size_t(c) < guesses.size() ? guesses[size_t(c)].Type(shown) : kDbVarWChar;
         if (entry && entry->width > 0 && entry->width <= 255)
             widths[size_t(c)] = entry->width;
     }
+
+    // Second pass, over every value of a number column, also those past the
+    // scanned rows: a column in which some number would not come back as
+    // written (a code beyond what its type holds, a price with its zeros, one
+    // written with an exponent, one that reads two ways) keeps the file's
+    // text. A value that is no number at all ("abc") leaves the column as
+    // it is: the third pass keeps it as its bytes, so that the file opens
+    // and whatever uses that value of that record refuses it.
+    const std::vector<int> declaredTypes = types;
+    std::vector<char> keepsText(size_t(columns), 0);
+    auto isTextType = [](int type) { return type == kDbVarWChar || type == kDbLongVarWChar; };
+    auto noNumber = [&](const QString& written) {
+        const QString t = written.trimmed();
+        return !t.isEmpty() && ReadFileNumber(t, rule).kind == FileNumber::kNone;
+    };
+    first = true;
+    const bool anyNumbers = std::any_of(declaredTypes.begin(), declaredTypes.end(), IsNumberType);
+    if (anyNumbers && !splitter.Run(data, [&](const Record& r) {
+            if (first && format.header) {
+                first = false;
+                return true;
+            }
+            first = false;
+            bool open = false;
+            for (int c = 0; c < columns; ++c) {
+                const int type = declaredTypes[size_t(c)];
+                if (!IsNumberType(type) || keepsText[size_t(c)])
+                    continue;
+                open = true;
+                if (c >= r.Count() || r.empty[size_t(c)])
+                    continue;
+                const QString written = text(r, c);
+                QVariant value;
+                if (Convert(written, type, rule, value) && (value.isNull() || ComesBackAsWritten(written, value, type)))
+                    continue;
+                if (!noNumber(written))
+                    keepsText[size_t(c)] = 1;
+            }
+            // Once every number column keeps its text, nothing more is to learn.
+            return open;
+        }, failure))
+        return fail(failure);
+    for (int c = 0; c < columns; ++c)
+        if (keepsText[size_t(c)])
+            types[size_t(c)] = size_t(c) < guesses.size() && guesses[size_t(c)].longText ? kDbLongVarWChar : kDbVarWChar;
+    std::vector<char> refuses(size_t(columns), 0);
+    auto refused = [&](int c) {
+        refuses[size_t(c)] = 1;
+        if (numbers)
+            numbers->refusedTypes.insert(names[c].toLower(), TypeWord(declaredTypes[size_t(c)]));
+    };
 
     const QString table = TextTableName(QFileInfo(localPath).fileName());
     QStringList defs;
@@ -795,7 +924,7 @@ bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlData
             QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(SqlQuoteName(table), marks.join(QLatin1Char(',')))))
         return fail(q.lastError().text());
 
-    // Second pass: every value in its column's type.
+    // Third pass: every value in its column's type.
     target.transaction();
     first = true;
     QString sqlFailure;
@@ -809,13 +938,21 @@ bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlData
                 QVariant value;
                 if (c < r.Count() && !r.empty[size_t(c)]) {
                     const QString written = text(r, c);
-                    if (!Convert(written, types[size_t(c)], rule, value)) {
-                        const QString shown = written.size() > 60 ? written.left(60) + QStringLiteral("...") : written;
-                        splitter.Fail(QStringLiteral("line %1, column %2 (%3) holds \"%4\", which is not a %5 value")
-                                          .arg(r.line)
-                                          .arg(c + 1)
-                                          .arg(names[c], shown, TypeWord(types[size_t(c)])));
-                        return false;
+                    const int type = types[size_t(c)];
+                    // A value its column cannot hold goes in as its bytes: the
+                    // record operations tell it by them.
+                    if (isTextType(type)) {
+                        if (keepsText[size_t(c)] && noNumber(written)) {
+                            value = written.toUtf8();
+                            if (!refuses[size_t(c)])
+                                refused(c);
+                        } else {
+                            value = written;
+                        }
+                    } else if (!Convert(written, type, rule, value)) {
+                        value = written.toUtf8();
+                        if (!refuses[size_t(c)])
+                            refused(c);
                     }
                 }
                 q.bindValue(c, value);

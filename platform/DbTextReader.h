@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
 #include "platform/DbTypes.h"
+#include "platform/NumberForms.h"
 
 class CIniFile;
 
@@ -30,6 +32,19 @@ struct DbTextFormat {
     // separator, and a value that reads two ways keeps its text.
     QChar decimalSymbol;
     QList<DbTextColumn> columns; // Col1, Col2, ... in order
+};
+
+// What the reader learnt of a file's values beside its table.
+struct DbTextValues {
+    // How the file writes the decimals of its numbers: as its section
+    // declares, else as its numbers show (a separator before one, two, or
+    // four and more digits; the other one of a separator written twice);
+    // undecided where they show both, the session's where they show none.
+    NumberForms::NumberSource numbers;
+    // The columns holding a value that their type cannot hold ("abc" in a
+    // Long column): their type word, by the column's name in lower case. Such
+    // a value is kept as its bytes (a BLOB), so that a record operation tells it.
+    QHash<QString, QString> refusedTypes;
 };
 
 // The largest text file the reader reads; a larger one is refused before a
@@ -64,12 +79,16 @@ int TextTypeFromWord(const QString& word);
 // read as UTF-8 whatever the character set, the mark no part of its text; a
 // column without a "Col" type takes the type all its scanned values share
 // (Long, Double, DateTime, else Text). A number is read as the program reads
-// typed numbers (NumberForms), under the decimal symbol the section declares
-// or else the session's decimal separator; a number column (declared or
-// guessed) in which some value reads as two numbers ("1,250" under '.') is a
-// Text column instead: its values keep the file's text, and what reads them
-// as numbers refuses the one that reads two ways. A value that its column's
-// type cannot hold, a damaged file and one beyond the reader's limits answer
-// false with an error that names the file, and where it applies the line, the
-// column and the value.
-bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlDatabase& target, DbError& error);
+// typed numbers (NumberForms), under the file's own decimal separator (the
+// one the section declares, else the one its numbers show) or, where its
+// numbers show none, the session's. A number column (declared or guessed)
+// is one only where each of its values comes back from its number exactly
+// as written, in this session: otherwise it is a Text column, its values the
+// file's text, and what reads them as numbers refuses one that reads two
+// ways. A value that is no value of its column's type is kept as its bytes
+// and named in values, so that the file opens and the records that hold one
+// are refused where it is used. A damaged file and one beyond the reader's
+// limits answer false with an error that names the file, and where it
+// applies the line and the column.
+bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlDatabase& target, DbError& error,
+    DbTextValues* values = nullptr);

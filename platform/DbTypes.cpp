@@ -2,8 +2,10 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <limits>
 
 int DbTypeFromDeclared(const QString& declared, int* size)
@@ -90,6 +92,10 @@ QVariant DbCoerceValue(const QVariant& value, int type)
 {
     if (value.isNull() || !value.isValid())
         return QVariant();
+    // Bytes in a column that holds no bytes are a value its type cannot
+    // hold, kept as they are so that it is told, not read as something else.
+    if (value.typeId() == QMetaType::QByteArray && type != kDbBinary && type != kDbVarBinary && type != kDbLongVarBinary)
+        return value;
     bool ok = false;
     // Values keep their whole width: a column declared narrower than what it
     // holds (SQLite keeps any integer in an INTEGER column) reads exactly.
@@ -115,6 +121,14 @@ QVariant DbCoerceValue(const QVariant& value, int type)
     case kDbSingle:
     case kDbDouble:
     case kDbCurrency: {
+        // A whole number that a double would round (a code of 18 digits in
+        // a dBASE N field) keeps its digits.
+        if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) {
+            const qlonglong whole = value.toLongLong();
+            constexpr qlonglong kExactInDouble = qlonglong(1) << 53;
+            if (whole > kExactInDouble || whole < -kExactInDouble)
+                return QVariant(whole);
+        }
         const double v = value.toDouble(&ok);
         return ok ? QVariant(v) : value;
     }
@@ -161,6 +175,31 @@ QVariant DbCoerceValue(const QVariant& value, int type)
     default:
         return value;
     }
+}
+
+QString DbFloatText(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::ULongLong
+        || value.typeId() == QMetaType::Int || value.typeId() == QMetaType::UInt)
+        return value.toString();
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    QString text = locale.toString(value.toDouble(), 'f', 6);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    const QString decimal = locale.decimalPoint();
+    if (!decimal.isEmpty() && text.endsWith(decimal.at(0)))
+        text.chop(1);
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+QString DbCellNumberText(double value)
+{
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e18)
+        return QString::number(qint64(value));
+    return QString::number(value, 'g', 15);
 }
 
 // ODBC SQL type codes as the driver reports them, onto the layer's types.

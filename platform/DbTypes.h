@@ -74,6 +74,16 @@ QString DbDeclaredType(int type, int size = 0);
 // A value as the type code holds it, never narrowed: integers beyond the
 // declared width stay 64 bits, decimals given as text keep their digits.
 QVariant DbCoerceValue(const QVariant& value, int type);
+// A binary or a floating-point number as the record operations hand it
+// over: six decimals in the default locale's form without grouping, then
+// the trailing zeros and a bare decimal separator dropped (2.50 gives "2.5",
+// 100.0 "100"). A value the column stored whole beyond a double's 53 bits
+// is given as an integer, digit for digit.
+QString DbFloatText(const QVariant& value);
+// A worksheet's number cell in a column of texts: a whole number with all
+// its digits (a code of 16 digits, which a double holds exactly), any other
+// number with 15 significant digits, as the worksheet shows it.
+QString DbCellNumberText(double value);
 // The type code of an ODBC SQL type as a driver reports it.
 int DbTypeFromOdbc(int sqlType);
 // The type code of a PostgreSQL type by its catalog name ("int4", "varchar", ...);

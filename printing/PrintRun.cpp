@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include "database/DatabaseLink.h"
@@ -16,6 +17,7 @@
 #include "model/Paper.h"
 #include "platform/DbRecordset.h"
 #include "platform/MessageBox.h"
+#include "platform/NumberForms.h"
 #include "platform/PictureWork.h"
 #include "platform/ProgressDialog.h"
 #include "platform/Spooler.h"
@@ -101,6 +103,13 @@ int ReadFieldNumber(const QString& text)
     if (negative)
         return int(-value);
     return int(std::min<qint64>(value, std::numeric_limits<int>::max()));
+}
+
+bool ReadFieldCount(const QString& text, int& count)
+{
+    bool whole = true;
+    count = int(NumberForms::ReadCount(text, NumberForms::NumberSource::Session(), &whole));
+    return whole;
 }
 
 QString RecordFileName(const QString& chosenPath, int record)
@@ -225,9 +234,16 @@ bool CPrintRun::PrepareLabel()
 bool CPrintRun::PrintRun(const QString& fileName)
 {
     m_withheld = Withheld::kNone;
-    int batch = ReadFieldNumber(m_host->GetBatchText());
+    int batch = 0;
+    int quantity = 0;
+    // A count that is no whole number prints no other count of labels.
+    for (const auto& [text, count, id] : { std::tuple { m_host->GetBatchText(), &batch, 65342 },
+             std::tuple { m_host->GetQuantityText(), &quantity, 65341 } })
+        if (!ReadFieldCount(text, *count)) {
+            ShowMessage({ id, FormatResString(id, { text.trimmed() }), MB_OK | MB_ICONWARNING, id });
+            return false;
+        }
     batch = batch < 1 ? 1 : batch > kMaxCount - 1 ? kMaxCount : batch;
-    int quantity = ReadFieldNumber(m_host->GetQuantityText());
     if (quantity <= 0) {
         m_withheld = Withheld::kNoCopies;
         m_withheldQuantity = quantity;

@@ -74,6 +74,22 @@ std::vector<CCalculation*> Calculations()
             found.push_back(calculation);
     return found;
 }
+
+// Only plain digits with a decimal point or comma compute, and a blank or an
+// apostrophe between two digits, which sets groups apart ("1 250,00"): a
+// sign or any other character is an error rather than a wrong number.
+bool IsOperandText(const QString& value)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (IsNumberCharacter(value[i]))
+            continue;
+        if (NumberForms::IsGroupMark(value[i]) && i > 0 && i + 1 < value.size() && NumberForms::IsDigit(value[i - 1])
+            && NumberForms::IsDigit(value[i + 1]))
+            continue;
+        return false;
+    }
+    return true;
+}
 }
 
 void CCalculation::SetDialog(Dialog dialog) { TheDialog() = std::move(dialog); }
@@ -171,16 +187,28 @@ void CCalculation::Fail(const Failure& failure)
 
 void CCalculation::SetInputValue(const QString& value, int sourceKind, const QString& sourceName, int)
 {
-    // Only plain digits with a decimal point or comma compute: a sign or a
-    // blank is an error rather than a wrong number.
-    if (!std::all_of(value.begin(), value.end(), IsNumberCharacter)) {
+    // A value that was no number before its element's character filter
+    // made one of it ("abc" under a filter of digits is nothing) is refused
+    // as it came.
+    const CElement* element = sourceKind == kOperandElement ? g_ElementList.FindByName(sourceName) : nullptr;
+    QStringList readings;
+    if (element && element->FilterMadeNumber(&readings)) {
+        Fail({ element->GetValueBeforeRules(), sourceName, false, readings });
+        return;
+    }
+    if (!IsOperandText(value)) {
         Fail({ value, sourceName, false, {} });
         return;
     }
-    if (m_kind1 == sourceKind && m_source1 == sourceName)
+    const NumberForms::NumberSource numbers = CElement::NumbersOf(sourceKind, sourceName);
+    if (m_kind1 == sourceKind && m_source1 == sourceName) {
         m_value1 = value;
-    if (m_kind2 == sourceKind && m_source2 == sourceName)
+        m_numbers1 = numbers;
+    }
+    if (m_kind2 == sourceKind && m_source2 == sourceName) {
         m_value2 = value;
+        m_numbers2 = numbers;
+    }
     Recalculate();
 }
 
@@ -192,6 +220,7 @@ void CCalculation::TakeElementValues()
     const int kinds[2] = { m_kind1, m_kind2 };
     const QString* sources[2] = { &m_source1, &m_source2 };
     QString* values[2] = { &m_value1, &m_value2 };
+    NumberForms::NumberSource* numbers[2] = { &m_numbers1, &m_numbers2 };
     std::optional<Failure> failure;
     for (int k = 0; k < 2; ++k) {
         if (kinds[k] != kOperandElement)
@@ -200,7 +229,8 @@ void CCalculation::TakeElementValues()
         if (!element)
             continue;
         *values[k] = element->GetValue();
-        if (!failure && !std::all_of(values[k]->begin(), values[k]->end(), IsNumberCharacter))
+        *numbers[k] = element->GetValueNumbers();
+        if (!failure && !IsOperandText(*values[k]))
             failure = Failure { *values[k], *sources[k], false, {} };
     }
     if (failure)
@@ -261,11 +291,12 @@ void CCalculation::Recalculate()
     const int kinds[2] = { m_kind1, m_kind2 };
     const QString* values[2] = { &m_value1, &m_value2 };
     const QString* sources[2] = { &m_source1, &m_source2 };
+    const NumberForms::NumberSource* numbers[2] = { &m_numbers1, &m_numbers2 };
     double operands[2];
     for (int k = 0; k < 2; ++k) {
         const bool fixed = kinds[k] != kOperandElement;
         const CLocaleNumber::Leading number
-            = fixed ? CLocaleNumber::ReadStored(*values[k]) : CLocaleNumber::ReadLeading(*values[k]);
+            = fixed ? CLocaleNumber::ReadStored(*values[k]) : CLocaleNumber::ReadLeading(*values[k], *numbers[k]);
         if (number.reading == CLocaleNumber::kUnclear) {
             Fail({ *values[k], fixed ? QString() : *sources[k], fixed, number.readings });
             return;

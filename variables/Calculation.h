@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/NumberForms.h"
 #include "variables/Variable.h"
 
 class CElement;
@@ -90,4 +91,8 @@ private:
     void Fail(const Failure& failure);
 
     Failure m_failure;
+    // How an element operand's value writes its numbers: as its element's
+    // source does (a text file's own decimal separator); transient.
+    NumberForms::NumberSource m_numbers1;
+    NumberForms::NumberSource m_numbers2;
 };

@@ -28,16 +28,17 @@ struct NumberInterpretation {
 // or one the program stored, whose lone separator is the decimal one.
 enum class Rules { kTyped, kStored };
 
-NumberInterpretation InterpretNumber(const NumberForms::Run& run, Rules rules)
+NumberInterpretation InterpretNumber(
+    const NumberForms::Run& run, Rules rules, const NumberForms::NumberSource& source = {})
 {
     NumberInterpretation result;
-    if (rules == Rules::kStored && run.separators.size() == 1) {
+    if (rules == Rules::kStored && run.separators.size() == 1 && NumberForms::IsSeparator(run.separators.front())) {
         result.reading = CLocaleNumber::kNumber;
         result.digits = run.groups.front().toLatin1() + '.' + run.groups.back().toLatin1();
         result.decimal = run.separators.front();
         return result;
     }
-    const NumberForms::Reading read = NumberForms::Interpret(run, CLocaleNumber::DecimalSeparator());
+    const NumberForms::Reading read = NumberForms::ReadAs(run, source, CLocaleNumber::DecimalSeparator());
     result.readings = read.readings;
     if (!read.number)
         return result;
@@ -74,7 +75,7 @@ struct Scanned {
     qsizetype end = 0;
 };
 
-Scanned Scan(const QString& text, Rules rules)
+Scanned Scan(const QString& text, Rules rules, const NumberForms::NumberSource& source = {})
 {
     Scanned scanned;
     CLocaleNumber::Leading& leading = scanned.leading;
@@ -88,7 +89,7 @@ Scanned Scan(const QString& text, Rules rules)
     const NumberForms::Run run = NumberForms::ReadRun(text, i);
     if (!run.HasDigits())
         return scanned;
-    const NumberInterpretation number = InterpretNumber(run, rules);
+    const NumberInterpretation number = InterpretNumber(run, rules, source);
     scanned.end = run.end;
     if (number.reading != CLocaleNumber::kNumber) {
         leading.reading = number.reading;
@@ -122,10 +123,13 @@ QString Reform(const QString& text, Rules rules, QChar decimal, QChar group)
     const NumberInterpretation number = InterpretNumber(run, rules);
     if (number.reading != CLocaleNumber::kNumber)
         return text;
-    QString form = text.left(i) + run.groups.front();
+    QString form = text.left(i);
+    form += run.groups.front();
     for (qsizetype k = 0; k < run.separators.size(); ++k) {
         if (run.separators.at(k) == number.decimal)
             form += decimal;
+        else if (NumberForms::IsGroupMark(run.separators.at(k)) && !group.isNull())
+            form += run.separators.at(k); // a blank or an apostrophe is the same in every locale
         else if (!group.isNull())
             form += group;
         form += run.groups[size_t(k) + 1];
@@ -141,14 +145,14 @@ QString WithLocaleSeparator(QString text)
 }
 }
 
-CLocaleNumber::Leading CLocaleNumber::ReadLeading(const QString& text)
+CLocaleNumber::Leading CLocaleNumber::ReadLeading(const QString& text, const NumberForms::NumberSource& source)
 {
-    return Scan(text, Rules::kTyped).leading;
+    return Scan(text, Rules::kTyped, source).leading;
 }
 
-CLocaleNumber::Leading CLocaleNumber::Read(const QString& text)
+CLocaleNumber::Leading CLocaleNumber::Read(const QString& text, const NumberForms::NumberSource& source)
 {
-    const Scanned scanned = Scan(text, Rules::kTyped);
+    const Scanned scanned = Scan(text, Rules::kTyped, source);
     qsizetype i = scanned.end;
     const qsizetype n = text.size();
     // "5," is a five whose decimals are still to come.

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/NumberForms.h"
+
 // Decimal numbers as the operator types and reads them: digits with the
 // decimal separator of the user's locale, ',' or '.', and the other one
 // between groups of three digits. A number may also come from a label
@@ -43,11 +45,16 @@ public:
 
     // The number at the start of a text, as the C library finds it: blanks,
     // a sign, digits with separators (each followed by a digit), an exponent.
-    static Leading ReadLeading(const QString& text);
+    // A value that a source brought is read by that source's decimal
+    // separator (a text file's own), one typed by the operator by the
+    // session's.
+    static Leading ReadLeading(
+        const QString& text, const NumberForms::NumberSource& source = NumberForms::NumberSource::Session());
     // A text the operator typed that is to be a number and nothing else:
     // blanks around it and a separator after its last digit are let pass;
     // anything else makes it no number.
-    static Leading Read(const QString& text);
+    static Leading Read(
+        const QString& text, const NumberForms::NumberSource& source = NumberForms::NumberSource::Session());
     // The number at the start of a text the program stored.
     static Leading ReadStored(const QString& text);
 

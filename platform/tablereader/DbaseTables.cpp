@@ -12,8 +12,14 @@
 #include "platform/Ansi.h"
 
 namespace {
-// The dBASE field types as the program's data sources show them.
-int TypeOfDbaseField(char nativeType, int& size, int width)
+// Whole numbers of more digits than this may lie beyond what a double
+// holds exactly (2^53 has 16 digits).
+constexpr int kWidestExactDouble = 15;
+
+// The dBASE field types as the program's data sources show them. An N field
+// of whole numbers wider than a double holds exactly (a code of 18 digits)
+// is a big integer, so that every digit stays.
+int TypeOfDbaseField(char nativeType, int& size, int width, int decimals)
 {
     size = 0;
     switch (nativeType) {
@@ -21,6 +27,7 @@ int TypeOfDbaseField(char nativeType, int& size, int width)
         size = width;
         return kDbVarWChar;
     case 'N':
+        return decimals == 0 && width > kWidestExactDouble ? kDbBigInt : kDbDouble;
     case 'F':
         return kDbDouble;
     case 'D':
@@ -64,7 +71,7 @@ bool WriteDbaseTable(const QString& path, CDbTableStreamWriter& out, QString& er
         DBFGetFieldInfo(dbf.get(), i, fieldName, &width, &decimals);
         DbColumn column;
         column.name = FromAnsi(QByteArray(fieldName, qsizetype(qstrnlen(fieldName, sizeof fieldName))));
-        column.type = TypeOfDbaseField(DBFGetNativeFieldType(dbf.get(), i), column.size, width);
+        column.type = TypeOfDbaseField(DBFGetNativeFieldType(dbf.get(), i), column.size, width, decimals);
         columns << column;
     }
     out.Table(QFileInfo(path).baseName(), columns, {});
@@ -90,6 +97,17 @@ bool WriteDbaseTable(const QString& path, CDbTableStreamWriter& out, QString& er
                 values << QVariant(text.startsWith(QLatin1Char('T'), Qt::CaseInsensitive)
                                    || text.startsWith(QLatin1Char('Y'), Qt::CaseInsensitive));
                 break;
+            case kDbBigInt: {
+                bool ok = false;
+                const qlonglong whole = text.toLongLong(&ok);
+                if (ok) {
+                    values << QVariant(whole);
+                    break;
+                }
+                const double v = text.toDouble(&ok);
+                values << (ok ? QVariant(v) : QVariant());
+                break;
+            }
             case kDbDouble: {
                 bool ok = false;
                 const double v = text.toDouble(&ok);

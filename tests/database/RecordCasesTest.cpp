@@ -159,7 +159,8 @@ TEST_P(RecordCases, FiltersGiveTheirRecordsAndCopyQuantities)
     RecordSource source(GetParam());
     QStringList sql = kParts;
     sql << QStringLiteral("CREATE TABLE \"copies\" (\"Copies\" VARCHAR(20), \"Name\" VARCHAR(20) PRIMARY KEY)")
-        << QStringLiteral("INSERT INTO \"copies\" VALUES (' 12 boxes', 'a'), ('99999999999', 'b'), ('x', 'c'), ('-3', 'd')");
+        << QStringLiteral("INSERT INTO \"copies\" VALUES (' 12 boxes', 'a'), ('99999999999', 'b'), ('x', 'c'), ('-3', 'd'), "
+                          "('1.000', 'e'), ('2,5', 'f')");
     ASSERT_TRUE(source.Create(QStringLiteral("filters"), sql));
     MessageRecorder messages;
     CDatabaseLink link;
@@ -198,18 +199,20 @@ TEST_P(RecordCases, FiltersGiveTheirRecordsAndCopyQuantities)
     EXPECT_FALSE(link.GetCopyQuantity(quantity)) << "no filter and no quantity field";
     EXPECT_TRUE(messages.Empty());
 
-    // The first field as copy count, read as leading digits without overflow.
+    // The first field as copy count, read as leading digits without
+    // overflow; a count has no decimals, so a separator before three digits
+    // sets thousands apart, and a count that is no whole number is none.
     CDatabaseLink first;
     Open(source, first, QStringLiteral("copies"));
     first.m_firstFieldCopies = true;
-    ASSERT_EQ(first.OpenRecordset(), 4);
+    ASSERT_EQ(first.OpenRecordset(), 6);
     QList<int> counts;
     do {
         int q = -1;
         EXPECT_TRUE(first.GetCopyQuantity(q));
         counts << q;
     } while (first.MoveNext());
-    EXPECT_EQ(counts, QList<int>({12, 2147483647, 0, -3}));
+    EXPECT_EQ(counts, QList<int>({12, 2147483647, 0, -3, 1000, 0}));
 
     if (!IsSqlite())
         return;
@@ -258,6 +261,40 @@ TEST_P(RecordCases, NumbersReadExactly)
     // A sort by a wide integer keeps the order of values that a double cannot tell apart.
     ASSERT_TRUE(link.SortByField(QStringLiteral("Big")));
     EXPECT_EQ(link.GetFieldText(QStringLiteral("Id")), QStringLiteral("2"));
+}
+
+// An 18-digit code (an SSCC) reaches the label whole from a database that
+// holds it whole: an INTEGER or a TEXT column of an SQLite file, a bigint
+// or a numeric(18,0) column of PostgreSQL; in every session.
+TEST_P(RecordCases, EighteenDigitCodesReadWhole)
+{
+    RecordSource source(GetParam());
+    const QString integer = IsSqlite() ? QStringLiteral("INTEGER") : QStringLiteral("BIGINT");
+    const QString decimal = IsSqlite() ? QStringLiteral("TEXT") : QStringLiteral("NUMERIC(18,0)");
+    ASSERT_TRUE(source.Create(QStringLiteral("codes"),
+        { QStringLiteral("CREATE TABLE \"pallets\" (\"Id\" INTEGER PRIMARY KEY, \"Whole\" %1, \"Exact\" %2, "
+                         "\"Written\" VARCHAR(20))")
+                .arg(integer, decimal),
+            QStringLiteral("INSERT INTO \"pallets\" VALUES (1, 376123450000000018, 376123450000000018, "
+                           "'376123450000000018')"),
+            QStringLiteral("INSERT INTO \"pallets\" VALUES (2, 999999999999999999, 123456789012345678, "
+                           "'036123450000000025')") }));
+    CDatabaseLink link;
+    Open(source, link, QStringLiteral("pallets"));
+    ASSERT_EQ(link.OpenRecordset(), 2);
+    const QStringList fields { QStringLiteral("Whole"), QStringLiteral("Exact"), QStringLiteral("Written") };
+    const QStringList expected[] = { { "376123450000000018", "376123450000000018", "376123450000000018" },
+        { "999999999999999999", "123456789012345678", "036123450000000025" } };
+    for (const QLocale& locale : { QLocale::c(), QLocale(QLocale::German, QLocale::Germany) }) {
+        ScopedLocale shown(locale);
+        for (int record = 0; record < 2; ++record) {
+            ASSERT_TRUE(link.MoveTo(record + 1));
+            QStringList read;
+            for (const QString& field : fields)
+                read << link.GetFieldText(field);
+            EXPECT_EQ(read, expected[record]) << locale.name().toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RecordCases, ::testing::Values(RecordSource::kSqlite, RecordSource::kPostgres),

@@ -8,5 +8,6 @@ TEST(SessionLocaleTest, SourcesKeepTheirNumbersInAGermanSession)
 {
     EXPECT_TRUE(PassInSession(QStringLiteral("de_DE.UTF-8"),
         QStringLiteral("PostgresSource.CatalogTypesAndValues:Backends/RecordCases.NumbersReadExactly/*:"
-                       "VariantToText.*:DatabaseRecordsTest.*:TextSourceTest.*:LotusSourceTest.Wk*")));
+                       "Backends/RecordCases.EighteenDigitCodesReadWhole/*:VariantToText.*:DatabaseRecordsTest.*:TextSourceTest.*:"
+                       "LotusSourceTest.Wk*:LongCodes.*:SourceRereadTest.AChangedSchemaIni*")));
 }

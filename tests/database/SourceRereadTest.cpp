@@ -178,6 +178,43 @@ TEST_F(SourceRereadTest, AChangedFileIsReadAgainWithItsRecordsAsTheyWereAndABrok
     }
 }
 
+// A text file's SCHEMA.INI says how its values read: a changed section is a
+// changed source, read again as a changed file is, and one that goes away
+// or comes back counts as well.
+TEST_F(SourceRereadTest, AChangedSchemaIniIsReadAgainAsAChangedFileIs)
+{
+    const QString path = Path("prices.csv");
+    ASSERT_TRUE(WriteBytes(path, "Article;Price\r\nA-1;1.250\r\nB-2;abc\r\n"));
+    const QString schema = Path("SCHEMA.INI");
+    ASSERT_TRUE(WriteBytes(schema, "[prices.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\nDecimalSymbol=.\r\n"));
+    MessageRecorder messages;
+    CDatabaseLink link;
+    link.SetKind(kSourceKindText);
+    link.m_header = true;
+    ASSERT_TRUE(link.Connect(path, true));
+    link.m_mode = 0;
+    ASSERT_TRUE(link.OpenTable(QStringLiteral("prices#csv")));
+    ASSERT_EQ(link.OpenRecordset(), 2);
+    EXPECT_EQ(link.GetNumberSource(), NumberForms::NumberSource::Written(QLatin1Char('.')));
+    EXPECT_FALSE(link.RereadChangedSource()) << "nothing changed";
+
+    ASSERT_TRUE(WriteBytes(schema, "[prices.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\nDecimalSymbol=,\r\n"));
+    EXPECT_TRUE(link.RereadChangedSource());
+    EXPECT_EQ(link.GetNumberSource(), NumberForms::NumberSource::Written(QLatin1Char(',')));
+    EXPECT_EQ(link.GetRecordCount(), 2);
+    EXPECT_FALSE(link.RereadChangedSource()) << "read once";
+
+    // Without its SCHEMA.INI the file reads as its numbers show (none here)
+    // and as a comma-separated file: one column, so the table still opens.
+    ASSERT_TRUE(QFile::remove(schema));
+    EXPECT_TRUE(link.RereadChangedSource());
+    EXPECT_EQ(link.GetNumberSource(), NumberForms::NumberSource::Session());
+    ASSERT_TRUE(WriteBytes(schema, "[prices.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\nDecimalSymbol=,\r\n"));
+    EXPECT_TRUE(link.RereadChangedSource());
+    EXPECT_EQ(link.GetNumberSource(), NumberForms::NumberSource::Written(QLatin1Char(',')));
+    EXPECT_TRUE(messages.Empty()) << messages.Messages()[0].text.toStdString();
+}
+
 // The saved queries of an Access file read again are made again, with the
 // checks of the first reading: a view reads the new rows, and a query now
 // refused is named as it would be when the label opens.

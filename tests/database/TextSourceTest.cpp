@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QLocale>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -258,7 +259,10 @@ TEST_F(TextSourceTest, ATextSourceConnectsListsItsTypeWordsFindsAndSorts)
     QList<tagFIELDSCHEMA> rows;
     int selection = -1;
     link.FillFieldList(rows, selection);
-    EXPECT_EQ(Rows(rows), QStringList({"Art:Text", "Qty:Long", "Price:Double", "Made:DateTime", "Note:Text"}));
+    // Decimals written with '.' are numbers only where this session hands
+    // them over as the file writes them.
+    const QString price = QLocale().decimalPoint() == QStringLiteral(",") ? QStringLiteral("Price:Text") : QStringLiteral("Price:Double");
+    EXPECT_EQ(Rows(rows), QStringList({"Art:Text", "Qty:Long", price, "Made:DateTime", "Note:Text"}));
     EXPECT_EQ(selection, 0);
     EXPECT_FALSE(link.HasRecordset()) << "the recordset opened for the list is closed again";
 
@@ -289,15 +293,28 @@ TEST_F(TextSourceTest, ATextSourceConnectsListsItsTypeWordsFindsAndSorts)
     EXPECT_EQ(link.OpenRecordset(QStringLiteral("[Made] < #2024-02-01#")), 1);
     EXPECT_TRUE(messages.Empty());
 
-    // A damaged file is reported with the reader's own words.
+    // A value that its column cannot hold opens with the file: the record
+    // shows it as written and tells it apart; the others read as they are.
     const QString bad = Write(QStringLiteral("bad.csv"), "Qty\n1\n2\nlots\n");
     Write(QStringLiteral("SCHEMA.INI"), "[bad.csv]\r\nColNameHeader=True\r\nCol1=Qty Long\r\n");
     CDatabaseLink other;
     other.SetKind(12);
-    EXPECT_FALSE(other.Connect(bad, true));
-    ASSERT_EQ(messages.Messages().size(), 1u);
-    EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("line 4"))) << messages.Messages()[0].text.toStdString();
-    EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("\"lots\"")));
+    ASSERT_TRUE(other.Connect(bad, true));
+    QString badTable;
+    ASSERT_TRUE(other.GetFileTableName(badTable));
+    ASSERT_TRUE(other.OpenTable(badTable));
+    ASSERT_EQ(other.OpenRecordset(), 3);
+    QStringList read;
+    for (int record = 1; record <= 3; ++record) {
+        ASSERT_TRUE(other.MoveTo(record));
+        QString value;
+        QString type;
+        read << other.GetFieldText(QStringLiteral("Qty"))
+                + (other.IsValueRefused(QStringLiteral("qty"), &value, &type) ? QStringLiteral(" refused: %1 is no %2").arg(value, type)
+                                                                               : QString());
+    }
+    EXPECT_EQ(read, QStringList({ "1", "2", "lots refused: lots is no Long" }));
+    EXPECT_TRUE(messages.Empty());
 }
 
 TEST_F(TextSourceTest, LabelFilePartOfATextSourceIsWrittenAndReadBack)

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -58,8 +59,11 @@ Table ReadTable(CDbConnection& connection, const QString& table)
     EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table)));
     while (q.next()) {
         QStringList values;
+        // A value kept as its bytes, which its column cannot hold, shows "!" before it.
         for (int i = 0; i < q.record().count(); ++i)
-            values << (q.value(i).isNull() ? QStringLiteral("~") : q.value(i).toString());
+            values << (q.value(i).isNull()                        ? QStringLiteral("~")
+                    : q.value(i).typeId() == QMetaType::QByteArray ? QLatin1Char('!') + q.value(i).toString()
+                                                                   : q.value(i).toString());
         t.rows << values.join(QLatin1Char('|'));
     }
     return t;
@@ -72,6 +76,13 @@ DbTextFormat Format(char delimiter = ',', bool header = true, int charSet = 0)
     f.header = header;
     f.charSet = charSet;
     return f;
+}
+
+// Decimals written with '.' are a number column only in a session that hands
+// them over as written; elsewhere the column keeps the file's text.
+QString PointDecimals()
+{
+    return QLocale().decimalPoint() == QStringLiteral(",") ? QStringLiteral("Text") : QStringLiteral("Double");
 }
 }
 
@@ -104,7 +115,7 @@ TEST(DbTextReader, SmallFilesReadAsTables)
         {"semicolon", "Art;Qty\nA-1;12\nB-2;7\n", Format(';'), {"Art:Text", "Qty:Long"}, {"A-1|12", "B-2|7"}},
         {"tab keeps the blanks of its values", "Art\tNote\nA 1\t two words \n", Format('\t'),
          {"Art:Text", "Note:Text"}, {"A 1| two words "}},
-        {"bar", "a|b\n1|2.5\n", Format('|'), {"a:Long", "b:Double"}, {"1|2.5"}},
+        {"bar", "a|b\n1|2.5\n", Format('|'), {"a:Long", "b:" + PointDecimals()}, {"1|2.5"}},
         {"no header", "1,x\n2,y\n", Format(',', false), {"F1:Long", "F2:Text"}, {"1|x", "2|y"}},
         {"OEM bytes", "Gr\x94\xe1" "e\n", Format(',', false, 1), {"F1:Text"}, {QStringLiteral("Größe")}},
         {"ANSI euro", "\x80 5\n", Format(',', false, 0), {"F1:Text"}, {QStringLiteral("€ 5")}},
@@ -112,17 +123,22 @@ TEST(DbTextReader, SmallFilesReadAsTables)
         // The mark rules over the section's character set and is no part of the first name.
         {"UTF-8 mark under OEM", "\xef\xbb\xbfGr\xc3\xb6\xc3\x9f" "e,N\n\xe2\x82\xac,1\n", Format(',', true, 1),
          {QStringLiteral("Größe:Text"), "N:Long"}, {QStringLiteral("€|1")}},
+        // A number written with an exponent, or with more decimals than the
+        // type keeps, would not come back as written: those columns keep the text.
         {"typed columns", "Qty,Price,Made,Ok,Cost\n12,2.5,2024-03-01,True,1.23456\n-3,1e3,2024-03-01 10:20:30,no,\n",
+         typed, {"Qty:Long", "Price:Text", "Made:DateTime", "Ok:Bit", "Cost:Text"},
+         {"12|2.5|2024-03-01|1|1.23456", "-3|1e3|2024-03-01 10:20:30|0|~"}},
+        {"typed columns that come back as written", "Qty,Price,Made,Ok,Cost\n12,2,2024-03-01,True,3\n-3,1000,2024-03-01,no,\n",
          typed, {"Qty:Long", "Price:Double", "Made:DateTime", "Ok:Bit", "Cost:Currency"},
-         {"12|2.5|2024-03-01|1|1.2346", "-3|1000|2024-03-01 10:20:30|0|~"}},
+         {"12|2|2024-03-01|1|3", "-3|1000|2024-03-01|0|~"}},
         {"guessed types", "I,D,T,S,Z\n1,1.5,2024-01-02,abc,007\n2,2,2024-01-03 10:00:00,3,010\n", Format(),
-         {"I:Long", "D:Double", "T:DateTime", "S:Text", "Z:Text"},
+         {"I:Long", "D:" + PointDecimals(), "T:DateTime", "S:Text", "Z:Text"},
          {"1|1.5|2024-01-02|abc|007", "2|2|2024-01-03 10:00:00|3|010"}},
         {"blank lines and a stray quote", "A,B\n\n   \nx\"y,2\n\n", Format(), {"A:Text", "B:Long"}, {"x\"y|2"}},
         {"more values than names", "A\n1,2\n", Format(), {"A:Long", "F2:Long"}, {"1|2"}},
         {"empty values, quoted and not", "A,B,C\n,\"\",x\n", Format(), {"A:Text", "B:Text", "C:Text"}, {"~||x"}},
         {"Col entries name the columns, the one beyond the file is ignored", "a1,5,2.5\n", synonyms,
-         {"Art No:Text", "N:Short", "Extra:Double"}, {"a1|5|2.5"}},
+         {"Art No:Text", "N:Short", "Extra:" + PointDecimals()}, {"a1|5|2.5"}},
         {"same names made unique", "A,a,\n1,2,3\n", Format(), {"A:Long", "a1:Long", "F3:Long"}, {"1|2|3"}},
         {"all rows scanned", "N\n1\n2\nx\n", allRows, {"N:Text"}, {"1", "2", "x"}},
     };
@@ -139,21 +155,12 @@ TEST(DbTextReader, SmallFilesReadAsTables)
 
 TEST(DbTextReader, DamagedOrUnfitFilesGiveAClearError)
 {
-    DbTextFormat twoRows = Format();
-    twoRows.maxScanRows = 2;
-    DbTextFormat typed = Format();
-    typed.columns = {{QStringLiteral("Art"), QStringLiteral("Text"), 0}, {QStringLiteral("Qty"), QStringLiteral("Long"), 0}};
-    DbTextFormat byte = Format();
-    byte.columns = {{QStringLiteral("B"), QStringLiteral("Byte"), 0}};
     struct Case {
         const char* name;
         QByteArray bytes;
         DbTextFormat format;
         QStringList parts; // what the error must name
     } cases[] = {
-        {"a later value of a guessed number", "N\n1\n2\nx\n", twoRows, {"line 4", "column 1 (N)", "\"x\"", "Long"}},
-        {"a typed value", "Art,Qty\nA,1\nB,abc\n", typed, {"line 3", "column 2 (Qty)", "\"abc\"", "Long"}},
-        {"a value beyond its type's range", "B\n256\n", byte, {"line 2", "\"256\"", "Byte"}},
         {"binary data", QByteArray("A,B\n1,\0\x01", 8), Format(), {"line 2", "not a text file"}},
         {"nothing in it", "\n\n", Format(), {"no values"}},
         {"too many columns", QByteArray(300, ','), Format(), {"line 1", "more than 255"}},
@@ -263,11 +270,13 @@ TEST(DbTextReader, SchemaIniSectionIsReadAsTheDriverReadsIt)
     EXPECT_EQ(TextTypeFromWord(QStringLiteral("Numeric")), -1);
 }
 
-// A number is read as the program reads a typed one, under the session's
-// decimal separator: where it reads two ways ("1,250" under '.'), its column,
-// declared or guessed, keeps the file's text, and a later value past the
-// scanned rows does so too. A declared decimal symbol reads every number one
-// way; codes with leading zeros and long article numbers keep their digits.
+// A number is read as the program reads a typed one, under the file's own
+// decimal separator where its numbers show one, else the session's: where
+// it reads two ways ("1,250" under '.'), its column, declared or guessed,
+// keeps the file's text, and a later value past the scanned rows does so
+// too. A number column holds numbers only where each comes back as written:
+// prices with their zeros, numbers in groups and codes with leading zeros
+// keep their text.
 TEST(DbTextReader, NumbersReadOneWayOrKeepTheirText)
 {
     const bool comma = QLocale::system().decimalPoint() == QStringLiteral(",");
@@ -293,18 +302,20 @@ TEST(DbTextReader, NumbersReadOneWayOrKeepTheirText)
         QStringList rows;
     } cases[] = {
         { "three decimals after the session's separator", "N\n" + q("0" + own + "450") + "\n" + q("1" + own + "250") + "\n",
-            Format(), "N:Double", { "0.45", "1.25" } },
+            Format(), "N:Text", { "0" + own + "450", "1" + own + "250" } },
         { "three digits after the other separator", "N\n" + q("0" + other + "450") + "\n" + q("1" + other + "250") + "\n",
             Format(), "N:Text", { "0" + other + "450", "1" + other + "250" } },
-        { "the other separator before two digits", "N\n" + q("1" + other + "07") + "\n", Format(), "N:Double", { "1.07" } },
+        { "the other separator before two digits", "N\n" + q("1" + other + "07") + "\n", Format(), "N:Text", { "1" + other + "07" } },
+        { "the session's separator before one digit", "N\n" + q("1" + own + "5") + "\n" + q("12") + "\n", Format(), "N:Double",
+            { "1.5", "12" } },
         { "thousands in groups", "N\n" + q("1" + other + "250" + other + "000") + "\n" + q("2" + other + "500" + own + "5") + "\n",
-            Format(), "N:Double", { "1250000", "2500.5" } },
+            Format(), "N:Text", { "1" + other + "250" + other + "000", "2" + other + "500" + own + "5" } },
         { "a later value that reads two ways", "N\n1\n2\n" + q("1" + other + "250") + "\n", twoRows, "N:Text",
             { "1", "2", "1" + other + "250" } },
         { "a declared type", "N\n0.5\n" + q("1" + other + "250") + "\n", typed, "N:Text", { "0.5", "1" + other + "250" } },
         { "a declared whole number", "N\n" + q("1" + other + "250") + "\n7\n", typedLong, "N:Text", { "1" + other + "250", "7" } },
-        { "a declared comma", "N\n0,450\n1.250,5\n2\n", declaredComma, "N:Double", { "0.45", "1250.5", "2" } },
-        { "a declared point", "N\n0.450\n1,250.5\n1,250\n", declaredPoint, "N:Double", { "0.45", "1250.5", "1250" } },
+        { "a declared comma", "N\n0,450\n1.250,5\n2\n", declaredComma, "N:Text", { "0,450", "1.250,5", "2" } },
+        { "a declared point", "N\n0.450\n1,250.5\n1,250\n", declaredPoint, "N:Text", { "0.450", "1,250.5", "1,250" } },
         { "codes and article numbers", "C,E\n0451,400638133393\n12,590123412345\n", Format(), "C:Text",
             { "0451|400638133393", "12|590123412345" } },
     };
@@ -321,19 +332,155 @@ TEST(DbTextReader, NumbersReadOneWayOrKeepTheirText)
     }
 
     // A declared symbol reads the other separator as thousands only: a
-    // value that is no number of that form is refused as any other.
+    // value that is no number of that form is one the column cannot hold.
     QTemporaryDir dir;
     DbTextFormat declared = declaredComma;
     declared.columns = { { QStringLiteral("N"), QStringLiteral("Double"), 0 } };
     const QString path = WriteFile(dir, QStringLiteral("bad.csv"), "N\n1,5\n1.25\n");
     CDbConnection connection;
-    EXPECT_FALSE(connection.OpenTextFile(path, &declared));
-    EXPECT_TRUE(connection.LastError().description.contains(QStringLiteral("\"1.25\""))) << connection.LastError().description.toStdString();
+    ASSERT_TRUE(connection.OpenTextFile(path, &declared)) << connection.LastError().description.toStdString();
+    const Table t = ReadTable(connection, QStringLiteral("bad#csv"));
+    // "1,5" comes back as written only where the session writes decimals with a comma.
+    EXPECT_EQ(t.columns, QStringList { comma ? "N:Double" : "N:Text" });
+    EXPECT_EQ(t.rows, QStringList({ comma ? "1.5" : "1,5", "!1.25" }));
+    EXPECT_EQ(connection.TextValues().refusedTypes.value(QStringLiteral("n")), QStringLiteral("Double"));
 
     // The section's key, one of the two separators only.
     for (const auto& [written, symbol] : { std::pair { "DecimalSymbol=,", QChar(',') }, std::pair { "DecimalSymbol=.", QChar('.') },
              std::pair { "DecimalSymbol=;", QChar() }, std::pair { "DecimalSymbol=,,", QChar() } }) {
         WriteFile(dir, QStringLiteral("SCHEMA.INI"), QByteArray("[bad.csv]\r\n") + written + "\r\n");
         EXPECT_EQ(ReadTextFormat(path).decimalSymbol, symbol) << written;
+    }
+}
+
+// Long codes and prices keep every digit and zero as the file writes them,
+// the same in every session: a code beyond what a Long holds, or one written
+// with an exponent, is text; only whole numbers that come back as written
+// are numbers.
+TEST(DbTextReader, LongCodesAndPricesKeepTheirText)
+{
+    DbTextFormat semicolon = Format(';');
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* column;
+        QStringList rows;
+    } cases[] = {
+        { "SSCCs without a leading zero", "SSCC;Pieces\r\n376123450000000018;2\r\n376123450000000025;1\r\n", "SSCC:Text",
+            { "376123450000000018|2", "376123450000000025|1" } },
+        { "one with a leading zero among them", "SSCC;Pieces\r\n376123450000000018;2\r\n036123450000000019;1\r\n",
+            "SSCC:Text", { "376123450000000018|2", "036123450000000019|1" } },
+        { "sixteen nines and eighteen digits", "Code;N\r\n9999999999999999;1\r\n123456789012345678;2\r\n", "Code:Text",
+            { "9999999999999999|1", "123456789012345678|2" } },
+        { "codes written with an exponent", "Code;N\r\n1E5;1\r\n2e3;2\r\n12E4;3\r\n7E1;4\r\n", "Code:Text",
+            { "1E5|1", "2e3|2", "12E4|3", "7E1|4" } },
+        { "prices with their zeros", "Price;N\r\n2,50;1\r\n12,99;2\r\n", "Price:Text", { "2,50|1", "12,99|2" } },
+        { "thousands of a price", "Price;N\r\n12.500;1\r\n1.000;2\r\n", "Price:Text", { "12.500|1", "1.000|2" } },
+        { "whole numbers", "Qty;N\r\n12;1\r\n-3;2\r\n2147483647;3\r\n", "Qty:Long", { "12|1", "-3|2", "2147483647|3" } },
+        { "a sign and blanks that would not come back", "Qty;N\r\n+12;1\r\n 7 ;2\r\n", "Qty:Text", { "+12|1", " 7 |2" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir, QStringLiteral("export.csv"), c.bytes);
+        CDbConnection connection;
+        ASSERT_TRUE(connection.OpenTextFile(path, &semicolon)) << connection.LastError().description.toStdString();
+        const Table t = ReadTable(connection, QStringLiteral("export#csv"));
+        ASSERT_FALSE(t.columns.isEmpty());
+        EXPECT_EQ(t.columns[0], QLatin1String(c.column));
+        EXPECT_EQ(t.rows, c.rows);
+    }
+}
+
+// A file's numbers read by its own decimal separator: the one its section
+// declares, else the one its numbers show, else the session's; a file whose
+// numbers show both reads by neither. Dates, phone numbers and codes show
+// nothing.
+TEST(DbTextReader, TheFilesOwnDecimalSeparator)
+{
+    using NumberForms::NumberSource;
+    DbTextFormat declaredPoint = Format(';');
+    declaredPoint.decimalSymbol = QLatin1Char('.');
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        DbTextFormat format;
+        NumberSource numbers;
+    } cases[] = {
+        { "a German price list", "Article;Price;Stock\n1;4,20;1.000\n2;12,99;250\n", Format(';'),
+            NumberSource::Written(QLatin1Char(',')) },
+        { "an English price list", "Article,Price,Stock\n1,4.20,\"1,000\"\n2,12.99,250\n", Format(),
+            NumberSource::Written(QLatin1Char('.')) },
+        { "thousands written twice", "N\n\"1.000.000\"\n\"1.250\"\n", Format(), NumberSource::Written(QLatin1Char(',')) },
+        { "only numbers that read either way", "N;M\n1.250;12\n2.500;7\n", Format(';'), NumberSource::Session() },
+        { "both separators before decimals", "A;B\n4,20;4.20\n", Format(';'), NumberSource::Undecided() },
+        { "dates, phones and codes beside a price", "D;P;C;Price\n17.12.2026;+49 30 1234567;0711.123456;2,50\n",
+            Format(';'), NumberSource::Written(QLatin1Char(',')) },
+        { "a declared symbol over what the numbers show", "N;M\n4,20;1\n", declaredPoint,
+            NumberSource::Written(QLatin1Char('.')) },
+        { "the header line shows nothing", "4.5;x\n4,20;1\n", Format(';'), NumberSource::Written(QLatin1Char(',')) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir, QStringLiteral("list.csv"), c.bytes);
+        CDbConnection connection;
+        ASSERT_TRUE(connection.OpenTextFile(path, &c.format)) << connection.LastError().description.toStdString();
+        EXPECT_EQ(connection.TextValues().numbers.kind, c.numbers.kind);
+        EXPECT_EQ(connection.TextValues().numbers.decimal, c.numbers.decimal);
+    }
+}
+
+// A value that its column's type cannot hold, past the scanned rows or in a
+// declared column, no longer stops the file from opening: it is kept as its
+// bytes and its column named, so that the records holding one are refused
+// where they are used. A number the type cannot hold keeps the column's
+// text instead. The same in every session.
+TEST(DbTextReader, ValuesTheirColumnCannotHoldAreKeptAndNamed)
+{
+    DbTextFormat typed = Format();
+    typed.columns = { { QStringLiteral("Art"), QStringLiteral("Text"), 0 }, { QStringLiteral("Qty"), QStringLiteral("Long"), 0 } };
+    DbTextFormat byte = Format();
+    byte.columns = { { QStringLiteral("B"), QStringLiteral("Byte"), 0 } };
+    DbTextFormat made = Format();
+    made.columns = { { QStringLiteral("Made"), QStringLiteral("DateTime"), 0 } };
+    QByteArray pastScan = "Qty\n";
+    for (int i = 1; i <= 30; ++i)
+        pastScan += QByteArray::number(i) + '\n';
+    pastScan += "n/a\n31\n";
+    QStringList pastScanRows;
+    for (int i = 1; i <= 30; ++i)
+        pastScanRows << QString::number(i);
+    pastScanRows << "!n/a" << "31";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        DbTextFormat format;
+        QStringList columns;
+        QStringList rows;
+        QStringList refused; // column:type
+    } cases[] = {
+        { "a word past the 25 scanned rows", pastScan, Format(), { "Qty:Long" }, pastScanRows, { "qty:Long" } },
+        { "a word in a declared column", "Art,Qty\nA,1\nB,abc\n", typed, { "Art:Text", "Qty:Long" }, { "A|1", "B|!abc" },
+            { "qty:Long" } },
+        { "a number beyond its type's range", "B\n256\n", byte, { "B:Text" }, { "256" }, {} },
+        { "a number with decimals in a whole-number column", "Art,Qty\nA,1\nB,1.5\nC,x\n", typed,
+            { "Art:Text", "Qty:Text" }, { "A|1", "B|1.5", "C|!x" }, { "qty:Long" } },
+        { "no date", "Made\n2024-03-01\nsoon\n", made, { "Made:DateTime" }, { "2024-03-01", "!soon" }, { "made:DateTime" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir, QStringLiteral("parts.csv"), c.bytes);
+        CDbConnection connection;
+        ASSERT_TRUE(connection.OpenTextFile(path, &c.format)) << connection.LastError().description.toStdString();
+        const Table t = ReadTable(connection, QStringLiteral("parts#csv"));
+        EXPECT_EQ(t.columns, c.columns);
+        EXPECT_EQ(t.rows, c.rows);
+        QStringList refused;
+        const auto& types = connection.TextValues().refusedTypes;
+        for (auto it = types.begin(); it != types.end(); ++it)
+            refused << it.key() + QLatin1Char(':') + it.value();
+        EXPECT_EQ(refused, c.refused);
     }
 }

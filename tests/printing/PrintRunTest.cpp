@@ -289,6 +289,51 @@ TEST_F(PrintRunTest, QuantityAsTypedAndTheQuestionAboveTen)
     EXPECT_TRUE(Received(1, 300).empty()) << "nothing went to the printer";
 }
 
+// A count has no decimals: "1.000", "1,000" and "1 000" typed as the
+// quantity are a thousand labels in every session; a count that is no whole
+// number prints nothing, with a message that names what was typed, rather
+// than one label or any other count.
+TEST_F(PrintRunTest, ThousandsInTheQuantityAndCountsThatAreNoWholeNumber)
+{
+    AddBox(100, 100);
+    m_host.m_fileOutput = true;
+    const struct {
+        const char* quantity;
+        const char* batch;
+        int message; // 63441 asked and answered Yes, or the refusal; 0 none
+        const char* printed; // the quantity line, or none
+    } cases[] = {
+        { "1.000", "1", 63441, "^PQ1000,0,1,N" },
+        { "1,000", "1", 63441, "^PQ1000,0,1,N" },
+        { "1 000", "1", 63441, "^PQ1000,0,1,N" },
+        { "1'000", "1", 63441, "^PQ1000,0,1,N" },
+        { "1,5", "1", 65341, nullptr },
+        { "1.000,5", "1", 65341, nullptr },
+        { "12 50", "1", 65341, nullptr },
+        { "2", "1,5", 65342, nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quantity);
+        QFile::remove(m_output);
+        MessageRecorder messages;
+        messages.Answer(IDYES);
+        m_host.m_quantityText = QLatin1String(c.quantity);
+        m_host.m_batchText = QLatin1String(c.batch);
+        ASSERT_TRUE(Run().AskOutputFile());
+        EXPECT_EQ(Run().PrintRun(), c.printed != nullptr);
+        ASSERT_EQ(messages.Ids(), std::vector<int> { c.message });
+        if (c.printed) {
+            EXPECT_EQ(Count(ReadFileBytes(m_output), c.printed), 1);
+        } else {
+            EXPECT_TRUE(messages.Messages()[0].text.contains(QLatin1String(c.message == 65341 ? c.quantity : c.batch)))
+                << messages.Messages()[0].text.toStdString();
+            EXPECT_FALSE(QFile::exists(m_output));
+        }
+        EXPECT_EQ(Run().GetBusyCount(), 0);
+    }
+    m_host.m_batchText = QStringLiteral("1");
+}
+
 TEST_F(PrintRunTest, BatchOfThreeWithIncrementingNumbersIsOneDocument)
 {
     AddNumber(QStringLiteral("1"));

@@ -1,8 +1,11 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include "barcode/Code128Auto.h"
 #include "database/DatabaseLink.h"
 #include "printing/PrintRun.h"
+#include "printing/Printer.h"
+#include "variables/Calculation.h"
 #include "tests/common/TestSupport.h"
 #include "tests/printing/PrintJobFixture.h"
 #include "tests/printing/RecordFieldsHost.h"
@@ -17,7 +20,7 @@ namespace
 // through a text with the currency format.
 class TextSourcePrices : public PrintJobTest
 {
-protected:
+public:
     void SetUp() override
     {
         if (SessionChildLocale().isEmpty())
@@ -44,20 +47,61 @@ protected:
     }
 
     // One line a record: what the field gives the elements, then what the
-    // price text printed, or the readings of its refusal.
-    QStringList PrintEachRecord(const QString& file, const QByteArray& bytes, const QByteArray& schemaIni = {})
+    // price text printed, or the readings of its refusal. The price text is
+    // set up as the designer sets up a currency: its character filter
+    // "Numbers" with the format. With twice, a calculation doubles the
+    // price, two decimals, and a text under it prints the result.
+    QStringList PrintEachRecord(const QString& file, const QByteArray& bytes, const QByteArray& schemaIni = {},
+        bool twice = false)
+    {
+        g_ElementList.DeleteAll();
+        g_VariableList.DeleteAll();
+        AddPrinterText(100, kSourceDatabase, QStringLiteral("Field"), QStringLiteral("Price"));
+        CText* price = AddPrinterText(300, kSourceDatabase, QStringLiteral("Amount"), QStringLiteral("Price"));
+        price->m_numberFormat = 1;
+        price->m_unitSymbol = QStringLiteral("EUR ");
+        price->m_decimals = 2;
+        price->m_charFilter = 5;
+        if (twice) {
+            auto* calculation
+                = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Twice")));
+            calculation->m_kind1 = CCalculation::kOperandElement;
+            calculation->m_source1 = QStringLiteral("Amount");
+            calculation->m_value2 = QStringLiteral("2");
+            calculation->m_decimals = 2;
+            AddPrinterText(500, kSourceCalculation, QStringLiteral("Doubled"), QStringLiteral("Twice"));
+        }
+        return PrintRecords(file, bytes, schemaIni, QStringLiteral("Price"));
+    }
+
+    // The codes of a shipper's export as a text and a Code 128 print them,
+    // one label a record: the field's text, then the two fields printed.
+    QStringList PrintEachCode(const QString& file, const QByteArray& bytes, const QByteArray& schemaIni)
+    {
+        g_ElementList.DeleteAll();
+        g_VariableList.DeleteAll();
+        AddPrinterText(100, kSourceDatabase, QStringLiteral("Shown"), QStringLiteral("SSCC"));
+        auto* code = new CCode128Auto;
+        code->m_barHeight = 100;
+        code->m_showText = true;
+        code->m_barOrigin = QPoint(100, 300);
+        code->m_sourceKind = kSourceDatabase;
+        code->m_sourceName = QStringLiteral("SSCC");
+        code->SetName(QStringLiteral("Pallet"));
+        code->Rebuild();
+        g_ElementList.AddElement(code);
+        return PrintRecords(file, bytes, schemaIni, QStringLiteral("SSCC"));
+    }
+
+    // Prints one label a record of the file as the data source, with the
+    // elements in place; one line a record, as above.
+    QStringList PrintRecords(const QString& file, const QByteArray& bytes, const QByteArray& schemaIni, const QString& field)
     {
         const QString folder = m_dir.filePath(file + QStringLiteral(".d"));
         QDir().mkpath(folder);
         const QString path = WriteFileBytes(folder, file, bytes);
         if (!schemaIni.isEmpty())
             WriteFileBytes(folder, QStringLiteral("SCHEMA.INI"), schemaIni);
-        g_ElementList.DeleteAll();
-        AddPrinterText(100, kSourceDatabase, QStringLiteral("Field"), QStringLiteral("Price"));
-        CText* price = AddPrinterText(300, kSourceDatabase, QStringLiteral("Amount"), QStringLiteral("Price"));
-        price->m_numberFormat = 1;
-        price->m_unitSymbol = QStringLiteral("EUR ");
-        price->m_decimals = 2;
         g_DataTree.Rebuild();
 
         CDatabaseLink& link = g_DatabaseLink;
@@ -87,12 +131,12 @@ protected:
             EXPECT_TRUE(run.AskOutputFile());
             const bool printed = run.PrintRun();
             const QByteArray job = ReadFileBytes(m_output);
-            QString line = link.GetFieldText(QStringLiteral("Price")) + QStringLiteral(" -> ");
+            QString line = link.GetFieldText(field) + QStringLiteral(" -> ");
             if (printed && messages.Empty()) {
-                // The plain text first, the price text under it.
+                // The fields in the order of the elements.
                 QStringList fields;
-                static const QRegularExpression field(QStringLiteral("\\^FD([^^]*)\\^FS"));
-                for (const auto& match : field.globalMatch(QString::fromLatin1(job)))
+                static const QRegularExpression data(QStringLiteral("\\^FD([^^]*)\\^FS"));
+                for (const auto& match : data.globalMatch(QString::fromLatin1(job)))
                     if (!match.captured(1).trimmed().isEmpty())
                         fields << match.captured(1);
                 line += fields.join(QLatin1Char(' ') + QChar(0x2223) + QLatin1Char(' '));
@@ -133,61 +177,152 @@ const QByteArray kDeclaredSchema = "[declared.csv]\r\nColNameHeader=True\r\nForm
 const QByteArray kTyped = "Name,Price\nA,0.5\nB,1.250\n";
 const QByteArray kTypedSchema = "[typed.csv]\r\nColNameHeader=True\r\nFormat=CSVDelimited\r\n"
                                 "Col1=\"Name\" Text\r\nCol2=\"Price\" Double\r\n";
+// A German shop's price list as a spreadsheet exports it: ';' between
+// values, decimal commas, points and blanks between thousands, a few odd rows.
+const QByteArray kGermanList = "Name;Price\r\nAepfel;4,20\r\nSchrauben;1.000\r\nKabel;12,99\r\nRegal;1 250,00\r\n"
+                               "Tisch;2\xc2\xa0" "675,50\r\nMuster;abc\r\n";
+const QByteArray kGermanListSchema = "[german.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\nCharacterSet=65001\r\n";
+// An English one: decimal points, commas and apostrophes between thousands,
+// quoted where a value holds the delimiter.
+const QByteArray kEnglishList = "Name,Price\r\nApples,4.20\r\nScrews,\"1,000\"\r\nCable,12.99\r\nShelf,1'250.00\r\n"
+                                "Table,\"2,675.50\"\r\nSample,n/a\r\n";
+// A file whose numbers show both separators before decimals: neither is
+// taken, and a number that reads two ways is refused.
+const QByteArray kMixed = "Name;Price\nA;4,20\nB;4.20\nC;1.250\n";
+const QByteArray kMixedSchema = "[mixed.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
+// A declared decimal comma over a column that holds a word: the column keeps
+// its text, and its numbers still read by the declared symbol.
+const QByteArray kDeclaredWithWord = "Name;Price\r\nA;1.250\r\nB;abc\r\nC;2,5\r\n";
+const QByteArray kDeclaredWithWordSchema = "[word.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\nDecimalSymbol=,\r\n";
+// A shipper's export of pallets: 18-digit SSCCs, none with a leading zero,
+// beside codes that a double would round and ones written with an exponent.
+const QByteArray kShipperExport = "SSCC;Consignee;Weight\r\n376123450000000018;Berger;12,5\r\n"
+                                  "376123450000000025;Hansen;7\r\n9999999999999999;Lund;3\r\n"
+                                  "123456789012345678;Moss;1\r\n1E5;Nagel;2\r\n2e3;Olsen;2\r\n";
+const QByteArray kShipperSchema = "[sscc.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
+// The control: one code with a leading zero.
+const QByteArray kShipperControl = "SSCC;Consignee\r\n036123450000000019;Berger\r\n376123450000000018;Hansen\r\n";
+const QByteArray kShipperControlSchema = "[control.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
+
+// A text as the job's field holds it, in the printer's character set.
+QString Printed(const QString& text)
+{
+    return QString::fromLatin1(CPrinter::EscapeFieldData(text, CPrinter::FindFreeEscapeChar(text)));
 }
 
-// In a session whose decimal separator is '.', a number with a comma before
-// three digits reads two ways: the column keeps the file's text and the
-// record is refused with both readings, as a typed value is.
+// The amounts of the expected lines, written with '.', in the session's form.
+QStringList InSession(QStringList lines)
+{
+    const QString decimal = QLocale::system().decimalPoint();
+    static const QRegularExpression amount(QStringLiteral("(EUR \\d+|\\d+)\\.(\\d\\d)(?= ∣|$)"));
+    for (QString& line : lines) {
+        const qsizetype arrow = line.indexOf(QStringLiteral(" -> "));
+        QString printed = line.mid(arrow);
+        const qsizetype first = printed.indexOf(QChar(0x2223));
+        // The field as the file writes it stays; the amounts the formats make follow the session.
+        if (first >= 0)
+            printed = printed.left(first) + printed.mid(first).replace(amount, QStringLiteral("\\1") + decimal + QStringLiteral("\\2"));
+        line = line.left(arrow) + printed;
+    }
+    return lines;
+}
+
+// What every session prints of the price lists: the field as the file
+// writes it, the price read by the file's own decimal separator.
+void ExpectPriceListsAsWritten(TextSourcePrices& test)
+{
+    EXPECT_EQ(test.PrintEachRecord(QStringLiteral("comma.csv"), kThreeDecimalsWithComma),
+        InSession({ "0,450 -> 0,450 ∣ EUR 0.45", "1,250 -> 1,250 ∣ EUR 1.25", "2,675 -> 2,675 ∣ EUR 2.68",
+            "1,005 -> 1,005 ∣ EUR 1.01" }));
+    EXPECT_EQ(test.PrintEachRecord(QStringLiteral("point.csv"), kThreeDecimalsWithPoint),
+        InSession({ "0.450 -> 0.450 ∣ EUR 0.45", "1.250 -> 1.250 ∣ EUR 1.25", "2.675 -> 2.675 ∣ EUR 2.68",
+            "1.005 -> 1.005 ∣ EUR 1.01" }));
+    EXPECT_EQ(test.PrintEachRecord(QStringLiteral("two.csv"), kTwoDecimalsWithComma, kTwoDecimalsSchema),
+        InSession({ "1,07 -> 1,07 ∣ EUR 1.07", "2,14 -> 2,14 ∣ EUR 2.14", "3,21 -> 3,21 ∣ EUR 3.21" }));
+    EXPECT_EQ(test.PrintEachRecord(QStringLiteral("none.csv"), kNoNumbers),
+        InSession({ "abc -> refused: 65322", " -> ", "2.5 -> 2.5 ∣ EUR 2.50" }));
+    EXPECT_EQ(test.PrintEachRecord(QStringLiteral("codes.csv"), kCodes),
+        InSession({ "400638133393 -> 400638133393 ∣ EUR 400638133393.00", "0451 -> 0451 ∣ EUR 451.00" }));
+    EXPECT_EQ(test.PrintEachRecord(QStringLiteral("eans.csv"), kEans),
+        InSession({ "400638133393 -> 400638133393 ∣ EUR 400638133393.00",
+            "590123412345 -> 590123412345 ∣ EUR 590123412345.00" }));
+    EXPECT_EQ(test.PrintEachRecord(QStringLiteral("declared.csv"), kDeclared, kDeclaredSchema),
+        InSession({ "0,450 -> 0,450 ∣ EUR 0.45", "1,250 -> 1,250 ∣ EUR 1.25", "1.250,5 -> 1.250,5 ∣ EUR 1250.50",
+            "2 -> 2 ∣ EUR 2.00" }));
+    EXPECT_EQ(test.PrintEachRecord(QStringLiteral("typed.csv"), kTyped, kTypedSchema),
+        InSession({ "0.5 -> 0.5 ∣ EUR 0.50", "1.250 -> 1.250 ∣ EUR 1.25" }));
+    // The lists of shops, with their odd rows; a calculation reads the price
+    // by the file's separator too.
+    EXPECT_EQ(test.PrintEachRecord(QStringLiteral("german.csv"), kGermanList, kGermanListSchema, true),
+        InSession({ "4,20 -> 4,20 ∣ EUR 4.20 ∣ 8.40", "1.000 -> 1.000 ∣ EUR 1000.00 ∣ 2000.00",
+            "12,99 -> 12,99 ∣ EUR 12.99 ∣ 25.98", "1 250,00 -> 1 250,00 ∣ EUR 1250.00 ∣ 2500.00",
+            QStringLiteral("2\u00a0675,50 -> %1 ∣ EUR 2675.50 ∣ 5351.00").arg(Printed(QStringLiteral("2\u00a0675,50"))),
+            "abc -> refused: 65322" }));
+    EXPECT_EQ(test.PrintEachRecord(QStringLiteral("english.csv"), kEnglishList, {}, true),
+        InSession({ "4.20 -> 4.20 ∣ EUR 4.20 ∣ 8.40", "1,000 -> 1,000 ∣ EUR 1000.00 ∣ 2000.00",
+            "12.99 -> 12.99 ∣ EUR 12.99 ∣ 25.98", "1'250.00 -> 1'250.00 ∣ EUR 1250.00 ∣ 2500.00",
+            "2,675.50 -> 2,675.50 ∣ EUR 2675.50 ∣ 5351.00", "n/a -> refused: 65322" }));
+    EXPECT_EQ(test.PrintEachRecord(QStringLiteral("word.csv"), kDeclaredWithWord, kDeclaredWithWordSchema, true),
+        InSession({ "1.250 -> 1.250 ∣ EUR 1250.00 ∣ 2500.00", "abc -> refused: 65322", "2,5 -> 2,5 ∣ EUR 2.50 ∣ 5.00" }));
+}
+
+// A word among whole numbers after the 25 lines whose values choose the
+// column's type: the file opens as it does in every session, the records
+// print, and the record that holds the word is refused where its field is
+// used.
+void ExpectALateWordRefusesItsRecordOnly(TextSourcePrices& test)
+{
+    QByteArray late = "Name;Price\r\n";
+    QStringList expected;
+    for (int i = 1; i <= 26; ++i) {
+        late += "N" + QByteArray::number(i) + ';' + QByteArray::number(i) + "\r\n";
+        expected << QStringLiteral("%1 -> %1 ∣ EUR %1.00").arg(i);
+    }
+    late += "X;n/a\r\nY;27\r\n";
+    expected << QStringLiteral("n/a -> refused: 65340") << QStringLiteral("27 -> 27 ∣ EUR 27.00");
+    EXPECT_EQ(test.PrintEachRecord(QStringLiteral("late.csv"), late,
+                  "[late.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n"),
+        InSession(expected));
+}
+
+// The codes of a shipper's export print as written, from a text and from a
+// Code 128, in every session.
+void ExpectCodesAsWritten(TextSourcePrices& test)
+{
+    EXPECT_EQ(test.PrintEachCode(QStringLiteral("sscc.csv"), kShipperExport, kShipperSchema),
+        QStringList({ "376123450000000018 -> 376123450000000018 ∣ 376123450000000018",
+            "376123450000000025 -> 376123450000000025 ∣ 376123450000000025",
+            "9999999999999999 -> 9999999999999999 ∣ 9999999999999999",
+            "123456789012345678 -> 123456789012345678 ∣ 123456789012345678", "1E5 -> 1E5 ∣ 1E5", "2e3 -> 2e3 ∣ 2e3" }));
+    EXPECT_EQ(test.PrintEachCode(QStringLiteral("control.csv"), kShipperControl, kShipperControlSchema),
+        QStringList({ "036123450000000019 -> 036123450000000019 ∣ 036123450000000019",
+            "376123450000000018 -> 376123450000000018 ∣ 376123450000000018" }));
+}
+}
+
+// In a session whose decimal separator is '.', a file written with decimal
+// commas reads by its commas: a price keeps its zeros, its thousands and its
+// amount; a number that reads two ways only where the file shows both.
 TEST_F(TextSourcePrices, DISABLED_ReadInACSession)
 {
     ASSERT_EQ(QLocale::system().decimalPoint(), QStringLiteral("."));
-    EXPECT_EQ(PrintEachRecord(QStringLiteral("comma.csv"), kThreeDecimalsWithComma),
-        QStringList({ "0,450 -> 0,450 ∣ EUR 0.45", "1,250 -> refused: 1250 or 1.25",
-            "2,675 -> refused: 2675 or 2.675", "1,005 -> refused: 1005 or 1.005" }));
-    EXPECT_EQ(PrintEachRecord(QStringLiteral("point.csv"), kThreeDecimalsWithPoint),
-        QStringList({ "0.45 -> 0.45 ∣ EUR 0.45", "1.25 -> 1.25 ∣ EUR 1.25", "2.675 -> 2.675 ∣ EUR 2.68",
-            "1.005 -> 1.005 ∣ EUR 1.01" }));
-    EXPECT_EQ(PrintEachRecord(QStringLiteral("two.csv"), kTwoDecimalsWithComma, kTwoDecimalsSchema),
-        QStringList({ "1.07 -> 1.07 ∣ EUR 1.07", "2.14 -> 2.14 ∣ EUR 2.14", "3.21 -> 3.21 ∣ EUR 3.21" }));
-    EXPECT_EQ(PrintEachRecord(QStringLiteral("none.csv"), kNoNumbers),
-        QStringList({ "abc -> refused: 65322", " -> ", "2.5 -> 2.5 ∣ EUR 2.50" }));
-    EXPECT_EQ(PrintEachRecord(QStringLiteral("codes.csv"), kCodes),
-        QStringList({ "400638133393 -> 400638133393 ∣ EUR 400638133393.00", "0451 -> 0451 ∣ EUR 451.00" }));
-    EXPECT_EQ(PrintEachRecord(QStringLiteral("eans.csv"), kEans),
-        QStringList({ "400638133393 -> 400638133393 ∣ EUR 400638133393.00",
-            "590123412345 -> 590123412345 ∣ EUR 590123412345.00" }));
-    EXPECT_EQ(PrintEachRecord(QStringLiteral("declared.csv"), kDeclared, kDeclaredSchema),
-        QStringList({ "0.45 -> 0.45 ∣ EUR 0.45", "1.25 -> 1.25 ∣ EUR 1.25", "1250.5 -> 1250.5 ∣ EUR 1250.50",
-            "2 -> 2 ∣ EUR 2.00" }));
-    EXPECT_EQ(PrintEachRecord(QStringLiteral("typed.csv"), kTyped, kTypedSchema),
-        QStringList({ "0.5 -> 0.5 ∣ EUR 0.50", "1.25 -> 1.25 ∣ EUR 1.25" }));
+    ExpectPriceListsAsWritten(*this);
+    EXPECT_EQ(PrintEachRecord(QStringLiteral("mixed.csv"), kMixed, kMixedSchema),
+        QStringList({ "4,20 -> 4,20 ∣ EUR 4.20", "4.20 -> 4.20 ∣ EUR 4.20", "1.250 -> refused: 1.25 or 1250" }));
+    ExpectCodesAsWritten(*this);
+    ExpectALateWordRefusesItsRecordOnly(*this);
 }
 
-// In a German session a number with a point before three digits reads two
-// ways, and one with a comma is the session's own decimal.
+// In a German session a file written with decimal points reads by its
+// points, and one written with commas as before.
 TEST_F(TextSourcePrices, DISABLED_ReadInAGermanSession)
 {
     ASSERT_EQ(QLocale::system().decimalPoint(), QStringLiteral(","));
-    EXPECT_EQ(PrintEachRecord(QStringLiteral("comma.csv"), kThreeDecimalsWithComma),
-        QStringList({ "0,45 -> 0,45 ∣ EUR 0,45", "1,25 -> 1,25 ∣ EUR 1,25", "2,675 -> 2,675 ∣ EUR 2,68",
-            "1,005 -> 1,005 ∣ EUR 1,01" }));
-    EXPECT_EQ(PrintEachRecord(QStringLiteral("point.csv"), kThreeDecimalsWithPoint),
-        QStringList({ "0.450 -> 0.450 ∣ EUR 0,45", "1.250 -> refused: 1250 or 1,25",
-            "2.675 -> refused: 2675 or 2,675", "1.005 -> refused: 1005 or 1,005" }));
-    EXPECT_EQ(PrintEachRecord(QStringLiteral("two.csv"), kTwoDecimalsWithComma, kTwoDecimalsSchema),
-        QStringList({ "1,07 -> 1,07 ∣ EUR 1,07", "2,14 -> 2,14 ∣ EUR 2,14", "3,21 -> 3,21 ∣ EUR 3,21" }));
-    EXPECT_EQ(PrintEachRecord(QStringLiteral("none.csv"), kNoNumbers),
-        QStringList({ "abc -> refused: 65322", " -> ", "2.5 -> 2.5 ∣ EUR 2,50" }));
-    EXPECT_EQ(PrintEachRecord(QStringLiteral("codes.csv"), kCodes),
-        QStringList({ "400638133393 -> 400638133393 ∣ EUR 400638133393,00", "0451 -> 0451 ∣ EUR 451,00" }));
-    EXPECT_EQ(PrintEachRecord(QStringLiteral("eans.csv"), kEans),
-        QStringList({ "400638133393 -> 400638133393 ∣ EUR 400638133393,00",
-            "590123412345 -> 590123412345 ∣ EUR 590123412345,00" }));
-    EXPECT_EQ(PrintEachRecord(QStringLiteral("declared.csv"), kDeclared, kDeclaredSchema),
-        QStringList({ "0,45 -> 0,45 ∣ EUR 0,45", "1,25 -> 1,25 ∣ EUR 1,25", "1250,5 -> 1250,5 ∣ EUR 1250,50",
-            "2 -> 2 ∣ EUR 2,00" }));
-    EXPECT_EQ(PrintEachRecord(QStringLiteral("typed.csv"), kTyped, kTypedSchema),
-        QStringList({ "0.5 -> 0.5 ∣ EUR 0,50", "1.250 -> refused: 1250 or 1,25" }));
+    ExpectPriceListsAsWritten(*this);
+    EXPECT_EQ(PrintEachRecord(QStringLiteral("mixed.csv"), kMixed, kMixedSchema),
+        QStringList({ "4,20 -> 4,20 ∣ EUR 4,20", "4.20 -> 4.20 ∣ EUR 4,20", "1.250 -> refused: 1250 or 1,25" }));
+    ExpectCodesAsWritten(*this);
+    ExpectALateWordRefusesItsRecordOnly(*this);
 }
 
 // The prices of a text source as the program meets them, in sessions whose

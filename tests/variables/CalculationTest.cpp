@@ -93,15 +93,18 @@ TEST_F(CalculationTest, ResultsOfOperatorsDecimalsAndBadData)
         { "0.1", '+', 1, { { "0.15", "0.3" }, { "0.04", "0.1" } } },
         { "0", '/', 2, { { "10", "inf" } } },
         { "2", 'x', 0, { { "21", "42" } } }, // any other operator multiplies
-        // A sign, a blank or a letter shows Err! and keeps the operand; the
-        // next valid value computes again.
-        { "3", '+', 0, { { "4", "7" }, { "-5", "Err!" }, { "1 000", "Err!" }, { "5a", "Err!" }, { "1", "4" } } },
+        // A sign, a letter, or a blank that sets no thousands apart shows
+        // Err! and keeps the operand; the next valid value computes again.
+        { "3", '+', 0, { { "4", "7" }, { "-5", "Err!" }, { "12 50", "Err!" }, { " 4", "Err!" }, { "5a", "Err!" }, { "1", "4" } } },
+        // A blank or an apostrophe between groups of three is a thousands
+        // separator: the number written, never its first group.
+        { "3", '+', 2, { { "1 000", "1003.00" }, { "1 250,50", "1253.50" }, { "1'250.5", "1253.50" }, { "12\u00A0500", "12503.00" } } },
     };
     for (const Case& c : cases) {
         CCalculation calc = Calc(c.op, c.decimals);
         calc.m_value2 = QLatin1String(c.second);
         for (const auto& [in, out] : c.steps) {
-            calc.SetInputValue(QLatin1String(in), kSourceElement, QStringLiteral("Entry"), 1);
+            calc.SetInputValue(QString::fromUtf8(in), kSourceElement, QStringLiteral("Entry"), 1);
             EXPECT_EQ(calc.GetValue(), QLatin1String(out)) << c.second << c.op << " with " << in;
         }
     }

@@ -56,6 +56,15 @@ TEST_F(LocaleNumberTest, ATypedNumberReadsOneWayOrShowsBothReadings)
         { m_german, "12,5 kg", CLocaleNumber::kNoNumber, 0, "" },
         { m_english, "1,250", CLocaleNumber::kUnclear, 0, "1250|1.25" },
         { m_english, "12.90", CLocaleNumber::kNumber, 12.9, "" },
+        // Blanks and apostrophes set thousands apart, in every locale; a
+        // number not grouped in threes is none, not its first group.
+        { QLocale::c(), "1 250,00", CLocaleNumber::kNumber, 1250, "" },
+        { m_german, "1 250,00", CLocaleNumber::kNumber, 1250, "" },
+        { m_german, "1'250.00", CLocaleNumber::kNumber, 1250, "" },
+        { QLocale::c(), "12 500", CLocaleNumber::kNumber, 12500, "" },
+        { m_german, "2 675,50", CLocaleNumber::kNumber, 2675.5, "" },
+        { QLocale::c(), "12 50", CLocaleNumber::kUnclear, 0, "" },
+        { m_german, "1 250.000", CLocaleNumber::kNumber, 1250, "" },
     };
     for (const auto& c : cases) {
         CScriptLocale::Set(c.locale);
@@ -157,5 +166,45 @@ TEST_F(LocaleNumberTest, ShownWithTheLocalesSeparatorAndNoThousandsSeparator)
         CScriptLocale::Set(c.locale);
         EXPECT_EQ(CLocaleNumber::FormatFixed(c.value, c.decimals), QLatin1String(c.fixed)) << c.value;
         EXPECT_EQ(CLocaleNumber::FormatShortest(c.value), QLatin1String(c.shortest)) << c.value;
+    }
+}
+
+// A number that a source brought is read by the way that source writes its
+// decimals, whatever the locale: a file written with decimal commas in an
+// English session, one with decimal points in a German one. Where a source
+// takes neither separator, a number that reads two ways is refused with
+// both readings, the locale's own first.
+TEST_F(LocaleNumberTest, ASourcesNumberReadsByItsOwnSeparator)
+{
+    using NumberForms::NumberSource;
+    const struct {
+        QLocale locale;
+        const char* text;
+        NumberSource source;
+        CLocaleNumber::Reading reading;
+        double value;
+        const char* readings;
+    } cases[] = {
+        { m_english, "1.000", NumberSource::Written(QLatin1Char(',')), CLocaleNumber::kNumber, 1000, "" },
+        { m_english, "4,20", NumberSource::Written(QLatin1Char(',')), CLocaleNumber::kNumber, 4.2, "" },
+        { QLocale::c(), "1.250,5 EUR", NumberSource::Written(QLatin1Char(',')), CLocaleNumber::kNumber, 1250.5, "" },
+        { m_german, "1,000", NumberSource::Written(QLatin1Char('.')), CLocaleNumber::kNumber, 1000, "" },
+        { m_german, "1.250", NumberSource::Written(QLatin1Char('.')), CLocaleNumber::kNumber, 1.25, "" },
+        { m_german, "1,5", NumberSource::Written(QLatin1Char('.')), CLocaleNumber::kUnclear, 0, "" },
+        { m_german, "1.250", NumberSource::Undecided(), CLocaleNumber::kUnclear, 0, "1250|1,25" },
+        { QLocale::c(), "1.250", NumberSource::Undecided(), CLocaleNumber::kUnclear, 0, "1.25|1250" },
+        { QLocale::c(), "4,20", NumberSource::Undecided(), CLocaleNumber::kNumber, 4.2, "" },
+        { QLocale::c(), "1.250", NumberSource::Session(), CLocaleNumber::kNumber, 1.25, "" },
+        // A size field's unit after a blank is no group: "12 pt" is 12.
+        { m_german, "12 pt", NumberSource::Session(), CLocaleNumber::kNumber, 12, "" },
+        { QLocale::c(), "10 (0.25 mm)", NumberSource::Session(), CLocaleNumber::kNumber, 10, "" },
+    };
+    for (const auto& c : cases) {
+        CScriptLocale::Set(c.locale);
+        const CLocaleNumber::Leading number = CLocaleNumber::ReadLeading(QLatin1String(c.text), c.source);
+        const std::string trace = c.locale.name().toStdString() + " \"" + c.text + "\"";
+        EXPECT_EQ(number.reading, c.reading) << trace;
+        EXPECT_DOUBLE_EQ(number.value, c.value) << trace;
+        EXPECT_EQ(Readings(number), QLatin1String(c.readings)) << trace;
     }
 }

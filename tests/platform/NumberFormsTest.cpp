@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include "platform/NumberForms.h"
+
+using NumberForms::NumberSource;
+
+namespace
+{
+// How a text reads as a number of a source: its digits with '.' before the
+// decimals, "a|b" for one that reads two ways, "-" for none.
+QString ReadText(const QString& text, const NumberSource& source, QChar session)
+{
+    const NumberForms::Run run = NumberForms::ReadRun(text, 0);
+    const NumberForms::Reading reading = NumberForms::ReadAs(run, source, session);
+    if (reading.number)
+        return QString::fromLatin1(reading.digits) + (run.end < text.size() ? QStringLiteral(" +") + text.mid(run.end) : QString());
+    return reading.readings.isEmpty() ? QStringLiteral("-") : reading.readings.join(QLatin1Char('|'));
+}
+}
+
+// Blanks, no-break blanks and apostrophes set thousands apart and never stand
+// before decimals; one number sets its groups apart one way; a run that
+// does not group in threes is no number, never its first group.
+TEST(NumberForms, GroupsSetApartByBlanksAndApostrophes)
+{
+    const QChar point = QLatin1Char('.');
+    const QChar comma = QLatin1Char(',');
+    const struct {
+        const char16_t* text;
+        QChar session;
+        const char* read;
+    } cases[] = {
+        { u"1 250,00", point, "1250.00" },
+        { u"1 250,00", comma, "1250.00" },
+        { u"1\u00A0250,00", point, "1250.00" },
+        { u"1\u202F250,00", comma, "1250.00" },
+        { u"1'250.00", comma, "1250.00" },
+        { u"1\u2019250.00", point, "1250.00" },
+        { u"12 500", point, "12500" },
+        { u"2 675,50", point, "2675.50" },
+        { u"1 250 000", comma, "1250000" },
+        // The blank tells the other separator to be the decimal one.
+        { u"1 250.000", comma, "1250.000" },
+        // Not in threes, or two kinds of group at once: no number.
+        { u"12 50", point, "-" },
+        { u"1 2500", point, "-" },
+        { u"1.250 000", point, "-" },
+        { u"1 250'000", point, "-" },
+        // A blank that is not between two digits ends the number.
+        { u"12 pt", point, "12 + pt" },
+        { u"12  500", point, "12 +  500" },
+        // Without a group mark, as ever.
+        { u"1,250", point, "1250|1.25" },
+        { u"1.250", point, "1.250" },
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(ReadText(text, NumberSource::Session(), c.session), QString::fromLatin1(c.read))
+            << text.toStdString() << " under " << c.session.toLatin1();
+    }
+}
+
+// A source that writes its decimals with its own separator reads every one
+// of its numbers by it, whatever the session's is; one whose numbers show
+// both separators takes neither, so a number that reads two ways is refused
+// with both readings.
+TEST(NumberForms, ANumberReadsAsItsSourceWritesIt)
+{
+    const QChar point = QLatin1Char('.');
+    const QChar comma = QLatin1Char(',');
+    const struct {
+        const char* text;
+        NumberSource source;
+        QChar session;
+        const char* read;
+    } cases[] = {
+        { "1.000", NumberSource::Written(comma), point, "1000" },
+        { "1.000", NumberSource::Written(point), comma, "1.000" },
+        { "4,20", NumberSource::Written(comma), point, "4.20" },
+        { "1,250.5", NumberSource::Written(point), comma, "1250.5" },
+        { "1,250.5", NumberSource::Written(comma), point, "-" },
+        { "1,250", NumberSource::Session(), point, "1250|1.25" },
+        { "1,250", NumberSource::Session(), comma, "1.250" },
+        { "1,250", NumberSource::Undecided(), comma, "1,25|1250" },
+        { "1.250", NumberSource::Undecided(), point, "1.25|1250" },
+        { "4,20", NumberSource::Undecided(), point, "4.20" },
+        { "1.250,5", NumberSource::Undecided(), point, "1250.5" },
+        { "12", NumberSource::Undecided(), point, "12" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadText(QLatin1String(c.text), c.source, c.session), QLatin1String(c.read))
+            << c.text << " under " << c.session.toLatin1();
+}
+
+// What a file's values show of its decimal separator: only a text that is a
+// number and nothing else, and only where one separator fits it.
+TEST(NumberForms, TheDecimalSeparatorAValueShows)
+{
+    const struct {
+        const char16_t* text;
+        char shown; // 0: none
+    } cases[] = {
+        { u"4,20", ',' },
+        { u"4.2", '.' },
+        { u"12.9900", '.' },
+        { u"0,450", ',' },
+        { u"0.450", '.' },
+        { u"1.000.000", ',' },
+        { u"1,000,000", '.' },
+        { u"1.250,5", ',' },
+        { u"-3,5", ',' },
+        { u" 2.50 ", '.' },
+        { u"1 250,00", ',' },
+        { u"1'250.00", '.' },
+        { u"1.5E3", '.' },
+        // Either separator fits: it shows none.
+        { u"1.250", 0 },
+        { u"1,250", 0 },
+        { u"12", 0 },
+        { u"1 250", 0 },
+        // No number at all.
+        { u"17.12.2026", 0 },
+        { u"1.2.3", 0 },
+        { u"0711.123456", 0 },
+        { u"+49 30 1234567", 0 },
+        { u"2,50 EUR", 0 },
+        { u"abc", 0 },
+        { u"", 0 },
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const QChar shown = NumberForms::ShownDecimal(text);
+        EXPECT_EQ(shown.isNull() ? 0 : shown.toLatin1(), c.shown) << text.toStdString();
+    }
+}
+
+// A count has no decimals: a separator before three digits sets thousands
+// apart, whichever it is; a number that is no whole count is refused.
+TEST(NumberForms, CountsReadTheirThousands)
+{
+    const struct {
+        const char16_t* text;
+        NumberSource source;
+        qint64 count;
+        bool whole;
+    } cases[] = {
+        { u"1000", NumberSource::Session(), 1000, true },
+        { u"1.000", NumberSource::Session(), 1000, true },
+        { u"1,000", NumberSource::Session(), 1000, true },
+        { u"1 000", NumberSource::Session(), 1000, true },
+        { u"1\u202F000", NumberSource::Session(), 1000, true },
+        { u"1'000", NumberSource::Session(), 1000, true },
+        { u" 12000x", NumberSource::Session(), 12000, true },
+        { u"+7", NumberSource::Session(), 7, true },
+        { u"-3", NumberSource::Session(), -3, true },
+        { u"007", NumberSource::Session(), 7, true },
+        { u"5.", NumberSource::Session(), 5, true },
+        { u"abc", NumberSource::Session(), 0, true },
+        { u"", NumberSource::Session(), 0, true },
+        { u"99999999999", NumberSource::Session(), 2147483647, true },
+        { u"1,5", NumberSource::Session(), 0, false },
+        { u"1.000,5", NumberSource::Session(), 0, false },
+        { u"12 50", NumberSource::Session(), 0, false },
+        { u"0.5", NumberSource::Session(), 0, false },
+        // A source with a decimal separator of its own: its decimals must be zeros.
+        { u"1.000", NumberSource::Written(QLatin1Char(',')), 1000, true },
+        { u"3,00", NumberSource::Written(QLatin1Char(',')), 3, true },
+        { u"2,5", NumberSource::Written(QLatin1Char(',')), 0, false },
+        { u"1,000", NumberSource::Written(QLatin1Char('.')), 1000, true },
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        bool whole = false;
+        EXPECT_EQ(NumberForms::ReadCount(text, c.source, &whole), c.count) << text.toStdString();
+        EXPECT_EQ(whole, c.whole) << text.toStdString();
+    }
+}
