@@ -22,12 +22,14 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstddef>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -761,16 +763,20 @@ public:
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         if (setpriv.isEmpty())
             return;
+        // The text comes on its input, never among its arguments, which every
+        // process may read (a program that logs the processes it sees would
+        // hold it then, where the watcher looks too); each search takes it
+        // from a pipe.
         const QString script = QStringLiteral(
-            "id=$1 t=$2; shift 2\n"
+            "IFS= read -r t; id=$1; shift\n"
             "for f in /proc/[0-9]*/fd/*; do\n"
-            "  [ -f \"$f\" ] && grep -qsF -e \"$t\" \"$f\" </dev/null && echo \"found $f\"\n"
+            "  [ -f \"$f\" ] && printf '%s\\n' \"$t\" | grep -qsF -f - \"$f\" && echo \"found $f\"\n"
             "done\n"
             "for d in /proc/[0-9]*/cwd; do\n"
-            "  w=$(readlink \"$d\" 2>/dev/null) && [ \"$w\" != / ] && grep -rlsF -D skip -e \"$t\" \"$d/\" </dev/null "
-            "| sed 's/^/found /'\n"
+            "  w=$(readlink \"$d\" 2>/dev/null) && [ \"$w\" != / ] && printf '%s\\n' \"$t\" "
+            "| grep -rlsF -D skip -f - \"$d/\" | sed 's/^/found /'\n"
             "done\n"
-            "for d; do grep -rlsF -D skip -e \"$t\" \"$d\" </dev/null | sed 's/^/found /'; done\n"
+            "for d; do printf '%s\\n' \"$t\" | grep -rlsF -D skip -f - \"$d\" | sed 's/^/found /'; done\n"
             "[ \"$(id -u)\" = \"$id\" ] && [ \"$(id -g)\" = \"$id\" ] && echo looked\n");
         const QString id = QString::number(identity);
         // From the root folder, which it does not search: the test's own
@@ -779,8 +785,10 @@ public:
         m_process.start(setpriv,
             QStringList { QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
                 QStringLiteral("--clear-groups"), QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                script, QStringLiteral("watcher"), id, QString::fromLatin1(text) }
+                script, QStringLiteral("watcher"), id }
                 << folders);
+        m_process.write(text + '\n');
+        m_process.closeWriteChannel();
     }
     // Each file where it found the text as "found <path>", then "looked";
     // empty where the identity cannot be taken here.
@@ -831,10 +839,62 @@ public:
     }
     // Where the watcher finds it.
     QString Path() const { return m_path; }
+    QString Folder() const { return m_folder.path(); }
 
 private:
     QTemporaryDir m_folder;
     QString m_path;
+};
+
+// A program beside the tests that logs what it sees of the processes of the
+// machine (their command lines) to a file that every user may read in the
+// shared temporary folder, as monitoring tools do: what any process carries
+// among its arguments lies where the watchers look. It logs each line it has
+// not logged before, until it goes.
+class CProcessListLogger
+{
+public:
+    explicit CProcessListLogger(const QString& folder)
+        : m_path(folder + QStringLiteral("/processes.log"))
+        , m_thread([this] { Log(); })
+    {
+    }
+    ~CProcessListLogger()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    CProcessListLogger(const CProcessListLogger&) = delete;
+    CProcessListLogger& operator=(const CProcessListLogger&) = delete;
+
+private:
+    void Log()
+    {
+        QFile log(m_path);
+        if (!log.open(QIODevice::WriteOnly | QIODevice::Append)
+            || !log.setPermissions(log.permissions() | QFileDevice::ReadOther | QFileDevice::ReadGroup))
+            return;
+        QSet<QByteArray> logged;
+        while (!m_stop) {
+            for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
+                if (!commandLine.open(QIODevice::ReadOnly))
+                    continue;
+                QByteArray line = commandLine.readAll();
+                line.replace('\0', ' ');
+                if (line.isEmpty() || logged.contains(line))
+                    continue;
+                logged.insert(line);
+                log.write(entry.toLatin1() + ": " + line + '\n');
+            }
+            log.flush();
+            // A tool of this kind looks a few times a second.
+            QThread::msleep(20);
+        }
+    }
+    QString m_path;
+    std::atomic<bool> m_stop { false };
+    std::thread m_thread;
 };
 
 // A pipe by a name, opened here for reading without waiting: a reader that
@@ -1062,6 +1122,7 @@ TEST_P(ReaderAsRootTest, NoOtherProcessOfNobodysOpensACopy)
             }
         }
         const QStringList folders = SharedTemporaryFolders() << run->path();
+        const CProcessListLogger logger(readable.Folder());
         CWatcher nobody(kNobodyId, text, folders);
         CWatcher earlier(previous, text, folders);
         CWatcher own(identity, text, folders);
@@ -1165,6 +1226,7 @@ TEST_P(ReaderAsRootTest, KillingTheDesignerMidReadLeavesNoCopy)
     EXPECT_TRUE(IsReaderId(identity) && NoAccountHasId(identity)) << identity;
     EXPECT_NE(identity, previous);
     {
+        const CProcessListLogger logger(readable.Folder());
         CWatcher nobody(kNobodyId, text, SharedTemporaryFolders());
         CWatcher earlier(previous, text, SharedTemporaryFolders());
         EXPECT_EQ(nobody.Found(), foundByNoOne);
@@ -1175,6 +1237,7 @@ TEST_P(ReaderAsRootTest, KillingTheDesignerMidReadLeavesNoCopy)
     EXPECT_TRUE(WaitUntil([&] { return std::all_of(seen.begin(), seen.end(), Ended); }))
         << "the reader or its interpreter outlived the designer";
     {
+        const CProcessListLogger logger(readable.Folder());
         CWatcher nobody(kNobodyId, text, SharedTemporaryFolders());
         CWatcher killed(identity, text, SharedTemporaryFolders());
         EXPECT_EQ(nobody.Found(), foundByNoOne);
