@@ -216,12 +216,10 @@ void TakeReaderIdentity(benchmark::State& state)
     }
     const CMoreProcesses more(int(state.range(0)));
     for (auto _ : state) {
-        const std::optional<uid_t> id = TakeReaderId();
-        if (!id) {
+        if (!TakeReaderId()) {
             state.SkipWithError("no number was free");
             return;
         }
-        ReleaseReaderId(*id);
     }
 }
 BENCHMARK(TakeReaderIdentity)->Arg(0)->Arg(2000)->Unit(benchmark::kMicrosecond);

@@ -48,8 +48,10 @@
 #include "platform/EveryonesFiles.h"
 #include "platform/ReaderIdentity.h"
 #include "platform/tablereader/ReaderModule.h"
+#include "tests/common/PictureLabel.h"
 #include "tests/common/PrivateHome.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/UserNamespace.h"
 
 namespace
 {
@@ -1159,6 +1161,39 @@ TEST_P(ReaderAsRootTest, NoOtherProcessOfNobodysOpensACopy)
     }
 }
 
+namespace
+{
+// Starts the designer (the picture peer, with its arguments: it reads a file
+// as a picture element does, or opens a label) as root under the
+// confinements: on a machine without bubblewrap (hidden in a mount namespace
+// of its own), on a kernel without the file rules, or with both. alsoInChild
+// runs in its process before it starts (only what a child of a process of
+// threads may call).
+void StartDesigner(QProcess& designer, Confinements confinements, const QStringList& arguments,
+    const std::function<void()>& alsoInChild = {})
+{
+    QProcessEnvironment environment;
+    for (const QString& variable : PeerEnvironment())
+        environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    designer.setProcessEnvironment(environment);
+    designer.setChildProcessModifier([confinements, alsoInChild] {
+        if (confinements == Confinements::kNamespacesAlone)
+            RefuseFileRules();
+        if (alsoInChild)
+            alsoInChild();
+    });
+    const QStringList peer = QStringList { QStringLiteral(QUORVANE_PICTURE_PEER) } << arguments;
+    if (confinements == Confinements::kFileRulesAlone)
+        designer.start(QStandardPaths::findExecutable(QStringLiteral("unshare")),
+            QStringList { QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                QStringLiteral("mount --bind /dev/null %1 && exec \"$0\" \"$@\"").arg(kBubblewrap) }
+                << peer);
+    else
+        designer.start(peer.first(), peer.mid(1));
+}
+} // namespace
+
 // While a designer's reader reads a picture of root's alone (a PostScript
 // picture that its interpreter draws for ever), no process of nobody's, nor
 // one of the identity of a reader before it, opens a copy of it: the reader
@@ -1183,32 +1218,10 @@ TEST_P(ReaderAsRootTest, KillingTheDesignerMidReadLeavesNoCopy)
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
     if (GetParam() == Confinements::kFileRulesAlone && unshare.isEmpty())
         GTEST_SKIP() << "bubblewrap cannot be hidden from the designer here (unshare)";
-    // The designer reads the file as a picture element does.
     const auto startDesigner = [&](QProcess& designer, const QString& file) {
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        for (const char* name : { "TMPDIR", "XDG_RUNTIME_DIR" })
-            if (qEnvironmentVariableIsSet(name))
-                environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
-        designer.setProcessEnvironment(environment);
         designer.setStandardOutputFile(QProcess::nullDevice());
         designer.setStandardErrorFile(QProcess::nullDevice());
-        const QStringList peer { QStringLiteral(QUORVANE_PICTURE_PEER), QStringLiteral("picture"), file };
-        switch (GetParam()) {
-        case Confinements::kFileRulesAlone:
-            designer.start(unshare,
-                QStringList { QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                    QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                    QStringLiteral("mount --bind /dev/null %1 && exec \"$0\" \"$@\"").arg(kBubblewrap) }
-                    << peer);
-            return;
-        case Confinements::kNamespacesAlone:
-            designer.setChildProcessModifier(RefuseFileRules);
-            break;
-        case Confinements::kBoth:
-            break;
-        }
-        designer.start(peer.first(), peer.mid(1));
+        StartDesigner(designer, GetParam(), { QStringLiteral("picture"), file });
     };
     const uid_t previous = ReaderIdentityOfARead(GetParam());
     ASSERT_TRUE(IsReaderId(previous)) << previous;
@@ -1258,6 +1271,132 @@ TEST_P(ReaderAsRootTest, KillingTheDesignerMidReadLeavesNoCopy)
     EXPECT_EQ(next.exitCode(), 0);
     for (const QString& folder : left)
         EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
+}
+
+namespace
+{
+// The files the process holds open, by the names the kernel gives them.
+QStringList OpenFilesOf(pid_t pid)
+{
+    QStringList files;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t length = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target);
+        if (length > 0)
+            files << QFile::decodeName(QByteArray(target, length));
+    }
+    return files;
+}
+
+// An Encapsulated PostScript picture that its interpreter draws for ever,
+// holding the text.
+QByteArray EndlessPostScript(const QByteArray& text)
+{
+    return "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 16 16\n%%EndComments\n% " + text + "\n{ 1 pop } loop\n";
+}
+} // namespace
+
+// As root, pictures of another user's that only that user may read, in every
+// format the reader program reads them in, reach the reader as the designer
+// opened them, under each confinement alike: a label of them opens with all
+// of them and no message, as it does where every user may read them and as
+// the formats the designer reads itself do.
+TEST_P(ReaderAsRootTest, AnotherUsersPrivatePicturesReadUnderEveryConfinement)
+{
+    const passwd* account = ::getpwnam("daemon");
+    ASSERT_TRUE(account) << "Debian's daemon account";
+    const QString gm = QStandardPaths::findExecutable(QStringLiteral("gm"));
+    ASSERT_FALSE(gm.isEmpty()) << "the pictures are written by GraphicsMagick's gm";
+    ResetLabelState();
+    const auto reset = qScopeGuard([] { ResetLabelState(); });
+    QImage source(40, 20, QImage::Format_RGB32);
+    source.setDotsPerMeterX(2835);
+    source.setDotsPerMeterY(2835);
+    source.fill(Qt::white);
+    QPainter(&source).fillRect(0, 0, 20, 20, Qt::black);
+    const QString png = Path("a.png");
+    ASSERT_TRUE(source.save(png));
+    QStringList pictures { png };
+    for (const char* format : { "TIFF", "WEBP", "PCX", "EPS", "TGA" }) {
+        const QString path = Path("a.") + QString::fromLatin1(format).toLower();
+        ASSERT_EQ(QProcess::execute(gm, { QStringLiteral("convert"), png, QLatin1String(format) + QLatin1Char(':') + path }), 0)
+            << format;
+        pictures << path;
+    }
+    for (const QString& picture : std::as_const(pictures))
+        ASSERT_EQ(::chown(QFile::encodeName(picture).constData(), account->pw_uid, account->pw_gid), 0);
+    const QString label = Path("pictures.lab");
+    ASSERT_TRUE(WritePictureLabel(label, pictures));
+    for (const mode_t mode : { mode_t(0600), mode_t(0644) }) {
+        SCOPED_TRACE(mode == 0600 ? "only their owner may read them" : "every user may read them");
+        for (const QString& picture : std::as_const(pictures))
+            ASSERT_EQ(::chmod(QFile::encodeName(picture).constData(), mode), 0);
+        QProcess designer;
+        designer.setProcessChannelMode(QProcess::MergedChannels);
+        StartDesigner(designer, GetParam(), { QStringLiteral("label"), label });
+        ASSERT_TRUE(designer.waitForFinished(300000));
+        const QString said = QString::fromLocal8Bit(designer.readAll());
+        EXPECT_EQ(designer.exitCode(), 0) << said.toStdString();
+        EXPECT_FALSE(said.contains(QLatin1String("cannot be read"))) << said.toStdString();
+    }
+}
+
+// The designer holds a file of root's open for writing that it inherited
+// (a log); neither the reader nor the interpreter it starts, which give root
+// up, hold it or any other file of the designer's but the picture they read,
+// the pipe of the reader's output and the claim on their identity.
+TEST_P(ReaderAsRootTest, TheReaderKeepsNoDescriptorOfTheDesigners)
+{
+    const QString picture = WriteFileBytes(m_dir.path(), QStringLiteral("endless.eps"), EndlessPostScript("drawn"));
+    ASSERT_EQ(::chmod(QFile::encodeName(picture).constData(), 0600), 0);
+    const QString log = WriteFileBytes(m_dir.path(), QStringLiteral("root.log"), QByteArray());
+    ASSERT_EQ(::chmod(QFile::encodeName(log).constData(), 0600), 0);
+    const QByteArray logName = QFile::encodeName(log);
+    QProcess designer;
+    designer.setStandardOutputFile(QProcess::nullDevice());
+    designer.setStandardErrorFile(QProcess::nullDevice());
+    // Open across the start, as a descriptor the designer was given is.
+    StartDesigner(designer, GetParam(), { QStringLiteral("picture"), picture },
+        [&logName] { ::open(logName.constData(), O_WRONLY | O_APPEND); });
+    ASSERT_TRUE(designer.waitForStarted());
+    CGroupEnd end(designer);
+    const pid_t designerPid = pid_t(designer.processId());
+    QList<pid_t> seen;
+    ASSERT_TRUE(WaitUntil([&] {
+        seen = Descendants(designerPid);
+        return std::any_of(seen.begin(), seen.end(), HoldsCopyInMemory)
+            && std::any_of(seen.begin(), seen.end(), IsInterpreter);
+    })) << "the reader did not come to draw the picture";
+    const QStringList designers = OpenFilesOf(designerPid);
+    EXPECT_TRUE(designers.contains(log)) << "the designer holds the log";
+    for (const pid_t pid : std::as_const(seen)) {
+        if (!HoldsCopyInMemory(pid) && !IsInterpreter(pid))
+            continue;
+        // Of the designer's files, only the picture, the null device, the
+        // pipe of the reader's output that the designer reads, and the claim
+        // on the reader's identity, which the run's processes hold.
+        char output[4096];
+        const ssize_t length = ::readlink(QStringLiteral("/proc/%1/fd/1").arg(pid).toLocal8Bit().constData(), output,
+            sizeof output);
+        const QStringList meant { picture, QStringLiteral("/dev/null"),
+            length > 0 ? QFile::decodeName(QByteArray(output, length)) : QString() };
+        for (const QString& file : OpenFilesOf(pid))
+            EXPECT_TRUE(!designers.contains(file) || meant.contains(file)
+                || file.startsWith(ReaderClaimsFolder() + QLatin1Char('/')))
+                << "process " << pid << " holds the designer's " << file.toStdString();
+        EXPECT_FALSE(OpenFilesOf(pid).contains(log)) << "process " << pid << " holds the log";
+    }
+    ::kill(designerPid, SIGKILL);
+    ASSERT_TRUE(designer.waitForFinished());
+    EXPECT_TRUE(WaitUntil([&] { return std::all_of(seen.begin(), seen.end(), Ended); }));
+    // What the killed designer left goes with the next one's first read.
+    QProcess next;
+    next.setStandardOutputFile(QProcess::nullDevice());
+    next.setStandardErrorFile(QProcess::nullDevice());
+    StartDesigner(next, GetParam(), { QStringLiteral("picture"), TestDataPath(QStringLiteral("pictures/msp/hopper.msp")) });
+    ASSERT_TRUE(next.waitForFinished(120000));
+    EXPECT_EQ(next.exitCode(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Confinements, ReaderAsRootTest,
@@ -1377,13 +1516,16 @@ TEST(ReaderMemory, APictureTakesTheAddressSpaceItsFileNeeds)
     header[25] = char(check >> 8);
     const QString picture = dir.filePath(QStringLiteral("a.msp"));
     WriteText(picture, header + QByteArray("\x0F\xF0", 2));
-    const QString missing = dir.filePath(QStringLiteral("missing.msp"));
+    // A file of a few bytes that is no picture, which the reader refuses as
+    // soon as it has started.
+    const QString refused = dir.filePath(QStringLiteral("refused.msp"));
+    WriteText(refused, "no picture");
 
     qint64 low = 16 * kMiB, high = 4096 * kMiB;
-    ASSERT_EQ(AnswerWithin(missing, high), ReaderAnswer::kRefusal);
+    ASSERT_EQ(AnswerWithin(refused, high), ReaderAnswer::kRefusal);
     while (high - low > 8 * kMiB) {
         const qint64 middle = (low + high) / 2;
-        (AnswerWithin(missing, middle) == ReaderAnswer::kRefusal ? high : low) = middle;
+        (AnswerWithin(refused, middle) == ReaderAnswer::kRefusal ? high : low) = middle;
     }
     EXPECT_EQ(AnswerWithin(picture, high + 64 * kMiB), ReaderAnswer::kPicture)
         << "the reader starts within " << high / kMiB << " MB";
