@@ -1413,6 +1413,62 @@ INSTANTIATE_TEST_SUITE_P(Confinements, ReaderAsRootTest,
         return "";
     });
 
+// Where the designer runs as root of a user namespace that maps none of the
+// readers' numbers (a container's), its reader and their interpreter run as
+// nobody, whose processes are many. The designer killed while the
+// interpreter draws a picture of root's alone leaves no copy that a process
+// of nobody's may open, even one that knows the reader's folder: the
+// interpreter read the picture from the reader's memory, which ended with it.
+// The next designer's first read removes the folder the killed one left.
+TEST(ReaderOfNobodysTest, KillingItsDesignerLeavesNoCopy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the reader gives root up only when root starts it";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray text = "quorvane-nobodys-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    const QString picture = WriteFileBytes(dir.path(), QStringLiteral("endless.eps"), EndlessPostScript(text));
+    ASSERT_EQ(::chmod(QFile::encodeName(picture).constData(), 0600), 0);
+    const CReadableCopy readable(text);
+    ASSERT_FALSE(readable.Path().isEmpty());
+    if (FoundBy(kNobodyId, text, { QFileInfo(readable.Path()).path() }).isEmpty())
+        GTEST_SKIP() << "another identity cannot be taken here (setpriv)";
+    const QSet<QString> leftBefore = LeftRunFolders();
+    CNamespacedProgram designer({ QStringLiteral(QUORVANE_PICTURE_PEER), QStringLiteral("picture"), picture },
+        PeerEnvironment(), std::nullopt, dir.filePath(QStringLiteral("said")));
+    if (!designer.Started())
+        GTEST_SKIP() << "no user namespace can be made here";
+    QList<pid_t> seen;
+    ASSERT_TRUE(WaitUntil([&] {
+        seen = Descendants(designer.Pid());
+        return std::any_of(seen.begin(), seen.end(), HoldsCopyInMemory)
+            && std::any_of(seen.begin(), seen.end(), IsInterpreter);
+    })) << "the reader did not come to draw the picture";
+    const pid_t reader = *std::find_if(seen.begin(), seen.end(), HoldsCopyInMemory);
+    EXPECT_EQ(IdsOf(reader), QList<uid_t>(8, kNobodyId));
+    // The reader works in its folder, which a process of nobody's could
+    // learn while it runs.
+    const QString folder = QFileInfo(QStringLiteral("/proc/%1/cwd").arg(reader)).symLinkTarget();
+    ASSERT_TRUE(folder.contains(QLatin1String("quorvane-reader-"))) << folder.toStdString();
+    designer.Kill();
+    designer.Wait();
+    EXPECT_TRUE(WaitUntil([&] { return std::all_of(seen.begin(), seen.end(), Ended); }))
+        << "the reader or its interpreter outlived the designer";
+    {
+        const CProcessListLogger logger(readable.Folder());
+        EXPECT_EQ(FoundBy(kNobodyId, text, SharedTemporaryFolders() << folder),
+            (QStringList { QStringLiteral("found ") + readable.Path(), QStringLiteral("looked") }));
+    }
+    const QSet<QString> left = LeftRunFolders() - leftBefore;
+    EXPECT_GE(left.size(), 1);
+    CNamespacedProgram next(
+        { QStringLiteral(QUORVANE_PICTURE_PEER), QStringLiteral("picture"), TestDataPath(QStringLiteral("pictures/msp/hopper.msp")) },
+        PeerEnvironment(), std::nullopt, dir.filePath(QStringLiteral("next")));
+    EXPECT_EQ(next.Wait(), 0);
+    for (const QString& gone : left)
+        EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+}
+
 // Of a folder, what every user may read is found as few entries as cover it,
 // what only some may read apart; links are judged where they lead, not listed.
 TEST(EveryonesFilesTest, TheReadableAndTheWithheldOfAFolder)
