@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QString& asked : { coder, QStringLiteral("TGA"), QStringLiteral("PICT"), QStringLiteral("PCD") }) {
         const bool picture = IsPictureOfCoder(head, suffix, asked);
         Require(!picture || asked == coder, "a picture of a coder is the coder's to read");
-        Require(!picture || asked == QLatin1String("PCD") || !EightBitText(head),
-            "no text passes as a Targa or PICT picture");
+        const bool toldByHeader = asked == QLatin1String("TGA") || asked == QLatin1String("PICT");
+        Require(!picture || !toldByHeader || !EightBitText(head), "no text passes as a Targa or PICT picture");
     }
     return 0;
 }

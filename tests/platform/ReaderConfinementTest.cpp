@@ -1199,10 +1199,10 @@ void StartDesigner(QProcess& designer, Confinements confinements, const QStringL
 // one of the identity of a reader before it, opens a copy of it: the reader
 // and the interpreter run as an identity of their own. The designer killed
 // then leaves no copy that one of them, or one of the killed reader's
-// identity, may open: the reader and the interpreter end with it, the copy in
-// the reader's memory with them, and what the interpreter's library wrote in
-// the reader's folder lies where no one else may pass. The next designer's
-// first read removes that folder. The designer runs under each confinement:
+// identity, may open: the reader and the interpreter end with it, and the
+// copies in their memory, from which the interpreter reads, with them; the
+// reader's folder, where no one else may pass, holds none. The next
+// designer's first read removes that folder. The designer runs under each confinement:
 // on a machine without bubblewrap (hidden in a mount namespace of its own), on
 // a kernel without the file rules, and with both.
 TEST_P(ReaderAsRootTest, KillingTheDesignerMidReadLeavesNoCopy)
