@@ -367,6 +367,11 @@ QByteArray DrawPostScript(const QByteArray& postScript, const PostScriptBox& box
         int status = 0;
         while (::waitpid(interpreter, &status, 0) < 0 && errno == EINTR) {
         }
+        // An interpreter that used up its processor time used up the read's:
+        // the reader ends as it ends on its own allowance, which leaves the
+        // mark that tells the program so.
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+            ::raise(SIGXCPU);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             ppm.clear();
     }
