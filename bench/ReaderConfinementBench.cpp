@@ -4,10 +4,14 @@
 // back), the reader program started alone on it (its own confinement and the
 // read), its confinement alone, and the namespaces' arguments the program
 // works out before each start. The picture is one every user may read, or one
-// only its owner may.
+// only its owner may. As root: what taking the reader's identity costs a read,
+// and a label of pictures read through the reader program, among the
+// processes the machine runs.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -17,9 +21,17 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <vector>
+
+#include "model/SignData.h"
 #include "platform/DbTableReader.h"
+#include "platform/MessageBox.h"
+#include "platform/PictureWork.h"
+#include "platform/ReaderIdentity.h"
+#include "tests/common/PictureLabel.h"
 
 namespace
 {
@@ -142,4 +154,118 @@ void NamespaceArguments(benchmark::State& state)
     }
 }
 BENCHMARK(NamespaceArguments)->Unit(benchmark::kMicrosecond);
+
+// As many more processes as asked, each waiting until the benchmark ends:
+// the machine's other programs, which a look at every process would read.
+class CMoreProcesses
+{
+public:
+    explicit CMoreProcesses(int count)
+    {
+        int end[2];
+        if (::pipe2(end, O_CLOEXEC) != 0)
+            return;
+        for (int i = 0; i < count; ++i) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                // Only what a child of a process of threads may call: it
+                // waits for the end of the pipe, which comes when the
+                // benchmark closes it or ends.
+                ::close(end[1]);
+                char byte = 0;
+                while (::read(end[0], &byte, 1) < 0) {
+                }
+                ::_exit(0);
+            }
+            if (child > 0)
+                m_children.push_back(child);
+        }
+        ::close(end[0]);
+        m_end = end[1];
+    }
+    ~CMoreProcesses()
+    {
+        if (m_end >= 0)
+            ::close(m_end);
+        for (const pid_t child : m_children)
+            ::waitpid(child, nullptr, 0);
+    }
+    CMoreProcesses(const CMoreProcesses&) = delete;
+    CMoreProcesses& operator=(const CMoreProcesses&) = delete;
+
+private:
+    std::vector<pid_t> m_children;
+    int m_end = -1;
+};
+
+double ThreadMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The reader's identity taken and given back, as each read where root starts
+// the reader takes it, with as many more processes on the machine as the
+// argument says.
+void TakeReaderIdentity(benchmark::State& state)
+{
+    if (::geteuid() != 0) {
+        state.SkipWithError("only root's reader takes an identity of its own");
+        return;
+    }
+    const CMoreProcesses more(int(state.range(0)));
+    for (auto _ : state) {
+        if (!TakeReaderId()) {
+            state.SkipWithError("no number was free");
+            return;
+        }
+    }
+}
+BENCHMARK(TakeReaderIdentity)->Arg(0)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// A label of ten TIFF pictures of 600 x 400 opened by root as the designer
+// opens it, with as many more processes on the machine as the argument says:
+// the time, and the processor time of the thread that opens it (the window's
+// thread in the designer), window_thread_ms.
+void LabelOfTenTiffsAsRoot(benchmark::State& state)
+{
+    if (::geteuid() != 0) {
+        state.SkipWithError("the identity is root's reader's alone");
+        return;
+    }
+    static QTemporaryDir folder;
+    QImage picture(600, 400, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter(&picture).fillRect(0, 0, 300, 400, Qt::black);
+    QStringList files;
+    for (int i = 0; i < 10; ++i) {
+        const QString path = folder.filePath(QStringLiteral("picture-%1.tif").arg(i));
+        if (!QFileInfo::exists(path) && !picture.save(path, "TIFF")) {
+            state.SkipWithError("the TIFF pictures could not be written");
+            return;
+        }
+        files << path;
+    }
+    const QString label = folder.filePath(QStringLiteral("tiffs.lab"));
+    if (!QFileInfo::exists(label) && !WritePictureLabel(label, files)) {
+        state.SkipWithError("the label could not be written");
+        return;
+    }
+    const MessageHandler shown = CurrentMessageHandler();
+    SetMessageHandler([](const MessageRequest&) { return IDOK; });
+    const CMoreProcesses more(int(state.range(0)));
+    double threadMs = 0;
+    for (auto _ : state) {
+        const double before = ThreadMs();
+        CSignData document;
+        if (!document.OnOpenDocument(label))
+            state.SkipWithError("the label did not open");
+        threadMs += ThreadMs() - before;
+        document.OnNewDocument();
+    }
+    SetMessageHandler(shown);
+    state.counters["window_thread_ms"] = threadMs / double(state.iterations());
+}
+BENCHMARK(LabelOfTenTiffsAsRoot)->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 } // namespace

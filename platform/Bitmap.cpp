@@ -355,7 +355,10 @@ int ReadImage(const QString& localPath, const QByteArray& onlyFormat, QSize larg
     if (!info.isFile())
         return CBitmap::kLoadBadFormat;
     QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
+    // A file the program may not open says so, not that it is damaged.
+    const bool opened = file.open(QIODevice::ReadOnly);
+    KeepUnopenedReason(localPath, !opened, !info.isReadable());
+    if (!opened)
         return CBitmap::kLoadBadFormat;
     const QByteArray head = file.peek(kPictureHeadSize);
     // Qt reads only the formats it is meant to, each told by its mark and

@@ -20,9 +20,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -433,6 +435,27 @@ void SetProcessLimits(rlim_t memoryLimit, rlim_t cpuSeconds)
 #endif
 }
 
+// In the child that becomes the reader (or bubblewrap around it): every
+// descriptor but the standard three and those given closes as it starts,
+// whatever the program has open (a log of root's open for writing, a socket
+// to a service): the reader and the programs it starts get nothing of the
+// program's but what they are meant to. They are marked, not closed, so that
+// the starting process's own pipe still tells the program whether the start
+// failed. Only what a child of a process of threads may call.
+void KeepOnlyDescriptors(int file, int hold)
+{
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        // A kernel before 5.11: each number the process may have open.
+        rlimit open {};
+        const rlim_t end = ::getrlimit(RLIMIT_NOFILE, &open) == 0 ? std::min<rlim_t>(open.rlim_cur, 1 << 20) : 1024;
+        for (rlim_t fd = 3; fd < end; ++fd)
+            ::fcntl(int(fd), F_SETFD, FD_CLOEXEC);
+    }
+    for (const int fd : { file, hold })
+        if (fd >= 0)
+            ::fcntl(fd, F_SETFD, 0);
+}
+
 // Whether bubblewrap can make its namespaces here (a kernel may refuse them
 // to users): asked once, by starting the reader inside them with no file,
 // which it answers with its usage status.
@@ -453,6 +476,7 @@ bool ContainerWorks(const QString& program)
         probe.setStandardInputFile(QProcess::nullDevice());
         probe.setStandardOutputFile(QProcess::nullDevice());
         probe.setStandardErrorFile(QProcess::nullDevice());
+        probe.setChildProcessModifier([] { KeepOnlyDescriptors(-1, -1); });
         probe.start();
         return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 2;
     }();
@@ -596,11 +620,21 @@ CReaderFolder::~CReaderFolder()
         ::close(m_lock);
     // What the reader made is gone with the folder: another run may take its
     // identity, once no process of it runs any more.
-    if (m_identity)
-        ReleaseReaderId(*m_identity);
+    m_identity.reset();
 }
 
-std::unique_ptr<CReaderFolder> MakeReaderFolder(bool inNamespaces)
+int CReaderFolder::IdentityHold() const
+{
+    return m_identity ? m_identity->HoldDescriptor() : -1;
+}
+
+void CReaderFolder::LetGoOfIdentityHold()
+{
+    if (m_identity)
+        m_identity->LetGoOfHold();
+}
+
+std::unique_ptr<CReaderFolder> MakeReaderFolder(bool inNamespaces, QString* whyNot)
 {
     // Where the reader gives root up it must pass to its folder without root:
     // a temporary folder inside one of root's alone is passed over for /tmp.
@@ -610,13 +644,18 @@ std::unique_ptr<CReaderFolder> MakeReaderFolder(bool inNamespaces)
         ? QStringLiteral("/tmp")
         : temporary;
     RemoveLeftRunFoldersOnce(base);
+    const auto noFolder = [&]() -> std::unique_ptr<CReaderFolder> {
+        if (whyNot)
+            *whyNot = QStringLiteral("no temporary folder of its own can be made in %1").arg(base);
+        return nullptr;
+    };
     auto above = std::make_unique<QTemporaryDir>(
         base + QLatin1Char('/') + QLatin1String(kRunFolderPrefix) + QStringLiteral("XXXXXX"));
     if (!above->isValid())
-        return nullptr;
+        return noFolder();
     const int lock = FolderLock::Take(above->path(), kRunLock);
     if (lock < 0)
-        return nullptr;
+        return noFolder();
     auto folder = std::make_unique<CReaderFolder>(std::move(above), QString(), lock);
     // A name of 128 random bits: the folder above lists it to no one but its
     // owner, and no one may guess it.
@@ -626,17 +665,17 @@ std::unique_ptr<CReaderFolder> MakeReaderFolder(bool inNamespaces)
     const QString path = folder->m_above->filePath(secret);
     const QByteArray name = QFile::encodeName(path);
     // The reader that gives root up takes the identity its folder has, one
-    // that no other process has (ReaderIdentity.h); root removes the folder
+    // that no other run holds (ReaderIdentity.h); root removes the folder
     // with all it holds.
     if (root) {
-        folder->m_identity = TakeReaderId();
+        folder->m_identity = TakeReaderId(whyNot);
         if (!folder->m_identity)
             return nullptr;
     }
+    const uid_t identity = root ? folder->m_identity->Id() : 0;
     if ((root && ::chmod(QFile::encodeName(folder->m_above->path()).constData(), 0711) != 0)
-        || ::mkdir(name.constData(), 0700) != 0
-        || (root && ::chown(name.constData(), *folder->m_identity, gid_t(*folder->m_identity)) != 0))
-        return nullptr;
+        || ::mkdir(name.constData(), 0700) != 0 || (root && ::chown(name.constData(), identity, gid_t(identity)) != 0))
+        return noFolder();
     folder->m_path = path;
     return folder;
 }
@@ -750,41 +789,65 @@ bool RunReaderProgram(const QString& format, const QString& localPath, QByteArra
     // that is killed leaves nothing behind.
     const QString program = TableReaderPath();
     const bool inNamespaces = ContainerWorks(program);
-    const std::unique_ptr<CReaderFolder> folder = MakeReaderFolder(inNamespaces);
-    if (!folder) {
+    const QString absolute = QFileInfo(localPath).absoluteFilePath();
+    const auto notStarted = [&](const QString& why) {
         error = { kDbErrFailed,
-            QStringLiteral("The reader of this kind of file cannot be started (no temporary folder).") };
+            QStringLiteral("The file '%1' cannot be read: the reader of its kind of file cannot be started (%2).")
+                .arg(absolute, why) };
+        return false;
+    };
+    QString whyNot;
+    const std::unique_ptr<CReaderFolder> folder = MakeReaderFolder(inNamespaces, &whyNot);
+    if (!folder)
+        return notStarted(whyNot);
+    // The reader reads the file as the program opened it, whatever it may
+    // open itself once confined (root's reader inside the namespaces keeps
+    // no right to open a file of another user's that the program may): under
+    // either confinement, and under none, it reads what the program may.
+    const int file = ::open(QFile::encodeName(absolute).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0) {
+        const bool refused = errno == EACCES || errno == EPERM;
+        error = { kDbErrFailed,
+            QStringLiteral("The file '%1' cannot be read: %2.")
+                .arg(absolute,
+                    refused ? QStringLiteral("the program may not open it")
+                            : QStringLiteral("the program cannot open it")) };
         return false;
     }
+    const auto closeFile = qScopeGuard([file] { ::close(file); });
+    const QString descriptor = QString::number(file);
     QProcess reader;
     if (inNamespaces) {
         QString path;
         QStringList args = ReaderContainerArguments(program, localPath, folder->path(), path);
-        args << QStringLiteral("--") << program << format << path;
+        args << QStringLiteral("--") << program << format << path << descriptor;
         reader.setProgram(QString::fromLatin1(kBubblewrap));
         reader.setArguments(args);
     } else {
         reader.setProgram(program);
-        reader.setArguments({ format, QFileInfo(localPath).absoluteFilePath() });
+        reader.setArguments({ format, absolute, descriptor });
     }
     reader.setWorkingDirectory(folder->path());
     reader.setProcessEnvironment(ReaderEnvironment(folder->path()));
     reader.setStandardInputFile(QProcess::nullDevice());
     reader.setStandardErrorFile(QProcess::nullDevice());
-    reader.setChildProcessModifier([memoryLimit, cpuSeconds] {
+    const int hold = folder->IdentityHold();
+    reader.setChildProcessModifier([memoryLimit, cpuSeconds, file, hold] {
         // A group of its own, which the programs it starts join: ending the
         // group ends them all. Without a terminal, too.
         ::setsid();
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         SetProcessLimits(memoryLimit, cpuSeconds);
+        // Of the program's descriptors, the file and the hold on its
+        // identity, which every process of the run keeps.
+        KeepOnlyDescriptors(file, hold);
     });
     CProcessTreeTimes times;
     reader.start();
-    if (!reader.waitForStarted(10000)) {
-        error = { kDbErrFailed,
-            QStringLiteral("The reader of this kind of file cannot be started (%1).").arg(reader.errorString()) };
-        return false;
-    }
+    const bool started = reader.waitForStarted(10000);
+    folder->LetGoOfIdentityHold();
+    if (!started)
+        return notStarted(reader.errorString());
     times.SetRoot(pid_t(reader.processId()));
     times.Look(true);
     output.clear();

@@ -14,13 +14,16 @@
 
 #include "platform/DbTableStream.h"
 #include "platform/DbTypes.h"
+#include "platform/ReaderIdentity.h"
 
 // Runs the reader program (quorvane-tables, beside the program) on a data
 // file of the given format ("access", "dbase", "paradox", "xls") and hands
 // what it reads to the handler. The program gets a time and an amount of
 // output in proportion to the file; a reader that dies, takes longer or
 // writes more, or a stream that does not fit, ends with readError. A reader
-// that reports its own error ends with that error.
+// that reports its own error ends with that error, and one that cannot be
+// started (or a file that the program cannot open for it) with an error that
+// says why: "The file '<path>' cannot be read: <why>."
 bool RunTableReader(const QString& format, const QString& localPath, CDbTableStreamHandler& handler,
     const QString& readError, DbError& error);
 
@@ -163,27 +166,34 @@ public:
     CReaderFolder& operator=(const CReaderFolder&) = delete;
     const QString& path() const { return m_path; }
     QString filePath(const QString& name) const { return m_path + QLatin1Char('/') + name; }
+    // The descriptor of the run's hold on its identity (ReaderIdentity.h),
+    // which the reader inherits; -1 where it takes none.
+    int IdentityHold() const;
+    // The reader holds its identity now, or never will: the program lets go
+    // of its own hold, so that what the run leaves running holds it alone.
+    void LetGoOfIdentityHold();
 
 private:
-    friend std::unique_ptr<CReaderFolder> MakeReaderFolder(bool inNamespaces);
+    friend std::unique_ptr<CReaderFolder> MakeReaderFolder(bool inNamespaces, QString* whyNot);
     std::unique_ptr<QTemporaryDir> m_above;
     QString m_path;
     int m_lock = -1;
-    // The identity the reader takes where root starts it, taken for the run.
-    std::optional<uid_t> m_identity;
+    // The identity the reader takes where root starts it, claimed for the run.
+    std::unique_ptr<CReaderIdClaim> m_identity;
 };
 
 // A new folder for one run of the reader program, removed with the object: in
 // the temporary folder, within a folder of the run's own; where root starts
 // the reader, which then gives root up for the identity of its folder
 // (tablereader/Confinement.h), that of a user and group of one number that
-// no account, no group and no other process has, taken for the run
+// no account, no group and no other run has, claimed for the run
 // (ReaderIdentity.h), and where every user may pass to it by its name,
 // inside the namespaces or without them, but no one else finds it: its name
 // is secret, and the folder above it is root's, which no one else may list.
 // What the readers of programs that were killed left in the temporary folder
-// goes at the first run there. Null where none can be made.
-std::unique_ptr<CReaderFolder> MakeReaderFolder(bool inNamespaces);
+// goes at the first run there. Null where none can be made, whyNot then
+// saying why, as the operator's message gives it.
+std::unique_ptr<CReaderFolder> MakeReaderFolder(bool inNamespaces, QString* whyNot = nullptr);
 
 // The bubblewrap arguments, up to its "--", that confine one run of the reader
 // program on the file at localPath: the system read-only, the users' and

@@ -6,10 +6,35 @@ using PictureHead::Little16;
 using PictureHead::Little32;
 using PictureHead::MarkAt;
 
-// A Targa header as the reader program's own reader takes it: a kind of
-// picture (colour-mapped, true-colour or grey, raw or run-length), the map
-// its kind needs or none it could not pass over, a depth of that kind, rows
-// that are not interleaved, and a size.
+// Whether the bytes, read as UTF-16 in either order, are characters of a
+// text: none of them a control character but the white space of a text
+// (tab, line feed, vertical tab, form feed, carriage return) or an escape,
+// and none U+FFFE or U+FFFF.
+bool ReadsAsUtf16Text(const QByteArray& bytes)
+{
+    const auto text = [&bytes](bool bigEndian) {
+        for (qsizetype at = 0; at + 1 < bytes.size(); at += 2) {
+            const uint first = uchar(bytes[at]), second = uchar(bytes[at + 1]);
+            const uint unit = bigEndian ? first << 8 | second : second << 8 | first;
+            if ((unit < 0x20 && !(unit >= 0x09 && unit <= 0x0D) && unit != 0x1B) || unit >= 0xFFFE)
+                return false;
+        }
+        return true;
+    };
+    return text(false) || text(true);
+}
+
+// A Targa header as the reader program's own reader takes it, in the forms
+// the format gives it: a kind of picture (colour-mapped, true-colour or grey,
+// raw or run-length), the format's own colour map (type 1) or none (type 0,
+// its specification then all zero; an application's own map, of a type from
+// 128 up, is refused, though the reader passes over one), a depth of that
+// kind, rows that are not interleaved, and a size. No text is such a header:
+// in an 8-bit code (ASCII, UTF-8, the ISO and Windows code pages) its second
+// byte, the map's type, would be 0 or 1, which no text holds; in UTF-32 a map
+// of none has a character U+0000 where its specification lies, and one of
+// type 1 an entry size of 0; and a header that reads as UTF-16 text is
+// refused as such.
 bool IsTargaHeader(const QByteArray& head)
 {
     if (head.size() < 18)
@@ -17,9 +42,13 @@ bool IsTargaHeader(const QByteArray& head)
     const auto byte = [&head](int at) { return int(uchar(head[at])); };
     const int mapType = byte(1), type = byte(2), depth = byte(16), descriptor = byte(17);
     const int kind = type & ~8;
-    const bool hasMap = mapType == 1 || mapType >= 128;
-    if ((type & ~(8 | 3)) != 0 || kind == 0 || (kind == 1 ? mapType != 1 : !hasMap && mapType != 0)
-        || (descriptor & 0xC0) != 0 || Little16(head, 12) == 0 || Little16(head, 14) == 0)
+    const bool hasMap = mapType == 1;
+    const bool noMapSpecified = byte(3) == 0 && byte(4) == 0 && byte(5) == 0 && byte(6) == 0 && byte(7) == 0;
+    const int mapBits = byte(7);
+    if ((type & ~(8 | 3)) != 0 || kind == 0 || (kind == 1 && !hasMap) || mapType > 1
+        || (hasMap ? mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32 : !noMapSpecified)
+        || (descriptor & 0xC0) != 0 || Little16(head, 12) == 0 || Little16(head, 14) == 0
+        || ReadsAsUtf16Text(head.left(18)))
         return false;
     if (kind == 1)
         return (depth == 8 || depth == 16) && (byte(7) == 15 || byte(7) == 16 || byte(7) == 24 || byte(7) == 32);
@@ -30,7 +59,9 @@ bool IsTargaHeader(const QByteArray& head)
 
 // A PICT file's header, past the 512 bytes that its writers keep for
 // themselves: the picture's size, a frame whose sides do not cross, and the
-// version opcode of version 1 or 2 after any padding.
+// version opcode of version 1 or 2 after any padding. Its opcode's byte 0x11
+// is in no text of an 8-bit code, and a header that reads as UTF-16 text is
+// refused as such.
 bool IsPictHeader(const QByteArray& head)
 {
     constexpr int kFrame = 512 + 2;
@@ -44,14 +75,16 @@ bool IsPictHeader(const QByteArray& head)
         ++at;
     if (at + 1 >= head.size() || head[at] != 0x11)
         return false;
-    return head[at + 1] == 1 || (head[at + 1] == 2 && at + 2 < head.size() && uchar(head[at + 2]) == 0xFF);
+    const bool version = head[at + 1] == 1 || (head[at + 1] == 2 && at + 2 < head.size() && uchar(head[at + 2]) == 0xFF);
+    return version && !ReadsAsUtf16Text(head.mid(512, (at + 2 - 512) & ~1));
 }
 
-// Photo CD's mark where its reader looks for it: its image pack's at the
-// second sector, or an overview pack's at the start.
+// Photo CD's mark where its reader looks for it, whole: its image pack's at
+// the second sector, or an overview pack's at the start. A text passes only
+// where it holds that mark in that place.
 bool IsPhotoCdHeader(const QByteArray& head)
 {
-    return MarkAt(head, "PCD", 3, 2048) || MarkAt(head, "PCD_OPA", 7);
+    return MarkAt(head, "PCD_IPI", 7, 2048) || MarkAt(head, "PCD_OPA", 7);
 }
 } // namespace
 

@@ -21,9 +21,11 @@ QString ReaderPictureCoder(const QByteArray& head, const QString& suffix);
 // Whether a file that starts with head, under that extension, is a picture
 // for the coder by more than its name: the coder's own mark, or, for the
 // formats told by their extension, a header that their reader takes (a
-// Targa's kinds of picture and depths, a PICT's frame and version, Photo
-// CD's mark where its reader looks for it). A text file under such a name
-// never is.
+// Targa's kinds of picture, colour map and depths, a PICT's frame and
+// version, Photo CD's whole mark where its reader looks for it). No text,
+// in an 8-bit code, UTF-16 or UTF-32, is a Targa or PICT picture by its
+// header; a text is a Photo CD picture only where it holds "PCD_IPI" at byte
+// 2048 or starts with "PCD_OPA".
 bool IsPictureOfCoder(const QByteArray& head, const QString& suffix, const QString& coder);
 
 // What a picture file's first bytes hold, for the tests of its format: a

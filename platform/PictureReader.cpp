@@ -181,6 +181,14 @@ QString ReaderRefusalReason(const QString& localPath)
     return key.isEmpty() ? QString() : reasons.byFile.value(key);
 }
 
+void KeepUnopenedReason(const QString& localPath, bool unopened, bool mayNot)
+{
+    KeepRefusalReason(CPictureWork::FileKey(localPath),
+        !unopened ? QString()
+            : mayNot ? QStringLiteral("the program may not open it")
+                     : QStringLiteral("the program cannot open it"));
+}
+
 QByteArray InProcessPictureFormat(const QByteArray& head)
 {
     if (PictureHead::MarkAt(head, "\x89PNG\r\n\x1a\n", 8))
@@ -249,6 +257,9 @@ int ReadPictureThroughReader(const QString& localPath, const QString& coder, QIm
         case ReaderStop::kNone:
             break;
         }
+        // A reader that could not be started, or a file the program could not
+        // open for it, says why.
+        KeepRefusalReason(key, ReaderReasonOf(error.description));
         return CBitmap::kLoadBadFormat;
     }
     // The picture's rows stay where the stream holds them; what the stream

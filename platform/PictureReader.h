@@ -29,7 +29,9 @@ QByteArray InProcessPictureFormat(const QByteArray& head);
 int ReadPictureThroughReader(const QString& localPath, const QString& coder, QImage& image);
 
 // Why the reader program refused the file in its last read of it, as it said
-// it: the part of its error after "cannot be read: ", made plain text of one
+// it, or why the file was not read at all (the reader could not be started,
+// or the program could not open the file): the part of the error after
+// "cannot be read: ", made plain text of one
 // line (no control, formatting or private characters, white space as one
 // space) of at most kReaderReasonLength characters. Empty when it gave none,
 // was never asked, or the file changed since (a reason is kept by the file's
@@ -37,6 +39,9 @@ int ReadPictureThroughReader(const QString& localPath, const QString& coder, QIm
 // what a hostile file makes it run: its words are shown, never obeyed.
 inline constexpr int kReaderReasonLength = 200;
 QString ReaderRefusalReason(const QString& localPath);
+// The program could not open the file itself (or no longer has a reason for
+// it, when unopened is false): the reason its next message gives.
+void KeepUnopenedReason(const QString& localPath, bool unopened, bool mayNot);
 // The reason in a reader's error text, made safe as above; empty when it
 // holds none.
 QString ReaderReasonOf(const QString& error);

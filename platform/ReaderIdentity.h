@@ -1,20 +1,21 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
-#include <optional>
+#include <memory>
 
 #include <sys/types.h>
 
 // The identity that the reader program takes in place of root's where root
-// starts it: a user and a group of one number that no other process has
-// while the reader runs, chosen anew for each run. Nobody's identity, which
-// services share, would let any of them look into a program the reader starts
-// (the PostScript interpreter, which the system lets every process of its
-// own user look into: its open files, its working folder, its memory); one
-// number of its own lets no one but root look, not even what an earlier
-// reader left running. With no account, no group and no file but the run's
-// folder, it opens, as nobody would, only what every user may open.
+// starts it: a user and a group of one number that no other run of a reader
+// holds while it runs, taken for each run. Nobody's identity, which services
+// share, would let any of them look into a program the reader starts (the
+// PostScript interpreter, which the system lets every process of its own
+// user look into: its open files, its working folder, its memory); one number
+// of its own lets no one but root look, not even what an earlier reader left
+// running. With no account, no group and no file but the run's folder, it
+// opens, as nobody would, only what every user may open.
 //
 // The numbers are those that the systems' conventions leave to no one: past
 // the ranges that containers are given (up to 1879048191) and those that
@@ -32,22 +33,67 @@ inline constexpr uid_t kNobodyId = 65534;
 // maps: a number in one of them belongs to that user's containers.
 QStringList SubordinateIdFiles();
 
+// The folder of the claims on the readers' numbers, root's alone: one file
+// for each number a run holds, whichever program runs it.
+QString ReaderClaimsFolder();
+
 // Whether the number is one of the readers' own.
 bool IsReaderId(uid_t id);
 
 // Whether no account and no group of the system has the number.
 bool NoAccountHasId(uid_t id);
 
+// Whether a line of a subordinate file ("owner:first:count") gives a range
+// that holds the number, as the system's tools read such a line: its first
+// three fields separated by ':' (what follows a third ':' is not the range's),
+// each number as strtoul reads it with base 0 (decimal, 0x for hexadecimal, a
+// leading 0 for octal, white space and a sign before it). Where the tools
+// would refuse the line (a number followed by more), the range is still
+// taken as given, so that a number in doubt counts as taken.
+bool SubordinateLineHolds(const QByteArray& line, uid_t id);
+
 // Whether a reader may take the number now: no account and no group has it,
-// no range of the subordinate files holds it, and no running process has it
-// as any of its user ids, group ids or supplementary groups.
-bool ReaderIdFree(uid_t id, const QStringList& subordinateFiles = SubordinateIdFiles());
+// no range of the subordinate files holds it, and no run of a reader holds a
+// claim on it in the folder (the claims the programs of readers took, and
+// those that the processes of an earlier run still hold).
+bool ReaderIdFree(uid_t id, const QStringList& subordinateFiles = SubordinateIdFiles(),
+    const QString& claims = ReaderClaimsFolder());
+
+class CReaderIdClaim;
 
 // A free number of the readers' for one run, at random among those that the
-// user namespace maps as a user and as a group, and none that this program
-// handed out and has not yet released; nobody's where the namespace maps
-// none of them; nothing where no free one was found.
-std::optional<uid_t> TakeReaderId();
+// user namespace maps as a user and as a group, claimed in the claims folder;
+// nobody's where the namespace maps none of them. None where no free one was
+// found, whyNot then saying why, as the operator's message gives it.
+std::unique_ptr<CReaderIdClaim> TakeReaderId(QString* whyNot = nullptr,
+    const QStringList& subordinateFiles = SubordinateIdFiles(), const QString& claims = ReaderClaimsFolder());
 
-// The number is free for this program again: its run ended.
-void ReleaseReaderId(uid_t id);
+// A number taken for one run of a reader, and held until the object goes:
+// the program's claim in the claims folder, which no other program can take
+// meanwhile, whenever it tries, and the run's hold beside it, a descriptor
+// that the run's processes inherit. A number whose program ended is taken
+// again only when no process of its run lives any more (a program that a
+// reader started and left running holds it still). Nobody's identity, where
+// the user namespace maps none of the readers' numbers, is claimed by no one.
+class CReaderIdClaim
+{
+public:
+    ~CReaderIdClaim();
+    CReaderIdClaim(const CReaderIdClaim&) = delete;
+    CReaderIdClaim& operator=(const CReaderIdClaim&) = delete;
+    uid_t Id() const { return m_id; }
+    // The descriptor of the run's hold (close-on-exec), for the run's first
+    // process to inherit; -1 for none.
+    int HoldDescriptor() const { return m_hold; }
+    // The run's processes hold it now: this program lets go of its own.
+    void LetGoOfHold();
+
+private:
+    friend std::unique_ptr<CReaderIdClaim> TakeReaderId(
+        QString* whyNot, const QStringList& subordinateFiles, const QString& claims);
+    CReaderIdClaim(uid_t id, int folder, int claim, int hold);
+    uid_t m_id;
+    int m_folder;
+    int m_claim;
+    int m_hold;
+};

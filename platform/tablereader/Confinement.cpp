@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include <fcntl.h>
@@ -274,7 +275,8 @@ bool NeedsCopy(int file)
 // The error of a file that could not be judged or copied.
 QString UnreadFile(const QString& name)
 {
-    return QStringLiteral("The file '%1' cannot be read.").arg(name);
+    return QStringLiteral("The file '%1' cannot be read: only some users may read it, and the reader cannot copy it.")
+        .arg(name);
 }
 
 // Why the open file is no picture of the format's coder by its own mark or
@@ -367,7 +369,8 @@ QByteArray NameToReadBy(int file, const QByteArray& temporaryFolder, const QByte
 // The identity the reader gives root up for (ReaderIdentity.h): that of its
 // temporary folder, which the program made for this run and gave the run's
 // own identity, or nobody's where it had none to give; where the folder is
-// no such one (a reader started otherwise), one it takes itself. None where
+// no such one (a reader started otherwise), one it claims itself, held while
+// it runs, and by the programs it starts for as long as they run. None where
 // none is found.
 std::optional<uid_t> IdentityToTake(const QByteArray& folder)
 {
@@ -377,7 +380,13 @@ std::optional<uid_t> IdentityToTake(const QByteArray& folder)
         && entry.st_gid == entry.st_uid
         && ((IsReaderId(entry.st_uid) && NoAccountHasId(entry.st_uid)) || entry.st_uid == kNobodyId))
         return entry.st_uid;
-    return TakeReaderId();
+    static std::unique_ptr<CReaderIdClaim> claim;
+    claim = TakeReaderId();
+    if (!claim)
+        return std::nullopt;
+    if (claim->HoldDescriptor() >= 0)
+        ::fcntl(claim->HoldDescriptor(), F_SETFD, 0);
+    return claim->Id();
 }
 
 // Gives root up for that identity, a user and group of one number, and
@@ -454,7 +463,7 @@ bool RefuseSockets()
 }
 } // namespace
 
-ReaderConfinement ConfineReader(const QString& temporaryFolder, const QString& file, const QString& format)
+ReaderConfinement ConfineReader(const QString& temporaryFolder, const QString& file, const QString& format, int opened)
 {
     ReaderConfinement confined;
     confined.file = file;
@@ -464,13 +473,18 @@ ReaderConfinement ConfineReader(const QString& temporaryFolder, const QString& f
     // from here from gaining rights through its file's set-user bits.
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return confined;
-    // The file is opened first, as whoever started the reader may open it,
-    // and the rules made, which name folders that the reader may not pass
-    // without root. A file that it could not open again without root is
-    // judged now, from what was opened, and let go unread when it may not be
-    // copied.
+    // The file is opened first (where the program did not open it), as
+    // whoever started the reader may open it, and the rules made, which name
+    // folders that the reader may not pass without root. A file that it could
+    // not open again without root is judged now, from what was opened, and
+    // let go unread when it may not be copied.
     const QByteArray folder = QFile::encodeName(temporaryFolder);
-    int opened = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (opened >= 0)
+        ::fcntl(opened, F_SETFD, FD_CLOEXEC);
+    else
+        opened = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0)
+        confined.refused = QStringLiteral("The file '%1' cannot be read: the reader cannot open it.").arg(file);
     const bool copy = root && opened >= 0 && NeedsCopy(opened);
     off_t copied = 0;
     if (copy) {
@@ -487,7 +501,7 @@ ReaderConfinement ConfineReader(const QString& temporaryFolder, const QString& f
     // one of the same identity, were there any: the system's setting for
     // processes that changed their identity could allow it. The programs it
     // starts, which the system lets their identity's processes look into
-    // again, have that identity, which no other process has.
+    // again, have that identity, which no other run's process has.
     if (root) {
         const std::optional<uid_t> identity = IdentityToTake(folder);
         confined.withoutRoot = identity && GiveUpRoot(*identity) && ::prctl(PR_SET_DUMPABLE, 0) == 0

@@ -14,7 +14,7 @@
 //
 // Started as root, the reader first gives root up for the run's identity
 // (platform/ReaderIdentity.h: a user and a group of one number that no
-// account, no other group and no other process has, and that owns no file but
+// account and no other group has and no other run holds, and that owns no file but
 // the run's folder; no supplementary group): every file it or a program it
 // starts opens afterwards, in whatever folder, is then opened only where
 // every user may open it (the others' read bit on it, their search bit on
@@ -30,19 +30,23 @@ struct ReaderConfinement {
     bool withoutRoot = false;
     // The name the reader reads its file by: a link in its temporary folder
     // (which the program made the run's identity's for a reader that gives
-    // root up) to the file as it was opened here, before anything was given
-    // up (without root the reader could not pass the folders above it), with
+    // root up) to the file as the program opened it for the reader, or as it
+    // was opened here, before anything was given up (without root the reader
+    // could not pass the folders above it), with
     // the file's own name; as root, for a regular file that not every user
     // may read, to a copy of it in this process's memory instead, which no
     // other process can open and which goes with the process. The name given
     // when the file does not open, or is refused.
     QString file;
-    // Why the file is not read, as the reader's error says it: root's reader
-    // takes no copy of a file larger than its format's readers read, nor of
-    // one that is no picture of the format asked for by its own mark or
-    // header. Empty: the file is read by that name.
+    // Why the file is not read, as the reader's error says it: it cannot be
+    // opened; root's reader takes no copy of a file larger than its format's
+    // readers read, nor of one that is no picture of the format asked for by
+    // its own mark or header. Empty: the file is read by that name.
     QString refused;
 };
 // format: the reader program's first argument (its readers' format, such as
-// "dbase" or "picture:TGA").
-ReaderConfinement ConfineReader(const QString& temporaryFolder, const QString& file, const QString& format);
+// "dbase" or "picture:TGA"); opened: the descriptor of the file as the program
+// opened it for the reader, which the reader reads instead of opening the
+// file itself (and which the programs it starts do not inherit); -1 for none.
+ReaderConfinement ConfineReader(
+    const QString& temporaryFolder, const QString& file, const QString& format, int opened = -1);

@@ -9,25 +9,34 @@
 #include <Magick++.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 #include <utility>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/tablereader/PictureBounds.h"
 
 namespace
 {
 // The formats read here, by the library's coder name, and the coders those may
-// hand a part of the file to: a PostScript picture comes back from the
-// interpreter as a bitmap file, a PICT may hold a JPEG, an EPS with a preview
-// a TIFF. No other coder of the library opens anything.
+// hand a part of the file to: PostScript within another picture (a
+// WordPerfect drawing's) comes back from the interpreter as a bitmap file, a
+// PICT may hold a JPEG, an EPS with a preview a TIFF; an EPS's own drawing
+// comes from the interpreter as a PPM picture (DrawPostScript). No other coder
+// of the library opens anything.
 const char* const kTopCoders[] = { "PSD", "EPS", "EPT", "PCD", "PICT", "SUN", "PCX", "DCX", "WMF", "WPG" };
 constexpr char kPolicy[] = R"(<policymap>
   <policy domain="coder" rights="none" pattern="*"/>
@@ -250,6 +259,126 @@ QByteArray WithBoxAmongFirstComments(QByteArray file, const PostScriptBox& box)
     return file;
 }
 
+// The parts of a picture with a preview (EPT) that its header gives, where
+// they lie within the file: the PostScript, or the TIFF preview; empty where
+// the file has no such part there.
+QByteArray PreviewFilePart(const QByteArray& file, int offsetAt)
+{
+    if (!file.startsWith(QByteArray(kPreviewMark, 4)) || file.size() < 30)
+        return QByteArray();
+    const quint32 start = qFromLittleEndian<quint32>(file.constData() + offsetAt);
+    const quint32 length = qFromLittleEndian<quint32>(file.constData() + offsetAt + 4);
+    if (start < 30 || start > quint32(file.size()) || length > quint32(file.size()) - start)
+        return QByteArray();
+    return file.mid(start, length);
+}
+
+#ifndef MFD_NOEXEC_SEAL
+#define MFD_NOEXEC_SEAL 0x0008U
+#endif
+
+// A sealed file of this process's memory holding the bytes, which the
+// programs it starts inherit (it is not closed as they start): no folder
+// names it, no process but this one and those opens it, and it goes with
+// them however they end. -1 where none can be made.
+int SealedCopy(const QByteArray& bytes)
+{
+    int fd = ::memfd_create("quorvane-postscript", MFD_ALLOW_SEALING | MFD_NOEXEC_SEAL);
+    if (fd < 0 && errno == EINVAL)
+        fd = ::memfd_create("quorvane-postscript", MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return -1;
+    for (qsizetype put = 0; put < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.constData() + put, size_t(bytes.size() - put));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        put += written;
+    }
+    if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The picture the PostScript interpreter draws of the PostScript within its
+// box (one pixel a point, the box's corner at the origin), as a raw PPM file;
+// empty where it draws none. The interpreter reads the PostScript from a
+// sealed copy in memory that it inherits, by its descriptor's name in /proc,
+// and writes the picture to a pipe: no copy of the picture, nor of what it
+// draws, lies in any folder, where it would outlive a reader killed mid-read
+// (the image library's own PostScript reader writes both to its temporary
+// folder, and is refused a name in /proc that leads to no file). It runs in
+// its safe mode, with the image library's arguments; it draws on white, which
+// is where the picture's transparent parts would lie.
+QByteArray DrawPostScript(const QByteArray& postScript, const PostScriptBox& box, qint64 width, qint64 height)
+{
+    const int copy = SealedCopy(postScript);
+    if (copy < 0)
+        return QByteArray();
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(copy);
+        return QByteArray();
+    }
+    // Whatever the picture sets as its page, its box is the page.
+    const std::string prologue
+        = "/setpagedevice {pop} bind 1 index where {dup wcheck {3 1 roll put} {pop def} ifelse} {def} ifelse "
+        + std::to_string(-qint64(std::floor(box.x1))) + ' ' + std::to_string(-qint64(std::floor(box.y1)))
+        + " translate";
+    const std::string page = "-g" + std::to_string(width) + 'x' + std::to_string(height);
+    const std::string input = "-f/proc/self/fd/" + std::to_string(copy);
+    const char* const argv[] = { "gs", "-sstdout=%stderr", "-dQUIET", "-dSAFER", "-dBATCH", "-dNOPAUSE",
+        "-dNOPROMPT", "-dMaxBitmap=500000000", "-dAlignToPixels=0", "-dGridFitTT=2", "-sDEVICE=ppmraw",
+        "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4", "-r72x72", page.c_str(), "-dFirstPage=1", "-dLastPage=1",
+        "-dEPSCrop", "-sOutputFile=%stdout", "-c", prologue.c_str(), input.c_str(), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    pid_t interpreter = -1;
+    const bool started
+        = ::posix_spawnp(&interpreter, "gs", &actions, nullptr, const_cast<char* const*>(argv), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(copy);
+    QByteArray ppm;
+    if (started) {
+        // No more than the picture's pixels and a header.
+        const qint64 most = width * height * 3 + 4096;
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            if (ppm.size() + got > most) {
+                ::kill(interpreter, SIGKILL);
+                ppm.clear();
+                break;
+            }
+            ppm.append(buffer, got);
+        }
+        int status = 0;
+        while (::waitpid(interpreter, &status, 0) < 0 && errno == EINTR) {
+        }
+        // An interpreter that used up its processor time used up the read's:
+        // the reader ends as it ends on its own allowance, which leaves the
+        // mark that tells the program so.
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+            ::raise(SIGXCPU);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ppm.clear();
+    }
+    ::close(out[0]);
+    return ppm;
+}
+
 // Whether the library's pixels of a picture are the inverse of what every
 // writer of its format means: it takes the set bits of a PCX of one bit and
 // one plane for black, though they are white. A DCX's first page is where
@@ -355,9 +484,9 @@ bool WritePicture(const QString& path, const QString& coder, CDbTableStreamWrite
         const bool postScript = coder == QLatin1String("EPS") || coder == QLatin1String("EPT");
         if (postScript && !FindPostScriptBox(bytes, box))
             return false;
-        const Magick::Blob blob = LibraryBlob(postScript ? WithBoxAmongFirstComments(bytes, box)
-                : coder == QLatin1String("SUN")          ? UnpackedSunRaster(bytes)
-                                                         : bytes);
+        const Magick::Blob blob = postScript        ? Magick::Blob()
+            : coder == QLatin1String("SUN") ? LibraryBlob(UnpackedSunRaster(bytes))
+                                            : LibraryBlob(bytes);
         if (postScript) {
             width = qint64(std::ceil(box.x2)) - qint64(std::floor(box.x1));
             height = qint64(std::ceil(box.y2)) - qint64(std::floor(box.y1));
@@ -383,19 +512,28 @@ bool WritePicture(const QString& path, const QString& coder, CDbTableStreamWrite
         // Warnings (a damaged but readable file) are no failure: quiet.
         Magick::Image image;
         image.quiet(true);
-        image.magick(magick);
-        // The library overlooks a box on the line after the first (and one
-        // after an embedded document) and would draw a whole page: the
-        // picture is its box, which the interpreter crops to.
-        if (postScript)
-            image.page(Magick::Geometry(size_t(width), size_t(height)));
         // The first picture of a file of several; Photo CD's scene is its
         // resolution instead, whose default is the base image.
         if (coder != QLatin1String("PCD")) {
             image.subImage(0);
             image.subRange(1);
         }
-        image.read(blob);
+        if (!postScript) {
+            image.magick(magick);
+            image.read(blob);
+        } else {
+            // The PostScript of a picture with a preview is its PostScript
+            // part; a picture whose PostScript draws nothing shows its
+            // preview, where it has one, as the library shows it.
+            const QByteArray boxed = WithBoxAmongFirstComments(bytes, box);
+            const bool preview = coder == QLatin1String("EPT");
+            const QByteArray drawn = DrawPostScript(preview ? PreviewFilePart(boxed, 4) : boxed, box, width, height);
+            const QByteArray tiff = preview && drawn.isEmpty() ? PreviewFilePart(bytes, 20) : QByteArray();
+            if (drawn.isEmpty() && tiff.isEmpty())
+                return false;
+            image.magick(drawn.isEmpty() ? "TIFF" : "PPM");
+            image.read(LibraryBlob(drawn.isEmpty() ? tiff : drawn));
+        }
         // An interpreter that fails leaves the picture without pixels: that
         // picture cannot be read, whatever its size.
         if (image.columns() == 0 || image.rows() == 0)

@@ -7,7 +7,9 @@
 // of the users' files it may read only that one; started as root, it reads
 // as an identity of the run's own (Confinement.h).
 //
-// usage: quorvane-tables access|dbase|paradox|xls|lotus|picture:CODER FILE
+// usage: quorvane-tables access|dbase|paradox|xls|lotus|picture:CODER FILE [DESCRIPTOR]
+// where DESCRIPTOR, when given, is the number of the descriptor it inherits
+// of FILE as the program opened it: it reads that, and FILE names it.
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -99,13 +101,27 @@ bool StartedProgramsUsedTheAllowance()
         + double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
     return seconds >= double(cpu.rlim_cur);
 }
+
+// The descriptor of the file that the program opened, as its argument gives
+// it; -1 where it gives none, or none that is open here.
+int InheritedFile(int argc, char* argv[])
+{
+    if (argc < 4)
+        return -1;
+    bool number = false;
+    const int fd = QByteArray(argv[3]).toInt(&number);
+    return number && fd > 2 && ::fcntl(fd, F_GETFD) >= 0 ? fd : -1;
+}
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 2;
     const QString path = QString::fromLocal8Bit(argv[2]);
+    const int inherited = InheritedFile(argc, argv);
+    if (argc == 4 && inherited < 0)
+        return 2;
     const QByteArray mark = QFile::encodeName(QDir::tempPath() + QLatin1Char('/')) + kReaderOutOfProcessorTime;
     const QByteArray processorReport = QFile::encodeName(QDir::tempPath() + QLatin1Char('/')) + kReaderProcessorUsed;
     if (mark.size() < qsizetype(sizeof g_outOfTimeMark))
@@ -115,7 +131,7 @@ int main(int argc, char* argv[])
     const char* module = ModuleOfFormat(argv[1]);
     if (module)
         OpenReaderModule(module);
-    const ReaderConfinement confined = ConfineReader(QDir::tempPath(), path, QString::fromLatin1(argv[1]));
+    const ReaderConfinement confined = ConfineReader(QDir::tempPath(), path, QString::fromLatin1(argv[1]), inherited);
     EndWithTheProgram();
     // The end of the processor allowance ends the programs started from here
     // (the PostScript interpreter) with this one: the program gave this one a

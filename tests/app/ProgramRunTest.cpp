@@ -91,7 +91,9 @@ TEST_F(ProgramRunTest, PrintRunOfWhatIsNoLabelEndsWithStatusOneAtOnce)
 namespace
 {
 // Whether a process runs whose name is the given one (any, when empty) and
-// whose command line names the folder.
+// whose command line names the folder or that works in it (the reader and the
+// interpreter it starts work in the reader's folder, and the interpreter's
+// command line names no file).
 bool ProcessRuns(const QString& folder, const QByteArray& name = {})
 {
     for (QDirIterator it(QStringLiteral("/proc")); it.hasNext();) {
@@ -101,6 +103,8 @@ bool ProcessRuns(const QString& folder, const QByteArray& name = {})
             continue;
         QFile cmdline(dir + QStringLiteral("/cmdline"));
         if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(QFile::encodeName(folder)))
+            return true;
+        if (QFileInfo(dir + QStringLiteral("/cwd")).symLinkTarget().startsWith(folder + QLatin1Char('/')))
             return true;
     }
     return false;

@@ -6,7 +6,9 @@
 // the zip export does before it packs a picture, or opens the label file with
 // its pictures, and prints the most memory it held (its resident peak in
 // kilobytes). The exit status is 0 when the read gave a picture (the label
-// opened with all of them), 1 when it did not, 64 for wrong arguments.
+// opened with all of them), 1 when it did not, 64 for wrong arguments. The
+// messages the operator would see (a label's open names the pictures it could
+// not read) go to its standard error, in the program's own words.
 #include <QFile>
 #include <QGuiApplication>
 
@@ -21,6 +23,7 @@
 #include "platform/Bitmap.h"
 #include "platform/PictureReader.h"
 #include "platform/ProcessLocale.h"
+#include "platform/StringTable.h"
 #include "platform/ThumbnailReader.h"
 
 namespace
@@ -62,6 +65,9 @@ int main(int argc, char* argv[])
         return 64;
     QGuiApplication app(argc, argv);
     SetProgramLocale();
+    // The program's texts, from the resource file beside the peer.
+    if (!LoadResourceModule(QCoreApplication::applicationDirPath() + QStringLiteral("/quorvane.rcc")))
+        return 64;
     // A label file names the classes of its parts.
     RegisterSerialClasses();
     // What is measured is memory: a loaded machine must not end the read on

@@ -22,12 +22,14 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstddef>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -46,8 +48,10 @@
 #include "platform/EveryonesFiles.h"
 #include "platform/ReaderIdentity.h"
 #include "platform/tablereader/ReaderModule.h"
+#include "tests/common/PictureLabel.h"
 #include "tests/common/PrivateHome.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/UserNamespace.h"
 
 namespace
 {
@@ -701,6 +705,11 @@ TEST_P(ReaderAsRootTest, RootsOwnFileIsJudgedBeforeItIsCopied)
         { "a PICT picture", "picture:PICT", rootOnly(byGm("PICT", "a.pct")), true },
         { "a Photo CD picture", "picture:PCD", rootOnly(byGm("PCD", "a.pcd")), true },
         { "a text file under a link named as a Targa picture", "picture:TGA", rootOnly(text, "keys.tga"), false },
+        { "a text of one accented letter on its first line, named as a Targa picture", "picture:TGA",
+            rootOnly(WriteFileBytes(m_dir.path(), QStringLiteral("notes.txt"),
+                         QString::fromUtf8("é\nabcdefghijklm 0 and on\n").toUtf8().repeated(64)),
+                "notes.tga"),
+            false },
         { "a text file under a link named as a PICT picture", "picture:PICT", rootOnly(text, "keys.pct"), false },
         { "a text file under a link named as a Photo CD picture", "picture:PCD", rootOnly(text, "keys.pcd"), false },
         { "a text file named as a PostScript picture", "picture:EPS", rootOnly(text, "keys.eps"), false },
@@ -761,16 +770,20 @@ public:
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         if (setpriv.isEmpty())
             return;
+        // The text comes on its input, never among its arguments, which every
+        // process may read (a program that logs the processes it sees would
+        // hold it then, where the watcher looks too); each search takes it
+        // from a pipe.
         const QString script = QStringLiteral(
-            "id=$1 t=$2; shift 2\n"
+            "IFS= read -r t; id=$1; shift\n"
             "for f in /proc/[0-9]*/fd/*; do\n"
-            "  [ -f \"$f\" ] && grep -qsF -e \"$t\" \"$f\" </dev/null && echo \"found $f\"\n"
+            "  [ -f \"$f\" ] && printf '%s\\n' \"$t\" | grep -qsF -f - \"$f\" && echo \"found $f\"\n"
             "done\n"
             "for d in /proc/[0-9]*/cwd; do\n"
-            "  w=$(readlink \"$d\" 2>/dev/null) && [ \"$w\" != / ] && grep -rlsF -D skip -e \"$t\" \"$d/\" </dev/null "
-            "| sed 's/^/found /'\n"
+            "  w=$(readlink \"$d\" 2>/dev/null) && [ \"$w\" != / ] && printf '%s\\n' \"$t\" "
+            "| grep -rlsF -D skip -f - \"$d/\" | sed 's/^/found /'\n"
             "done\n"
-            "for d; do grep -rlsF -D skip -e \"$t\" \"$d\" </dev/null | sed 's/^/found /'; done\n"
+            "for d; do printf '%s\\n' \"$t\" | grep -rlsF -D skip -f - \"$d\" | sed 's/^/found /'; done\n"
             "[ \"$(id -u)\" = \"$id\" ] && [ \"$(id -g)\" = \"$id\" ] && echo looked\n");
         const QString id = QString::number(identity);
         // From the root folder, which it does not search: the test's own
@@ -779,8 +792,10 @@ public:
         m_process.start(setpriv,
             QStringList { QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
                 QStringLiteral("--clear-groups"), QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                script, QStringLiteral("watcher"), id, QString::fromLatin1(text) }
+                script, QStringLiteral("watcher"), id }
                 << folders);
+        m_process.write(text + '\n');
+        m_process.closeWriteChannel();
     }
     // Each file where it found the text as "found <path>", then "looked";
     // empty where the identity cannot be taken here.
@@ -831,10 +846,62 @@ public:
     }
     // Where the watcher finds it.
     QString Path() const { return m_path; }
+    QString Folder() const { return m_folder.path(); }
 
 private:
     QTemporaryDir m_folder;
     QString m_path;
+};
+
+// A program beside the tests that logs what it sees of the processes of the
+// machine (their command lines) to a file that every user may read in the
+// shared temporary folder, as monitoring tools do: what any process carries
+// among its arguments lies where the watchers look. It logs each line it has
+// not logged before, until it goes.
+class CProcessListLogger
+{
+public:
+    explicit CProcessListLogger(const QString& folder)
+        : m_path(folder + QStringLiteral("/processes.log"))
+        , m_thread([this] { Log(); })
+    {
+    }
+    ~CProcessListLogger()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    CProcessListLogger(const CProcessListLogger&) = delete;
+    CProcessListLogger& operator=(const CProcessListLogger&) = delete;
+
+private:
+    void Log()
+    {
+        QFile log(m_path);
+        if (!log.open(QIODevice::WriteOnly | QIODevice::Append)
+            || !log.setPermissions(log.permissions() | QFileDevice::ReadOther | QFileDevice::ReadGroup))
+            return;
+        QSet<QByteArray> logged;
+        while (!m_stop) {
+            for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
+                if (!commandLine.open(QIODevice::ReadOnly))
+                    continue;
+                QByteArray line = commandLine.readAll();
+                line.replace('\0', ' ');
+                if (line.isEmpty() || logged.contains(line))
+                    continue;
+                logged.insert(line);
+                log.write(entry.toLatin1() + ": " + line + '\n');
+            }
+            log.flush();
+            // A tool of this kind looks a few times a second.
+            QThread::msleep(20);
+        }
+    }
+    QString m_path;
+    std::atomic<bool> m_stop { false };
+    std::thread m_thread;
 };
 
 // A pipe by a name, opened here for reading without waiting: a reader that
@@ -1062,6 +1129,7 @@ TEST_P(ReaderAsRootTest, NoOtherProcessOfNobodysOpensACopy)
             }
         }
         const QStringList folders = SharedTemporaryFolders() << run->path();
+        const CProcessListLogger logger(readable.Folder());
         CWatcher nobody(kNobodyId, text, folders);
         CWatcher earlier(previous, text, folders);
         CWatcher own(identity, text, folders);
@@ -1093,15 +1161,48 @@ TEST_P(ReaderAsRootTest, NoOtherProcessOfNobodysOpensACopy)
     }
 }
 
+namespace
+{
+// Starts the designer (the picture peer, with its arguments: it reads a file
+// as a picture element does, or opens a label) as root under the
+// confinements: on a machine without bubblewrap (hidden in a mount namespace
+// of its own), on a kernel without the file rules, or with both. alsoInChild
+// runs in its process before it starts (only what a child of a process of
+// threads may call).
+void StartDesigner(QProcess& designer, Confinements confinements, const QStringList& arguments,
+    const std::function<void()>& alsoInChild = {})
+{
+    QProcessEnvironment environment;
+    for (const QString& variable : PeerEnvironment())
+        environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    designer.setProcessEnvironment(environment);
+    designer.setChildProcessModifier([confinements, alsoInChild] {
+        if (confinements == Confinements::kNamespacesAlone)
+            RefuseFileRules();
+        if (alsoInChild)
+            alsoInChild();
+    });
+    const QStringList peer = QStringList { QStringLiteral(QUORVANE_PICTURE_PEER) } << arguments;
+    if (confinements == Confinements::kFileRulesAlone)
+        designer.start(QStandardPaths::findExecutable(QStringLiteral("unshare")),
+            QStringList { QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                QStringLiteral("mount --bind /dev/null %1 && exec \"$0\" \"$@\"").arg(kBubblewrap) }
+                << peer);
+    else
+        designer.start(peer.first(), peer.mid(1));
+}
+} // namespace
+
 // While a designer's reader reads a picture of root's alone (a PostScript
 // picture that its interpreter draws for ever), no process of nobody's, nor
 // one of the identity of a reader before it, opens a copy of it: the reader
 // and the interpreter run as an identity of their own. The designer killed
 // then leaves no copy that one of them, or one of the killed reader's
-// identity, may open: the reader and the interpreter end with it, the copy in
-// the reader's memory with them, and what the interpreter's library wrote in
-// the reader's folder lies where no one else may pass. The next designer's
-// first read removes that folder. The designer runs under each confinement:
+// identity, may open: the reader and the interpreter end with it, and the
+// copies in their memory, from which the interpreter reads, with them; the
+// reader's folder, where no one else may pass, holds none. The next
+// designer's first read removes that folder. The designer runs under each confinement:
 // on a machine without bubblewrap (hidden in a mount namespace of its own), on
 // a kernel without the file rules, and with both.
 TEST_P(ReaderAsRootTest, KillingTheDesignerMidReadLeavesNoCopy)
@@ -1117,32 +1218,10 @@ TEST_P(ReaderAsRootTest, KillingTheDesignerMidReadLeavesNoCopy)
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
     if (GetParam() == Confinements::kFileRulesAlone && unshare.isEmpty())
         GTEST_SKIP() << "bubblewrap cannot be hidden from the designer here (unshare)";
-    // The designer reads the file as a picture element does.
     const auto startDesigner = [&](QProcess& designer, const QString& file) {
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        for (const char* name : { "TMPDIR", "XDG_RUNTIME_DIR" })
-            if (qEnvironmentVariableIsSet(name))
-                environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
-        designer.setProcessEnvironment(environment);
         designer.setStandardOutputFile(QProcess::nullDevice());
         designer.setStandardErrorFile(QProcess::nullDevice());
-        const QStringList peer { QStringLiteral(QUORVANE_PICTURE_PEER), QStringLiteral("picture"), file };
-        switch (GetParam()) {
-        case Confinements::kFileRulesAlone:
-            designer.start(unshare,
-                QStringList { QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                    QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                    QStringLiteral("mount --bind /dev/null %1 && exec \"$0\" \"$@\"").arg(kBubblewrap) }
-                    << peer);
-            return;
-        case Confinements::kNamespacesAlone:
-            designer.setChildProcessModifier(RefuseFileRules);
-            break;
-        case Confinements::kBoth:
-            break;
-        }
-        designer.start(peer.first(), peer.mid(1));
+        StartDesigner(designer, GetParam(), { QStringLiteral("picture"), file });
     };
     const uid_t previous = ReaderIdentityOfARead(GetParam());
     ASSERT_TRUE(IsReaderId(previous)) << previous;
@@ -1165,6 +1244,7 @@ TEST_P(ReaderAsRootTest, KillingTheDesignerMidReadLeavesNoCopy)
     EXPECT_TRUE(IsReaderId(identity) && NoAccountHasId(identity)) << identity;
     EXPECT_NE(identity, previous);
     {
+        const CProcessListLogger logger(readable.Folder());
         CWatcher nobody(kNobodyId, text, SharedTemporaryFolders());
         CWatcher earlier(previous, text, SharedTemporaryFolders());
         EXPECT_EQ(nobody.Found(), foundByNoOne);
@@ -1175,6 +1255,7 @@ TEST_P(ReaderAsRootTest, KillingTheDesignerMidReadLeavesNoCopy)
     EXPECT_TRUE(WaitUntil([&] { return std::all_of(seen.begin(), seen.end(), Ended); }))
         << "the reader or its interpreter outlived the designer";
     {
+        const CProcessListLogger logger(readable.Folder());
         CWatcher nobody(kNobodyId, text, SharedTemporaryFolders());
         CWatcher killed(identity, text, SharedTemporaryFolders());
         EXPECT_EQ(nobody.Found(), foundByNoOne);
@@ -1192,6 +1273,132 @@ TEST_P(ReaderAsRootTest, KillingTheDesignerMidReadLeavesNoCopy)
         EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
 }
 
+namespace
+{
+// The files the process holds open, by the names the kernel gives them.
+QStringList OpenFilesOf(pid_t pid)
+{
+    QStringList files;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t length = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target);
+        if (length > 0)
+            files << QFile::decodeName(QByteArray(target, length));
+    }
+    return files;
+}
+
+// An Encapsulated PostScript picture that its interpreter draws for ever,
+// holding the text.
+QByteArray EndlessPostScript(const QByteArray& text)
+{
+    return "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 16 16\n%%EndComments\n% " + text + "\n{ 1 pop } loop\n";
+}
+} // namespace
+
+// As root, pictures of another user's that only that user may read, in every
+// format the reader program reads them in, reach the reader as the designer
+// opened them, under each confinement alike: a label of them opens with all
+// of them and no message, as it does where every user may read them and as
+// the formats the designer reads itself do.
+TEST_P(ReaderAsRootTest, AnotherUsersPrivatePicturesReadUnderEveryConfinement)
+{
+    const passwd* account = ::getpwnam("daemon");
+    ASSERT_TRUE(account) << "Debian's daemon account";
+    const QString gm = QStandardPaths::findExecutable(QStringLiteral("gm"));
+    ASSERT_FALSE(gm.isEmpty()) << "the pictures are written by GraphicsMagick's gm";
+    ResetLabelState();
+    const auto reset = qScopeGuard([] { ResetLabelState(); });
+    QImage source(40, 20, QImage::Format_RGB32);
+    source.setDotsPerMeterX(2835);
+    source.setDotsPerMeterY(2835);
+    source.fill(Qt::white);
+    QPainter(&source).fillRect(0, 0, 20, 20, Qt::black);
+    const QString png = Path("a.png");
+    ASSERT_TRUE(source.save(png));
+    QStringList pictures { png };
+    for (const char* format : { "TIFF", "WEBP", "PCX", "EPS", "TGA" }) {
+        const QString path = Path("a.") + QString::fromLatin1(format).toLower();
+        ASSERT_EQ(QProcess::execute(gm, { QStringLiteral("convert"), png, QLatin1String(format) + QLatin1Char(':') + path }), 0)
+            << format;
+        pictures << path;
+    }
+    for (const QString& picture : std::as_const(pictures))
+        ASSERT_EQ(::chown(QFile::encodeName(picture).constData(), account->pw_uid, account->pw_gid), 0);
+    const QString label = Path("pictures.lab");
+    ASSERT_TRUE(WritePictureLabel(label, pictures));
+    for (const mode_t mode : { mode_t(0600), mode_t(0644) }) {
+        SCOPED_TRACE(mode == 0600 ? "only their owner may read them" : "every user may read them");
+        for (const QString& picture : std::as_const(pictures))
+            ASSERT_EQ(::chmod(QFile::encodeName(picture).constData(), mode), 0);
+        QProcess designer;
+        designer.setProcessChannelMode(QProcess::MergedChannels);
+        StartDesigner(designer, GetParam(), { QStringLiteral("label"), label });
+        ASSERT_TRUE(designer.waitForFinished(300000));
+        const QString said = QString::fromLocal8Bit(designer.readAll());
+        EXPECT_EQ(designer.exitCode(), 0) << said.toStdString();
+        EXPECT_FALSE(said.contains(QLatin1String("cannot be read"))) << said.toStdString();
+    }
+}
+
+// The designer holds a file of root's open for writing that it inherited
+// (a log); neither the reader nor the interpreter it starts, which give root
+// up, hold it or any other file of the designer's but the picture they read,
+// the pipe of the reader's output and the claim on their identity.
+TEST_P(ReaderAsRootTest, TheReaderKeepsNoDescriptorOfTheDesigners)
+{
+    const QString picture = WriteFileBytes(m_dir.path(), QStringLiteral("endless.eps"), EndlessPostScript("drawn"));
+    ASSERT_EQ(::chmod(QFile::encodeName(picture).constData(), 0600), 0);
+    const QString log = WriteFileBytes(m_dir.path(), QStringLiteral("root.log"), QByteArray());
+    ASSERT_EQ(::chmod(QFile::encodeName(log).constData(), 0600), 0);
+    const QByteArray logName = QFile::encodeName(log);
+    QProcess designer;
+    designer.setStandardOutputFile(QProcess::nullDevice());
+    designer.setStandardErrorFile(QProcess::nullDevice());
+    // Open across the start, as a descriptor the designer was given is.
+    StartDesigner(designer, GetParam(), { QStringLiteral("picture"), picture },
+        [&logName] { ::open(logName.constData(), O_WRONLY | O_APPEND); });
+    ASSERT_TRUE(designer.waitForStarted());
+    CGroupEnd end(designer);
+    const pid_t designerPid = pid_t(designer.processId());
+    QList<pid_t> seen;
+    ASSERT_TRUE(WaitUntil([&] {
+        seen = Descendants(designerPid);
+        return std::any_of(seen.begin(), seen.end(), HoldsCopyInMemory)
+            && std::any_of(seen.begin(), seen.end(), IsInterpreter);
+    })) << "the reader did not come to draw the picture";
+    const QStringList designers = OpenFilesOf(designerPid);
+    EXPECT_TRUE(designers.contains(log)) << "the designer holds the log";
+    for (const pid_t pid : std::as_const(seen)) {
+        if (!HoldsCopyInMemory(pid) && !IsInterpreter(pid))
+            continue;
+        // Of the designer's files, only the picture, the null device, the
+        // pipe of the reader's output that the designer reads, and the claim
+        // on the reader's identity, which the run's processes hold.
+        char output[4096];
+        const ssize_t length = ::readlink(QStringLiteral("/proc/%1/fd/1").arg(pid).toLocal8Bit().constData(), output,
+            sizeof output);
+        const QStringList meant { picture, QStringLiteral("/dev/null"),
+            length > 0 ? QFile::decodeName(QByteArray(output, length)) : QString() };
+        for (const QString& file : OpenFilesOf(pid))
+            EXPECT_TRUE(!designers.contains(file) || meant.contains(file)
+                || file.startsWith(ReaderClaimsFolder() + QLatin1Char('/')))
+                << "process " << pid << " holds the designer's " << file.toStdString();
+        EXPECT_FALSE(OpenFilesOf(pid).contains(log)) << "process " << pid << " holds the log";
+    }
+    ::kill(designerPid, SIGKILL);
+    ASSERT_TRUE(designer.waitForFinished());
+    EXPECT_TRUE(WaitUntil([&] { return std::all_of(seen.begin(), seen.end(), Ended); }));
+    // What the killed designer left goes with the next one's first read.
+    QProcess next;
+    next.setStandardOutputFile(QProcess::nullDevice());
+    next.setStandardErrorFile(QProcess::nullDevice());
+    StartDesigner(next, GetParam(), { QStringLiteral("picture"), TestDataPath(QStringLiteral("pictures/msp/hopper.msp")) });
+    ASSERT_TRUE(next.waitForFinished(120000));
+    EXPECT_EQ(next.exitCode(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Confinements, ReaderAsRootTest,
     ::testing::Values(Confinements::kFileRulesAlone, Confinements::kNamespacesAlone, Confinements::kBoth),
     [](const ::testing::TestParamInfo<Confinements>& info) {
@@ -1205,6 +1412,62 @@ INSTANTIATE_TEST_SUITE_P(Confinements, ReaderAsRootTest,
         }
         return "";
     });
+
+// Where the designer runs as root of a user namespace that maps none of the
+// readers' numbers (a container's), its reader and their interpreter run as
+// nobody, whose processes are many. The designer killed while the
+// interpreter draws a picture of root's alone leaves no copy that a process
+// of nobody's may open, even one that knows the reader's folder: the
+// interpreter read the picture from the reader's memory, which ended with it.
+// The next designer's first read removes the folder the killed one left.
+TEST(ReaderOfNobodysTest, KillingItsDesignerLeavesNoCopy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the reader gives root up only when root starts it";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray text = "quorvane-nobodys-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    const QString picture = WriteFileBytes(dir.path(), QStringLiteral("endless.eps"), EndlessPostScript(text));
+    ASSERT_EQ(::chmod(QFile::encodeName(picture).constData(), 0600), 0);
+    const CReadableCopy readable(text);
+    ASSERT_FALSE(readable.Path().isEmpty());
+    if (FoundBy(kNobodyId, text, { QFileInfo(readable.Path()).path() }).isEmpty())
+        GTEST_SKIP() << "another identity cannot be taken here (setpriv)";
+    const QSet<QString> leftBefore = LeftRunFolders();
+    CNamespacedProgram designer({ QStringLiteral(QUORVANE_PICTURE_PEER), QStringLiteral("picture"), picture },
+        PeerEnvironment(), std::nullopt, dir.filePath(QStringLiteral("said")));
+    if (!designer.Started())
+        GTEST_SKIP() << "no user namespace can be made here";
+    QList<pid_t> seen;
+    ASSERT_TRUE(WaitUntil([&] {
+        seen = Descendants(designer.Pid());
+        return std::any_of(seen.begin(), seen.end(), HoldsCopyInMemory)
+            && std::any_of(seen.begin(), seen.end(), IsInterpreter);
+    })) << "the reader did not come to draw the picture";
+    const pid_t reader = *std::find_if(seen.begin(), seen.end(), HoldsCopyInMemory);
+    EXPECT_EQ(IdsOf(reader), QList<uid_t>(8, kNobodyId));
+    // The reader works in its folder, which a process of nobody's could
+    // learn while it runs.
+    const QString folder = QFileInfo(QStringLiteral("/proc/%1/cwd").arg(reader)).symLinkTarget();
+    ASSERT_TRUE(folder.contains(QLatin1String("quorvane-reader-"))) << folder.toStdString();
+    designer.Kill();
+    designer.Wait();
+    EXPECT_TRUE(WaitUntil([&] { return std::all_of(seen.begin(), seen.end(), Ended); }))
+        << "the reader or its interpreter outlived the designer";
+    {
+        const CProcessListLogger logger(readable.Folder());
+        EXPECT_EQ(FoundBy(kNobodyId, text, SharedTemporaryFolders() << folder),
+            (QStringList { QStringLiteral("found ") + readable.Path(), QStringLiteral("looked") }));
+    }
+    const QSet<QString> left = LeftRunFolders() - leftBefore;
+    EXPECT_GE(left.size(), 1);
+    CNamespacedProgram next(
+        { QStringLiteral(QUORVANE_PICTURE_PEER), QStringLiteral("picture"), TestDataPath(QStringLiteral("pictures/msp/hopper.msp")) },
+        PeerEnvironment(), std::nullopt, dir.filePath(QStringLiteral("next")));
+    EXPECT_EQ(next.Wait(), 0);
+    for (const QString& gone : left)
+        EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+}
 
 // Of a folder, what every user may read is found as few entries as cover it,
 // what only some may read apart; links are judged where they lead, not listed.
@@ -1309,13 +1572,16 @@ TEST(ReaderMemory, APictureTakesTheAddressSpaceItsFileNeeds)
     header[25] = char(check >> 8);
     const QString picture = dir.filePath(QStringLiteral("a.msp"));
     WriteText(picture, header + QByteArray("\x0F\xF0", 2));
-    const QString missing = dir.filePath(QStringLiteral("missing.msp"));
+    // A file of a few bytes that is no picture, which the reader refuses as
+    // soon as it has started.
+    const QString refused = dir.filePath(QStringLiteral("refused.msp"));
+    WriteText(refused, "no picture");
 
     qint64 low = 16 * kMiB, high = 4096 * kMiB;
-    ASSERT_EQ(AnswerWithin(missing, high), ReaderAnswer::kRefusal);
+    ASSERT_EQ(AnswerWithin(refused, high), ReaderAnswer::kRefusal);
     while (high - low > 8 * kMiB) {
         const qint64 middle = (low + high) / 2;
-        (AnswerWithin(missing, middle) == ReaderAnswer::kRefusal ? high : low) = middle;
+        (AnswerWithin(refused, middle) == ReaderAnswer::kRefusal ? high : low) = middle;
     }
     EXPECT_EQ(AnswerWithin(picture, high + 64 * kMiB), ReaderAnswer::kPicture)
         << "the reader starts within " << high / kMiB << " MB";

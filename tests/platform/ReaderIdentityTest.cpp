@@ -1,18 +1,21 @@
 // The identity that the reader program takes in place of root's: a number
-// that no account, group, subordinate range or running process has, a new
-// one for each run, and the folder the program makes for the run its own.
+// that no account, group or subordinate range has and no other run holds,
+// claimed for each run, and the folder the program makes for the run its own.
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,9 +28,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "model/Helpers.h"
 #include "platform/DbTableReader.h"
 #include "platform/ReaderIdentity.h"
+#include "tests/common/PictureLabel.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/UserNamespace.h"
 
 namespace
 {
@@ -46,92 +52,23 @@ std::optional<gid_t> GroupAlone()
     return alone;
 }
 
-// The real user id of the process as the kernel shows it; none when it ended.
-std::optional<uid_t> UserOf(qint64 pid)
+// A folder of claims of the test's own, in place of the system's.
+class ReaderIdentityTest : public ::testing::Test
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("Uid:"))
-            return uid_t(line.mid(4).simplified().split(' ').value(0).toULongLong());
-    return std::nullopt;
-}
-
-bool WriteMap(pid_t pid, const char* map, const char* text)
-{
-    const int fd = ::open(
-        QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(map)).toLocal8Bit().constData(), O_WRONLY | O_CLOEXEC);
-    const bool written = fd >= 0 && ::write(fd, text, std::strlen(text)) == ssize_t(std::strlen(text));
-    if (fd >= 0)
-        ::close(fd);
-    return written;
-}
-
-// Runs the program as root of a user namespace of its own that maps only the
-// numbers 0-65535, as a container's root is given them, and collects it: its
-// standard output, empty where no such namespace is made.
-QByteArray RunAsRootOfASmallNamespace(const QStringList& arguments)
-{
-    std::vector<std::string> strings;
-    for (const QString& argument : arguments)
-        strings.push_back(QFile::encodeName(argument).toStdString());
-    std::vector<char*> argv;
-    for (std::string& string : strings)
-        argv.push_back(string.data());
-    argv.push_back(nullptr);
-    char environment[] = "PATH=/usr/bin:/bin";
-    char* envp[] = { environment, nullptr };
-    int ready[2];
-    int go[2];
-    int output[2];
-    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(go, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // Only what a child of a process of threads may call.
-        char made = ::unshare(CLONE_NEWUSER) == 0 ? 1 : 0;
-        char mapped = 0;
-        if (::write(ready[1], &made, 1) != 1 || ::read(go[0], &mapped, 1) != 1 || !made || !mapped)
-            ::_exit(126);
-        ::dup2(output[1], 1);
-        ::execve(argv[0], argv.data(), envp);
-        ::_exit(127);
-    }
-    ::close(ready[1]);
-    ::close(go[0]);
-    ::close(output[1]);
-    char made = 0;
-    const bool namespaced = child > 0 && ::read(ready[0], &made, 1) == 1 && made;
-    const char mapped
-        = namespaced && WriteMap(child, "uid_map", "0 0 65536\n") && WriteMap(child, "gid_map", "0 0 65536\n") ? 1 : 0;
-    [[maybe_unused]] const ssize_t sent = ::write(go[1], &mapped, 1);
-    ::close(go[1]);
-    ::close(ready[0]);
-    QByteArray out;
-    char buffer[4096];
-    for (ssize_t got = 0; (got = ::read(output[0], buffer, sizeof buffer)) != 0;)
-        if (got > 0)
-            out.append(buffer, got);
-        else if (errno != EINTR)
-            break;
-    ::close(output[0]);
-    int status = 0;
-    if (child > 0)
-        ::waitpid(child, &status, 0);
-    return mapped && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : QByteArray();
-}
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString Claims() const { return m_dir.filePath(QStringLiteral("claims")); }
+    QStringList NoRanges() const { return {}; }
+    QTemporaryDir m_dir;
+};
 } // namespace
 
-// Accounts and groups of the system, the ranges of a subordinate file and the
-// ids of a running process (its user, its group and a supplementary one) each
+// Accounts and groups of the system and the ranges of a subordinate file each
 // keep a number from a reader; a number next to them is free.
-TEST(ReaderIdentityTest, ANumberIsFreeOnlyWhereNothingHasIt)
+TEST_F(ReaderIdentityTest, ANumberIsFreeOnlyWhereNoAccountOrRangeHasIt)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     // A user's containers' range: from kFirstReaderId + 100, sixteen numbers.
-    const QString subordinate = WriteFileBytes(dir.path(), QStringLiteral("subuid"),
+    const QString subordinate = WriteFileBytes(m_dir.path(), QStringLiteral("subuid"),
         "# a comment\nanna:" + QByteArray::number(kFirstReaderId + 100) + ":16\nbroken line\n");
     const QStringList files { subordinate };
     struct Case {
@@ -151,60 +88,121 @@ TEST(ReaderIdentityTest, ANumberIsFreeOnlyWhereNothingHasIt)
         cases.push_back({ "a group's, which no account has", uid_t(*alone), false });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(ReaderIdFree(c.id, files), c.free) << c.id;
+        EXPECT_EQ(ReaderIdFree(c.id, files, Claims()), c.free) << c.id;
     }
+}
 
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (::geteuid() != 0 || setpriv.isEmpty())
-        GTEST_SKIP() << "a process of another identity is started by root alone (setpriv)";
-    // A process of numbers that no account has, which waits for its input.
-    std::vector<uid_t> ids;
-    for (int i = 0; i < 4; ++i) {
-        const std::optional<uid_t> id = TakeReaderId();
-        ASSERT_TRUE(id);
-        ids.push_back(*id);
-    }
-    QProcess waiting;
-    waiting.start(setpriv,
-        { QStringLiteral("--reuid=%1").arg(ids[0]), QStringLiteral("--regid=%1").arg(ids[1]),
-            QStringLiteral("--groups=%1").arg(ids[2]), QStringLiteral("--"), QStringLiteral("/bin/cat") });
-    ASSERT_TRUE(waiting.waitForStarted());
-    const QDeadlineTimer deadline(120000);
-    while (UserOf(waiting.processId()) != ids[0] && !deadline.hasExpired())
-        QThread::msleep(20);
-    ASSERT_EQ(UserOf(waiting.processId()), ids[0]) << "the process did not take its identity";
-    EXPECT_FALSE(ReaderIdFree(ids[0])) << "its user";
-    EXPECT_FALSE(ReaderIdFree(ids[1])) << "its group";
-    EXPECT_FALSE(ReaderIdFree(ids[2])) << "its supplementary group";
-    EXPECT_TRUE(ReaderIdFree(ids[3])) << "none of its";
-    waiting.closeWriteChannel();
-    ASSERT_TRUE(waiting.waitForFinished(60000));
-    EXPECT_TRUE(ReaderIdFree(ids[0])) << "its user, once it ended";
-    for (const uid_t id : ids)
-        ReleaseReaderId(id);
+// A line of /etc/subuid or /etc/subgid holds the numbers that the system's
+// tools read in it: its numbers in any base strtoul reads, its first three
+// fields of a longer line; and where they would not take the line, a number
+// in doubt is taken all the same.
+TEST_F(ReaderIdentityTest, SubordinateLinesReadAsTheSystemsToolsReadThem)
+{
+    const uid_t id = kFirstReaderId + 0x100;
+    const QByteArray decimal = QByteArray::number(id);
+    const struct {
+        const char* what;
+        QByteArray line;
+        bool holds;
+    } lines[] = {
+        { "decimal", "anna:" + decimal + ":16", true },
+        { "hexadecimal", "anna:0x70000100:16", true },
+        { "hexadecimal in capitals", "anna:0X70000100:0X10", true },
+        { "octal", "anna:016000000400:020", true },
+        { "an octal count ending short of it", "anna:" + QByteArray::number(id - 9) + ":010", false },
+        { "a count in hexadecimal reaching it", "anna:" + QByteArray::number(id - 15) + ":0x10", true },
+        { "a fourth field", "anna:" + decimal + ":1:flags", true },
+        { "more fields", "anna:" + decimal + ":1:a:b:c", true },
+        { "white space before a number", "anna: " + decimal + ":\t1", true },
+        { "a sign", "anna:+" + decimal + ":+1", true },
+        { "a carriage return at its end", "anna:" + decimal + ":1\r", true },
+        { "a number followed by more, which the tools refuse", "anna:" + decimal + "x:1", true },
+        { "a count past 64 bits", "anna:" + decimal + ":99999999999999999999999", true },
+        { "a negative count", "anna:" + decimal + ":-1", true },
+        { "an owner that starts with #", "#anna:" + decimal + ":1", true },
+        { "the range before it", "anna:" + QByteArray::number(id - 16) + ":16", false },
+        { "the range after it", "anna:" + QByteArray::number(id + 1) + ":16", false },
+        { "no owner", ":" + decimal + ":1", false },
+        { "two fields", "anna:" + decimal, false },
+        { "no number", "anna:x:1", false },
+        { "an empty count", "anna:" + decimal + ":", false },
+    };
+    for (const auto& l : lines)
+        EXPECT_EQ(SubordinateLineHolds(l.line, id), l.holds) << l.what << ": " << l.line.toStdString();
 }
 
 // Each run takes a number of the readers' that nothing has, and none that
-// another run of this program holds.
-TEST(ReaderIdentityTest, EachRunTakesANumberOfItsOwn)
+// another run holds: while a claim lives its number is taken, and free once
+// it goes, and the claims folder keeps no file of it.
+TEST_F(ReaderIdentityTest, EachRunTakesANumberOfItsOwn)
 {
+    std::vector<std::unique_ptr<CReaderIdClaim>> claims;
     QSet<uid_t> taken;
     for (int i = 0; i < 50; ++i) {
-        const std::optional<uid_t> id = TakeReaderId();
-        ASSERT_TRUE(id);
-        EXPECT_TRUE(IsReaderId(*id)) << *id;
-        EXPECT_TRUE(ReaderIdFree(*id)) << *id;
-        EXPECT_FALSE(taken.contains(*id)) << *id;
-        taken.insert(*id);
+        QString why;
+        claims.push_back(TakeReaderId(&why, NoRanges(), Claims()));
+        ASSERT_TRUE(claims.back()) << why.toStdString();
+        const uid_t id = claims.back()->Id();
+        EXPECT_TRUE(IsReaderId(id)) << id;
+        EXPECT_FALSE(ReaderIdFree(id, NoRanges(), Claims())) << id;
+        EXPECT_FALSE(taken.contains(id)) << id;
+        taken.insert(id);
     }
+    claims.clear();
     for (const uid_t id : std::as_const(taken))
-        ReleaseReaderId(id);
+        EXPECT_TRUE(ReaderIdFree(id, NoRanges(), Claims())) << id;
+    EXPECT_EQ(FolderListing(Claims()), QStringList());
+}
+
+// A run's number stays taken while a process of the run lives, after its
+// program let go of its claim (a program a reader started and left running):
+// the hold that every process of the run inherits keeps it. Once the last
+// one ends, the number is free, and the next program's first claim removes
+// what the run left.
+TEST_F(ReaderIdentityTest, TheRunsProcessesHoldItsNumberAsLongAsTheyLive)
+{
+    std::unique_ptr<CReaderIdClaim> claim = TakeReaderId(nullptr, NoRanges(), Claims());
+    ASSERT_TRUE(claim);
+    const uid_t id = claim->Id();
+    const int hold = claim->HoldDescriptor();
+    ASSERT_GE(hold, 0);
+    // A process of the run, which inherited the hold, and waits.
+    QProcess left;
+    left.setChildProcessModifier([hold] { ::fcntl(hold, F_SETFD, 0); });
+    left.start(QStringLiteral("/bin/cat"), {});
+    ASSERT_TRUE(left.waitForStarted());
+    claim.reset();
+    EXPECT_FALSE(ReaderIdFree(id, NoRanges(), Claims())) << "held by the process the run left";
+    EXPECT_EQ(FolderListing(Claims()), QStringList { QString::number(id) });
+    left.closeWriteChannel();
+    ASSERT_TRUE(left.waitForFinished(60000));
+    EXPECT_TRUE(ReaderIdFree(id, NoRanges(), Claims())) << "free once it ended";
+}
+
+// Where no number can be taken, the reason says so: every number of the
+// readers' in a subordinate range, or a claims folder that is not root's
+// alone (here one every user may write, where anyone could hand out claims).
+TEST_F(ReaderIdentityTest, WhereNoNumberCanBeTakenTheReasonSaysWhy)
+{
+    const QString everything = WriteFileBytes(m_dir.path(), QStringLiteral("subuid"),
+        "lxc:" + QByteArray::number(kFirstReaderId) + ':' + QByteArray::number(quint64(kLastReaderId - kFirstReaderId) + 1)
+            + '\n');
+    QString why;
+    EXPECT_FALSE(TakeReaderId(&why, { everything }, Claims()));
+    EXPECT_TRUE(why.contains(QLatin1String("no number of its own is free"))) << why.toStdString();
+
+    const QString shared = m_dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    why.clear();
+    EXPECT_FALSE(TakeReaderId(&why, NoRanges(), shared));
+    EXPECT_TRUE(why.contains(shared)) << why.toStdString();
 }
 
 // Where root starts the reader, the program gives each run's folder a number
 // of its own, user and group, which only it may enter; root removes it, with
 // what the reader left there, when the run ends.
-TEST(ReaderIdentityTest, EachRunsFolderHasAnIdentityOfItsOwn)
+TEST_F(ReaderIdentityTest, EachRunsFolderHasAnIdentityOfItsOwn)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "the reader gives root up only when root starts it";
@@ -236,25 +234,115 @@ TEST(ReaderIdentityTest, EachRunsFolderHasAnIdentityOfItsOwn)
 // Root of a user namespace that maps none of the readers' numbers (a
 // container's) has none to give: the reader takes nobody's identity there,
 // as before, and reads.
-TEST(ReaderIdentityTest, ANamespaceWithoutTheReadersNumbersReadsAsNobody)
+TEST_F(ReaderIdentityTest, ANamespaceWithoutTheReadersNumbersReadsAsNobody)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "the reader gives root up only when root starts it";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
-    const QString folder = dir.filePath(QStringLiteral("run"));
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
+    const QString folder = m_dir.filePath(QStringLiteral("run"));
     ASSERT_TRUE(QDir().mkdir(folder));
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
-    const QString picture = WriteFileBytes(dir.path(), QStringLiteral("a.emf"), "the picture");
-    const QByteArray output = RunAsRootOfASmallNamespace(
-        { QStringLiteral(QUORVANE_CONFINED_PEER), folder, QStringLiteral("picture:EMF"), picture });
-    if (output.isEmpty())
+    const QString picture = WriteFileBytes(m_dir.path(), QStringLiteral("a.emf"), "the picture");
+    const QString output = m_dir.filePath(QStringLiteral("output"));
+    CNamespacedProgram peer({ QStringLiteral(QUORVANE_CONFINED_PEER), folder, QStringLiteral("picture:EMF"), picture },
+        PeerEnvironment(), std::nullopt, output);
+    if (!peer.Started())
         GTEST_SKIP() << "no user namespace can be made here";
-    EXPECT_TRUE(output.endsWith("read the file\nwrote\n")) << output.toStdString();
+    EXPECT_EQ(peer.Wait(), 0);
+    const QByteArray said = ReadFileBytes(output);
+    EXPECT_TRUE(said.endsWith("read the file\nwrote\n")) << said.toStdString();
     struct stat entry {
     };
     ASSERT_EQ(::lstat(QFile::encodeName(folder + QStringLiteral("/written")).constData(), &entry), 0);
     EXPECT_EQ(entry.st_uid, kNobodyId);
     EXPECT_EQ(entry.st_gid, gid_t(kNobodyId));
+}
+
+namespace
+{
+// The processes of the number (its real user id), as the kernel shows them.
+QList<pid_t> ProcessesOf(uid_t id)
+{
+    QList<pid_t> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(entry));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Uid:") && line.mid(4).simplified().split(' ').value(0).toULongLong() == id)
+                found << pid_t(entry.toInt());
+    }
+    return found;
+}
+
+// Polls until the condition holds; false past two minutes, far beyond what
+// any state the test waits for takes on a loaded machine.
+bool HoldsWithin(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(120000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+} // namespace
+
+// Two designers run by root of a user namespace that maps one number of the
+// readers' (a container given it), the second started while the first one's
+// reader draws a picture for ever: the second's reader cannot take the number
+// that the first one's holds, whenever it tries, and its operator is told why
+// rather than that the picture is damaged. Once the first designer ended, the
+// second reads.
+TEST_F(ReaderIdentityTest, TwoDesignersOfOneNumberNeverShareIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the reader takes a number of its own only when root starts it";
+    ResetLabelState();
+    const auto reset = qScopeGuard([] { ResetLabelState(); });
+    // A number of the readers' that no run holds, found by claiming it.
+    uid_t number = 0;
+    {
+        const std::unique_ptr<CReaderIdClaim> found = TakeReaderId();
+        ASSERT_TRUE(found);
+        number = found->Id();
+    }
+    const QString endless = WriteFileBytes(m_dir.path(), QStringLiteral("endless.eps"),
+        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 16 16\n%%EndComments\n{ 1 pop } loop\n");
+    const QString tiff = m_dir.filePath(QStringLiteral("picture.tif"));
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    ASSERT_TRUE(picture.save(tiff, "TIFF"));
+    const QString endlessLabel = m_dir.filePath(QStringLiteral("endless.lab"));
+    const QString tiffLabel = m_dir.filePath(QStringLiteral("tiff.lab"));
+    ASSERT_TRUE(WritePictureLabel(endlessLabel, { endless }));
+    ASSERT_TRUE(WritePictureLabel(tiffLabel, { tiff }));
+    const auto designer = [&](const QString& label, const QString& output) {
+        return std::make_unique<CNamespacedProgram>(
+            QStringList { QStringLiteral(QUORVANE_PICTURE_PEER), QStringLiteral("label"), label }, PeerEnvironment(),
+            number, m_dir.filePath(output));
+    };
+    const auto first = designer(endlessLabel, QStringLiteral("first"));
+    if (!first->Started())
+        GTEST_SKIP() << "no user namespace can be made here";
+    QList<pid_t> drawing;
+    ASSERT_TRUE(HoldsWithin([&] { return (drawing = ProcessesOf(number)).size() >= 2; }))
+        << "the first designer's reader and interpreter did not come to draw";
+
+    const auto second = designer(tiffLabel, QStringLiteral("second"));
+    ASSERT_TRUE(second->Started());
+    EXPECT_EQ(second->Wait(), 1) << "the label opened without its picture";
+    const QString said = QString::fromLocal8Bit(ReadFileBytes(m_dir.filePath(QStringLiteral("second"))));
+    EXPECT_TRUE(said.contains(FormatResString(63004, { tiff })) && said.contains(QLatin1String("cannot be started"))
+        && said.contains(QLatin1String("no number of its own is free")))
+        << said.toStdString();
+    EXPECT_EQ(ProcessesOf(number), drawing) << "only the first designer's reader and interpreter have the number";
+
+    first->Kill();
+    first->Wait();
+    ASSERT_TRUE(HoldsWithin([&] { return ProcessesOf(number).isEmpty(); }));
+    // The control, which also removes what the killed designer left.
+    const auto after = designer(tiffLabel, QStringLiteral("after"));
+    EXPECT_EQ(after->Wait(), 0) << ReadFileBytes(m_dir.filePath(QStringLiteral("after"))).toStdString();
 }

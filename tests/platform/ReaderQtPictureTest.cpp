@@ -199,18 +199,20 @@ QtPictureAnswer AnswerOf(const QString& path, const char* coder, const ReaderLim
     return answer;
 }
 
-// The address space the reader program takes to start and refuse a file
-// that is not there (found once, for the libraries of this system).
+// The address space the reader program takes to start and refuse a file of
+// a few bytes that is no picture (found once, for the libraries of this
+// system).
 qint64 StartingAddressSpace()
 {
+    static QTemporaryDir dir;
     static const qint64 found = [] {
-        const QString missing = QStringLiteral("/nonexistent/picture.tif");
+        const QString refused = WriteFileBytes(dir.path(), QStringLiteral("picture.tif"), "no picture");
         qint64 low = 16 * kQtPictureMiB, high = 4096 * kQtPictureMiB;
-        if (AnswerOf(missing, "TIFF", { 10000, 120000, kQtPictureMiB, high }).died)
+        if (AnswerOf(refused, "TIFF", { 10000, 120000, kQtPictureMiB, high }).died)
             return qint64(0);
         while (high - low > 4 * kQtPictureMiB) {
             const qint64 middle = (low + high) / 2;
-            (AnswerOf(missing, "TIFF", { 10000, 120000, kQtPictureMiB, middle }).died ? low : high) = middle;
+            (AnswerOf(refused, "TIFF", { 10000, 120000, kQtPictureMiB, middle }).died ? low : high) = middle;
         }
         return high;
     }();

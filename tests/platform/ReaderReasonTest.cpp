@@ -5,12 +5,19 @@
 // line, never as markup or as a format.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <vector>
 
+#include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include "model/Helpers.h"
 #include "model/Image.h"
@@ -157,4 +164,61 @@ TEST_F(ReaderReasonTest, TheReasonIsPlainTextOfOneBoundedLine)
     // The message's format is the program's: a reason is put in as it stands.
     EXPECT_EQ(FormatResString(63015, { QStringLiteral("%s %d") }),
         LoadResString(63015).replace(QLatin1String("%s"), QLatin1String("%s %d")));
+}
+
+// A designer that may not open a picture of its label (another user's, which
+// only that user may read) says so, rather than that the file is damaged or
+// of a format the program does not read. The control: the same picture, once
+// every user may read it, opens.
+TEST_F(ReaderReasonTest, APictureTheDesignerMayNotOpenSaysSo)
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (::geteuid() != 0 || setpriv.isEmpty())
+        GTEST_SKIP() << "the designer runs as another user only where root starts it (setpriv)";
+    // A folder every user may pass, with a folder of nobody's for the
+    // designer's own files (its settings, its temporary and runtime folders).
+    QTemporaryDir shared(QDir::tempPath() + QStringLiteral("/quorvane-reason-XXXXXX"));
+    ASSERT_TRUE(shared.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0755), 0);
+    for (QString above = QFileInfo(shared.path()).path(); above.size() > 1; above = QFileInfo(above).path())
+        if (!(QFileInfo(above).permissions() & QFileDevice::ExeOther))
+            GTEST_SKIP() << "the temporary folder is not every user's to pass: " << above.toStdString();
+    const QString own = shared.filePath(QStringLiteral("designer"));
+    ASSERT_TRUE(QDir().mkdir(own));
+    ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0700), 0);
+    const QString tiff = shared.filePath(QStringLiteral("private.tif"));
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    ASSERT_TRUE(picture.save(tiff, "TIFF"));
+    const QString label = shared.filePath(QStringLiteral("label.lab"));
+    ASSERT_TRUE(WritePictureLabel(label, { tiff }));
+    ASSERT_EQ(::chmod(QFile::encodeName(label).constData(), 0644), 0);
+    for (const mode_t mode : { mode_t(0600), mode_t(0644) }) {
+        SCOPED_TRACE(mode == 0600 ? "only root may read the picture" : "every user may read it");
+        ASSERT_EQ(::chmod(QFile::encodeName(tiff).constData(), mode), 0);
+        QProcess designer;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        for (const char* name : { "HOME", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                 "XDG_CACHE_HOME", "QUORVANE_CONFIG", "QUORVANE_DATA" })
+            environment.insert(QString::fromLatin1(name), own);
+        designer.setProcessEnvironment(environment);
+        designer.setProcessChannelMode(QProcess::MergedChannels);
+        designer.setWorkingDirectory(own);
+        designer.start(setpriv,
+            { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                QStringLiteral("--"), QStringLiteral(QUORVANE_PICTURE_PEER), QStringLiteral("label"), label });
+        ASSERT_TRUE(designer.waitForFinished(300000));
+        const QString said = QString::fromLocal8Bit(designer.readAll());
+        if (mode == 0600) {
+            EXPECT_EQ(designer.exitCode(), 1) << said.toStdString();
+            EXPECT_TRUE(said.contains(FormatResString(63004, { tiff }) + QLatin1Char('\n')
+                + FormatResString(63015, { QStringLiteral("the program may not open it") })))
+                << said.toStdString();
+        } else {
+            EXPECT_EQ(designer.exitCode(), 0) << said.toStdString();
+        }
+    }
 }
