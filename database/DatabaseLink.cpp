@@ -1589,6 +1589,8 @@ void CDatabaseLink::Serialize(CArchive& ar)
             return;
         }
         g_LoadState = mode == 0 ? 1 : 2;
+        g_LoadState.SourceDropped(
+            FormatResString(mode == 0 ? 63946 : 63947, { kind != kSourceKindOleDb ? ShownFilePath(target) : shown }));
     }
     if (g_ProgressDlg)
         g_ProgressDlg->StepIt();

@@ -428,6 +428,7 @@ void CSignData::SetModifiedFlag(bool modified)
 bool CSignData::OnNewDocument()
 {
     DeleteContents();
+    m_droppedSources.clear();
     SetPathName(QString());
     SetModifiedFlag(false);
     return true;
@@ -437,6 +438,7 @@ CSignData::ReadResult CSignData::ReadFile(const QString& path, const QString& as
 {
     g_LoadState.Reset();
     m_lastOpenReplaced = false;
+    m_droppedSources.clear();
     QByteArray bytes;
     QString error;
     switch (ReadRegularFile(path, kMaxLabelFileSize, bytes, &error)) {
@@ -495,19 +497,18 @@ CSignData::ReadResult CSignData::ReadFile(const QString& path, const QString& as
         return ReadResult::Failed;
     }
     SetModifiedFlag(false);
-    switch (int(g_LoadState)) {
-    case 1:
+    if (g_LoadState == 1) {
         g_ElementList.DropDatabaseInputs();
         g_DataTree.Rebuild();
-        SetModifiedFlag(true);
-        break;
-    case 2:
-    case 3:
-        SetModifiedFlag(true);
-        break;
-    default:
-        break;
     }
+    // A source given up at the open (1, 2) does not by itself make the label
+    // one to save: saved, it would be stored without the source, its fields
+    // bound to it no more, and it would not read the source once that is
+    // mended. The operator is told so when a save is asked about. A file
+    // located elsewhere (3, however the state went on) is a change to keep.
+    m_droppedSources = g_LoadState.DroppedSources();
+    if (g_LoadState.ChangedByRead())
+        SetModifiedFlag(true);
     return ReadResult::Read;
 }
 
@@ -602,8 +603,11 @@ bool CSignData::DoSave(const QString& pathIn, bool replace)
     if (!WriteFile(path))
         return false;
     SetModifiedFlag(false);
-    if (replace)
+    if (replace) {
+        // The label's file holds what the label holds now.
+        m_droppedSources.clear();
         SetPathName(path);
+    }
     // A label of the element store saved under a new name may take a copy
     // of its store along; the label is then written again to name the copy.
     if (pathIn.isEmpty() && g_DatabaseLink.m_mode == 1 && g_DatabaseLink.CopyElementStore(path) && !WriteFile(path)) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -313,6 +315,35 @@ TEST_F(SignDataTest, MissingFontQuestionAndLocatedFiles)
     ASSERT_TRUE(m_doc.DoSave(Path("located.labz")));
     EXPECT_TRUE(m_doc.OnOpenDocument(Path("located.labz")));
     EXPECT_TRUE(m_doc.IsModified());
+}
+
+// A file located elsewhere while the label is read is a change to keep,
+// whatever the read raises after it (a font that is not installed, answered
+// Yes); a question answered alone changes nothing.
+TEST_F(SignDataTest, AFileLocatedAtTheOpenKeepsTheLabelChangedWhateverComesAfter)
+{
+    const struct {
+        const char* name;
+        std::vector<int> raised;
+        bool modified;
+    } cases[] = {
+        { "located", { 3 }, true },
+        { "located, then a missing font", { 3, 6 }, true },
+        { "a missing font alone", { 6 }, false },
+        { "located, then a DataBar notice", { 3, 7 }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_doc.OnNewDocument();
+        for (const int raise : c.raised)
+            AddProbe(raise);
+        ASSERT_TRUE(m_doc.DoSave(Path("changed.labz")));
+        MessageRecorder messages;
+        messages.Answer(IDYES);
+        ASSERT_TRUE(m_doc.OnOpenDocument(Path("changed.labz")));
+        EXPECT_EQ(m_doc.IsModified(), c.modified);
+        EXPECT_TRUE(m_doc.DroppedSources().isEmpty());
+    }
 }
 
 TEST_F(SignDataTest, AFailedSaveKeepsTheFileOnDisk)
