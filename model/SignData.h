@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -37,12 +38,24 @@ public:
         m_changedByRead = state == kChangedByRead;
         m_dataBarNotice = false;
         m_whyAbandoned.clear();
+        m_missingFonts.clear();
         m_droppedSources.clear();
     }
     // A part changed the label as it read it (state 3: a file located
     // elsewhere, a circular source undone), whatever the state became after.
     static constexpr int kChangedByRead = 3;
     bool ChangedByRead() const { return m_changedByRead; }
+    // A text element whose font is not installed (state 6): the face, and
+    // the element's name, which the question names.
+    void FontMissing(const QString& face, const QString& element)
+    {
+        m_missingFonts.append({ face, element });
+    }
+    struct MissingFont {
+        QString face;
+        QString element;
+    };
+    const QList<MissingFont>& MissingFonts() const { return m_missingFonts; }
     // A data source that the label opens without, in words that name it
     // ("its data source "parts.db""): a save would store the label without
     // it.
@@ -74,6 +87,7 @@ private:
     bool m_changedByRead = false;
     bool m_dataBarNotice = false;
     QString m_whyAbandoned;
+    QList<MissingFont> m_missingFonts;
     QStringList m_droppedSources;
 };
 
