@@ -598,11 +598,14 @@ bool CMainFrame::OpenLabel(const QString& path)
             NewLabel();
         return false;
     }
+    // What the read changed (a file located elsewhere) is the label's to
+    // keep; taking the label into the window changes nothing of it.
+    const bool changedByRead = m_document->IsModified();
     ShowElementView(nullptr);
     m_designView->OnInitialUpdate();
     if (!CQuorvane::m_printMode) {
         m_designView->OnLabelLoaded();
-        m_document->SetModifiedFlag(false);
+        m_document->SetModifiedFlag(changedByRead);
     }
     UpdateTitle();
     return true;
@@ -722,7 +725,14 @@ bool CMainFrame::SaveModified()
     if (!m_document || !m_document->IsModified())
         return true;
     const QString title = m_document->GetTitle().isEmpty() ? LoadResString(59003) : m_document->GetTitle();
-    switch (AppMessageBoxText(FormatResString(61711, { title }), MB_YESNOCANCEL | MB_ICONWARNING)) {
+    // A label opened without its data source would be saved without it: the
+    // question says so, and its default button keeps the file as it is.
+    const QStringList dropped = m_document->DroppedSources();
+    const MessageRequest question = dropped.isEmpty()
+        ? MessageRequest { 0, FormatResString(61711, { title }), MB_YESNOCANCEL | MB_ICONWARNING, -1 }
+        : MessageRequest { 63945, FormatResString(63945, { title, dropped.join(QLatin1String(", ")) }),
+              MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2, 63945 };
+    switch (ShowMessage(question)) {
     case IDYES:
         return m_document->Save();
     case IDNO:

@@ -1606,20 +1606,21 @@ void CDatabaseLink::Serialize(CArchive& ar)
     }
     if (!ok) {
         const int id = mode == 0 ? 63063 : 63064;
-        // A connection string is shown with its passwords masked, and no
-        // longer than any real one.
+        // A file is shown by its local path, as the operator's system writes
+        // it; a connection string with its passwords masked, and no longer
+        // than any real one.
         const QString cut = target.left(kMaxConnectionString);
-        const QString shown = kind != kSourceKindOleDb ? target
+        const QString shown = kind != kSourceKindOleDb ? ShownFilePath(target)
                               : MaskConnectionPasswords(cut, cut) + (cut.size() < target.size() ? QStringLiteral("...") : QString());
         const QString message = LoadResString(id).replace(QLatin1String("%1"), shown);
         Close();
         const int answer = ShowMessage({id, message, MB_YESNO | MB_ICONWARNING, id});
         if (answer == IDNO) {
-            g_LoadState.Abandon(
-                FormatResString(mode == 0 ? 63993 : 63994, { kind != kSourceKindOleDb ? ShownFilePath(target) : shown }));
+            g_LoadState.Abandon(FormatResString(mode == 0 ? 63993 : 63994, { shown }));
             return;
         }
         g_LoadState = mode == 0 ? 1 : 2;
+        g_LoadState.SourceDropped(FormatResString(mode == 0 ? 63946 : 63947, { shown }));
     }
     if (g_ProgressDlg)
         g_ProgressDlg->StepIt();

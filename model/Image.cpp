@@ -56,13 +56,36 @@ int DotsAt(qint64 tenths, int dpi)
     return int(std::clamp(dots, 1.0, double(kMaxBitmapSide) * 1000));
 }
 
-// The messages of imaging results: the numbered string (0: a text of its
-// own) and its text for the names given. A file the reader program refused
-// gets the reason it gave (plain text, never a format) on a line of its own.
-MessageRequest ImagingMessage(int result, const QString& names, const QString& reason = QString())
+// The form of a message that names several files: the same message, its
+// text in the plural.
+int PluralOfFileMessage(int id)
 {
-    const auto named = [&names](int id, const QStringList& more = {}) {
-        return MessageRequest { id, FormatResString(id, QStringList { names } + more), MB_OK, id };
+    switch (id) {
+    case 63002: return 63930;
+    case 63003: return 63931;
+    case 63004: return 63932;
+    case 63006: return 63933;
+    case 63007: return 63934;
+    case 63008: return 63935;
+    case 63009: return 63936;
+    case 63010: return 63937;
+    case 63011: return 63938;
+    case 63015: return 63939;
+    default: return id;
+    }
+}
+
+// The messages of imaging results: the numbered string (0: a text of its
+// own) and its text for the names given, several of them (a count above
+// one) in the plural. A file the reader program refused gets the reason it
+// gave (plain text, never a format) on a line of its own.
+MessageRequest ImagingMessage(int result, const QString& names, const QString& reason = QString(), qsizetype count = 1)
+{
+    const auto text = [count](int id, const QStringList& args) {
+        return FormatResString(count > 1 ? PluralOfFileMessage(id) : id, args);
+    };
+    const auto named = [&names, &text](int id, const QStringList& more = {}) {
+        return MessageRequest { id, text(id, QStringList { names } + more), MB_OK, id };
     };
     const auto seconds = [](qint64 ms) { return QString::number(std::max<qint64>(1, ms / 1000)); };
     switch (result) {
@@ -95,7 +118,7 @@ MessageRequest ImagingMessage(int result, const QString& names, const QString& r
     case -4: {
         MessageRequest message = named(63004);
         if (!reason.isEmpty())
-            message.text += QLatin1Char('\n') + FormatResString(63015, { reason });
+            message.text += QLatin1Char('\n') + text(63015, { reason });
         return message;
     }
     case -3:
@@ -439,7 +462,8 @@ void CImage::ReportUnreadablePictures(const QList<CPictureWork::Unreadable>& fil
             names.append(file->name);
         if (kind.size() > CPictureWork::kNamedInMessage)
             names.append(QStringLiteral("\u2026"));
-        const MessageRequest part = ImagingMessage(kind.front()->code, names.join(QLatin1String(", ")), reasons[k]);
+        const MessageRequest part
+            = ImagingMessage(kind.front()->code, names.join(QLatin1String(", ")), reasons[k], kind.size());
         if (texts.isEmpty())
             message = part;
         texts.append(part.text);

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -111,6 +112,50 @@ private:
     CProgressDialog m_dialog;
     CPictureWork* m_pictures;
 };
+
+// The fonts of a label that are not installed, each named once with the
+// elements that use it: "Arial Narrow" in the element Title, ... A label of
+// many is named in part, so that the question stays one to read.
+QString MissingFontsText(const QList<CLoadState::MissingFont>& fonts)
+{
+    constexpr qsizetype kFacesNamed = 20;
+    constexpr qsizetype kElementsNamed = 10;
+    const QString more = QStringLiteral("\u2026");
+    QStringList faces;
+    QList<QStringList> elements;
+    for (const CLoadState::MissingFont& font : fonts) {
+        qsizetype at = faces.indexOf(font.face);
+        if (at < 0) {
+            at = faces.size();
+            faces.append(font.face);
+            elements.append(QStringList());
+        }
+        if (!font.element.isEmpty() && !elements[at].contains(font.element))
+            elements[at].append(font.element);
+    }
+    QStringList named;
+    for (qsizetype i = 0; i < std::min(faces.size(), kFacesNamed); ++i) {
+        QStringList users = elements[i].mid(0, kElementsNamed);
+        if (elements[i].size() > kElementsNamed)
+            users.append(more);
+        if (users.isEmpty())
+            named.append(FormatResString(63943, { faces[i] }));
+        else
+            named.append(FormatResString(users.size() > 1 ? 63942 : 63941, { faces[i], users.join(QLatin1String(", ")) }));
+    }
+    if (faces.size() > kFacesNamed)
+        named.append(more);
+    return named.join(QLatin1String(", "));
+}
+
+qsizetype FaceCount(const QList<CLoadState::MissingFont>& fonts)
+{
+    QStringList faces;
+    for (const CLoadState::MissingFont& font : fonts)
+        if (!faces.contains(font.face))
+            faces.append(font.face);
+    return faces.size();
+}
 
 // The folder of a local file path in its stored form, with a trailing backslash.
 QString StoredFolderOf(const QString& localPath)
@@ -379,8 +424,13 @@ void CSignData::Serialize(CArchive& ar)
     if (g_ElementList.HasIncNumberInput())
         AddBatchQuantity();
     if (g_LoadState == 6) {
-        if (AppMessageBox(63448, MB_YESNO | MB_ICONWARNING) == IDNO)
-            g_LoadState.Abandon(LoadResString(63996));
+        const QList<CLoadState::MissingFont>& fonts = g_LoadState.MissingFonts();
+        const QString named = MissingFontsText(fonts);
+        const int id = 63448;
+        const bool several = FaceCount(fonts) > 1;
+        const QString question = FormatResString(several ? 63940 : id, { named });
+        if (ShowMessage({ id, question, MB_YESNO | MB_ICONWARNING, id }) == IDNO)
+            g_LoadState.Abandon(FormatResString(several ? 63944 : 63996, { named }));
     }
     if (g_LoadState != CLoadState::kAbandoned && g_LoadState.HasDataBarNotice())
         AppMessageBox(63457, MB_OK | MB_ICONWARNING);
@@ -428,6 +478,7 @@ void CSignData::SetModifiedFlag(bool modified)
 bool CSignData::OnNewDocument()
 {
     DeleteContents();
+    m_droppedSources.clear();
     SetPathName(QString());
     SetModifiedFlag(false);
     return true;
@@ -437,6 +488,7 @@ CSignData::ReadResult CSignData::ReadFile(const QString& path, const QString& as
 {
     g_LoadState.Reset();
     m_lastOpenReplaced = false;
+    m_droppedSources.clear();
     QByteArray bytes;
     QString error;
     switch (ReadRegularFile(path, kMaxLabelFileSize, bytes, &error)) {
@@ -495,19 +547,18 @@ CSignData::ReadResult CSignData::ReadFile(const QString& path, const QString& as
         return ReadResult::Failed;
     }
     SetModifiedFlag(false);
-    switch (int(g_LoadState)) {
-    case 1:
+    if (g_LoadState == 1) {
         g_ElementList.DropDatabaseInputs();
         g_DataTree.Rebuild();
-        SetModifiedFlag(true);
-        break;
-    case 2:
-    case 3:
-        SetModifiedFlag(true);
-        break;
-    default:
-        break;
     }
+    // A source given up at the open (1, 2) does not by itself make the label
+    // one to save: saved, it would be stored without the source, its fields
+    // bound to it no more, and it would not read the source once that is
+    // mended. The operator is told so when a save is asked about. A file
+    // located elsewhere (3, however the state went on) is a change to keep.
+    m_droppedSources = g_LoadState.DroppedSources();
+    if (g_LoadState.ChangedByRead())
+        SetModifiedFlag(true);
     return ReadResult::Read;
 }
 
@@ -602,8 +653,11 @@ bool CSignData::DoSave(const QString& pathIn, bool replace)
     if (!WriteFile(path))
         return false;
     SetModifiedFlag(false);
-    if (replace)
+    if (replace) {
+        // The label's file holds what the label holds now.
+        m_droppedSources.clear();
         SetPathName(path);
+    }
     // A label of the element store saved under a new name may take a copy
     // of its store along; the label is then written again to name the copy.
     if (pathIn.isEmpty() && g_DatabaseLink.m_mode == 1 && g_DatabaseLink.CopyElementStore(path) && !WriteFile(path)) {

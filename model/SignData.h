@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -22,6 +24,10 @@ public:
     {
         if (m_state != kAbandoned)
             m_state = state;
+        // A later state (a missing font, a source given up) takes the place
+        // of this one, but the label has changed all the same.
+        if (state == kChangedByRead)
+            m_changedByRead = true;
         return *this;
     }
     operator int() const { return m_state; }
@@ -29,9 +35,32 @@ public:
     void Reset(int state = 0)
     {
         m_state = state;
+        m_changedByRead = state == kChangedByRead;
         m_dataBarNotice = false;
         m_whyAbandoned.clear();
+        m_missingFonts.clear();
+        m_droppedSources.clear();
     }
+    // A part changed the label as it read it (state 3: a file located
+    // elsewhere, a circular source undone), whatever the state became after.
+    static constexpr int kChangedByRead = 3;
+    bool ChangedByRead() const { return m_changedByRead; }
+    // A text element whose font is not installed (state 6): the face, and
+    // the element's name, which the question names.
+    void FontMissing(const QString& face, const QString& element)
+    {
+        m_missingFonts.append({ face, element });
+    }
+    struct MissingFont {
+        QString face;
+        QString element;
+    };
+    const QList<MissingFont>& MissingFonts() const { return m_missingFonts; }
+    // A data source that the label opens without, in words that name it
+    // ("its data source "parts.db""): a save would store the label without
+    // it.
+    void SourceDropped(const QString& which) { m_droppedSources.append(which); }
+    const QStringList& DroppedSources() const { return m_droppedSources; }
     // The read is abandoned, and why, in words the failed open shows (a
     // picture given up, a source not taken): the first reason counts.
     void Abandon(const QString& why)
@@ -55,8 +84,11 @@ public:
 
 private:
     int m_state = 0;
+    bool m_changedByRead = false;
     bool m_dataBarNotice = false;
     QString m_whyAbandoned;
+    QList<MissingFont> m_missingFonts;
+    QStringList m_droppedSources;
 };
 
 // Process-wide values of the label being read or written.
@@ -149,6 +181,10 @@ public:
     const QString& GetPathName() const { return m_path; }
     const QString& GetTitle() const { return m_title; }
     bool IsModified() const { return m_modified; }
+    // The data sources that the label was opened without, each named in
+    // words ("its data source "parts.db""), until the label is saved or
+    // another one begins: saving it stores it without them.
+    const QStringList& DroppedSources() const { return m_droppedSources; }
     void SetModifiedFlag(bool modified = true);
     // Told of every change of the modified mark (the window's title shows it).
     using ModifiedObserver = std::function<void(bool modified)>;
@@ -178,6 +214,7 @@ private:
     QString m_path;
     QString m_title;
     bool m_modified = false;
+    QStringList m_droppedSources;
     ModifiedObserver m_modifiedObserver;
     bool m_lastOpenReplaced = false;
 };

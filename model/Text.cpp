@@ -658,8 +658,10 @@ void CText::Serialize(CArchive& ar)
     }
     m_font.Serialize(ar);
     RecreateScreenFont();
-    if (!IsFaceInstalled(m_font.m_logFont.lfFaceName))
+    if (!IsFaceInstalled(m_font.m_logFont.lfFaceName)) {
         g_LoadState = 6;
+        g_LoadState.FontMissing(m_font.m_logFont.lfFaceName, GetName());
+    }
 
     DeleteLines();
     // Each line takes at least 13 bytes of the file.

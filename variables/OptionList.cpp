@@ -99,10 +99,11 @@ void COptionList::Serialize(CArchive& ar)
     const int before = g_LoadState;
     m_link.Serialize(ar);
     // An option list that has to do without its own source leaves the label's
-    // link and the elements' database fields alone: the label only counts as
-    // changed.
+    // link and the elements' database fields alone. Like the label's own
+    // source, the one given up does not by itself make the label one to
+    // save: the link has named it among the sources a save would drop.
     if (g_LoadState == 1 && before != 1)
-        g_LoadState = 3;
+        g_LoadState = before;
     m_keyField = ar.ReadString();
     m_valueField = ar.ReadString();
 }

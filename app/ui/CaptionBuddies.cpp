@@ -159,6 +159,11 @@ bool OnHiddenPage(const QWidget* widget, const QWidget* window)
 
 bool HasMnemonic(const QLabel* caption)
 {
+    // A label set to plain text shows what others wrote (a message, a file's
+    // name) as it stands: its "&" is a character like any other, never a
+    // caption's letter to move or take away.
+    if (caption->textFormat() == Qt::PlainText)
+        return false;
     const QString text = caption->text();
     if (caption->textFormat() == Qt::RichText || (caption->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
         return false;

@@ -24,7 +24,8 @@ void GiveCaptionsTheirFields(QWidget* widget);
 // do not count.
 void GiveControlsOwnLetters(QWidget* window);
 
-// Whether the caption's text shows a mnemonic ("&&" is a plain "&").
+// Whether the caption's text shows a mnemonic ("&&" is a plain "&"). A
+// label set to plain text is no caption: its text stays as it stands.
 bool HasMnemonic(const QLabel* caption);
 
 // The letter (lower case) that the text's mnemonic stands on; a null

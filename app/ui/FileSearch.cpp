@@ -37,6 +37,8 @@ CFileSearch::CFileSearch(const QString& missingPath, GivingUp givingUp, QWidget*
     const QString shown = ShownName(missingPath);
     m_name = new QLabel(this);
     m_name->setObjectName(QStringLiteral("1086"));
+    // The name as the file system holds it: an "&" or a "<" in it is the name's.
+    m_name->setTextFormat(Qt::PlainText);
     m_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // The whole path where the screen has room for it; else its middle
     // gives way, marked so that no one reads the mark as a folder.

@@ -17,6 +17,8 @@ CProgressDlgWindow::CProgressDlgWindow(QWidget* parent)
     setModal(false);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("1049"));
+    // The status names files and what the work is at, as they stand.
+    m_status->setTextFormat(Qt::PlainText);
     m_bar = new QProgressBar(this);
     m_bar->setObjectName(QStringLiteral("1003"));
     m_bar->setTextVisible(false);

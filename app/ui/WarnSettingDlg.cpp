@@ -82,6 +82,7 @@ void CWarnSettingDlg::Build()
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("1124"));
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     m_label->setMinimumWidth(320);
     m_check = new QCheckBox(tr("&Do not show this message again"), this);

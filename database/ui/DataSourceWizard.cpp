@@ -76,15 +76,19 @@ QString LocalFolderOf(const QString& path, bool isFolder)
     return QFileInfo(folder).absoluteFilePath();
 }
 
-// A Qt file-dialog filter for a kind: "Access (*.mdb *.accdb)".
+// A Qt file-dialog filter for a kind: "Text File (*.txt *.csv)". SQLite
+// databases open through the Access kind, so its chooser lists them with
+// the Access files.
 QString KindFilter(const tagDATASOURCEKIND& kind)
 {
     QString name = QString::fromLatin1(kind.description);
     const qsizetype paren = name.indexOf(QLatin1Char('('));
     if (paren >= 0)
         name = name.left(paren);
-    return name.simplified() + QStringLiteral(" (")
-           + QString::fromLatin1(kind.pattern).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
+    QString patterns = QString::fromLatin1(kind.pattern).replace(QLatin1Char(';'), QLatin1Char(' '));
+    if (kind.code == kSourceKindAccess)
+        patterns += QStringLiteral(" *.sqlite *.db *.sqlite3");
+    return name.simplified() + QStringLiteral(" (") + patterns + QLatin1Char(')');
 }
 
 // The view dialog of page 3: Test reads the source being chosen, through a

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/ui/MessageText.h"
 #include "app/ui/ProgressWindow.h"
 #include "database/DatabaseLink.h"
 #include "database/ui/DataSourceWizard.h"
@@ -21,8 +22,8 @@ ACEWarning::ACEWarning(const QString& provider, QWidget* parent) : QDialog(paren
 {
     setWindowTitle(QStringLiteral("Quorvane"));
     auto* layout = new QVBoxLayout(this);
-    auto* text = new QLabel(FormatResString(63470, {provider}), this);
-    text->setWordWrap(true);
+    auto* text = new QLabel(this);
+    SetMessageText(text, FormatResString(63470, {provider}));
     layout->addWidget(text);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -33,12 +34,12 @@ CMDACErrorDlg::CMDACErrorDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Quorvane"));
     auto* layout = new QVBoxLayout(this);
-    auto* intro = new QLabel(LoadResString(63471), this);
-    intro->setWordWrap(true);
+    auto* intro = new QLabel(this);
+    SetMessageText(intro, LoadResString(63471));
     layout->addWidget(intro);
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("1256"));
-    m_text->setWordWrap(true);
+    SetMessageText(m_text, QString());
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_text);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
@@ -46,7 +47,7 @@ CMDACErrorDlg::CMDACErrorDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(buttons);
 }
 
-void CMDACErrorDlg::SetText(const QString& text) { m_text->setText(text); }
+void CMDACErrorDlg::SetText(const QString& text) { SetMessageText(m_text, text); }
 QString CMDACErrorDlg::Text() const { return m_text->text(); }
 
 CMDACTextWarnDlg::CMDACTextWarnDlg(const QString& file, const QString& fields, bool choice, QWidget* parent)
@@ -54,19 +55,20 @@ CMDACTextWarnDlg::CMDACTextWarnDlg(const QString& file, const QString& fields, b
 {
     setWindowTitle(QStringLiteral("Quorvane"));
     auto* layout = new QVBoxLayout(this);
-    auto* intro = new QLabel(LoadResString(63499), this);
-    intro->setWordWrap(true);
+    auto* intro = new QLabel(this);
+    SetMessageText(intro, LoadResString(63499));
     layout->addWidget(intro);
-    auto* fileLabel = new QLabel(file, this);
+    auto* fileLabel = new QLabel(this);
     fileLabel->setObjectName(QStringLiteral("1086"));
+    SetMessageText(fileLabel, file);
     layout->addWidget(fileLabel);
-    auto* fieldsLabel = new QLabel(fields, this);
+    auto* fieldsLabel = new QLabel(this);
     fieldsLabel->setObjectName(QStringLiteral("1256"));
-    fieldsLabel->setWordWrap(true);
+    SetMessageText(fieldsLabel, fields);
     layout->addWidget(fieldsLabel);
-    auto* question = new QLabel(LoadResString(63473), this);
+    auto* question = new QLabel(this);
     question->setObjectName(QStringLiteral("1618"));
-    question->setWordWrap(true);
+    SetMessageText(question, LoadResString(63473));
     layout->addWidget(question);
     auto* buttons = new QDialogButtonBox(this);
     m_yes = buttons->addButton(QDialogButtonBox::Yes);
@@ -88,14 +90,14 @@ CConnectionPasswordDlg::CConnectionPasswordDlg(const QString& connection, QWidge
     setWindowTitle(QStringLiteral("Quorvane"));
     auto* layout = new QVBoxLayout(this);
     if (refusedBefore) {
-        auto* refused = new QLabel(LoadResString(64540), this);
+        auto* refused = new QLabel(this);
         refused->setObjectName(QStringLiteral("refused"));
-        refused->setWordWrap(true);
+        SetMessageText(refused, LoadResString(64540));
         layout->addWidget(refused);
     }
     // What is left of a password that the string split in pieces stays hidden too.
-    auto* intro = new QLabel(FormatResString(63474, { MaskConnectionPasswords(connection, connection) }), this);
-    intro->setWordWrap(true);
+    auto* intro = new QLabel(this);
+    SetMessageText(intro, FormatResString(63474, { MaskConnectionPasswords(connection, connection) }));
     layout->addWidget(intro);
     m_password = new QLineEdit(this);
     m_password->setEchoMode(QLineEdit::Password);

@@ -6,11 +6,15 @@
 // that the label was not opened and which picture it was, by its real path;
 // a print run (/p) that the label browser starts leaves the same words for
 // the browser and ends with its status. A mistyped password is asked again.
+// A picture located through the real chooser is kept: Exit asks to save it,
+// and Return saves its new place. A print run that opened its label without
+// its data source closes without a question and leaves the file as it was.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -24,13 +28,17 @@
 #include "model/Image.h"
 #include "model/Paper.h"
 #include "model/SignData.h"
+#include "model/Text.h"
+#include "platform/Archive.h"
 #include "platform/StringTable.h"
 #include "tests/app/DesktopRun.h"
 #include "tests/app/DesktopWindows.h"
 #include "tests/app/HeldOpen.h"
 #include "tests/common/EmptyGif.h"
 #include "tests/common/PostgresTestServer.h"
+#include "tests/common/PictureLabel.h"
 #include "tests/common/TestSupport.h"
+#include "variables/DataTree.h"
 
 namespace
 {
@@ -336,4 +344,171 @@ TEST_F(LabelOpenPromptsDesktopTest, AMistypedPasswordIsAskedAgainAndTheRightOneO
                                         << DescribeWindows(m_desktop, pid);
     program.Signal(SIGTERM);
     EXPECT_TRUE(program.Wait(60000));
+}
+
+namespace
+{
+// A text as the label file stores it.
+QByteArray StoredText(const QString& text)
+{
+    CArchive ar;
+    ar.WriteString(text);
+    return ar.Buffer();
+}
+
+// An SQLite file of parts, which the label reads through the Access kind.
+bool MakePromptParts(const QString& path)
+{
+    bool made = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("promptparts"));
+        db.setDatabaseName(path);
+        QSqlQuery q(db);
+        made = db.open() && q.exec(QStringLiteral("CREATE TABLE Parts (Article VARCHAR(20) PRIMARY KEY, Name VARCHAR(40))"))
+            && q.exec(QStringLiteral("INSERT INTO Parts VALUES ('B-2', 'Bolt')"));
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("promptparts"));
+    return made;
+}
+
+bool DropPromptParts(const QString& path)
+{
+    bool dropped = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("promptparts"));
+        db.setDatabaseName(path);
+        QSqlQuery q(db);
+        dropped = db.open() && q.exec(QStringLiteral("DROP TABLE Parts"));
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("promptparts"));
+    return dropped;
+}
+} // namespace
+
+// A picture that has moved, located through the real chooser: the label
+// opens marked as changed, Exit (Ctrl+Q) asks to save it, Return saves, and
+// the label file names the picture's new place.
+TEST_F(LabelOpenPromptsDesktopTest, ALocatedPictureIsKeptAndExitWithReturnSavesItsNewPlace)
+{
+    const QString before = Path(QStringLiteral("pictures/logo.png"));
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::black);
+    ASSERT_TRUE(logo.save(before));
+    const QString label = Path(QStringLiteral("labels/shelf.labz"));
+    ASSERT_TRUE(WritePictureLabel(label, { before }));
+    ResetLabelState();
+    ASSERT_TRUE(ReadFileBytes(label).contains(StoredText(before)));
+    ASSERT_TRUE(QDir(m_home.path()).mkpath(QStringLiteral("archive")));
+    const QString after = Path(QStringLiteral("archive/logo.png"));
+    ASSERT_TRUE(QFile::rename(before, after));
+
+    // On the desktop's bus, so that the keys wait for the field they go to.
+    Child program(Program(), { label }, Environment(m_desktop.ProgramEnvironment()));
+    ASSERT_TRUE(program.Started());
+    const pid_t pid = program.Pid();
+    QString question;
+    ASSERT_TRUE(Desktop::WaitFor([&] { return !(question = m_desktop.Window(pid, "^File not found$")).isEmpty(); }))
+        << "no question about the moved picture; windows: " << DescribeWindows(m_desktop, pid);
+    ASSERT_TRUE(m_desktop.Send(question, { "key", "alt+l" })) << m_desktop.SendWhy();
+    // The chooser, over the question.
+    QString chooser;
+    ASSERT_TRUE(Desktop::WaitFor([&] {
+        for (const QString& window : m_desktop.Windows(pid))
+            if (window != question && m_desktop.Type(window).contains(QLatin1String("DIALOG"))
+                && m_desktop.Above(window, question))
+                chooser = window;
+        return !chooser.isEmpty();
+    })) << "no chooser; windows: " << DescribeWindows(m_desktop, pid);
+    ASSERT_TRUE(m_desktop.Send(chooser, { "key", "ctrl+a" }, QStringLiteral("^text "))) << m_desktop.SendWhy();
+    ASSERT_TRUE(m_desktop.Send(chooser, { "type", "--delay", "20", after })) << m_desktop.SendWhy();
+    ASSERT_TRUE(m_desktop.Send(chooser, { "key", "Return" }, QStringLiteral("holding \"") + after + QLatin1Char('"')))
+        << m_desktop.SendWhy();
+
+    // The label opens, marked as changed in the window's title.
+    QString window;
+    ASSERT_TRUE(Desktop::WaitFor([&] { return !(window = m_desktop.Window(pid, " - Quorvane$")).isEmpty(); }))
+        << "the label does not open; windows: " << DescribeWindows(m_desktop, pid);
+    EXPECT_EQ(m_desktop.Tool({ "xdotool", "getwindowname", window }), QStringLiteral("shelf.labz* - Quorvane"));
+    ASSERT_TRUE(m_desktop.Send(window, { "key", "ctrl+q" })) << m_desktop.SendWhy();
+    QString save;
+    ASSERT_TRUE(Desktop::WaitFor([&] {
+        const QStringList dialogs = Dialogs(pid);
+        save = dialogs.isEmpty() ? QString() : dialogs.back();
+        return !save.isEmpty();
+    })) << "Exit asks nothing; windows: " << DescribeWindows(m_desktop, pid);
+    ASSERT_TRUE(m_desktop.Send(save, { "key", "Return" })) << m_desktop.SendWhy();
+    ASSERT_TRUE(program.Wait(60000)) << "the program does not end; windows: " << DescribeWindows(m_desktop, pid);
+    EXPECT_TRUE(program.ExitedNormally());
+    EXPECT_EQ(program.Status(), 0);
+    const QByteArray saved = ReadFileBytes(label);
+    EXPECT_TRUE(saved.contains(StoredText(after))) << "the new place is not in the label file";
+    EXPECT_FALSE(saved.contains(StoredText(before)));
+}
+
+// A print run (/p) of a label whose data source no longer opens: every
+// question of the open answered with Return (Yes: open it without its data
+// source), then the window closed: nothing is asked, and the label file is
+// as it was, its data source in it.
+TEST_F(LabelOpenPromptsDesktopTest, APrintRunOpenedWithoutItsDataSourceLeavesTheLabelAsItWas)
+{
+    const QString data = Path(QStringLiteral("data/parts.db"));
+    ASSERT_TRUE(MakePromptParts(data));
+    const tagPAPERINFO stock = CPaper::BuiltInStock();
+    g_Paper.Add(stock);
+    g_Paper.Select(stock.name);
+    const QString label = Path(QStringLiteral("labels/linked.labz"));
+    {
+        CSignData document;
+        document.OnNewDocument();
+        g_DatabaseLink.SetKind(kSourceKindAccess);
+        ASSERT_TRUE(g_DatabaseLink.Connect(data, true));
+        ASSERT_TRUE(g_DatabaseLink.OpenTable(QStringLiteral("Parts")));
+        g_DatabaseLink.m_mode = 0;
+        auto* article = static_cast<CText*>(g_ElementList.CreateElement(QStringLiteral("CText")));
+        article->SetName(QStringLiteral("Article"));
+        article->SetDataSource(kSourceDatabase, QStringLiteral("Name"));
+        ASSERT_TRUE(g_DataTree.Rebuild());
+        ASSERT_TRUE(document.DoSave(label));
+        document.OnNewDocument();
+    }
+    ResetLabelState();
+    const QByteArray original = ReadFileBytes(label);
+    ASSERT_TRUE(DropPromptParts(data));
+
+    Child program(Program(), { QStringLiteral("/p"), label },
+        Environment({ QStringLiteral("CUPS_SERVER=") + Path(QStringLiteral("no-scheduler")) }));
+    ASSERT_TRUE(program.Started());
+    const pid_t pid = program.Pid();
+    // The open's messages, the last the question whether to go on without
+    // the data source, each answered with Return as it comes.
+    int answered = 0;
+    QString window;
+    while (window.isEmpty()) {
+        QString message;
+        ASSERT_TRUE(Desktop::WaitFor([&] {
+            const QStringList dialogs = Dialogs(pid);
+            message = dialogs.isEmpty() ? QString() : dialogs.back();
+            window = message.isEmpty() ? m_desktop.Window(pid, " - Quorvane$") : QString();
+            return !message.isEmpty() || !window.isEmpty();
+        })) << "neither a question nor the print pane; windows: " << DescribeWindows(m_desktop, pid);
+        if (message.isEmpty())
+            break;
+        ASSERT_LT(answered, 4) << "the open asks again and again";
+        ASSERT_TRUE(m_desktop.Send(message, { "key", "Return" })) << m_desktop.SendWhy();
+        ASSERT_TRUE(Desktop::WaitFor([&] { return !m_desktop.Windows(pid).contains(message); }))
+            << "the message does not take its key; windows: " << DescribeWindows(m_desktop, pid);
+        ++answered;
+    }
+    EXPECT_GE(answered, 1) << "the open did not ask about its data source";
+    EXPECT_EQ(m_desktop.Tool({ "xdotool", "getwindowname", window }), QStringLiteral("linked.labz - Quorvane"))
+        << "the label counts as changed";
+    // The operator closes the print pane's window: nothing is asked.
+    ASSERT_TRUE(m_desktop.Send(window, { "key", "ctrl+q" })) << m_desktop.SendWhy();
+    ASSERT_TRUE(program.Wait(60000)) << "the run does not end; windows: " << DescribeWindows(m_desktop, pid);
+    EXPECT_TRUE(program.ExitedNormally());
+    EXPECT_EQ(ReadFileBytes(label), original) << "the label file changed";
 }

@@ -10,10 +10,17 @@
 #include "app/core/Preferences.h"
 #include "database/DatabaseLink.h"
 #include "database/ViewList.h"
+#include "model/ElementList.h"
+#include "model/Helpers.h"
+#include "model/Paper.h"
 #include "model/SignData.h"
+#include "model/Text.h"
+#include "platform/StringTable.h"
 #include "platform/Archive.h"
 #include "platform/LocalPath.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/TextSource.h"
+#include "variables/DataTree.h"
 
 namespace {
 class TextSourceTest : public ::testing::Test {
@@ -572,4 +579,60 @@ TEST_F(TextSourceTest, ReadingALabelWritesNoSchemaIni)
     ASSERT_EQ(later.size(), atOpening.size());
     for (qsizetype i = 0; i < later.size(); ++i)
         EXPECT_EQ(later[i].name, atOpening[i].name);
+}
+
+// A label whose text source no longer opens (its file now holds no text)
+// asks whether to open without it, naming the file by its local path, the
+// label's relative path resolved; Yes opens the label as it is in memory
+// without marking it changed, and names the source for the question when
+// it closes. Saving it then stores it without the source.
+TEST_F(TextSourceTest, ALabelOpenedWithoutItsTextSourceIsNotChangedByThat)
+{
+    tagPAPERINFO stock = CPaper::BuiltInStock();
+    g_Paper.Add(stock);
+    g_Paper.Select(stock.name);
+    const QString csv = Write(QStringLiteral("data/parts.csv"), "Art,Qty\r\nA-1,3\r\n");
+    const QString label = m_dir.filePath(QStringLiteral("labels/shelf.labz"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(label).absolutePath()));
+    {
+        CSignData document;
+        document.OnNewDocument();
+        ASSERT_NO_FATAL_FAILURE(LinkTextSource(csv, true));
+        auto* text = static_cast<CText*>(g_ElementList.CreateElement(QStringLiteral("CText")));
+        text->SetName(QStringLiteral("Article"));
+        text->SetDataSource(kSourceDatabase, QStringLiteral("Art"));
+        ASSERT_TRUE(g_DataTree.Rebuild());
+        const int relative = g_StoreRelativePaths;
+        g_StoreRelativePaths = 1;
+        const bool saved = document.DoSave(label);
+        g_StoreRelativePaths = relative;
+        ASSERT_TRUE(saved);
+        document.OnNewDocument();
+    }
+    const QByteArray written = ReadFileBytes(label);
+    ASSERT_TRUE(written.contains(StoredString(QStringLiteral("..\\..\\data\\parts.csv")))) << "the label names its source relatively";
+    Write(QStringLiteral("data/parts.csv"), QByteArray("Art,Qty\r\nA\0,1\r\n", 15));
+
+    CSignData document;
+    MessageRecorder messages;
+    ASSERT_TRUE(document.OnOpenDocument(label));
+    ASSERT_FALSE(messages.Messages().empty());
+    const MessageRequest& question = messages.Messages().back();
+    EXPECT_EQ(question.stringId, 63063);
+    EXPECT_EQ(question.text, LoadResString(63063).replace(QLatin1String("%1"), csv));
+    EXPECT_FALSE(question.text.contains(QLatin1Char('\\'))) << question.text.toStdString();
+    EXPECT_FALSE(document.IsModified());
+    EXPECT_EQ(document.DroppedSources(), QStringList { FormatResString(63946, { csv }) });
+    // In memory the field takes keyboard entries now; the file is as it was.
+    EXPECT_EQ(g_ElementList.FindByName(QStringLiteral("Article"))->GetSourceKind(), kSourceKeyboard);
+    EXPECT_EQ(ReadFileBytes(label), written);
+
+    // Saved, the label holds no data source, and the save question has
+    // nothing more to warn of.
+    ASSERT_TRUE(document.DoSave(label));
+    EXPECT_TRUE(document.DroppedSources().isEmpty());
+    CSignData reread;
+    ASSERT_TRUE(reread.OnOpenDocument(label));
+    EXPECT_FALSE(g_DatabaseLink.IsConnected());
+    EXPECT_EQ(g_ElementList.FindByName(QStringLiteral("Article"))->GetSourceKind(), kSourceKeyboard);
 }

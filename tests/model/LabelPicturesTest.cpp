@@ -17,6 +17,7 @@
 
 #include "app/core/Quorvane.h"
 #include "model/ElementList.h"
+#include "model/Helpers.h"
 #include "model/Image.h"
 #include "model/SignData.h"
 #include "platform/Archive.h"
@@ -252,6 +253,31 @@ TEST_F(LabelPicturesTest, ALabelsPicturesKeepNoMorePixelsTogetherThanItsAllowanc
 // The operator's Cancel in the open's progress window ends the reads of the
 // whole open, the one under way too: no read waits on in a window of its
 // own; the label opens without those pictures, and one message names them.
+// The message names one file in the singular and several in the plural,
+// each kind of failure for itself.
+TEST_F(LabelPicturesTest, SeveralFilesThatFailedAlikeAreNamedInThePlural)
+{
+    const QByteArray png = ReadFileBytes(MakePicture(QStringLiteral("whole.png"), 300, 300));
+    const QString first = WriteFile(QStringLiteral("first.png"), png.left(png.size() / 2));
+    const QString second = WriteFile(QStringLiteral("second.png"), png.left(png.size() / 3));
+    const struct {
+        QStringList files;
+        QString text;
+    } cases[] = {
+        { { first }, FormatResString(63004, { first }) },
+        { { first, second }, FormatResString(63932, { first + QStringLiteral(", ") + second }) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files.join(QLatin1Char(' ')).toStdString());
+        const QString label = SaveLabel(c.files);
+        MessageRecorder messages;
+        CSignData document;
+        ASSERT_TRUE(document.OnOpenDocument(label));
+        ASSERT_EQ(messages.Ids(), std::vector<int> { 63004 });
+        EXPECT_EQ(messages.Messages()[0].text, c.text);
+    }
+}
+
 TEST_F(LabelPicturesTest, OneCancelEndsAllTheReadsOfALabel)
 {
     const QString good = MakePicture(QStringLiteral("good.png"), 40, 20);

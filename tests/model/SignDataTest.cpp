@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +50,9 @@ public:
         } else {
             m_raise = ar.ReadInt32();
             g_LoadState = m_raise;
+            // A text element names the font it lacks, and itself.
+            if (m_raise == 6)
+                g_LoadState.FontMissing(QStringLiteral("Probe Face"), GetName());
         }
     }
     int m_raise = 0;
@@ -298,7 +303,7 @@ TEST_F(SignDataTest, MissingFontQuestionAndLocatedFiles)
         EXPECT_FALSE(m_doc.OnOpenDocument(Path("font.labz")));
         // The open given up says so, and why.
         EXPECT_EQ(messages.Ids(), (std::vector<int> { 63448, 63990 }));
-        EXPECT_TRUE(messages.Messages().back().text.contains(LoadResString(63996)));
+        EXPECT_TRUE(messages.Messages().back().text.contains(FormatResString(63996, { QStringLiteral("\"Probe Face\"") })));
         EXPECT_TRUE(g_ElementList.IsEmpty());
     }
     {
@@ -313,6 +318,103 @@ TEST_F(SignDataTest, MissingFontQuestionAndLocatedFiles)
     ASSERT_TRUE(m_doc.DoSave(Path("located.labz")));
     EXPECT_TRUE(m_doc.OnOpenDocument(Path("located.labz")));
     EXPECT_TRUE(m_doc.IsModified());
+}
+
+// The question about fonts that are not installed names each face once,
+// with the elements that use it; and so does the message of an open given
+// up at it.
+TEST_F(SignDataTest, AMissingFontIsNamedWithTheElementsThatUseIt)
+{
+    const auto addText = [](const QString& name, const QString& face) {
+        auto* text = new CText;
+        text->m_origin = QPoint(50, 50 + 100 * g_ElementList.GetCount());
+        text->SetText(nullptr, QStringLiteral("Crate"));
+        LOGFONT font;
+        font.lfFaceName = face;
+        font.lfHeight = 40;
+        text->SetFont(nullptr, font);
+        text->SetName(name);
+        g_ElementList.AddElement(text);
+    };
+    const QString gone = QStringLiteral("Nowhere Sans");
+    const QString lost = QStringLiteral("Lost & Found Serif");
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, QString>> texts;
+        int question; // the text's string
+        QString named;
+    } cases[] = {
+        { "one element", { { "Title", gone } }, 63448, QStringLiteral("\"Nowhere Sans\" in the element Title") },
+        { "two elements of one face", { { "Title", gone }, { "Price", gone }, { "Shown", QStringLiteral("Liberation Sans") } },
+            63448, QStringLiteral("\"Nowhere Sans\" in the elements Title, Price") },
+        { "two faces", { { "Title", gone }, { "Note", lost }, { "Price", gone } }, 63940,
+            QStringLiteral("\"Nowhere Sans\" in the elements Title, Price, \"Lost & Found Serif\" in the element Note") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_doc.OnNewDocument();
+        for (const auto& [name, face] : c.texts)
+            addText(QLatin1String(name), face);
+        ASSERT_TRUE(m_doc.DoSave(Path("fonts.labz")));
+        {
+            MessageRecorder messages;
+            messages.Answer(IDYES);
+            ASSERT_TRUE(m_doc.OnOpenDocument(Path("fonts.labz")));
+            ASSERT_EQ(messages.Ids(), std::vector<int> { 63448 });
+            EXPECT_EQ(messages.Messages()[0].text, FormatResString(c.question, { c.named }));
+            EXPECT_EQ(messages.Messages()[0].type, unsigned(MB_YESNO | MB_ICONWARNING));
+            EXPECT_FALSE(m_doc.IsModified());
+        }
+        MessageRecorder messages;
+        messages.Answer(IDNO);
+        EXPECT_FALSE(m_doc.OnOpenDocument(Path("fonts.labz")));
+        ASSERT_EQ(messages.Ids(), (std::vector<int> { 63448, 63990 }));
+        EXPECT_TRUE(messages.Messages()[1].text.contains(
+            FormatResString(c.question == 63448 ? 63996 : 63944, { c.named })))
+            << messages.Messages()[1].text.toStdString();
+    }
+
+    // A label of many such fonts is named in part: the question stays one
+    // to read.
+    m_doc.OnNewDocument();
+    for (int i = 1; i <= 25; ++i)
+        addText(QStringLiteral("T%1").arg(i), QStringLiteral("Gone Face %1").arg(i));
+    ASSERT_TRUE(m_doc.DoSave(Path("many.labz")));
+    MessageRecorder messages;
+    ASSERT_TRUE(m_doc.OnOpenDocument(Path("many.labz")));
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 63448 });
+    const QString asked = messages.Messages()[0].text;
+    EXPECT_TRUE(asked.contains(QStringLiteral("\"Gone Face 20\" in the element T20, \u2026"))) << asked.toStdString();
+    EXPECT_FALSE(asked.contains(QStringLiteral("Gone Face 21"))) << asked.toStdString();
+}
+
+// A file located elsewhere while the label is read is a change to keep,
+// whatever the read raises after it (a font that is not installed, answered
+// Yes); a question answered alone changes nothing.
+TEST_F(SignDataTest, AFileLocatedAtTheOpenKeepsTheLabelChangedWhateverComesAfter)
+{
+    const struct {
+        const char* name;
+        std::vector<int> raised;
+        bool modified;
+    } cases[] = {
+        { "located", { 3 }, true },
+        { "located, then a missing font", { 3, 6 }, true },
+        { "a missing font alone", { 6 }, false },
+        { "located, then a DataBar notice", { 3, 7 }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_doc.OnNewDocument();
+        for (const int raise : c.raised)
+            AddProbe(raise);
+        ASSERT_TRUE(m_doc.DoSave(Path("changed.labz")));
+        MessageRecorder messages;
+        messages.Answer(IDYES);
+        ASSERT_TRUE(m_doc.OnOpenDocument(Path("changed.labz")));
+        EXPECT_EQ(m_doc.IsModified(), c.modified);
+        EXPECT_TRUE(m_doc.DroppedSources().isEmpty());
+    }
 }
 
 TEST_F(SignDataTest, AFailedSaveKeepsTheFileOnDisk)

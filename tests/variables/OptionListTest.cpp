@@ -372,7 +372,11 @@ TEST_F(OptionListTest, ALabelWhoseOptionTableIsGoneOpensWithATypedList)
         EXPECT_EQ(read->GetSerializeCount(), 1);
         EXPECT_TRUE(g_DatabaseLink.IsConnected());
         EXPECT_EQ(g_ElementList.FindByName(QStringLiteral("Name"))->GetSourceKind(), kSourceDatabase);
-        EXPECT_TRUE(doc.IsModified());
+        // Going without the list's source does not by itself make the label
+        // one to save: a save would store the list without it, which the
+        // question at closing says.
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_EQ(doc.DroppedSources(), QStringList { FormatResString(63946, { sizes }) });
         // It now behaves as a typed list with its stored (empty) options.
         g_VariableList.BeginPrint();
         EXPECT_EQ(read->GetValue(), QString());

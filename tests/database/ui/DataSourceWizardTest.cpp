@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -883,3 +884,49 @@ TEST_P(SyntaxSearchTest, ChangedQuotesStillFindTheirRows)
 
 INSTANTIATE_TEST_SUITE_P(Backends, SyntaxSearchTest, ::testing::Values(RecordSource::kSqlite, RecordSource::kPostgres),
                          BackendName);
+
+// The Access kind's chooser lists the SQLite databases that open through
+// that kind beside the Access files, and one chosen there opens.
+TEST_F(DataSourceWizardTest, TheAccessChooserListsSqliteFilesAndOneOpens)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("data")));
+    const QString sqlite = MakeAccess(Path("data/parts.sqlite"));
+    MakeAccess(Path("data/stock.db"));
+    MakeAccess(Path("data/older.sqlite3"));
+    MakeAccess(Path("data/store.mdb"));
+    WriteFile(Path("data/notes.txt"), "not a database\n");
+    g_LastDatabasePath = Path("data/none.mdb");
+    const QStringList expected { QStringLiteral("older.sqlite3"), QStringLiteral("parts.sqlite"),
+        QStringLiteral("stock.db"), QStringLiteral("store.mdb") };
+    QStringList listed;
+    QStringList filters;
+    OnModal<QFileDialog>([&](QFileDialog* dlg) {
+        filters = dlg->nameFilters();
+        auto* model = dlg->findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        const QModelIndex folder = model->index(Path("data"));
+        // The listing comes from a thread of the model's: it is there once
+        // the chooser has listed as many files as the folder holds of them.
+        QTest::qWaitFor([&] { return model->rowCount(folder) >= expected.size(); }, 60000);
+        for (int row = 0; row < model->rowCount(folder); ++row)
+            listed << model->fileName(model->index(row, 0, folder));
+        listed.sort();
+        // The operator types the name of the listed file.
+        auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QFileInfo(sqlite).fileName());
+        static_cast<QDialog*>(dlg)->accept();
+        if (dlg->isVisible())
+            static_cast<QDialog*>(dlg)->reject();
+    });
+    CDatabaseLink link;
+    CDataSourceSheet sheet(link, false);
+    static_cast<CDbasePage1*>(sheet.Page(152))->m_kinds->setCurrentRow(kSourceKindAccess);
+    sheet.Next();
+    EXPECT_EQ(filters, QStringList { QStringLiteral("Access (*.mdb *.accdb *.sqlite *.db *.sqlite3)") });
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(sheet.CurrentId(), 154);
+    EXPECT_TRUE(link.IsConnected());
+    EXPECT_EQ(link.m_fileName, sqlite);
+    EXPECT_TRUE(m_messages.Empty());
+}
