@@ -102,6 +102,46 @@ void RepaintTransparentPicture(benchmark::State& state)
 }
 BENCHMARK(RepaintTransparentPicture)->Unit(benchmark::kMillisecond);
 
+// A decoded 3000 x 2000 picture kept at a third or two thirds of its sides
+// (CBitmap::KeptImage: scaled down, then fixed up), in the format its decoder
+// makes of it (first argument): 0 32-bit colour (a JPEG, an RGB PNG), 1 with
+// alpha (a PNG with it), 2 24-bit colour (the reader program's pictures, a
+// chooser's whole read), 3 grey, 4 a palette of 256 colours, 5 one bit.
+// Processor time is the whole process's: Qt spreads a large picture's
+// conversion and scaling over its pool.
+void KeptSmaller(benchmark::State& state)
+{
+    static const std::vector<QImage> pictures = [] {
+        QImage colour(3000, 2000, QImage::Format_ARGB32);
+        QRandomGenerator grain(11);
+        for (int y = 0; y < colour.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(colour.scanLine(y));
+            for (int x = 0; x < colour.width(); ++x) {
+                const int noise = int(grain.bounded(24)) - 12;
+                line[x] = qRgba(std::clamp(x * 255 / 3000 + noise, 0, 255), std::clamp(y * 255 / 2000 + noise, 0, 255),
+                    std::clamp((x + y) * 255 / 5000 + noise, 0, 255), (x / 7 + y / 5) % 256);
+            }
+        }
+        const QImage opaque = colour.convertToFormat(QImage::Format_RGB32);
+        return std::vector<QImage> { opaque, colour, opaque.convertToFormat(QImage::Format_RGB888),
+            opaque.convertToFormat(QImage::Format_Grayscale8), opaque.convertToFormat(QImage::Format_Indexed8),
+            opaque.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither) };
+    }();
+    const QImage& decoded = pictures[size_t(state.range(0))];
+    const QSize need = decoded.size() * int(state.range(1)) / 3;
+    for (auto _ : state) {
+        const QImage kept = CBitmap::KeptImage(decoded, need);
+        if (kept.size() != need)
+            state.SkipWithError("the picture was not kept at the size asked for");
+        benchmark::DoNotOptimize(kept.constBits());
+    }
+}
+BENCHMARK(KeptSmaller)
+    ->ArgsProduct({ { 0, 1, 2, 3, 4, 5 }, { 1, 2 } })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
 // The worst shapes a picture of the program's own formats can take, and what
 // reading them costs, besides the ordinary reads they must not slow down.
 QString BenchFile(const QString& name, const QByteArray& bytes)

@@ -322,8 +322,9 @@ int CImage::LoadBitmap(const QString& path, const CBitmap* read, const RectFor& 
         if (!m_bitmap.Copy(*read))
             return CBitmap::kLoadNoMemory;
         own = QSize(m_bitmap.Width(), m_bitmap.Height());
+        // Kept smaller as a read of the file keeps it.
         const QSize kept = keep ? CBitmap::CoverSize(own, keep(own)) : own;
-        if (kept != own && !m_bitmap.Resize(kept.width(), kept.height()))
+        if (kept != own && (m_bitmap.Image() = CBitmap::KeptImage(m_bitmap.Image(), kept)).isNull())
             return CBitmap::kLoadNoMemory;
     } else {
         CWaitCursor wait;

@@ -477,12 +477,39 @@ QImage OnWhiteInPlace(QImage image)
     image.reinterpretAsFormat(QImage::Format_RGBX64);
     return image;
 }
+
+// A picture in one of the formats whose smooth scaling in Qt averages each
+// kept pixel over the part of the picture it covers: 32-bit colour, or 64-bit
+// where the samples have 16 bits, each premultiplied where it has alpha.
+// Qt scales the others otherwise: a picture of one bit by picking pixels,
+// without averaging; a palette's by averaging, then picking the nearest of at
+// most 256 colours again; and any of them (24-bit colour, grey, straight
+// alpha) kept at more than half its sides by blending the nearest four
+// pixels. So the same pixels kept smaller looked different by the format
+// their file or reader gave them.
+QImage InAveragingFormat(QImage image)
+{
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64_Premultiplied:
+        return image;
+    default:
+        break;
+    }
+    const bool wide = image.depth() > 32 || image.format() == QImage::Format_Grayscale16;
+    const bool alpha = image.hasAlphaChannel();
+    return image.convertToFormat(wide ? (alpha ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBX64)
+                                      : (alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32));
+}
 } // namespace
 
 QImage CBitmap::KeptImage(QImage decoded, QSize need)
 {
     if (need.isValid() && (need.width() < decoded.width() || need.height() < decoded.height())) {
         decoded = OnWhiteInPlace(std::move(decoded));
+        decoded = InAveragingFormat(std::move(decoded));
         decoded = decoded.scaled(need, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return FixedUp(std::move(decoded));

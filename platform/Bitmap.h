@@ -129,8 +129,10 @@ public:
     // Brings a loaded image into a form that paints and converts everywhere.
     void FixUpAfterLoad();
     // A decoded picture as it is kept: scaled down to need (its proportions
-    // those of natural, as CoverSize gives them) when it is larger, then
-    // fixed up as FixUpAfterLoad does; a null image when there is no memory.
+    // those of natural, as CoverSize gives them) when it is larger, each kept
+    // pixel the average of what it covers whatever the picture's format (a
+    // palette's or a 1-bit picture as its RGB picture), then fixed up as
+    // FixUpAfterLoad does; a null image when there is no memory.
     // The decoded picture may already be smaller than natural (a JPEG
     // decoded at a fraction of its size); it is let go as soon as it is
     // scaled, so that no more than one copy besides it is held.

@@ -112,30 +112,6 @@ bool ReadDecoderHeader(QImageReader& reader, const PictureLayout& layout, Decode
     return true;
 }
 
-// The opaque picture of a PNG of 16-bit RGB samples, as Qt's reader makes
-// it (the walk kept its transparent colour from the decoder), with the
-// pixels of that colour made transparent: what the file holds. A null image
-// where the decoder made a picture of another kind.
-QImage WithTransparentColour(QImage image, const std::array<quint16, 3>& colour)
-{
-    if (image.format() != QImage::Format_RGBX64 && image.format() != QImage::Format_RGBA64)
-        return QImage();
-    // The same pixels, with an alpha that is opaque throughout.
-    image.reinterpretAsFormat(QImage::Format_RGBA64);
-    const int width = image.width();
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgba64*>(image.scanLine(y));
-        if (!line)
-            return QImage();
-        for (int x = 0; x < width; ++x) {
-            const QRgba64 c = line[x];
-            if (c.red() == colour[0] && c.green() == colour[1] && c.blue() == colour[2])
-                line[x].setAlpha(0);
-        }
-    }
-    return image;
-}
-
 // Walks the file, decodes the walked parts and makes the picture kept of
 // them, within the bounds, which start before the file is opened; a load
 // code of CBitmap. With pixels false, only the header is read, and a size it
@@ -216,7 +192,7 @@ int Decode(const QString& localPath, const QByteArray& format, QSize largest, CR
     if (bounds.Over())
         return CBitmap::kLoadBadFormat;
     if (layout.transparentRgb16) {
-        read = WithTransparentColour(std::move(read), *layout.transparentRgb16);
+        read = WithTransparentRgb16(std::move(read), *layout.transparentRgb16);
         if (read.isNull())
             return CBitmap::kLoadBadFormat;
     }

@@ -758,3 +758,23 @@ PictureWalk WalkPicture(
         return PictureWalk::kDamaged;
     return FileBytes(layout) > AllowedBytes(layout.size) ? PictureWalk::kBeyondBounds : PictureWalk::kReadable;
 }
+
+QImage WithTransparentRgb16(QImage opaque, const std::array<quint16, 3>& colour)
+{
+    if (opaque.format() != QImage::Format_RGBX64 && opaque.format() != QImage::Format_RGBA64)
+        return QImage();
+    // The same pixels, with an alpha that is opaque throughout.
+    opaque.reinterpretAsFormat(QImage::Format_RGBA64);
+    const int width = opaque.width();
+    for (int y = 0; y < opaque.height(); ++y) {
+        auto* line = reinterpret_cast<QRgba64*>(opaque.scanLine(y));
+        if (!line)
+            return QImage();
+        for (int x = 0; x < width; ++x) {
+            const QRgba64 c = line[x];
+            if (c.red() == colour[0] && c.green() == colour[1] && c.blue() == colour[2])
+                line[x].setAlpha(0);
+        }
+    }
+    return opaque;
+}

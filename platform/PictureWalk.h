@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 
 #include <array>
@@ -102,3 +103,9 @@ qint64 PicturePartSize(const PicturePart& part);
 // bounds are over.
 PictureWalk WalkPicture(
     const QByteArray& format, QIODevice& file, const std::function<bool()>& stopped, PictureLayout& layout);
+
+// The opaque picture Qt's reader made of a PNG of 16-bit RGB samples whose
+// transparent colour the walk took (PictureLayout::transparentRgb16), with
+// the pixels of that colour made transparent: what the file holds. A null
+// image where the decoder made a picture of another kind.
+QImage WithTransparentRgb16(QImage opaque, const std::array<quint16, 3>& colour);

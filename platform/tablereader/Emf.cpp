@@ -3,24 +3,30 @@
 // frame at the frame's size (in the pixels of the reference device that the
 // header names). The header is checked before the converter sees the file,
 // and the document before the renderer does: it may take nothing from outside
-// itself.
+// itself, and each PNG it carries that Qt's reader gets wrong is read by the
+// program's own walk and handed to the renderer again in a form it reads.
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include <dlfcn.h>
 #include <emf2svg.h>
 
+#include "platform/PicturePartsDevice.h"
+#include "platform/PictureWalk.h"
 #include "platform/tablereader/PictureBounds.h"
 #include "platform/tablereader/TableReaders.h"
 
@@ -85,12 +91,27 @@ bool DeviceFrame(const QByteArray& file, QRectF& frame)
     return frame.width() > 0 && frame.height() > 0;
 }
 
+constexpr QByteArrayView kPngMark("\x89PNG\r\n\x1A\n");
+
+// The bytes of a picture's reference as the renderer takes them: those after
+// the last "base64,", decoded leniently.
+QByteArray InlineBytes(const QString& value)
+{
+    return QByteArray::fromBase64(value.mid(value.lastIndexOf(QLatin1String("base64,")) + 7).toLatin1());
+}
+
+// Whether an attribute of that name references something: href, in any
+// namespace.
+bool IsReference(QStringView name)
+{
+    return name == QLatin1String("href") || name.endsWith(QLatin1String(":href"));
+}
+
 // A picture inside the document that the renderer may draw: a PNG or JPEG
 // whose bytes are that format by their mark and by what the image library
 // takes them for. The renderer hands such bytes to the image library to find
 // their format itself, which would draw an SVG document (with references of
-// its own) just as well. The value is taken apart as the renderer does: the
-// bytes after "base64,", decoded leniently.
+// its own) just as well.
 bool IsInlineRaster(const QString& value)
 {
     static const QRegularExpression uri(QStringLiteral(R"(^data:image/(png|jpe?g);base64,[A-Za-z0-9+/=\s]*$)"));
@@ -98,9 +119,8 @@ bool IsInlineRaster(const QString& value)
     if (!match.hasMatch())
         return false;
     const bool png = match.captured(1) == QLatin1String("png");
-    const QByteArray bytes
-        = QByteArray::fromBase64(value.mid(value.lastIndexOf(QLatin1String("base64,")) + 7).toLatin1());
-    if (!bytes.startsWith(png ? QByteArrayView("\x89PNG\r\n\x1A\n") : QByteArrayView("\xFF\xD8\xFF")))
+    const QByteArray bytes = InlineBytes(value);
+    if (!bytes.startsWith(png ? kPngMark : QByteArrayView("\xFF\xD8\xFF")))
         return false;
     QBuffer buffer;
     buffer.setData(bytes);
@@ -136,7 +156,7 @@ bool TakesNothingFromOutside(const QByteArray& svg)
             for (const QXmlStreamAttribute& attribute : xml.attributes()) {
                 const QStringView name = attribute.qualifiedName();
                 const QString value = attribute.value().toString();
-                if (name == QLatin1String("href") || name.endsWith(QLatin1String(":href"))) {
+                if (IsReference(name)) {
                     if (picture ? !IsInlineRaster(value) : !value.startsWith(QLatin1Char('#')))
                         return false;
                 } else if (value.contains(outsideUrl)) {
@@ -158,6 +178,94 @@ bool TakesNothingFromOutside(const QByteArray& svg)
         }
     }
     return !xml.hasError();
+}
+
+// Whether the PNG's header declares 16-bit RGB samples. Qt's reader makes
+// such a picture with a transparent colour of 16-bit samples with alpha but
+// has libpng write its rows without the alpha: the pixels shift, and the
+// last quarter of each row is whatever the heap held.
+bool IsPngOf16BitRgb(const QByteArray& png)
+{
+    return png.startsWith(kPngMark) && png.size() >= 33 && png.mid(12, 4) == "IHDR" && uchar(png[24]) == 16
+        && uchar(png[25]) == 2;
+}
+
+// Such a PNG read as the program reads it (PictureWalk.h: the decoder never
+// gets the transparent colour, whose pixels are made transparent after) and
+// written again with an alpha of its own, opaque or not, as 16-bit samples:
+// a PNG of 16-bit RGB samples with alpha, which Qt's reader reads right.
+// Nothing where the walk or the decoder refuses it.
+QByteArray PngReadAsWritten(const QByteArray& png)
+{
+    QBuffer file;
+    file.setData(png);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // The reader program's own limits bound the read.
+    const auto never = [] { return false; };
+    PictureLayout layout;
+    if (WalkPicture("png", file, never, layout) != PictureWalk::kReadable || layout.decoder != "png"
+        || !PictureWithinBound(layout.size.width(), layout.size.height()))
+        return {};
+    CPicturePartsDevice parts(file, layout, never);
+    QImageReader reader(&parts, "png");
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
+    if (image.size() != layout.size)
+        return {};
+    image = layout.transparentRgb16 ? WithTransparentRgb16(std::move(image), *layout.transparentRgb16)
+                                    : image.convertToFormat(QImage::Format_RGBA64);
+    if (image.format() != QImage::Format_RGBA64)
+        return {};
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QImageWriter writer(&out, "png");
+    return writer.write(image) ? out.data() : QByteArray();
+}
+
+// The inline PNGs of 16-bit RGB samples that pictures of the document draw,
+// each reference once.
+std::vector<QString> PngsOf16BitRgb(const QByteArray& svg, bool& readable)
+{
+    std::vector<QString> found;
+    QXmlStreamReader xml(svg);
+    xml.setNamespaceProcessing(false);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("image"))
+            continue;
+        for (const QXmlStreamAttribute& attribute : xml.attributes()) {
+            const QString value = attribute.value().toString();
+            if (IsReference(attribute.qualifiedName()) && IsPngOf16BitRgb(InlineBytes(value))
+                && std::find(found.begin(), found.end(), value) == found.end())
+                found.push_back(value);
+        }
+    }
+    readable = !xml.hasError();
+    return found;
+}
+
+// The document with every inline PNG of 16-bit RGB samples read as written
+// (PngReadAsWritten), so that the renderer decodes none: each reference
+// gives way to the new one wherever it stands in the text, as the converter
+// writes it. False where a reference does not stand so (only markup of the
+// metafile's text writes one otherwise), or its PNG is refused.
+bool WithPngsReadAsWritten(QByteArray& svg)
+{
+    bool readable = false;
+    std::map<QByteArray, QByteArray> replaced;
+    for (const QString& value : PngsOf16BitRgb(svg, readable)) {
+        const QByteArray again = PngReadAsWritten(InlineBytes(value));
+        if (again.isEmpty() || !svg.contains(value.toUtf8()))
+            return false;
+        replaced[value.toUtf8()] = "data:image/png;base64," + again.toBase64();
+    }
+    if (!readable)
+        return false;
+    for (const auto& [from, to] : replaced)
+        svg.replace(from, to);
+    // Where one reference stood inside another, giving way changed the
+    // other too: whatever the text made of it, none of the kind is left.
+    return replaced.empty() || (PngsOf16BitRgb(svg, readable).empty() && readable);
 }
 } // namespace
 
@@ -191,9 +299,10 @@ bool WriteEmfPicture(const QString& path, CDbTableStreamWriter& out, QString& er
     char* svgText = nullptr;
     size_t svgLength = 0;
     const int converted = convert(file.data(), size_t(file.size()), &svgText, &svgLength, &options);
-    const QByteArray svg = svgText ? QByteArray(svgText, qsizetype(svgLength)) : QByteArray();
+    QByteArray svg = svgText ? QByteArray(svgText, qsizetype(svgLength)) : QByteArray();
     std::free(svgText);
-    if (!converted || svg.isEmpty() || !TakesNothingFromOutside(svg))
+    if (!converted || svg.isEmpty() || !TakesNothingFromOutside(svg) || !WithPngsReadAsWritten(svg)
+        || !TakesNothingFromOutside(svg))
         return false;
 
     // Text needs Qt's font database, which needs an application of the

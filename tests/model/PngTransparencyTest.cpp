@@ -383,21 +383,19 @@ TEST_F(PngTransparencyChild, DISABLED_EachReadsAsImageMagickReadsIt)
         EXPECT_TRUE(PrintsAsReference(whole.Image(), reference, tolerance)) << "read whole";
         EXPECT_TRUE(CBitmap::ReadsAsPicture(path));
 
-        // Within a work, whole; and a picture of 16-bit samples kept at a
-        // third of its sides, which lays it on white before Qt scales it, as
-        // Qt scales the reference. (Qt scales pictures of fewer bits as they
-        // come, a palette's without averaging, which no reference makes.)
+        // Within a work, whole and kept at a third of its sides, as Qt
+        // scales the reference (averaging, as it scales 32-bit colour): a
+        // picture of 16-bit samples laid on white before it is scaled, one of
+        // a palette or of fewer bits of grey turned into colour first.
         {
             const CPictureWork work;
             CBitmap kept;
             ASSERT_EQ(kept.LoadKept(path), CBitmap::kLoadOk);
             EXPECT_TRUE(PrintsAsReference(kept.Image(), reference, tolerance)) << "in a work";
-            if (row.shape.depth == 16) {
-                ASSERT_EQ(kept.LoadKept(path, third), CBitmap::kLoadOk);
-                const QImage scaled = reference.scaled(CBitmap::CoverSize(reference.size(), reference.size() / 3),
-                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-                EXPECT_TRUE(PrintsAsReference(kept.Image(), scaled, 2)) << "kept at a third";
-            }
+            ASSERT_EQ(kept.LoadKept(path, third), CBitmap::kLoadOk);
+            const QImage scaled = reference.scaled(CBitmap::CoverSize(reference.size(), reference.size() / 3),
+                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            EXPECT_TRUE(PrintsAsReference(kept.Image(), scaled, 2)) << "kept at a third";
         }
 
         // A label's picture, reduced to one bit as its element reduces it.

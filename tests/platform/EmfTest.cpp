@@ -15,6 +15,8 @@
 
 #include "platform/Bitmap.h"
 #include "platform/DbTableReader.h"
+#include "platform/DbTableStream.h"
+#include "tests/common/RealPictures.h"
 #include "tests/common/TestSupport.h"
 
 namespace
@@ -59,13 +61,16 @@ QByteArray EmfFile(const QByteArray& records, const QString& description = QStri
     return header + text + records + end;
 }
 
-// A bitmap stretched over the left half of the picture; its header declares
-// the compression (0: the pixels as they are, 4: JPEG, 5: PNG).
-QByteArray LeftHalfBitmap(quint32 compression, const QByteArray& bits, quint32 bitCount = 0)
+// A bitmap of the source's size (one pixel unless given) stretched over the
+// left half of the picture; its header declares the compression (0: the
+// pixels as they are, 4: JPEG, 5: PNG).
+QByteArray LeftHalfBitmap(quint32 compression, const QByteArray& bits, quint32 bitCount = 0, QSize source = QSize(1, 1))
 {
-    const QByteArray info = LittleEndianWords({ 40, 1, 1, 1 | (bitCount << 16), compression, quint32(bits.size()), 0, 0, 0, 0 });
-    const QByteArray record = LittleEndianWords({ 0, 0, kEmfWidth / 2 - 1, kEmfHeight - 1, 0, 0, 0, 0, 1, 1, 80, 40, 120,
-        quint32(bits.size()), 0, 0x00CC0020, kEmfWidth / 2, kEmfHeight });
+    const auto width = quint32(source.width()), height = quint32(source.height());
+    const QByteArray info
+        = LittleEndianWords({ 40, width, height, 1 | (bitCount << 16), compression, quint32(bits.size()), 0, 0, 0, 0 });
+    const QByteArray record = LittleEndianWords({ 0, 0, kEmfWidth / 2 - 1, kEmfHeight - 1, 0, 0, 0, 0, width, height,
+        80, 40, 120, quint32(bits.size()), 0, 0x00CC0020, kEmfWidth / 2, kEmfHeight });
     return EmfRecord(81, record + info + bits);
 }
 
@@ -100,6 +105,52 @@ protected:
 int GreyAt(const QImage& image, double fx, double fy)
 {
     return qGray(image.pixel(int(fx * image.width()), int(fy * image.height())));
+}
+
+// The picture of a reader program's stream: its one colour picture.
+class StreamPicture : public CDbTableStreamHandler
+{
+public:
+    bool Table(const QString&, const QList<DbColumn>&, const QStringList&) override { return false; }
+    bool Row(const QList<QVariant>&) override { return false; }
+    bool Sheet(const QString&) override { return false; }
+    bool Cell(int, int, DbCellKind, const QVariant&) override { return false; }
+    bool Picture(int width, int height, const char* rgb) override
+    {
+        picture = QImage(reinterpret_cast<const uchar*>(rgb), width, height, width * 3, QImage::Format_RGB888).copy();
+        return picture.isNull() == false;
+    }
+    QImage picture;
+};
+
+// The side of a PNG that fills the left half of a metafile pixel for pixel.
+constexpr int kHalfSide = int(kEmfWidth / 2);
+static_assert(kHalfSide == int(kEmfHeight));
+
+// ImageMagick's PNG of 16-bit RGB samples of that side: a gradient with a
+// block of a colour that 8 bits do not hold, which the options given may
+// make transparent.
+RealPictureRecipe MagickRgb16(const QString& name, const QStringList& options)
+{
+    return MagickRecipe(name,
+        QStringList { "-size", PictureSize(kHalfSide, kHalfSide), "gradient:#102030405060-#f0e0d0c0b0a0", "-fill",
+            "#123456789abc", "-draw", "rectangle 3,4 12,9" }
+            + options + QStringList { "PNG48:{out}" });
+}
+const QStringList kClearBlock { "-transparent", "#123456789abc" };
+
+// ImageMagick's reading of a picture laid on white, as 8-bit RGB; a null
+// image where it read none.
+QImage MagickOnWhite(const QString& path)
+{
+    const QString out = path + QStringLiteral(".on-white.ppm");
+    QProcess magick;
+    magick.setProcessChannelMode(QProcess::MergedChannels);
+    magick.start(QString::fromLatin1(ProgramOf(PictureTool::kImageMagick).program),
+        { path, "-background", "white", "-alpha", "remove", "-alpha", "off", "-depth", "8", "ppm:" + out });
+    if (!magick.waitForFinished(300000) || magick.exitStatus() != QProcess::NormalExit || magick.exitCode() != 0)
+        return QImage();
+    return QImage(out, "PPM");
 }
 } // namespace
 
@@ -276,4 +327,132 @@ TEST_F(EmfTest, AnotherProgramsDrawingMatchesItsRendering)
             inside += qGreen(theirs.pixel(x, y)) < 64;
         }
     EXPECT_GT(inside, kCells * kCells / 2);
+}
+
+// A PNG of 16-bit RGB, as ImageMagick writes it, carried by the metafile
+// pixel for pixel over its left half. The converter hands it to the SVG
+// renderer as it is, and Qt's reader, which the renderer decodes it with,
+// writes the rows of such a PNG with a transparent colour without their
+// alpha: shifted pixels, and a quarter of each row as the heap held it. The
+// reader program runs here with its fresh heap memory filled with several
+// patterns, as a long session's reused heap is; whatever the pattern, the
+// picture is the PNG as ImageMagick reads it laid on white, and the rest of
+// the metafile white.
+TEST_F(EmfTest, APngOf16BitColourReadsAsWrittenWhateverTheHeapHeld)
+{
+    const struct {
+        const char* what;
+        RealPictureRecipe recipe;
+        bool transparency;
+    } rows[] = {
+        { "with a transparent colour", MagickRgb16(QStringLiteral("emf-rgb16-clear.png"), kClearBlock), true },
+        { "with a transparent colour, interlaced",
+            MagickRgb16(
+                QStringLiteral("emf-rgb16-clear-interlaced.png"), kClearBlock + QStringList { "-interlace", "PNG" }),
+            true },
+        { "opaque", MagickRgb16(QStringLiteral("emf-rgb16.png"), {}), false },
+    };
+    const QString temporary = m_dir.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (const QString missing = MissingPictureTool(row.recipe); !missing.isEmpty())
+            GTEST_SKIP() << "needs Debian's " << missing.toStdString();
+        QString why;
+        const QString png = MakeRealPicture(row.recipe, why);
+        ASSERT_FALSE(png.isEmpty()) << why.toStdString();
+        const QByteArray pngBytes = ReadFileBytes(png);
+        ASSERT_EQ(pngBytes.mid(24, 2), QByteArray::fromHex("1002")) << "16-bit RGB";
+        ASSERT_EQ(pngBytes.contains("tRNS"), row.transparency);
+        const QImage reference = MagickOnWhite(png);
+        ASSERT_EQ(reference.size(), QSize(kHalfSide, kHalfSide));
+        // The block is white where that colour is transparent.
+        ASSERT_EQ(reference.pixel(5, 6) == qRgb(255, 255, 255), row.transparency);
+
+        const QString emf
+            = Write(QStringLiteral("rgb16.emf"), EmfFile(LeftHalfBitmap(5, pngBytes, 0, QSize(kHalfSide, kHalfSide))));
+        const auto readsAsWritten = [&reference](const QImage& read) -> ::testing::AssertionResult {
+            if (read.size() != QSize(kEmfWidth, kEmfHeight))
+                return ::testing::AssertionFailure() << "a picture of " << read.width() << " x " << read.height();
+            // ImageMagick and Qt round 16-bit samples to 8 bits each its own
+            // way.
+            if (auto left = PrintsAsReference(read.copy(0, 0, kHalfSide, kEmfHeight), reference, 1); !left)
+                return left << " (the PNG)";
+            QImage white(kEmfWidth - kHalfSide, kEmfHeight, QImage::Format_RGB888);
+            white.fill(Qt::white);
+            if (auto rest = PrintsAsReference(read.copy(kHalfSide, 0, kEmfWidth - kHalfSide, kEmfHeight), white); !rest)
+                return rest << " (the rest)";
+            return ::testing::AssertionSuccess();
+        };
+
+        for (const char* perturb : { "0", "65", "190", "254" }) {
+            SCOPED_TRACE(perturb);
+            QProcess reader;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("MALLOC_PERTURB_"), QLatin1String(perturb));
+            environment.insert(QStringLiteral("TMPDIR"), temporary);
+            reader.setProcessEnvironment(environment);
+            reader.start(TableReaderPath(), { QStringLiteral("picture:EMF"), emf });
+            // Above the reader's own clock.
+            ASSERT_TRUE(reader.waitForFinished(120000));
+            ASSERT_EQ(reader.exitStatus(), QProcess::NormalExit);
+            ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().constData();
+            StreamPicture read;
+            QString text;
+            ASSERT_EQ(ReadDbTableStream(reader.readAllStandardOutput(), read, text), DbStreamResult::kComplete)
+                << text.toStdString();
+            EXPECT_TRUE(readsAsWritten(read.picture));
+        }
+
+        // And as a label's picture reads the metafile.
+        CBitmap bitmap;
+        ASSERT_EQ(bitmap.Load(emf), CBitmap::kLoadOk);
+        EXPECT_TRUE(readsAsWritten(bitmap.Image()));
+    }
+}
+
+// A PNG of 16-bit RGB that the program's own reading of it refuses, or a
+// reference to one that does not stand in the converter's document as the
+// converter writes it (text of the metafile made markup can write it
+// otherwise), refuses the metafile: the renderer never decodes such a PNG
+// itself. The same reference written plainly draws the PNG.
+TEST_F(EmfTest, APngOf16BitColourNotReadAsWrittenRefusesTheMetafile)
+{
+    const RealPictureRecipe recipe = MagickRgb16(QStringLiteral("emf-rgb16-clear.png"), kClearBlock);
+    if (const QString missing = MissingPictureTool(recipe); !missing.isEmpty())
+        GTEST_SKIP() << "needs Debian's " << missing.toStdString();
+    QString why;
+    const QString png = MakeRealPicture(recipe, why);
+    ASSERT_FALSE(png.isEmpty()) << why.toStdString();
+    const QByteArray pngBytes = ReadFileBytes(png);
+    ASSERT_EQ(pngBytes.mid(12, 4), "IHDR");
+    QByteArray brokenHeader = pngBytes;
+    // The header's check sum, which libpng checks.
+    brokenHeader[32] = char(brokenHeader[32] ^ 0x5A);
+    const QString base64 = QString::fromLatin1(pngBytes.toBase64());
+    const auto picture = [](const QString& reference) {
+        return TextLine(
+            QStringLiteral("]]></text><image width='20' height='20' xlink:href='%1'/><text><![CDATA[").arg(reference));
+    };
+    const struct {
+        const char* what;
+        QByteArray record;
+        bool refused;
+    } cases[] = {
+        { "its header's check sum broken", LeftHalfBitmap(5, brokenHeader, 0, QSize(kHalfSide, kHalfSide)), true },
+        { "a reference that begins with a character reference",
+            picture(QStringLiteral("&#x64;ata:image/png;base64,") + base64), true },
+        { "the same reference written plainly", picture(QStringLiteral("data:image/png;base64,") + base64), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CBitmap bitmap;
+        const int result = bitmap.Load(Write(QStringLiteral("a.emf"), EmfFile(c.record)));
+        if (c.refused) {
+            EXPECT_EQ(result, CBitmap::kLoadBadFormat);
+            continue;
+        }
+        ASSERT_EQ(result, CBitmap::kLoadOk);
+        EXPECT_TRUE(PrintsAsReference(bitmap.Image().copy(0, 0, kHalfSide, kHalfSide), MagickOnWhite(png), 1));
+    }
 }
