@@ -324,7 +324,7 @@ TEST_F(DbaseCtrlTest, LongTextCannotBeTheSearchFieldAndAnotherFieldSortsTheRecor
     EXPECT_EQ(Values(QStringLiteral("Name")).mid(0, 3),
         (QStringList { QStringLiteral("a\"b quote"), QStringLiteral("abacus"), QStringLiteral("Abbey") }));
     EXPECT_EQ(SearchBox()->currentText(), QStringLiteral("a\"b quote"));
-    EXPECT_EQ(NumberText(), QStringLiteral("1"));
+    EXPECT_EQ(NumberText(), QStringLiteral("6")) << "its place in the source, whatever the order";
 }
 
 class DbaseCtrlSearch : public DbaseCtrlTest, public ::testing::WithParamInterface<RecordSource::Backend>
@@ -520,7 +520,7 @@ TEST_F(DbaseCtrlTest, PrintListDialogCancelledKeepsTheChosenFilter)
     EXPECT_EQ(Control<QComboBox>(1348)->currentText(), QStringLiteral("Big"));
     EXPECT_EQ(ButtonOf(32773)->text(), LoadResString(63318));
     EXPECT_EQ(CountText(), QStringLiteral("2"));
-    EXPECT_EQ(NumberText(), QStringLiteral("1"));
+    EXPECT_EQ(NumberText(), QStringLiteral("2")) << "B-2 is the source's second record";
 }
 
 TEST_F(DbaseCtrlTest, PrintAllSendsOneLabelPerRecordInOneJob)
