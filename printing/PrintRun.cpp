@@ -302,7 +302,7 @@ bool CPrintRun::PrintRun(const QString& fileName)
 {
     m_withheld = Withheld::kNone;
     // A run over records has checked its fields before its first record.
-    if (!m_overRecords && IsLinked() && !CheckSourceFields())
+    if (!m_overRecords && (!m_host->MakePendingSearch() || (IsLinked() && !CheckSourceFields())))
         return false;
     int batch = ReadFieldNumber(m_host->GetBatchText());
     batch = batch < 1 ? 1 : batch > kMaxCount - 1 ? kMaxCount : batch;
@@ -370,6 +370,9 @@ bool CPrintRun::PrintRun(const QString& fileName)
 
 void CPrintRun::PrintAllRecords()
 {
+    // The records of a search typed just before are the ones to print.
+    if (!m_host->MakePendingSearch())
+        return;
     const int count = g_DatabaseLink.HasRecordset() ? g_DatabaseLink.GetRecordCount() : 0;
     if (count <= 0)
         return;

@@ -77,6 +77,11 @@ public:
         virtual void LoadLines() { }
         // The record navigator.
         virtual bool HasNavigator() const { return false; }
+        // Before a print: a search typed in the navigator that its timer has
+        // not made yet is made now, so that the record printed is the one
+        // typed (a code scanned with its Enter); false when it found none,
+        // which the navigator has said.
+        virtual bool MakePendingSearch() { return true; }
         virtual void RefreshNavigator() { }
         virtual void ShowNavigatorRecord() { }
         // The pane's first-focus timer.

@@ -447,6 +447,18 @@ void CDbaseCtrl::OnSearchTextEdited()
 
 void CDbaseCtrl::OnSearch()
 {
+    Search();
+}
+
+bool CDbaseCtrl::MakePendingSearch()
+{
+    if (!m_searchRunning || GetPane()->GetBusyCount() > 0)
+        return true;
+    return Search();
+}
+
+bool CDbaseCtrl::Search()
+{
     m_searchTimer->stop();
     // A search moves the current record: in the middle of a print run (its
     // timer fires while the run waits for the printer) it would change what
@@ -454,12 +466,12 @@ void CDbaseCtrl::OnSearch()
     if (GetPane()->GetBusyCount() > 0) {
         m_searchRunning = true;
         m_searchWaits = true;
-        return;
+        return true;
     }
     m_searchWaits = false;
     m_searchRunning = false;
     if (m_searchField.isEmpty())
-        return;
+        return true;
     m_newPending = false;
     const QString typed = m_searchBox->currentText();
     const QChar wildcard = g_DatabaseLink.GetSyntax().wildcard;
@@ -491,6 +503,7 @@ void CDbaseCtrl::OnSearch()
     m_searchBox->lineEdit()->deselect();
     if (found)
         m_searchBox->hidePopup();
+    return found;
 }
 
 void CDbaseCtrl::OnPrintingEnded()
