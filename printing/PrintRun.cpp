@@ -390,10 +390,13 @@ void CPrintRun::PrintAllRecords()
         return;
     }
     // The records of the run by their place in the data source, whatever
-    // they are sorted by, filter or not.
+    // they are sorted by, filter or not; one the link cannot place, by its
+    // place in the run.
     std::vector<int> places(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        places[size_t(i)] = g_DatabaseLink.GetSourcePlaceAt(i + 1);
+    for (int i = 0; i < count; ++i) {
+        const int place = g_DatabaseLink.GetSourcePlaceAt(i + 1);
+        places[size_t(i)] = place > 0 ? place : i + 1;
+    }
 
     // The pictures that a refused record's message named are not named again
     // when the run ends; those that failed on a record that printed are.
@@ -458,7 +461,7 @@ void CPrintRun::PrintAllRecords()
         const bool printed = PrintRun(m_toFile && count > 1 ? RecordFileName(m_outputPath, i) : QString());
         if (m_labelsPlaced > placedBefore)
             setupSent = true;
-        const QString record = RecordName(i < count ? places[size_t(i)] : 0);
+        const QString record = RecordName(i < count ? places[size_t(i)] : i + 1);
         if (printed) {
             ++printedRecords;
             for (const QString& value : EmptyCountedAsZero())
@@ -562,12 +565,11 @@ QStringList CPrintRun::UnreachedRecords(const std::vector<int>& places, int firs
 
 QString CPrintRun::RecordName(int place)
 {
-    // The current record, named as the source holds it; a record the link
-    // cannot place is named by its place in the run.
+    // The current record, named as the source holds it; one the link
+    // cannot name, by the place given.
     const QString name = g_DatabaseLink.GetRecordName();
     return name.isEmpty() ? FormatResString(65304, { QString::number(place) }) : name;
 }
-
 
 int CPrintRun::AskTextDriverWarning()
 {

@@ -335,8 +335,9 @@ TEST_F(PrintSessionTest, APrintRunWhoseLastPrintWasCancelledEndsWithItsOwnStatus
         int status;
     } cases[] = {
         { "cancelled", kNothing, CQuorvaneApp::kExitPrintCancelled },
-        { "cancelled, then printed", kAPrint, CQuorvaneApp::kExitDone },
         { "cancelled, then failed", kAFailure, CQuorvaneApp::kExitPrintFailed },
+        // Last, so that the printer's state is that of a run that printed.
+        { "cancelled, then printed", kAPrint, CQuorvaneApp::kExitDone },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
