@@ -22,6 +22,8 @@
 #include "printing/ui/PrintCtrl.h"
 #include "printing/ui/PrintView.h"
 #include "tests/common/SqliteProbe.h"
+#include "tests/common/TextSource.h"
+#include "tests/common/ToolExport.h"
 #include "tests/database/RecordSource.h"
 #include "tests/printing/ui/PrintPaneFixture.h"
 #include "variables/Calculation.h"
@@ -1024,6 +1026,67 @@ TEST_F(DbaseCtrlTest, AfterAPrintTheNextCodeTypedReplacesTheSearchText)
     EXPECT_EQ(edit->text(), QStringLiteral("B-2"));
     EXPECT_EQ(edit->selectedText(), QStringLiteral("B-2"));
     EXPECT_TRUE(messages.Empty()) << "one record: no question";
+}
+
+
+// The print pane on a label whose source a shop exported again with tabs:
+// the pane opens without a word, the lines of the fields empty; Print All
+// Records and Print each say once that none of the label's fields is in the
+// file, and nothing prints. Exported with one column renamed instead, Print
+// All Records asks once, naming it, and the records print without it.
+TEST_F(DbaseCtrlTest, ASourceWithoutTheLabelsFieldsIsToldOnceAtPrintNotPerRecord)
+{
+    const QString csv = m_dir.filePath(QStringLiteral("articles.csv"));
+    const auto exportArticles = [&csv](const char* mode, const char* priceColumn) {
+        return ExportWithSqliteShell(csv, mode,
+            QStringLiteral("CREATE TABLE items (Article, Name, Price);"
+                           "INSERT INTO items VALUES ('A-1', 'Rope 5m', '4'), ('B-2', 'Chain', '3');"
+                           "SELECT Article, Name, Price AS \"%1\" FROM items;")
+                .arg(QLatin1String(priceColumn)));
+    };
+    if (const QString why = exportArticles("-tabs", "Price"); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_NO_FATAL_FAILURE(LinkTextSource(csv, true));
+    AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    AddText(200, kSourceDatabase, QStringLiteral("Price"), QStringLiteral("Price"));
+    {
+        MessageRecorder messages;
+        ASSERT_NE(Open(), nullptr);
+        EXPECT_TRUE(messages.Empty()) << "opening the pane says nothing of the fields";
+        QPushButton* printAll = m_view->GetPrintCtrl()->findChild<QPushButton*>(QStringLiteral("1752"));
+        QPushButton* print = m_view->GetPrintCtrl()->findChild<QPushButton*>(QStringLiteral("32807"));
+        for (QPushButton* button : { printAll, print }) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            messages.Clear();
+            button->click();
+            ASSERT_EQ(messages.Ids(), std::vector<int> { 65341 });
+            EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("The fields not found:\nName\nPrice\n")))
+                << messages.Messages()[0].text.toStdString();
+        }
+        EXPECT_TRUE(Received(1, 500).empty());
+    }
+    DeletePane();
+
+    ASSERT_EQ(exportArticles("-csv", "Unit price"), QString());
+    g_DatabaseLink.Close();
+    ASSERT_NO_FATAL_FAILURE(LinkTextSource(csv, true));
+    MessageRecorder messages;
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_TRUE(messages.Empty());
+    messages.Answer(IDYES);
+    messages.Answer(IDYES);
+    m_view->GetPrintCtrl()->findChild<QPushButton*>(QStringLiteral("1752"))->click();
+    ASSERT_EQ(messages.Ids(), (std::vector<int> { 65342, 63440 }));
+    EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("\n\nPrice\n\nYes: print without them")))
+        << messages.Messages()[0].text.toStdString();
+    const auto documents = Received(2);
+    ASSERT_EQ(documents.size(), 2u);
+    EXPECT_TRUE(documents[0].contains("Rope 5m")) << documents[0].toStdString();
+    EXPECT_TRUE(documents[1].contains("Chain")) << documents[1].toStdString();
+    messages.Clear();
+    m_view->GetPrintCtrl()->findChild<QPushButton*>(QStringLiteral("32807"))->click();
+    EXPECT_TRUE(messages.Empty()) << "not asked again";
+    EXPECT_EQ(Received(3).size(), 3u);
 }
 
 } // namespace
