@@ -61,8 +61,8 @@ MessageRequest Report(const QString& label, int reasonId, const QString& reason)
 // printing the label again.
 MessageRequest CancelReport(const QString& label, const QString& said)
 {
-    const QString text = LoadResString(64933).arg(
-        QDir::toNativeSeparators(label), said.isEmpty() ? LoadResString(64934) : said);
+    const QString text
+        = LoadResString(64933).arg(QDir::toNativeSeparators(label), said.isEmpty() ? LoadResString(64934) : said);
     return { 64933, text, MB_OK | MB_ICONWARNING, -1 };
 }
 }

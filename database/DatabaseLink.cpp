@@ -1162,7 +1162,8 @@ bool CDatabaseLink::GetCopyQuantity(int& quantity)
 
 // --- Places in the data source ---------------------------------------------
 
-namespace {
+namespace
+{
 // A record's values as one text, to find the same record among others of the
 // same source: the same row reads the same values in both.
 QString RowKey(const CDbRecordset& records, int position, const std::vector<int>& fields)
@@ -1343,8 +1344,7 @@ QStringList CDatabaseLink::MissingFields(const QStringList& fields)
     if (!EnsureRecordset(opened, empty) && !m_recordset)
         return missing;
     for (const QString& field : fields)
-        if (m_recordset->FieldIndex(field) < 0
-            && !missing.contains(field, Qt::CaseInsensitive))
+        if (m_recordset->FieldIndex(field) < 0 && !missing.contains(field, Qt::CaseInsensitive))
             missing << field;
     if (opened || empty)
         CloseRecordset();

@@ -138,8 +138,8 @@ QStringList EmptyCountedAsZero()
         auto* calculation = DynamicDowncast<CCalculation>(g_VariableList.GetAt(i));
         if (!calculation || g_DataTree.IsVariableUsed(calculation) <= 0)
             continue;
-        const std::pair<int, const QString*> operands[] = { { calculation->m_kind1, &calculation->m_source1 },
-            { calculation->m_kind2, &calculation->m_source2 } };
+        const std::pair<int, const QString*> operands[]
+            = { { calculation->m_kind1, &calculation->m_source1 }, { calculation->m_kind2, &calculation->m_source2 } };
         const QString* values[] = { &calculation->m_value1, &calculation->m_value2 };
         for (int k = 0; k < 2; ++k)
             if (operands[k].first == CCalculation::kOperandElement && values[k]->trimmed().isEmpty())
@@ -316,8 +316,7 @@ bool CPrintRun::PrintRun(const QString& fileName)
     if (quantity > kQuietQuantity) {
         // The copies of a record's label are the record's: the question
         // names it, as the end of a run over records does.
-        const QString record
-            = IsLinked() && g_DatabaseLink.HasRecordset() && g_DatabaseLink.GetRecordCount() > 0
+        const QString record = IsLinked() && g_DatabaseLink.HasRecordset() && g_DatabaseLink.GetRecordCount() > 0
             ? g_DatabaseLink.GetRecordName()
             : QString();
         const QString text = record.isEmpty() ? FormatResString(63441, { QString::number(quantity) })
@@ -749,8 +748,7 @@ bool CPrintRun::CheckSourceFields()
         ShowMessage({ 65341, FormatResString(65341, { source, named }), MB_OK | MB_ICONERROR, 65341 });
         return false;
     }
-    if (ShowMessage({ 65342, FormatResString(65342, { source, named }), MB_YESNO | MB_ICONWARNING, 65342 })
-        != IDYES)
+    if (ShowMessage({ 65342, FormatResString(65342, { source, named }), MB_YESNO | MB_ICONWARNING, 65342 }) != IDYES)
         return false;
     m_acceptedMissing = missing;
     return true;

@@ -162,7 +162,9 @@ QString StartOrLimitCorrection(int sourceKind, const QString& sourceName, const 
 {
     switch (sourceKind) {
     case 1: return LoadResString(64233);
-    case 2: return record.isEmpty() ? FormatResString(64234, { sourceName }) : FormatResString(65350, { sourceName, record });
+    case 2:
+        return record.isEmpty() ? FormatResString(64234, { sourceName })
+                                : FormatResString(65350, { sourceName, record });
     case 11: return FormatResString(64235, { sourceName });
     case 12: return FormatResString(64236, { sourceName });
     default: return LoadResString(64232);
@@ -183,14 +185,14 @@ bool CIncNumber::ValuesCountable() const
     if (m_charSet != kDecimal)
         return true;
     if (HoldsNumberSeparator(m_currentValue)) {
-        const QString text = FormatResString(
-            64230, { GetName(), m_currentValue, StartOrLimitCorrection(m_startSourceKind, m_startSourceName, m_startRecord) });
+        const QString text = FormatResString(64230,
+            { GetName(), m_currentValue, StartOrLimitCorrection(m_startSourceKind, m_startSourceName, m_startRecord) });
         ShowMessage({ 64230, text, MB_OK | MB_ICONERROR, 64230 });
         return false;
     }
     if (m_limitMode != kNoLimit && HoldsNumberSeparator(m_limitValue)) {
-        const QString text = FormatResString(
-            64231, { GetName(), m_limitValue, StartOrLimitCorrection(m_limitSourceKind, m_limitSourceName, m_limitRecord) });
+        const QString text = FormatResString(64231,
+            { GetName(), m_limitValue, StartOrLimitCorrection(m_limitSourceKind, m_limitSourceName, m_limitRecord) });
         ShowMessage({ 64231, text, MB_OK | MB_ICONERROR, 64231 });
         return false;
     }

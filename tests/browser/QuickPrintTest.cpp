@@ -3,8 +3,8 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -322,7 +322,8 @@ TEST_F(QuickPrintTest, APrintCancelledInTheDesignerIsReportedWithWhatWentOut)
         QString told;
     } cases[] = {
         { "with the designer's words",
-            "#!/bin/sh\nprintf '%b' \"" + said.toUtf8().replace("\n", "\\n") + "\" > \"$QUORVANE_QUICK_PRINT_REASON\"\nexit 5\n",
+            "#!/bin/sh\nprintf '%b' \"" + said.toUtf8().replace("\n", "\\n")
+                + "\" > \"$QUORVANE_QUICK_PRINT_REASON\"\nexit 5\n",
             said },
         { "without them", "#!/bin/sh\nexit 5\n",
             QStringLiteral("Quorvane did not say how many labels went out: check the labels that came out before you "

@@ -17,10 +17,11 @@ inline QString ExportWithSqliteShell(const QString& path, const char* mode, cons
         return QStringLiteral("the sqlite3 shell is not installed");
     QProcess process;
     process.setStandardOutputFile(path);
-    process.start(shell, { QStringLiteral("-batch"), QStringLiteral("-header"), QLatin1String(mode),
-                             QStringLiteral(":memory:"), statements });
+    process.start(shell,
+        { QStringLiteral("-batch"), QStringLiteral("-header"), QLatin1String(mode), QStringLiteral(":memory:"),
+            statements });
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QStringLiteral("sqlite3 %1 failed: %2").arg(QLatin1String(mode),
-            QString::fromLocal8Bit(process.readAllStandardError()));
+        return QStringLiteral("sqlite3 %1 failed: %2")
+            .arg(QLatin1String(mode), QString::fromLocal8Bit(process.readAllStandardError()));
     return QString();
 }

@@ -722,14 +722,14 @@ TEST_F(PrintRunTest, ARefusedRecordIsNamedAndTheRunGoesOnOrStopsThere)
     } cases[] = {
         // The second record refused alike is not asked about.
         { "go on", { "2", "abc", "3", "x" }, { IDYES }, { "4", "6" }, { 64210, 64211 },
-          { "Record 2 (Id: 2): refused", "Record 4 (Id: 4): refused" } },
+            { "Record 2 (Id: 2): refused", "Record 4 (Id: 4): refused" } },
         { "stop there", { "2", "abc", "3", "4", "5" }, { IDNO }, { "4" }, { 64210, 64211 },
-          { "Record 2 (Id: 2): refused", "Records 3 to 5: not reached, printing stopped" } },
+            { "Record 2 (Id: 2): refused", "Records 3 to 5: not reached, printing stopped" } },
         { "nothing refused", { "2", "3" }, {}, { "4", "6" }, {}, {} },
         // The last record, refused, has no next one to ask about.
         { "the last refused", { "2", "abc" }, {}, { "4" }, { 64213, 64211 }, { "Record 2 (Id: 2): refused" } },
         { "many refused", std::vector<QString>(25, QStringLiteral("abc")), { IDYES }, {}, { 64210, 64211 },
-          manyRefused },
+            manyRefused },
     };
     size_t received = 0;
     for (const auto& c : cases) {
@@ -873,7 +873,7 @@ TEST_F(PrintRunTest, TheRunsEndNamesWhatDidNotGoOutAsTheSourceHoldsIt)
                               "1,Clip,6\r\n"
                               "1,Ring,7\r\n"
                               "1,Rod,8\r\n"),
-                  0);
+            0);
     }
     ASSERT_NO_FATAL_FAILURE(LinkTextSource(csv, true));
     g_DatabaseLink.m_firstFieldCopies = true;
@@ -971,15 +971,16 @@ TEST_F(PrintRunTest, ASourceExportedAgainWithTabsIsNamedOnceAndNothingPrints)
     AddText(300, kSourceCalculation, QStringLiteral("Total"));
     m_host.onRecord = [&](int) {
         for (CText* text : { name, price })
-            g_DataTree.SetInputValue(text, g_DatabaseLink.GetFieldText(text->m_sourceName), kSourceDatabase,
-                                     text->m_sourceName, 1);
+            g_DataTree.SetInputValue(
+                text, g_DatabaseLink.GetFieldText(text->m_sourceName), kSourceDatabase, text->m_sourceName, 1);
     };
     MessageRecorder messages;
     messages.Answer(IDYES);
     Run().PrintAllRecords();
     ASSERT_EQ(messages.Ids(), (std::vector<int> { 63440, 65348 }));
-    EXPECT_EQ(messages.Messages()[1].text, QStringLiteral("These records were printed with an empty value counted as 0:\n"
-                                                          "Record 2 (Article: B-2): Total counted the empty Price as 0"));
+    EXPECT_EQ(messages.Messages()[1].text,
+        QStringLiteral("These records were printed with an empty value counted as 0:\n"
+                       "Record 2 (Article: B-2): Total counted the empty Price as 0"));
     const auto documents = Received(2);
     ASSERT_EQ(documents.size(), 2u);
     EXPECT_EQ(RunFields(documents[0]), (QStringList { QStringLiteral("Rope 5m"), QStringLiteral("8") }));
@@ -998,7 +999,8 @@ TEST_F(PrintRunTest, ASourceExportedAgainWithTabsIsNamedOnceAndNothingPrints)
             EXPECT_FALSE(Run().PrintRun());
         ASSERT_EQ(messages.Ids(), std::vector<int> { 65341 });
         const QString text = messages.Messages()[0].text;
-        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(csv) + QStringLiteral("\n\nThe fields not found:\nName\nPrice\n\n")))
+        EXPECT_TRUE(
+            text.contains(QDir::toNativeSeparators(csv) + QStringLiteral("\n\nThe fields not found:\nName\nPrice\n\n")))
             << text.toStdString();
         EXPECT_EQ(Run().GetBusyCount(), 0);
     }
@@ -1028,8 +1030,8 @@ TEST_F(PrintRunTest, AFieldRenamedInTheSourceIsAskedAboutOnce)
     AddText(300, kSourceCalculation, QStringLiteral("Total"));
     m_host.onRecord = [&](int) {
         for (CText* text : { name, price })
-            g_DataTree.SetInputValue(text, g_DatabaseLink.GetFieldText(text->m_sourceName), kSourceDatabase,
-                                     text->m_sourceName, 1);
+            g_DataTree.SetInputValue(
+                text, g_DatabaseLink.GetFieldText(text->m_sourceName), kSourceDatabase, text->m_sourceName, 1);
     };
     const QString zeros = QStringLiteral("These records were printed with an empty value counted as 0:\n"
                                          "Record 1 (Article: A-1): Total counted the empty Price as 0\n"
@@ -1039,10 +1041,10 @@ TEST_F(PrintRunTest, AFieldRenamedInTheSourceIsAskedAboutOnce)
     Run().PrintAllRecords();
     ASSERT_EQ(messages.Ids(), std::vector<int> { 65342 });
     EXPECT_EQ(messages.Messages()[0].text,
-              QStringLiteral("These fields that the label prints are not in its data source:\n%1\n\nPrice\n\n"
-                             "Yes: print without them; they stay empty.\n"
-                             "No: print nothing now, to correct the file or the label first.")
-                  .arg(QDir::toNativeSeparators(csv)));
+        QStringLiteral("These fields that the label prints are not in its data source:\n%1\n\nPrice\n\n"
+                       "Yes: print without them; they stay empty.\n"
+                       "No: print nothing now, to correct the file or the label first.")
+            .arg(QDir::toNativeSeparators(csv)));
     EXPECT_TRUE(Received(1, 500).empty());
 
     messages.Clear();
@@ -1062,7 +1064,7 @@ TEST_F(PrintRunTest, AFieldRenamedInTheSourceIsAskedAboutOnce)
     ASSERT_EQ(documents.size(), 5u);
     for (size_t i = 0; i < documents.size(); ++i)
         EXPECT_EQ(RunFields(documents[i]),
-                  (QStringList { QLatin1String(i % 2 == 0 && i < 4 ? "Rope 5m" : "Chain"), QStringLiteral("0") }))
+            (QStringList { QLatin1String(i % 2 == 0 && i < 4 ? "Rope 5m" : "Chain"), QStringLiteral("0") }))
             << i;
 }
 
@@ -1085,12 +1087,12 @@ TEST_F(PrintRunTest, ACancelBeforeTheFirstRecordNamesTheRecordsNotReached)
     const QString records = QStringLiteral("0 of the 3 records were printed. These were not:\n"
                                            "Records 1 to 3: not reached, printing stopped");
     EXPECT_EQ(messages.Messages()[1].text,
-              LoadResString(65301) + QStringLiteral("\n\nPrinting stopped. Labels that went out before it stopped: 0\n\n")
-                  + records);
+        LoadResString(65301) + QStringLiteral("\n\nPrinting stopped. Labels that went out before it stopped: 0\n\n")
+            + records);
     EXPECT_TRUE(g_Printer.LastRunCancelled());
     EXPECT_FALSE(g_Printer.LastOutputFailed());
     EXPECT_EQ(g_Printer.LastRunReport(),
-              QStringLiteral("Printing was cancelled. Labels that went out before: 0\n\n") + records);
+        QStringLiteral("Printing was cancelled. Labels that went out before: 0\n\n") + records);
     EXPECT_TRUE(Received(1, 500).empty());
     EXPECT_EQ(Run().GetBusyCount(), 0);
 
@@ -1110,7 +1112,7 @@ TEST_F(PrintRunTest, ACancelBeforeTheFirstRecordNamesTheRecordsNotReached)
 TEST_F(PrintRunTest, RecordsRefusedForTheSameReasonAreAskedAboutOnce)
 {
     LinkParts({ { 1, QStringLiteral("abc") }, { 1, QStringLiteral("x") }, { 1, QString() }, { 1, QString() },
-                { 1, QStringLiteral("4") } });
+        { 1, QStringLiteral("4") } });
     CElement* weight = g_ElementList.GetAt(0);
     weight->SetName(QStringLiteral("Weight"));
     weight->SetNoPrint(true);
@@ -1131,9 +1133,9 @@ TEST_F(PrintRunTest, RecordsRefusedForTheSameReasonAreAskedAboutOnce)
     EXPECT_TRUE(messages.Messages()[2].text.startsWith(QStringLiteral("Record 3 (Id: 3) was not printed.")))
         << messages.Messages()[2].text.toStdString();
     EXPECT_EQ(messages.Messages()[3].text,
-              QStringLiteral("1 of the 5 records were printed. These were not:\n"
-                             "Record 1 (Id: 1): refused\nRecord 2 (Id: 2): refused\n"
-                             "Record 3 (Id: 3): refused\nRecord 4 (Id: 4): refused"));
+        QStringLiteral("1 of the 5 records were printed. These were not:\n"
+                       "Record 1 (Id: 1): refused\nRecord 2 (Id: 2): refused\n"
+                       "Record 3 (Id: 3): refused\nRecord 4 (Id: 4): refused"));
     const auto documents = Received(1);
     ASSERT_EQ(documents.size(), 1u);
     EXPECT_EQ(RunFields(documents[0]), QStringList { QStringLiteral("8") });
@@ -1165,7 +1167,7 @@ TEST_F(PrintRunTest, ACounterStartRefusedNamesTheRecordItCameFrom)
         "The value comes from the field Name of Record 1 (Id: 1), where printing took it: correct it there")))
         << asked.toStdString();
     EXPECT_EQ(messages.Messages()[2].text,
-              QStringLiteral("0 of the 3 records were printed. These were not:\n"
-                             "Record 2 (Id: 2): refused\nRecord 3 (Id: 3): refused\nRecord 1 (Id: 1): refused"));
+        QStringLiteral("0 of the 3 records were printed. These were not:\n"
+                       "Record 2 (Id: 2): refused\nRecord 3 (Id: 3): refused\nRecord 1 (Id: 1): refused"));
     EXPECT_TRUE(Received(1, 500).empty());
 }

@@ -821,7 +821,6 @@ TEST_F(DbaseCtrlStoreTest, SaveByKeyOverwritesOnlyTheRecordOfItsKey)
     EXPECT_EQ(Rows().size(), 3);
 }
 
-
 class DbaseCtrlNumbers : public DbaseCtrlTest, public ::testing::WithParamInterface<RecordSource::Backend>
 {
 };
@@ -893,8 +892,8 @@ TEST_P(DbaseCtrlNumbers, ARecordsNumberIsItsPlaceInTheSourceWhateverTheOrderOrFi
     EXPECT_EQ(item->GetBareValue(), QStringLiteral("Bolt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, DbaseCtrlNumbers, ::testing::Values(RecordSource::kSqlite, RecordSource::kPostgres),
-    BackendName);
+INSTANTIATE_TEST_SUITE_P(
+    Backends, DbaseCtrlNumbers, ::testing::Values(RecordSource::kSqlite, RecordSource::kPostgres), BackendName);
 
 // The numbers of a run's messages are the navigator's: over a print list,
 // sorted by name, Print All Records names the records it refused, and each
@@ -935,8 +934,9 @@ TEST_F(DbaseCtrlTest, ARecordNumberFromARunsMessageBringsUpThatRecord)
     EXPECT_TRUE(messages.Messages()[1].text.startsWith(QStringLiteral("Record 4 (Article: D-4) was not printed.")))
         << messages.Messages()[1].text.toStdString();
     const QString end = messages.Messages()[2].text;
-    EXPECT_EQ(end, QStringLiteral("1 of the 3 records were printed. These were not:\n"
-                                  "Record 4 (Article: D-4): refused\nRecord 2 (Article: B-2): refused"));
+    EXPECT_EQ(end,
+        QStringLiteral("1 of the 3 records were printed. These were not:\n"
+                       "Record 4 (Article: D-4): refused\nRecord 2 (Article: B-2): refused"));
     const auto documents = Received(1);
     ASSERT_EQ(documents.size(), 1u);
     EXPECT_TRUE(documents[0].contains("Wire")) << documents[0].toStdString();
@@ -951,8 +951,8 @@ TEST_F(DbaseCtrlTest, ARecordNumberFromARunsMessageBringsUpThatRecord)
         QTest::keyClicks(number, match.captured(1));
         EXPECT_TRUE(messages.Empty());
         EXPECT_EQ(g_DatabaseLink.GetFieldText(QStringLiteral("Article")), match.captured(2));
-        EXPECT_EQ(item->GetBareValue(), match.captured(2) == QLatin1String("D-4") ? QStringLiteral("Bolt")
-                                                                                  : QStringLiteral("Chain"));
+        EXPECT_EQ(item->GetBareValue(),
+            match.captured(2) == QLatin1String("D-4") ? QStringLiteral("Bolt") : QStringLiteral("Chain"));
         ++found;
     }
     EXPECT_EQ(found, 2);
@@ -1027,7 +1027,6 @@ TEST_F(DbaseCtrlTest, AfterAPrintTheNextCodeTypedReplacesTheSearchText)
     EXPECT_EQ(edit->selectedText(), QStringLiteral("B-2"));
     EXPECT_TRUE(messages.Empty()) << "one record: no question";
 }
-
 
 // The print pane on a label whose source a shop exported again with tabs:
 // the pane opens without a word, the lines of the fields empty; Print All
