@@ -745,10 +745,10 @@ bool CPrintRun::CheckSourceFields()
     const QString named = missing.join(QLatin1Char('\n'));
     // Not one field to print: nothing would be printed but the fixed part.
     if (missing.size() == fields.size()) {
-        ShowMessage({ 65341, FormatResString(65341, { source, named }), MB_OK | MB_ICONERROR, 65341 });
+        ShowMessage({ 65351, FormatResString(65351, { source, named }), MB_OK | MB_ICONERROR, 65351 });
         return false;
     }
-    if (ShowMessage({ 65342, FormatResString(65342, { source, named }), MB_YESNO | MB_ICONWARNING, 65342 }) != IDYES)
+    if (ShowMessage({ 65352, FormatResString(65352, { source, named }), MB_YESNO | MB_ICONWARNING, 65352 }) != IDYES)
         return false;
     m_acceptedMissing = missing;
     return true;

@@ -139,8 +139,8 @@ public:
     void PrintAllRecords();
     // Before a print from a record source: the fields that the label prints
     // and the source does not have are named once. None found: nothing can
-    // print (65341, false). Some: the operator prints without them or not
-    // (65342); the answer to go on holds for the same fields until the pane
+    // print (65351, false). Some: the operator prints without them or not
+    // (65352); the answer to go on holds for the same fields until the pane
     // closes. Meanwhile their reads give empty texts without a report.
     bool CheckSourceFields();
     // The output: with "Printer file" chosen the save dialog asks for the

@@ -997,7 +997,7 @@ TEST_F(PrintRunTest, ASourceExportedAgainWithTabsIsNamedOnceAndNothingPrints)
             Run().PrintAllRecords();
         else
             EXPECT_FALSE(Run().PrintRun());
-        ASSERT_EQ(messages.Ids(), std::vector<int> { 65341 });
+        ASSERT_EQ(messages.Ids(), std::vector<int> { 65351 });
         const QString text = messages.Messages()[0].text;
         EXPECT_TRUE(
             text.contains(QDir::toNativeSeparators(csv) + QStringLiteral("\n\nThe fields not found:\nName\nPrice\n\n")))
@@ -1039,7 +1039,7 @@ TEST_F(PrintRunTest, AFieldRenamedInTheSourceIsAskedAboutOnce)
     MessageRecorder messages;
     messages.Answer(IDNO);
     Run().PrintAllRecords();
-    ASSERT_EQ(messages.Ids(), std::vector<int> { 65342 });
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 65352 });
     EXPECT_EQ(messages.Messages()[0].text,
         QStringLiteral("These fields that the label prints are not in its data source:\n%1\n\nPrice\n\n"
                        "Yes: print without them; they stay empty.\n"
@@ -1051,7 +1051,7 @@ TEST_F(PrintRunTest, AFieldRenamedInTheSourceIsAskedAboutOnce)
     messages.Answer(IDYES);
     messages.Answer(IDYES);
     Run().PrintAllRecords();
-    ASSERT_EQ(messages.Ids(), (std::vector<int> { 65342, 63440, 65348 }));
+    ASSERT_EQ(messages.Ids(), (std::vector<int> { 65352, 63440, 65348 }));
     EXPECT_EQ(messages.Messages()[2].text, zeros);
     messages.Clear();
     messages.Answer(IDYES);

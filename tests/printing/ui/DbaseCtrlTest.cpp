@@ -1058,7 +1058,7 @@ TEST_F(DbaseCtrlTest, ASourceWithoutTheLabelsFieldsIsToldOnceAtPrintNotPerRecord
             SCOPED_TRACE(button->objectName().toStdString());
             messages.Clear();
             button->click();
-            ASSERT_EQ(messages.Ids(), std::vector<int> { 65341 });
+            ASSERT_EQ(messages.Ids(), std::vector<int> { 65351 });
             EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("The fields not found:\nName\nPrice\n")))
                 << messages.Messages()[0].text.toStdString();
         }
@@ -1075,7 +1075,7 @@ TEST_F(DbaseCtrlTest, ASourceWithoutTheLabelsFieldsIsToldOnceAtPrintNotPerRecord
     messages.Answer(IDYES);
     messages.Answer(IDYES);
     m_view->GetPrintCtrl()->findChild<QPushButton*>(QStringLiteral("1752"))->click();
-    ASSERT_EQ(messages.Ids(), (std::vector<int> { 65342, 63440 }));
+    ASSERT_EQ(messages.Ids(), (std::vector<int> { 65352, 63440 }));
     EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("\n\nPrice\n\nYes: print without them")))
         << messages.Messages()[0].text.toStdString();
     const auto documents = Received(2);
