@@ -542,8 +542,14 @@ int CQuorvaneApp::ExitInstance()
     HelpSystem::Close();
     // The frame's print pane may still complete an open row on its way out.
     m_frame.reset();
-    if (CQuorvane::m_printMode && m_exitStatus == kExitDone && g_Printer.LastOutputFailed())
+    // A cancelled print is no failed one: the labels before it went out, and
+    // whoever started the run hears how many.
+    if (CQuorvane::m_printMode && m_exitStatus == kExitDone && g_Printer.LastRunCancelled()) {
+        m_exitStatus = kExitPrintCancelled;
+        LeaveQuickPrintReason(g_Printer.LastRunReport());
+    } else if (CQuorvane::m_printMode && m_exitStatus == kExitDone && g_Printer.LastOutputFailed()) {
         m_exitStatus = kExitPrintFailed;
+    }
     CQuorvane::CloseProcessObjects();
     m_instance.reset();
     SetLabelSaveDialog(nullptr);

@@ -34,6 +34,7 @@ public:
         kExitOtherInstance = 2, // a print run found Quorvane running and brought it forward
         kExitLoginCancelled = 3, // the login was cancelled or refused
         kExitPrintFailed = 4, // a print run's last print failed and nothing printed after it
+        kExitPrintCancelled = 5, // the operator cancelled a print run's last print, nothing printed after it
     };
 
     // Start-up in the design's order; false ends the program before its event

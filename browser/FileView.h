@@ -58,8 +58,10 @@ public:
     // folder with "/p" and the path, the login handed over on its standard
     // input. The window waits minimised with its input disabled until the
     // designer ends, and is then restored; a failure to start, a crash and a
-    // status other than 0 are reported with the label and the reason. False
-    // when the label was not printed or another print runs.
+    // status other than 0 are reported with the label and the reason; a
+    // print the operator cancelled (status 5) with what the designer said it
+    // printed. False when the label was not printed in full or another print
+    // runs.
     bool PrintLabel(const QString& path);
     // True while PrintLabel waits for the designer.
     static bool IsPrinting();

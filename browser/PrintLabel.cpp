@@ -43,6 +43,8 @@ int ReasonOfStatus(int status)
         return 64928; // login cancelled or refused
     case 4:
         return 64932; // the last print failed
+    case 5:
+        return 64933; // the operator cancelled the last print
     default:
         return 64929;
     }
@@ -52,6 +54,16 @@ MessageRequest Report(const QString& label, int reasonId, const QString& reason)
 {
     const QString text = LoadResString(64925).arg(QDir::toNativeSeparators(label), reason);
     return { reasonId, text, MB_OK | MB_ICONWARNING, -1 };
+}
+
+// A print the operator cancelled is no failure: the labels before it went
+// out, and the designer said how many, which the operator must know before
+// printing the label again.
+MessageRequest CancelReport(const QString& label, const QString& said)
+{
+    const QString text
+        = LoadResString(64933).arg(QDir::toNativeSeparators(label), said.isEmpty() ? LoadResString(64934) : said);
+    return { 64933, text, MB_OK | MB_ICONWARNING, -1 };
 }
 }
 
@@ -154,6 +166,10 @@ bool CFileView::PrintLabelUnderWait(const QString& label, const QString& program
     const int reason = ReasonOfStatus(process.exitCode());
     if (reason == 0)
         return true;
+    if (reason == 64933) {
+        failure = CancelReport(label, TakeQuickPrintReason(reasonFile));
+        return false;
+    }
     // The designer's own words for a label that did not open, where it left them.
     const QString said = reason == 64926 ? TakeQuickPrintReason(reasonFile) : QString();
     if (!said.isEmpty()) {

@@ -967,7 +967,7 @@ QString CDatabaseLink::FieldText(const QString& field)
     const int index = m_recordset->FieldIndex(field);
     if (m_recordset->Value(field, value))
         text = VariantToText(value, m_recordset->FieldType(index));
-    else
+    else if (index >= 0 || !m_unreportedFields.contains(field, Qt::CaseInsensitive))
         Report(m_recordset->LastError());
     if (opened)
         CloseRecordset();
@@ -1184,6 +1184,207 @@ bool CDatabaseLink::GetCopyQuantity(int& quantity)
         return true;
     }
     return false;
+}
+
+// --- Places in the data source ---------------------------------------------
+
+namespace
+{
+// A record's values as one text, to find the same record among others of the
+// same source: the same row reads the same values in both.
+QString RowKey(const CDbRecordset& records, int position, const std::vector<int>& fields)
+{
+    QString key;
+    for (const int field : fields) {
+        QVariant value;
+        records.ValueAt(position, field, value);
+        key += value.isNull() ? QStringLiteral("\x01") : value.toString();
+        key += QChar(0x1f);
+    }
+    return key;
+}
+}
+
+QString CDatabaseLink::DefaultSelect()
+{
+    QString select;
+    QString sort;
+    if (!m_sql.isEmpty())
+        SplitQuery(m_sql, select, sort);
+    else if (!m_table.isEmpty())
+        select = BuildSelect(m_table);
+    return select;
+}
+
+const CDatabaseLink::SourcePlaces& CDatabaseLink::Places()
+{
+    if (!m_recordset) {
+        m_places = SourcePlaces();
+        return m_places;
+    }
+    if (m_places.rowsVersion != 0 && m_places.rowsVersion == m_recordset->RowsVersion())
+        return m_places;
+    SourcePlaces places;
+    places.rowsVersion = m_recordset->RowsVersion();
+    // The open records in their statement's order, which a sort leaves as it
+    // is: a record's bookmark is its row there.
+    std::vector<std::pair<int, int>> rows; // bookmark, position
+    for (int position = 1; position <= m_recordset->RecordCount(); ++position) {
+        const int bookmark = m_recordset->BookmarkAt(position);
+        if (bookmark >= 0)
+            rows.emplace_back(bookmark, position);
+    }
+    std::sort(rows.begin(), rows.end());
+    places.byBookmark.assign(rows.empty() ? 0 : size_t(rows.back().first) + 1, 0);
+    const QString source = DefaultSelect();
+    bool matched = false;
+    if (m_catalog && !source.isEmpty() && m_recordset->CommandText() != source) {
+        // Fewer records than the source's (a filter, a print list, a search):
+        // each is found among the records of the whole source, in order, so
+        // that records alike in every field keep their order.
+        CDbRecordset all;
+        all.SetSyntax(GetSyntax());
+        std::vector<int> ownFields;
+        std::vector<int> allFields;
+        if (all.Open(*m_catalog, source)) {
+            for (int i = 0; i < m_recordset->FieldCount(); ++i) {
+                const int field = all.FieldIndex(m_recordset->FieldName(i));
+                if (field < 0)
+                    break;
+                ownFields.push_back(i);
+                allFields.push_back(field);
+            }
+        }
+        if (all.IsOpen() && !ownFields.empty() && int(ownFields.size()) == m_recordset->FieldCount()) {
+            QHash<QString, std::vector<int>> placesOf;
+            for (int position = 1; position <= all.RecordCount(); ++position)
+                placesOf[RowKey(all, position, allFields)].push_back(position);
+            QHash<QString, size_t> taken;
+            matched = true;
+            for (const auto& [bookmark, position] : rows) {
+                const QString key = RowKey(*m_recordset, position, ownFields);
+                const auto it = placesOf.constFind(key);
+                size_t& next = taken[key];
+                if (it == placesOf.constEnd() || next >= it->size()) {
+                    matched = false;
+                    break;
+                }
+                places.byBookmark[size_t(bookmark)] = (*it)[next++];
+            }
+            places.sourceCount = all.RecordCount();
+        }
+        all.Close();
+    }
+    if (!matched) {
+        // The open records are the source's own, or cannot be found among
+        // them (a record not written yet): their order is the source's.
+        for (size_t k = 0; k < rows.size(); ++k)
+            places.byBookmark[size_t(rows[k].first)] = int(k) + 1;
+        places.sourceCount = int(rows.size());
+    }
+    m_places = std::move(places);
+    return m_places;
+}
+
+int CDatabaseLink::GetSourcePlace()
+{
+    if (!m_recordset || m_recordset->IsBOF() || m_recordset->IsEOF())
+        return 0;
+    const int bookmark = m_recordset->Bookmark();
+    const std::vector<int>& places = Places().byBookmark;
+    return bookmark >= 0 && size_t(bookmark) < places.size() ? places[size_t(bookmark)] : 0;
+}
+
+int CDatabaseLink::GetSourcePlaceAt(int position)
+{
+    if (!m_recordset)
+        return 0;
+    const int bookmark = m_recordset->BookmarkAt(position);
+    const std::vector<int>& places = Places().byBookmark;
+    return bookmark >= 0 && size_t(bookmark) < places.size() ? places[size_t(bookmark)] : 0;
+}
+
+int CDatabaseLink::GetSourceRecordCount()
+{
+    return m_recordset ? Places().sourceCount : 0;
+}
+
+bool CDatabaseLink::MoveToSourcePlace(int place)
+{
+    if (!m_recordset || place <= 0)
+        return false;
+    for (int position = 1; position <= m_recordset->RecordCount(); ++position)
+        if (GetSourcePlaceAt(position) == place)
+            return MoveTo(position);
+    return false;
+}
+
+QString CDatabaseLink::NamingField()
+{
+    if (!m_recordset)
+        return QString();
+    // The copies say nothing of which record it is.
+    QString copies;
+    if (m_mode == 1 && m_storeCopyQty)
+        copies = QStringLiteral("CopyQty");
+    else if (m_mode == 0 && m_firstFieldCopies && m_recordset->FieldCount() > 0)
+        copies = m_recordset->FieldName(0);
+    const auto isCopies
+        = [&](const QString& name) { return !copies.isEmpty() && name.compare(copies, Qt::CaseInsensitive) == 0; };
+    const int key = m_recordset->FieldIndex(GetKeyFieldName());
+    if (key >= 0 && !isCopies(m_recordset->FieldName(key)))
+        return m_recordset->FieldName(key);
+    for (int i = 0; i < m_recordset->FieldCount(); ++i)
+        if (!isCopies(m_recordset->FieldName(i)))
+            return m_recordset->FieldName(i);
+    return QString();
+}
+
+QString CDatabaseLink::GetRecordName()
+{
+    const int place = GetSourcePlace();
+    if (place <= 0)
+        return QString();
+    // The field's name and text are the source's: one line each, and not so
+    // long that the message loses the rest.
+    constexpr int kLength = 40;
+    const auto shortened = [](QString text) {
+        text = text.simplified();
+        if (text.size() > kLength)
+            text = text.left(kLength) + QStringLiteral("\u2026");
+        return text;
+    };
+    const QString field = NamingField();
+    const QString value = field.isEmpty() ? QString() : shortened(FieldText(field));
+    if (value.isEmpty())
+        return FormatResString(65304, { QString::number(place) });
+    return FormatResString(64212, { QString::number(place), shortened(field), value });
+}
+
+QStringList CDatabaseLink::MissingFields(const QStringList& fields)
+{
+    QStringList missing;
+    bool opened = false;
+    bool empty = false;
+    // A source without records still names its fields.
+    if (!EnsureRecordset(opened, empty) && !m_recordset)
+        return missing;
+    for (const QString& field : fields)
+        if (m_recordset->FieldIndex(field) < 0 && !missing.contains(field, Qt::CaseInsensitive))
+            missing << field;
+    if (opened || empty)
+        CloseRecordset();
+    return missing;
+}
+
+QString CDatabaseLink::GetSourceName() const
+{
+    const QString loaded = m_catalog ? m_catalog->LoadedFile() : QString();
+    if (!loaded.isEmpty())
+        return QDir::toNativeSeparators(loaded);
+    if (m_sourceKind == kSourceKindOleDb)
+        return StripConnectionPassword(m_fileName);
+    return QDir::toNativeSeparators(m_fileName);
 }
 
 // --- Fillers ---------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/DbSql.h"
 #include "platform/DbTextReader.h"
@@ -142,6 +143,36 @@ public:
     // The current record's copy quantity into quantity; FALSE when the link
     // has no rule that gives one.
     bool GetCopyQuantity(int& quantity);
+
+    // Records are numbered one way wherever the operator meets a number: by
+    // their place in the data source, the records the label reads in the
+    // source's own order (the third line of a text file is record 3),
+    // whatever the records are sorted by and also under a filter, a print
+    // list or a search, whose records keep the numbers they have in the
+    // whole source. The current record's place; 0 without one.
+    int GetSourcePlace();
+    // The place of the record at that 1-based position of the open records;
+    // 0 when the position holds none.
+    int GetSourcePlaceAt(int position);
+    // How many records the data source holds, filter or not.
+    int GetSourceRecordCount();
+    // Makes the record of that place current; FALSE (and no move) when none
+    // of the open records has it.
+    bool MoveToSourcePlace(int place);
+    // The current record as messages name it: its place and the text of the
+    // field that names it, the key field or else the first field that is not
+    // its copies ("Record 3 (Name: Chain)"); empty without a current record.
+    QString GetRecordName();
+    // Which of the fields the open records do not have (opening them for this
+    // when none are open); none when the records cannot be read, as then the
+    // fields cannot be told.
+    QStringList MissingFields(const QStringList& fields);
+    // Reads of these fields that the records lack give an empty text without
+    // a report: whoever sets them has told the operator once.
+    void SetUnreportedFields(const QStringList& fields) { m_unreportedFields = fields; }
+    // The data source as a message names it: the file's path, or for a
+    // connection string the string without its password.
+    QString GetSourceName() const;
     // The syntax characters as the layer takes them.
     DbSyntax GetSyntax() const { return DbSyntax::FromChars(m_syntax); }
 
@@ -328,6 +359,21 @@ private:
     // The stamp of the file read whole as it was read; empty when the link
     // reads its source where it lies.
     QByteArray m_sourceStamp;
+    QStringList m_unreportedFields;
+    // The place in the data source of each record of the open records, by
+    // bookmark, worked out for the rows of that version.
+    struct SourcePlaces {
+        quint64 rowsVersion = 0;
+        std::vector<int> byBookmark;
+        int sourceCount = 0;
+    };
+    SourcePlaces m_places;
+    const SourcePlaces& Places();
+    // The statement of the records the label reads, without their order:
+    // what the records opened without a query run.
+    QString DefaultSelect();
+    // The field whose text names a record; empty without records.
+    QString NamingField();
 };
 
 // A link's state as TakeState took it out; closing it releases the

@@ -342,11 +342,14 @@ void CElementList::SetPrintAppearance(CView* view, bool on)
     m_printAppearance = on;
 }
 
-bool CElementList::PrepareLabel()
+bool CElementList::PrepareLabel(QString* refusedBy)
 {
     for (const auto& e : m_items)
-        if (!e->PrepareLabel())
+        if (!e->PrepareLabel()) {
+            if (refusedBy)
+                *refusedBy = e->GetName();
             return false;
+        }
     return true;
 }
 

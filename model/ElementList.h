@@ -72,7 +72,8 @@ public:
     void LeavePrintMode();
     void AdvanceLabel();
     void SetPrintAppearance(CView* view, bool on);
-    bool PrepareLabel();
+    // False at the first element that refuses the label, named in *refusedBy.
+    bool PrepareLabel(QString* refusedBy = nullptr);
     void DropDatabaseInputs();
     bool CheckDatabaseInputs();
     void RebuildBarcodes();

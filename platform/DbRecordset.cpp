@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/DbConnection.h"
 
@@ -207,7 +208,14 @@ bool CDbRecordset::Load()
     m_onDeleted = false;
     ApplySort();
     m_cur = m_order.empty() ? -1 : 0;
+    RowsChanged();
     return true;
+}
+
+void CDbRecordset::RowsChanged()
+{
+    static std::atomic<quint64> versions { 0 };
+    m_rowsVersion = ++versions;
 }
 
 QString CDbRecordset::FieldName(int index) const
@@ -697,6 +705,7 @@ bool CDbRecordset::AddNew()
     m_onDeleted = false;
     m_pendingRow = m_order[size_t(m_cur)];
     m_pendingFields.clear();
+    RowsChanged();
     return true;
 }
 
@@ -719,6 +728,7 @@ bool CDbRecordset::SetValue(int field, const QVariant& value)
     m_rows[size_t(row)][size_t(field)] = DbCoerceValue(value, m_fields[size_t(field)].type);
     if (std::find(m_pendingFields.begin(), m_pendingFields.end(), field) == m_pendingFields.end())
         m_pendingFields.push_back(field);
+    RowsChanged();
     return true;
 }
 
@@ -799,5 +809,6 @@ bool CDbRecordset::Delete()
         m_pendingFields.clear();
     }
     m_onDeleted = true;
+    RowsChanged();
     return true;
 }

@@ -90,6 +90,11 @@ public:
 
     const DbError& LastError() const { return m_error; }
 
+    // Changes with every change of the rows (a read, a row added, changed
+    // or deleted) and is never the same for two recordsets: what was worked
+    // out from the rows holds while it stays the same.
+    quint64 RowsVersion() const { return m_rowsVersion; }
+
 private:
     struct Field {
         QString name;
@@ -101,6 +106,7 @@ private:
     bool HasCurrent();
     bool PrepareWrite();
     QString QuotedTable() const;
+    void RowsChanged();
 
     CDbConnection* m_connection = nullptr;
     DbSyntax m_syntax;
@@ -119,4 +125,5 @@ private:
     int m_pendingRow = -1;                     // the row whose changes await Update
     std::vector<int> m_pendingFields;
     DbError m_error;
+    quint64 m_rowsVersion = 0;
 };

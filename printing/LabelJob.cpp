@@ -124,8 +124,11 @@ bool CPrinter::EndDocument()
 {
     if (!EndDocPrinter())
         return false;
-    if (m_labelsInDoc > 0)
+    if (m_labelsInDoc > 0) {
         m_lastOutputFailed = false;
+        m_lastRunCancelled = false;
+        m_lastRunReport.clear();
+    }
     m_labelsOut += m_labelsInDoc;
     m_jobRunsOut += m_runsInDoc;
     if (m_runsInDoc > 0)

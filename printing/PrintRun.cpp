@@ -15,7 +15,6 @@
 #include "model/Helpers.h"
 #include "model/Image.h"
 #include "model/Paper.h"
-#include "platform/DbRecordset.h"
 #include "platform/MessageBox.h"
 #include "platform/NumberForms.h"
 #include "platform/PictureWork.h"
@@ -23,6 +22,7 @@
 #include "platform/Spooler.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
+#include "variables/Calculation.h"
 #include "variables/DataTree.h"
 #include "variables/Internal.h"
 #include "variables/VariableList.h"
@@ -52,10 +52,8 @@ bool IsLinked()
 }
 
 // A run over records names at most this many records it refused or skipped
-// in its report, as the pictures' messages name at most that many files, and
-// this many characters of the field that names a record, and of its name.
+// in its report, as the pictures' messages name at most that many files.
 constexpr int kNamedRecords = 20;
-constexpr int kRecordNameLength = 40;
 // At most this many ranges of records not reached are named.
 constexpr int kUnreachedRanges = 5;
 
@@ -85,6 +83,72 @@ private:
     MessageHandler m_shown;
     std::vector<MessageRequest> m_held;
 };
+
+// The first lines of a list, and how many more there are.
+QStringList FirstLines(const QStringList& lines)
+{
+    QStringList first = lines.mid(0, kNamedRecords);
+    if (lines.size() > kNamedRecords)
+        first.append(FormatResString(65310, { QString::number(lines.size() - kNamedRecords) }));
+    return first;
+}
+
+// The fields the label reads from its outside source: those of its elements
+// and of the variables in use (a counter's start, a date's offset). The
+// element store makes the columns of its elements itself.
+QStringList LabelFields()
+{
+    QStringList fields;
+    if (g_DatabaseLink.m_mode != 0)
+        return fields;
+    const auto add = [&fields](const QString& field) {
+        if (!field.isEmpty() && !fields.contains(field, Qt::CaseInsensitive))
+            fields << field;
+    };
+    for (int i = 0; i < g_ElementList.GetCount(); ++i) {
+        const CElement* element = g_ElementList.GetAt(i);
+        if (element->GetSourceKind() == kSourceDatabase)
+            add(element->GetSourceName());
+    }
+    for (int i = 0; i < g_VariableList.GetCount(); ++i) {
+        CVariable* variable = g_VariableList.GetAt(i);
+        if (g_DataTree.IsVariableUsed(variable) <= 0)
+            continue;
+        std::vector<int> kinds;
+        QStringList names;
+        variable->GetInputSources(kinds, names);
+        for (size_t k = 0; k < kinds.size() && k < size_t(names.size()); ++k)
+            if (kinds[k] == kSourceDatabase)
+                add(names[qsizetype(k)]);
+    }
+    return fields;
+}
+
+// The fields of the label that its source does not have.
+QStringList MissingSourceFields()
+{
+    const QStringList fields = LabelFields();
+    return fields.isEmpty() ? QStringList() : g_DatabaseLink.MissingFields(fields);
+}
+
+// What the calculations in use counted as 0 for the label just prepared: an
+// element operand whose value is empty ("Total counted the empty Price as 0").
+QStringList EmptyCountedAsZero()
+{
+    QStringList counted;
+    for (int i = 0; i < g_VariableList.GetCount(); ++i) {
+        auto* calculation = DynamicDowncast<CCalculation>(g_VariableList.GetAt(i));
+        if (!calculation || g_DataTree.IsVariableUsed(calculation) <= 0)
+            continue;
+        const std::pair<int, const QString*> operands[]
+            = { { calculation->m_kind1, &calculation->m_source1 }, { calculation->m_kind2, &calculation->m_source2 } };
+        const QString* values[] = { &calculation->m_value1, &calculation->m_value2 };
+        for (int k = 0; k < 2; ++k)
+            if (operands[k].first == CCalculation::kOperandElement && values[k]->trimmed().isEmpty())
+                counted << FormatResString(65346, { calculation->GetName(), *operands[k].second });
+    }
+    return counted;
+}
 
 } // namespace
 
@@ -140,6 +204,10 @@ void CPrintRun::EnterPrintMode()
     if (m_inPrintMode)
         return;
     const CPictureWork pictures(&CImage::ReportUnreadablePictures);
+    // The fields the source lacks read as empty, unreported: the print says
+    // once which they are.
+    if (IsLinked())
+        g_DatabaseLink.SetUnreportedFields(MissingSourceFields());
     g_ElementList.EnterPrintMode();
     g_VariableList.BeginPrint();
     m_inPrintMode = true;
@@ -157,6 +225,7 @@ void CPrintRun::LeavePrintMode()
         g_Printer.EndJob();
     g_ElementList.LeavePrintMode();
     g_VariableList.EndPrint();
+    g_DatabaseLink.SetUnreportedFields({});
     m_inPrintMode = false;
 }
 
@@ -216,17 +285,24 @@ bool CPrintRun::PrepareLabel()
     // names the record and asks whether the run goes on.
     std::vector<MessageRequest> held;
     bool prepared = false;
+    QString refusedBy;
     {
         const HeldMessages messages;
-        prepared = g_ElementList.PrepareLabel() && g_VariableList.PrepareLabel();
+        prepared = g_ElementList.PrepareLabel(&refusedBy) && g_VariableList.PrepareLabel(&refusedBy);
         held = messages.Held();
     }
+    QStringList ids;
     for (const MessageRequest& message : held) {
-        if (prepared)
+        if (prepared) {
             ShowMessage(message);
-        else
+        } else {
             m_refusals.append(message.text);
+            // A message given as text alone is told by its text.
+            ids << (message.stringId != 0 ? QString::number(message.stringId) : message.text);
+        }
     }
+    if (!prepared && !m_recordRefused)
+        m_refusalKind = refusedBy + QLatin1Char('\n') + ids.join(QLatin1Char('\n'));
     m_recordRefused = m_recordRefused || !prepared;
     return prepared;
 }
@@ -234,6 +310,9 @@ bool CPrintRun::PrepareLabel()
 bool CPrintRun::PrintRun(const QString& fileName)
 {
     m_withheld = Withheld::kNone;
+    // A run over records has checked its fields before its first record.
+    if (!m_overRecords && (!m_host->MakePendingSearch() || (IsLinked() && !CheckSourceFields())))
+        return false;
     int batch = 0;
     int quantity = 0;
     // A count that is no whole number prints no other count of labels.
@@ -251,7 +330,13 @@ bool CPrintRun::PrintRun(const QString& fileName)
     }
     quantity = std::min(quantity, kMaxCount);
     if (quantity > kQuietQuantity) {
-        const QString text = FormatResString(63441, { QString::number(quantity) });
+        // The copies of a record's label are the record's: the question
+        // names it, as the end of a run over records does.
+        const QString record = IsLinked() && g_DatabaseLink.HasRecordset() && g_DatabaseLink.GetRecordCount() > 0
+            ? g_DatabaseLink.GetRecordName()
+            : QString();
+        const QString text = record.isEmpty() ? FormatResString(63441, { QString::number(quantity) })
+                                              : FormatResString(65343, { QString::number(quantity), record });
         if (ShowMessage({ 63441, text, MB_YESNO | MB_ICONQUESTION, 63441 }) != IDYES) {
             m_withheld = Withheld::kNotConfirmed;
             m_withheldQuantity = quantity;
@@ -300,8 +385,14 @@ bool CPrintRun::PrintRun(const QString& fileName)
 
 void CPrintRun::PrintAllRecords()
 {
+    // The records of a search typed just before are the ones to print.
+    if (!m_host->MakePendingSearch())
+        return;
     const int count = g_DatabaseLink.HasRecordset() ? g_DatabaseLink.GetRecordCount() : 0;
     if (count <= 0)
+        return;
+    // Fields that the source lacks are named once, before anything prints.
+    if (!CheckSourceFields())
         return;
     if (count > 1) {
         const QString text = FormatResString(63440, { QString::number(count) });
@@ -313,7 +404,14 @@ void CPrintRun::PrintAllRecords()
         EndProgress();
         return;
     }
-    const std::vector<int> places = SourcePlaces(count);
+    // The records of the run by their place in the data source, whatever
+    // they are sorted by, filter or not; one the link cannot place, by its
+    // place in the run.
+    std::vector<int> places(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const int place = g_DatabaseLink.GetSourcePlaceAt(i + 1);
+        places[size_t(i)] = place > 0 ? place : i + 1;
+    }
 
     // The pictures that a refused record's message named are not named again
     // when the run ends; those that failed on a record that printed are.
@@ -342,6 +440,11 @@ void CPrintRun::PrintAllRecords()
     // first record the run did not come to an end with.
     QStringList missed;
     int next = 0;
+    // The records that went out with an empty value counted as 0.
+    QStringList countedZero;
+    // The reasons of refusal the operator let the run refuse without asking
+    // again: a long source with one bad column asks once, not per record.
+    QSet<QString> refusedUnasked;
     for (int i = 0;; ++i) {
         if (StopRequested())
             break;
@@ -368,13 +471,17 @@ void CPrintRun::PrintAllRecords()
         g_Printer.m_skipSetup = setupSent ? 1 : 0;
         m_recordRefused = false;
         m_refusals.clear();
+        m_refusalKind.clear();
         const qint64 placedBefore = m_labelsPlaced;
         const bool printed = PrintRun(m_toFile && count > 1 ? RecordFileName(m_outputPath, i) : QString());
         if (m_labelsPlaced > placedBefore)
             setupSent = true;
-        if (printed)
+        const QString record = RecordName(i < count ? places[size_t(i)] : i + 1);
+        if (printed) {
             ++printedRecords;
-        const int place = i < count ? places[size_t(i)] : i + 1;
+            for (const QString& value : EmptyCountedAsZero())
+                countedZero.append(FormatResString(65347, { record, value }));
+        }
         // A printer that failed fails the next record as well: the run ends.
         // So does one whose choice the operator cancelled, which says nothing.
         const bool failed = !printed && !m_recordRefused && m_withheld == Withheld::kNone;
@@ -386,21 +493,26 @@ void CPrintRun::PrintAllRecords()
         }
         next = i + 1;
         if (m_recordRefused) {
-            const QString record = RecordName(place);
-            missed.append(FormatResString(65306, { record }));
-            const QList<CPictureWork::Unreadable>& unreadable = pictures.UnreadableFiles();
-            for (qsizetype k = unreadableBefore; k < unreadable.size(); ++k)
-                namedPictures.insert(unreadable[k].name);
-            // The last record has no next one to go on to.
-            const bool last = i + 1 >= count;
-            const int id = last ? 64213 : 64210;
-            const QString text = FormatResString(id, { record, m_refusals.join(QLatin1String("\n\n")) });
-            if (ShowMessage({ id, text, (last ? MB_OK : MB_YESNO) | MB_ICONWARNING, id }) != (last ? IDOK : IDYES))
-                break;
+            // Why, in the words of its first line: a record refused for a
+            // reason asked about before is named here alone.
+            const QString why = m_refusals.isEmpty() ? QString() : m_refusals.first().section(QLatin1Char('\n'), 0, 0);
+            missed.append(why.isEmpty() ? FormatResString(65306, { record }) : FormatResString(65353, { record, why }));
+            if (!refusedUnasked.contains(m_refusalKind)) {
+                const QList<CPictureWork::Unreadable>& unreadable = pictures.UnreadableFiles();
+                for (qsizetype k = unreadableBefore; k < unreadable.size(); ++k)
+                    namedPictures.insert(unreadable[k].name);
+                // The last record has no next one to go on to.
+                const bool last = i + 1 >= count;
+                const int id = last ? 64213 : 64210;
+                const QString text = FormatResString(id, { record, m_refusals.join(QLatin1String("\n\n")) });
+                if (ShowMessage({ id, text, (last ? MB_OK : MB_YESNO) | MB_ICONWARNING, id }) != (last ? IDOK : IDYES))
+                    break;
+                refusedUnasked.insert(m_refusalKind);
+            }
         } else if (m_withheld == Withheld::kNotConfirmed) {
-            missed.append(FormatResString(65307, { RecordName(place), QString::number(m_withheldQuantity) }));
+            missed.append(FormatResString(65307, { record, QString::number(m_withheldQuantity) }));
         } else if (m_withheld == Withheld::kNoCopies) {
-            missed.append(FormatResString(65308, { RecordName(place), QString::number(m_withheldQuantity) }));
+            missed.append(FormatResString(65308, { record, QString::number(m_withheldQuantity) }));
         }
         if (!m_toFile && oneAcross && jobOpenedHere && (i + 1) % kRecordsPerJob == 0) {
             if (!g_Printer.EndJob()) {
@@ -427,45 +539,20 @@ void CPrintRun::PrintAllRecords()
     UpdateBusyCount(true);
     m_overRecords = false;
     // What did not go out, when some record did not: how many went out, and
-    // which did not and why. A run that stopped before it dealt with any
-    // record has nothing of its own to say: the operator stopped it, or its
-    // message says why.
+    // which did not and why. A run that stopped of itself before it dealt
+    // with any record has nothing of its own to say: its message says why;
+    // one the operator stopped names what is left to print.
     QString records;
-    if (printedRecords < count && (printedRecords > 0 || !missed.isEmpty())) {
-        QStringList lines = missed.mid(0, kNamedRecords);
-        if (missed.size() > kNamedRecords)
-            lines.append(FormatResString(65310, { QString::number(missed.size() - kNamedRecords) }));
+    if (printedRecords < count && (printedRecords > 0 || !missed.isEmpty() || m_cancelled)) {
+        QStringList lines = FirstLines(missed);
         lines.append(UnreachedRecords(places, next));
         records = FormatResString(
             64211, { QString::number(printedRecords), QString::number(count), lines.join(QLatin1Char('\n')) });
     }
-    EndReport(records);
-}
-
-std::vector<int> CPrintRun::SourcePlaces(int count)
-{
-    // A record's bookmark is its row in the statement's own order, which
-    // sorting leaves as it is; the rows of the run in that order are 1 to
-    // count.
-    std::vector<std::pair<int, int>> rows;
-    const CDbRecordset* records = g_DatabaseLink.GetRecordset();
-    for (int position = 1; records && position <= count; ++position) {
-        const int bookmark = records->BookmarkAt(position);
-        if (bookmark < 0)
-            break;
-        rows.emplace_back(bookmark, position - 1);
-    }
-    std::vector<int> places(static_cast<size_t>(count));
-    if (rows.size() != size_t(count)) {
-        // Without the rows, the run's own order.
-        for (int i = 0; i < count; ++i)
-            places[size_t(i)] = i + 1;
-        return places;
-    }
-    std::sort(rows.begin(), rows.end());
-    for (size_t k = 0; k < rows.size(); ++k)
-        places[size_t(rows[k].second)] = int(k) + 1;
-    return places;
+    QString zeros;
+    if (!countedZero.isEmpty())
+        zeros = FormatResString(65348, { FirstLines(countedZero).join(QLatin1Char('\n')) });
+    EndReport(records, zeros);
 }
 
 QStringList CPrintRun::UnreachedRecords(const std::vector<int>& places, int first)
@@ -496,41 +583,10 @@ QStringList CPrintRun::UnreachedRecords(const std::vector<int>& places, int firs
 
 QString CPrintRun::RecordName(int place)
 {
-    // The field's name and text are the source's: one line each, and not so
-    // long that the message loses the rest.
-    const auto shortened = [](QString text) {
-        text = text.simplified();
-        if (text.size() > kRecordNameLength)
-            text = text.left(kRecordNameLength) + QStringLiteral("\u2026");
-        return text;
-    };
-    const QString field = NamingField();
-    const QString value = field.isEmpty() ? QString() : shortened(g_DatabaseLink.GetFieldText(field));
-    if (value.isEmpty())
-        return FormatResString(65304, { QString::number(place) });
-    return FormatResString(64212, { QString::number(place), shortened(field), value });
-}
-
-QString CPrintRun::NamingField()
-{
-    const CDbRecordset* records = g_DatabaseLink.GetRecordset();
-    if (!records)
-        return QString();
-    // The copies say nothing of which record it is.
-    QString copies;
-    if (g_DatabaseLink.m_mode == 1 && g_DatabaseLink.m_storeCopyQty)
-        copies = QStringLiteral("CopyQty");
-    else if (g_DatabaseLink.m_mode == 0 && g_DatabaseLink.m_firstFieldCopies && records->FieldCount() > 0)
-        copies = records->FieldName(0);
-    const auto isCopies
-        = [&](const QString& name) { return !copies.isEmpty() && name.compare(copies, Qt::CaseInsensitive) == 0; };
-    const int key = records->FieldIndex(g_DatabaseLink.GetKeyFieldName());
-    if (key >= 0 && !isCopies(records->FieldName(key)))
-        return records->FieldName(key);
-    for (int i = 0; i < records->FieldCount(); ++i)
-        if (!isCopies(records->FieldName(i)))
-            return records->FieldName(i);
-    return QString();
+    // The current record, named as the source holds it; one the link
+    // cannot name, by the place given.
+    const QString name = g_DatabaseLink.GetRecordName();
+    return name.isEmpty() ? FormatResString(65304, { QString::number(place) }) : name;
 }
 
 int CPrintRun::AskTextDriverWarning()
@@ -557,6 +613,9 @@ void CPrintRun::RestartPrinting()
     g_VariableList.EndPrint();
     if (m_host->HasNavigator())
         m_host->RefreshNavigator();
+    // The source may have been read again, with other fields.
+    if (IsLinked())
+        g_DatabaseLink.SetUnreportedFields(MissingSourceFields());
     g_ElementList.EnterPrintMode();
     g_VariableList.BeginPrint();
     m_inPrintMode = true;
@@ -651,27 +710,67 @@ void CPrintRun::BeginReport()
     m_waitControl->LetInputThrough(m_progress && m_progress->HasWindow());
 }
 
-void CPrintRun::EndReport(const QString& records)
+void CPrintRun::EndReport(const QString& records, const QString& zeros)
 {
     if (--m_reportDepth > 0)
         return;
     m_waitControl.reset();
     const QString failure = g_Printer.GetHeldError();
     g_Printer.HoldErrorReport(false);
+    // What a run over records did not print, and what it printed counting an
+    // empty value as 0, go into its one message.
+    QStringList parts;
+    for (const QString& part : { records, zeros })
+        if (!part.isEmpty())
+            parts << part;
     if (failure.isEmpty() && !m_cancelled) {
-        if (!records.isEmpty())
-            ShowMessage({ 64211, records, MB_OK | MB_ICONWARNING, 64211 });
+        if (!parts.isEmpty()) {
+            const int id = records.isEmpty() ? 65348 : 64211;
+            ShowMessage({ id, parts.join(QStringLiteral("\n\n")), MB_OK | MB_ICONWARNING, id });
+        }
         return;
     }
     // A wait the operator stopped fails as well: the Cancel is the reason.
-    // What a run over records did not print goes into the same message.
     const QString reason = m_cancelled ? LoadResString(65301) : failure;
-    QString text = FormatResString(65300, { reason, QString::number(g_Printer.GetLabelsOut()) });
-    if (!records.isEmpty())
-        text += QStringLiteral("\n\n") + records;
+    const QString labelsOut = QString::number(g_Printer.GetLabelsOut());
+    QString text = FormatResString(65300, { reason, labelsOut });
+    if (!parts.isEmpty())
+        text += QStringLiteral("\n\n") + parts.join(QStringLiteral("\n\n"));
+    // Whoever started the program to print hears what the cancelled run did.
+    if (m_cancelled) {
+        QString report = FormatResString(65344, { labelsOut });
+        if (!records.isEmpty())
+            report += QStringLiteral("\n\n") + records;
+        g_Printer.NoteRunCancelled(report);
+    }
     ShowMessage({ 65300, text, MB_OK | MB_ICONWARNING, 65300 });
     m_cancelled = false;
     m_stopped = false;
+}
+
+bool CPrintRun::CheckSourceFields()
+{
+    const QStringList fields = LabelFields();
+    if (fields.isEmpty())
+        return true;
+    QStringList missing = g_DatabaseLink.MissingFields(fields);
+    g_DatabaseLink.SetUnreportedFields(missing);
+    if (missing.isEmpty())
+        return true;
+    missing.sort(Qt::CaseInsensitive);
+    if (missing == m_acceptedMissing)
+        return true;
+    const QString source = g_DatabaseLink.GetSourceName();
+    const QString named = missing.join(QLatin1Char('\n'));
+    // Not one field to print: nothing would be printed but the fixed part.
+    if (missing.size() == fields.size()) {
+        ShowMessage({ 65351, FormatResString(65351, { source, named }), MB_OK | MB_ICONERROR, 65351 });
+        return false;
+    }
+    if (ShowMessage({ 65352, FormatResString(65352, { source, named }), MB_YESNO | MB_ICONWARNING, 65352 }) != IDYES)
+        return false;
+    m_acceptedMissing = missing;
+    return true;
 }
 
 void CPrintRun::Cancel()

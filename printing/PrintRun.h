@@ -83,6 +83,11 @@ public:
         virtual void LoadLines() { }
         // The record navigator.
         virtual bool HasNavigator() const { return false; }
+        // Before a print: a search typed in the navigator that its timer has
+        // not made yet is made now, so that the record printed is the one
+        // typed (a code scanned with its Enter); false when it found none,
+        // which the navigator has said.
+        virtual bool MakePendingSearch() { return true; }
         virtual void RefreshNavigator() { }
         virtual void ShowNavigatorRecord() { }
         // The pane's first-focus timer.
@@ -126,13 +131,24 @@ public:
     // The first job that goes out carries the printer's set-up block, the
     // others not. A record whose label is refused (a value, a picture) gets
     // one message that names it and why, and asks whether the run goes on
-    // (64210; the last record only says so, 64213). A run that did not print
-    // every record ends by saying how many it printed and which it did not,
-    // and why: refused, skipped at its copies, or not reached once printing
-    // stopped (64211; within the message of a run stopped by the printer or
-    // the operator, 65300). A record is named by its place in the source and
-    // a field the operator can find it by.
+    // (64210; the last record only says so, 64213); going on, the records
+    // refused by the same element or variable for the same reason are not
+    // asked about again. A run that did not print every record ends by
+    // saying how many it printed and which it did not, and why: refused,
+    // skipped at its copies, or not reached once printing stopped (64211;
+    // within the message of a run stopped by the printer or the operator,
+    // 65300, also when the operator stopped it before its first record). The
+    // records that printed a calculation counting an empty value as 0 are
+    // named at its end as well (65348). A record is named by its place in
+    // the data source and a field the operator can find it by
+    // (CDatabaseLink::GetRecordName).
     void PrintAllRecords();
+    // Before a print from a record source: the fields that the label prints
+    // and the source does not have are named once. None found: nothing can
+    // print (65351, false). Some: the operator prints without them or not
+    // (65352); the answer to go on holds for the same fields until the pane
+    // closes. Meanwhile their reads give empty texts without a report.
+    bool CheckSourceFields();
     // The output: with "Printer file" chosen the save dialog asks for the
     // path (false when cancelled); otherwise true.
     bool AskOutputFile();
@@ -183,15 +199,9 @@ private:
     // The elements and the variables prepare the next label; over records a
     // refusal is held for the record's message.
     bool PrepareLabel();
-    // The current record as the messages name it: its place in the source
-    // and the text of the field that names it (64212).
+    // The current record as the messages name it (64212), or by the place
+    // given when the link cannot name it.
     static QString RecordName(int place);
-    // The field whose text names a record: the key field, else the first
-    // field, never the one that holds the copies.
-    static QString NamingField();
-    // The place in the source of each record of a run over count records, by
-    // its place in the run: the source's own order, not the navigator's sort.
-    static std::vector<int> SourcePlaces(int count);
     // The records of the run from first on, not reached: ranges of places.
     static QStringList UnreachedRecords(const std::vector<int>& places, int first);
     // The warning before a record with long texts of a text source.
@@ -199,8 +209,10 @@ private:
     // The report of a run: held by the outermost run, shown when it ends.
     void BeginReport();
     // The outermost run shows why it stopped, when it did, and what a run
-    // over records did not print (the records' part, or empty).
-    void EndReport(const QString& records = QString());
+    // over records did not print (the records' part, or empty) and printed
+    // counting an empty value as 0 (zeros). A run the operator cancelled
+    // leaves its report with the printer (CPrinterBase::NoteRunCancelled).
+    void EndReport(const QString& records = QString(), const QString& zeros = QString());
     // The progress of the outermost run, with its Cancel: made at once, its
     // window shown after the delay (0: at once), never over a message.
     void BeginProgress(int captionId, int range, int delay);
@@ -231,6 +243,12 @@ private:
     bool m_overRecords = false;
     bool m_recordRefused = false;
     QStringList m_refusals;
+    // Who refused the record and with which messages: records refused alike
+    // are asked about once.
+    QString m_refusalKind;
+    // The fields missing from the source that the operator chose to print
+    // without, sorted.
+    QStringList m_acceptedMissing;
     // Why the last run printed nothing of its own accord: its quantity was
     // no number of copies, or the operator did not confirm it.
     enum class Withheld { kNone, kNoCopies, kNotConfirmed };

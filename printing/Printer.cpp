@@ -300,9 +300,17 @@ void CPrinterBase::ShowSystemError(int code)
     ShowMessage({63198, SystemErrorMessage(code), MB_OK | MB_ICONWARNING, 63198});
 }
 
+void CPrinterBase::NoteRunCancelled(const QString& report)
+{
+    m_lastOutputFailed = false;
+    m_lastRunCancelled = true;
+    m_lastRunReport = report;
+}
+
 void CPrinterBase::ReportSystemError(int code)
 {
     m_lastOutputFailed = true;
+    m_lastRunCancelled = false;
     if (!m_holdReport)
         ShowSystemError(code);
     else if (m_heldError.isEmpty())

@@ -127,6 +127,13 @@ public:
     // print run started to print one label ends with, so that whoever started
     // it learns that its last print did not reach the printer.
     bool LastOutputFailed() const { return m_lastOutputFailed; }
+    // The operator cancelled the last print run and no label went out after
+    // it, which is no failure of the printer: a print run started to print
+    // one label ends so, and its report (how many labels went out, which
+    // records did not) is kept for whoever started it.
+    void NoteRunCancelled(const QString& report);
+    bool LastRunCancelled() const { return m_lastRunCancelled; }
+    const QString& LastRunReport() const { return m_lastRunReport; }
 
     bool QueryFeature(int, int) const { return false; }
     // Default parameters of the PDF417 record (11 words) and the Data Matrix
@@ -168,6 +175,8 @@ protected:
     bool m_holdReport = false;
     QString m_heldError;
     bool m_lastOutputFailed = false;
+    bool m_lastRunCancelled = false;
+    QString m_lastRunReport;
     QString m_updateCheckResult;
     std::vector<tagEXTRAFONT> m_extraFonts;
 };

@@ -117,9 +117,14 @@ void CIncNumber::SetInputValue(const QString& value, int sourceKind, const QStri
     if (sourceKind == m_startSourceKind && sourceName == m_startSourceName) {
         m_startValue = value;
         m_currentValue = value;
+        if (sourceKind == 2)
+            m_startRecord = g_DatabaseLink.GetRecordName();
     }
-    if (sourceKind == m_limitSourceKind && sourceName == m_limitSourceName)
+    if (sourceKind == m_limitSourceKind && sourceName == m_limitSourceName) {
         m_limitValue = value;
+        if (sourceKind == 2)
+            m_limitRecord = g_DatabaseLink.GetRecordName();
+    }
 }
 
 void CIncNumber::BeginPrint()
@@ -133,6 +138,7 @@ void CIncNumber::BeginPrint()
         break;
     case 2:
         m_startValue = m_currentValue = g_DatabaseLink.GetFieldText(m_startSourceName);
+        m_startRecord = g_DatabaseLink.GetRecordName();
         g_DataTree.PropagateVariable(this);
         break;
     case 12: {
@@ -144,17 +150,21 @@ void CIncNumber::BeginPrint()
     default:
         break;
     }
-    if (m_limitMode != kNoLimit && m_limitSourceKind == 2)
+    if (m_limitMode != kNoLimit && m_limitSourceKind == 2) {
         m_limitValue = g_DatabaseLink.GetFieldText(m_limitSourceName);
+        m_limitRecord = g_DatabaseLink.GetRecordName();
+    }
 }
 
 namespace {
 // What the operator does about a value from a source of this kind.
-QString StartOrLimitCorrection(int sourceKind, const QString& sourceName)
+QString StartOrLimitCorrection(int sourceKind, const QString& sourceName, const QString& record)
 {
     switch (sourceKind) {
     case 1: return LoadResString(64233);
-    case 2: return FormatResString(64234, { sourceName });
+    case 2:
+        return record.isEmpty() ? FormatResString(64234, { sourceName })
+                                : FormatResString(65350, { sourceName, record });
     case 11: return FormatResString(64235, { sourceName });
     case 12: return FormatResString(64236, { sourceName });
     default: return LoadResString(64232);
@@ -175,14 +185,14 @@ bool CIncNumber::ValuesCountable() const
     if (m_charSet != kDecimal)
         return true;
     if (HoldsNumberSeparator(m_currentValue)) {
-        const QString text = FormatResString(
-            64230, { GetName(), m_currentValue, StartOrLimitCorrection(m_startSourceKind, m_startSourceName) });
+        const QString text = FormatResString(64230,
+            { GetName(), m_currentValue, StartOrLimitCorrection(m_startSourceKind, m_startSourceName, m_startRecord) });
         ShowMessage({ 64230, text, MB_OK | MB_ICONERROR, 64230 });
         return false;
     }
     if (m_limitMode != kNoLimit && HoldsNumberSeparator(m_limitValue)) {
-        const QString text = FormatResString(
-            64231, { GetName(), m_limitValue, StartOrLimitCorrection(m_limitSourceKind, m_limitSourceName) });
+        const QString text = FormatResString(64231,
+            { GetName(), m_limitValue, StartOrLimitCorrection(m_limitSourceKind, m_limitSourceName, m_limitRecord) });
         ShowMessage({ 64231, text, MB_OK | MB_ICONERROR, 64231 });
         return false;
     }

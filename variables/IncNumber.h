@@ -93,4 +93,9 @@ private:
     // Values of the current run that the counter's file has been moved past.
     QSet<QString> m_reserved;
     int m_reservationSize = 1;
+    // The records a start or limit from a database field was read from, as
+    // messages name them: one value serves every label of the run, so a
+    // refusal points at that record, not at the one being printed.
+    QString m_startRecord;
+    QString m_limitRecord;
 };

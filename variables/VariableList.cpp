@@ -192,11 +192,14 @@ void CVariableList::BeginPrint()
         v->BeginPrint();
 }
 
-bool CVariableList::PrepareLabel()
+bool CVariableList::PrepareLabel(QString* refusedBy)
 {
     for (const auto& v : m_items)
-        if (g_DataTree.IsVariableUsed(v.get()) > 0 && !v->PrepareLabel())
+        if (g_DataTree.IsVariableUsed(v.get()) > 0 && !v->PrepareLabel()) {
+            if (refusedBy)
+                *refusedBy = v->GetName();
             return false;
+        }
     return true;
 }
 

@@ -55,7 +55,9 @@ public:
 
     // The print passes, in list order.
     void BeginPrint();
-    bool PrepareLabel();
+    // False at the first variable in use that refuses the label, named in
+    // *refusedBy.
+    bool PrepareLabel(QString* refusedBy = nullptr);
     void AdvanceLabel();
     void EndPrint();
 

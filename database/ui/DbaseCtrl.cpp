@@ -299,8 +299,10 @@ void CDbaseCtrl::Refresh()
 
 void CDbaseCtrl::ShowRecordNumber()
 {
-    const int position = std::max(g_DatabaseLink.GetPosition(), 0);
-    m_number->setText(QString::number(m_newPending ? position + 1 : position));
+    // The record's place in the data source, as every message names it; a
+    // new record comes after the source's last.
+    const int number = m_newPending ? g_DatabaseLink.GetSourceRecordCount() + 1 : g_DatabaseLink.GetSourcePlace();
+    m_number->setText(QString::number(number));
 }
 
 void CDbaseCtrl::ShowRecordCount()
@@ -338,6 +340,8 @@ void CDbaseCtrl::SetPlacement(const QRect& rect)
 void CDbaseCtrl::FocusValueEdit()
 {
     m_searchBox->setFocus(Qt::OtherFocusReason);
+    // The next code typed replaces the last one.
+    m_searchBox->lineEdit()->selectAll();
 }
 
 bool CDbaseCtrl::DestroyWindow()
@@ -397,11 +401,13 @@ void CDbaseCtrl::OnLast()
 void CDbaseCtrl::OnRecordNumberEdited()
 {
     m_newPending = false;
+    // The number is the record's place in the data source: a filter or a
+    // search shows some records only, each under its own number.
     const int value = ReadFieldNumber(m_number->text());
-    if (value <= 0 || value > RecordCount()) {
+    if (value <= 0 || !g_DatabaseLink.MoveToSourcePlace(value)) {
         Message(63108, {}, MB_OK | MB_ICONWARNING);
         ShowRecordNumber();
-    } else if (g_DatabaseLink.MoveTo(value)) {
+    } else {
         GetPane()->OnRecordChanged(true);
         ShowFieldValue();
     }
@@ -441,6 +447,18 @@ void CDbaseCtrl::OnSearchTextEdited()
 
 void CDbaseCtrl::OnSearch()
 {
+    Search();
+}
+
+bool CDbaseCtrl::MakePendingSearch()
+{
+    if (!m_searchRunning || GetPane()->GetBusyCount() > 0)
+        return true;
+    return Search();
+}
+
+bool CDbaseCtrl::Search()
+{
     m_searchTimer->stop();
     // A search moves the current record: in the middle of a print run (its
     // timer fires while the run waits for the printer) it would change what
@@ -448,12 +466,12 @@ void CDbaseCtrl::OnSearch()
     if (GetPane()->GetBusyCount() > 0) {
         m_searchRunning = true;
         m_searchWaits = true;
-        return;
+        return true;
     }
     m_searchWaits = false;
     m_searchRunning = false;
     if (m_searchField.isEmpty())
-        return;
+        return true;
     m_newPending = false;
     const QString typed = m_searchBox->currentText();
     const QChar wildcard = g_DatabaseLink.GetSyntax().wildcard;
@@ -485,6 +503,7 @@ void CDbaseCtrl::OnSearch()
     m_searchBox->lineEdit()->deselect();
     if (found)
         m_searchBox->hidePopup();
+    return found;
 }
 
 void CDbaseCtrl::OnPrintingEnded()

@@ -54,6 +54,7 @@ public:
     void SetPlacement(const QRect& rect) override;
     void FocusValueEdit() override;
     void OnPrintingEnded() override;
+    bool MakePendingSearch() override;
     bool DestroyWindow() override;
 
     // Commands.
@@ -90,6 +91,8 @@ protected:
 
 private:
     void BuildControls();
+    // The search for what was typed; false when it found no record.
+    bool Search();
     // After a move that succeeded.
     void AfterMove();
     void SetFilterCaption(bool filterOn);

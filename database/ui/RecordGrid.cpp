@@ -202,6 +202,13 @@ QVariant CRecordGridModel::headerData(int section, Qt::Orientation orientation, 
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     }
+    // A row is numbered by its record's place in the data source, as the
+    // navigator and the print run number it, whatever the grid is sorted by.
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole && m_link && section >= 0 && section < m_rows) {
+        const int place = m_link->GetSourcePlaceAt(section + 1);
+        if (place > 0)
+            return place;
+    }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

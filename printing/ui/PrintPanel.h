@@ -113,4 +113,7 @@ public:
     virtual void FocusValueEdit() = 0;
     // The last print run in progress has ended: what waited for it goes on.
     virtual void OnPrintingEnded() { }
+    // Before a print: a search typed and not made yet is made now; false
+    // when it found no record.
+    virtual bool MakePendingSearch() { return true; }
 };

@@ -319,6 +319,11 @@ void CPrintView::StartFocusTimer()
     m_focusTimer->start();
 }
 
+bool CPrintView::MakePendingSearch()
+{
+    return !m_navigator || m_navigator->MakePendingSearch();
+}
+
 void CPrintView::PrintingEnded()
 {
     if (m_navigator)

@@ -98,6 +98,7 @@ public:
     void ShowNavigatorRecord() override;
     void StartFocusTimer() override;
     void PrintingEnded() override;
+    bool MakePendingSearch() override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -47,6 +47,10 @@ struct Step {
         // The printer stops (out of paper), or goes on.
         kStopPrinter,
         kStartPrinter,
+        // The operator presses Cancel (Escape) in the run's progress window.
+        kCancelProgress,
+        // The program ends of itself, with the status given.
+        kEnds,
     };
     Kind kind;
     QStringList keys;
@@ -80,9 +84,22 @@ Step Printed(const QString& pattern)
 {
     return { Step::kPrinted, {}, pattern, {} };
 }
+// The jobs of records printed one after the other, each holding its text.
+Step PrintedRecords(const QStringList& patterns)
+{
+    return { Step::kPrinted, patterns, {}, {} };
+}
 Step Printer(Step::Kind kind)
 {
     return { kind, {}, {}, {} };
+}
+Step CancelProgress()
+{
+    return { Step::kCancelProgress, { QStringLiteral("key"), QStringLiteral("Escape") }, {}, {} };
+}
+Step Ends(int status)
+{
+    return { Step::kEnds, {}, QString::number(status), {} };
 }
 
 // The price of a weight of 2, in either separator.
@@ -153,9 +170,12 @@ protected:
         if (qEnvironmentVariableIsSet("LANG"))
             environment << QStringLiteral("LANG=") + qEnvironmentVariable("LANG");
         if (quickPrint)
-            environment << QStringLiteral("QUORVANE_QUICK_PRINT=1");
+            environment << QStringLiteral("QUORVANE_QUICK_PRINT=1")
+                        << QStringLiteral("QUORVANE_QUICK_PRINT_REASON=") + ReasonFile();
         return environment;
     }
+    // Where the run that the label browser starts leaves what it has to say.
+    QString ReasonFile() const { return m_dir.filePath(QStringLiteral("reason")); }
     // The jobs the program's print log holds.
     int LoggedJobs() const
     {
@@ -287,8 +307,9 @@ protected:
     // the run.
     void RunSteps(bool designer, const QString& label, const std::vector<Step>& steps)
     {
-        // Each run's log of its own.
+        // Each run's log of its own, and its own words for the browser.
         QFile::remove(Data() + QStringLiteral("/PrintLog.mdb"));
+        QFile::remove(ReasonFile());
         const QStringList arguments = designer ? QStringList { label } : QStringList { QStringLiteral("/p"), label };
         Child run(Program(), arguments, Environment(!designer));
         ASSERT_TRUE(run.Started());
@@ -299,9 +320,17 @@ protected:
             return !window.isEmpty() || !m_desktop.Window(pid, "^Quorvane$").isEmpty() || run.Wait(0);
         })) << "the program shows no window";
         int logged = 0;
+        bool ended = false;
         for (size_t i = 0; i < steps.size(); ++i) {
             const Step& step = steps[i];
             SCOPED_TRACE("step " + std::to_string(i + 1));
+            if (step.kind == Step::kEnds) {
+                ASSERT_TRUE(run.Wait(60000)) << "the program does not end\n" << m_desktop.Describe(pid).toStdString();
+                EXPECT_TRUE(run.ExitedNormally());
+                EXPECT_EQ(run.Status(), step.printed.toInt());
+                ended = true;
+                break;
+            }
             ASSERT_FALSE(run.Wait(0)) << "the program ended with status " << run.Status();
             switch (step.kind) {
             case Step::kKeys:
@@ -317,19 +346,36 @@ protected:
                 break;
             case Step::kPrinted: {
                 // The run is over once its job is in the log: no window of it
-                // comes after that, and keys go to the field again.
-                ++logged;
+                // comes after that, and keys go to the field again. Records
+                // of a run go out one job each, in one step.
+                const QStringList patterns = step.keys.isEmpty() ? QStringList { step.printed } : step.keys;
+                logged += int(patterns.size());
                 ASSERT_TRUE(Desktop::WaitFor([&] { return LoggedJobs() >= logged; })) << "no job was logged";
-                const std::vector<QByteArray> documents = Received(m_printed + 1);
-                ASSERT_EQ(documents.size(), m_printed + 1);
-                const QString bytes = QString::fromLatin1(documents.back());
-                EXPECT_TRUE(bytes.contains(QRegularExpression(step.printed))) << bytes.toStdString();
+                const std::vector<QByteArray> documents = Received(m_printed + size_t(patterns.size()));
+                ASSERT_EQ(documents.size(), m_printed + size_t(patterns.size()));
+                for (qsizetype k = 0; k < patterns.size(); ++k) {
+                    const QString bytes = QString::fromLatin1(documents[m_printed + size_t(k)]);
+                    EXPECT_TRUE(bytes.contains(QRegularExpression(patterns[k]))) << bytes.toStdString();
+                }
                 m_printed = documents.size();
                 break;
             }
             case Step::kProgressShows:
                 ASSERT_TRUE(Desktop::WaitFor([&] { return !m_desktop.Window(pid, "^Printing labels$").isEmpty(); }))
                     << "the run shows no progress";
+                break;
+            case Step::kCancelProgress: {
+                // The progress window of a run over records, once nothing
+                // covers it.
+                QString progress;
+                ASSERT_TRUE(Desktop::WaitFor([&] {
+                    return !(progress = m_desktop.Window(pid, "^Printing records$")).isEmpty();
+                })) << "the run shows no progress\n"
+                    << m_desktop.Describe(pid).toStdString();
+                ASSERT_TRUE(m_desktop.Send(progress, step.keys)) << m_desktop.SendWhy();
+                break;
+            }
+            case Step::kEnds:
                 break;
             case Step::kRefuseJobs:
             case Step::kTakeJobs:
@@ -353,6 +399,8 @@ protected:
                 return;
         }
         EXPECT_EQ(LoggedJobs(), logged) << "no other job went out";
+        if (ended)
+            return;
         run.Signal(SIGTERM);
         EXPECT_TRUE(run.Wait(60000));
     }
@@ -615,5 +663,79 @@ TEST_F(PrintPromptRunTest, TheKeysOfARecordsLabelWithNoTypedValuesGoToTheSearchB
             Printed(QStringLiteral("Rope")),
             AnswerOverProgress("alt+F4"),
             Answer("Return"),
+        });
+}
+
+// The label browser's print run over records, cancelled by its operator at
+// the fourth record, whose twelve copies the run asks about: the printer has
+// stopped meanwhile, and the Cancel comes in the progress window while the
+// job waits. Three labels went out. Leaving the pane ends the program with
+// the status of a cancelled print, not of a failed one, and the file the
+// browser named holds how many labels went out and which records did not.
+TEST_F(PrintPromptRunTest, ARunCancelledAtItsFourthRecordEndsWithItsOwnStatusAndSaysWhatWentOut)
+{
+    const QString label = SaveRecordsLabel("1,Rope,2,2.png\r\n1,Chain,3,2.png\r\n1,Hook,1,2.png\r\n"
+                                           "12,Bolt,1,2.png\r\n1,Wire,2,2.png\r\n1,Nail,4,2.png\r\n");
+    ASSERT_FALSE(label.isEmpty());
+    QStringList toPrintAll { QStringLiteral("key") };
+    for (int i = 0; i < 13; ++i)
+        toPrintAll << QStringLiteral("Tab");
+    RunSteps(false, label,
+        {
+            // A label first, which gives the batch field the keys.
+            Key("ctrl+p"),
+            Printed(QStringLiteral("Rope")),
+            Keys(toPrintAll, kInBatch),
+            Key("space", kOnPrintAll),
+            Answer("Return"),
+            PrintedRecords({ QStringLiteral("Rope"), QStringLiteral("Chain"), QStringLiteral("Hook") }),
+            // Bolt asks for its copies; the printer stops before the answer.
+            Printer(Step::kStopPrinter),
+            AnswerOverProgress("Return"),
+            CancelProgress(),
+            Answer("Return"),
+            Printer(Step::kStartPrinter),
+            Key("Escape", kInBatch),
+            Ends(5),
+        });
+    if (HasFatalFailure())
+        return;
+    QFile said(ReasonFile());
+    ASSERT_TRUE(said.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(said.readAll()),
+        QStringLiteral("Printing was cancelled. Labels that went out before: 3\n\n"
+                       "3 of the 6 records were printed. These were not:\n"
+                       "Records 4 to 6: not reached, printing stopped"));
+    EXPECT_TRUE(Received(m_printed + 1, 1000).size() == m_printed) << "Bolt's job was cancelled, not printed later";
+}
+
+// After a print the keys are in the search box with its text selected: the
+// next code typed replaces the last, and Return at once, as a scanner sends
+// it, prints the record the code finds.
+TEST_F(PrintPromptRunTest, TheNextCodeTypedAfterAPrintReplacesTheLastAndPrintsItsRecord)
+{
+    const QString csv = m_dir.filePath(QStringLiteral("crates.csv"));
+    QFile crates(csv);
+    ASSERT_TRUE(crates.open(QIODevice::WriteOnly));
+    ASSERT_GT(crates.write("Code,Name\r\nR-1,Rope\r\nC-2,Chain\r\nB-3,Bolt\r\n"), 0);
+    crates.close();
+    AddPrinterText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"))
+        ->SetText(nullptr, QStringLiteral("Item"));
+    ASSERT_NO_FATAL_FAILURE(LinkTextSource(csv, true));
+    g_DatabaseLink.m_keyField = QStringLiteral("Code");
+    const QString label = Save(QStringLiteral("crates.labz"));
+    ASSERT_FALSE(label.isEmpty());
+    // Sorted by the key: Bolt is the first record.
+    RunSteps(true, label,
+        {
+            Key("ctrl+p"),
+            Key("ctrl+p", "^combo box \"B-3\"$"),
+            Printed(QStringLiteral("Bolt")),
+            Type("R-", "^combo box \"B-3\"$"),
+            Key("Return", "^combo box \"R-\"$"),
+            Printed(QStringLiteral("Rope")),
+            Type("C-", "^combo box \"R-\"$"),
+            Key("Return", "^combo box \"C-\"$"),
+            Printed(QStringLiteral("Chain")),
         });
 }

@@ -1,11 +1,14 @@
 // The whole program around a print session: the main window with its menus,
 // toolbars, canvas and print pane, on the private queue.
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <map>
@@ -13,14 +16,16 @@
 
 #include "app/Application.h"
 #include "app/MainFrame.h"
+#include "app/ui/ProgressWindow.h"
 #include "database/DatabaseLink.h"
 #include "design/DesignView.h"
 #include "model/Helpers.h"
 #include "model/UndoCtrl.h"
+#include "platform/StringTable.h"
 #include "printing/ui/PrintCtrl.h"
 #include "printing/ui/PrintView.h"
-#include "tests/common/TextSource.h"
 #include "tests/app/SharedKeys.h"
+#include "tests/common/TextSource.h"
 #include "tests/printing/PrintJobFixture.h"
 #include "variables/DataTree.h"
 #include "variables/IncNumber.h"
@@ -306,6 +311,73 @@ TEST_F(PrintSessionTest, APrintRunWhoseLastPrintFailedEndsWithItsOwnStatus)
         }
         if (c.queueGoes) {
             ASSERT_TRUE(m_server.DeleteQueue(QStringLiteral("LabelQueue")));
+            Click("32807");
+            EXPECT_EQ(messages.Ids(), std::vector<int> { 65300 });
+        }
+        ASSERT_TRUE(frame->SendCommand(32809));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(frame->isVisible());
+        EXPECT_EQ(m_app->ExitInstance(), c.status);
+        m_app.reset();
+    }
+}
+
+// A print run whose operator cancelled its last print ends with a status of
+// its own, not that of a failed print: the labels before it went out. A
+// label that goes out after the Cancel makes it a run that printed, and a
+// failure after it one whose last print failed.
+TEST_F(PrintSessionTest, APrintRunWhoseLastPrintWasCancelledEndsWithItsOwnStatus)
+{
+    enum After { kNothing, kAPrint, kAFailure };
+    const struct {
+        const char* name;
+        After after;
+        int status;
+    } cases[] = {
+        { "cancelled", kNothing, CQuorvaneApp::kExitPrintCancelled },
+        { "cancelled, then failed", kAFailure, CQuorvaneApp::kExitPrintFailed },
+        // Last, so that the printer's state is that of a run that printed.
+        { "cancelled, then printed", kAPrint, CQuorvaneApp::kExitDone },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh queue each time, its printer out of paper: the job waits.
+        m_server.Stop();
+        ASSERT_TRUE(m_server.Start({ { QStringLiteral("LabelQueue"), m_listener.Port() } }));
+        ASSERT_TRUE(m_server.SetStopped(QStringLiteral("LabelQueue"), true));
+        MessageRecorder messages;
+        CMainFrame* frame = Start(true);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(Pane(), nullptr);
+        // The operator cancels once the run's progress window shows.
+        bool cancelled = false;
+        QTimer operatorCancels;
+        QObject::connect(&operatorCancels, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* window = qobject_cast<CProgressDlgWindow*>(w);
+                    window && window->isVisible() && window->CancelButton()) {
+                    operatorCancels.stop();
+                    cancelled = true;
+                    QTest::mouseClick(window->CancelButton(), Qt::LeftButton);
+                    return;
+                }
+        });
+        operatorCancels.start(50);
+        Click("32807");
+        operatorCancels.stop();
+        ASSERT_TRUE(cancelled);
+        ASSERT_EQ(messages.Ids(), std::vector<int> { 65300 });
+        EXPECT_TRUE(messages.Messages()[0].text.startsWith(LoadResString(65301)));
+        ASSERT_TRUE(m_server.CancelJobs(QStringLiteral("LabelQueue")));
+        ASSERT_TRUE(m_server.SetStopped(QStringLiteral("LabelQueue"), false));
+        if (c.after == kAPrint) {
+            const size_t before = Received(0, 0).size();
+            Click("32807");
+            ASSERT_EQ(Received(before + 1).size(), before + 1);
+        } else if (c.after == kAFailure) {
+            // The queue refuses the next job.
+            ASSERT_TRUE(m_server.SetAccepting(QStringLiteral("LabelQueue"), false));
+            messages.Clear();
             Click("32807");
             EXPECT_EQ(messages.Ids(), std::vector<int> { 65300 });
         }

@@ -1,9 +1,10 @@
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -304,6 +305,43 @@ TEST_F(QuickPrintTest, ALastPrintThatFailedInTheDesignerIsReportedWithTheLabel)
     EXPECT_TRUE(text.contains(m_label));
     EXPECT_TRUE(text.contains(QStringLiteral("The last print failed in Quorvane"))) << text.toStdString();
     EXPECT_FALSE(m_frame->isMinimized());
+}
+
+// The designer ends a print run with status 5 when the operator cancelled
+// its last print: the labels before the Cancel went out. The browser says
+// so, with what the designer left of how many went out and which records
+// did not (its own tests write that), or, without it, that it did not say.
+TEST_F(QuickPrintTest, APrintCancelledInTheDesignerIsReportedWithWhatWentOut)
+{
+    const QString said = QStringLiteral("Printing was cancelled. Labels that went out before: 3\n\n"
+                                        "3 of the 10 records were printed. These were not:\n"
+                                        "Records 4 to 10: not reached, printing stopped");
+    const struct {
+        const char* what;
+        QByteArray script;
+        QString told;
+    } cases[] = {
+        { "with the designer's words",
+            "#!/bin/sh\nprintf '%b' \"" + said.toUtf8().replace("\n", "\\n")
+                + "\" > \"$QUORVANE_QUICK_PRINT_REASON\"\nexit 5\n",
+            said },
+        { "without them", "#!/bin/sh\nexit 5\n",
+            QStringLiteral("Quorvane did not say how many labels went out: check the labels that came out before you "
+                           "print them again.") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString program = MakeFile(QStringLiteral("bin/quorvane"), c.script);
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        CFileView::SetProgramPath(program);
+        MessageRecorder messages;
+        EXPECT_FALSE(PrintWatching([](QProcess*) {}));
+        ASSERT_EQ(messages.Ids(), std::vector<int> { 64933 });
+        EXPECT_EQ(messages.Messages()[0].text,
+            QStringLiteral("The label '%1' was not printed in full: printing was cancelled in Quorvane.\n\n%2")
+                .arg(QDir::toNativeSeparators(m_label), c.told));
+        EXPECT_FALSE(m_frame->isMinimized());
+    }
 }
 
 TEST_F(QuickPrintTest, StatusesOtherThanTheKnownOnesAreReportedAsTheyAre)

@@ -13,6 +13,7 @@
 #include "platform/StringTable.h"
 #include "printing/PrintRun.h"
 #include "tests/common/TextSource.h"
+#include "tests/common/ToolExport.h"
 #include "tests/printing/PrintJobFixture.h"
 #include "variables/Calculation.h"
 #include "variables/DataTree.h"
@@ -24,6 +25,14 @@
 #include "variables/VariableList.h"
 
 namespace {
+
+// A run's end with the records it names and what became of them, without the
+// reason each refused line gives (the tests of the reasons read those).
+QString RecordsOnly(QString end)
+{
+    static const QRegularExpression reason(QStringLiteral(": refused\\. [^\\n]*"));
+    return end.replace(reason, QStringLiteral(": refused"));
+}
 
 // The pane as the run sees it, recording what the run asks of it.
 struct TestHost : CPrintRun::Host {
@@ -618,6 +627,14 @@ TEST_F(PrintRunTest, RunEndingEarlyReportsOnceAndLogsWhatWentOut)
         EXPECT_EQ(m_host.records, 3) << "the run ends at the third record";
         EXPECT_EQ(LogRecords(), (std::vector<std::pair<int, int>>{ { 1, 1 }, { 1, 1 } }));
         EXPECT_EQ(Run().GetBusyCount(), 0);
+        // What a program started to print ends with: a Cancel is no failure.
+        const bool cancelled = c.cause == kOperatorCancels || c.cause == kOperatorStops;
+        EXPECT_EQ(g_Printer.LastRunCancelled(), cancelled);
+        EXPECT_EQ(g_Printer.LastOutputFailed(), !cancelled);
+        if (cancelled)
+            EXPECT_TRUE(g_Printer.LastRunReport().startsWith(QLatin1String(
+                "Printing was cancelled. Labels that went out before: 2\n\n2 of the 4 records were printed.")))
+                << g_Printer.LastRunReport().toStdString();
 
         // What the next run starts from.
         m_run->LeavePrintMode();
@@ -719,13 +736,14 @@ TEST_F(PrintRunTest, APictureThatFailedIsNotReadAgainOverTheRecordsOfARun)
     MessageRecorder messages;
     Run().PrintAllRecords();
     EXPECT_EQ(m_host.records, 3);
-    // Each record says why it was refused and goes on; the run's end names
-    // the records. The picture is not named again: the records' messages did.
-    EXPECT_EQ(messages.Ids(), (std::vector<int> { 63440, 64210, 64210, 64213, 64211 }));
+    // The first record says why it was refused and the run goes on; the
+    // records refused alike are not asked about again; the run's end names
+    // them all. The picture is not named again: the first record's message did.
+    EXPECT_EQ(messages.Ids(), (std::vector<int> { 63440, 64210, 64211 }));
     EXPECT_TRUE(messages.Messages()[1].text.contains(
         FormatResString(63013, { QStringLiteral("Logo"), ToStoredPath(m_dir.filePath(QStringLiteral("logo.bmp"))) })))
         << messages.Messages()[1].text.toStdString();
-    EXPECT_EQ(messages.Messages().back().text,
+    EXPECT_EQ(RecordsOnly(messages.Messages().back().text),
               QStringLiteral("0 of the 3 records were printed. These were not:\n"
                              "Record 1 (Id: 1): refused\nRecord 2 (Id: 2): refused\nRecord 3 (Id: 3): refused"));
     EXPECT_TRUE(Received(1, 500).empty()) << "no label goes out without its picture";
@@ -750,17 +768,21 @@ TEST_F(PrintRunTest, ARefusedRecordIsNamedAndTheRunGoesOnOrStopsThere)
     const struct {
         const char* what;
         std::vector<QString> weights;
-        std::vector<int> answers; // to the refused records, in order
+        std::vector<int> answers; // to the refused records that ask, in order
         QStringList printed;
-        int refused;
+        std::vector<int> ids; // the messages after question 63440
         QStringList end; // the lines of the run's end that name records
     } cases[] = {
-        { "go on", { "2", "abc", "3", "x" }, { IDYES, IDYES }, { "4", "6" }, 2,
-          { "Record 2 (Id: 2): refused", "Record 4 (Id: 4): refused" } },
-        { "stop there", { "2", "abc", "3", "4", "5" }, { IDNO }, { "4" }, 1,
-          { "Record 2 (Id: 2): refused", "Records 3 to 5: not reached, printing stopped" } },
-        { "nothing refused", { "2", "3" }, {}, { "4", "6" }, 0, {} },
-        { "many refused", std::vector<QString>(25, QStringLiteral("abc")), {}, {}, 25, manyRefused },
+        // The second record refused alike is not asked about.
+        { "go on", { "2", "abc", "3", "x" }, { IDYES }, { "4", "6" }, { 64210, 64211 },
+            { "Record 2 (Id: 2): refused", "Record 4 (Id: 4): refused" } },
+        { "stop there", { "2", "abc", "3", "4", "5" }, { IDNO }, { "4" }, { 64210, 64211 },
+            { "Record 2 (Id: 2): refused", "Records 3 to 5: not reached, printing stopped" } },
+        { "nothing refused", { "2", "3" }, {}, { "4", "6" }, {}, {} },
+        // The last record, refused, has no next one to ask about.
+        { "the last refused", { "2", "abc" }, {}, { "4" }, { 64213, 64211 }, { "Record 2 (Id: 2): refused" } },
+        { "many refused", std::vector<QString>(25, QStringLiteral("abc")), { IDYES }, {}, { 64210, 64211 },
+            manyRefused },
     };
     size_t received = 0;
     for (const auto& c : cases) {
@@ -790,14 +812,8 @@ TEST_F(PrintRunTest, ARefusedRecordIsNamedAndTheRunGoesOnOrStopsThere)
         for (const int answer : c.answers)
             messages.Answer(answer);
         Run().PrintAllRecords();
-        // The last record, refused, has no next one to ask about.
         std::vector<int> ids { 63440 };
-        ids.insert(ids.end(), c.refused, 64210);
-        if (c.refused > 0 && c.refused + c.printed.size() == c.weights.size()
-            && ReadFieldNumber(c.weights.back()) == 0)
-            ids.back() = 64213;
-        if (c.refused > 0)
-            ids.push_back(64211);
+        ids.insert(ids.end(), c.ids.begin(), c.ids.end());
         EXPECT_EQ(messages.Ids(), ids);
         EXPECT_EQ(Run().GetBusyCount(), 0);
         if (!c.printed.isEmpty()) {
@@ -810,7 +826,7 @@ TEST_F(PrintRunTest, ARefusedRecordIsNamedAndTheRunGoesOnOrStopsThere)
             EXPECT_EQ(fields, c.printed) << "the records before the stop go out";
             received = documents.size();
         }
-        if (c.refused == 0 || messages.Messages().size() != ids.size())
+        if (c.ids.empty() || messages.Messages().size() != ids.size())
             continue;
         const QString asked = messages.Messages()[1].text;
         EXPECT_TRUE(asked.startsWith(c.end.first().section(QLatin1Char(':'), 0, 1) + QStringLiteral(" was not printed.")))
@@ -818,7 +834,7 @@ TEST_F(PrintRunTest, ARefusedRecordIsNamedAndTheRunGoesOnOrStopsThere)
         EXPECT_TRUE(asked.contains(QLatin1String("\"abc\", the value of the element Weight"))) << asked.toStdString();
         EXPECT_TRUE(asked.contains(QLatin1String("The value comes from the data source: correct it there")))
             << asked.toStdString();
-        const QString end = messages.Messages().back().text;
+        const QString end = RecordsOnly(messages.Messages().back().text);
         EXPECT_EQ(end,
                   QStringLiteral("%1 of the %2 records were printed. These were not:\n")
                           .arg(c.printed.size())
@@ -864,7 +880,7 @@ TEST_F(PrintRunTest, TheFirstJobThatGoesOutCarriesTheSetUpBlockWhenTheFirstRecor
         EXPECT_TRUE(messages.Messages()[1].text.startsWith(QStringLiteral("Record 1 (Id: 1) was not printed.")))
             << messages.Messages()[1].text.toStdString();
         EXPECT_TRUE(messages.Messages()[1].text.contains(missing)) << messages.Messages()[1].text.toStdString();
-        EXPECT_EQ(messages.Messages()[2].text,
+        EXPECT_EQ(RecordsOnly(messages.Messages()[2].text),
                   QStringLiteral("11 of the 12 records were printed. These were not:\nRecord 1 (Id: 1): refused"));
 
         std::vector<QByteArray> jobs;
@@ -890,8 +906,9 @@ TEST_F(PrintRunTest, TheFirstJobThatGoesOutCarriesTheSetUpBlockWhenTheFirstRecor
 // What a run over records did not print, named at its end as the operator
 // finds it in the source: by its place in the file, whatever the navigator
 // sorts by, and by a field that is not the copies; a record skipped at its
-// copies, one of no copies, a refused one, and after a stop the records not
-// reached, as ranges of places. The bytes of the records that went out.
+// copies (its question names it), one of no copies, a refused one, and after
+// a stop the records not reached, as ranges of places. The bytes of the
+// records that went out.
 TEST_F(PrintRunTest, TheRunsEndNamesWhatDidNotGoOutAsTheSourceHoldsIt)
 {
     const QString csv = m_dir.filePath(QStringLiteral("items.csv"));
@@ -903,13 +920,13 @@ TEST_F(PrintRunTest, TheRunsEndNamesWhatDidNotGoOutAsTheSourceHoldsIt)
                               "12,Bolt,1\r\n"
                               "1,Chain,abc\r\n"
                               "0,Hook,3\r\n"
-                              "1,Nail,x\r\n"
+                              "1,Nail,\r\n"
                               "1,Anchor,4\r\n"
                               "1,Wire,5\r\n"
                               "1,Clip,6\r\n"
                               "1,Ring,7\r\n"
                               "1,Rod,8\r\n"),
-                  0);
+            0);
     }
     ASSERT_NO_FATAL_FAILURE(LinkTextSource(csv, true));
     g_DatabaseLink.m_firstFieldCopies = true;
@@ -920,6 +937,7 @@ TEST_F(PrintRunTest, TheRunsEndNamesWhatDidNotGoOutAsTheSourceHoldsIt)
     CText* item = AddText(100, kSourceDatabase, QStringLiteral("Name"));
     CText* weight = AddPrinterText(200, kSourceDatabase, QStringLiteral("Weight"), QStringLiteral("Weight"));
     weight->SetNoPrint(true);
+    weight->m_required = true;
     auto* twice = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Twice")));
     twice->m_kind1 = CCalculation::kOperandElement;
     twice->m_source1 = QStringLiteral("Weight");
@@ -932,13 +950,15 @@ TEST_F(PrintRunTest, TheRunsEndNamesWhatDidNotGoOutAsTheSourceHoldsIt)
     };
 
     // In the run's order: Anchor prints; Bolt's 12 copies are not confirmed;
-    // Chain is refused and the run goes on; Clip prints; Hook has no copies;
-    // Nail is refused and the run stops there.
+    // Chain is refused for its weight and the run goes on; Clip prints; Hook
+    // has no copies; Nail is refused for another reason, its weight missing,
+    // and the run stops there.
     MessageRecorder messages;
     for (const int answer : { IDYES, IDNO, IDYES, IDNO })
         messages.Answer(answer);
     Run().PrintAllRecords();
     ASSERT_EQ(messages.Ids(), (std::vector<int> { 63440, 63441, 64210, 64210, 64211 }));
+    EXPECT_EQ(messages.Messages()[1].text, QStringLiteral("Print 12 copies of the label of Record 2 (Name: Bolt)?"));
     EXPECT_TRUE(messages.Messages()[2].text.startsWith(QStringLiteral("Record 3 (Name: Chain) was not printed.")))
         << messages.Messages()[2].text.toStdString();
     EXPECT_TRUE(messages.Messages()[3].text.startsWith(QStringLiteral("Record 5 (Name: Nail) was not printed.")))
@@ -946,9 +966,10 @@ TEST_F(PrintRunTest, TheRunsEndNamesWhatDidNotGoOutAsTheSourceHoldsIt)
     EXPECT_EQ(messages.Messages()[4].text,
               QStringLiteral("2 of the 10 records were printed. These were not:\n"
                              "Record 2 (Name: Bolt): skipped, its 12 copies were not confirmed\n"
-                             "Record 3 (Name: Chain): refused\n"
+                             "Record 3 (Name: Chain): refused. The label was not printed: the calculation Twice cannot compute with "
+                       "\"abc\", the value of the element Weight.\n"
                              "Record 4 (Name: Hook): skipped, its copy quantity is 0\n"
-                             "Record 5 (Name: Nail): refused\n"
+                             "Record 5 (Name: Nail): refused. The element 'Weight' must have a value before the label is printed.\n"
                              "Record 1: not reached, printing stopped\n"
                              "Record 7: not reached, printing stopped\n"
                              "Records 9 to 10: not reached, printing stopped"));
@@ -963,4 +984,251 @@ TEST_F(PrintRunTest, TheRunsEndNamesWhatDidNotGoOutAsTheSourceHoldsIt)
         EXPECT_EQ(Count(d, "^PQ1,"), 1);
     EXPECT_TRUE(Received(3, 300).size() == 2u) << "nothing more went out";
     EXPECT_EQ(Run().GetBusyCount(), 0);
+}
+
+namespace
+{
+// A shop's export of its articles as the sqlite3 shell writes it: an article
+// number, a name and a price, the second price left empty; the price column
+// under the name given.
+QString ExportArticles(const QString& path, const char* mode, const char* priceColumn = "Price")
+{
+    return ExportWithSqliteShell(path, mode,
+        QStringLiteral("CREATE TABLE items (Article, Name, Price);"
+                       "INSERT INTO items VALUES ('A-1', 'Rope 5m', '4'), ('B-2', 'Chain', '');"
+                       "SELECT Article, Name, Price AS \"%1\" FROM items;")
+            .arg(QLatin1String(priceColumn)));
+}
+} // namespace
+
+// The label prints a name and a total, twice the price, from a file a shop
+// exported. An empty price counts as 0, and the run's end names the record.
+// Exported again with tabs, the file holds none of the label's fields: one
+// message names them and the file, and nothing prints, from Print All
+// Records as from Print; no message of a field not found comes.
+TEST_F(PrintRunTest, ASourceExportedAgainWithTabsIsNamedOnceAndNothingPrints)
+{
+    const QString csv = m_dir.filePath(QStringLiteral("articles.csv"));
+    const QString why = ExportArticles(csv, "-csv");
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_NO_FATAL_FAILURE(LinkTextSource(csv, true));
+    ASSERT_EQ(g_DatabaseLink.OpenRecordset(), 2);
+    CText* name = AddText(100, kSourceDatabase, QStringLiteral("Name"));
+    CText* price = AddText(200, kSourceDatabase, QStringLiteral("Price"));
+    price->SetName(QStringLiteral("Price"));
+    price->SetNoPrint(true);
+    auto* total = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Total")));
+    total->m_kind1 = CCalculation::kOperandElement;
+    total->m_source1 = QStringLiteral("Price");
+    total->m_value2 = QStringLiteral("2");
+    AddText(300, kSourceCalculation, QStringLiteral("Total"));
+    m_host.onRecord = [&](int) {
+        for (CText* text : { name, price })
+            g_DataTree.SetInputValue(
+                text, g_DatabaseLink.GetFieldText(text->m_sourceName), kSourceDatabase, text->m_sourceName, 1);
+    };
+    MessageRecorder messages;
+    messages.Answer(IDYES);
+    Run().PrintAllRecords();
+    ASSERT_EQ(messages.Ids(), (std::vector<int> { 63440, 65348 }));
+    EXPECT_EQ(messages.Messages()[1].text,
+        QStringLiteral("These records were printed with an empty value counted as 0:\n"
+                       "Record 2 (Article: B-2): Total counted the empty Price as 0"));
+    const auto documents = Received(2);
+    ASSERT_EQ(documents.size(), 2u);
+    EXPECT_EQ(RunFields(documents[0]), (QStringList { QStringLiteral("Rope 5m"), QStringLiteral("8") }));
+    EXPECT_EQ(RunFields(documents[1]), (QStringList { QStringLiteral("Chain"), QStringLiteral("0") }));
+
+    // The same rows exported again, with tabs: read again as the print pane
+    // reads a changed file, they are one column.
+    ASSERT_EQ(ExportArticles(csv, "-tabs"), QString());
+    ASSERT_TRUE(g_DatabaseLink.RereadChangedSource());
+    for (const bool all : { true, false }) {
+        SCOPED_TRACE(all ? "Print All Records" : "Print");
+        messages.Clear();
+        if (all)
+            Run().PrintAllRecords();
+        else
+            EXPECT_FALSE(Run().PrintRun());
+        ASSERT_EQ(messages.Ids(), std::vector<int> { 65351 });
+        const QString text = messages.Messages()[0].text;
+        EXPECT_TRUE(
+            text.contains(QDir::toNativeSeparators(csv) + QStringLiteral("\n\nThe fields not found:\nName\nPrice\n\n")))
+            << text.toStdString();
+        EXPECT_EQ(Run().GetBusyCount(), 0);
+    }
+    EXPECT_EQ(Received(3, 500).size(), 2u) << "nothing more went out";
+}
+
+// A column renamed in the file: the label's field is missing, the others
+// are there. The print asks once, naming it; No prints nothing, Yes prints
+// the records without it (a total of 0, named at the end), and the next
+// prints do not ask again.
+TEST_F(PrintRunTest, AFieldRenamedInTheSourceIsAskedAboutOnce)
+{
+    const QString csv = m_dir.filePath(QStringLiteral("articles.csv"));
+    const QString why = ExportArticles(csv, "-csv", "Unit price");
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_NO_FATAL_FAILURE(LinkTextSource(csv, true));
+    ASSERT_EQ(g_DatabaseLink.OpenRecordset(), 2);
+    CText* name = AddText(100, kSourceDatabase, QStringLiteral("Name"));
+    CText* price = AddText(200, kSourceDatabase, QStringLiteral("Price"));
+    price->SetName(QStringLiteral("Price"));
+    price->SetNoPrint(true);
+    auto* total = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Total")));
+    total->m_kind1 = CCalculation::kOperandElement;
+    total->m_source1 = QStringLiteral("Price");
+    total->m_value2 = QStringLiteral("2");
+    AddText(300, kSourceCalculation, QStringLiteral("Total"));
+    m_host.onRecord = [&](int) {
+        for (CText* text : { name, price })
+            g_DataTree.SetInputValue(
+                text, g_DatabaseLink.GetFieldText(text->m_sourceName), kSourceDatabase, text->m_sourceName, 1);
+    };
+    const QString zeros = QStringLiteral("These records were printed with an empty value counted as 0:\n"
+                                         "Record 1 (Article: A-1): Total counted the empty Price as 0\n"
+                                         "Record 2 (Article: B-2): Total counted the empty Price as 0");
+    MessageRecorder messages;
+    messages.Answer(IDNO);
+    Run().PrintAllRecords();
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 65352 });
+    EXPECT_EQ(messages.Messages()[0].text,
+        QStringLiteral("These fields that the label prints are not in its data source:\n%1\n\nPrice\n\n"
+                       "Yes: print without them; they stay empty.\n"
+                       "No: print nothing now, to correct the file or the label first.")
+            .arg(QDir::toNativeSeparators(csv)));
+    EXPECT_TRUE(Received(1, 500).empty());
+
+    messages.Clear();
+    messages.Answer(IDYES);
+    messages.Answer(IDYES);
+    Run().PrintAllRecords();
+    ASSERT_EQ(messages.Ids(), (std::vector<int> { 65352, 63440, 65348 }));
+    EXPECT_EQ(messages.Messages()[2].text, zeros);
+    messages.Clear();
+    messages.Answer(IDYES);
+    Run().PrintAllRecords();
+    ASSERT_EQ(messages.Ids(), (std::vector<int> { 63440, 65348 })) << "the same missing field is not asked again";
+    messages.Clear();
+    EXPECT_TRUE(Run().PrintRun());
+    EXPECT_TRUE(messages.Empty());
+    const auto documents = Received(5);
+    ASSERT_EQ(documents.size(), 5u);
+    for (size_t i = 0; i < documents.size(); ++i)
+        EXPECT_EQ(RunFields(documents[i]),
+            (QStringList { QLatin1String(i % 2 == 0 && i < 4 ? "Rope 5m" : "Chain"), QStringLiteral("0") }))
+            << i;
+}
+
+// The operator's Cancel before the first record went out: the run's message
+// names every record as not reached, and the printer keeps that the run was
+// cancelled, no failure, with that report, until a label goes out again.
+TEST_F(PrintRunTest, ACancelBeforeTheFirstRecordNamesTheRecordsNotReached)
+{
+    LinkParts({ { 1, QStringLiteral("A") }, { 1, QStringLiteral("B") }, { 1, QStringLiteral("C") } });
+    const auto pushName = m_host.onRecord;
+    m_host.onRecord = [&](int record) {
+        pushName(record);
+        if (record == 1)
+            m_run->Cancel();
+    };
+    MessageRecorder messages;
+    messages.Answer(IDYES);
+    Run().PrintAllRecords();
+    ASSERT_EQ(messages.Ids(), (std::vector<int> { 63440, 65300 }));
+    const QString records = QStringLiteral("0 of the 3 records were printed. These were not:\n"
+                                           "Records 1 to 3: not reached, printing stopped");
+    EXPECT_EQ(messages.Messages()[1].text,
+        LoadResString(65301) + QStringLiteral("\n\nPrinting stopped. Labels that went out before it stopped: 0\n\n")
+            + records);
+    EXPECT_TRUE(g_Printer.LastRunCancelled());
+    EXPECT_FALSE(g_Printer.LastOutputFailed());
+    EXPECT_EQ(g_Printer.LastRunReport(),
+        QStringLiteral("Printing was cancelled. Labels that went out before: 0\n\n") + records);
+    EXPECT_TRUE(Received(1, 500).empty());
+    EXPECT_EQ(Run().GetBusyCount(), 0);
+
+    m_host.onRecord = pushName;
+    messages.Clear();
+    EXPECT_TRUE(Run().PrintRun());
+    EXPECT_EQ(Received(1).size(), 1u);
+    EXPECT_FALSE(g_Printer.LastRunCancelled()) << "a label went out since";
+    EXPECT_TRUE(messages.Empty());
+}
+
+// Many records refused for one reason ask once: the first of each reason
+// asks whether the run goes on, the others of that reason are refused
+// without asking, and the run's end names every record that did not go out.
+// Here a weight a calculation cannot read, and an empty weight that the
+// element requires.
+TEST_F(PrintRunTest, RecordsRefusedForTheSameReasonAreAskedAboutOnce)
+{
+    LinkParts({ { 1, QStringLiteral("abc") }, { 1, QStringLiteral("x") }, { 1, QString() }, { 1, QString() },
+        { 1, QStringLiteral("4") } });
+    CElement* weight = g_ElementList.GetAt(0);
+    weight->SetName(QStringLiteral("Weight"));
+    weight->SetNoPrint(true);
+    weight->m_required = true;
+    auto* twice = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Twice")));
+    twice->m_kind1 = CCalculation::kOperandElement;
+    twice->m_source1 = QStringLiteral("Weight");
+    twice->m_value2 = QStringLiteral("2");
+    AddText(500, kSourceCalculation, QStringLiteral("Twice"));
+    MessageRecorder messages;
+    for (int i = 0; i < 3; ++i)
+        messages.Answer(IDYES);
+    Run().PrintAllRecords();
+    ASSERT_EQ(messages.Ids(), (std::vector<int> { 63440, 64210, 64210, 64211 }));
+    EXPECT_TRUE(messages.Messages()[1].text.startsWith(QStringLiteral("Record 1 (Id: 1) was not printed.")))
+        << messages.Messages()[1].text.toStdString();
+    EXPECT_TRUE(messages.Messages()[1].text.contains(QStringLiteral("\"abc\", the value of the element Weight")));
+    EXPECT_TRUE(messages.Messages()[2].text.startsWith(QStringLiteral("Record 3 (Id: 3) was not printed.")))
+        << messages.Messages()[2].text.toStdString();
+    EXPECT_EQ(RecordsOnly(messages.Messages()[3].text),
+        QStringLiteral("1 of the 5 records were printed. These were not:\n"
+                       "Record 1 (Id: 1): refused\nRecord 2 (Id: 2): refused\n"
+                       "Record 3 (Id: 3): refused\nRecord 4 (Id: 4): refused"));
+    const auto documents = Received(1);
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(RunFields(documents[0]), QStringList { QStringLiteral("8") });
+    EXPECT_TRUE(Received(2, 500).size() == 1u) << "nothing more went out";
+}
+
+// A counter that starts from a record's field reads it once, from the record
+// shown when printing begins. A value it refuses refuses every record; the
+// message names the record the value came from, not the record being
+// printed (the run goes by another order), and is asked once.
+TEST_F(PrintRunTest, ACounterStartRefusedNamesTheRecordItCameFrom)
+{
+    LinkParts({ { 1, QStringLiteral("5.5") }, { 1, QStringLiteral("1") }, { 1, QStringLiteral("2") } });
+    auto* number = static_cast<CIncNumber*>(g_VariableList.CreateVariable(kTypeIncNumber, QStringLiteral("N")));
+    number->m_startSourceKind = kSourceDatabase;
+    number->m_startSourceName = QStringLiteral("Name");
+    AddText(100, kSourceIncNumber, QStringLiteral("N"));
+    Run();
+    EXPECT_EQ(number->GetValue(), QStringLiteral("5.5"));
+    ASSERT_TRUE(g_DatabaseLink.SortByField(QStringLiteral("Name")));
+    MessageRecorder messages;
+    messages.Answer(IDYES);
+    messages.Answer(IDYES);
+    Run().PrintAllRecords();
+    ASSERT_EQ(messages.Ids(), (std::vector<int> { 63440, 64210, 64211 }));
+    const QString asked = messages.Messages()[1].text;
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("Record 2 (Id: 2) was not printed."))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral(
+        "The value comes from the field Name of Record 1 (Id: 1), where printing took it: correct it there")))
+        << asked.toStdString();
+    // Each line says why, though the operator was asked about one record.
+    const QStringList end = messages.Messages()[2].text.split(QLatin1Char('\n'));
+    ASSERT_EQ(end.size(), 4) << messages.Messages()[2].text.toStdString();
+    EXPECT_EQ(end[0], QStringLiteral("0 of the 3 records were printed. These were not:"));
+    const char* records[] = { "Record 2 (Id: 2)", "Record 3 (Id: 3)", "Record 1 (Id: 1)" };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(end[i + 1].startsWith(QLatin1String(records[i]) + QLatin1String(": refused. The label was not printed:")))
+            << end[i + 1].toStdString();
+        EXPECT_TRUE(end[i + 1].contains(QStringLiteral("\"5.5\""))) << end[i + 1].toStdString();
+    }
+    EXPECT_TRUE(Received(1, 500).empty());
 }

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -11,6 +12,8 @@
 #include "database/ElementStore.h"
 #include "database/FilterList.h"
 #include "database/ui/DbaseCtrl.h"
+#include "database/ui/DbaseView.h"
+#include "database/ui/RecordGrid.h"
 #include "model/Helpers.h"
 #include "platform/Spooler.h"
 #include "platform/StringTable.h"
@@ -19,8 +22,11 @@
 #include "printing/ui/PrintCtrl.h"
 #include "printing/ui/PrintView.h"
 #include "tests/common/SqliteProbe.h"
+#include "tests/common/TextSource.h"
+#include "tests/common/ToolExport.h"
 #include "tests/database/RecordSource.h"
 #include "tests/printing/ui/PrintPaneFixture.h"
+#include "variables/Calculation.h"
 #include "variables/DataTree.h"
 #include "variables/VariableList.h"
 
@@ -324,7 +330,7 @@ TEST_F(DbaseCtrlTest, LongTextCannotBeTheSearchFieldAndAnotherFieldSortsTheRecor
     EXPECT_EQ(Values(QStringLiteral("Name")).mid(0, 3),
         (QStringList { QStringLiteral("a\"b quote"), QStringLiteral("abacus"), QStringLiteral("Abbey") }));
     EXPECT_EQ(SearchBox()->currentText(), QStringLiteral("a\"b quote"));
-    EXPECT_EQ(NumberText(), QStringLiteral("1"));
+    EXPECT_EQ(NumberText(), QStringLiteral("6")) << "its place in the source, whatever the order";
 }
 
 class DbaseCtrlSearch : public DbaseCtrlTest, public ::testing::WithParamInterface<RecordSource::Backend>
@@ -520,7 +526,7 @@ TEST_F(DbaseCtrlTest, PrintListDialogCancelledKeepsTheChosenFilter)
     EXPECT_EQ(Control<QComboBox>(1348)->currentText(), QStringLiteral("Big"));
     EXPECT_EQ(ButtonOf(32773)->text(), LoadResString(63318));
     EXPECT_EQ(CountText(), QStringLiteral("2"));
-    EXPECT_EQ(NumberText(), QStringLiteral("1"));
+    EXPECT_EQ(NumberText(), QStringLiteral("2")) << "B-2 is the source's second record";
 }
 
 TEST_F(DbaseCtrlTest, PrintAllSendsOneLabelPerRecordInOneJob)
@@ -584,18 +590,25 @@ TEST_F(DbaseCtrlStalledTest, ASearchDueDuringAPrintRunIsMadeAfterIt)
     Spooler::SetDeliveryTimeout(1000);
 
     QLineEdit* edit = SearchBox()->lineEdit();
-    edit->selectAll();
-    QTest::keyClicks(edit, QStringLiteral("C"));
-    ASSERT_TRUE(m_nav->IsSearchTimerRunning());
-    // Due as soon as the run lets timers fire.
-    m_nav->SearchTimer()->setInterval(1);
     struct {
         int busy = 0;
         bool waiting = false;
         QString article;
     } due;
+    // Typed while the run waits (a search typed before a print is made
+    // before it), due as soon as the run lets timers fire again.
+    bool typed = false;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!typed) {
+            if (m_view->GetBusyCount() == 0)
+                return;
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("C"));
+            typed = m_nav->IsSearchTimerRunning();
+            m_nav->SearchTimer()->setInterval(1);
+            return;
+        }
         if (m_nav->SearchTimer()->isActive())
             return;
         probe.stop();
@@ -604,6 +617,7 @@ TEST_F(DbaseCtrlStalledTest, ASearchDueDuringAPrintRunIsMadeAfterIt)
     });
     probe.start(10);
     Print("1");
+    ASSERT_TRUE(typed);
     ASSERT_GT(due.busy, 0) << "the search came due during the run";
     EXPECT_TRUE(due.waiting);
     EXPECT_EQ(due.article, QStringLiteral("A-1"));
@@ -805,6 +819,276 @@ TEST_F(DbaseCtrlStoreTest, SaveByKeyOverwritesOnlyTheRecordOfItsKey)
     ButtonOf(32879)->click();
     EXPECT_EQ(messages.Ids(), std::vector<int> { 63059 });
     EXPECT_EQ(Rows().size(), 3);
+}
+
+class DbaseCtrlNumbers : public DbaseCtrlTest, public ::testing::WithParamInterface<RecordSource::Backend>
+{
+};
+
+// A record's number is its place in the source, the order its rows were
+// written in, whatever the records are sorted by, and under a filter and a
+// search too: shown after every move, typed to go there, and on the rows of
+// the database view.
+TEST_P(DbaseCtrlNumbers, ARecordsNumberIsItsPlaceInTheSourceWhateverTheOrderOrFilter)
+{
+    QV_BACKEND_OR_SKIP(GetParam());
+    Link(GetParam(), QStringLiteral("parts"));
+    CText* item = AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    tagRECORDFILTER big;
+    big.condition = QStringLiteral("[Article] In ('B-2', 'C-3')");
+    g_FilterList2.SetAt(QStringLiteral("Big"), big);
+    MessageRecorder messages;
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(NumberText(), QStringLiteral("1"));
+    ChooseField(QStringLiteral("Name"));
+    const struct {
+        int button;
+        const char* number;
+        const char* name;
+    } moves[] = {
+        { 0, "6", "a\"b quote" },
+        { 32832, "2", "abacus" },
+        { 32832, "3", "Abbey" },
+        { 32833, "5", "x' OR '1'='1 tail" },
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.number);
+        if (m.button)
+            ButtonOf(m.button)->click();
+        EXPECT_EQ(NumberText(), QLatin1String(m.number));
+        EXPECT_EQ(item->GetBareValue(), QString::fromUtf8(m.name));
+    }
+    {
+        // The database view numbers the rows so, in the same order.
+        CDbaseView view(m_nav);
+        CRecordGridModel* grid = view.Grid()->Model();
+        QStringList rows;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            rows << grid->headerData(row, Qt::Vertical, Qt::DisplayRole).toString();
+        EXPECT_EQ(rows.join(QLatin1Char(' ')), QStringLiteral("6 2 3 1 7 4 5"));
+    }
+
+    QLineEdit* number = Control<QLineEdit>(1116);
+    const auto type = [&](const char* typed, const char* shown, const char* name, bool refused) {
+        SCOPED_TRACE(typed);
+        messages.Clear();
+        number->selectAll();
+        QTest::keyClicks(number, QLatin1String(typed));
+        EXPECT_EQ(messages.Ids(), refused ? std::vector<int> { 63108 } : std::vector<int> {});
+        EXPECT_EQ(number->text(), QLatin1String(shown));
+        EXPECT_EQ(item->GetBareValue(), QString::fromUtf8(name));
+    };
+    type("4", "4", "O'Brien", false);
+    type("8", "4", "O'Brien", true);
+    // The filter shows records 2 and 3 only, under their own numbers.
+    ChooseFilter(QStringLiteral("Big"));
+    EXPECT_EQ(CountText(), QStringLiteral("2"));
+    EXPECT_EQ(NumberText(), QStringLiteral("2"));
+    type("3", "3", "Abbey", false);
+    type("1", "3", "Abbey", true);
+    // A search shows the records it finds under their own numbers too.
+    ASSERT_NO_FATAL_FAILURE(Search(QStringLiteral("Bo")));
+    EXPECT_EQ(NumberText(), QStringLiteral("7"));
+    EXPECT_EQ(item->GetBareValue(), QStringLiteral("Bolt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, DbaseCtrlNumbers, ::testing::Values(RecordSource::kSqlite, RecordSource::kPostgres), BackendName);
+
+// The numbers of a run's messages are the navigator's: over a print list,
+// sorted by name, Print All Records names the records it refused, and each
+// number typed into the navigator brings up that record.
+TEST_F(DbaseCtrlTest, ARecordNumberFromARunsMessageBringsUpThatRecord)
+{
+    m_source = std::make_unique<RecordSource>(RecordSource::kSqlite);
+    ASSERT_TRUE(m_source->Create(QStringLiteral("stock"),
+        { QStringLiteral("CREATE TABLE \"stock\" (\"Article\" VARCHAR(20) PRIMARY KEY, \"Name\" VARCHAR(60), "
+                         "\"Weight\" VARCHAR(20))"),
+            QStringLiteral("INSERT INTO \"stock\" VALUES ('A-1', 'Rope', '2'), ('B-2', 'Chain', 'abc'), "
+                           "('C-3', 'Anchor', '3'), ('D-4', 'Bolt', 'x'), ('E-5', 'Wire', '4')") }));
+    ASSERT_TRUE(m_source->Connect(g_DatabaseLink, true));
+    g_DatabaseLink.m_mode = 0;
+    ASSERT_TRUE(g_DatabaseLink.OpenTable(QStringLiteral("stock")));
+    CText* item = AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    CText* weight = AddText(200, kSourceDatabase, QStringLiteral("Weight"), QStringLiteral("Weight"));
+    weight->SetNoPrint(true);
+    auto* twice = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Twice")));
+    twice->m_kind1 = CCalculation::kOperandElement;
+    twice->m_source1 = QStringLiteral("Weight");
+    twice->m_value2 = QStringLiteral("2");
+    AddText(300, kSourceCalculation, QStringLiteral("Total"), QStringLiteral("Twice"));
+    tagRECORDFILTER list;
+    list.condition = QStringLiteral("[Article] In ('B-2', 'D-4', 'E-5')");
+    g_FilterList2.SetAt(QStringLiteral("List"), list);
+    MessageRecorder messages;
+    ASSERT_NE(Open(), nullptr);
+    ChooseFilter(QStringLiteral("List"));
+    ChooseField(QStringLiteral("Name"));
+    ASSERT_TRUE(messages.Empty());
+
+    // Bolt, Chain and Wire: Bolt asks, Chain is refused alike without asking.
+    messages.Answer(IDYES);
+    messages.Answer(IDYES);
+    m_view->GetPrintCtrl()->findChild<QPushButton*>(QStringLiteral("1752"))->click();
+    ASSERT_EQ(messages.Ids(), (std::vector<int> { 63440, 64210, 64211 }));
+    EXPECT_TRUE(messages.Messages()[1].text.startsWith(QStringLiteral("Record 4 (Article: D-4) was not printed.")))
+        << messages.Messages()[1].text.toStdString();
+    const QString end = messages.Messages()[2].text;
+    EXPECT_EQ(end,
+        QStringLiteral("1 of the 3 records were printed. These were not:\n"
+                       "Record 4 (Article: D-4): refused. The label was not printed: the calculation Twice cannot "
+                       "compute with \"x\", the value of the element Weight.\n"
+                       "Record 2 (Article: B-2): refused. The label was not printed: the calculation Twice cannot "
+                       "compute with \"abc\", the value of the element Weight."));
+    const auto documents = Received(1);
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_TRUE(documents[0].contains("Wire")) << documents[0].toStdString();
+
+    QLineEdit* number = Control<QLineEdit>(1116);
+    static const QRegularExpression named(QStringLiteral("Record (\\d+) \\(Article: ([^)]+)\\)"));
+    int found = 0;
+    for (const auto& match : named.globalMatch(end)) {
+        SCOPED_TRACE(match.captured(0).toStdString());
+        messages.Clear();
+        number->selectAll();
+        QTest::keyClicks(number, match.captured(1));
+        EXPECT_TRUE(messages.Empty());
+        EXPECT_EQ(g_DatabaseLink.GetFieldText(QStringLiteral("Article")), match.captured(2));
+        EXPECT_EQ(item->GetBareValue(),
+            match.captured(2) == QLatin1String("D-4") ? QStringLiteral("Bolt") : QStringLiteral("Chain"));
+        ++found;
+    }
+    EXPECT_EQ(found, 2);
+}
+
+// After a print the keys go back to the search text with the text selected:
+// the next code typed replaces the last one, finds its record and prints it,
+// also when Return follows the code at once, as from a scanner, before the
+// search's own time: the print makes the search first. A code that finds no
+// record prints nothing. So after a run over the records as well.
+TEST_F(DbaseCtrlTest, AfterAPrintTheNextCodeTypedReplacesTheSearchText)
+{
+    Link(RecordSource::kSqlite, QStringLiteral("parts"));
+    AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    MessageRecorder messages;
+    ASSERT_NE(Open(), nullptr);
+    m_view->show();
+    m_view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_view));
+    QLineEdit* edit = SearchBox()->lineEdit();
+    QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), 60000);
+    QTimer* timer = m_nav->findChild<QTimer*>(QStringLiteral("1312"));
+    QPushButton* print = m_view->GetPrintCtrl()->findChild<QPushButton*>(QStringLiteral("32807"));
+    QTest::mouseClick(print, Qt::LeftButton);
+    size_t documents = 1;
+    ASSERT_EQ(Received(documents).size(), documents);
+    const struct {
+        const char* code;
+        bool returnAtOnce; // else the search's time passes and Print is clicked
+        const char* printed; // none: nothing prints
+    } codes[] = {
+        { "D-", false, "O'Brien" },
+        { "G-", true, "Bolt" },
+        { "Z-", true, nullptr },
+        { "B-", true, "abacus" },
+    };
+    for (const auto& c : codes) {
+        SCOPED_TRACE(c.code);
+        EXPECT_TRUE(edit->hasFocus());
+        EXPECT_FALSE(edit->text().isEmpty());
+        EXPECT_EQ(edit->selectedText(), edit->text());
+        messages.Clear();
+        QTest::keyClicks(edit, QLatin1String(c.code));
+        EXPECT_EQ(edit->text(), QLatin1String(c.code));
+        ASSERT_TRUE(timer->isActive());
+        if (c.returnAtOnce) {
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else {
+            QMetaObject::invokeMethod(timer, "timeout");
+            QTest::mouseClick(print, Qt::LeftButton);
+        }
+        if (!c.printed) {
+            EXPECT_EQ(messages.Ids(), std::vector<int> { 63052 });
+            EXPECT_EQ(Received(documents + 1, 500).size(), documents) << "nothing printed";
+            // The keys stay in the search text, which shows the record
+            // shown again; the operator selects it to type the next code.
+            EXPECT_TRUE(edit->hasFocus());
+            edit->selectAll();
+            continue;
+        }
+        EXPECT_TRUE(messages.Empty());
+        const std::vector<QByteArray> received = Received(++documents);
+        ASSERT_EQ(received.size(), documents);
+        EXPECT_TRUE(received.back().contains(c.printed)) << received.back().toStdString();
+    }
+    // After Print All Records as well, over the record the search found.
+    messages.Answer(IDYES);
+    m_view->GetPrintCtrl()->findChild<QPushButton*>(QStringLiteral("1752"))->click();
+    ASSERT_EQ(Received(++documents).size(), documents);
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->text(), QStringLiteral("B-2"));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("B-2"));
+    EXPECT_TRUE(messages.Empty()) << "one record: no question";
+}
+
+// The print pane on a label whose source a shop exported again with tabs:
+// the pane opens without a word, the lines of the fields empty; Print All
+// Records and Print each say once that none of the label's fields is in the
+// file, and nothing prints. Exported with one column renamed instead, Print
+// All Records asks once, naming it, and the records print without it.
+TEST_F(DbaseCtrlTest, ASourceWithoutTheLabelsFieldsIsToldOnceAtPrintNotPerRecord)
+{
+    const QString csv = m_dir.filePath(QStringLiteral("articles.csv"));
+    const auto exportArticles = [&csv](const char* mode, const char* priceColumn) {
+        return ExportWithSqliteShell(csv, mode,
+            QStringLiteral("CREATE TABLE items (Article, Name, Price);"
+                           "INSERT INTO items VALUES ('A-1', 'Rope 5m', '4'), ('B-2', 'Chain', '3');"
+                           "SELECT Article, Name, Price AS \"%1\" FROM items;")
+                .arg(QLatin1String(priceColumn)));
+    };
+    if (const QString why = exportArticles("-tabs", "Price"); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_NO_FATAL_FAILURE(LinkTextSource(csv, true));
+    AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    AddText(200, kSourceDatabase, QStringLiteral("Price"), QStringLiteral("Price"));
+    {
+        MessageRecorder messages;
+        ASSERT_NE(Open(), nullptr);
+        EXPECT_TRUE(messages.Empty()) << "opening the pane says nothing of the fields";
+        QPushButton* printAll = m_view->GetPrintCtrl()->findChild<QPushButton*>(QStringLiteral("1752"));
+        QPushButton* print = m_view->GetPrintCtrl()->findChild<QPushButton*>(QStringLiteral("32807"));
+        for (QPushButton* button : { printAll, print }) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            messages.Clear();
+            button->click();
+            ASSERT_EQ(messages.Ids(), std::vector<int> { 65351 });
+            EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("The fields not found:\nName\nPrice\n")))
+                << messages.Messages()[0].text.toStdString();
+        }
+        EXPECT_TRUE(Received(1, 500).empty());
+    }
+    DeletePane();
+
+    ASSERT_EQ(exportArticles("-csv", "Unit price"), QString());
+    g_DatabaseLink.Close();
+    ASSERT_NO_FATAL_FAILURE(LinkTextSource(csv, true));
+    MessageRecorder messages;
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_TRUE(messages.Empty());
+    messages.Answer(IDYES);
+    messages.Answer(IDYES);
+    m_view->GetPrintCtrl()->findChild<QPushButton*>(QStringLiteral("1752"))->click();
+    ASSERT_EQ(messages.Ids(), (std::vector<int> { 65352, 63440 }));
+    EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("\n\nPrice\n\nYes: print without them")))
+        << messages.Messages()[0].text.toStdString();
+    const auto documents = Received(2);
+    ASSERT_EQ(documents.size(), 2u);
+    EXPECT_TRUE(documents[0].contains("Rope 5m")) << documents[0].toStdString();
+    EXPECT_TRUE(documents[1].contains("Chain")) << documents[1].toStdString();
+    messages.Clear();
+    m_view->GetPrintCtrl()->findChild<QPushButton*>(QStringLiteral("32807"))->click();
+    EXPECT_TRUE(messages.Empty()) << "not asked again";
+    EXPECT_EQ(Received(3).size(), 3u);
 }
 
 } // namespace
