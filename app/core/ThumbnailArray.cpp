@@ -37,7 +37,9 @@ QStringList FindLabelFiles(const QString& folder)
     if (folder.isEmpty())
         return paths;
     QDir dir(folder);
-    dir.setNameFilters({ QStringLiteral("*.lab*") });
+    // Labels only: a backup beside them ("rec.labz.bak") is no label to
+    // open or print.
+    dir.setNameFilters({ QStringLiteral("*.lab"), QStringLiteral("*.labz") });
     // Listed in name order, as the designer's file systems list a folder.
     const QFileInfoList files
         = dir.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);

@@ -154,8 +154,8 @@ void CWelcomeDialog::BuildRows(const CRecentFileList& recent)
     };
     if (!g_SamplesFolder.isEmpty()) {
         const QDir samples(g_SamplesFolder);
-        const QStringList names = samples.entryList(
-            { QStringLiteral("*.lab*") }, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+        const QStringList names = samples.entryList({ QStringLiteral("*.lab"), QStringLiteral("*.labz") },
+            QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
         for (const QString& name : names) {
             if (m_labels.size() >= size_t(kMaxRows))
                 break;

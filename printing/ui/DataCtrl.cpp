@@ -324,6 +324,9 @@ void CDataCtrl::CreateControls(CCtrlLine& line, int i, int y)
         prompt = line.m_variable->GetPrompt();
 
     line.m_caption = new QLabel(prompt, m_content);
+    // The designer's words as written: an "&" is no caption letter, a "<" no
+    // markup.
+    line.m_caption->setTextFormat(Qt::PlainText);
     line.m_caption->setObjectName(QString::number(1000 + i));
     line.m_caption->setFont(m_captionFont);
     line.m_caption->setFocusPolicy(Qt::NoFocus);

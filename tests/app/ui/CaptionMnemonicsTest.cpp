@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -44,6 +45,7 @@
 #include "model/ElementList.h"
 #include "model/Helpers.h"
 #include "model/SignData.h"
+#include "model/Text.h"
 #include "printing/Printer.h"
 #include "printing/ui/DataCtrl.h"
 #include "printing/ui/PrintView.h"
@@ -387,4 +389,51 @@ TEST_F(CaptionMnemonicsTest, MainWindowPanesOfEverySample)
     CPrintView::SetDataPanelMaker(nullptr);
     CPrintView::SetNavigatorMaker(nullptr);
     EXPECT_TRUE(m_faults.isEmpty()) << m_faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// A prompt is the designer's text, shown to the operator as written: its "&"
+// is no letter to take away, its markup no markup.
+TEST_F(CaptionMnemonicsTest, APromptOfThePrintPaneShowsAsWritten)
+{
+    InstallQuietMainWindowPanes();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString prompts[] = { QStringLiteral("Smith & Sons?"), QStringLiteral("<b>A&B</b>?") };
+    const QString file = dir.filePath(QStringLiteral("prompt.labz"));
+    MessageRecorder messages;
+    CSignData document;
+    {
+        int y = 100;
+        for (const QString& prompt : prompts) {
+            auto* text = new CText;
+            text->SetName(QStringLiteral("Customer%1").arg(y));
+            text->m_sourceKind = kSourceKeyboard;
+            text->m_origin = { 100, y += 100 };
+            text->SetPrompt(prompt);
+            g_ElementList.AddElement(text);
+        }
+        ASSERT_TRUE(document.DoSave(file));
+        document.OnNewDocument();
+    }
+    {
+        CMainFrame frame(&document);
+        frame.resize(1200, 800);
+        ASSERT_TRUE(frame.OpenLabel(file));
+        frame.SetPrintMode(true);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        auto* panel = frame.findChild<CDataCtrl*>();
+        ASSERT_NE(panel, nullptr);
+        GiveCaptionsTheirFields(&frame);
+        for (int i = 0; i < 2; ++i) {
+            auto* caption = panel->findChild<QLabel*>(QString::number(1000 + i));
+            ASSERT_NE(caption, nullptr) << i;
+            EXPECT_EQ(caption->text(), prompts[i]);
+            EXPECT_EQ(caption->textFormat(), Qt::PlainText) << prompts[i].toStdString();
+        }
+        frame.SetPrintMode(false);
+    }
+    SetRightPaneFactory(nullptr);
+    CPrintView::SetDataPanelMaker(nullptr);
+    CPrintView::SetNavigatorMaker(nullptr);
 }

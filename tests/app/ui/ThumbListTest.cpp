@@ -150,10 +150,12 @@ TEST_F(ThumbListTest, LabelFilesAreFoundByPatternIgnoringCase)
     BareLabel(QStringLiteral("b.labz"));
     BareLabel(QStringLiteral("A.LAB"));
     BareLabel(QStringLiteral("c.lab.bak"));
+    BareLabel(QStringLiteral("b.labz.bak"));
     BareLabel(QStringLiteral("notes.txt"));
     BareLabel(QStringLiteral("lab.cmp"));
     QDir(m_dir.path()).mkdir(QStringLiteral("folder.lab"));
-    EXPECT_EQ(FindLabelFiles(m_dir.path()), (QStringList { Path("A.LAB"), Path("b.labz"), Path("c.lab.bak") }));
+    // A backup beside a label is no label.
+    EXPECT_EQ(FindLabelFiles(m_dir.path()), (QStringList { Path("A.LAB"), Path("b.labz") }));
     EXPECT_TRUE(FindLabelFiles(Path("missing")).isEmpty());
 
     // An empty folder: no cells, content of one empty row.

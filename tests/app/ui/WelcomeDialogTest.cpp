@@ -78,8 +78,8 @@ QPoint Centre(const CRect& rect)
 
 TEST_F(WelcomeDialogTest, RecentLabelsFirstThenSamplesUpToTenRows)
 {
-    for (const char* name : { "c.labz", "a.labz", "B.LAB", "notes.txt", "d.labz", "e.labz", "f.labz", "g.labz",
-             "h.labz", "i.labz", "j.labz", "k.labz" })
+    for (const char* name : { "c.labz", "a.labz", "B.LAB", "notes.txt", "a.labz.bak", "b.lab~", "d.labz", "e.labz",
+             "f.labz", "g.labz", "h.labz", "i.labz", "j.labz", "k.labz" })
         Sample(QString::fromLatin1(name));
     const struct {
         int recent;
