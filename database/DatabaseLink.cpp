@@ -1492,22 +1492,8 @@ tagLISTFILL CDatabaseLink::FillTableList()
     return fill;
 }
 
-namespace {
-// The float rule: six decimals, then trailing zeros and a bare decimal
-// separator dropped, in the user's locale.
-QString FloatText(const QString& fixed, const QLocale& locale)
+namespace
 {
-    QString text = fixed;
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    const QString decimal = locale.decimalPoint();
-    if (!decimal.isEmpty() && text.endsWith(decimal.at(0)))
-        text.chop(1);
-    while (text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
-    return text;
-}
-
 // A decimal written as text, by the float rule without passing through a
 // binary float: rounded to six places (half away from zero), digit by digit.
 QString DecimalText(const QString& decimal, const QLocale& locale)
@@ -1539,7 +1525,7 @@ QString DecimalText(const QString& decimal, const QLocale& locale)
     while (intPart.size() > 1 && intPart.startsWith(QLatin1Char('0')))
         intPart.remove(0, 1);
     const QString fixed = (negative ? QStringLiteral("-") : QString()) + intPart + locale.decimalPoint() + digits.right(6);
-    return FloatText(fixed, locale);
+    return DbTrimmedFixed(fixed, locale);
 }
 }
 

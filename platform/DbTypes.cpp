@@ -184,7 +184,11 @@ QString DbFloatText(const QVariant& value)
         return value.toString();
     QLocale locale;
     locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    QString text = locale.toString(value.toDouble(), 'f', 6);
+    return DbTrimmedFixed(locale.toString(value.toDouble(), 'f', 6), locale);
+}
+
+QString DbTrimmedFixed(QString text, const QLocale& locale)
+{
     while (text.endsWith(QLatin1Char('0')))
         text.chop(1);
     const QString decimal = locale.decimalPoint();

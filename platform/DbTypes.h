@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QVariant>
 
@@ -80,6 +81,9 @@ QVariant DbCoerceValue(const QVariant& value, int type);
 // 100.0 "100"). A value the column stored whole beyond a double's 53 bits
 // is given as an integer, digit for digit.
 QString DbFloatText(const QVariant& value);
+// A number written with six decimals ('f', 6, in the locale given), its
+// trailing zeros and a bare decimal separator dropped.
+QString DbTrimmedFixed(QString text, const QLocale& locale);
 // A worksheet's number cell in a column of texts: a whole number with all
 // its digits (a code of 16 digits, which a double holds exactly), any other
 // number with 15 significant digits, as the worksheet shows it.

@@ -999,6 +999,33 @@ QString ExportArticles(const QString& path, const char* mode, const char* priceC
                        "SELECT Article, Name, Price AS \"%1\" FROM items;")
             .arg(QLatin1String(priceColumn)));
 }
+
+// The label of a name and a total, twice the unprinted price, linked to the
+// articles' file; each record hands its fields to the elements.
+class ArticleRunTest : public PrintRunTest
+{
+protected:
+    void LinkArticles(const QString& csv)
+    {
+        ASSERT_NO_FATAL_FAILURE(LinkTextSource(csv, true));
+        ASSERT_EQ(g_DatabaseLink.OpenRecordset(), 2);
+        CText* name = AddText(100, kSourceDatabase, QStringLiteral("Name"));
+        CText* price = AddText(200, kSourceDatabase, QStringLiteral("Price"));
+        price->SetName(QStringLiteral("Price"));
+        price->SetNoPrint(true);
+        auto* total
+            = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Total")));
+        total->m_kind1 = CCalculation::kOperandElement;
+        total->m_source1 = QStringLiteral("Price");
+        total->m_value2 = QStringLiteral("2");
+        AddText(300, kSourceCalculation, QStringLiteral("Total"));
+        m_host.onRecord = [name, price](int) {
+            for (CText* text : { name, price })
+                g_DataTree.SetInputValue(
+                    text, g_DatabaseLink.GetFieldText(text->m_sourceName), kSourceDatabase, text->m_sourceName, 1);
+        };
+    }
+};
 } // namespace
 
 // The label prints a name and a total, twice the price, from a file a shop
@@ -1006,28 +1033,13 @@ QString ExportArticles(const QString& path, const char* mode, const char* priceC
 // Exported again with tabs, the file holds none of the label's fields: one
 // message names them and the file, and nothing prints, from Print All
 // Records as from Print; no message of a field not found comes.
-TEST_F(PrintRunTest, ASourceExportedAgainWithTabsIsNamedOnceAndNothingPrints)
+TEST_F(ArticleRunTest, ASourceExportedAgainWithTabsIsNamedOnceAndNothingPrints)
 {
     const QString csv = m_dir.filePath(QStringLiteral("articles.csv"));
     const QString why = ExportArticles(csv, "-csv");
     if (!why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    ASSERT_NO_FATAL_FAILURE(LinkTextSource(csv, true));
-    ASSERT_EQ(g_DatabaseLink.OpenRecordset(), 2);
-    CText* name = AddText(100, kSourceDatabase, QStringLiteral("Name"));
-    CText* price = AddText(200, kSourceDatabase, QStringLiteral("Price"));
-    price->SetName(QStringLiteral("Price"));
-    price->SetNoPrint(true);
-    auto* total = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Total")));
-    total->m_kind1 = CCalculation::kOperandElement;
-    total->m_source1 = QStringLiteral("Price");
-    total->m_value2 = QStringLiteral("2");
-    AddText(300, kSourceCalculation, QStringLiteral("Total"));
-    m_host.onRecord = [&](int) {
-        for (CText* text : { name, price })
-            g_DataTree.SetInputValue(
-                text, g_DatabaseLink.GetFieldText(text->m_sourceName), kSourceDatabase, text->m_sourceName, 1);
-    };
+    ASSERT_NO_FATAL_FAILURE(LinkArticles(csv));
     MessageRecorder messages;
     messages.Answer(IDYES);
     Run().PrintAllRecords();
@@ -1065,28 +1077,13 @@ TEST_F(PrintRunTest, ASourceExportedAgainWithTabsIsNamedOnceAndNothingPrints)
 // are there. The print asks once, naming it; No prints nothing, Yes prints
 // the records without it (a total of 0, named at the end), and the next
 // prints do not ask again.
-TEST_F(PrintRunTest, AFieldRenamedInTheSourceIsAskedAboutOnce)
+TEST_F(ArticleRunTest, AFieldRenamedInTheSourceIsAskedAboutOnce)
 {
     const QString csv = m_dir.filePath(QStringLiteral("articles.csv"));
     const QString why = ExportArticles(csv, "-csv", "Unit price");
     if (!why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    ASSERT_NO_FATAL_FAILURE(LinkTextSource(csv, true));
-    ASSERT_EQ(g_DatabaseLink.OpenRecordset(), 2);
-    CText* name = AddText(100, kSourceDatabase, QStringLiteral("Name"));
-    CText* price = AddText(200, kSourceDatabase, QStringLiteral("Price"));
-    price->SetName(QStringLiteral("Price"));
-    price->SetNoPrint(true);
-    auto* total = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Total")));
-    total->m_kind1 = CCalculation::kOperandElement;
-    total->m_source1 = QStringLiteral("Price");
-    total->m_value2 = QStringLiteral("2");
-    AddText(300, kSourceCalculation, QStringLiteral("Total"));
-    m_host.onRecord = [&](int) {
-        for (CText* text : { name, price })
-            g_DataTree.SetInputValue(
-                text, g_DatabaseLink.GetFieldText(text->m_sourceName), kSourceDatabase, text->m_sourceName, 1);
-    };
+    ASSERT_NO_FATAL_FAILURE(LinkArticles(csv));
     const QString zeros = QStringLiteral("These records were printed with an empty value counted as 0:\n"
                                          "Record 1 (Article: A-1): Total counted the empty Price as 0\n"
                                          "Record 2 (Article: B-2): Total counted the empty Price as 0");
