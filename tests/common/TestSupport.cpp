@@ -170,9 +170,8 @@ namespace
 {
 const char kSessionChildVariable[] = "QUORVANE_TEST_SESSION_LOCALE";
 const char kScreenChildVariable[] = "QUORVANE_TEST_SCREEN";
+}
 
-// Runs the tests that the filter names, disabled ones included, again in a
-// child of this test program with the environment given.
 bool RunTestsInChild(const QProcessEnvironment& env, const QString& filter, QByteArray& output)
 {
     QProcess child;
@@ -188,9 +187,10 @@ bool RunTestsInChild(const QProcessEnvironment& env, const QString& filter, QByt
         return false;
     }
     output = child.readAll();
+    if (child.exitStatus() == QProcess::CrashExit)
+        output.prepend("The child crashed:\n");
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && output.contains("[  PASSED  ]")
         && !output.contains("[  FAILED  ]");
-}
 }
 
 QString SessionChildLocale()

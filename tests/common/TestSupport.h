@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QLocale>
 #include <QPoint>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -142,6 +143,11 @@ bool SessionLocaleInstalled(const QString& lang);
 bool RunTestsInSession(const QString& lang, const QString& filter, QByteArray& output);
 // The same as an assertion that shows the child's output when it fails.
 ::testing::AssertionResult PassInSession(const QString& lang, const QString& filter);
+// Runs the tests that the filter names, disabled ones included, again in a
+// child of this test program with the environment given (a heap pattern in
+// MALLOC_PERTURB_, rows to read). True when the child ran some test and every
+// one passed; output holds what it printed, and says when the child crashed.
+bool RunTestsInChild(const QProcessEnvironment& env, const QString& filter, QByteArray& output);
 // The X display of a test program that runs tests again in a child on one
 // (RunTestsOnScreen); empty in every other test program.
 QString ScreenChildDisplay();

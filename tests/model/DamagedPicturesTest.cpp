@@ -124,25 +124,12 @@ TEST(DamagedPictures, EachIsRefusedInAWorkWhateverTheHeapHeld)
 {
     for (const char* perturb : { "65", "190" }) {
         SCOPED_TRACE(perturb);
-        QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MALLOC_PERTURB_"), QLatin1String(perturb));
         env.insert(QLatin1String(kPerturbed), QStringLiteral("1"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--gtest_also_run_disabled_tests"),
-                QStringLiteral("--gtest_filter=DamagedPicturesChild.DISABLED_EachIsRefusedInAWork") });
-        ASSERT_TRUE(child.waitForStarted(60000));
-        const bool ended = child.waitForFinished(600000);
-        if (!ended) {
-            child.kill();
-            child.waitForFinished();
-        }
-        const QByteArray output = child.readAll();
-        EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
-            && output.contains("[  PASSED  ] 1 test"))
-            << (child.exitStatus() == QProcess::CrashExit ? "the child crashed:\n" : "") << output.constData();
+        QByteArray output;
+        EXPECT_TRUE(RunTestsInChild(env, QStringLiteral("DamagedPicturesChild.DISABLED_EachIsRefusedInAWork"), output))
+            << output.constData();
     }
 }
 

@@ -326,26 +326,14 @@ TEST(PngTransparency, EachReadsAsImageMagickReadsItWhateverTheHeapHeld)
 
     for (const char* perturb : { "0", "65", "190", "254" }) {
         SCOPED_TRACE(perturb);
-        QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MALLOC_PERTURB_"), QLatin1String(perturb));
         env.insert(QLatin1String(kRowsMade), made.join(QLatin1Char(',')));
         env.insert(QLatin1String(kRowsFolder), RealPicturesFolder());
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--gtest_also_run_disabled_tests"),
-                QStringLiteral("--gtest_filter=PngTransparencyChild.DISABLED_EachReadsAsImageMagickReadsIt") });
-        ASSERT_TRUE(child.waitForStarted(60000));
-        const bool ended = child.waitForFinished(600000);
-        if (!ended) {
-            child.kill();
-            child.waitForFinished();
-        }
-        const QByteArray output = child.readAll();
-        EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
-            && output.contains("[  PASSED  ] 1 test"))
-            << (child.exitStatus() == QProcess::CrashExit ? "the child crashed:\n" : "") << output.constData();
+        QByteArray output;
+        EXPECT_TRUE(
+            RunTestsInChild(env, QStringLiteral("PngTransparencyChild.DISABLED_EachReadsAsImageMagickReadsIt"), output))
+            << output.constData();
     }
     if (!skipped.isEmpty())
         GTEST_SKIP() << "rows not made: " << skipped.join(QLatin1String(", ")).toStdString();
