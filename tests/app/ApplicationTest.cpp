@@ -264,7 +264,9 @@ TEST_F(ApplicationTest, PrintRunOpensThePrintPaneOrEnds)
         QObject::connect(print, &QShortcut::activated, [&printed] { ++printed; });
         QObject::connect(print, &QShortcut::activatedAmbiguously, [&ambiguous] { ++ambiguous; });
         ASSERT_TRUE(QTest::qWaitForWindowActive(app.GetMainFrame()));
-        print->parentWidget()->setFocus();
+        auto* printOwner = qobject_cast<QWidget*>(print->parent());
+        ASSERT_NE(printOwner, nullptr);
+        printOwner->setFocus();
         QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_P));
         EXPECT_EQ(printed, 1);
         EXPECT_EQ(ambiguous, 0);

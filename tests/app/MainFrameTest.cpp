@@ -368,8 +368,9 @@ TEST_F(MainFrameTest, EditMenuAndEveryKeyReachTheirCommands)
     std::vector<int> items;
     for (QAction* item : edit->actions()) {
         items.push_back(item->isSeparator() ? 0 : item->data().toInt());
-        if (!item->isSeparator())
+        if (!item->isSeparator()) {
             EXPECT_FALSE(item->shortcut().isEmpty()) << item->text().toStdString();
+        }
     }
     EXPECT_EQ(items, (std::vector<int> { 57643, 57644, 0, 57635, 57634, 57637, 32784, 32795, 0, 57642 }));
 
@@ -378,8 +379,9 @@ TEST_F(MainFrameTest, EditMenuAndEveryKeyReachTheirCommands)
     field->show();
     field->setFocus();
     runs.clear();
-    for (int key : { int(Qt::Key_Delete), int(Qt::CTRL | Qt::Key_A), int(Qt::CTRL | Qt::Key_Z) })
-        QTest::keySequence(field, QKeySequence(key));
+    for (const QKeySequence& key :
+        { QKeySequence(Qt::Key_Delete), QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_Z) })
+        QTest::keySequence(field, key);
     EXPECT_TRUE(runs.empty());
     m_frame->SetPrintMode(true);
     m_frame->UpdateCommands();

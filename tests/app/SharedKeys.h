@@ -48,7 +48,7 @@ inline std::vector<std::string> SharedKeys(QWidget* window)
         const Qt::ShortcutContext context = shortcut->context();
         const bool whole = context == Qt::WindowShortcut || context == Qt::ApplicationShortcut;
         for (const QKeySequence& key : shortcut->keys())
-            uses.push_back({ key, shortcut, whole ? nullptr : shortcut->parentWidget() });
+            uses.push_back({ key, shortcut, whole ? nullptr : qobject_cast<QWidget*>(shortcut->parent()) });
     }
     const auto overlap = [](const Use& a, const Use& b) {
         return !a.widget || !b.widget || a.widget == b.widget || a.widget->isAncestorOf(b.widget)

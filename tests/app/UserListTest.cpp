@@ -614,8 +614,9 @@ TEST_F(UserListTest, AnAdministratorsFileBindsTheLoginAndThePrintLog)
         EXPECT_EQ(list.Check(QStringLiteral("mallory"), QStringLiteral("mine"), true), c.mallory);
         EXPECT_EQ(log.GetMode(), c.logMode);
         // The administrator's file is only read: its clear password stays.
-        if (!c.system.isEmpty())
+        if (!c.system.isEmpty()) {
             EXPECT_EQ(ReadFileBytes(systemAdmin), c.system);
+        }
     }
 }
 

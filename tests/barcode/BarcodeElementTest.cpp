@@ -712,12 +712,15 @@ TEST_F(BarcodeElementTest, HumanReadableTextIsDrawnInItsRectangleAtEveryRotation
         const int g = int((across ? t.Width() : t.Height()) * 0.1 + 0.5);
         ASSERT_GT(g, 0);
         const bool textBeyondBottom = c.rotation == 0 ? c.position == 0 : c.rotation == 180 ? c.position == 1 : false;
-        if (textBeyondBottom)
+        if (textBeyondBottom) {
             EXPECT_EQ(t.top, bars.bottom + g);
-        if (c.rotation == 90)
+        }
+        if (c.rotation == 90) {
             EXPECT_EQ(c.position == 0 ? t.right : t.left, c.position == 0 ? bars.left - g : bars.right + g);
-        if (c.rotation == 270)
+        }
+        if (c.rotation == 270) {
             EXPECT_EQ(c.position == 0 ? t.left : t.right, c.position == 0 ? bars.right + g : bars.left - g);
+        }
     }
 }
 

@@ -29,8 +29,9 @@ std::unique_ptr<CBarcode> MakeEanUpc(const char* className, const QString& data 
 {
     std::unique_ptr<CObject> made(FindRegisteredClass(QString::fromLatin1(className))->CreateObject());
     std::unique_ptr<CBarcode> b(static_cast<CBarcode*>(made.release()));
-    if (addOn)
+    if (addOn) {
         EXPECT_TRUE(b->SetAddOn(addOn));
+    }
     if (!data.isNull()) {
         b->m_data = data;
         b->m_designValue = data;
@@ -106,8 +107,9 @@ TEST_F(EanUpcTest, ConstructorsTakeTheirRowsDefaultsAndFonts)
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(b->GetTextRun(i).GetFont()->m_logFont.lfFaceName, r.font->m_logFont.lfFaceName) << i;
             // UPC-E System-1 shows its number system and check digit smaller.
-            if (r.id != 26 || i == 1 || i == 3)
+            if (r.id != 26 || i == 1 || i == 3) {
                 EXPECT_EQ(FontHeight(*b, i), r.font->m_logFont.lfHeight) << i;
+            }
         }
     }
 

@@ -36,8 +36,9 @@ QString KindsInImage(const QImage& image, bool royalMail)
     for (int x = 0; x < image.width(); x += 9) {
         for (int dx = 0; dx < 4; ++dx)
             EXPECT_TRUE(Ink(image, x + dx, always)) << x;
-        if (x + 4 < image.width())
+        if (x + 4 < image.width()) {
             EXPECT_FALSE(Ink(image, x + 4, always)) << x;
+        }
         const bool top = Ink(image, x, 0);
         const bool bottom = Ink(image, x, image.height() - 1);
         kinds += QChar(u'0' + (royalMail ? int(top) + 2 * int(bottom) : int(top)));

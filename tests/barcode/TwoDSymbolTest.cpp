@@ -366,8 +366,9 @@ TEST_F(TwoDSymbolTest, DataBarValidation)
         b.m_params[0] = c.variant;
         b.m_data = QString::fromLatin1(c.data);
         EXPECT_EQ(b.ValidateAndFormat(), c.valid) << c.data;
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(b.m_encoded, QString::fromLatin1(c.encoded)) << c.data;
+        }
         EXPECT_EQ(b.m_data, QString::fromLatin1(c.data));
     }
 }

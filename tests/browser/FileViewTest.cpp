@@ -194,8 +194,9 @@ TEST_F(FileViewTest, ColumnClicksSortAndTurnTheDirection)
         // The header of the details takes the click.
         emit view->DetailsView()->header()->sectionClicked(step.column);
         EXPECT_EQ(view->m_nSortMode, step.mode) << step.column;
-        if (!step.names.isEmpty())
+        if (!step.names.isEmpty()) {
             EXPECT_EQ(Names(*view), step.names) << step.mode;
+        }
         ASSERT_GE(view->CurrentRow(), 0);
         EXPECT_EQ(view->ItemText(view->CurrentRow(), 0), QStringLiteral("b.lab"));
     }

@@ -528,8 +528,9 @@ TEST_F(ThumbListTest, CaptionsStayWithinTheirCellsAndNeverOverlap)
         for (int x = pane->GetAt(0).cell.right; x < second.cell.left; ++x)
             for (int y = line.top(); y <= line.bottom(); ++y) {
                 const QPoint at = QPoint(x, y) + pane->Origin();
-                if (shot.rect().contains(at))
+                if (shot.rect().contains(at)) {
                     EXPECT_EQ(QColor(shot.pixel(at)), QColor(Qt::white)) << "ink between the cells at " << x << "," << y;
+                }
             }
     }
     g_cxThumb = cx;

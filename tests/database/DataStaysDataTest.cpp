@@ -123,8 +123,9 @@ TEST(DataStaysData, ConnectionStringLimits)
             ASSERT_TRUE(q.exec(QStringLiteral("SHOW transaction_read_only")) && q.next()) << c.what;
             EXPECT_EQ(q.value(0).toString(), QStringLiteral("on")) << c.what;
         }
-        if (c.outcome == kRefusedTooLong)
+        if (c.outcome == kRefusedTooLong) {
             EXPECT_EQ(connection.ConnectionCheck().fault, DbConnectionFault::kTooLong) << c.what;
+        }
 
         // A label that carries it: the refusal names the limit, never the password.
         if (c.outcome == kOpens)
@@ -281,8 +282,9 @@ TEST_F(TextSourceOpening, ReadsWithTheLabelsSettingsAndWritesNothing)
             EXPECT_TRUE(named) << c.what;
         }
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before) << c.what;
-        if (!c.schema.isNull())
+        if (!c.schema.isNull()) {
             EXPECT_EQ(ReadFileBytes(ini), c.schema) << c.what;
+        }
         g_DatabaseLink.Close();
         g_LoadState.Reset();
     }
@@ -391,10 +393,10 @@ TEST(DataStaysData, HostileSavedQueries)
             = c.RefusedQueries().filter(QRegularExpression(QStringLiteral("^%1: ").arg(name))).value(0);
         EXPECT_EQ(views.contains(name), k.outcome != kRefused) << name.toStdString();
         EXPECT_EQ(!refusal.isEmpty(), k.outcome == kRefused) << name.toStdString();
-        if (k.outcome == kRefused)
+        if (k.outcome == kRefused) {
             EXPECT_TRUE(refusal.contains(QString::fromLatin1(k.reason))) << refusal.toStdString();
-        if (k.outcome == kRefused)
             continue;
+        }
         // Only the read meant to stop on the clock gets a short one: every
         // other ends by its own bound however loaded the machine is.
         const bool onTheClock = std::strcmp(k.reason, "seconds") == 0;
@@ -408,8 +410,9 @@ TEST(DataStaysData, HostileSavedQueries)
             const QString error = rs.LastError().description;
             EXPECT_TRUE(error.contains(QString::fromLatin1(k.reason)))
                 << name.toStdString() << ": " << error.toStdString();
-            if (error.contains(QLatin1String("stopped")))
+            if (error.contains(QLatin1String("stopped"))) {
                 EXPECT_TRUE(error.contains(QStringLiteral("saved query \"%1\"").arg(name))) << error.toStdString();
+            }
         }
     }
     // The copy still reads after a stopped read, and the program's own

@@ -65,8 +65,9 @@ TEST(PostgresSource, CatalogTypesAndValues)
     ASSERT_EQ(link.OpenRecordset(), 1);
     for (const auto& c : columns) {
         const QString name = QString::fromLatin1(c.name);
-        if (!c.text.isNull())
+        if (!c.text.isNull()) {
             EXPECT_EQ(link.GetFieldText(name).toUpper(), c.text.toUpper()) << c.name;
+        }
     }
     EXPECT_TRUE(link.GetFieldText(QStringLiteral("ts")).startsWith(QLocale().toString(QDate(2024, 1, 5), QLocale::ShortFormat)));
 

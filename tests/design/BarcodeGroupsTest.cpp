@@ -99,10 +99,12 @@ TEST_F(BarcodeGroupsTest, RuleControlsFollowKindRuleAndSide)
         EXPECT_EQ(rules.m_cutSide->isEnabled(), c.cutOn);
         EXPECT_EQ(rules.m_padSide->isEnabled(), c.padOn);
         EXPECT_EQ(!rules.m_pad->isHidden(), c.padShown);
-        if (c.caption)
+        if (c.caption) {
             EXPECT_EQ(rules.m_lengthCaption->text(), LoadResString(c.caption));
-        if (c.lengthShown)
+        }
+        if (c.lengthShown) {
             EXPECT_EQ(rules.m_length->text(), "5");
+        }
     }
 }
 

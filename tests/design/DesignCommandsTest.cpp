@@ -279,8 +279,9 @@ TEST_F(DesignCommandsTest, NewDataSourceKeepsTheFieldsTheNewSourceHas)
         EXPECT_EQ(g_ElementList.HasDatabaseInput(nullptr), c.codeKept) << c.what;
         EXPECT_EQ(g_DatabaseLink.IsConnected(), !c.source.isEmpty()) << c.what;
         EXPECT_EQ(g_DatabaseLink.m_mode, c.source.isEmpty() ? -1 : 0) << c.what;
-        if (!c.source.isEmpty())
+        if (!c.source.isEmpty()) {
             EXPECT_EQ(g_DatabaseLink.m_fileName, c.source) << c.what;
+        }
         EXPECT_TRUE(Modified()) << c.what;
     }
 

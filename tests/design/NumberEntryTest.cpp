@@ -154,8 +154,9 @@ protected:
             EXPECT_EQ(refused, c.weight.message ? std::vector<int> { c.weight.message } : std::vector<int> {});
             // What was taken shows in the session's form at once, as it does
             // when the label is opened again.
-            if (!c.weight.message)
+            if (!c.weight.message) {
                 EXPECT_EQ(ShowForm(weight)->Page1()->m_textEdit->toPlainText(), QLatin1String(c.reopened));
+            }
 
             {
                 MessageRecorder messages;
@@ -164,10 +165,11 @@ protected:
                 EXPECT_EQ(messages.Ids(), c.message ? std::vector<int> { c.message } : std::vector<int> {});
                 EXPECT_EQ(weight->m_origin.x(), c.x);
                 // One in the other form shows in the session's.
-                if (!c.message)
+                if (!c.message) {
                     EXPECT_EQ(x->text(),
                         typed.contains(CLocaleNumber::GroupSeparator()) ? CLocaleNumber::FormatFixed(c.x / 10.0, 1)
                                                                         : typed);
+                }
             }
             m_frame->ShowElementView(nullptr);
 
@@ -194,8 +196,9 @@ protected:
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             const QByteArray bytes = file.readAll();
             EXPECT_TRUE(bytes.contains(StoredText(c.weight.stored))) << c.weight.stored;
-            if (c.start.stored)
+            if (c.start.stored) {
                 EXPECT_TRUE(bytes.contains(StoredText(c.start.stored))) << c.start.stored;
+            }
 
             ASSERT_TRUE(m_frame->OpenLabel(saved));
             EXPECT_EQ(Named("Weight")->m_designText, QLatin1String(c.reopened));

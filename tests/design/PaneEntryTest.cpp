@@ -404,8 +404,9 @@ protected:
         if (way != Leave::SaveKey && way != Leave::Return)
             return result;
         // Enter alone leaves the label to be saved.
-        if (way == Leave::Return)
+        if (way == Leave::Return) {
             EXPECT_TRUE(m_document.DoSave(m_label));
+        }
         EXPECT_TRUE(m_frame->OpenLabel(m_label));
         const CElement* reopened = g_ElementList.FindByName(name);
         EXPECT_NE(reopened, nullptr);

@@ -301,9 +301,11 @@ TEST_F(SettingsViewTest, ALowWindowScrollsThePaneRatherThanOverlapping)
     ASSERT_NE(pane, nullptr);
     EXPECT_GE(pane->height(), pane->minimumSizeHint().height());
     const QRect picture = pane->findChild<QWidget*>(QStringLiteral("1638"))->geometry();
-    for (QLabel* caption : pane->findChildren<QLabel*>())
-        if (caption->isVisible() && caption->parentWidget() == pane)
+    for (QLabel* caption : pane->findChildren<QLabel*>()) {
+        if (caption->isVisible() && caption->parentWidget() == pane) {
             EXPECT_FALSE(caption->geometry().intersects(picture)) << caption->text().toStdString();
+        }
+    }
     frame.reset();
     SetRightPaneFactory(nullptr);
 }

@@ -207,8 +207,9 @@ TEST_F(StockDialogsTest, TextsTheStockListCannotHoldAreRefusedWhereTyped)
         EXPECT_FALSE(DesignOk(dialog, [&c](CPaperDesign& d) {
             Control<QComboBox>(d, 1498)->setCurrentText(c.category);
             Control(d, 1050)->setText(c.name);
-            if (!c.picture.isEmpty())
+            if (!c.picture.isEmpty()) {
                 ASSERT_TRUE(d.LoadPreviewPicture(c.picture));
+            }
         })) << c.refused.toStdString();
         ASSERT_EQ(messages.Ids(), std::vector<int> { 63977 });
         EXPECT_TRUE(messages.Messages()[0].text.contains(QLatin1Char('"') + c.refused + QLatin1Char('"')));

@@ -75,8 +75,9 @@ TEST_F(ElementListTest, CheckElementName)
         } else {
             ASSERT_EQ(rec.Messages().size(), 1u);
             EXPECT_EQ(rec.Messages()[0].stringId, c.message);
-            if (c.message == 0)
+            if (c.message == 0) {
                 EXPECT_EQ(rec.Messages()[0].text, name + QStringLiteral(" is a reserved word."));
+            }
         }
     }
 }

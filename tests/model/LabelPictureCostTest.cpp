@@ -419,7 +419,8 @@ TEST_F(LabelPictureCostTest, ACancelledReadsDecodingEndsAndIsChargedWhatItUsed)
         const qint64 used = beside();
         const qint64 charged = work.ProcessorMsSpent();
         EXPECT_NEAR(charged, used, kRounding) << "charged of what the threads beside used";
-        if (progressive)
+        if (progressive) {
             EXPECT_LT(charged * 3, whole) << "the cancelled decoding took " << charged << " ms, a whole read " << whole;
+        }
     }
 }

@@ -76,7 +76,13 @@ static void WaitAtGate(void)
     const int saved = errno;
     if (atomic_fetch_add(&g_waiting, 1) == 0) {
         char mark[kPathRoom];
-        snprintf(mark, sizeof mark, "%s.held", g_gate);
+        const int length = snprintf(mark, sizeof mark, "%s.held", g_gate);
+        /* A mark cut short would be a file nobody waits for: the test that
+         * looks for the hold to begin would wait until its own timeout. */
+        if (length < 0 || (size_t)length >= sizeof mark) {
+            fprintf(stderr, "HeldOpen: the path \"%s.held\" does not fit in %d bytes\n", g_gate, (int)kPathRoom);
+            abort();
+        }
         const int fd = (int)syscall(SYS_openat, AT_FDCWD, mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         if (fd >= 0)
             close(fd);

@@ -22,8 +22,9 @@ TEST(CupsLibrary, WithoutItTheSpoolerCannotReachTheScheduler)
 {
     CupsTestServer server;
     const bool serving = CupsTestServer::Installed();
-    if (serving)
+    if (serving) {
         ASSERT_TRUE(server.Start({ { QStringLiteral("LabelQueue"), UnusedPort() } })) << server.Error().toStdString();
+    }
 
     const struct {
         const char* fileName;
@@ -57,6 +58,7 @@ TEST(CupsLibrary, WithoutItTheSpoolerCannotReachTheScheduler)
         EXPECT_EQ(Spooler::ErrorText(int(IPP_STATUS_ERROR_NOT_FOUND)), QStringLiteral("0x0406"));
     }
 
-    if (serving)
+    if (serving) {
         EXPECT_EQ(Spooler::EnumPrinters(), QStringList { QStringLiteral("LabelQueue") });
+    }
 }

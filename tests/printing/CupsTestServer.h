@@ -51,11 +51,12 @@ public:
         int port;
         // A queue stopped by the scheduler (a printer out of paper) takes jobs
         // and holds them; one that does not accept jobs refuses them. Either
-        // says why in its state message and reason.
+        // says why in its state message and reason. Both start empty, so a
+        // queue is written as { name, port } and sets only what it needs.
         bool stopped = false;
         bool accepting = true;
-        QString stateMessage;
-        QString stateReason;
+        QString stateMessage {};
+        QString stateReason {};
         // The scheduler's default destination.
         bool isDefault = false;
     };

@@ -501,8 +501,9 @@ TEST_F(PrintRunTest, AllRecordsToFilesWithTheirCopyQuantities)
         EXPECT_EQ(RunFields(ReadFileBytes(files[0])), QStringList { QStringLiteral("Bolt") });
         EXPECT_EQ(Count(ReadFileBytes(files[0]), "^PQ2,"), 1);
         EXPECT_EQ(QFile::exists(files[1]), answer == IDYES) << "No skips only that record";
-        if (answer == IDYES)
+        if (answer == IDYES) {
             EXPECT_EQ(Count(ReadFileBytes(files[1]), "^PQ12,"), 1);
+        }
         EXPECT_EQ(RunFields(ReadFileBytes(files[2])), QStringList { QStringLiteral("Clip") });
         EXPECT_EQ(Count(ReadFileBytes(files[2]), "^PQ3,"), 1);
         EXPECT_EQ(m_host.GetQuantityText(), QStringLiteral("3")) << "the last record's copies stay in the field";
@@ -631,10 +632,11 @@ TEST_F(PrintRunTest, RunEndingEarlyReportsOnceAndLogsWhatWentOut)
         const bool cancelled = c.cause == kOperatorCancels || c.cause == kOperatorStops;
         EXPECT_EQ(g_Printer.LastRunCancelled(), cancelled);
         EXPECT_EQ(g_Printer.LastOutputFailed(), !cancelled);
-        if (cancelled)
+        if (cancelled) {
             EXPECT_TRUE(g_Printer.LastRunReport().startsWith(QLatin1String(
                 "Printing was cancelled. Labels that went out before: 2\n\n2 of the 4 records were printed.")))
                 << g_Printer.LastRunReport().toStdString();
+        }
 
         // What the next run starts from.
         m_run->LeavePrintMode();

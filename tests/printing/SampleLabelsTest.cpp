@@ -476,8 +476,9 @@ TEST_F(SampleLabelsTest, EverySamplesBarcodeReadsWithItsQuietZone)
         QString read = ReadWithZxing(matrix ? barcode->GetSymbolImage() : page, c.format);
         read.remove(QLatin1Char('(')).remove(QLatin1Char(')'));
         EXPECT_EQ(read, QLatin1String(c.data)) << "zxing-cpp";
-        if (!matrix)
+        if (!matrix) {
             EXPECT_EQ(DecodeWithZbar(page), QLatin1String(c.data)) << "zbar";
+        }
         const QuietZone zone = MeasureQuietZone(page, barcode->m_bounds);
         ASSERT_GT(zone.module, 0);
         EXPECT_GE(zone.left, c.left * zone.module) << zone.left << " dots at a module of " << zone.module;

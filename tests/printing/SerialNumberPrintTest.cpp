@@ -359,8 +359,9 @@ TEST(SerialNumberChild, DISABLED_PrintsLabels)
     ASSERT_TRUE(in.open(stdin, QIODevice::ReadOnly));
     QTextStream out(stdout);
     auto await = [&](const char* word) {
-        if (step)
+        if (step) {
             ASSERT_EQ(in.readLine().trimmed(), QByteArray(word));
+        }
     };
     g_VariableList.BeginPrint();
     for (int i = 0; i < labels; ++i) {

@@ -202,8 +202,9 @@ TEST_F(CupsPrinting, QueueStateReasonIsPartOfTheError)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.queue);
         const QString queue = QString::fromLatin1(c.queue);
-        if (c.paused)
+        if (c.paused) {
             ASSERT_TRUE(m_server.SetStopped(queue, true));
+        }
         m_printer.ClosePrinter();
         ASSERT_TRUE(m_printer.SetPrinterName(queue));
         ASSERT_TRUE(m_printer.OpenPrinter());
@@ -213,8 +214,9 @@ TEST_F(CupsPrinting, QueueStateReasonIsPartOfTheError)
         const QString text = Spooler::ErrorText(Spooler::LastError());
         const QString report = QStringLiteral("\nThe print queue reports: ") + QLatin1String(c.reported);
         EXPECT_TRUE(text.endsWith(report)) << text.toStdString();
-        if (c.waits)
+        if (c.waits) {
             EXPECT_EQ(text, QStringLiteral("The printer did not take the print job.") + report);
+        }
         EXPECT_EQ(m_server.ActiveJobs(queue), 0) << "nothing prints later";
     }
 }

@@ -907,7 +907,11 @@ TEST_F(DataSourceWizardTest, TheAccessChooserListsSqliteFilesAndOneOpens)
         const QModelIndex folder = model->index(Path("data"));
         // The listing comes from a thread of the model's: it is there once
         // the chooser has listed as many files as the folder holds of them.
-        QTest::qWaitFor([&] { return model->rowCount(folder) >= expected.size(); }, 60000);
+        // A listing that never comes fails here, and the chooser is still
+        // answered below: returning early would leave it open and the test
+        // waiting on it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(folder) >= expected.size(); }, 60000))
+            << "the chooser listed " << model->rowCount(folder) << " of " << expected.size() << " files";
         for (int row = 0; row < model->rowCount(folder); ++row)
             listed << model->fileName(model->index(row, 0, folder));
         listed.sort();

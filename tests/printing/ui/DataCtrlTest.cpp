@@ -556,8 +556,9 @@ protected:
     {
         g_DatabaseLink.m_storeCopyQty = copyQty;
         ASSERT_TRUE(g_DatabaseLink.OpenElementStore(m_doc, QString()));
-        if (copyQty)
+        if (copyQty) {
             ASSERT_TRUE(g_DatabaseLink.AddStoreColumn(QStringLiteral("CopyQty")));
+        }
         ASSERT_TRUE(g_DatabaseLink.HasRecordset() || g_DatabaseLink.OpenRecordset() >= 0);
         ASSERT_TRUE(g_DatabaseLink.AddNew());
     }

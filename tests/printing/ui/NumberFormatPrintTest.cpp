@@ -57,8 +57,9 @@ protected:
         ChooseEntry(m_form->findChild<QComboBox*>(QStringLiteral("1162")), format);
         EXPECT_EQ(text->m_numberFormat, format);
         EXPECT_EQ(text->m_charFilter, 5) << "the format sets the filter to numbers";
-        if (sourceKind == kSourceDatabase)
+        if (sourceKind == kSourceDatabase) {
             EXPECT_FALSE(m_form->findChild<QWidget*>(QStringLiteral("1076"))->isEnabled()) << "and greys it out";
+        }
         m_form.reset();
         return text;
     }

@@ -336,8 +336,9 @@ TEST_F(ScriptPageTest, ACaretInAPlaceholderSelectsAllOfIt)
         cursor.setPosition(c.end, QTextCursor::KeepAnchor);
         page.m_source->setTextCursor(cursor);
         EXPECT_EQ(Selected(page), QString::fromUtf8(c.selected)) << c.start << "-" << c.end;
-        if (!*c.selected)
+        if (!*c.selected) {
             EXPECT_EQ(page.m_source->textCursor().position(), c.end) << c.start;
+        }
     }
     // Typing replaces the placeholder.
     QTextCursor cursor = page.m_source->textCursor();
