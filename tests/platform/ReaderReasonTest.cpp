@@ -183,6 +183,18 @@ TEST_F(ReaderReasonTest, APictureTheDesignerMayNotOpenSaysSo)
     for (QString above = QFileInfo(shared.path()).path(); above.size() > 1; above = QFileInfo(above).path())
         if (!(QFileInfo(above).permissions() & QFileDevice::ExeOther))
             GTEST_SKIP() << "the temporary folder is not every user's to pass: " << above.toStdString();
+    // The designer's programs where nobody may run them: a build folder
+    // under root's home is not nobody's to pass.
+    const QString programs = shared.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkdir(programs));
+    ASSERT_EQ(::chmod(QFile::encodeName(programs).constData(), 0755), 0);
+    const QDir built = QFileInfo(QStringLiteral(QUORVANE_PICTURE_PEER)).dir();
+    for (const QString& name : built.entryList(
+             { QStringLiteral("picture_peer"), QStringLiteral("quorvane-tables*"), QStringLiteral("quorvane.rcc") },
+             QDir::Files))
+        ASSERT_TRUE(QFile::copy(built.filePath(name), QDir(programs).filePath(name))) << name.toStdString();
+    const QString peer = QDir(programs).filePath(QStringLiteral("picture_peer"));
+    ASSERT_TRUE(QFileInfo::exists(peer));
     const QString own = shared.filePath(QStringLiteral("designer"));
     ASSERT_TRUE(QDir().mkdir(own));
     ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
@@ -209,7 +221,7 @@ TEST_F(ReaderReasonTest, APictureTheDesignerMayNotOpenSaysSo)
         designer.setWorkingDirectory(own);
         designer.start(setpriv,
             { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                QStringLiteral("--"), QStringLiteral(QUORVANE_PICTURE_PEER), QStringLiteral("label"), label });
+                QStringLiteral("--"), peer, QStringLiteral("label"), label });
         ASSERT_TRUE(designer.waitForFinished(300000));
         const QString said = QString::fromLocal8Bit(designer.readAll());
         if (mode == 0600) {
