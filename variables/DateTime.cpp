@@ -10,6 +10,7 @@
 #include "model/SignData.h"
 #include "platform/Archive.h"
 #include "platform/Clock.h"
+#include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "variables/DataTree.h"
 #include "variables/WeekNumber.h"
@@ -51,7 +52,23 @@ int LeadingInteger(const QString& text)
     return int(std::clamp<qint64>(value, INT_MIN, INT_MAX));
 }
 
-
+// Whether an offset's text moves the date by what it says: empty (no offset),
+// or a whole number, with or without words after it ("14 days"). A text with
+// no number ("abc") or with a fraction ("1,5", "1.000", which reads two ways)
+// would move it by another amount than written.
+bool OffsetAsWritten(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return true;
+    qsizetype i = t.startsWith(u'+') || t.startsWith(u'-') ? 1 : 0;
+    const qsizetype digits = i;
+    while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128)
+        ++i;
+    if (i == digits)
+        return false;
+    return !(i + 1 < t.size() && (t[i] == u'.' || t[i] == u',') && t[i + 1].isDigit());
+}
 } // namespace
 
 CDateTime::CDateTime()
@@ -135,6 +152,7 @@ void CDateTime::SetInputValue(const QString& value, int, const QString&, int)
     if (!m_offsetInput)
         return;
     m_inputOffset = LeadingInteger(value);
+    m_inputText = value;
     UpdateValue();
 }
 
@@ -169,6 +187,14 @@ void CDateTime::BeginPrint()
 
 bool CDateTime::PrepareLabel()
 {
+    if (m_offsetInput && !OffsetAsWritten(m_inputText)) {
+        // Read as the number it starts with, "abc" would print today's date
+        // as the date it was meant to move to.
+        const QString correction = m_inputKind == 2 ? FormatResString(64234, { m_inputName }) : LoadResString(64233);
+        const QString text = FormatResString(65354, { GetName(), m_inputText.trimmed(), correction });
+        ShowMessage({ 65354, text, MB_OK | MB_ICONERROR, 65354 });
+        return false;
+    }
     UpdateValue();
     return true;
 }

@@ -57,6 +57,7 @@ public:
     int m_fixedOffset = 0; // in the unit; for weeks in days
     int m_offsetInput = 0; // the offset also comes from an input
     int m_inputOffset = 0; // the amount the input delivered last, in the unit
+    QString m_inputText; // the text it came as
     int m_inputKind = 1;   // 1 keyboard, 2 database field
     QString m_inputName;   // the field of a database input
     QString m_currentValue;

@@ -119,6 +119,55 @@ TEST_F(DateTimeTest, OffsetsMoveNowInTheirUnit)
     EXPECT_EQ(v.GetValue(), QString());
 }
 
+// A label is printed only with an offset that says how far to move the date:
+// none, or a whole number with or without words after it. One that holds no
+// number or a fraction is refused with what to do, not taken as 0 or cut.
+TEST_F(DateTimeTest, AnOffsetThatIsNoWholeNumberRefusesTheLabel)
+{
+    const struct {
+        const char* input;
+        bool printed;
+    } cases[] = {
+        { "", true },
+        { "  ", true },
+        { "7", true },
+        { "-3", true },
+        { "+2", true },
+        { " 4 days", true },
+        { "14 Tage", true },
+        { "5.", true },
+        { "abc", false },
+        { "days 4", false },
+        { "-", false },
+        { "1,5", false },
+        { "1.5", false },
+        { "1.000", false },
+        { "\u0664", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        for (const int kind : { 1, 2 }) {
+            CDateTime v = Stamp("%d.%m.%Y", CDateTime::kDays, 0);
+            v.SetName(QStringLiteral("Shelf"));
+            v.m_offsetInput = 1;
+            v.m_inputKind = kind;
+            v.m_inputName = QStringLiteral("Days");
+            v.SetInputValue(QString::fromUtf8(c.input), kind, v.m_inputName, 0);
+            MessageRecorder messages;
+            EXPECT_EQ(v.PrepareLabel(), c.printed) << kind;
+            if (c.printed) {
+                EXPECT_TRUE(messages.Empty());
+                continue;
+            }
+            ASSERT_EQ(messages.Ids(), std::vector<int> { 65354 });
+            EXPECT_TRUE(messages.Messages()[0].text.endsWith(kind == 2
+                    ? QStringLiteral("Correct the field Days of the record.")
+                    : QStringLiteral("Type it with digits only, and print again.")))
+                << messages.Messages()[0].text.toStdString();
+        }
+    }
+}
+
 TEST_F(DateTimeTest, WeekNumbersOfTheFormat)
 {
     const struct {

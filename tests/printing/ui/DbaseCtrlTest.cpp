@@ -15,6 +15,7 @@
 #include "database/ui/DbaseView.h"
 #include "database/ui/RecordGrid.h"
 #include "model/Helpers.h"
+#include "platform/Clock.h"
 #include "platform/Spooler.h"
 #include "platform/StringTable.h"
 #include "platform/ZipWriter.h"
@@ -28,6 +29,7 @@
 #include "tests/printing/ui/PrintPaneFixture.h"
 #include "variables/Calculation.h"
 #include "variables/DataTree.h"
+#include "variables/DateTime.h"
 #include "variables/VariableList.h"
 
 // The record navigator driven offscreen inside the print pane, on the private
@@ -1092,3 +1094,54 @@ TEST_F(DbaseCtrlTest, ASourceWithoutTheLabelsFieldsIsToldOnceAtPrintNotPerRecord
 }
 
 } // namespace
+
+// A best-before date moved by the days a shop's export gives each article:
+// a record whose days are no whole number ("abc", "1,5") is refused with its
+// value named, never printed with today's date or a day cut off; the others
+// print their own dates, words after the number allowed.
+TEST_F(DbaseCtrlTest, ADateMovedByAFieldThatIsNoWholeNumberIsRefused)
+{
+    const QString csv = m_dir.filePath(QStringLiteral("shelf.csv"));
+    const QString why = ExportWithSqliteShell(csv, "-csv",
+        QStringLiteral("CREATE TABLE shelf (Name, Days);"
+                       "INSERT INTO shelf VALUES ('Milk', '7'), ('Cheese', 'abc'), ('Ham', '1,5'), "
+                       "('Bread', '14 days');"
+                       "SELECT * FROM shelf;"));
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_NO_FATAL_FAILURE(LinkTextSource(csv, true));
+    SetClockSource([] { return QDateTime(QDate(2026, 12, 17), QTime(12, 0)).toSecsSinceEpoch(); });
+    auto* best = static_cast<CDateTime*>(g_VariableList.CreateVariable(kTypeDateTime, QStringLiteral("BestBefore")));
+    best->m_format = QStringLiteral("%d.%m.%Y");
+    best->m_offsetInput = 1;
+    best->m_inputKind = 2;
+    best->m_inputName = QStringLiteral("Days");
+    AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    AddText(200, kSourceDateTime, QStringLiteral("Date"), QStringLiteral("BestBefore"));
+    MessageRecorder messages;
+    ASSERT_NE(Open(), nullptr);
+    messages.Clear();
+    messages.Answer(IDYES); // one label for each record
+    messages.Answer(IDYES); // go on after Cheese
+    m_view->GetPrintCtrl()->findChild<QPushButton*>(QStringLiteral("1752"))->click();
+    SetClockSource({});
+    ASSERT_EQ(messages.Ids(), (std::vector<int> { 63440, 64210, 64211 }));
+    const QString asked = messages.Messages()[1].text;
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("Record 2 (Name: Cheese) was not printed."))) << asked.toStdString();
+    EXPECT_TRUE(
+        asked.contains(QStringLiteral("the date and time BestBefore is moved by \"abc\", which is no whole number.\n"
+                                      "Correct the field Days of the record.")))
+        << asked.toStdString();
+    const QString end = messages.Messages()[2].text;
+    EXPECT_TRUE(end.startsWith(QStringLiteral("2 of the 4 records were printed. These were not:\n"
+                                              "Record 2 (Name: Cheese): refused.")))
+        << end.toStdString();
+    EXPECT_TRUE(end.contains(QStringLiteral("Record 3 (Name: Ham): refused. The label was not printed: the date and "
+                                            "time BestBefore is moved by \"1,5\"")))
+        << end.toStdString();
+    const auto documents = Received(2);
+    ASSERT_EQ(documents.size(), 2u);
+    EXPECT_TRUE(documents[0].contains("Milk") && documents[0].contains("24.12.2026")) << documents[0].toStdString();
+    EXPECT_TRUE(documents[1].contains("Bread") && documents[1].contains("31.12.2026")) << documents[1].toStdString();
+    EXPECT_TRUE(Received(3, 300).size() == 2u) << "nothing more went out";
+}
