@@ -1286,22 +1286,22 @@ const CDatabaseLink::SourcePlaces& CDatabaseLink::Places()
     return m_places;
 }
 
-int CDatabaseLink::GetSourcePlace()
+int CDatabaseLink::PlaceOfBookmark(int bookmark)
 {
-    if (!m_recordset || m_recordset->IsBOF() || m_recordset->IsEOF())
-        return 0;
-    const int bookmark = m_recordset->Bookmark();
     const std::vector<int>& places = Places().byBookmark;
     return bookmark >= 0 && size_t(bookmark) < places.size() ? places[size_t(bookmark)] : 0;
 }
 
+int CDatabaseLink::GetSourcePlace()
+{
+    if (!m_recordset || m_recordset->IsBOF() || m_recordset->IsEOF())
+        return 0;
+    return PlaceOfBookmark(m_recordset->Bookmark());
+}
+
 int CDatabaseLink::GetSourcePlaceAt(int position)
 {
-    if (!m_recordset)
-        return 0;
-    const int bookmark = m_recordset->BookmarkAt(position);
-    const std::vector<int>& places = Places().byBookmark;
-    return bookmark >= 0 && size_t(bookmark) < places.size() ? places[size_t(bookmark)] : 0;
+    return m_recordset ? PlaceOfBookmark(m_recordset->BookmarkAt(position)) : 0;
 }
 
 int CDatabaseLink::GetSourceRecordCount()

@@ -369,6 +369,8 @@ private:
     };
     SourcePlaces m_places;
     const SourcePlaces& Places();
+    // The place of the record with that bookmark; 0 for none.
+    int PlaceOfBookmark(int bookmark);
     // The statement of the records the label reads, without their order:
     // what the records opened without a query run.
     QString DefaultSelect();

@@ -476,11 +476,14 @@ void CPrintRun::PrintAllRecords()
         const bool printed = PrintRun(m_toFile && count > 1 ? RecordFileName(m_outputPath, i) : QString());
         if (m_labelsPlaced > placedBefore)
             setupSent = true;
-        const QString record = RecordName(i < count ? places[size_t(i)] : i + 1);
+        // Named only where something is said of it: most records print.
+        const auto record = [&] { return RecordName(i < count ? places[size_t(i)] : i + 1); };
         if (printed) {
             ++printedRecords;
-            for (const QString& value : EmptyCountedAsZero())
-                countedZero.append(FormatResString(65347, { record, value }));
+            const QStringList zeros = EmptyCountedAsZero();
+            const QString name = zeros.isEmpty() ? QString() : record();
+            for (const QString& value : zeros)
+                countedZero.append(FormatResString(65347, { name, value }));
         }
         // A printer that failed fails the next record as well: the run ends.
         // So does one whose choice the operator cancelled, which says nothing.
@@ -495,8 +498,9 @@ void CPrintRun::PrintAllRecords()
         if (m_recordRefused) {
             // Why, in the words of its first line: a record refused for a
             // reason asked about before is named here alone.
+            const QString name = record();
             const QString why = m_refusals.isEmpty() ? QString() : m_refusals.first().section(QLatin1Char('\n'), 0, 0);
-            missed.append(why.isEmpty() ? FormatResString(65306, { record }) : FormatResString(65353, { record, why }));
+            missed.append(why.isEmpty() ? FormatResString(65306, { name }) : FormatResString(65353, { name, why }));
             if (!refusedUnasked.contains(m_refusalKind)) {
                 const QList<CPictureWork::Unreadable>& unreadable = pictures.UnreadableFiles();
                 for (qsizetype k = unreadableBefore; k < unreadable.size(); ++k)
@@ -504,15 +508,15 @@ void CPrintRun::PrintAllRecords()
                 // The last record has no next one to go on to.
                 const bool last = i + 1 >= count;
                 const int id = last ? 64213 : 64210;
-                const QString text = FormatResString(id, { record, m_refusals.join(QLatin1String("\n\n")) });
+                const QString text = FormatResString(id, { name, m_refusals.join(QLatin1String("\n\n")) });
                 if (ShowMessage({ id, text, (last ? MB_OK : MB_YESNO) | MB_ICONWARNING, id }) != (last ? IDOK : IDYES))
                     break;
                 refusedUnasked.insert(m_refusalKind);
             }
         } else if (m_withheld == Withheld::kNotConfirmed) {
-            missed.append(FormatResString(65307, { record, QString::number(m_withheldQuantity) }));
+            missed.append(FormatResString(65307, { record(), QString::number(m_withheldQuantity) }));
         } else if (m_withheld == Withheld::kNoCopies) {
-            missed.append(FormatResString(65308, { record, QString::number(m_withheldQuantity) }));
+            missed.append(FormatResString(65308, { record(), QString::number(m_withheldQuantity) }));
         }
         if (!m_toFile && oneAcross && jobOpenedHere && (i + 1) % kRecordsPerJob == 0) {
             if (!g_Printer.EndJob()) {

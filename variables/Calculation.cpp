@@ -245,23 +245,23 @@ void CCalculation::ShowResult(const CElement* except)
 {
     if (m_result.isEmpty() || m_result == CLocaleNumber::ErrorText())
         return;
+    // A text or an arc text shows the result as its design text.
+    const auto show = [this](auto* shown) {
+        if (shown->m_designText == m_result)
+            return;
+        shown->m_designText = m_result;
+        shown->ApplyProperties();
+    };
     // The list is walked by index: showing a result may show another.
     for (int i = 0; i < g_ElementList.GetCount(); ++i) {
         CElement* element = g_ElementList.GetAt(i);
         if (element == except || element->GetSourceKind() != kSourceCalculation
             || element->GetSourceName().compare(GetName(), Qt::CaseInsensitive) != 0)
             continue;
-        if (auto* text = dynamic_cast<CText*>(element)) {
-            if (text->m_designText == m_result)
-                continue;
-            text->m_designText = m_result;
-            text->ApplyProperties();
-        } else if (auto* arc = dynamic_cast<CArcText*>(element)) {
-            if (arc->m_designText == m_result)
-                continue;
-            arc->m_designText = m_result;
-            arc->ApplyProperties();
-        }
+        if (auto* text = dynamic_cast<CText*>(element))
+            show(text);
+        else if (auto* arc = dynamic_cast<CArcText*>(element))
+            show(arc);
     }
 }
 
