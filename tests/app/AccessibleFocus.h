@@ -17,6 +17,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 
 // One widget as the accessibility bus names it.
@@ -63,60 +64,38 @@ public:
     // accessibility bridge yet), and why in Why().
     std::optional<AccessibleWidget> Focused(pid_t pid)
     {
-        m_why.clear();
-        QString service;
-        if (!Connect() || (service = Service(pid)).isEmpty())
-            return std::nullopt;
-        // Down the showing widgets only: hidden pages and closed menus hold
-        // most of a window's widgets and never the focus.
-        QList<QString> pending { QStringLiteral("/org/a11y/atspi/accessible/root") };
         int visited = 0;
-        while (!pending.isEmpty() && visited < kMostWidgets) {
-            const QString path = pending.takeFirst();
-            ++visited;
-            const quint64 state = State(service, path);
-            if (path.endsWith(QLatin1String("/root")) || (state & Bit(kShowing))) {
-                if (state & Bit(kFocused))
-                    return Widget(service, path, state);
-                pending += Children(service, path);
-            }
-        }
-        m_why = QStringLiteral("no widget of the program has the focus (%1 looked at)").arg(visited);
+        const std::optional<Node> focused = FirstShowing(
+            pid, [](const Node& node) { return (node.state & Bit(kFocused)) != 0; }, visited);
+        if (focused)
+            return Widget(focused->service, focused->path, focused->state);
+        if (visited > 0)
+            m_why = QStringLiteral("no widget of the program has the focus (%1 looked at)").arg(visited);
         return std::nullopt;
     }
     // Where the first showing widget or item of the process named so lies on
     // the screen; nothing when none shows, and why in Why().
     std::optional<QRect> Extents(pid_t pid, const QString& name)
     {
-        m_why.clear();
-        QString service;
-        if (!Connect() || (service = Service(pid)).isEmpty())
-            return std::nullopt;
-        QList<QString> pending { QStringLiteral("/org/a11y/atspi/accessible/root") };
         int visited = 0;
-        while (!pending.isEmpty() && visited < kMostWidgets) {
-            const QString path = pending.takeFirst();
-            ++visited;
-            if (!path.endsWith(QLatin1String("/root"))) {
-                if (!(State(service, path) & Bit(kShowing)))
-                    continue;
-                if (Name(service, path) == name) {
-                    // In screen coordinates.
-                    const QDBusMessage reply = Call(service, path, "org.a11y.atspi.Component", "GetExtents", { 0u });
-                    const QVariant value = reply.arguments().value(0);
-                    if (!value.canConvert<QDBusArgument>())
-                        break;
-                    int x = 0, y = 0, width = 0, height = 0;
-                    const QDBusArgument extents = value.value<QDBusArgument>();
-                    extents.beginStructure();
-                    extents >> x >> y >> width >> height;
-                    extents.endStructure();
-                    return QRect(x, y, width, height);
-                }
+        const std::optional<Node> named = FirstShowing(
+            pid, [&](const Node& node) { return !node.IsRoot() && Name(node.service, node.path) == name; }, visited);
+        if (named) {
+            // In screen coordinates.
+            const QDBusMessage reply
+                = Call(named->service, named->path, "org.a11y.atspi.Component", "GetExtents", { 0u });
+            const QVariant value = reply.arguments().value(0);
+            if (value.canConvert<QDBusArgument>()) {
+                int x = 0, y = 0, width = 0, height = 0;
+                const QDBusArgument extents = value.value<QDBusArgument>();
+                extents.beginStructure();
+                extents >> x >> y >> width >> height;
+                extents.endStructure();
+                return QRect(x, y, width, height);
             }
-            pending += Children(service, path);
         }
-        m_why = QStringLiteral("nothing named \"%1\" shows (%2 looked at)").arg(name).arg(visited);
+        if (visited > 0)
+            m_why = QStringLiteral("nothing named \"%1\" shows (%2 looked at)").arg(name).arg(visited);
         return std::nullopt;
     }
     QString Why() const { return m_why; }
@@ -132,6 +111,38 @@ private:
     static constexpr int kCallMs = 30000;
 
     static quint64 Bit(int state) { return quint64(1) << state; }
+
+    // A widget of the program's on the bus, with its states.
+    struct Node {
+        QString service;
+        QString path;
+        quint64 state = 0;
+        bool IsRoot() const { return path.endsWith(QLatin1String("/root")); }
+    };
+    // The first of the program's widgets that accepts takes, breadth first
+    // from its root down the showing widgets only: hidden pages and closed
+    // menus hold most of a window's widgets, and never one sought. visited
+    // counts those looked at; 0, with why in Why(), when none could be.
+    std::optional<Node> FirstShowing(pid_t pid, const std::function<bool(const Node&)>& accepts, int& visited)
+    {
+        m_why.clear();
+        visited = 0;
+        Node node;
+        if (!Connect() || (node.service = Service(pid)).isEmpty())
+            return std::nullopt;
+        QList<QString> pending { QStringLiteral("/org/a11y/atspi/accessible/root") };
+        while (!pending.isEmpty() && visited < kMostWidgets) {
+            node.path = pending.takeFirst();
+            ++visited;
+            node.state = State(node.service, node.path);
+            if (!node.IsRoot() && !(node.state & Bit(kShowing)))
+                continue;
+            if (accepts(node))
+                return node;
+            pending += Children(node.service, node.path);
+        }
+        return std::nullopt;
+    }
     QString ConnectionName() const { return QStringLiteral("accessibility-") + m_sessionBus; }
     QDBusConnection Bus() const { return QDBusConnection(ConnectionName()); }
 

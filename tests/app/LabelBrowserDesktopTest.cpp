@@ -11,7 +11,6 @@
 
 #include <csignal>
 
-#include "model/SignData.h"
 #include "tests/app/DesktopRun.h"
 #include "tests/common/TestSupport.h"
 
@@ -50,13 +49,7 @@ TEST(LabelBrowserDesktopTest, ADoubleClickOnALabelWhileTheSplashShowsPrintsIt)
     for (const QString& folder : { config, home.filePath(QStringLiteral("data")), labels })
         ASSERT_TRUE(QDir().mkpath(folder));
     const QString label = labels + QStringLiteral("/crate.labz");
-    {
-        ResetLabelState();
-        CSignData doc;
-        doc.OnNewDocument();
-        ASSERT_TRUE(doc.DoSave(label));
-        doc.DeleteContents();
-    }
+    ASSERT_TRUE(SaveEmptyLabel(label));
     Desktop desktop;
     ASSERT_TRUE(desktop.Start()) << desktop.Why();
     const QStringList screen = desktop.ProgramEnvironment();

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 
 #include <csignal>
+#include <functional>
 
 #include "database/DatabaseLink.h"
 #include "model/Image.h"
@@ -288,6 +289,24 @@ protected:
         g_DatabaseLink.m_mode = 0;
         g_DatabaseLink.m_firstFieldCopies = true;
         return Save(QStringLiteral("records.labz"));
+    }
+    // The label "crates.labz" of one text, the Name of each record of the
+    // crates' file written so; link sets what else the link reads. Empty
+    // when either cannot be written.
+    QString SaveCratesLabel(const QByteArray& rows, const std::function<void()>& link)
+    {
+        const QString csv = m_dir.filePath(QStringLiteral("crates.csv"));
+        QFile crates(csv);
+        if (!crates.open(QIODevice::WriteOnly) || crates.write(rows) != rows.size())
+            return QString();
+        crates.close();
+        AddPrinterText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"))
+            ->SetText(nullptr, QStringLiteral("Item"));
+        LinkTextSource(csv, true);
+        if (::testing::Test::HasFatalFailure())
+            return QString();
+        link();
+        return Save(QStringLiteral("crates.labz"));
     }
     QString Save(const QString& name)
     {
@@ -630,16 +649,8 @@ TEST_F(PrintPromptRunTest, TheKeysOfALabelWithNoTypedValuesGoToTheQuantity)
 // its end names.
 TEST_F(PrintPromptRunTest, TheKeysOfARecordsLabelWithNoTypedValuesGoToTheSearchBox)
 {
-    const QString csv = m_dir.filePath(QStringLiteral("crates.csv"));
-    QFile crates(csv);
-    ASSERT_TRUE(crates.open(QIODevice::WriteOnly));
-    ASSERT_GT(crates.write("Copies,Name\r\n1,Rope\r\n12,Chain\r\n"), 0);
-    crates.close();
-    AddPrinterText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"))
-        ->SetText(nullptr, QStringLiteral("Item"));
-    ASSERT_NO_FATAL_FAILURE(LinkTextSource(csv, true));
-    g_DatabaseLink.m_firstFieldCopies = true;
-    const QString label = Save(QStringLiteral("crates.labz"));
+    const QString label
+        = SaveCratesLabel("Copies,Name\r\n1,Rope\r\n12,Chain\r\n", [] { g_DatabaseLink.m_firstFieldCopies = true; });
     ASSERT_FALSE(label.isEmpty());
     // From the search box past the filter's button and the navigator's own
     // print button, the output and the quantity, Print and Print All Records.
@@ -714,16 +725,8 @@ TEST_F(PrintPromptRunTest, ARunCancelledAtItsFourthRecordEndsWithItsOwnStatusAnd
 // it, prints the record the code finds.
 TEST_F(PrintPromptRunTest, TheNextCodeTypedAfterAPrintReplacesTheLastAndPrintsItsRecord)
 {
-    const QString csv = m_dir.filePath(QStringLiteral("crates.csv"));
-    QFile crates(csv);
-    ASSERT_TRUE(crates.open(QIODevice::WriteOnly));
-    ASSERT_GT(crates.write("Code,Name\r\nR-1,Rope\r\nC-2,Chain\r\nB-3,Bolt\r\n"), 0);
-    crates.close();
-    AddPrinterText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"))
-        ->SetText(nullptr, QStringLiteral("Item"));
-    ASSERT_NO_FATAL_FAILURE(LinkTextSource(csv, true));
-    g_DatabaseLink.m_keyField = QStringLiteral("Code");
-    const QString label = Save(QStringLiteral("crates.labz"));
+    const QString label = SaveCratesLabel("Code,Name\r\nR-1,Rope\r\nC-2,Chain\r\nB-3,Bolt\r\n",
+        [] { g_DatabaseLink.m_keyField = QStringLiteral("Code"); });
     ASSERT_FALSE(label.isEmpty());
     // Sorted by the key: Bolt is the first record.
     RunSteps(true, label,

@@ -96,6 +96,16 @@ protected:
             return nullptr;
         return m_app->GetMainFrame();
     }
+    // Exit from the print run's window: the window goes and the program
+    // ends with that status.
+    void ExitWithStatus(CMainFrame* frame, int status)
+    {
+        ASSERT_TRUE(frame->SendCommand(32809));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(frame->isVisible());
+        EXPECT_EQ(m_app->ExitInstance(), status);
+        m_app.reset();
+    }
     CPrintView* Pane() const { return qobject_cast<CPrintView*>(m_app->GetMainFrame()->GetRightPane()); }
     void Click(const char* button) const
     {
@@ -314,11 +324,7 @@ TEST_F(PrintSessionTest, APrintRunWhoseLastPrintFailedEndsWithItsOwnStatus)
             Click("32807");
             EXPECT_EQ(messages.Ids(), std::vector<int> { 65300 });
         }
-        ASSERT_TRUE(frame->SendCommand(32809));
-        QCoreApplication::sendPostedEvents();
-        EXPECT_FALSE(frame->isVisible());
-        EXPECT_EQ(m_app->ExitInstance(), c.status);
-        m_app.reset();
+        ASSERT_NO_FATAL_FAILURE(ExitWithStatus(frame, c.status));
     }
 }
 
@@ -381,11 +387,7 @@ TEST_F(PrintSessionTest, APrintRunWhoseLastPrintWasCancelledEndsWithItsOwnStatus
             Click("32807");
             EXPECT_EQ(messages.Ids(), std::vector<int> { 65300 });
         }
-        ASSERT_TRUE(frame->SendCommand(32809));
-        QCoreApplication::sendPostedEvents();
-        EXPECT_FALSE(frame->isVisible());
-        EXPECT_EQ(m_app->ExitInstance(), c.status);
-        m_app.reset();
+        ASSERT_NO_FATAL_FAILURE(ExitWithStatus(frame, c.status));
     }
 }
 } // namespace

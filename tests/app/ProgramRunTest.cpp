@@ -276,13 +276,7 @@ TEST_F(ProgramRunTest, ExitWithTheManualOpenEndsTheProgram)
     if (const QString why = WhyNoDesktopRun(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     const QString label = m_home.filePath(QStringLiteral("crate.labz"));
-    {
-        ResetLabelState();
-        CSignData doc;
-        doc.OnNewDocument();
-        ASSERT_TRUE(doc.DoSave(label));
-        doc.DeleteContents();
-    }
+    ASSERT_TRUE(SaveEmptyLabel(label));
     Desktop desktop;
     ASSERT_TRUE(desktop.Start()) << desktop.Why();
     QStringList environment = Environment();
@@ -433,14 +427,8 @@ TEST_F(ProgramRunTest, WithoutARuntimeFolderNeitherProgramWarnsNorLeavesAFolderI
     ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("home/data"))));
     QSettings(tmp.filePath(QStringLiteral("home/config/Quorvane.ini")), QSettings::IniFormat)
         .setValue(QStringLiteral("Settings/WelcomeDialog"), 0);
-    {
-        ResetLabelState();
-        CSignData doc;
-        doc.OnNewDocument();
-        ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("labels"))));
-        ASSERT_TRUE(doc.DoSave(tmp.filePath(QStringLiteral("labels/crate.labz"))));
-        doc.DeleteContents();
-    }
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("labels"))));
+    ASSERT_TRUE(SaveEmptyLabel(tmp.filePath(QStringLiteral("labels/crate.labz"))));
     const QStringList before = Entries(tmp.path());
 
     Desktop desktop;

@@ -351,6 +351,16 @@ void CTestProgressWindow::EnableCancel(std::function<void()> onCancel)
 
 QString Hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
 
+bool SaveEmptyLabel(const QString& path)
+{
+    ResetLabelState();
+    CSignData doc;
+    doc.OnNewDocument();
+    const bool saved = doc.DoSave(path);
+    doc.DeleteContents();
+    return saved;
+}
+
 void ResetLabelState()
 {
     g_UndoCtrl.Clear();

@@ -194,6 +194,9 @@ void RunTestProgramEnd();
 // Empties the label's process-wide objects, as a new label does, and shows
 // the operator's numbers in the C form (CScriptLocale).
 void ResetLabelState();
+// Saves a new, empty label there from a fresh label state; false when it
+// cannot be written.
+bool SaveEmptyLabel(const QString& path);
 // Whether a tree's item shows an expand button, as the view asks it.
 bool ShowsExpandButton(const QTreeWidgetItem* item);
 // A left click on the control as the window system gives it: to the control's
