@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <QWidget>
@@ -350,6 +352,17 @@ void CTestProgressWindow::EnableCancel(std::function<void()> onCancel)
 }
 
 QString Hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
+
+bool PollUntil(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(120000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
 
 bool SaveEmptyLabel(const QString& path)
 {

@@ -194,6 +194,10 @@ void RunTestProgramEnd();
 // Empties the label's process-wide objects, as a new label does, and shows
 // the operator's numbers in the C form (CScriptLocale).
 void ResetLabelState();
+// Polls until the condition holds, for a state that no signal tells (another
+// process's); false past two minutes, far beyond what any state a test waits
+// for takes on a loaded machine.
+bool PollUntil(const std::function<bool()>& done);
 // Saves a new, empty label there from a fresh label state; false when it
 // cannot be written.
 bool SaveEmptyLabel(const QString& path);

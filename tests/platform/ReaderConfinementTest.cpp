@@ -743,18 +743,6 @@ TEST_P(ReaderAsRootTest, RootsOwnFileIsJudgedBeforeItIsCopied)
 
 namespace
 {
-// Polls until the condition holds; false past two minutes, far beyond what
-// any state the tests wait for takes on a loaded machine.
-bool WaitUntil(const std::function<bool()>& done)
-{
-    const QDeadlineTimer deadline(120000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 // What a process of the identity (a user and group of that number), outside
 // every confinement, finds of the text while it looks, as another process of
@@ -1115,7 +1103,7 @@ TEST_P(ReaderAsRootTest, NoOtherProcessOfNobodysOpensACopy)
         StartConfined(reader, GetParam(), TableReaderPath(), { QLatin1String(c.format) }, c.path, run->path());
         CGroupEnd end(reader);
         QList<pid_t> seen;
-        ASSERT_TRUE(WaitUntil([&] {
+        ASSERT_TRUE(PollUntil([&] {
             seen = Descendants(pid_t(reader.processId())) << pid_t(reader.processId());
             const bool holds = std::any_of(seen.begin(), seen.end(), HoldsCopyInMemory);
             return reader.waitForFinished(0)
@@ -1232,7 +1220,7 @@ TEST_P(ReaderAsRootTest, KillingTheDesignerMidReadLeavesNoCopy)
     ASSERT_TRUE(designer.waitForStarted());
     const pid_t designerPid = pid_t(designer.processId());
     QList<pid_t> seen;
-    const bool reading = WaitUntil([&] {
+    const bool reading = PollUntil([&] {
         seen = Descendants(designerPid);
         return std::any_of(seen.begin(), seen.end(), HoldsCopyInMemory)
             && std::any_of(seen.begin(), seen.end(), IsInterpreter);
@@ -1252,7 +1240,7 @@ TEST_P(ReaderAsRootTest, KillingTheDesignerMidReadLeavesNoCopy)
     }
     ::kill(designerPid, SIGKILL);
     ASSERT_TRUE(designer.waitForFinished());
-    EXPECT_TRUE(WaitUntil([&] { return std::all_of(seen.begin(), seen.end(), Ended); }))
+    EXPECT_TRUE(PollUntil([&] { return std::all_of(seen.begin(), seen.end(), Ended); }))
         << "the reader or its interpreter outlived the designer";
     {
         const CProcessListLogger logger(readable.Folder());
@@ -1363,7 +1351,7 @@ TEST_P(ReaderAsRootTest, TheReaderKeepsNoDescriptorOfTheDesigners)
     CGroupEnd end(designer);
     const pid_t designerPid = pid_t(designer.processId());
     QList<pid_t> seen;
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(PollUntil([&] {
         seen = Descendants(designerPid);
         return std::any_of(seen.begin(), seen.end(), HoldsCopyInMemory)
             && std::any_of(seen.begin(), seen.end(), IsInterpreter);
@@ -1389,7 +1377,7 @@ TEST_P(ReaderAsRootTest, TheReaderKeepsNoDescriptorOfTheDesigners)
     }
     ::kill(designerPid, SIGKILL);
     ASSERT_TRUE(designer.waitForFinished());
-    EXPECT_TRUE(WaitUntil([&] { return std::all_of(seen.begin(), seen.end(), Ended); }));
+    EXPECT_TRUE(PollUntil([&] { return std::all_of(seen.begin(), seen.end(), Ended); }));
     // What the killed designer left goes with the next one's first read.
     QProcess next;
     next.setStandardOutputFile(QProcess::nullDevice());
@@ -1439,7 +1427,7 @@ TEST(ReaderOfNobodysTest, KillingItsDesignerLeavesNoCopy)
     if (!designer.Started())
         GTEST_SKIP() << "no user namespace can be made here";
     QList<pid_t> seen;
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(PollUntil([&] {
         seen = Descendants(designer.Pid());
         return std::any_of(seen.begin(), seen.end(), HoldsCopyInMemory)
             && std::any_of(seen.begin(), seen.end(), IsInterpreter);
@@ -1452,7 +1440,7 @@ TEST(ReaderOfNobodysTest, KillingItsDesignerLeavesNoCopy)
     ASSERT_TRUE(folder.contains(QLatin1String("quorvane-reader-"))) << folder.toStdString();
     designer.Kill();
     designer.Wait();
-    EXPECT_TRUE(WaitUntil([&] { return std::all_of(seen.begin(), seen.end(), Ended); }))
+    EXPECT_TRUE(PollUntil([&] { return std::all_of(seen.begin(), seen.end(), Ended); }))
         << "the reader or its interpreter outlived the designer";
     {
         const CProcessListLogger logger(readable.Folder());

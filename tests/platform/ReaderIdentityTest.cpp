@@ -275,18 +275,6 @@ QList<pid_t> ProcessesOf(uid_t id)
     return found;
 }
 
-// Polls until the condition holds; false past two minutes, far beyond what
-// any state the test waits for takes on a loaded machine.
-bool HoldsWithin(const std::function<bool()>& done)
-{
-    const QDeadlineTimer deadline(120000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
 } // namespace
 
 // Two designers run by root of a user namespace that maps one number of the
@@ -327,7 +315,7 @@ TEST_F(ReaderIdentityTest, TwoDesignersOfOneNumberNeverShareIt)
     if (!first->Started())
         GTEST_SKIP() << "no user namespace can be made here";
     QList<pid_t> drawing;
-    ASSERT_TRUE(HoldsWithin([&] { return (drawing = ProcessesOf(number)).size() >= 2; }))
+    ASSERT_TRUE(PollUntil([&] { return (drawing = ProcessesOf(number)).size() >= 2; }))
         << "the first designer's reader and interpreter did not come to draw";
 
     const auto second = designer(tiffLabel, QStringLiteral("second"));
@@ -341,7 +329,7 @@ TEST_F(ReaderIdentityTest, TwoDesignersOfOneNumberNeverShareIt)
 
     first->Kill();
     first->Wait();
-    ASSERT_TRUE(HoldsWithin([&] { return ProcessesOf(number).isEmpty(); }));
+    ASSERT_TRUE(PollUntil([&] { return ProcessesOf(number).isEmpty(); }));
     // The control, which also removes what the killed designer left.
     const auto after = designer(tiffLabel, QStringLiteral("after"));
     EXPECT_EQ(after->Wait(), 0) << ReadFileBytes(m_dir.filePath(QStringLiteral("after"))).toStdString();
