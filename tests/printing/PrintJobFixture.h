@@ -22,8 +22,10 @@
 #include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/printing/CupsTestServer.h"
+#include "variables/Calculation.h"
 #include "variables/Internal.h"
 #include "variables/SerialNumStore.h"
+#include "variables/VariableList.h"
 
 // The process-wide printer on a private scheduler whose raw queue "LabelQueue"
 // sends to a listener, with the model of the shipped definitions (203 dpi),
@@ -115,6 +117,15 @@ protected:
         return region;
     }
 
+    // A calculation of that name: twice the value of the element named.
+    static CCalculation* AddTwice(const QString& name, const QString& element)
+    {
+        auto* twice = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, name));
+        twice->m_kind1 = CCalculation::kOperandElement;
+        twice->m_source1 = element;
+        twice->m_value2 = QStringLiteral("2");
+        return twice;
+    }
     // A text in the scalable printer font at (100, y), fed by a source. The
     // data graph knows an element by its name.
     static CText* AddPrinterText(int y, int sourceKind, const QString& name, const QString& source = QString())

@@ -802,11 +802,7 @@ TEST_F(PrintRunTest, ARefusedRecordIsNamedAndTheRunGoesOnOrStopsThere)
         LinkParts(parts);
         g_ElementList.GetAt(0)->SetName(QStringLiteral("Weight"));
         g_ElementList.GetAt(0)->SetNoPrint(true);
-        auto* twice
-            = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Twice")));
-        twice->m_kind1 = CCalculation::kOperandElement;
-        twice->m_source1 = QStringLiteral("Weight");
-        twice->m_value2 = QStringLiteral("2");
+        AddTwice(QStringLiteral("Twice"), QStringLiteral("Weight"));
         AddText(500, kSourceCalculation, QStringLiteral("Twice"));
 
         MessageRecorder messages;
@@ -940,10 +936,7 @@ TEST_F(PrintRunTest, TheRunsEndNamesWhatDidNotGoOutAsTheSourceHoldsIt)
     CText* weight = AddPrinterText(200, kSourceDatabase, QStringLiteral("Weight"), QStringLiteral("Weight"));
     weight->SetNoPrint(true);
     weight->m_required = true;
-    auto* twice = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Twice")));
-    twice->m_kind1 = CCalculation::kOperandElement;
-    twice->m_source1 = QStringLiteral("Weight");
-    twice->m_value2 = QStringLiteral("2");
+    AddTwice(QStringLiteral("Twice"), QStringLiteral("Weight"));
     AddText(300, kSourceCalculation, QStringLiteral("Twice"));
     m_host.onRecord = [&](int) {
         for (CText* text : { item, weight })
@@ -1015,11 +1008,7 @@ protected:
         CText* price = AddText(200, kSourceDatabase, QStringLiteral("Price"));
         price->SetName(QStringLiteral("Price"));
         price->SetNoPrint(true);
-        auto* total
-            = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Total")));
-        total->m_kind1 = CCalculation::kOperandElement;
-        total->m_source1 = QStringLiteral("Price");
-        total->m_value2 = QStringLiteral("2");
+        AddTwice(QStringLiteral("Total"), QStringLiteral("Price"));
         AddText(300, kSourceCalculation, QStringLiteral("Total"));
         m_host.onRecord = [name, price](int) {
             for (CText* text : { name, price })
@@ -1170,10 +1159,7 @@ TEST_F(PrintRunTest, RecordsRefusedForTheSameReasonAreAskedAboutOnce)
     weight->SetName(QStringLiteral("Weight"));
     weight->SetNoPrint(true);
     weight->m_required = true;
-    auto* twice = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Twice")));
-    twice->m_kind1 = CCalculation::kOperandElement;
-    twice->m_source1 = QStringLiteral("Weight");
-    twice->m_value2 = QStringLiteral("2");
+    AddTwice(QStringLiteral("Twice"), QStringLiteral("Weight"));
     AddText(500, kSourceCalculation, QStringLiteral("Twice"));
     MessageRecorder messages;
     for (int i = 0; i < 3; ++i)

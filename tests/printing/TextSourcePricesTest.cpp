@@ -63,11 +63,7 @@ public:
         price->m_decimals = 2;
         price->m_charFilter = 5;
         if (twice) {
-            auto* calculation
-                = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Twice")));
-            calculation->m_kind1 = CCalculation::kOperandElement;
-            calculation->m_source1 = QStringLiteral("Amount");
-            calculation->m_value2 = QStringLiteral("2");
+            auto* calculation = AddTwice(QStringLiteral("Twice"), QStringLiteral("Amount"));
             calculation->m_decimals = 2;
             AddPrinterText(500, kSourceCalculation, QStringLiteral("Doubled"), QStringLiteral("Twice"));
         }

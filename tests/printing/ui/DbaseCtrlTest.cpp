@@ -914,10 +914,7 @@ TEST_F(DbaseCtrlTest, ARecordNumberFromARunsMessageBringsUpThatRecord)
     CText* item = AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
     CText* weight = AddText(200, kSourceDatabase, QStringLiteral("Weight"), QStringLiteral("Weight"));
     weight->SetNoPrint(true);
-    auto* twice = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Twice")));
-    twice->m_kind1 = CCalculation::kOperandElement;
-    twice->m_source1 = QStringLiteral("Weight");
-    twice->m_value2 = QStringLiteral("2");
+    AddTwice(QStringLiteral("Twice"), QStringLiteral("Weight"));
     AddText(300, kSourceCalculation, QStringLiteral("Total"), QStringLiteral("Twice"));
     tagRECORDFILTER list;
     list.condition = QStringLiteral("[Article] In ('B-2', 'D-4', 'E-5')");
