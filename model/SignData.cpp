@@ -115,8 +115,9 @@ private:
 
 // The fonts of a label that are not installed, each named once with the
 // elements that use it: "Arial Narrow" in the element Title, ... A label of
-// many is named in part, so that the question stays one to read.
-QString MissingFontsText(const QList<CLoadState::MissingFont>& fonts)
+// many is named in part, so that the question stays one to read. *faceCount
+// is how many fonts there are.
+QString MissingFontsText(const QList<CLoadState::MissingFont>& fonts, qsizetype* faceCount)
 {
     constexpr qsizetype kFacesNamed = 20;
     constexpr qsizetype kElementsNamed = 10;
@@ -145,16 +146,8 @@ QString MissingFontsText(const QList<CLoadState::MissingFont>& fonts)
     }
     if (faces.size() > kFacesNamed)
         named.append(more);
+    *faceCount = faces.size();
     return named.join(QLatin1String(", "));
-}
-
-qsizetype FaceCount(const QList<CLoadState::MissingFont>& fonts)
-{
-    QStringList faces;
-    for (const CLoadState::MissingFont& font : fonts)
-        if (!faces.contains(font.face))
-            faces.append(font.face);
-    return faces.size();
 }
 
 // The folder of a local file path in its stored form, with a trailing backslash.
@@ -425,9 +418,10 @@ void CSignData::Serialize(CArchive& ar)
         AddBatchQuantity();
     if (g_LoadState == 6) {
         const QList<CLoadState::MissingFont>& fonts = g_LoadState.MissingFonts();
-        const QString named = MissingFontsText(fonts);
+        qsizetype faces = 0;
+        const QString named = MissingFontsText(fonts, &faces);
         const int id = 63448;
-        const bool several = FaceCount(fonts) > 1;
+        const bool several = faces > 1;
         const QString question = FormatResString(several ? 63940 : id, { named });
         if (ShowMessage({ id, question, MB_YESNO | MB_ICONWARNING, id }) == IDNO)
             g_LoadState.Abandon(FormatResString(several ? 63944 : 63996, { named }));
