@@ -1,5 +1,7 @@
 #include "app/MainFrame.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,6 +28,7 @@
 #include "app/splash/SplashScreen.h"
 #include "barcode/Barcode.h"
 #include "design/DesignView.h"
+#include "design/ElementView.h"
 #include "design/FieldEntry.h"
 #include "design/Tab.h"
 #include "design/core/GuideCtrl.h"
@@ -501,6 +504,19 @@ void CMainFrame::ReplaceRightPane(QWidget* pane)
         m_designView->KeepZoomThroughPaneChange();
     m_firstPane = false;
     if (m_rightPane) {
+        // A form whose element has left the label (a label was opened over
+        // it) applies nothing as it goes: the focus leaving its field would
+        // otherwise have a list choose a value for the element no longer
+        // there. Its entries go unread as well (CFieldEntry::Readable).
+        QList<CElementView*> forms = m_rightPane->findChildren<CElementView*>();
+        if (auto* form = qobject_cast<CElementView*>(m_rightPane))
+            forms << form;
+        if (std::any_of(forms.begin(), forms.end(),
+                [](const CElementView* form) { return form->GetElement() && !form->ElementOnLabel(); })) {
+            m_rightPane->blockSignals(true);
+            for (QWidget* widget : m_rightPane->findChildren<QWidget*>())
+                widget->blockSignals(true);
+        }
         m_paneHost->takeWidget();
         m_rightPane->hide();
         m_rightPane->deleteLater();
