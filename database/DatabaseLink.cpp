@@ -1153,9 +1153,7 @@ namespace {
 // the record is skipped, never printed another number of times.
 int CopyCount(const QString& text, const NumberForms::NumberSource& numbers)
 {
-    bool whole = true;
-    const qint64 count = NumberForms::ReadCount(text, numbers, &whole);
-    return whole ? int(count) : 0;
+    return int(NumberForms::Read(text, numbers, NumberForms::Wanted::kCount).Count());
 }
 }
 

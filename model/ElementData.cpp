@@ -10,8 +10,8 @@
 #include "model/Helpers.h"
 #include "platform/Ansi.h"
 #include "platform/MessageBox.h"
+#include "platform/NumberForms.h"
 #include "printing/Printer.h"
-#include "variables/LocaleNumber.h"
 #include "variables/VariableList.h"
 
 namespace
@@ -353,10 +353,10 @@ bool CElement::FilterMadeNumber(QStringList* readings) const
 {
     if (m_sourceKind == kSourceFixed || m_charFilter == 0 || m_valueBeforeRules.trimmed().isEmpty())
         return false;
-    const CLocaleNumber::Leading number = CLocaleNumber::ReadLeading(m_valueBeforeRules, m_valueNumbers);
+    const NumberForms::Number number = NumberForms::Read(m_valueBeforeRules, m_valueNumbers);
     if (readings)
         *readings = number.readings;
-    return number.reading != CLocaleNumber::kNumber;
+    return !number.IsNumber();
 }
 
 bool CElement::AcceptsInputNow() const

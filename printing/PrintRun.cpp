@@ -154,26 +154,7 @@ QStringList EmptyCountedAsZero()
 
 int ReadFieldNumber(const QString& text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        negative = text[i++] == QLatin1Char('-');
-    const qint64 limit = qint64(std::numeric_limits<int>::max()) + 1;
-    qint64 value = 0;
-    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i)
-        value = std::min(value * 10 + (text[i].unicode() - '0'), limit);
-    if (negative)
-        return int(-value);
-    return int(std::min<qint64>(value, std::numeric_limits<int>::max()));
-}
-
-bool ReadFieldCount(const QString& text, int& count)
-{
-    bool whole = true;
-    count = int(NumberForms::ReadCount(text, NumberForms::NumberSource::Session(), &whole));
-    return whole;
+    return int(NumberForms::Read(text, NumberForms::NumberSource::Session(), NumberForms::Wanted::kCount).Count());
 }
 
 QString RecordFileName(const QString& chosenPath, int record)
@@ -317,11 +298,15 @@ bool CPrintRun::PrintRun(const QString& fileName)
     int quantity = 0;
     // A count that is no whole number prints no other count of labels.
     for (const auto& [text, count, id] : { std::tuple { m_host->GetBatchText(), &batch, 65342 },
-             std::tuple { m_host->GetQuantityText(), &quantity, 65341 } })
-        if (!ReadFieldCount(text, *count)) {
+             std::tuple { m_host->GetQuantityText(), &quantity, 65341 } }) {
+        const NumberForms::Number read
+            = NumberForms::Read(text, NumberForms::NumberSource::Session(), NumberForms::Wanted::kCount);
+        if (read.kind == NumberForms::Number::kUnclear) {
             ShowMessage({ id, FormatResString(id, { text.trimmed() }), MB_OK | MB_ICONWARNING, id });
             return false;
         }
+        *count = int(read.Count());
+    }
     batch = batch < 1 ? 1 : batch > kMaxCount - 1 ? kMaxCount : batch;
     if (quantity <= 0) {
         m_withheld = Withheld::kNoCopies;

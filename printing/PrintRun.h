@@ -14,16 +14,10 @@ namespace Spooler
 class WaitControl;
 }
 
-// A number the operator types into the quantity, batch or record-number field:
-// its leading decimal digits after blanks and a sign, as the C run time reads
-// them; a text without digits counts as 0. Held within the range of an int.
+// A number the operator types into the quantity, batch or record-number field,
+// read as a count: a text without digits, and a number that is no whole
+// count, count as 0. Held within the range of an int.
 int ReadFieldNumber(const QString& text);
-// A count of labels typed into the quantity or batch field: a whole number,
-// its groups of three set apart by any separator ("1.000" and "1,000" are a
-// thousand in every session, as a count has no decimals); a text without
-// digits counts as 0. False for a number that is no whole count ("1,5",
-// "1.000,5"), which is refused rather than printed as another count.
-bool ReadFieldCount(const QString& text, int& count);
 
 // The output file of one record of an all-records run to a file: record 0
 // goes to the chosen path itself, record i to "name(i).ext" in its folder,

@@ -295,13 +295,13 @@ void CCalculation::Recalculate()
     double operands[2];
     for (int k = 0; k < 2; ++k) {
         const bool fixed = kinds[k] != kOperandElement;
-        const CLocaleNumber::Leading number
-            = fixed ? CLocaleNumber::ReadStored(*values[k]) : CLocaleNumber::ReadLeading(*values[k], *numbers[k]);
-        if (number.reading == CLocaleNumber::kUnclear) {
+        const NumberForms::Number number
+            = NumberForms::Read(*values[k], fixed ? NumberForms::NumberSource::Stored() : *numbers[k]);
+        if (number.kind == NumberForms::Number::kUnclear) {
             Fail({ *values[k], fixed ? QString() : *sources[k], fixed, number.readings });
             return;
         }
-        operands[k] = number.value;
+        operands[k] = number.Value();
     }
     const double a = operands[0];
     const double b = operands[1];
