@@ -301,27 +301,30 @@ bool CText::HoldsNumber() const
     return m_numberFormat != 0 || (m_sourceKind == kSourceKeyboard && m_charFilter == 5);
 }
 
+QString CText::NumberText() const
+{
+    // A value that came in is read as it came, before the character filter,
+    // which may drop its sign or a separator and so make another number of
+    // it ("-1,25" under the filter of numbers would be 1,25, "12,50" under
+    // one of digits 1250), or a number of what was none ("abc").
+    if (HasDataSource() && m_charFilter != 0 && !m_valueBeforeRules.trimmed().isEmpty())
+        return m_valueBeforeRules;
+    return NumberPart(m_rawValue);
+}
+
 bool CText::PrepareLabel()
 {
     if (!CElement::PrepareLabel())
         return false;
     if (m_numberFormat == 0 || IsNoPrint())
         return true;
-    QString number = NumberPart(m_rawValue);
-    NumberForms::Number read;
-    if (FilterMadeNumber(&read.readings)) {
-        // What the character filter would have made a number of is refused
-        // as it came: "abc" must not print as no amount.
-        number = m_valueBeforeRules;
-        read.kind = read.readings.size() == 2 ? NumberForms::Number::kUnclear : NumberForms::Number::kNone;
-    } else {
-        // No value prints nothing (or, as the design text, no amount).
-        if (number.trimmed().isEmpty())
-            return true;
-        read = NumberForms::Read(number, m_valueNumbers);
-        if (read.IsNumber())
-            return true;
-    }
+    const QString number = NumberText();
+    // No value prints nothing (or, as the design text, no amount).
+    if (number.trimmed().isEmpty())
+        return true;
+    const NumberForms::Number read = NumberForms::Read(number, m_valueNumbers);
+    if (read.IsNumber())
+        return true;
     // A calculation's or a script's failure, handed on, is told by the
     // variable itself, which knows its cause.
     if (read.kind == NumberForms::Number::kNone && number.startsWith(CLocaleNumber::ErrorText())
@@ -345,12 +348,8 @@ void CText::FormatNumber(QString& text)
 {
     if (m_numberFormat == 0)
         return;
-    const QString number = NumberPart(text);
     m_rawValue = text;
-    if (FilterMadeNumber()) {
-        text = CLocaleNumber::ErrorText();
-        return;
-    }
+    const QString number = NumberText();
     const NumberForms::Number read = NumberForms::Read(number, m_valueNumbers);
     // A number that reads as two (written under the other decimal separator),
     // a value that is no number ("abc") and the error a calculation hands on

@@ -187,12 +187,12 @@ void CCalculation::Fail(const Failure& failure)
 
 void CCalculation::SetInputValue(const QString& value, int sourceKind, const QString& sourceName, int)
 {
-    // A value that was no number before its element's character filter
-    // made one of it ("abc" under a filter of digits is nothing) is refused
-    // as it came.
+    // A value that its element's character filter made another number of
+    // ("-1,25" is no 1,25), or a number of what was none ("abc" under a
+    // filter of digits is nothing), is refused as it came.
     const CElement* element = sourceKind == kOperandElement ? g_ElementList.FindByName(sourceName) : nullptr;
     QStringList readings;
-    if (element && element->FilterMadeNumber(&readings)) {
+    if (element && element->FilterChangedNumber(value, &readings)) {
         Fail({ element->GetValueBeforeRules(), sourceName, false, readings });
         return;
     }

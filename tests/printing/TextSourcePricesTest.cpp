@@ -141,9 +141,14 @@ public:
                 static const QRegularExpression readings(QStringLiteral("can be read as (\\S+) or as (\\S+)\\.\\n"));
                 const QString text = messages.Empty() ? QStringLiteral("no message") : messages.Messages()[0].text;
                 const auto match = readings.match(text);
+                // A calculation's refusal names the value it was handed.
+                static const QRegularExpression computed(QStringLiteral("cannot compute with \"([^\"]*)\""));
+                const auto value = computed.match(text);
                 line += match.hasMatch() ? QStringLiteral("refused: %1 or %2").arg(match.captured(1), match.captured(2))
                         : messages.Empty()   ? QStringLiteral("refused without a message")
                                              : QStringLiteral("refused: %1").arg(messages.Messages()[0].stringId);
+                if (value.hasMatch())
+                    line += QLatin1Char(' ') + value.captured(1);
             }
             lines << line;
         }
@@ -182,6 +187,13 @@ const QByteArray kGermanListSchema = "[german.csv]\r\nColNameHeader=True\r\nForm
 // quoted where a value holds the delimiter.
 const QByteArray kEnglishList = "Name,Price\r\nApples,4.20\r\nScrews,\"1,000\"\r\nCable,12.99\r\nShelf,1'250.00\r\n"
                                 "Table,\"2,675.50\"\r\nSample,n/a\r\n";
+// Signed prices of a file written with decimal commas: the price prints
+// them with their sign; a calculation, which computes with unsigned numbers
+// only, refuses a negative one as the file writes it, never as the number
+// the price's filter of numbers would leave; a plus sign or a minus before
+// nothing the filter drops leaves the number as it is.
+const QByteArray kSigned = "Name;Price\nA;-1,25\nB;-1.250,00\nC;12,50\nD;+5\nE;-0\n";
+const QByteArray kSignedSchema = "[signed.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
 // A file whose numbers show both separators before decimals: neither is
 // taken, and a number that reads two ways is refused.
 const QByteArray kMixed = "Name;Price\nA;4,20\nB;4.20\nC;1.250\n";
@@ -258,6 +270,12 @@ void ExpectPriceListsAsWritten(TextSourcePrices& test)
         InSession({ "4.20 -> 4.20 ∣ EUR 4.20 ∣ 8.40", "1,000 -> 1,000 ∣ EUR 1000.00 ∣ 2000.00",
             "12.99 -> 12.99 ∣ EUR 12.99 ∣ 25.98", "1'250.00 -> 1'250.00 ∣ EUR 1250.00 ∣ 2500.00",
             "2,675.50 -> 2,675.50 ∣ EUR 2675.50 ∣ 5351.00", "n/a -> refused: 65322" }));
+    EXPECT_EQ(test.PrintEachRecord(QStringLiteral("signed.csv"), kSigned, kSignedSchema),
+        InSession({ "-1,25 -> -1,25 ∣ EUR -1.25", "-1.250,00 -> -1.250,00 ∣ EUR -1250.00", "12,50 -> 12,50 ∣ EUR 12.50",
+            "+5 -> +5 ∣ EUR 5.00", "-0 -> -0 ∣ EUR 0.00" }));
+    EXPECT_EQ(test.PrintEachRecord(QStringLiteral("signed.csv"), kSigned, kSignedSchema, true),
+        InSession({ "-1,25 -> refused: 65320 -1,25", "-1.250,00 -> refused: 65320 -1.250,00",
+            "12,50 -> 12,50 ∣ EUR 12.50 ∣ 25.00", "+5 -> +5 ∣ EUR 5.00 ∣ 10.00", "-0 -> -0 ∣ EUR 0.00 ∣ 0.00" }));
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("word.csv"), kDeclaredWithWord, kDeclaredWithWordSchema, true),
         InSession({ "1.250 -> 1.250 ∣ EUR 1250.00 ∣ 2500.00", "abc -> refused: 65322", "2,5 -> 2,5 ∣ EUR 2.50 ∣ 5.00" }));
 }

@@ -358,3 +358,55 @@ TEST_F(CalculationTest, AnErrorStopsTheLabelWithAMessageNamingTheValue)
     EXPECT_TRUE(calc.PrepareLabel());
     EXPECT_TRUE(messages.Empty());
 }
+
+// An element whose character filter hands on another number than the one
+// keyed in: the calculation refuses the value as it was keyed, never
+// computing with what the filter left. A filter that leaves the number as
+// it is (a unit dropped, a plus sign) lets it compute.
+TEST_F(CalculationTest, AFilteredOperandComputesOnlyAsTheNumberKeyedIn)
+{
+    const struct {
+        int filter;
+        const char* keyed;
+        const char* result; // or the value the refusal names
+        bool refused;
+    } cases[] = {
+        { 5, "-1,25", "-1,25", true },
+        { 5, "-1.250,00", "-1.250,00", true },
+        { 2, "12,50", "12,50", true },
+        { 3, "-3,5", "-3,5", true },
+        { 2, "abc", "abc", true },
+        { 5, "12,50 EUR", "25.00", false },
+        { 5, "+5", "10.00", false },
+        { 2, "1250", "2500.00", false },
+    };
+    for (const QLocale& session : { QLocale::c(), QLocale(QLocale::German, QLocale::Germany) }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(session.name().toStdString() + " " + c.keyed);
+            ResetLabelState();
+            CScriptLocale::Set(session);
+            auto* entry = new CText;
+            entry->SetName(QStringLiteral("Amount"));
+            entry->SetDataSource(kSourceKeyboard, QString());
+            entry->m_charFilter = c.filter;
+            entry->m_numberFormat = 4;
+            g_ElementList.AddElement(entry);
+            auto* calc = static_cast<CCalculation*>(g_VariableList.CreateVariable(13, QStringLiteral("Twice")));
+            calc->m_kind1 = CCalculation::kOperandElement;
+            calc->m_source1 = QStringLiteral("Amount");
+            calc->m_value2 = QStringLiteral("2");
+            calc->m_decimals = 2;
+            ASSERT_TRUE(g_DataTree.Rebuild());
+            g_DataTree.SetInputValue(entry, QLatin1String(c.keyed), kSourceKeyboard, QString(), 1);
+            MessageRecorder messages;
+            EXPECT_EQ(calc->PrepareLabel(), !c.refused);
+            if (!c.refused) {
+                EXPECT_EQ(calc->GetValue(), QString(QLatin1String(c.result)).replace(QLatin1Char('.'), session.decimalPoint()));
+                continue;
+            }
+            ASSERT_EQ(messages.Ids(), std::vector<int> { 64206 });
+            EXPECT_TRUE(messages.Messages()[0].text.contains(QLatin1Char('"') + QLatin1String(c.result) + QLatin1Char('"')))
+                << messages.Messages()[0].text.toStdString();
+        }
+    }
+}
