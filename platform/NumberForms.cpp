@@ -436,7 +436,10 @@ QChar ShownDecimal(const QString& text)
     const Number number = Read(text, NumberSource::Undecided());
     if (number.kind == Number::kNone || number.separators.isEmpty())
         return QChar();
-    if (!number.unit.isEmpty())
+    // What follows a number may be its unit ("4,20 EUR"), which holds no
+    // digit: a date, a phone number or a list of numbers is no number.
+    if (std::any_of(number.unit.begin(), number.unit.end(), [](QChar c) { return c.isDigit(); })
+        || (!number.unit.isEmpty() && IsSeparator(number.unit.front())))
         return QChar();
     const Run run = ReadRun(text, number.begin + (number.signWritten ? 1 : 0));
     // A leading zero makes a code ("0711.123456"), not a number.

@@ -177,12 +177,13 @@ Number Read(const QString& text, const NumberSource& source = NumberSource::Sess
 // decimal separator, which orders the readings of one that reads two ways.
 Reading ReadAs(const Run& run, const NumberSource& source, QChar session);
 
-// The decimal separator that a text which is a number and nothing else
-// (blanks, a sign, digits with separators, an exponent, blanks) shows by
-// itself: the one separator that stands before one, two, or four and more
-// digits, or the other one of a separator written twice ("4,20", "0.450",
-// "1.000.000"). None for a text that is no number (a date "17.12.2026", a
-// code with a leading zero, a phone number) and for one that fits either
-// separator ("12", "1.250").
+// The decimal separator that a text which is a number, alone or with a unit
+// after it (blanks, a sign, digits with separators, an exponent, then
+// nothing or a unit that holds no digit: "4,20 EUR"), shows by itself: the
+// one separator that stands before one, two, or four and more digits, or
+// the other one of a separator written twice ("4,20", "0.450", "1.000.000").
+// None for a text that is no number (a date "17.12.2026", a code with a
+// leading zero, a phone number) and for one that fits either separator
+// ("12", "1.250", "1.000 EUR").
 QChar ShownDecimal(const QString& text);
 }

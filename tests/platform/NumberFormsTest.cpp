@@ -93,7 +93,7 @@ TEST(NumberForms, ANumberReadsAsItsSourceWritesIt)
 }
 
 // What a file's values show of its decimal separator: only a text that is a
-// number and nothing else, and only where one separator fits it.
+// number, alone or with its unit, and only where one separator fits it.
 TEST(NumberForms, TheDecimalSeparatorAValueShows)
 {
     const struct {
@@ -113,6 +113,13 @@ TEST(NumberForms, TheDecimalSeparatorAValueShows)
         { u"1 250,00", ',' },
         { u"1'250.00", '.' },
         { u"1.5E3", '.' },
+        // A unit after the number shows as much as the number alone.
+        { u"2,50 EUR", ',' },
+        { u"1.250,5 kg", ',' },
+        { u"4.20 USD", '.' },
+        { u"12,5%", ',' },
+        { u"1.000 EUR", 0 },
+        { u"1,000 USD", 0 },
         // Either separator fits: it shows none.
         { u"1.250", 0 },
         { u"1,250", 0 },
@@ -123,7 +130,9 @@ TEST(NumberForms, TheDecimalSeparatorAValueShows)
         { u"1.2.3", 0 },
         { u"0711.123456", 0 },
         { u"+49 30 1234567", 0 },
-        { u"2,50 EUR", 0 },
+        // What follows holds digits or starts with a separator: no unit.
+        { u"2,50 x 3", 0 },
+        { u"17.12. 2026", 0 },
         { u"abc", 0 },
         { u"", 0 },
     };

@@ -194,6 +194,15 @@ const QByteArray kEnglishList = "Name,Price\r\nApples,4.20\r\nScrews,\"1,000\"\r
 // nothing the filter drops leaves the number as it is.
 const QByteArray kSigned = "Name;Price\nA;-1,25\nB;-1.250,00\nC;12,50\nD;+5\nE;-0\n";
 const QByteArray kSignedSchema = "[signed.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
+// Prices and weights with their unit after them: a German list, and an
+// English one, whose units show their decimal separator as plain numbers
+// do; a list whose units show both, where a number that reads two ways is
+// refused.
+const QByteArray kGermanUnits = "Name;Price\r\nA;1.000 EUR\r\nB;1.250 kg\r\nC;4,20 EUR\r\n";
+const QByteArray kGermanUnitsSchema = "[units.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
+const QByteArray kEnglishUnits = "Name,Price\r\nA,\"1,000 USD\"\r\nB,1.250 lb\r\nC,4.20 USD\r\n";
+const QByteArray kMixedUnits = "Name;Price\r\nA;1.000 EUR\r\nB;4,20 EUR\r\nC;4.20 USD\r\n";
+const QByteArray kMixedUnitsSchema = "[mixedunits.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
 // A file whose numbers show both separators before decimals: neither is
 // taken, and a number that reads two ways is refused.
 const QByteArray kMixed = "Name;Price\nA;4,20\nB;4.20\nC;1.250\n";
@@ -276,6 +285,12 @@ void ExpectPriceListsAsWritten(TextSourcePrices& test)
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("signed.csv"), kSigned, kSignedSchema, true),
         InSession({ "-1,25 -> refused: 65320 -1,25", "-1.250,00 -> refused: 65320 -1.250,00",
             "12,50 -> 12,50 ∣ EUR 12.50 ∣ 25.00", "+5 -> +5 ∣ EUR 5.00 ∣ 10.00", "-0 -> -0 ∣ EUR 0.00 ∣ 0.00" }));
+    EXPECT_EQ(test.PrintEachRecord(QStringLiteral("units.csv"), kGermanUnits, kGermanUnitsSchema, true),
+        InSession({ "1.000 EUR -> 1.000 EUR ∣ EUR 1000.00 ∣ 2000.00", "1.250 kg -> 1.250 kg ∣ EUR 1250.00 ∣ 2500.00",
+            "4,20 EUR -> 4,20 EUR ∣ EUR 4.20 ∣ 8.40" }));
+    EXPECT_EQ(test.PrintEachRecord(QStringLiteral("englishunits.csv"), kEnglishUnits, {}, true),
+        InSession({ "1,000 USD -> 1,000 USD ∣ EUR 1000.00 ∣ 2000.00", "1.250 lb -> 1.250 lb ∣ EUR 1.25 ∣ 2.50",
+            "4.20 USD -> 4.20 USD ∣ EUR 4.20 ∣ 8.40" }));
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("word.csv"), kDeclaredWithWord, kDeclaredWithWordSchema, true),
         InSession({ "1.250 -> 1.250 ∣ EUR 1250.00 ∣ 2500.00", "abc -> refused: 65322", "2,5 -> 2,5 ∣ EUR 2.50 ∣ 5.00" }));
 }
@@ -323,6 +338,8 @@ TEST_F(TextSourcePrices, DISABLED_ReadInACSession)
     ExpectPriceListsAsWritten(*this);
     EXPECT_EQ(PrintEachRecord(QStringLiteral("mixed.csv"), kMixed, kMixedSchema),
         QStringList({ "4,20 -> 4,20 ∣ EUR 4.20", "4.20 -> 4.20 ∣ EUR 4.20", "1.250 -> refused: 1.25 or 1250" }));
+    EXPECT_EQ(PrintEachRecord(QStringLiteral("mixedunits.csv"), kMixedUnits, kMixedUnitsSchema),
+        QStringList({ "1.000 EUR -> refused: 1 or 1000", "4,20 EUR -> 4,20 EUR ∣ EUR 4.20", "4.20 USD -> 4.20 USD ∣ EUR 4.20" }));
     ExpectCodesAsWritten(*this);
     ExpectALateWordRefusesItsRecordOnly(*this);
 }
@@ -335,6 +352,8 @@ TEST_F(TextSourcePrices, DISABLED_ReadInAGermanSession)
     ExpectPriceListsAsWritten(*this);
     EXPECT_EQ(PrintEachRecord(QStringLiteral("mixed.csv"), kMixed, kMixedSchema),
         QStringList({ "4,20 -> 4,20 ∣ EUR 4,20", "4.20 -> 4.20 ∣ EUR 4,20", "1.250 -> refused: 1250 or 1,25" }));
+    EXPECT_EQ(PrintEachRecord(QStringLiteral("mixedunits.csv"), kMixedUnits, kMixedUnitsSchema),
+        QStringList({ "1.000 EUR -> refused: 1000 or 1", "4,20 EUR -> 4,20 EUR ∣ EUR 4,20", "4.20 USD -> 4.20 USD ∣ EUR 4,20" }));
     ExpectCodesAsWritten(*this);
     ExpectALateWordRefusesItsRecordOnly(*this);
 }
