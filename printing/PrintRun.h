@@ -188,8 +188,9 @@ public:
     const QString& GetOutputPath() const { return m_outputPath; }
 
 private:
-    // The quantity field's number when the current record has a copy quantity.
-    bool RecordCopyQuantity(int& quantity) const;
+    // The quantity field's number when the current record has a copy
+    // quantity; *written gets copies that are no whole count as they came.
+    bool RecordCopyQuantity(int& quantity, QString* written = nullptr) const;
     // The elements and the variables prepare the next label; over records a
     // refusal is held for the record's message.
     bool PrepareLabel();
@@ -244,10 +245,12 @@ private:
     // without, sorted.
     QStringList m_acceptedMissing;
     // Why the last run printed nothing of its own accord: its quantity was
-    // no number of copies, or the operator did not confirm it.
-    enum class Withheld { kNone, kNoCopies, kNotConfirmed };
+    // no number of copies, a record's copies were no whole count, or the
+    // operator did not confirm it.
+    enum class Withheld { kNone, kNoCopies, kNoCount, kNotConfirmed };
     Withheld m_withheld = Withheld::kNone;
     int m_withheldQuantity = 0;
+    QString m_withheldText;
     // Labels handed to the printer in this process; over records, a record
     // that placed one has sent the set-up block with its job.
     qint64 m_labelsPlaced = 0;
