@@ -133,6 +133,9 @@ public:
     // records did not) is kept for whoever started it.
     void NoteRunCancelled(const QString& report);
     bool LastRunCancelled() const { return m_lastRunCancelled; }
+    // Whether a label went out since the program started (ResetPrintedAny).
+    bool PrintedAny() const { return m_printedAny; }
+    void ResetPrintedAny() { m_printedAny = false; }
     const QString& LastRunReport() const { return m_lastRunReport; }
 
     bool QueryFeature(int, int) const { return false; }
@@ -176,6 +179,7 @@ protected:
     QString m_heldError;
     bool m_lastOutputFailed = false;
     bool m_lastRunCancelled = false;
+    bool m_printedAny = false;
     QString m_lastRunReport;
     QString m_updateCheckResult;
     std::vector<tagEXTRAFONT> m_extraFonts;
