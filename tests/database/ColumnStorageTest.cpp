@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "database/DatabaseLink.h"
 #include "platform/DbSql.h"
+#include "platform/DbTableReader.h"
+#include "platform/DbTableStream.h"
 #include "platform/DbTypes.h"
 #include "tests/common/TestSupport.h"
 
@@ -182,4 +186,54 @@ TEST(ColumnStorage, EveryColumnTypeKeepsWhatItsReaderHandsIt)
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("columnstorage"));
+}
+
+// A decimal column as the Access and Paradox readers hand it, a decimal's
+// digits as text: it stays a column of numbers, which a filter compares as
+// numbers, where SQLite keeps every digit of each value; one value wider than
+// that keeps the whole column's texts.
+TEST(ColumnStorage, DecimalsKeepEveryDigit)
+{
+    char* data = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&data, &size);
+    ASSERT_NE(out, nullptr);
+    {
+        CDbTableStreamWriter writer(out);
+        for (const char* table : { "Narrow", "Wide" }) {
+            writer.Table(QString::fromLatin1(table), { { QStringLiteral("Amount"), kDbNumeric, 0, true } }, {});
+            writer.Row({ QStringLiteral("9.50") });
+            writer.Row({ QString::fromLatin1(table[0] == 'N' ? "12.00" : "12345678901234567890.12") });
+        }
+        writer.End();
+    }
+    std::fclose(out);
+    const QByteArray stream(data, qsizetype(size));
+    std::free(data);
+
+    ScopedLocale pinned(QLocale::c());
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("decimals"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    ASSERT_TRUE(db.open());
+    {
+        DbError error;
+        ASSERT_TRUE(StoreTableStream(stream, db, QStringLiteral("unread"), error)) << error.description.toStdString();
+        QSqlQuery q(db);
+        const auto read = [&](const QString& sql) {
+            QStringList texts;
+            EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+            while (q.next())
+                texts << VariantToText(DbCoerceValue(q.value(0), kDbNumeric), kDbNumeric);
+            return texts;
+        };
+        EXPECT_EQ(read(QStringLiteral("SELECT Amount FROM Narrow WHERE Amount > 10")), QStringList({ "12" }));
+        EXPECT_EQ(read(QStringLiteral("SELECT Amount FROM Wide")), QStringList({ "9.5", "12345678901234567890.12" }));
+        for (const char* table : { "Narrow", "Wide" }) {
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT type FROM pragma_table_info('%1')").arg(QLatin1String(table))) && q.next());
+            EXPECT_EQ(DbTypeFromDeclared(q.value(0).toString()), kDbNumeric) << table;
+        }
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("decimals"));
 }

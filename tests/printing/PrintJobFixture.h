@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -26,6 +28,22 @@
 #include "variables/Internal.h"
 #include "variables/SerialNumStore.h"
 #include "variables/VariableList.h"
+
+// The data of each field of a job, in the order of its elements.
+inline QStringList JobFields(const QByteArray& job)
+{
+    QStringList fields;
+    static const QRegularExpression data(QStringLiteral("\\^FD([^^]*)\\^FS"));
+    for (const auto& match : data.globalMatch(QString::fromLatin1(job)))
+        fields << match.captured(1);
+    return fields;
+}
+
+// A text as a job's field holds it, in the printer's character set.
+inline QString PrintedField(const QString& text)
+{
+    return QString::fromLatin1(CPrinter::EscapeFieldData(text, CPrinter::FindFreeEscapeChar(text)));
+}
 
 // The process-wide printer on a private scheduler whose raw queue "LabelQueue"
 // sends to a listener, with the model of the shipped definitions (203 dpi),

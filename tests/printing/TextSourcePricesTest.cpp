@@ -131,10 +131,9 @@ public:
             if (printed && messages.Empty()) {
                 // The fields in the order of the elements.
                 QStringList fields;
-                static const QRegularExpression data(QStringLiteral("\\^FD([^^]*)\\^FS"));
-                for (const auto& match : data.globalMatch(QString::fromLatin1(job)))
-                    if (!match.captured(1).trimmed().isEmpty())
-                        fields << match.captured(1);
+                for (const QString& field : JobFields(job))
+                    if (!field.trimmed().isEmpty())
+                        fields << field;
                 line += fields.join(QLatin1Char(' ') + QChar(0x2223) + QLatin1Char(' '));
             } else {
                 EXPECT_TRUE(job.isEmpty()) << "a refused record sends nothing: " << job.constData();
@@ -200,12 +199,6 @@ const QByteArray kShipperSchema = "[sscc.csv]\r\nColNameHeader=True\r\nFormat=De
 const QByteArray kShipperControl = "SSCC;Consignee\r\n036123450000000019;Berger\r\n376123450000000018;Hansen\r\n";
 const QByteArray kShipperControlSchema = "[control.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
 
-// A text as the job's field holds it, in the printer's character set.
-QString Printed(const QString& text)
-{
-    return QString::fromLatin1(CPrinter::EscapeFieldData(text, CPrinter::FindFreeEscapeChar(text)));
-}
-
 // The amounts of the expected lines, written with '.', in the session's form.
 QStringList InSession(QStringList lines)
 {
@@ -252,7 +245,7 @@ void ExpectPriceListsAsWritten(TextSourcePrices& test)
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("german.csv"), kGermanList, kGermanListSchema, true),
         InSession({ "4,20 -> 4,20 ∣ EUR 4.20 ∣ 8.40", "1.000 -> 1.000 ∣ EUR 1000.00 ∣ 2000.00",
             "12,99 -> 12,99 ∣ EUR 12.99 ∣ 25.98", "1 250,00 -> 1 250,00 ∣ EUR 1250.00 ∣ 2500.00",
-            QStringLiteral("2\u00a0675,50 -> %1 ∣ EUR 2675.50 ∣ 5351.00").arg(Printed(QStringLiteral("2\u00a0675,50"))),
+            QStringLiteral("2\u00a0675,50 -> %1 ∣ EUR 2675.50 ∣ 5351.00").arg(PrintedField(QStringLiteral("2\u00a0675,50"))),
             "abc -> refused: 65322" }));
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("english.csv"), kEnglishList, {}, true),
         InSession({ "4.20 -> 4.20 ∣ EUR 4.20 ∣ 8.40", "1,000 -> 1,000 ∣ EUR 1000.00 ∣ 2000.00",
