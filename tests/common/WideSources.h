@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include "database/DatabaseLink.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/ToolExport.h"
@@ -143,6 +145,18 @@ inline QString Write(const QString& folder, QList<Source>& sources, bool* missin
     sources.append(doubles);
     return QString();
 }
+
+// The sources written into the folder as sources, in a test that skips where a
+// program that writes them is missing.
+#define QV_WIDE_SOURCES_OR_SKIP(folder, sources)                                                              \
+    QList<widesources::Source> sources;                                                                       \
+    {                                                                                                         \
+        bool qvMissing = false;                                                                               \
+        const QString qvWhy = widesources::Write(folder, sources, &qvMissing);                                \
+        if (qvMissing)                                                                                        \
+            GTEST_SKIP() << qvWhy.toStdString();                                                              \
+        ASSERT_TRUE(qvWhy.isEmpty()) << qvWhy.toStdString();                                                  \
+    }
 
 // The link connected to the source's table, its records open.
 inline bool Open(CDatabaseLink& link, const Source& source)

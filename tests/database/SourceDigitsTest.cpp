@@ -15,12 +15,7 @@
 TEST(SourceDigits, EveryFieldGivesWhatItsFileHolds)
 {
     QTemporaryDir dir;
-    QList<widesources::Source> sources;
-    bool missing = false;
-    const QString why = widesources::Write(dir.path(), sources, &missing);
-    if (missing)
-        GTEST_SKIP() << why.toStdString();
-    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    QV_WIDE_SOURCES_OR_SKIP(dir.path(), sources);
     for (const widesources::Source& source : sources) {
         SCOPED_TRACE(source.name);
         ResetLabelState();

@@ -1,46 +1,16 @@
 #include <QTemporaryDir>
 
-#include "database/DatabaseLink.h"
-#include "printing/PrintRun.h"
-#include "printing/Printer.h"
-#include "tests/common/TestSupport.h"
 #include "tests/common/WideSources.h"
-#include "tests/printing/PrintJobFixture.h"
-#include "tests/printing/RecordFieldsHost.h"
-#include "variables/DataTree.h"
-#include "variables/VariableList.h"
+#include "tests/printing/RecordJobFixture.h"
 
 namespace
 {
 // The fields of data files that other programs wrote, printed one label a
 // record, a text a field: each job's fields are the texts that the file holds,
 // byte for byte (a number of the source's own in the session's form).
-class SourceDigitsPrint : public PrintJobTest
+class SourceDigitsPrint : public RecordJobTest
 {
 public:
-    void SetUp() override
-    {
-        if (SessionChildLocale().isEmpty())
-            GTEST_SKIP() << "started only by the session tests of SourceDigitsPrintTest";
-        PrintJobTest::SetUp();
-        if (IsSkipped())
-            return;
-        m_output = m_dir.filePath(QStringLiteral("job.prn"));
-        CPrinterBase::SetOutputFileDialog([this](QString& path) {
-            path = m_output;
-            return true;
-        });
-    }
-    void TearDown() override
-    {
-        CPrinterBase::SetOutputFileDialog(nullptr);
-        g_VariableList.DeleteAll();
-        g_DataTree.RemoveAll();
-        g_DatabaseLink.Close();
-        g_DatabaseLink.m_mode = -1;
-        PrintJobTest::TearDown();
-    }
-
     // The fields each record's job printed, in the order of the elements.
     QList<QStringList> PrintEachRecord(const widesources::Source& source)
     {
@@ -58,35 +28,21 @@ public:
         CPrintRun run(&m_doc, &host);
         run.EnterPrintMode();
         for (int record = 1; record <= source.records.size(); ++record) {
-            g_DatabaseLink.MoveTo(record);
-            host.ShowRecord(true);
-            QFile::remove(m_output);
             MessageRecorder messages;
-            EXPECT_TRUE(run.AskOutputFile());
-            EXPECT_TRUE(run.PrintRun());
+            QByteArray job;
+            EXPECT_TRUE(PrintRecord(run, host, record, job));
             EXPECT_TRUE(messages.Empty()) << messages.Messages()[0].text.toStdString();
-            QStringList fields;
-            for (const QString& field : JobFields(ReadFileBytes(m_output)))
-                if (!field.trimmed().isEmpty()) // the job's own blank field, and fields without a value
-                    fields << field;
-            printed << fields;
+            printed << FilledFields(job);
         }
         run.LeavePrintMode();
         return printed;
     }
-
-    QString m_output;
 };
 }
 
 TEST_F(SourceDigitsPrint, DISABLED_InTheSession)
 {
-    QList<widesources::Source> sources;
-    bool missing = false;
-    const QString why = widesources::Write(m_dir.path(), sources, &missing);
-    if (missing)
-        GTEST_SKIP() << why.toStdString();
-    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    QV_WIDE_SOURCES_OR_SKIP(m_dir.path(), sources);
     for (const widesources::Source& source : sources) {
         SCOPED_TRACE(source.name);
         QList<QStringList> expected;

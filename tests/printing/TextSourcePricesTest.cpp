@@ -7,8 +7,7 @@
 #include "printing/Printer.h"
 #include "variables/Calculation.h"
 #include "tests/common/TestSupport.h"
-#include "tests/printing/PrintJobFixture.h"
-#include "tests/printing/RecordFieldsHost.h"
+#include "tests/printing/RecordJobFixture.h"
 #include "variables/DataTree.h"
 #include "variables/ScriptLocale.h"
 #include "variables/VariableList.h"
@@ -18,34 +17,9 @@ namespace
 // The numbers of a delimited text source, as a label's elements get them and
 // print them, one label a record: the field's text through a plain text, and
 // through a text with the currency format.
-class TextSourcePrices : public PrintJobTest
+class TextSourcePrices : public RecordJobTest
 {
 public:
-    void SetUp() override
-    {
-        if (SessionChildLocale().isEmpty())
-            GTEST_SKIP() << "started only by the session tests of TextSourcePricesTest";
-        PrintJobTest::SetUp();
-        if (IsSkipped())
-            return;
-        CScriptLocale::Reset();
-        m_output = m_dir.filePath(QStringLiteral("job.prn"));
-        CPrinterBase::SetOutputFileDialog([this](QString& path) {
-            path = m_output;
-            return true;
-        });
-    }
-    void TearDown() override
-    {
-        CPrinterBase::SetOutputFileDialog(nullptr);
-        g_VariableList.DeleteAll();
-        g_DataTree.RemoveAll();
-        g_DatabaseLink.Close();
-        g_DatabaseLink.m_mode = -1;
-        g_DatabaseLink.m_fieldSchema.clear();
-        PrintJobTest::TearDown();
-    }
-
     // One line a record: what the field gives the elements, then what the
     // price text printed, or the readings of its refusal. The price text is
     // set up as the designer sets up a currency: its character filter
@@ -120,21 +94,12 @@ public:
         CPrintRun run(&m_doc, &host);
         run.EnterPrintMode();
         for (int record = 1; record <= records; ++record) {
-            link.MoveTo(record);
-            host.ShowRecord(true);
-            QFile::remove(m_output);
             MessageRecorder messages;
-            EXPECT_TRUE(run.AskOutputFile());
-            const bool printed = run.PrintRun();
-            const QByteArray job = ReadFileBytes(m_output);
+            QByteArray job;
+            const bool printed = PrintRecord(run, host, record, job);
             QString line = link.GetFieldText(field) + QStringLiteral(" -> ");
             if (printed && messages.Empty()) {
-                // The fields in the order of the elements.
-                QStringList fields;
-                for (const QString& field : JobFields(job))
-                    if (!field.trimmed().isEmpty())
-                        fields << field;
-                line += fields.join(QLatin1Char(' ') + QChar(0x2223) + QLatin1Char(' '));
+                line += FilledFields(job).join(QLatin1Char(' ') + QChar(0x2223) + QLatin1Char(' '));
             } else {
                 EXPECT_TRUE(job.isEmpty()) << "a refused record sends nothing: " << job.constData();
                 static const QRegularExpression readings(QStringLiteral("can be read as (\\S+) or as (\\S+)\\.\\n"));
@@ -149,8 +114,6 @@ public:
         run.LeavePrintMode();
         return lines;
     }
-
-    QString m_output;
 };
 
 const QByteArray kThreeDecimalsWithComma = "Name,Price\n"
