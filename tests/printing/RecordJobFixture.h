@@ -58,15 +58,5 @@ protected:
         return printed;
     }
 
-    // The fields of a job that hold something, in the order of the elements.
-    static QStringList FilledFields(const QByteArray& job)
-    {
-        QStringList fields;
-        for (const QString& field : JobFields(job))
-            if (!field.trimmed().isEmpty())
-                fields << field;
-        return fields;
-    }
-
     QString m_output;
 };

@@ -32,7 +32,7 @@ public:
             QByteArray job;
             EXPECT_TRUE(PrintRecord(run, host, record, job));
             EXPECT_TRUE(messages.Empty()) << messages.Messages()[0].text.toStdString();
-            printed << FilledFields(job);
+            printed << JobFields(job);
         }
         run.LeavePrintMode();
         return printed;

@@ -99,7 +99,7 @@ public:
             const bool printed = PrintRecord(run, host, record, job);
             QString line = link.GetFieldText(field) + QStringLiteral(" -> ");
             if (printed && messages.Empty()) {
-                line += FilledFields(job).join(QLatin1Char(' ') + QChar(0x2223) + QLatin1Char(' '));
+                line += JobFields(job).join(QLatin1Char(' ') + QChar(0x2223) + QLatin1Char(' '));
             } else {
                 EXPECT_TRUE(job.isEmpty()) << "a refused record sends nothing: " << job.constData();
                 static const QRegularExpression readings(QStringLiteral("can be read as (\\S+) or as (\\S+)\\.\\n"));
