@@ -32,24 +32,19 @@ bool IsBreakChar(QChar c)
 // no int holds keeps them all.
 QByteArray MinorAmount(const NumberForms::Number& number, int decimals)
 {
-    const qsizetype point = number.digits.indexOf('.');
-    const QByteArray whole = point < 0 ? number.digits : number.digits.left(point);
-    QByteArray fraction = point < 0 ? QByteArray() : number.digits.mid(point + 1);
-    fraction += QByteArray(std::max<qsizetype>(0, decimals + 2 - fraction.size()), '0');
-    QByteArray amount = whole + fraction.left(decimals);
-    // 0.49 more carries into the units from a remainder of 0.51 on.
-    if (fraction.mid(decimals, 2) >= "51") {
-        qsizetype i = amount.size();
-        while (i > 0 && amount.at(i - 1) == '9')
-            amount[--i] = '0';
-        if (i == 0)
-            amount.prepend('1');
-        else
-            ++amount[i - 1];
-    }
-    while (amount.size() > 1 && amount.startsWith('0'))
-        amount.remove(0, 1);
-    return amount;
+    const NumberForms::NumberSource stored = NumberForms::NumberSource::Stored();
+    const NumberForms::Number scaled
+        = NumberForms::Read(QString::fromLatin1(number.IsNumber() ? number.digits : QByteArray("0")) + QLatin1Char('e')
+              + QString::number(decimals),
+            stored);
+    const qsizetype point = scaled.digits.indexOf('.');
+    const QByteArray whole = point < 0 ? scaled.digits : scaled.digits.left(point);
+    const QByteArray remainder = point < 0 ? QByteArray() : scaled.digits.mid(point + 1);
+    // 0.49 more carries into the units from a remainder of 0.51 on: one
+    // more, as a half more rounds.
+    if ((remainder + "00").left(2) >= "51")
+        return NumberForms::Read(QString::fromLatin1(whole) + QStringLiteral(".5"), stored).Fixed(0);
+    return whole;
 }
 
 // Whether a face is there to draw with: installed under its own name, or one

@@ -1298,11 +1298,10 @@ TEST_F(PrintRunTest, EveryCountDoorReadsTheSameValuesAlike)
 // with the file's own decimal separator or an exponent, print that many.
 TEST_F(PrintRunTest, ARecordsCopiesThatAreNoCountAreNamedAsWritten)
 {
-    const QString file = WriteFileBytes(m_dir.path(), QStringLiteral("parts.csv"),
-        "Copies;Name\r\n4E+01;Bolt\r\n2,50;Nut\r\nabc;Clip\r\n;Pin\r\n0;Cap\r\n1.000;Rod\r\n3,00;Tag\r\n");
-    WriteFileBytes(m_dir.path(), QStringLiteral("SCHEMA.INI"), "[parts.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n");
-    ASSERT_NO_FATAL_FAILURE(LinkTextSource(file, true));
-    ASSERT_EQ(g_DatabaseLink.OpenRecordset(), 7);
+    int records = 0;
+    ASSERT_NO_FATAL_FAILURE(LinkSemicolonFile(m_dir.path(), QStringLiteral("parts.csv"),
+        "Copies;Name\r\n4E+01;Bolt\r\n2,50;Nut\r\nabc;Clip\r\n;Pin\r\n0;Cap\r\n1.000;Rod\r\n3,00;Tag\r\n", &records));
+    ASSERT_EQ(records, 7);
     g_DatabaseLink.m_firstFieldCopies = true;
     AddText(300, kSourceDatabase, QStringLiteral("Name"));
     m_host.m_fileOutput = true;

@@ -121,6 +121,13 @@ public:
     }
 };
 
+// The SCHEMA.INI section of a file whose values ';' sets apart, under its
+// header line.
+QByteArray SemicolonSection(const char* file)
+{
+    return QByteArray("[") + file + "]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
+}
+
 const QByteArray kThreeDecimalsWithComma = "Name,Price\n"
                                            "A,\"0,450\"\nB,\"1,250\"\nC,\"2,675\"\nD,\"1,005\"\n";
 const QByteArray kThreeDecimalsWithPoint = "Name,Price\nA,0.450\nB,1.250\nC,2.675\nD,1.005\n";
@@ -130,7 +137,7 @@ const QByteArray kNoNumbers = "Name,Price\nA,abc\nB,\nC,2.5\n";
 const QByteArray kTwoDecimalsWithComma = "Name;Price\nA;1,07\nB;2,14\nC;3,21\n";
 const QByteArray kCodes = "Name,Price\nA,400638133393\nB,0451\n";
 const QByteArray kEans = "Name,Price\nA,400638133393\nB,590123412345\n";
-const QByteArray kTwoDecimalsSchema = "[two.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
+const QByteArray kTwoDecimalsSchema = SemicolonSection("two.csv");
 // A section that declares the decimal symbol: its numbers read one way in
 // every session, thousands included.
 const QByteArray kDeclared = "Name;Price\nA;0,450\nB;1,250\nC;1.250,5\nD;2\n";
@@ -155,20 +162,20 @@ const QByteArray kEnglishList = "Name,Price\r\nApples,4.20\r\nScrews,\"1,000\"\r
 // the price's filter of numbers would leave; a plus sign or a minus before
 // nothing the filter drops leaves the number as it is.
 const QByteArray kSigned = "Name;Price\nA;-1,25\nB;-1.250,00\nC;12,50\nD;+5\nE;-0\n";
-const QByteArray kSignedSchema = "[signed.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
+const QByteArray kSignedSchema = SemicolonSection("signed.csv");
 // Prices and weights with their unit after them: a German list, and an
 // English one, whose units show their decimal separator as plain numbers
 // do; a list whose units show both, where a number that reads two ways is
 // refused.
 const QByteArray kGermanUnits = "Name;Price\r\nA;1.000 EUR\r\nB;1.250 kg\r\nC;4,20 EUR\r\n";
-const QByteArray kGermanUnitsSchema = "[units.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
+const QByteArray kGermanUnitsSchema = SemicolonSection("units.csv");
 const QByteArray kEnglishUnits = "Name,Price\r\nA,\"1,000 USD\"\r\nB,1.250 lb\r\nC,4.20 USD\r\n";
 const QByteArray kMixedUnits = "Name;Price\r\nA;1.000 EUR\r\nB;4,20 EUR\r\nC;4.20 USD\r\n";
-const QByteArray kMixedUnitsSchema = "[mixedunits.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
+const QByteArray kMixedUnitsSchema = SemicolonSection("mixedunits.csv");
 // A file whose numbers show both separators before decimals: neither is
 // taken, and a number that reads two ways is refused.
 const QByteArray kMixed = "Name;Price\nA;4,20\nB;4.20\nC;1.250\n";
-const QByteArray kMixedSchema = "[mixed.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
+const QByteArray kMixedSchema = SemicolonSection("mixed.csv");
 // A declared decimal comma over a column that holds a word: the column keeps
 // its text, and its numbers still read by the declared symbol.
 const QByteArray kDeclaredWithWord = "Name;Price\r\nA;1.250\r\nB;abc\r\nC;2,5\r\n";
@@ -178,10 +185,10 @@ const QByteArray kDeclaredWithWordSchema = "[word.csv]\r\nColNameHeader=True\r\n
 const QByteArray kShipperExport = "SSCC;Consignee;Weight\r\n376123450000000018;Berger;12,5\r\n"
                                   "376123450000000025;Hansen;7\r\n9999999999999999;Lund;3\r\n"
                                   "123456789012345678;Moss;1\r\n1E5;Nagel;2\r\n2e3;Olsen;2\r\n";
-const QByteArray kShipperSchema = "[sscc.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
+const QByteArray kShipperSchema = SemicolonSection("sscc.csv");
 // The control: one code with a leading zero.
 const QByteArray kShipperControl = "SSCC;Consignee\r\n036123450000000019;Berger\r\n376123450000000018;Hansen\r\n";
-const QByteArray kShipperControlSchema = "[control.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
+const QByteArray kShipperControlSchema = SemicolonSection("control.csv");
 
 // The amounts of the expected lines, written with '.', in the session's form.
 QStringList InSession(QStringList lines)
@@ -266,7 +273,7 @@ void ExpectALateWordRefusesItsRecordOnly(TextSourcePrices& test)
     late += "X;n/a\r\nY;27\r\n";
     expected << QStringLiteral("n/a -> refused: 65340") << QStringLiteral("27 -> 27 ∣ EUR 27.00");
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("late.csv"), late,
-                  "[late.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n"),
+                  SemicolonSection("late.csv")),
         InSession(expected));
 }
 

@@ -82,11 +82,10 @@ protected:
 // no amount; the record after them prints its price.
 TEST_F(NumberFormatPrintTest, APriceFromTheSourceThatIsNoNumberIsRefused)
 {
-    const QString file = WriteFileBytes(m_dir.path(), QStringLiteral("prices.csv"),
-        "Name;Price\r\nPlums;abc\r\nPears;<b>x</b>\r\nFigs;1 250,00\r\n");
-    WriteFileBytes(m_dir.path(), QStringLiteral("SCHEMA.INI"), "[prices.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n");
-    ASSERT_NO_FATAL_FAILURE(LinkTextSource(file, true));
-    ASSERT_EQ(g_DatabaseLink.OpenRecordset(), 3);
+    int records = 0;
+    ASSERT_NO_FATAL_FAILURE(LinkSemicolonFile(m_dir.path(), QStringLiteral("prices.csv"),
+        "Name;Price\r\nPlums;abc\r\nPears;<b>x</b>\r\nFigs;1 250,00\r\n", &records));
+    ASSERT_EQ(records, 3);
     CText* price = DesignedNumber(300, kSourceDatabase, QStringLiteral("Amount"), QStringLiteral("Price"), 1);
     OpenPane(400, 700);
 
