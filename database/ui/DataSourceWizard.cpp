@@ -40,6 +40,7 @@
 #include "database/ui/ViewListDlg.h"
 #include "model/Helpers.h"
 #include "platform/Ansi.h"
+#include "platform/CheckedFile.h"
 #include "platform/Help.h"
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
@@ -130,10 +131,10 @@ QLabel* Caption(const QString& text, QWidget* parent)
 bool HoldsUtf8(const QString& path)
 {
     constexpr qint64 kLooked = 1 << 20;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    CCheckedFile file;
+    if (file.Open(path) != FileRead::Read)
         return false;
-    QByteArray bytes = file.read(kLooked);
+    QByteArray bytes = file.ReadAt(0, kLooked);
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return true;
     if (bytes.size() == kLooked) {
