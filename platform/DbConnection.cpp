@@ -18,10 +18,14 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <string_view>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/CheckedFile.h"
 #include "platform/DbAccessReader.h"
 #include "platform/DbDbaseReader.h"
 #include "platform/DbExcelReader.h"
@@ -227,13 +231,57 @@ void InstallSqliteFunctions(QSqlDatabase& db)
                 h, trim.name, args, kFlags, reinterpret_cast<void*>(trim.ends), SqliteTrim, nullptr, nullptr);
 }
 
+// The database file the program checked before SQLite opens it by its name
+// (OpenSqlite), while this thread's connection opens: the first file SQLite
+// opens then, its database, must be that one.
+thread_local const struct stat* t_checkedDatabase = nullptr;
+
+// SQLite opens its files by their names itself, and a read-only open of a
+// FIFO would wait for a writer for ever: a name that leads to one by then
+// (another user's folder can change under the program) must not hold the
+// program. Its opens go through this one, which never waits, and refuses a
+// FIFO or a socket, and a database that is not the file the program checked;
+// a file, a folder (which SQLite opens to sync it) or a device (its source of
+// randomness) opens as SQLite asked.
+int OpenWithoutWaiting(const char* path, int flags, int mode)
+{
+    const int fd = ::open(path, flags | O_NONBLOCK, mode);
+    if (fd < 0)
+        return fd;
+    struct stat opened {};
+    const struct stat* checked = std::exchange(t_checkedDatabase, nullptr);
+    if (::fstat(fd, &opened) != 0 || S_ISFIFO(opened.st_mode) || S_ISSOCK(opened.st_mode)
+        || (checked && (opened.st_dev != checked->st_dev || opened.st_ino != checked->st_ino))) {
+        ::close(fd);
+        errno = ENXIO;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK)) {
+        const int now = ::fcntl(fd, F_GETFL);
+        if (now < 0 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
 // No SQLite connection is opened without the library: its Like, the
-// authorizer of saved queries and the bounds of a read all need it.
+// authorizer of saved queries and the bounds of a read all need it. Its
+// opens go through OpenWithoutWaiting from the first connection on.
 bool SqliteLibraryFound(DbError& error)
 {
     QString missing;
-    if (SqliteLibrary().Functions(&missing))
+    if (const SqliteFunctions* sqlite = SqliteLibrary().Functions(&missing)) {
+        static const bool opensWithoutWaiting = [sqlite] {
+            sqlite3_vfs* vfs = sqlite->sqlite3_vfs_find(nullptr);
+            return vfs && vfs->iVersion >= 3 && vfs->xSetSystemCall
+                && vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&OpenWithoutWaiting))
+                == SQLITE_OK;
+        }();
+        (void)opensWithoutWaiting;
         return true;
+    }
     error = { kDbErrFailed, QStringLiteral("The SQLite library cannot be loaded (%1).").arg(missing) };
     return false;
 }
@@ -327,7 +375,7 @@ DbError CDbConnection::MapSqlError(const QSqlError& error, Backend backend)
     return {kDbErrFailed, text.isEmpty() ? QStringLiteral("The data source reported an unknown error.") : text};
 }
 
-bool CDbConnection::OpenSqlite(const QString& localPath, bool readOnly, int busyTimeoutMs)
+bool CDbConnection::OpenSqlite(const QString& localPath, bool readOnly, int busyTimeoutMs, const CCheckedFile* checked)
 {
     if (!SqliteLibraryFound(m_error))
         return false;
@@ -339,7 +387,10 @@ bool CDbConnection::OpenSqlite(const QString& localPath, bool readOnly, int busy
     if (busyTimeoutMs > 0)
         options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
     db.setConnectOptions(options.join(QLatin1Char(';')));
-    if (!db.open()) {
+    t_checkedDatabase = checked ? &checked->Status() : nullptr;
+    const bool opened = db.open();
+    t_checkedDatabase = nullptr;
+    if (!opened) {
         m_error = MapSqlError(db.lastError(), kSqlite);
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
@@ -368,24 +419,33 @@ bool CDbConnection::OpenFile(const QString& localPath, bool readOnly, bool conve
 {
     Close();
     m_error = DbError();
-    const QFileInfo info(localPath);
-    if (!info.isFile()) {
-        m_error = {kDbErrFailed, QStringLiteral("Could not find file '%1'.").arg(localPath)};
+    // Told apart by the first bytes of the file as it was opened, once; an
+    // Access file's reader reads that same file.
+    CCheckedFile file;
+    if (const FileRead opened = file.Open(localPath); opened != FileRead::Read) {
+        if (opened == FileRead::NotOpened && file.Found())
+            OpenForReader(localPath, file, m_error);
+        else
+            m_error = {kDbErrFailed, QStringLiteral("Could not find file '%1'.").arg(localPath)};
         return false;
     }
     m_convertOnWrite = convertOnWrite;
-    if (IsAccessFile(localPath)) {
-        if (!LoadAccess(localPath))
+    const QByteArray head = file.ReadAt(0, 32);
+    if (IsAccessHead(head)) {
+        if (!LoadAccess(file))
             return false;
         m_readOnly = readOnly;
         m_path = localPath;
         return true;
     }
-    if (!IsSqliteFile(localPath)) {
+    if (!IsSqliteHead(head)) {
         m_error = {kDbErrFailed, QStringLiteral("Unrecognized database format '%1'.").arg(localPath)};
         return false;
     }
-    if (!OpenSqlite(localPath, readOnly))
+    // SQLite opens the file by its name, beside which it finds its journal
+    // and takes its locks; its open neither waits nor takes another file than
+    // the one checked here (OpenWithoutWaiting).
+    if (!OpenSqlite(localPath, readOnly, 0, &file))
         return false;
     m_path = localPath;
     return true;
@@ -412,10 +472,10 @@ bool CDbConnection::LoadIntoMemory(const std::function<bool(QSqlDatabase&)>& loa
     return true;
 }
 
-bool CDbConnection::LoadAccess(const QString& localPath)
+bool CDbConnection::LoadAccess(const CCheckedFile& file)
 {
     QStringList refused;
-    if (!LoadIntoMemory([&](QSqlDatabase& db) { return LoadAccessDatabase(localPath, db, m_error, &refused); }))
+    if (!LoadIntoMemory([&](QSqlDatabase& db) { return LoadAccessDatabase(file, db, m_error, &refused); }))
         return false;
     m_refusedQueries = refused;
     m_backend = kAccess;

@@ -12,6 +12,8 @@
 #include "platform/DbConnectionString.h"
 #include "platform/DbSql.h"
 #include "platform/DbTextReader.h"
+
+class CCheckedFile;
 #include "platform/DbTypes.h"
 
 class CSqliteReadBound;
@@ -140,9 +142,12 @@ public:
     static DbError MapSqlError(const class QSqlError& error, Backend backend);
 
 private:
-    bool OpenSqlite(const QString& localPath, bool readOnly, int busyTimeoutMs = 0);
+    // checked: the file as the program opened and checked it, which SQLite's
+    // own open must find under the name, or the connection is refused.
+    bool OpenSqlite(const QString& localPath, bool readOnly, int busyTimeoutMs = 0,
+        const CCheckedFile* checked = nullptr);
     bool OpenOdbc(const DbConnectionCheck& check, bool readOnly);
-    bool LoadAccess(const QString& localPath);
+    bool LoadAccess(const CCheckedFile& file);
     bool LoadIntoMemory(const std::function<bool(QSqlDatabase&)>& load);
     bool ConvertToSqlite();
     // Writes the loaded Access file's SQLite copy in its place, keeping the

@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include "platform/CheckedFile.h"
 #include "platform/DbTableStream.h"
 #include "platform/DbTypes.h"
 #include "platform/ReaderIdentity.h"
@@ -26,6 +27,14 @@
 // says why: "The file '<path>' cannot be read: <why>."
 bool RunTableReader(const QString& format, const QString& localPath, CDbTableStreamHandler& handler,
     const QString& readError, DbError& error);
+// The same of a file opened and checked before (CheckedFile.h): the reader
+// reads a descriptor of that file, never its name.
+bool RunTableReader(const QString& format, const CCheckedFile& file, CDbTableStreamHandler& handler,
+    const QString& readError, DbError& error);
+// Opens a file for the reader program: false, with an error that says why
+// ("The file '<path>' cannot be read: <why>."), where it does not open as a
+// regular file.
+bool OpenForReader(const QString& localPath, CCheckedFile& file, DbError& error);
 
 // What one run of the reader program may take: processor time, time on the
 // clock (less its waits for a processor), output and address space.
@@ -69,6 +78,8 @@ bool RunReaderProgram(
 // used, when given, gets what the run used, however it ended.
 bool RunReaderProgram(const QString& format, const QString& localPath, QByteArray& output, const QString& readError,
     DbError& error, const ReaderLimits& limits, ReaderStop* stop = nullptr, ReaderUse* used = nullptr);
+bool RunReaderProgram(const QString& format, const CCheckedFile& file, QByteArray& output, const QString& readError,
+    DbError& error, const ReaderLimits& limits, ReaderStop* stop = nullptr, ReaderUse* used = nullptr);
 bool HandTableStream(
     const QByteArray& output, CDbTableStreamHandler& handler, const QString& readError, DbError& error);
 // A table stream's tables written into the given (open) SQLite database: each
@@ -81,6 +92,8 @@ bool StoreTableStream(const QByteArray& stream, QSqlDatabase& target, const QStr
 
 // Reads the tables of such a file into the given (open) SQLite database.
 bool LoadTablesThroughReader(const QString& format, const QString& localPath, QSqlDatabase& target,
+    const QString& readError, DbError& error, QStringList* refused = nullptr);
+bool LoadTablesThroughReader(const QString& format, const CCheckedFile& file, QSqlDatabase& target,
     const QString& readError, DbError& error, QStringList* refused = nullptr);
 
 // The functions a saved query may call in the SQLite copy of its file: those

@@ -6,8 +6,9 @@
 
 // Every function of libsqlite3 that the data layer calls on the connections
 // Qt's SQLite driver opens: the Like function, the authorizer of saved
-// queries, the time and memory bounds of a read, and the text functions that
-// replace SQLite's own with ones whose work stays linear in their input.
+// queries, the time and memory bounds of a read, the text functions that
+// replace SQLite's own with ones whose work stays linear in their input, and
+// the file system interface whose open the layer makes one that never waits.
 #define QUORVANE_SQLITE_FUNCTIONS(F)                                                                                   \
     F(sqlite3_context_db_handle)                                                                                       \
     F(sqlite3_create_function)                                                                                         \
@@ -32,7 +33,8 @@
     F(sqlite3_user_data)                                                                                               \
     F(sqlite3_value_bytes)                                                                                             \
     F(sqlite3_value_text)                                                                                              \
-    F(sqlite3_value_type)
+    F(sqlite3_value_type)                                                                                              \
+    F(sqlite3_vfs_find)
 
 struct SqliteFunctions {
     QUORVANE_SQLITE_FUNCTIONS(QUORVANE_LAZY_SLOT)

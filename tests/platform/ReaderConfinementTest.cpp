@@ -1387,6 +1387,70 @@ TEST_P(ReaderAsRootTest, TheReaderKeepsNoDescriptorOfTheDesigners)
     EXPECT_EQ(next.exitCode(), 0);
 }
 
+namespace
+{
+// Whether the process holds the descriptor open for writing, as the kernel
+// shows its flags.
+bool OpenForWriting(pid_t pid, const QString& fd)
+{
+    QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
+    if (!info.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : info.readAll().split('\n'))
+        if (line.startsWith("flags:"))
+            return (line.mid(6).trimmed().toInt(nullptr, 8) & O_ACCMODE) != O_RDONLY;
+    return false;
+}
+} // namespace
+
+// A reader that root starts itself, as another program than the designer
+// may, in a folder of that program's (no run's folder) claims a number of its
+// own, and keeps, as the designer's reader does, nothing of what it inherited
+// but its file: neither it nor the interpreter it starts holds the caller's
+// log of root's, the claims folder, or its claim open for writing; only the
+// hold on its number, which they read.
+TEST_P(ReaderAsRootTest, AReaderStartedOtherwiseKeepsOnlyItsFileAndItsHold)
+{
+    const QString picture = WriteFileBytes(m_dir.path(), QStringLiteral("endless.eps"), EndlessPostScript("drawn"));
+    const QString log = WriteFileBytes(m_dir.path(), QStringLiteral("root.log"), QByteArray());
+    ASSERT_EQ(::chmod(QFile::encodeName(log).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
+    const QString caller = Path("caller");
+    ASSERT_TRUE(QDir().mkdir(caller));
+    ASSERT_EQ(::chmod(QFile::encodeName(caller).constData(), 0777), 0);
+    // Open across the start, as a descriptor the caller holds is.
+    const int held = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_APPEND);
+    ASSERT_GE(held, 0);
+    const auto closeHeld = qScopeGuard([held] { ::close(held); });
+    QProcess reader;
+    reader.setStandardOutputFile(QProcess::nullDevice());
+    StartConfined(reader, GetParam(), TableReaderPath(), { QStringLiteral("picture:EPS") }, picture, caller);
+    ASSERT_TRUE(reader.waitForStarted());
+    CGroupEnd end(reader);
+    QList<pid_t> seen;
+    ASSERT_TRUE(PollUntil([&] {
+        seen = Descendants(pid_t(reader.processId())) << pid_t(reader.processId());
+        return std::any_of(seen.begin(), seen.end(), IsInterpreter);
+    })) << "the reader did not come to draw the picture";
+    const QString claims = ReaderClaimsFolder();
+    for (const pid_t pid : std::as_const(seen)) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        const QByteArray name = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+        if (name != "quorvane-tables" && name != "gs")
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+            const QString target = QFileInfo(fds.filePath(fd)).symLinkTarget();
+            EXPECT_NE(target, log) << "process " << pid << " holds the caller's log";
+            EXPECT_NE(target, claims) << "process " << pid << " holds the claims folder";
+            if (target.startsWith(claims + QLatin1Char('/'))) {
+                EXPECT_FALSE(OpenForWriting(pid, fd)) << "process " << pid << " holds its claim open for writing";
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Confinements, ReaderAsRootTest,
     ::testing::Values(Confinements::kFileRulesAlone, Confinements::kNamespacesAlone, Confinements::kBoth),
     [](const ::testing::TestParamInfo<Confinements>& info) {
