@@ -7,9 +7,13 @@
 // (scripts/setup), and a photo whose writer is missing is not written.
 #include <QDir>
 #include <QFileInfo>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+#include <vector>
 
 enum class PhotoWriter { kImageMagick, kGraphicsMagick, kPillow };
 
@@ -26,13 +30,10 @@ inline QString PhotoWriterName(PhotoWriter writer)
     return QString();
 }
 
-// The photo's path, or empty when its writer is missing or failed. format:
-// "jpg" or "png".
-inline QString WriteOutsidePhoto(const QString& folder, PhotoWriter writer, const QString& format)
+// Starts the writer of the photo at path in run; false when the writer is
+// missing. format: "jpg" or "png".
+inline bool StartOutsidePhoto(QProcess& run, const QString& path, PhotoWriter writer, const QString& format)
 {
-    const QString path = QDir(folder).filePath(PhotoWriterName(writer) + QLatin1Char('.') + format);
-    if (QFileInfo(path).isFile())
-        return path;
     const bool jpeg = format == QLatin1String("jpg");
     QString program;
     QStringList arguments;
@@ -71,11 +72,39 @@ inline QString WriteOutsidePhoto(const QString& folder, PhotoWriter writer, cons
         break;
     }
     if (!QFileInfo(program).isExecutable())
-        return QString();
-    QProcess run;
+        return false;
     run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     run.start(program, arguments);
-    if (!run.waitForFinished(300000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
-        return QString();
-    return QFileInfo(path).isFile() ? path : QString();
+    return true;
+}
+
+// The paths of the photos of the writers, each written once into the folder,
+// all at the same time; each empty where its writer is missing or failed.
+// format: "jpg" or "png".
+inline QStringList WriteOutsidePhotos(const QString& folder, const QList<PhotoWriter>& writers, const QString& format)
+{
+    QStringList paths;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const PhotoWriter writer : writers) {
+        paths << QDir(folder).filePath(PhotoWriterName(writer) + QLatin1Char('.') + format);
+        runs.push_back(std::make_unique<QProcess>());
+        if (!QFileInfo(paths.back()).isFile() && !StartOutsidePhoto(*runs.back(), paths.back(), writer, format))
+            paths.back().clear();
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        QProcess& run = *runs[i];
+        if (run.state() != QProcess::NotRunning
+            && (!run.waitForFinished(300000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0))
+            paths[qsizetype(i)].clear();
+        if (!QFileInfo(paths[qsizetype(i)]).isFile())
+            paths[qsizetype(i)].clear();
+    }
+    return paths;
+}
+
+// The photo's path, or empty when its writer is missing or failed. format:
+// "jpg" or "png".
+inline QString WriteOutsidePhoto(const QString& folder, PhotoWriter writer, const QString& format)
+{
+    return WriteOutsidePhotos(folder, { writer }, format).value(0);
 }
