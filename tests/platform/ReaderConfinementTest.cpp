@@ -783,8 +783,9 @@ private:
 // copy was (whose status changed since then, which no program can set back),
 // in folders that changed since then or that every user may write, where
 // the reader's identity could have made it: not what other programs keep
-// there, which costs its search minutes on a busy machine. Started at once,
-// so that several look at the same moment.
+// there, which costs its search minutes on a busy machine. Nor does it start
+// a program for each process of the machine, only for those it may look
+// into. Started at once, so that several look at the same moment.
 class CWatcher
 {
 public:
@@ -810,7 +811,7 @@ public:
             "  [ -f \"$f\" ] && printf '%s\\n' \"$t\" | grep -qsF -f - \"$f\" && echo \"found $f\"\n"
             "done\n"
             "for d in /proc/[0-9]*/cwd; do\n"
-            "  w=$(readlink \"$d\" 2>/dev/null) && [ \"$w\" != / ] && look \"$d/\"\n"
+            "  [ -x \"$d/\" ] && ! [ \"$d/\" -ef / ] && look \"$d/\"\n"
             "done\n"
             "for d; do look \"$d\"; done\n"
             "[ \"$(id -u)\" = \"$id\" ] && [ \"$(id -g)\" = \"$id\" ] && echo looked\n");
