@@ -114,14 +114,16 @@ TEST_F(LabelPictureCostTest, ALabelOfRealPhotosOpensWholeAndAlikeOnABusyMachine)
     CPictureWork::SetClockMs(CPictureWork::ClockMs() * kPhotos / kAllowedPhotos);
     ASSERT_GT(CPictureWork::DecodedPixels(), kPhotos * 4000LL * 3000);
     ASSERT_LT(CPictureWork::DecodedPixels(), (kPhotos + 1) * 4000LL * 3000);
-    for (const char* format : { "jpg", "png" }) {
-        SCOPED_TRACE(format);
-        const QStringList photos = WriteOutsidePhotos(m_dir.path(), kWriters, QLatin1String(format));
+    const QStringList formats { QStringLiteral("jpg"), QStringLiteral("png") };
+    if (const QList<PhotoWriter> missing = WriteOutsidePhotos(m_dir.path(), kWriters, formats); !missing.isEmpty())
+        GTEST_SKIP() << PhotoWriterName(missing[0]).toStdString() << " is missing (scripts/setup installs it)";
+    for (const QString& format : formats) {
+        SCOPED_TRACE(format.toStdString());
+        QStringList photos;
         QStringList files;
-        for (qsizetype i = 0; i < photos.size(); ++i) {
-            if (photos[i].isEmpty())
-                GTEST_SKIP() << PhotoWriterName(kWriters[i]).toStdString() << " is missing (scripts/setup installs it)";
-            files << Names(photos[i], kNames);
+        for (const PhotoWriter writer : kWriters) {
+            photos << OutsidePhotoPath(m_dir.path(), writer, format);
+            files << Names(photos.back(), kNames);
         }
         // Each photo read alone, on an idle machine.
         std::vector<CBitmap> alone(photos.size());
@@ -239,12 +241,11 @@ TEST_F(LabelPictureCostTest, ALabelOfALargePictureAndPhotosOpensWholeWhileEveryP
     writer.setQuality(80);
     ASSERT_TRUE(writer.write(large)) << writer.errorString().toStdString();
     large = QImage();
-    const QStringList photos = WriteOutsidePhotos(m_dir.path(), kWriters, QStringLiteral("jpg"));
-    for (qsizetype i = 0; i < photos.size(); ++i) {
-        if (photos[i].isEmpty())
-            GTEST_SKIP() << PhotoWriterName(kWriters[i]).toStdString() << " is missing (scripts/setup installs it)";
-        files << photos[i];
-    }
+    if (const QList<PhotoWriter> missing = WriteOutsidePhotos(m_dir.path(), kWriters, { QStringLiteral("jpg") });
+        !missing.isEmpty())
+        GTEST_SKIP() << PhotoWriterName(missing[0]).toStdString() << " is missing (scripts/setup installs it)";
+    for (const PhotoWriter writer : kWriters)
+        files << OutsidePhotoPath(m_dir.path(), writer, QStringLiteral("jpg"));
     const QString label = Path(QStringLiteral("label.labz"));
     ASSERT_TRUE(WritePictureLabel(label, files));
     const QString largeLabel = Path(QStringLiteral("large.labz"));
