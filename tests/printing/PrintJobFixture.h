@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -26,6 +28,24 @@
 #include "variables/Internal.h"
 #include "variables/SerialNumStore.h"
 #include "variables/VariableList.h"
+
+// A text as a job's field holds it, in the printer's character set.
+inline QString PrintedField(const QString& text)
+{
+    return QString::fromLatin1(CPrinter::EscapeFieldData(text, CPrinter::FindFreeEscapeChar(text)));
+}
+
+// The texts of the fields in printer bytes, in order, without the blank field
+// that a job of a label without a fixed part writes of its own.
+inline QStringList JobFields(const QByteArray& bytes)
+{
+    QStringList texts;
+    static const QRegularExpression field(QStringLiteral("\\^FD([^\\^]*)\\^FS"));
+    for (const auto& match : field.globalMatch(QString::fromLatin1(bytes)))
+        if (!match.captured(1).trimmed().isEmpty())
+            texts << match.captured(1);
+    return texts;
+}
 
 // The process-wide printer on a private scheduler whose raw queue "LabelQueue"
 // sends to a listener, with the model of the shipped definitions (203 dpi),
