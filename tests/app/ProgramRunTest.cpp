@@ -534,8 +534,9 @@ TEST_F(ProgramRunTest, WithoutARuntimeFolderNeitherProgramWarnsNorLeavesAFolderI
         const QStringList way = kept.mid(5).split(QLatin1Char('/'));
         QString at = tmp.path();
         for (qsizetype i = 0; i < way.size(); ++i) {
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ(Entries(at), QStringList { way[i] }) << at.toStdString();
+            }
             at += QLatin1Char('/') + way[i];
         }
         EXPECT_EQ(Entries(at), QStringList()) << at.toStdString();
