@@ -637,7 +637,7 @@ enum class WaitEnd { kFinished, kTooMuch, kTooLong, kCancelled, kProcessorTime }
 // Waits for the reader while its output comes. Where the window's event
 // loop runs, it goes on meanwhile, and after half a second a progress window
 // with Cancel takes the input; elsewhere the wait blocks. A session's end,
-// the clock (less the reader's waits for a processor), the processor time of
+// the clock (less the reader's waits for the machine), the processor time of
 // the reader and the programs it started, as the kernel counts it, and the
 // output bound each end the wait at once.
 WaitEnd WaitForReader(

@@ -37,7 +37,8 @@ bool RunTableReader(const QString& format, const CCheckedFile& file, CDbTableStr
 bool OpenForReader(const QString& localPath, CCheckedFile& file, DbError& error);
 
 // What one run of the reader program may take: processor time, time on the
-// clock (less its waits for a processor), output and address space.
+// clock (less its waits for a processor and its time held in the kernel),
+// output and address space.
 struct ReaderLimits {
     qint64 cpuMs = 0;
     qint64 wallMs = 0;
@@ -62,7 +63,8 @@ enum class ReaderStop { kNone, kCancelled, kClock, kProcessorTime };
 // it while they ran (what a reader that ended by itself says beyond that is
 // believed only as far as the time since the kernel was last asked allows;
 // where the kernel showed nothing, the clock's time); and its time on the
-// clock, less the time its processes waited for a processor.
+// clock, less the time its processes waited for a processor or were held in
+// the kernel.
 struct ReaderUse {
     qint64 processorMs = 0;
     qint64 clockMs = 0;
@@ -74,7 +76,8 @@ bool RunReaderProgram(
     const QString& format, const QString& localPath, QByteArray& output, const QString& readError, DbError& error);
 // The limits' processor time bounds the reader and the programs it starts
 // together, and their clock counts the clock less their waits for a
-// processor (ProcessTimes.h), so that a busy machine does not end a read.
+// processor and their time held in the kernel (ProcessTimes.h), so that a
+// busy machine does not end a read.
 // used, when given, gets what the run used, however it ended.
 bool RunReaderProgram(const QString& format, const QString& localPath, QByteArray& output, const QString& readError,
     DbError& error, const ReaderLimits& limits, ReaderStop* stop = nullptr, ReaderUse* used = nullptr);
