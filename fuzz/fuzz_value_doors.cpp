@@ -9,14 +9,18 @@
 // record's value is checked at a text set up in every way the designer sets
 // one up, and for one of them printed over all records through the print
 // run. The numbers are known from the parts the input chose, not from the
-// program's reading.
+// program's reading. The print run needs a printer: a private scheduler with
+// one raw queue starts with the target (without the scheduler installed only
+// the texts are checked); every job goes to files.
 //
 // The session's decimal separator is the process's: run the target in a
 // session of each kind (LANG=C.UTF-8 and LANG=de_DE.UTF-8).
 #include "fuzz/FuzzSupport.h"
 #include "model/SignData.h"
 #include "platform/ProcessLocale.h"
+#include "printing/Printer.h"
 #include "tests/common/ValueDoors.h"
+#include "tests/printing/CupsTestServer.h"
 
 #include <QDir>
 #include <QLocale>
@@ -27,6 +31,7 @@
 namespace
 {
 std::unique_ptr<CSignData> g_document;
+std::unique_ptr<CupsTestServer> g_scheduler;
 QString g_folder;
 QString g_jobs;
 
@@ -51,6 +56,16 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     g_jobs = home + QStringLiteral("/jobs");
     QDir().mkpath(g_folder);
     QDir().mkpath(g_jobs);
+    if (CupsTestServer::Installed()) {
+        g_scheduler = std::make_unique<CupsTestServer>();
+        if (!g_scheduler->Start({ { QStringLiteral("LabelQueue"), UnusedPort() } })
+            || !g_Printer.SetPrinterName(QStringLiteral("LabelQueue")) || !g_Printer.OpenPrinter()) {
+            std::fprintf(stderr, "The private scheduler did not start: %s\n", qPrintable(g_scheduler->Error()));
+            std::exit(1);
+        }
+    } else {
+        std::fprintf(stderr, "No CUPS scheduler installed: the texts alone are checked.\n");
+    }
     return 0;
 }
 
@@ -82,6 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!broken.isEmpty())
                 Report(QStringLiteral("at the element: ") + broken, source);
         }
+    }
+    if (!g_scheduler) {
+        ResetProgramState();
+        return 0;
     }
     const Setup setup = chosen < int(setups.size()) ? setups[size_t(chosen)] : CopiesSetup();
     const std::vector<Outcome> printed = PrintAllRecords(source, setup, *g_document, g_jobs, nullptr);
