@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -858,6 +859,13 @@ Value Value::Text(const QString& text)
     return v;
 }
 
+Value Value::Date(const QDate& date, bool german)
+{
+    Value v = Text(date.toString(german ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("yyyy-MM-dd")));
+    v.date = date;
+    return v;
+}
+
 Value Value::Number(const NumberParts& parts)
 {
     Value v;
@@ -1119,11 +1127,18 @@ QString Check(const Source& source, const std::vector<Held>& held, int record, c
         mayRefuse = mayRefuse || other;
     } else if (setup.format == 0) {
         texts << Filtered(text, setup);
+        // A column of dates holds dates, which show as the session writes
+        // them.
+        if (value.date.isValid() && h.text == value.written)
+            texts << Filtered(QLocale().toString(value.date, QLocale::ShortFormat), setup);
     } else if (text.trimmed().isEmpty()) {
         texts << QString();
     } else {
         const Readings readings = NumberReadings(source, value, h, text, session);
-        mayRefuse = mayRefuse || readings.mayRefuse;
+        // A text that is no number is no amount; one that begins like a
+        // number ("2026-12-17") may be read by its beginning, as a number
+        // with a unit after it is.
+        mayRefuse = mayRefuse || readings.mayRefuse || value.kind == Value::kText;
         mustRefuse = readings.mustRefuse;
         for (const Decimal& reading : readings.numbers)
             texts << Formatted(reading, setup, session);
@@ -1387,10 +1402,7 @@ Value TextFrom(Bytes& bytes)
     case 0: {
         const int day = 1 + bytes.Take(28);
         const int month = 1 + bytes.Take(12);
-        const QString d = QString::number(day).rightJustified(2, u'0');
-        const QString m = QString::number(month).rightJustified(2, u'0');
-        return bytes.Flag() ? Value::Text(QStringLiteral("%1.%2.2026").arg(d, m))
-                            : Value::Text(QStringLiteral("2026-%1-%2").arg(m, d));
+        return Value::Date(QDate(2026, month, day), bytes.Flag());
     }
     case 1: {
         // A text longer than a short text column holds.
@@ -1467,7 +1479,7 @@ Source SourceFromBytes(const uint8_t* data, size_t size, int* setupIndex)
     source.numberCells = bytes.Take(4) != 0;
     source.dbaseType = "CMNF"[bytes.Take(4)];
     static const std::vector<QString> sqlTypes { QStringLiteral("TEXT"), QStringLiteral("INTEGER"),
-        QStringLiteral("REAL"), QStringLiteral("NUMERIC"), QString(), QStringLiteral("VARCHAR(40)") };
+        QStringLiteral("REAL"), QStringLiteral("NUMERIC"), QString(), QStringLiteral("VARCHAR(40)"), QStringLiteral("DATE") };
     source.sqlType = bytes.Pick(sqlTypes);
     const int count = 1 + bytes.Take(8);
     for (int i = 0; i < count; ++i) {

@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -90,9 +91,12 @@ struct Value {
     QString written;        // the text as a text file or a text cell holds it
     NumberParts parts;      // kNumber
     Decimal number;         // kNumber: what it means
+    QDate date;             // a text that is a date: the date
 
     static Value Empty() { return {}; }
     static Value Text(const QString& text);
+    // A date written as in German ("17.12.2026") or in ISO form ("2026-12-17").
+    static Value Date(const QDate& date, bool german);
     static Value Number(const NumberParts& parts);
     // Only the number: no unit, no group mark, no exponent; written as a
     // typed cell holds it.

@@ -144,6 +144,24 @@ std::vector<DoorCase> DoorCases()
         { "an SQLite text column", Changed(FileOf(vd::Kind::kSqlite, german, comma), [](vd::Source& s) { s.numberCells = false; }) },
         { "an SQLite whole column", Changed(FileOf(vd::Kind::kSqlite, { Written("376123450000000018"), Written("12"), Written("7", "", u'.', QChar(), '-') }),
                                         [](vd::Source& s) { s.sqlType = QStringLiteral("INTEGER"); }) },
+        // An SQLite column's type binds none of its values: it keeps a text
+        // that is no number or date as that text, and a number without a
+        // type.
+        { "texts in an SQLite file's columns of numbers and dates",
+            Changed(FileOf(vd::Kind::kSqlite, { vd::Value::Text(QStringLiteral("Y13506")), vd::Value::Date(QDate(2026, 12, 17), true),
+                                                  Written("0", "75453", comma, QChar(), 0, QStringLiteral(" %")), Written("2", "5") }),
+                [](vd::Source& s) { s.sqlType = QStringLiteral("REAL"); }) },
+        { "texts in an SQLite file's column of decimals",
+            Changed(FileOf(vd::Kind::kSqlite, { vd::Value::Date(QDate(2026, 1, 2), true), Written("0", "75453", comma, QChar(), 0, QStringLiteral(" %")),
+                                                  Written("00123"), Written("12", "5") }),
+                [](vd::Source& s) { s.sqlType = QStringLiteral("NUMERIC"); }) },
+        { "texts and numbers in an SQLite file's column of dates",
+            Changed(FileOf(vd::Kind::kSqlite, { vd::Value::Date(QDate(2026, 12, 17), true), vd::Value::Date(QDate(2026, 12, 17), false),
+                                                  Written("2", "5"), Written("12") }),
+                [](vd::Source& s) { s.sqlType = QStringLiteral("DATE"); }) },
+        { "numbers in an SQLite file's column without a type",
+            Changed(FileOf(vd::Kind::kSqlite, { Written("1051", "400774"), Written("12"), vd::Value::Text(QStringLiteral("abc")) }),
+                [](vd::Source& s) { s.sqlType = QString(); }) },
         // Copies in the first field, written with an exponent, with
         // thousands, with decimals, as no number.
         { "copies in a German file's first field",
