@@ -1206,7 +1206,7 @@ QString LinkSource(const Source& source, const QString& path)
     return QString();
 }
 
-QList<QByteArray> JobFields(const QByteArray& job)
+QList<QByteArray> DecodedJobFields(const QByteArray& job)
 {
     QList<QByteArray> fields;
     static const QRegularExpression field(QStringLiteral("(?:\\^FH(.))?\\^FD(.*?)\\^FS"),
@@ -1294,7 +1294,7 @@ std::vector<Outcome> PrintAllRecords(const Source& source, const Setup& setup, c
         // The stored part of the label holds fields of its own: the record's
         // fields follow its row.
         const QByteArray job = file.readAll();
-        const QList<QByteArray> fields = JobFields(job);
+        const QList<QByteArray> fields = DecodedJobFields(job);
         static const QRegularExpression rowName(QStringLiteral("^R\\d\\d$"));
         for (qsizetype i = 0; i < fields.size(); ++i)
             if (rowName.match(QString::fromLatin1(fields[i])).hasMatch()) {

@@ -222,6 +222,7 @@ Source SourceFromBytes(const uint8_t* data, size_t size, int* setupIndex);
 
 // The row naming the record at that place ("R01").
 QString RowName(int record);
-// The fields of a job, in order, with their "^FH" escapes undone.
-QList<QByteArray> JobFields(const QByteArray& job);
+// The fields of a job, in order, with their "^FH" escapes undone: the bytes
+// each field prints.
+QList<QByteArray> DecodedJobFields(const QByteArray& job);
 } // namespace valuedoors
