@@ -994,6 +994,10 @@ QString CDatabaseLink::GetFieldTextByIndex(int index)
 
 NumberForms::NumberSource CDatabaseLink::GetNumberSource() const
 {
+    // A dBASE file writes its numbers with a decimal point in every session,
+    // and a number field that does not read back as written keeps that text.
+    if (m_sourceKind >= 1 && m_sourceKind <= 3 && m_catalog)
+        return NumberForms::NumberSource::Written(QLatin1Char('.'));
     if (m_sourceKind != kSourceKindText || !m_catalog)
         return NumberForms::NumberSource::Session();
     return m_catalog->TextValues().numbers;

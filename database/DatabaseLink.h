@@ -121,8 +121,10 @@ public:
     QString GetFieldTextByIndex(int index);
     // How the source writes the decimals of the numbers its fields hand over:
     // a text file by its own decimal separator (declared, or shown by its
-    // numbers); every other source as this session writes them, since its
-    // number fields are handed over in the session's form.
+    // numbers); a dBASE file by its decimal point, since its number fields
+    // are handed over as written where they do not read back in the
+    // session's form; every other source as this session writes them, since
+    // its number fields are handed over in the session's form.
     NumberForms::NumberSource GetNumberSource() const;
     // Whether the field's value in the current record is one its column's
     // type cannot hold (a text file's "abc" among numbers): then *value is
