@@ -572,7 +572,9 @@ QString WriteDbase(const Source& source, const QString& folder, std::vector<Held
                 if (text.size() <= 20) {
                     fields[size_t(r)] = text;
                     width = std::max(width, int(text.size()));
-                    h = { QString(), true, value.number };
+                    // A number field holds the number as text with its
+                    // decimals: either is what it holds.
+                    h = { QString::fromLatin1(text), true, value.number };
                 }
             }
         } else if (value.kind != Value::kEmpty) {
@@ -1127,6 +1129,8 @@ QString Check(const Source& source, const std::vector<Held>& held, int record, c
         mayRefuse = mayRefuse || other;
     } else if (setup.format == 0) {
         texts << Filtered(text, setup);
+        if (h.typedNumber && !h.text.isEmpty())
+            texts << Filtered(h.text, setup);
         // A column of dates holds dates, which show as the session writes
         // them.
         if (value.date.isValid() && h.text == value.written)

@@ -155,7 +155,8 @@ struct Source {
 };
 
 // What the file holds of each record once written: the text of its value
-// as the source gives it, and the number it is where it is held as one.
+// as the source gives it, and the number it is where it is held as one (with
+// the text the file writes it in, where it writes one: a dBASE number field).
 struct Held {
     QString text;
     bool typedNumber = false;   // held as a number (a number cell, an N field, an SQLite number)
