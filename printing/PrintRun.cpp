@@ -15,6 +15,7 @@
 #include "model/Helpers.h"
 #include "model/Image.h"
 #include "model/Paper.h"
+#include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
 #include "platform/NumberForms.h"
 #include "platform/PictureWork.h"
@@ -428,6 +429,12 @@ void CPrintRun::PrintAllRecords()
     });
     BeginReport();
     UpdateBusyCount(false);
+    // A file a record: each is still renamed into place once whole, and all
+    // are brought to the disk together when the run ends, before it says how
+    // it went, rather than the disk's wait paid for every record.
+    CSyncBatch fileSync;
+    if (m_toFile)
+        g_Printer.SetFileSyncBatch(&fileSync);
     m_overRecords = true;
     const bool oneAcross = RunColumns() <= 1;
     bool jobOpenedHere = false;
@@ -532,6 +539,9 @@ void CPrintRun::PrintAllRecords()
         g_Printer.CancelJob();
     else if (ended && oneAcross && jobOpenedHere)
         ended = g_Printer.EndJob();
+    g_Printer.SetFileSyncBatch(nullptr);
+    if (int code = 0; !fileSync.Sync(&code))
+        g_Printer.ReportSystemError(code);
     // However the run ended, the next print carries its set-up block.
     g_Printer.m_skipSetup = 0;
     if (ended && m_host->HasNavigator())

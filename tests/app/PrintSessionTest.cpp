@@ -297,8 +297,10 @@ TEST_F(PrintSessionTest, APrintRunWhoseLastPrintFailedEndsWithItsOwnStatus)
         bool printsFirst;
         bool queueGoes;
         int status;
+        bool refused = false;
     } cases[] = {
-        { "nothing printed", false, false, CQuorvaneApp::kExitDone },
+        { "nothing printed", false, false, CQuorvaneApp::kExitNothingPrinted },
+        { "a print refused", false, false, CQuorvaneApp::kExitNothingPrinted, true },
         { "printed", true, false, CQuorvaneApp::kExitDone },
         { "the queue went before the print", false, true, CQuorvaneApp::kExitPrintFailed },
         { "the queue went after a print", true, true, CQuorvaneApp::kExitPrintFailed },
@@ -315,6 +317,11 @@ TEST_F(PrintSessionTest, APrintRunWhoseLastPrintFailedEndsWithItsOwnStatus)
         CMainFrame* frame = Start(true);
         ASSERT_NE(frame, nullptr);
         ASSERT_NE(Pane(), nullptr);
+        if (c.refused) {
+            Pane()->GetPrintCtrl()->SetQuantityText(QStringLiteral("2,5"));
+            Click("32807");
+            EXPECT_EQ(messages.Ids(), std::vector<int> { 65341 });
+        }
         if (c.printsFirst) {
             Click("32807");
             ASSERT_EQ(Received(++documents).size(), documents);
