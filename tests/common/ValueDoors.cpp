@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 #include <zip.h>
 
+#include "barcode/Ean128.h"
 #include "database/DatabaseLink.h"
 #include "model/ElementList.h"
 #include "model/LogFont.h"
@@ -757,6 +758,7 @@ CText* AddText(int y, const QString& name, const QString& field)
 struct RecordHost : CPrintRun::Host {
     QString rowField;
     CText* value = nullptr;
+    CElement* barcode = nullptr;
     std::map<QString, QString> shown;
     void ShowRecord(bool) override
     {
@@ -768,6 +770,8 @@ struct RecordHost : CPrintRun::Host {
         }
         if (value)
             shown[g_DatabaseLink.GetFieldText(rowField)] = value->m_text;
+        if (barcode)
+            shown[g_DatabaseLink.GetFieldText(rowField)] = barcode->GetValue();
     }
 };
 
@@ -1014,6 +1018,8 @@ QString Setup::Name() const
 {
     if (copies)
         return QStringLiteral("the copies of the first field");
+    if (gs1)
+        return QStringLiteral("the SSCC (00) of a GS1-128 barcode");
     if (format == 0)
         return filter == 4 ? QStringLiteral("filter 4 (%1)").arg(allowed) : QStringLiteral("filter %1").arg(filter);
     return QStringLiteral("format %1, %2 decimals, unit \"%3\"").arg(format).arg(decimals).arg(unit);
@@ -1036,6 +1042,13 @@ Setup CopiesSetup()
 {
     Setup setup;
     setup.copies = true;
+    return setup;
+}
+
+Setup Gs1Setup()
+{
+    Setup setup;
+    setup.gs1 = true;
     return setup;
 }
 
@@ -1114,7 +1127,25 @@ QString Check(const Source& source, const std::vector<Held>& held, int record, c
     QStringList texts;
     bool mayRefuse = ColumnMayRefuse(source, value);
     bool mustRefuse = false;
-    if (setup.copies) {
+    if (setup.gs1) {
+        // An SSCC is 18 digits whose last is the check digit of the others;
+        // any other value is refused. One whose check digit is wrong is no
+        // SSCC either, though printing it prints it as written.
+        const QString digits = text.trimmed() == text ? text : QString();
+        const bool eighteen = digits.size() == 18 && std::all_of(digits.begin(), digits.end(), IsAsciiDigit);
+        if (text.isEmpty()) {
+            texts << QString();
+            mayRefuse = true;
+        } else if (!eighteen) {
+            mustRefuse = true;
+        } else {
+            int sum = 0;
+            for (int i = 0; i < 17; ++i)
+                sum += (digits[i].unicode() - '0') * (i % 2 == 0 ? 3 : 1);
+            mayRefuse = mayRefuse || (10 - sum % 10) % 10 != digits[17].unicode() - '0';
+            texts << QStringLiteral("00") + digits;
+        }
+    } else if (setup.copies) {
         // A record's copies are a whole number of labels; a value that is
         // none, or more than a run prints, skips its record.
         const Readings readings = text.trimmed().isEmpty() ? Readings() : NumberReadings(source, value, h, text, session);
@@ -1251,7 +1282,19 @@ std::vector<Outcome> PrintAllRecords(const Source& source, const Setup& setup, c
     CText* row = AddText(100, QStringLiteral("RowText"), source.RowField());
     g_ElementList.AddElement(row);
     CText* value = nullptr;
-    if (!setup.copies) {
+    CElement* barcode = nullptr;
+    if (setup.gs1) {
+        auto* code = new CEan128;
+        barcode = code;
+        code->m_barHeight = 100;
+        code->m_barOrigin = QPoint(100, 300);
+        code->m_sourceKind = kSourceDatabase;
+        code->m_sourceName = source.ValueField();
+        code->m_prefix = QStringLiteral("00");
+        code->SetName(QStringLiteral("Pallet"));
+        code->Rebuild();
+        g_ElementList.AddElement(code);
+    } else if (!setup.copies) {
         value = AddText(300, QStringLiteral("ValueText"), source.ValueField());
         g_ElementList.AddElement(value);
         if (setUp)
@@ -1274,6 +1317,7 @@ std::vector<Outcome> PrintAllRecords(const Source& source, const Setup& setup, c
     host.m_fileOutput = true;
     host.rowField = source.RowField();
     host.value = value;
+    host.barcode = barcode;
     QStringList said;
     {
         RunAnswers answers(&said);
@@ -1314,6 +1358,14 @@ std::vector<Outcome> PrintAllRecords(const Source& source, const Setup& setup, c
         if (job == jobs.end()) {
             outcome.refused = true;
             outcome.message = said.join(QLatin1Char('\n'));
+            continue;
+        }
+        if (setup.gs1) {
+            // The symbol's data as the barcode holds it when the record
+            // printed; the printer model draws this symbol as a picture.
+            outcome.shown = host.shown[RowName(r)];
+            outcome.field = outcome.shown.toLatin1();
+            outcome.fieldPrinted = !outcome.shown.isEmpty();
             continue;
         }
         if (setup.copies) {
@@ -1464,8 +1516,8 @@ Source SourceFromBytes(const uint8_t* data, size_t size, int* setupIndex)
     Bytes bytes(data, size);
     Source source;
     source.kind = Kind(bytes.Take(4));
-    // The last door is the records' copies.
-    *setupIndex = bytes.Take(int(DesignerSetups().size()) + 1);
+    // After the texts' set-ups the records' copies and a GS1-128 barcode.
+    *setupIndex = bytes.Take(int(DesignerSetups().size()) + 2);
     source.decimal = bytes.Flag() ? QChar(u',') : QChar(u'.');
     source.header = bytes.Take(4) != 0;
     source.delimiter = std::vector<char> { ';', ',', '\t' }[size_t(bytes.Take(3))];

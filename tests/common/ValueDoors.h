@@ -170,7 +170,9 @@ QString WriteSource(const Source& source, const QString& folder, QString* why, s
 // A text bound to the value field as the designer sets it up: a character
 // filter (its allowed characters for filter 4) without a number format, or
 // a number format, which sets the filter to "Numbers". Or, with copies, no
-// text at all: the value is the record's copies, the link's first field.
+// text at all: the value is the record's copies, the link's first field. Or,
+// with gs1, a GS1-128 barcode (EAN-128) whose data is the SSCC of (00): the
+// prefix "00" before the value.
 struct Setup {
     int filter = 0;
     QString allowed;
@@ -178,17 +180,19 @@ struct Setup {
     int decimals = 2;
     QString unit;
     bool copies = false;
+    bool gs1 = false;
     QString Name() const;
 };
 std::vector<Setup> DesignerSetups();
 Setup CopiesSetup();
+Setup Gs1Setup();
 // Sets the text's data rules and number format as the text's form sets them.
 void ApplySetup(CText& text, const Setup& setup);
 
 // What a record's label made of its value.
 struct Outcome {
     bool refused = false;
-    QString shown;             // the element's text (the copies) when printed
+    QString shown;             // the element's text (the copies, the barcode's data) when printed
     QByteArray field;          // the job's field, its escapes undone (empty: none printed)
     bool fieldPrinted = false;
     QString message;           // the refusal's messages

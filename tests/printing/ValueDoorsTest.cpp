@@ -123,6 +123,11 @@ std::vector<DoorCase> DoorCases()
                           Written("1250", "5", u'.', u'\'') },
                      comma),
                 [](vd::Source& s) { s.evidence = true; }) },
+        // SSCCs beside a date, short codes and a wrong check digit, for the
+        // GS1-128 barcode of every case.
+        { "SSCCs and what is none",
+            TextFile({ Written("376123450000000018"), Written("036123450000000019"), vd::Value::Date(QDate(2026, 12, 17), true),
+                Written("0123456781234567"), Written("376123450000000017") }) },
         // Long codes and exponents in a text file.
         { "long codes and exponents",
             TextFile({ Written("376123450000000018"), Written("89490200001234567890"), WithExponent("4", 'E', '+', 1),
@@ -254,6 +259,7 @@ public:
             std::vector<vd::Setup> setups = vd::DesignerSetups();
             if (c.source.copiesFirst)
                 setups.push_back(vd::CopiesSetup());
+            setups.push_back(vd::Gs1Setup());
             for (const vd::Setup& setup : setups) {
                 const std::vector<vd::Outcome> outcomes = vd::PrintAllRecords(c.source, setup, m_doc, folder, nullptr,
                     [&](CText& text) { SetUpOnForm(text, setup); });
