@@ -7,9 +7,10 @@
 // codes, signs, exponents, decimals, group marks, units, long texts, dates,
 // nothing); the file is written, linked as the label's data source and each
 // record's value is checked at a text set up in every way the designer sets
-// one up, and for one of them printed over all records through the print
-// run. The numbers are known from the parts the input chose, not from the
-// program's reading. The print run needs a printer: a private scheduler with
+// one up, and for one of them (or the records' copies, or the SSCC of a
+// GS1-128 barcode) printed over all records through the print run. The
+// numbers are known from the parts the input chose, not from the program's
+// reading. The print run needs a printer: a private scheduler with
 // one raw queue starts with the target (without the scheduler installed only
 // the texts are checked); every job goes to files.
 //
@@ -102,7 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ResetProgramState();
         return 0;
     }
-    const Setup setup = chosen < int(setups.size()) ? setups[size_t(chosen)] : CopiesSetup();
+    const Setup setup = chosen < int(setups.size()) ? setups[size_t(chosen)]
+        : chosen == int(setups.size())               ? CopiesSetup()
+                                                     : Gs1Setup();
     const std::vector<Outcome> printed = PrintAllRecords(source, setup, *g_document, g_jobs, nullptr);
     for (int r = 0; r < int(source.values.size()); ++r) {
         const QString broken = Check(source, held, r, setup, session, printed[size_t(r)]);
