@@ -62,7 +62,7 @@ QString LongIngredients()
 }
 
 struct DoorCase {
-    const char* name;
+    QString name;
     vd::Source source;
 };
 
@@ -101,7 +101,7 @@ std::vector<DoorCase> DoorCases()
     const std::vector<vd::Value> longAndCodes { vd::Value::Text(LongIngredients()), Written("00123"), Written("0451") };
     const std::vector<vd::Value> german { Written("1000", "", comma, u'.', 0, QStringLiteral(" EUR")),
         Written("12", "50", comma), Written("1", "5", comma, QChar(), 0, QStringLiteral(" kg")), Written("1", "25", comma, QChar(), '-') };
-    return {
+    std::vector<DoorCase> cases {
         // A Memo or LongChar column, or a value over 255 characters, keeps
         // its codes' leading zeros, as a Text column does.
         { "a Memo column", TextFile(codes, comma, QStringLiteral("Memo")) },
@@ -183,6 +183,19 @@ std::vector<DoorCase> DoorCases()
         { "an SQLite real column", Changed(FileOf(vd::Kind::kSqlite, { Written("2", "5"), Written("1250", "75"), Written("12345") }),
                                        [](vd::Source& s) { s.sqlType = QStringLiteral("REAL"); }) },
     };
+    // Every type a SCHEMA.INI gives a column, over codes, prices, a word and
+    // a date: a value its type cannot hold refuses its record, any other
+    // prints as written.
+    static const char* const types[] = { "Text", "Char", "Long", "Integer", "Short", "Byte", "Double", "Float", "Single",
+        "Currency", "Decimal", "Date", "DateTime", "Bit" };
+    for (const char* type : types) {
+        cases.push_back({ QStringLiteral("a SCHEMA.INI column of type ") + QLatin1String(type),
+            Changed(TextFile({ Written("00123"), Written("12", "50", comma), Written("42"), Written("1", "", comma, QChar(), '-'),
+                                 vd::Value::Text(QStringLiteral("abc")), vd::Value::Date(QDate(2026, 12, 17), true) },
+                        comma, QLatin1String(type)),
+                [](vd::Source& s) { s.evidence = true; }) });
+    }
+    return cases;
 }
 
 class ValueDoors : public PrintJobTest
@@ -248,12 +261,12 @@ public:
             QString why;
             const QString path = vd::WriteSource(c.source, folder, &why, &held);
             if (path.isEmpty()) {
-                broken << QStringLiteral("%1: not written: %2").arg(QLatin1String(c.name), why);
+                broken << QStringLiteral("%1: not written: %2").arg(c.name, why);
                 continue;
             }
             const QString linked = vd::LinkSource(c.source, path);
             if (!linked.isEmpty()) {
-                broken << QStringLiteral("%1: %2").arg(QLatin1String(c.name), linked);
+                broken << QStringLiteral("%1: %2").arg(c.name, linked);
                 continue;
             }
             std::vector<vd::Setup> setups = vd::DesignerSetups();
@@ -266,7 +279,7 @@ public:
                 for (int r = 0; r < int(outcomes.size()); ++r) {
                     const QString wrong = vd::Check(c.source, held, r, setup, session, outcomes[size_t(r)]);
                     if (!wrong.isEmpty())
-                        broken << QLatin1String(c.name) + QStringLiteral(": ") + wrong;
+                        broken << c.name + QStringLiteral(": ") + wrong;
                 }
             }
         }
