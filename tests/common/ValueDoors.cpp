@@ -24,6 +24,7 @@
 #include "platform/MessageBox.h"
 #include "printing/PrintRun.h"
 #include "printing/Printer.h"
+#include "tests/common/PrinterText.h"
 #include "variables/DataTree.h"
 #include "variables/VariableList.h"
 
@@ -739,18 +740,6 @@ private:
     MessageHandler m_old;
 };
 
-CText* AddText(int y, const QString& name, const QString& field)
-{
-    auto* text = new CText;
-    CLogFont font;
-    font.SetPrinterFont(QStringLiteral("0 : CG Triumvirate"), 120, -1);
-    text->SetFont(nullptr, font);
-    text->m_sourceKind = kSourceDatabase;
-    text->m_sourceName = field;
-    text->m_origin = { 100, y };
-    text->SetName(name);
-    return text;
-}
 
 // The print pane as a run over records meets it: its data-entry panel puts
 // each record's fields into the elements that show them; what the value's
@@ -1279,7 +1268,7 @@ std::vector<Outcome> PrintAllRecords(const Source& source, const Setup& setup, c
 {
     g_ElementList.DeleteAll();
     g_VariableList.DeleteAll();
-    CText* row = AddText(100, QStringLiteral("RowText"), source.RowField());
+    CText* row = NewPrinterText(100, kSourceDatabase, QStringLiteral("RowText"), source.RowField());
     g_ElementList.AddElement(row);
     CText* value = nullptr;
     CElement* barcode = nullptr;
@@ -1295,7 +1284,7 @@ std::vector<Outcome> PrintAllRecords(const Source& source, const Setup& setup, c
         code->Rebuild();
         g_ElementList.AddElement(code);
     } else if (!setup.copies) {
-        value = AddText(300, QStringLiteral("ValueText"), source.ValueField());
+        value = NewPrinterText(300, kSourceDatabase, QStringLiteral("ValueText"), source.ValueField());
         g_ElementList.AddElement(value);
         if (setUp)
             setUp(*value);
@@ -1401,7 +1390,7 @@ std::vector<Outcome> ElementOutcomes(const Source& source, const std::vector<Set
     }
     const QString field = source.ValueField();
     for (size_t s = 0; s < setups.size(); ++s) {
-        std::unique_ptr<CText> text(AddText(300, QStringLiteral("ValueText"), field));
+        std::unique_ptr<CText> text(NewPrinterText(300, kSourceDatabase, QStringLiteral("ValueText"), field));
         ApplySetup(*text, setups[s]);
         text->SetInputValue(link.GetFieldText(field), kSourceDatabase, field, 1);
         QStringList said;

@@ -21,8 +21,7 @@
 #include "tests/common/TestSupport.h"
 #include "tests/common/ValueDoors.h"
 #include "tests/design/DesignTestSupport.h"
-#include "tests/printing/PrintJobFixture.h"
-#include "variables/ScriptLocale.h"
+#include "tests/printing/RecordJobFixture.h"
 
 namespace vd = valuedoors;
 
@@ -198,27 +197,13 @@ std::vector<DoorCase> DoorCases()
     return cases;
 }
 
-class ValueDoors : public PrintJobTest
+class ValueDoors : public RecordJobTest
 {
 public:
-    void SetUp() override
-    {
-        if (SessionChildLocale().isEmpty())
-            GTEST_SKIP() << "started only by the session tests of ValueDoorsTest";
-        PrintJobTest::SetUp();
-        if (IsSkipped())
-            return;
-        CScriptLocale::Reset();
-    }
     void TearDown() override
     {
         m_form.reset();
-        g_VariableList.DeleteAll();
-        g_DataTree.RemoveAll();
-        g_DatabaseLink.Close();
-        g_DatabaseLink.m_mode = -1;
-        g_DatabaseLink.m_fieldSchema.clear();
-        PrintJobTest::TearDown();
+        RecordJobTest::TearDown();
     }
 
     // The text set up on its form as the designer sets it up: the format
