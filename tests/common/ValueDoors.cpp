@@ -428,7 +428,9 @@ QString WriteWorkbook(const Source& source, const QString& folder, std::vector<H
             held->push_back({});
         } else if (source.numberCells && FitsCell(value)) {
             valueCell = QStringLiteral("<c r=\"%1%2\"><v>%3</v></c>").arg(ColumnLetter(valueColumn)).arg(line).arg(CellNumber(value.number));
-            held->push_back({ QString(), true, value.number });
+            // A number cell among texts is a text: the number as the sheet
+            // writes it, with a point.
+            held->push_back({ value.number.Plain(u'.'), true, value.number });
         } else {
             valueCell = stringCell(valueColumn, value.written);
             held->push_back({ value.written, false, std::nullopt });
