@@ -43,6 +43,7 @@ void Report(const QString& broken, const valuedoors::Source& source)
     for (const valuedoors::Value& value : source.values)
         values << QLatin1Char('"') + value.written + QLatin1Char('"');
     std::fprintf(stderr, "values: %s\n", qPrintable(values.join(QStringLiteral(", "))));
+    std::fprintf(stderr, "layout: decimal %s header %d delimiter %d type '%s' declared %d gained %d evidence %d cells %d dbase %c sql '%s' copiesFirst %d\n", qPrintable(QString(source.decimal)), source.header, source.delimiter, qPrintable(source.columnType), source.declareDecimal, source.gainedColumn, source.evidence, source.numberCells, source.dbaseType, qPrintable(source.sqlType), source.copiesFirst);
     Require(false, "a value reaches the label as its source holds it");
 }
 }
