@@ -311,9 +311,31 @@ bool CPrintRun::PrepareLabel()
 bool CPrintRun::PrintRun(const QString& fileName)
 {
     m_withheld = Withheld::kNone;
-    // A run over records has checked its fields before its first record.
-    if (!m_overRecords && (!m_host->MakePendingSearch() || (IsLinked() && !CheckSourceFields())))
-        return false;
+    // A run over records has checked its source and fields before its first
+    // record.
+    if (!m_overRecords) {
+        bool recordLost = false;
+        if (!CheckSourceRead(&recordLost))
+            return false;
+        const bool searching = m_host->HasPendingSearch();
+        if (!m_host->MakePendingSearch())
+            return false;
+        // The file read again no longer has the record the operator chose:
+        // the one in its place is shown, never printed unseen, and where it
+        // has none (an empty file, or none that the filter or the search
+        // chose), the values of the last reading would print: nothing does
+        // until a record of it is current. A code typed just before chose
+        // its record in the new reading.
+        const bool noneCurrent = g_DatabaseLink.HasRecordset()
+            && (g_DatabaseLink.GetRecordCount() == 0 || g_DatabaseLink.GetPosition() <= 0);
+        if ((recordLost && !searching) || (m_sourceReadAgain && noneCurrent)) {
+            ShowMessage({ 65453, FormatResString(65453, { g_DatabaseLink.GetSourceName() }), MB_OK | MB_ICONWARNING,
+                65453 });
+            return false;
+        }
+        if (IsLinked() && !CheckSourceFields())
+            return false;
+    }
     int batch = 0;
     int quantity = 0;
     // A count that is no whole number prints no other count of labels.
@@ -386,8 +408,9 @@ bool CPrintRun::PrintRun(const QString& fileName)
 
 void CPrintRun::PrintAllRecords()
 {
-    // The records of a search typed just before are the ones to print.
-    if (!m_host->MakePendingSearch())
+    // The records of the file as it is now, and of a search typed just
+    // before in them, are the ones to print.
+    if (!CheckSourceRead() || !m_host->MakePendingSearch())
         return;
     const int count = g_DatabaseLink.HasRecordset() ? g_DatabaseLink.GetRecordCount() : 0;
     if (count <= 0)
@@ -784,6 +807,37 @@ bool CPrintRun::CheckSourceFields()
     if (ShowMessage({ 65352, FormatResString(65352, { source, named }), MB_YESNO | MB_ICONWARNING, 65352 }) != IDYES)
         return false;
     m_acceptedMissing = missing;
+    return true;
+}
+
+bool CPrintRun::CheckSourceRead(bool* recordLost)
+{
+    if (recordLost)
+        *recordLost = false;
+    if (m_busy > 0 || g_DatabaseLink.m_mode != 0)
+        return true;
+    QStringList why;
+    bool kept = true;
+    const bool readAgain = g_DatabaseLink.RereadChangedSource(&why, &kept);
+    const bool stale = g_DatabaseLink.IsSourceStale();
+    if (readAgain) {
+        m_sourceReadAgain = true;
+        // The new reading may lack fields the last one had: they are named
+        // by the print, not by each read of the record.
+        g_DatabaseLink.SetUnreportedFields(MissingSourceFields());
+        OnRecordChanged(true);
+    }
+    if (readAgain || stale)
+        m_host->ShowSourceState();
+    if (stale) {
+        if (why.isEmpty())
+            why << LoadResString(65454);
+        ShowMessage({ 65450, FormatResString(65450, { g_DatabaseLink.GetSourceName(), why.join(QStringLiteral("\n\n")) }),
+            MB_OK | MB_ICONERROR, 65450 });
+        return false;
+    }
+    if (recordLost)
+        *recordLost = readAgain && !kept;
     return true;
 }
 
