@@ -271,6 +271,24 @@ bool ColumnMayRefuse(const Source& source, const Value& value)
     return value.number.Digits().size() > 10 || value.number.Digits().toLongLong() > limit;
 }
 
+// The truth value a text file's column of truth values holds for the
+// value, where it writes one: the words and the numbers such a column
+// takes for true and for false.
+std::optional<bool> TruthOf(const Source& source, const Value& value)
+{
+    if (source.kind != Kind::kText || source.columnType.compare(QLatin1String("bit"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const QString word = value.written.trimmed().toLower();
+    static const QStringList yes { QStringLiteral("true"), QStringLiteral("yes"), QStringLiteral("on"), QStringLiteral("1"),
+        QStringLiteral("-1") };
+    static const QStringList no { QStringLiteral("false"), QStringLiteral("no"), QStringLiteral("off"), QStringLiteral("0") };
+    if (yes.contains(word))
+        return true;
+    if (no.contains(word))
+        return false;
+    return std::nullopt;
+}
+
 QString Quoted(const QString& text, char delimiter)
 {
     if (!text.contains(QLatin1Char(delimiter)) && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
@@ -1157,6 +1175,10 @@ QString Check(const Source& source, const std::vector<Held>& held, int record, c
         // them.
         if (value.date.isValid() && h.text == value.written)
             texts << Filtered(QLocale().toString(value.date, QLocale::ShortFormat), setup);
+        // A column of truth values holds truth values, which show as "TRUE"
+        // or "FALSE" whatever word or number wrote them.
+        if (const std::optional<bool> truth = TruthOf(source, value))
+            texts << Filtered(*truth ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), setup);
     } else if (text.trimmed().isEmpty()) {
         texts << QString();
     } else {
