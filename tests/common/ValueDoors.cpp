@@ -1190,6 +1190,13 @@ QString Check(const Source& source, const std::vector<Held>& held, int record, c
         mustRefuse = readings.mustRefuse;
         for (const Decimal& reading : readings.numbers)
             texts << Formatted(reading, setup, session);
+        // A date a column of dates holds shows as the session writes it,
+        // and that text may be read by its beginning too.
+        if (value.date.isValid() && h.text == value.written) {
+            const QString shown = QLocale().toString(value.date, QLocale::ShortFormat);
+            for (const Decimal& reading : NumberReadings(source, Value::Text(shown), h, shown, session).numbers)
+                texts << Formatted(reading, setup, session);
+        }
     }
     texts.removeDuplicates();
     const QString where = QStringLiteral("%1 of %2 (%3) under %4 in a '%5' session")

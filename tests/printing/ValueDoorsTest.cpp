@@ -212,11 +212,12 @@ std::vector<DoorCase> DoorCases()
     // What still prints otherwise, record by record (by place) and door:
     // under a number format a minus sign is dropped ("-1,25" prints
     // "EUR 1.25"), a number of more than 15 digits loses its last ones (or,
-    // without decimals, prints 2147483647) and an exponent's digits join the
-    // number's ("4E+01" prints 401, and 4 copies); a dBASE memo field prints
-    // the number of its block in the memo file; a value of 20 digits after
-    // the "00" of an SSCC prints, its last two digits read as an AI without
-    // data.
+    // without decimals, prints 2147483647), an exponent's digits join the
+    // number's ("4E+01" prints 401, and 4 copies) and a date's digits run
+    // together (a column of dates' "2026-12-17" prints 172026); a dBASE memo
+    // field prints the number of its block in the memo file; a value of 20
+    // digits after the "00" of an SSCC prints, its last two digits read as
+    // an AI without data.
     const int formats = kFormats;
     static const std::pair<const char*, std::map<int, int>> waiting[] = {
         { "a German price list", { { 3, formats } } },
