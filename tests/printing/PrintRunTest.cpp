@@ -258,7 +258,7 @@ TEST_F(PrintRunTest, QuantityAsTypedAndTheQuestionAboveTen)
         { "11", IDNO, "11", nullptr },
         { "0", 0, nullptr, nullptr },
         { "-3", 0, nullptr, nullptr },
-        { "x", 0, nullptr, nullptr },
+        // A text without a digit is refused by name: see the counts below.
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

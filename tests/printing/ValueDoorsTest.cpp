@@ -210,41 +210,19 @@ std::vector<DoorCase> DoorCases()
     }
 
     // What still prints otherwise, record by record (by place) and door:
-    // under a number format a minus sign is dropped ("-1,25" prints
-    // "EUR 1.25"), a number of more than 15 digits loses its last ones (or,
-    // without decimals, prints 2147483647), an exponent's digits join the
-    // number's ("4E+01" prints 401, and 4 copies) and a date's digits run
-    // together (a column of dates' "2026-12-17" prints 172026); a dBASE memo
-    // field prints the number of its block in the memo file; a value of 20
-    // digits after the "00" of an SSCC prints, its last two digits read as
-    // an AI without data.
-    const int formats = kFormats;
+    // a dBASE memo field prints the number of its block in the memo file; a
+    // value of 20 digits after the "00" of an SSCC prints, its last two
+    // digits read as an AI without data.
     static const std::pair<const char*, std::map<int, int>> waiting[] = {
-        { "a German price list", { { 3, formats } } },
-        { "a German price list that declares its comma", { { 3, formats } } },
-        { "SSCCs and what is none", { { 0, formats }, { 1, formats }, { 3, formats }, { 4, formats } } },
-        { "long codes and exponents", { { 0, formats }, { 1, formats | kGs1 }, { 2, formats }, { 3, formats } } },
-        { "a dBASE N field of 20 digits", { { 0, formats | kGs1 }, { 1, formats } } },
-        { "control: a dBASE C field", { { 0, formats | kGs1 }, { 1, formats } } },
-        { "a dBASE memo field", { { 0, kFilters | formats }, { 1, kFilters | formats } } },
-        { "a dBASE F field", { { 2, formats } } },
-        { "a workbook's number cells", { { 0, formats } } },
-        { "control: a workbook's text cells", { { 0, formats } } },
-        { "an SQLite text column", { { 3, formats } } },
-        { "an SQLite whole column", { { 0, formats }, { 2, formats } } },
-        { "texts and numbers in an SQLite file's column of dates", { { 1, formats } } },
-        { "copies in a German file's first field", { { 0, formats | kCopies } } },
-        { "copies in a workbook's first field", { { 2, formats | kCopies } } },
+        { "long codes and exponents", { { 1, kGs1 } } },
+        { "a dBASE N field of 20 digits", { { 0, kGs1 } } },
+        { "control: a dBASE C field", { { 0, kGs1 } } },
+        { "a dBASE memo field", { { 0, kFilters | kFormats }, { 1, kFilters | kFormats } } },
     };
     for (const auto& [name, records] : waiting)
         for (DoorCase& c : cases)
             if (c.name == QLatin1String(name))
                 c.waiting = records;
-    // The minus of "-1" in every column that holds numbers or texts.
-    for (DoorCase& c : cases)
-        if (c.name.startsWith(QLatin1String("a SCHEMA.INI column of type ")) && c.source.columnType != QLatin1String("Date")
-            && c.source.columnType != QLatin1String("DateTime") && c.source.columnType != QLatin1String("Bit"))
-            c.waiting = { { 3, formats } };
     return cases;
 }
 
