@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLockFile>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -25,6 +24,7 @@
 #include <unistd.h>
 
 #include "model/Helpers.h"
+#include "platform/FileLock.h"
 #include "platform/InstanceSocket.h"
 #include "platform/ScopedFd.h"
 
@@ -191,12 +191,12 @@ CSingleInstance::Claim CSingleInstance::ClaimOrHandOver(int lockTimeoutMs)
         return kFailed;
     }
     const QString lockPath = LockPath(m_name);
-    QLockFile lock(lockPath);
-    if (!lock.tryLock(lockTimeoutMs)) {
-        if (lock.error() == QLockFile::LockFailedError)
+    CFileLock lock;
+    if (const CFileLock::Result taken = lock.Take(lockPath, lockTimeoutMs); taken != CFileLock::Result::kTaken) {
+        if (taken == CFileLock::Result::kBusy)
             Fail(64856, { lockPath });
         else
-            Fail(64857, { lockPath, qt_error_string(lock.error() == QLockFile::PermissionError ? EACCES : EIO) });
+            Fail(64857, { lockPath, qt_error_string(lock.ErrorCode()) });
         return kFailed;
     }
     if (HandOverToRunning(1000))

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -34,6 +33,7 @@
 #include "platform/DbLotusReader.h"
 #include "platform/DbParadoxReader.h"
 #include "platform/DbTableReader.h"
+#include "platform/FileLock.h"
 #include "platform/DbTextReader.h"
 #include "platform/SqliteLibrary.h"
 
@@ -927,8 +927,8 @@ bool CDbConnection::ConvertToSqlite()
 {
     const QString path = m_path;
     // Another program may hold the same Access file read and convert it now.
-    QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(kSharedBusyTimeoutMs)) {
+    CFileLock lock;
+    if (lock.Take(path + QStringLiteral(".lock"), kSharedBusyTimeoutMs) != CFileLock::Result::kTaken) {
         m_error = {kDbErrFailed, QStringLiteral("Could not convert '%1': it is in use by another program.").arg(path)};
         return false;
     }

@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 
 #include "app/core/Quorvane.h"
 #include "model/Helpers.h"
 #include "platform/Archive.h"
+#include "platform/FileLock.h"
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
 
@@ -19,12 +19,13 @@ namespace {
 // operator is not kept waiting by a program that hangs while holding it.
 constexpr int kLockWaitMs = 10000;
 
-bool Lock(QLockFile& lock, QString& error)
+bool Lock(CFileLock& lock, const QString& path, QString& error)
 {
-    if (lock.tryLock(kLockWaitMs))
+    const CFileLock::Result result = lock.Take(path, kLockWaitMs);
+    if (result == CFileLock::Result::kTaken)
         return true;
-    error = lock.error() == QLockFile::LockFailedError ? QStringLiteral("the file is in use by another program")
-                                                       : QStringLiteral("its lock file cannot be created");
+    error = result == CFileLock::Result::kBusy ? QStringLiteral("the file is in use by another program")
+                                               : QStringLiteral("its lock file cannot be created");
     return false;
 }
 
@@ -178,8 +179,8 @@ bool CSerialNumStore::Save()
         }
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QLockFile lock(path + QStringLiteral(".lock"));
-    bool written = Lock(lock, m_error);
+    CFileLock lock;
+    bool written = Lock(lock, path + QStringLiteral(".lock"), m_error);
     if (written) {
         const FileContents read = ReadFile(path);
         Map result = MergedWith(read);
@@ -198,9 +199,9 @@ bool CSerialNumStore::UpdateCounter(const QString& name, const CounterUpdate& up
 {
     const QString path = GetFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QLockFile lock(path + QStringLiteral(".lock"));
+    CFileLock lock;
     m_error.clear();
-    if (!Lock(lock, m_error))
+    if (!Lock(lock, path + QStringLiteral(".lock"), m_error))
         return false;
     FileContents read = ReadFile(path);
     const auto inFile = read.counters.find(name);

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
@@ -33,6 +32,7 @@
 #include "app/Application.h"
 #include "app/MainFrame.h"
 #include "app/SingleInstance.h"
+#include "platform/FileLock.h"
 #include "platform/MessageBox.h"
 #include "app/core/LoginHandOff.h"
 #include "app/core/Quorvane.h"
@@ -438,8 +438,8 @@ TEST(ProgramTest, SecondProgramHandsOverAndEnds)
 TEST(SingleInstanceTest, AStartDuringAnotherOnesClaimHandsOverToIt)
 {
     const QString name = QStringLiteral("quorvane-claim-%1").arg(QCoreApplication::applicationPid());
-    QLockFile claimed(CSingleInstance::LockPath(name));
-    ASSERT_TRUE(claimed.tryLock(0));
+    CFileLock claimed;
+    ASSERT_EQ(claimed.Take(CSingleInstance::LockPath(name), 0), CFileLock::Result::kTaken);
     std::atomic<int> result { -1 };
     std::atomic<bool> started { false };
     std::thread later([&] {
@@ -455,7 +455,7 @@ TEST(SingleInstanceTest, AStartDuringAnotherOnesClaimHandsOverToIt)
     EXPECT_EQ(result, -1) << "the later start went on while the claim was held";
     QLocalServer first;
     ASSERT_TRUE(first.listen(InstanceSocketPath(name)));
-    claimed.unlock();
+    claimed.Release();
     later.join();
     EXPECT_EQ(result, int(CSingleInstance::kHandedOver));
     EXPECT_TRUE(first.waitForNewConnection(5000)) << "the socket is still the first one's";
@@ -538,8 +538,8 @@ TEST(ProgramTest, TwoStartsAtOnceLeaveOneProgram)
     qputenv("QUORVANE_CONFIG", config);
 
     // Both come to the claim while it is held, and go on together when it is let go.
-    QLockFile claimed(CSingleInstance::LockPath(socket));
-    ASSERT_TRUE(claimed.tryLock(0));
+    CFileLock claimed;
+    ASSERT_EQ(claimed.Take(CSingleInstance::LockPath(socket), 0), CFileLock::Result::kTaken);
     const QString bin = QFileInfo(kResources).absolutePath() + QStringLiteral("/quorvane");
     // A label named on the command line: no welcome page waits for an answer.
     const QStringList arguments { dir.filePath(QStringLiteral("none.labz")) };
@@ -550,7 +550,7 @@ TEST(ProgramTest, TwoStartsAtOnceLeaveOneProgram)
         ASSERT_TRUE(program.waitForStarted(10000));
     }
     QThread::msleep(1000);
-    claimed.unlock();
+    claimed.Release();
 
     const QDeadlineTimer deadline(60000);
     while (programs[0].state() == QProcess::Running && programs[1].state() == QProcess::Running
