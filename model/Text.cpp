@@ -290,8 +290,18 @@ bool CText::PrepareLabel()
 {
     if (!CElement::PrepareLabel())
         return false;
-    if (m_numberFormat == 0 || IsNoPrint())
+    int id = 0;
+    const QString refusal = NumberRefusal(&id);
+    if (refusal.isEmpty())
         return true;
+    ShowMessage({ id, refusal, MB_OK | MB_ICONERROR, id });
+    return false;
+}
+
+QString CText::NumberRefusal(int* idOut) const
+{
+    if (m_numberFormat == 0 || IsNoPrint())
+        return QString();
     QString number = NumberPart(m_rawValue);
     CLocaleNumber::Leading leading;
     if (FilterMadeNumber(&leading.readings)) {
@@ -302,16 +312,16 @@ bool CText::PrepareLabel()
     } else {
         // No value prints nothing (or, as the design text, no amount).
         if (number.trimmed().isEmpty())
-            return true;
+            return QString();
         leading = CLocaleNumber::ReadLeading(number, m_valueNumbers);
         if (leading.reading == CLocaleNumber::kNumber)
-            return true;
+            return QString();
     }
     // A calculation's or a script's failure, handed on, is told by the
     // variable itself, which knows its cause.
     if (leading.reading == CLocaleNumber::kNoNumber && number.startsWith(CLocaleNumber::ErrorText())
         && m_sourceKind != kSourceFixed && m_sourceKind != kSourceKeyboard && m_sourceKind != kSourceDatabase)
-        return true;
+        return QString();
     int id = 64209;
     QStringList args { number, m_name };
     if (leading.readings.size() == 2) {
@@ -322,8 +332,9 @@ bool CText::PrepareLabel()
     // A value from the data source is put right there, not typed at print.
     if (m_sourceKind == kSourceDatabase)
         id = id == 64208 ? 65321 : 65322;
-    ShowMessage({ id, FormatResString(id, args), MB_OK | MB_ICONERROR, id });
-    return false;
+    if (idOut)
+        *idOut = id;
+    return FormatResString(id, args);
 }
 
 void CText::FormatNumber(QString& text)
@@ -332,19 +343,23 @@ void CText::FormatNumber(QString& text)
         return;
     const QString number = NumberPart(text);
     m_rawValue = text;
+    // A value that came from a source and is refused shows as it came, so
+    // that the operator sees what was typed or read, not a made-up amount
+    // nor a bare error; the label itself is refused when it is prepared.
+    const QString refused = m_valueBeforeRules.isEmpty() ? CLocaleNumber::ErrorText() : m_valueBeforeRules;
     if (FilterMadeNumber()) {
-        text = CLocaleNumber::ErrorText();
+        text = refused;
         return;
     }
     const CLocaleNumber::Leading leading = CLocaleNumber::ReadLeading(number, m_valueNumbers);
     // A number that reads as two (written under the other decimal separator),
     // a value that is no number ("abc") and the error a calculation hands on
-    // show as that error, and the label is refused: a price must not print as
-    // another number, nor a failed one as nothing to pay. No value at all
+    // are refused: a price must not print as another number, nor a failed one
+    // as nothing to pay. A design text shows as the error. No value at all
     // (an empty design text) is no amount.
     if (leading.reading == CLocaleNumber::kUnclear
         || (leading.reading == CLocaleNumber::kNoNumber && !number.trimmed().isEmpty())) {
-        text = CLocaleNumber::ErrorText();
+        text = refused;
         return;
     }
     // A number too large for a double counts as none, as no number does.

@@ -1,5 +1,6 @@
 #include "platform/DbRecordset.h"
 
+#include <QCollator>
 #include <QDateTime>
 #include <QHash>
 #include <QSqlError>
@@ -503,8 +504,10 @@ bool CDbRecordset::SetSort(const QString& sort)
 
 namespace {
 // One sort key made ready for fast comparisons: every value of the field as a
-// whole number, a number, a case-folded text or a time, chosen by what the
-// field holds; fields of mixed values compare value by value.
+// whole number, a number, a text's key in the session's collation (letters
+// with and without accents where the session's language puts them, case
+// ignored) or a time, chosen by what the field holds; fields of mixed values
+// compare value by value.
 struct SortColumn {
     enum Kind { kInteger, kReal, kText, kTime, kMixed } kind = kInteger;
     bool descending = false;
@@ -513,7 +516,7 @@ struct SortColumn {
     std::vector<char> null;
     std::vector<qint64> integers;
     std::vector<double> reals;
-    std::vector<QString> texts;
+    std::vector<QCollatorSortKey> texts;
 
     void Build(const std::vector<std::vector<QVariant>>& rows)
     {
@@ -550,12 +553,20 @@ struct SortColumn {
                 if (!null[i])
                     reals[i] = rows[i][size_t(field)].toDouble();
             break;
-        case kText:
-            texts.resize(rows.size());
-            for (size_t i = 0; i < rows.size(); ++i)
-                if (!null[i])
-                    texts[i] = rows[i][size_t(field)].toString().toCaseFolded();
+        case kText: {
+            const QLocale session;
+            QCollator collator(session);
+            collator.setCaseSensitivity(Qt::CaseInsensitive);
+            // The C locale's collator orders by code point and keeps case in
+            // its keys: the texts are folded for it.
+            const bool plain = session.language() == QLocale::C;
+            texts.reserve(rows.size());
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const QString text = null[i] ? QString() : rows[i][size_t(field)].toString();
+                texts.push_back(collator.sortKey(plain ? text.toCaseFolded() : text));
+            }
             break;
+        }
         case kMixed:
             break;
         }
