@@ -313,8 +313,10 @@ bool CPrintRun::PrepareLabel()
     }
     if (ofRecord) {
         if (!prepared) {
+            // A refusal whose element said nothing names the record alone.
             const QString text = FormatResString(
-                64213, { RecordName(g_DatabaseLink.GetSourcePlace()), refusals.join(QLatin1String("\n\n")) });
+                64213, { RecordName(g_DatabaseLink.GetSourcePlace()), refusals.join(QLatin1String("\n\n")) })
+                                     .trimmed();
             ShowMessage({ 64213, text, MB_OK | MB_ICONWARNING, 64213 });
         }
         return prepared;

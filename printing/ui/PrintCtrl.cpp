@@ -12,9 +12,9 @@
 #include "database/DatabaseLink.h"
 #include "model/ElementList.h"
 #include "model/Paper.h"
+#include "platform/Spooler.h"
 #include "platform/StringTable.h"
 #include "printing/PrintRun.h"
-#include "platform/Spooler.h"
 #include "printing/Printer.h"
 #include "printing/ui/PrintView.h"
 
@@ -195,9 +195,11 @@ void CPrintCtrl::SelectPrinterInUse()
 
 void CPrintCtrl::OnOutputChosen(int index)
 {
+    // "Printer file" and the entry that names no printer choose none.
+    if (index < 0 || index + 1 >= m_output->count())
+        return;
     const QString chosen = m_output->itemData(index).toString();
-    if (index < 0 || index + 1 >= m_output->count() || chosen.isEmpty()
-        || chosen.compare(g_Printer.GetPrinterName(), Qt::CaseInsensitive) == 0)
+    if (chosen.isEmpty() || chosen.compare(g_Printer.GetPrinterName(), Qt::CaseInsensitive) == 0)
         return;
     // An open row is finished on the printer it began on.
     if (g_Printer.IsJobOpen()) {

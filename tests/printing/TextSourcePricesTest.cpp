@@ -6,10 +6,10 @@
 #include "platform/StringTable.h"
 #include "printing/PrintRun.h"
 #include "printing/Printer.h"
-#include "variables/Calculation.h"
 #include "tests/common/TestSupport.h"
 #include "tests/printing/PrintJobFixture.h"
 #include "tests/printing/RecordFieldsHost.h"
+#include "variables/Calculation.h"
 #include "variables/DataTree.h"
 #include "variables/ScriptLocale.h"
 #include "variables/VariableList.h"
@@ -27,8 +27,8 @@ int RefusalId(const MessageRequest& message)
     for (int id : { 65322, 65321, 65340, 64209, 64208 }) {
         const QString pattern
             = QRegularExpression::escape(LoadResString(id)).replace(QLatin1String("\\%s"), QLatin1String(".*"));
-        if (QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'),
-                QRegularExpression::DotMatchesEverythingOption)
+        if (QRegularExpression(
+                QLatin1Char('^') + pattern + QLatin1Char('$'), QRegularExpression::DotMatchesEverythingOption)
                 .match(refusal)
                 .hasMatch())
             return id;
@@ -163,8 +163,8 @@ public:
                 const QString text = messages.Empty() ? QStringLiteral("no message") : messages.Messages()[0].text;
                 const auto match = readings.match(text);
                 line += match.hasMatch() ? QStringLiteral("refused: %1 or %2").arg(match.captured(1), match.captured(2))
-                        : messages.Empty()   ? QStringLiteral("refused without a message")
-                                             : QStringLiteral("refused: %1").arg(RefusalId(messages.Messages()[0]));
+                    : messages.Empty()   ? QStringLiteral("refused without a message")
+                                         : QStringLiteral("refused: %1").arg(RefusalId(messages.Messages()[0]));
             }
             lines << line;
         }

@@ -11,12 +11,12 @@
 #include "app/core/Quorvane.h"
 #include "barcode/Barcode.h"
 #include "database/DatabaseLink.h"
+#include "model/Symbol.h"
 #include "printing/ui/DataCtrl.h"
 #include "printing/ui/PrintCtrl.h"
 #include "printing/ui/PrintView.h"
 #include "tests/common/TextSource.h"
 #include "tests/printing/ui/PrintPaneFixture.h"
-#include "model/Symbol.h"
 #include "variables/DataTree.h"
 #include "variables/IncNumber.h"
 #include "variables/Internal.h"
@@ -209,7 +209,8 @@ TEST_F(DataCtrlTest, AValueThePrintWillRefuseShowsAsTypedAndMarksItsLine)
     ASSERT_NE(edit, nullptr);
     EXPECT_FALSE(edit->property("refused").toBool()) << "the design price prints";
     const QColor plain = edit->palette().color(QPalette::Base);
-    const QLocale session;
+    // The separators the program reads numbers by in this session.
+    const QLocale session = CScriptLocale::Current();
     const struct {
         QString typed;
         int refusal; // 0: it prints

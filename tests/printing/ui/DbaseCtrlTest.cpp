@@ -31,6 +31,7 @@
 #include "variables/Calculation.h"
 #include "variables/DataTree.h"
 #include "variables/DateTime.h"
+#include "variables/ScriptLocale.h"
 #include "variables/VariableList.h"
 
 // The record navigator driven offscreen inside the print pane, on the private
@@ -1039,7 +1040,7 @@ TEST_F(DbaseCtrlTest, AfterAPrintTheNextCodeTypedReplacesTheSearchText)
 TEST_F(DbaseCtrlTest, AfterEveryPrintAScannedCodeFindsItsRecordNotTheTypedLine)
 {
     Link(RecordSource::kSqlite, QStringLiteral("parts"));
-    const QString decimal = QLocale().decimalPoint();
+    const QString decimal = CScriptLocale::DecimalPoint();
     const struct {
         const char* what;
         int numberFormat;
@@ -1081,8 +1082,10 @@ TEST_F(DbaseCtrlTest, AfterEveryPrintAScannedCodeFindsItsRecordNotTheTypedLine)
         // The keys are in the search box, its text selected; a code is
         // scanned into whatever has them.
         const auto scan = [&](const char* code) {
-            EXPECT_TRUE(search->hasFocus()) << "focus on " << (QApplication::focusWidget()
-                    ? QApplication::focusWidget()->objectName().toStdString() : std::string("nothing"));
+            EXPECT_TRUE(search->hasFocus())
+                << "focus on "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                : std::string("nothing"));
             EXPECT_EQ(search->selectedText(), search->text());
             QWidget* keys = QApplication::focusWidget();
             ASSERT_NE(keys, nullptr);
@@ -1207,8 +1210,9 @@ TEST_F(DbaseCtrlTest, TheSearchBoxListsInTheSessionsCollation)
         QLocale locale;
         QStringList listed;
     } cases[] = {
-        { QLocale::c(), { QStringLiteral("apfel"), QStringLiteral("Birne"), QStringLiteral("Wein"),
-                            QStringLiteral("Zucker"), apfel, oel } },
+        { QLocale::c(),
+            { QStringLiteral("apfel"), QStringLiteral("Birne"), QStringLiteral("Wein"), QStringLiteral("Zucker"), apfel,
+                oel } },
         { QLocale(QLocale::German, QLocale::Germany),
             { QStringLiteral("apfel"), apfel, QStringLiteral("Birne"), oel, QStringLiteral("Wein"),
                 QStringLiteral("Zucker") } },

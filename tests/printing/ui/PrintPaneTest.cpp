@@ -621,7 +621,8 @@ TEST_F(PrintPaneQueuesTest, TheOutputListsTheInstalledPrintersAndPrintsOnTheOneC
     EXPECT_EQ(entries.back(), QStringLiteral("Printer file"));
     entries.removeLast();
     entries.sort();
-    EXPECT_EQ(entries, (QStringList { QStringLiteral("Aisle7"), QStringLiteral("Dock"), QStringLiteral("LabelQueue") }));
+    EXPECT_EQ(
+        entries, (QStringList { QStringLiteral("Aisle7"), QStringLiteral("Dock"), QStringLiteral("LabelQueue") }));
     EXPECT_EQ(output->currentText(), QStringLiteral("Dock"));
     EXPECT_EQ(printerName->text(), QStringLiteral("Dock"));
     EXPECT_EQ(g_Printer.GetPrinterName(), QStringLiteral("Dock"));
@@ -638,7 +639,8 @@ TEST_F(PrintPaneQueuesTest, TheOutputListsTheInstalledPrintersAndPrintsOnTheOneC
     Print("1");
     ASSERT_TRUE(g_Printer.IsJobOpen());
     output->setFocus();
-    QTest::keyClick(output, output->findText(QStringLiteral("Aisle7")) < output->currentIndex() ? Qt::Key_Up : Qt::Key_Down);
+    QTest::keyClick(
+        output, output->findText(QStringLiteral("Aisle7")) < output->currentIndex() ? Qt::Key_Up : Qt::Key_Down);
     EXPECT_EQ(output->currentText(), QStringLiteral("LabelQueue"));
     EXPECT_EQ(g_Printer.GetPrinterName(), QStringLiteral("LabelQueue"));
     Child<QPushButton>(ctrl, 32771)->click();
