@@ -35,6 +35,26 @@ QSet<QString>& ToldUnwritten()
 }
 
 QString TypeWordOfSchema(const QString& word) { return word.isEmpty() ? QStringLiteral("Text") : word; }
+
+// Column names as a message lists them: each in quotes with its tabs shown
+// (a line split by another delimiter is one long name), a long one cut
+// short, and not more of them than a message can hold.
+QString ColumnList(const QStringList& names)
+{
+    constexpr int kShownNames = 30;
+    constexpr int kShownLength = 40;
+    QStringList shown;
+    for (const QString& name : names.mid(0, kShownNames)) {
+        QString text = name;
+        text.replace(QLatin1Char('\t'), QStringLiteral("<Tab>"));
+        if (text.size() > kShownLength)
+            text = text.left(kShownLength) + QStringLiteral("...");
+        shown << QLatin1Char('"') + text + QLatin1Char('"');
+    }
+    if (names.size() > kShownNames)
+        shown << QStringLiteral("...");
+    return shown.join(QStringLiteral(", "));
+}
 }
 
 bool CDatabaseLink::GetFileTableName(QString& name) const
@@ -186,8 +206,7 @@ bool CDatabaseLink::ConnectText(CDbConnection& connection)
 {
     const QString local = MapStoredPath(m_fileName);
     DbTextFormat format = GetTextFormat();
-    const bool given = SectionsInMemory().contains(local);
-    if (given) {
+    if (SectionsInMemory().contains(local)) {
         // Read as the section would say with these settings written; a
         // section that cannot take them leaves the link's own settings.
         CIniFile ini;
@@ -195,9 +214,31 @@ bool CDatabaseLink::ConnectText(CDbConnection& connection)
         QString error;
         if (EditSchemaIni(ini, iniPath, error))
             format = ReadTextFormat(ini, QFileInfo(local).fileName());
+    } else {
+        format = ReadTextFormat(local);
     }
-    if (connection.OpenTextFile(local, given ? &format : nullptr))
+    // The label's fields are bound by its own columns. "Col" entries past
+    // them are left from a longer list written before; a link without
+    // columns of its own is having them chosen, and binds none yet.
+    if (m_fieldSchema.isEmpty())
+        format.columnsBound = false;
+    else if (format.columns.size() > m_fieldSchema.size())
+        format.columns.resize(m_fieldSchema.size());
+    if (connection.OpenTextFile(local, &format))
         return true;
+    const DbTextValues& refused = connection.TextValues();
+    if (!refused.schemaColumns.isEmpty()) {
+        QStringList missing;
+        for (const QString& name : refused.schemaColumns)
+            if (!refused.fileColumns.contains(name, Qt::CaseInsensitive))
+                missing << name;
+        ShowMessage({ 65390,
+            FormatResString(65390,
+                { QDir::toNativeSeparators(local), ColumnList(refused.schemaColumns), ColumnList(refused.fileColumns),
+                    ColumnList(missing) }),
+            MB_OK | MB_ICONERROR, 65390 });
+        return false;
+    }
     // The reader's own error says what is wrong with the file and where.
     Report(connection.LastError());
     return false;

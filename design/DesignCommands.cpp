@@ -214,23 +214,33 @@ void CDesignView::OnDataSource()
         SetModified();
 }
 
+// After the wizard ran for another source over a label whose elements read
+// the one before: a source chosen keeps each element whose field it has, by
+// name, and turns the others into keyboard inputs; none chosen leaves the
+// label without a source, every such element a keyboard input. Answers the
+// message that says which.
+int CDesignView::KeepFieldsOfNewSource(bool chosen)
+{
+    if (!chosen) {
+        // Whatever a cancelled wizard opened goes too: the label has no source.
+        g_DatabaseLink.Close();
+        g_ElementList.DropDatabaseInputs();
+        AfterInputsChanged();
+        return 63330;
+    }
+    if (g_ElementList.CheckDatabaseInputs())
+        return 63329;
+    AfterInputsChanged();
+    return 63331;
+}
+
 void CDesignView::NewDataSource()
 {
     if (AppMessageBox(63328, MB_YESNO | MB_ICONWARNING) != IDYES)
         return;
     g_DatabaseLink.Close();
-    if (!RunSourceWizard()) {
-        // Whatever a cancelled wizard opened goes too: the label has no source.
-        g_DatabaseLink.Close();
-        g_ElementList.DropDatabaseInputs();
-        AfterInputsChanged();
-        AppMessageBox(63330, MB_OK | MB_ICONWARNING);
-    } else if (g_ElementList.CheckDatabaseInputs()) {
-        AppMessageBox(63329, MB_OK | MB_ICONINFORMATION);
-    } else {
-        AfterInputsChanged();
-        AppMessageBox(63331, MB_OK | MB_ICONWARNING);
-    }
+    const int told = KeepFieldsOfNewSource(RunSourceWizard());
+    AppMessageBox(told, told == 63329 ? MB_OK | MB_ICONINFORMATION : MB_OK | MB_ICONWARNING);
     SetModified();
 }
 
@@ -239,18 +249,21 @@ void CDesignView::LinkDataSource()
     const int mode = g_DatabaseLink.m_mode;
     if (mode == 1)
         return;
+    const bool fields = mode == 0 && g_ElementList.HasDatabaseInput(nullptr);
+    if (fields && AppMessageBox(63034, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+        return;
     if (mode == 0) {
-        if (g_ElementList.HasDatabaseInput(nullptr)) {
-            if (AppMessageBox(63034, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
-                return;
-            g_ElementList.DropDatabaseInputs();
-            AfterInputsChanged();
-        }
         g_DatabaseLink.Close();
         SetModified();
     }
-    if (RunSourceWizard())
+    const bool chosen = RunSourceWizard();
+    if (chosen)
         SetModified();
+    // Only the elements whose field the new source lacks change, and the
+    // operator hears of them.
+    if (fields)
+        if (const int told = KeepFieldsOfNewSource(chosen); told != 63329)
+            AppMessageBox(told, MB_OK | MB_ICONWARNING);
 }
 
 void CDesignView::RemoveDataSource()

@@ -241,6 +241,7 @@ private:
     bool RunStoreDialog(QWidget* owner);
     // After element inputs changed kind: the shown form and the settings pane.
     void AfterInputsChanged();
+    int KeepFieldsOfNewSource(bool chosen);
     void UpdateSettingsPane();
     void LogOff();
 

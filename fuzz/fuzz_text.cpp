@@ -2,8 +2,10 @@
 // with a NUL byte is split there: the text before it is the SCHEMA.INI, the
 // rest the data file; without one the whole input is the data file, read with
 // the defaults. A file that opens is read whole, as the record grids read it.
+// The wizard's look at the file's first lines takes the data file as well.
 #include "fuzz/FuzzSupport.h"
 #include "platform/DbConnection.h"
+#include "platform/DbTextReader.h"
 
 #include <QFile>
 
@@ -26,5 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CDbConnection c;
     if (c.OpenTextFile(path))
         ReadWholeSource(c);
+    const QByteArray file(reinterpret_cast<const char*>(data + start), qsizetype(size - start));
+    for (const bool whole : { true, false })
+        LookAtTextLines(file, whole);
     return 0;
 }

@@ -471,9 +471,12 @@ bool CDbConnection::OpenTextFile(const QString& localPath, const DbTextFormat* f
     }
     const DbTextFormat settings = format ? *format : ReadTextFormat(localPath);
     DbTextValues values;
-    if (!LoadIntoMemory([&](QSqlDatabase& db) { return LoadTextFile(localPath, settings, db, m_error, &values); }))
-        return false;
+    const bool loaded
+        = LoadIntoMemory([&](QSqlDatabase& db) { return LoadTextFile(localPath, settings, db, m_error, &values); });
+    // Also when the file was refused: what its columns were is part of why.
     m_textValues = values;
+    if (!loaded)
+        return false;
     m_backend = kLoaded;
     m_readOnly = true;
     m_convertOnWrite = false;

@@ -48,7 +48,9 @@ public:
     bool OpenTextFile(const QString& localPath, const DbTextFormat* format = nullptr);
     // What the text reader learnt of a text file's values beside its table:
     // how it writes decimals, and its columns that hold values their type
-    // cannot hold. The session's decimals and none for every other source.
+    // cannot hold; of a text file refused for its header line, the columns
+    // of its settings and the ones the line names. The session's decimals and
+    // none for every other source.
     const DbTextValues& TextValues() const { return m_textValues; }
     // A new, empty SQLite database file; an existing file is not touched.
     bool CreateFile(const QString& localPath);

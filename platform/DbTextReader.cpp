@@ -629,6 +629,17 @@ bool ComesBackAsWritten(const QString& text, const QVariant& value, int type)
     }
 }
 
+// The name made unique among the table's names, which differ in more than
+// their letters' case: a second "Name" is "Name1".
+QString UniqueName(const QString& name, QSet<QString>& used)
+{
+    QString unique = name;
+    for (int n = 1; used.contains(unique.toLower()); ++n)
+        unique = name + QString::number(n);
+    used.insert(unique.toLower());
+    return unique;
+}
+
 DbTextColumn ParseColumnEntry(const QString& entry)
 {
     DbTextColumn column;
@@ -732,6 +743,99 @@ DbTextFormat ReadTextFormat(const CIniFile& ini, const QString& section)
         format.columns << ParseColumnEntry(ini.GetRawString(section, key));
     }
     return format;
+}
+
+namespace {
+// A value of the kind that records hold and column names do not: digits,
+// with nothing but signs, blanks and the separators of numbers, codes,
+// dates and times among them.
+bool IsDataLike(const QString& value)
+{
+    const QString t = value.trimmed();
+    bool digit = false;
+    for (const QChar c : t) {
+        if (c.isDigit())
+            digit = true;
+        else if (!QStringLiteral(" +-.,:/'").contains(c))
+            return false;
+    }
+    return digit;
+}
+}
+
+DbTextLook LookAtTextLines(const QByteArray& head, bool whole)
+{
+    constexpr size_t kLookedRecords = 20;
+    QByteArray lines = head.startsWith("\xEF\xBB\xBF") ? head.mid(3) : head;
+    if (!whole)
+        lines.truncate(lines.lastIndexOf('\n') + 1);
+    DbTextLook look;
+    std::vector<QStringList> best;
+    size_t bestAlike = 0;
+    for (const char delimiter : {';', ',', '\t', '|'}) {
+        std::vector<QStringList> records;
+        CRecordSplitter splitter(delimiter, '"');
+        QString failure;
+        // A fault (a quote left open) ends the look; the lines before it count.
+        splitter.Run(lines, [&](const Record& r) {
+            QStringList cells;
+            for (int i = 0; i < r.Count(); ++i)
+                cells << QString::fromLatin1(r.Data(i), qsizetype(r.Size(i)));
+            records.push_back(cells);
+            return records.size() < kLookedRecords;
+        }, failure);
+        if (records.empty() || records.front().size() < 2)
+            continue;
+        const qsizetype columns = records.front().size();
+        const size_t alike = size_t(std::count_if(
+            records.begin(), records.end(), [columns](const QStringList& r) { return r.size() == columns; }));
+        // Lines all split alike first, then more of them alike, then more
+        // columns; on a tie the delimiter named first.
+        const auto better = [&] {
+            if (best.empty())
+                return true;
+            const bool all = alike == records.size();
+            if (all != (bestAlike == best.size()))
+                return all;
+            if (alike * best.size() != bestAlike * records.size())
+                return alike * best.size() > bestAlike * records.size();
+            return columns > best.front().size();
+        };
+        if (2 * alike > records.size() && better()) {
+            best = records;
+            bestAlike = alike;
+            look.delimiter = delimiter;
+        }
+    }
+    if (best.empty())
+        return look;
+    const QStringList& first = best.front();
+    if (std::any_of(first.begin(), first.end(), IsDataLike)) {
+        look.header = 0;
+        return look;
+    }
+    QSet<QString> names;
+    for (const QString& cell : first)
+        if (!cell.trimmed().isEmpty())
+            names.insert(cell.trimmed().toLower());
+    if (best.size() < 2 || names.size() != first.size())
+        return look;
+    for (qsizetype c = 0; c < first.size(); ++c) {
+        bool any = false;
+        bool data = true;
+        for (size_t r = 1; r < best.size() && data; ++r) {
+            const QString value = c < best[r].size() ? best[r][c].trimmed() : QString();
+            if (value.isEmpty())
+                continue;
+            any = true;
+            data = IsDataLike(value);
+        }
+        if (any && data) {
+            look.header = 1;
+            break;
+        }
+    }
+    return look;
 }
 
 DbError TextFileTooLargeError(const QString& localPath)
@@ -839,24 +943,80 @@ bool LoadTextFile(
     if (numbers)
         numbers->numbers = rule.source;
 
+    // Which of the file's columns each column of the table reads, and the
+    // "Col" entry it is read by: by place, or where the header line names the
+    // columns, by the names it gives them. A file saved again with a column
+    // added or moved still gives each field its own value; one whose header
+    // line lacks a column of the settings (renamed, removed, or the line no
+    // longer split by the delimiter) is refused rather than read into other
+    // fields.
+    std::vector<int> source;
+    std::vector<const DbTextColumn*> entries;
+    if (format.header && !format.columns.isEmpty()) {
+        QStringList fileNames;
+        QSet<QString> fileUsed;
+        for (int c = 0; c < columns; ++c)
+            fileNames << UniqueName(c < headerNames.size() && !headerNames[c].isEmpty() ? headerNames[c]
+                                                                                        : QStringLiteral("F%1").arg(c + 1),
+                fileUsed);
+        std::vector<const DbTextColumn*> byColumn(size_t(columns), nullptr);
+        std::vector<int> named;
+        QStringList schemaNames;
+        QStringList unnamed;
+        for (const DbTextColumn& entry : format.columns) {
+            const QString name = entry.name.trimmed();
+            schemaNames << name;
+            int found = -1;
+            for (int c = 0; c < columns && found < 0; ++c)
+                if (!byColumn[size_t(c)] && fileNames[c].compare(name, Qt::CaseInsensitive) == 0)
+                    found = c;
+            if (found < 0) {
+                unnamed << name;
+                continue;
+            }
+            byColumn[size_t(found)] = &entry;
+            named.push_back(found);
+        }
+        if (format.columnsBound && !unnamed.isEmpty()) {
+            if (numbers) {
+                numbers->schemaColumns = schemaNames;
+                numbers->fileColumns = fileNames;
+            }
+            return fail(QStringLiteral("its first line does not name the column%1 %2 of its settings")
+                            .arg(unnamed.size() == 1 ? QString() : QStringLiteral("s"), unnamed.join(QStringLiteral(", "))));
+        }
+        // Bound columns keep the order of the settings, so that the first
+        // field is still the one the label takes its copies from; the
+        // file's other columns follow in its order.
+        if (format.columnsBound)
+            source = named;
+        for (int c = 0; c < columns; ++c)
+            if (!format.columnsBound || !byColumn[size_t(c)])
+                source.push_back(c);
+        for (const int c : source)
+            entries.push_back(byColumn[size_t(c)]);
+    } else {
+        for (int c = 0; c < columns; ++c) {
+            source.push_back(c);
+            entries.push_back(c < format.columns.size() ? &format.columns[c] : nullptr);
+        }
+    }
+
     QStringList names;
     std::vector<int> types(size_t(columns), kDbVarWChar);
     std::vector<int> widths(size_t(columns), 255);
     QSet<QString> used;
-    for (int c = 0; c < columns; ++c) {
-        const DbTextColumn* entry = c < format.columns.size() ? &format.columns[c] : nullptr;
-        QString name = entry && !entry->name.trimmed().isEmpty() ? entry->name.trimmed()
-                       : c < headerNames.size() && !headerNames[c].isEmpty() ? headerNames[c]
-                                                                             : QStringLiteral("F%1").arg(c + 1);
-        QString unique = name;
-        for (int n = 1; used.contains(unique.toLower()); ++n)
-            unique = name + QString::number(n);
-        used.insert(unique.toLower());
-        names << unique;
+    for (int t = 0; t < columns; ++t) {
+        const int c = source[size_t(t)];
+        const DbTextColumn* entry = entries[size_t(t)];
+        names << UniqueName(entry && !entry->name.trimmed().isEmpty() ? entry->name.trimmed()
+                            : c < headerNames.size() && !headerNames[c].isEmpty() ? headerNames[c]
+                                                                                  : QStringLiteral("F%1").arg(c + 1),
+            used);
         const int typed = entry ? TextTypeFromWord(entry->type) : -1;
-        types[size_t(c)] = typed >= 0 ? typed : entry ? kDbVarWChar : size_t(c) < guesses.size() ? guesses[size_t(c)].Type(shown) : kDbVarWChar;
+        types[size_t(t)] = typed >= 0 ? typed : entry ? kDbVarWChar : size_t(c) < guesses.size() ? guesses[size_t(c)].Type(shown) : kDbVarWChar;
         if (entry && entry->width > 0 && entry->width <= 255)
-            widths[size_t(c)] = entry->width;
+            widths[size_t(t)] = entry->width;
     }
 
     // Second pass, over every value of a number column, also those past the
@@ -882,11 +1042,12 @@ bool LoadTextFile(
             }
             first = false;
             bool open = false;
-            for (int c = 0; c < columns; ++c) {
-                const int type = declaredTypes[size_t(c)];
-                if (!IsNumberType(type) || keepsText[size_t(c)])
+            for (int t = 0; t < columns; ++t) {
+                const int type = declaredTypes[size_t(t)];
+                if (!IsNumberType(type) || keepsText[size_t(t)])
                     continue;
                 open = true;
+                const int c = source[size_t(t)];
                 if (c >= r.Count() || r.empty[size_t(c)])
                     continue;
                 const QString written = text(r, c);
@@ -894,15 +1055,17 @@ bool LoadTextFile(
                 if (Convert(written, type, rule, value) && (value.isNull() || ComesBackAsWritten(written, value, type)))
                     continue;
                 if (!noNumber(written))
-                    keepsText[size_t(c)] = 1;
+                    keepsText[size_t(t)] = 1;
             }
             // Once every number column keeps its text, nothing more is to learn.
             return open;
         }, failure))
         return fail(failure);
-    for (int c = 0; c < columns; ++c)
-        if (keepsText[size_t(c)])
-            types[size_t(c)] = size_t(c) < guesses.size() && guesses[size_t(c)].longText ? kDbLongVarWChar : kDbVarWChar;
+    for (int t = 0; t < columns; ++t) {
+        const size_t c = size_t(source[size_t(t)]);
+        if (keepsText[size_t(t)])
+            types[size_t(t)] = c < guesses.size() && guesses[c].longText ? kDbLongVarWChar : kDbVarWChar;
+    }
     std::vector<char> refuses(size_t(columns), 0);
     auto refused = [&](int c) {
         refuses[size_t(c)] = 1;
@@ -934,28 +1097,29 @@ bool LoadTextFile(
                 return true;
             }
             first = false;
-            for (int c = 0; c < columns; ++c) {
+            for (int t = 0; t < columns; ++t) {
                 QVariant value;
+                const int c = source[size_t(t)];
                 if (c < r.Count() && !r.empty[size_t(c)]) {
                     const QString written = text(r, c);
-                    const int type = types[size_t(c)];
+                    const int type = types[size_t(t)];
                     // A value its column cannot hold goes in as its bytes: the
                     // record operations tell it by them.
                     if (isTextType(type)) {
-                        if (keepsText[size_t(c)] && noNumber(written)) {
+                        if (keepsText[size_t(t)] && noNumber(written)) {
                             value = written.toUtf8();
-                            if (!refuses[size_t(c)])
-                                refused(c);
+                            if (!refuses[size_t(t)])
+                                refused(t);
                         } else {
                             value = written;
                         }
                     } else if (!Convert(written, type, rule, value)) {
                         value = written.toUtf8();
-                        if (!refuses[size_t(c)])
-                            refused(c);
+                        if (!refuses[size_t(t)])
+                            refused(t);
                     }
                 }
-                q.bindValue(c, value);
+                q.bindValue(t, value);
             }
             if (!q.exec()) {
                 sqlFailure = q.lastError().text();

@@ -32,6 +32,12 @@ struct DbTextFormat {
     // separator, and a value that reads two ways keeps its text.
     QChar decimalSymbol;
     QList<DbTextColumn> columns; // Col1, Col2, ... in order
+    // With a header line, whether the "Col" entries are the columns that a
+    // label's fields are bound by, each of which the header line must name,
+    // or only lend their types to the columns that the header line names
+    // alike (a section read while the columns are being chosen, whose
+    // entries may be left from another version of the file).
+    bool columnsBound = true;
 };
 
 // What the reader learnt of a file's values beside its table.
@@ -45,6 +51,14 @@ struct DbTextValues {
     // Long column): their type word, by the column's name in lower case. Such
     // a value is kept as its bytes (a BLOB), so that a record operation tells it.
     QHash<QString, QString> refusedTypes;
+    // A file whose first line names its columns is read by those names: the
+    // section's columns take the file's columns of their names, wherever
+    // they stand. When the first line does not name every one of them (a
+    // column renamed or gone, the file saved with another delimiter), the
+    // file is not read, and these are the section's column names and the
+    // names the first line gives, as the table would have taken them.
+    QStringList schemaColumns;
+    QStringList fileColumns;
 };
 
 // The largest text file the reader reads; a larger one is refused before a
@@ -70,25 +84,44 @@ DbTextFormat ReadTextFormat(const CIniFile& ini, const QString& section);
 // (Char, Float, Integer, LongChar, Date); -1 for another word.
 int TextTypeFromWord(const QString& word);
 
+// What the first lines of a delimited text file show of how it is written:
+// the delimiter among ';', ',', tab and '|' that splits them alike into the
+// most columns (0 when none splits them), and whether the first line names
+// the columns: 1 when its cells are distinct texts and some column's other
+// values are numbers, codes or dates, 0 when it holds such a value itself,
+// -1 when the lines do not tell.
+struct DbTextLook {
+    char delimiter = 0;
+    int header = -1;
+};
+// head: the file's first bytes; whole: whether they are all of it (else its
+// last line, cut short, is not looked at).
+DbTextLook LookAtTextLines(const QByteArray& head, bool whole);
+
 // Reads the delimited text file into the given (open) SQLite database as one
 // table named by TextTableName. Fields are split by libcsv: quoted fields may
 // hold the delimiter, doubled quotes and line breaks; lines end with CR LF or
 // LF, the last one may lack its end; blank lines are passed over. Values are
 // kept as written. Columns are named by the "Col" entries, else the header
-// line, else F1, F2, ...; a file that starts with UTF-8's byte-order mark is
-// read as UTF-8 whatever the character set, the mark no part of its text; a
-// column without a "Col" type takes the type all its scanned values share
-// (Long, Double, DateTime, else Text). A number is read as the program reads
-// typed numbers (NumberForms), under the file's own decimal separator (the
-// one the section declares, else the one its numbers show) or, where its
-// numbers show none, the session's. A number column (declared or guessed)
-// is one only where each of its values comes back from its number exactly
-// as written, in this session: otherwise it is a Text column, its values the
-// file's text, and what reads them as numbers refuses one that reads two
-// ways. A value that is no value of its column's type is kept as its bytes
-// and named in values, so that the file opens and the records that hold one
-// are refused where it is used. A damaged file and one beyond the reader's
-// limits answer false with an error that names the file, and where it
-// applies the line and the column.
+// line, else F1, F2, ...; with both, a "Col" entry reads the column that the
+// header line names alike (ignoring case), the entries' columns first in
+// their order and the file's others after them, and a file whose header line
+// lacks one of the entries' names is refused (values names both lists), so
+// that no value ever reads as another column's (entries that are not bound
+// only type the columns of their names, in the file's order). A file that
+// starts with UTF-8's byte-order mark is read as UTF-8 whatever the character
+// set, the mark no part of its text. A column without a "Col" type takes the
+// type all its scanned values share (Long, Double, DateTime, else Text). A
+// number is read as the program reads typed numbers (NumberForms), under the
+// file's own decimal separator (the one the section declares, else the one
+// its numbers show) or, where its numbers show none, the session's. A number
+// column (declared or guessed) is one only where each of its values comes
+// back from its number exactly as written, in this session: otherwise it is a
+// Text column, its values the file's text, and what reads them as numbers
+// refuses one that reads two ways. A value that is no value of its column's
+// type is kept as its bytes and named in values, so that the file opens and
+// the records that hold one are refused where it is used. A damaged file and
+// one beyond the reader's limits answer false with an error that names the
+// file, and where it applies the line and the column.
 bool LoadTextFile(const QString& localPath, const DbTextFormat& format, QSqlDatabase& target, DbError& error,
     DbTextValues* values = nullptr);

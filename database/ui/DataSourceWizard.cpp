@@ -124,19 +124,27 @@ QLabel* Caption(const QString& text, QWidget* parent)
     return label;
 }
 
-// Whether a text file holds UTF-8: a byte-order mark, or a beginning (up to
-// a mebibyte) that decodes as UTF-8 without a fault. A character cut off at
-// the end of that beginning does not count against it.
-bool HoldsUtf8(const QString& path)
+// The first mebibyte of a text file, read once; whole when that is all of
+// it. False when the file cannot be read as a regular file.
+bool ReadTextHead(const QString& path, QByteArray& head, bool& whole)
 {
     constexpr qint64 kLooked = 1 << 20;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (OpenRegularFile(path, kMaxTextFileBytes, file) != FileRead::Read)
         return false;
-    QByteArray bytes = file.read(kLooked);
+    head = file.read(kLooked);
+    whole = file.atEnd();
+    return file.error() == QFileDevice::NoError;
+}
+
+// Whether a text file holds UTF-8: a byte-order mark, or a beginning that
+// decodes as UTF-8 without a fault. A character cut off at the end of a
+// beginning that is not the whole file does not count against it.
+bool HoldsUtf8(QByteArray bytes, bool whole)
+{
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return true;
-    if (bytes.size() == kLooked) {
+    if (!whole && !bytes.isEmpty()) {
         qsizetype lead = bytes.size() - 1;
         while (lead > 0 && bytes.size() - lead < 4 && (uchar(bytes[lead]) & 0xC0) == 0x80)
             --lead;
@@ -763,10 +771,21 @@ void CDbasePage4::OnSetActive()
 {
     m_sheet.SetWizardButtons(CDataSourceSheet::kBack | CDataSourceSheet::kNext);
     CDatabaseLink& link = Link();
-    // A file without settings of its own starts with the character set that
-    // it holds, as far as that shows.
-    if (!link.ReadSchemaIni() && HoldsUtf8(MapStoredPath(link.m_fileName)))
-        link.m_charSet = 2;
+    // A file without settings of its own starts as it looks: with the
+    // character set that it holds, the delimiter that splits its lines, and
+    // its first line taken for the column names where it shows them, as far
+    // as its first lines tell.
+    QByteArray head;
+    bool whole = false;
+    if (!link.ReadSchemaIni() && ReadTextHead(MapStoredPath(link.m_fileName), head, whole)) {
+        if (HoldsUtf8(head, whole))
+            link.m_charSet = 2;
+        const DbTextLook look = LookAtTextLines(head, whole);
+        if (look.delimiter != 0)
+            link.m_delimiter = look.delimiter;
+        if (look.header >= 0)
+            link.m_header = look.header == 1;
+    }
     int id = 1096;
     switch (link.m_delimiter) {
     case '\t': id = 1092; break;
@@ -867,6 +886,10 @@ void CDbasePage5::OnSetActive()
     const bool text = IsText();
     for (QWidget* w : std::initializer_list<QWidget*>{m_fieldName, m_type, m_nameLabel, m_typeLabel})
         w->setVisible(text);
+    // A file whose first line names its columns is read by those names: a
+    // field named otherwise would find no column.
+    m_fieldName->setEnabled(!NamedByFile());
+    m_nameLabel->setEnabled(!NamedByFile());
     m_current = -1;
     const bool blocked = m_fields->blockSignals(true);
     FillFieldList(Link(), m_fields);
@@ -874,9 +897,11 @@ void CDbasePage5::OnSetActive()
     MakeCurrent(m_fields->GetSelectedItem());
 }
 
+bool CDbasePage5::NamedByFile() const { return IsText() && Link().m_header; }
+
 void CDbasePage5::TakeName()
 {
-    if (!IsText() || m_current < 0)
+    if (!IsText() || NamedByFile() || m_current < 0)
         return;
     const QString name = m_fieldName->text().trimmed();
     // A field keeps a name; an emptied edit gives the old one back.

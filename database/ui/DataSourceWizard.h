@@ -205,6 +205,8 @@ private:
     void TakeName();
     bool Apply();
     bool IsText() const;
+    // A text file with a header line: its fields keep the names it gives them.
+    bool NamedByFile() const;
 };
 
 // Page 6 (380): one field for the caller.

@@ -273,25 +273,27 @@ TEST_F(TextSourceTest, ATextSourceConnectsListsItsTypeWordsFindsAndSorts)
     EXPECT_EQ(selection, 0);
     EXPECT_FALSE(link.HasRecordset()) << "the recordset opened for the list is closed again";
 
-    // What wizard page 5 does: a field renamed and retyped, written and
-    // read again; the list then shows the same words.
-    rows[0].name = QStringLiteral("Article");
+    // What wizard page 5 does: a field retyped, written and read again over
+    // a section whose longer list of before still names a column the file
+    // no longer has; the list then shows the same words.
+    Write(QStringLiteral("SCHEMA.INI"), "[parts.csv]\r\nCol6=\"Weight\" Double\r\n");
     rows[1].type = QStringLiteral("Currency");
     link.m_fieldSchema = rows;
     link.m_header = true;
     ASSERT_TRUE(link.WriteSchemaIni());
+    ASSERT_TRUE(SchemaIni().contains("Col6=\"Weight\" Double"));
     ASSERT_TRUE(link.Reconnect());
     QList<tagFIELDSCHEMA> again;
-    link.m_keyField = QStringLiteral("Article");
+    link.m_keyField = QStringLiteral("Art");
     link.FillFieldList(again, selection);
     EXPECT_EQ(Rows(again), Rows(rows));
     EXPECT_EQ(selection, 0);
 
     EXPECT_EQ(link.OpenRecordset(), 2);
-    EXPECT_EQ(link.GetFieldText(QStringLiteral("Article")), QStringLiteral("A-1")) << "sorted by the key";
+    EXPECT_EQ(link.GetFieldText(QStringLiteral("Art")), QStringLiteral("A-1")) << "sorted by the key";
     EXPECT_TRUE(link.FindRecord(QStringLiteral("Note"), QStringLiteral("y, z")));
     EXPECT_TRUE(link.FindRecord(QStringLiteral("Note"), QStringLiteral("X")));
-    EXPECT_EQ(link.GetFieldText(QStringLiteral("Article")), QStringLiteral("B-2"));
+    EXPECT_EQ(link.GetFieldText(QStringLiteral("Art")), QStringLiteral("B-2"));
     ASSERT_TRUE(link.SortByField(QStringLiteral("Qty")));
     ASSERT_TRUE(link.MoveFirst());
     EXPECT_EQ(link.GetFieldText(QStringLiteral("Qty")), QStringLiteral("3")) << "numbers sort as numbers";

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -21,6 +22,7 @@
 #include "barcode/Code39.h"
 #include "database/DataSourceProperties.h"
 #include "database/DatabaseLink.h"
+#include "database/ui/DataSourceWizard.h"
 #include "database/ui/DataStoreDlg.h"
 #include "design/DesignView.h"
 #include "design/ElementView.h"
@@ -32,6 +34,8 @@
 #include "platform/Profile.h"
 #include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/TextSource.h"
+#include "tests/common/ToolExport.h"
 #include "tests/design/DesignTestSupport.h"
 #include "users/UserList.h"
 #include "variables/DateTime.h"
@@ -378,11 +382,13 @@ TEST_F(DesignCommandsTest, LinkDataSourceReplacesTheSourceOnlyAfterYes)
         EXPECT_FALSE(Modified());
     }
     {
-        // Yes, then the operator cancels the wizard: the label is left without a source.
+        // Yes, then the operator cancels the wizard: the label is left
+        // without a source, and the operator hears so.
         InstallWizard(QString());
         MessageRecorder messages;
         messages.Answer(IDYES);
         EXPECT_TRUE(Run(32865));
+        EXPECT_EQ(messages.Ids(), (std::vector<int> { 63034, 63330 }));
         EXPECT_EQ(m_wizardRuns, 2);
         EXPECT_EQ(code->m_sourceKind, kSourceKeyboard);
         EXPECT_EQ(g_DatabaseLink.m_mode, -1);
@@ -394,6 +400,71 @@ TEST_F(DesignCommandsTest, LinkDataSourceReplacesTheSourceOnlyAfterYes)
     EXPECT_FALSE(Run(32865));
     EXPECT_EQ(m_wizardRuns, 2);
     g_DatabaseLink.m_mode = -1;
+}
+
+// Link data source as the operator runs it, through the wizard, from a
+// label over one export to another: each element keeps its field where the
+// new file has it, whatever its place and letter case, and only an element
+// whose field the file lacks becomes a keyboard input, which the operator
+// hears of. The same columns change no element.
+TEST_F(DesignCommandsTest, LinkDataSourceTurnsOnlyTheFieldsTheNewSourceLacks)
+{
+    const QString rows = QStringLiteral("CREATE TABLE p (SSCC, Artikel, Menge);"
+                                        "INSERT INTO p VALUES ('376123450000000016', 'Muttern', 7);"
+                                        "SELECT %1 FROM p;");
+    const QString first = Path(QStringLiteral("monday.csv"));
+    if (const QString why = ExportWithSqliteShell(first, "-csv", rows.arg(QLatin1String("*"))); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const struct {
+        const char* file;
+        const char* columns;
+        std::vector<int> messages;
+        bool quantityKept;
+    } cases[] = {
+        { "tuesday.csv", "Menge AS menge, Artikel, SSCC AS sscc", { 63034 }, true },
+        { "wednesday.csv", "SSCC, Artikel, Menge AS Anzahl", { 63034, 63331 }, false },
+    };
+    InstallDataSourceDialogs();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString next = Path(QLatin1String(c.file));
+        ASSERT_EQ(ExportWithSqliteShell(next, "-csv", rows.arg(QLatin1String(c.columns))), QString());
+        g_ElementList.DeleteAll();
+        g_DatabaseLink.Close();
+        ASSERT_NO_FATAL_FAILURE(LinkTextSource(first, true));
+        CElement* code = AddText(QStringLiteral("Code"), kSourceDatabase, QStringLiteral("SSCC"));
+        CElement* name = AddText(QStringLiteral("Name"), kSourceDatabase, QStringLiteral("Artikel"));
+        CElement* quantity = AddText(QStringLiteral("Quantity"), kSourceDatabase, QStringLiteral("Menge"));
+        m_document.SetModifiedFlag(false);
+
+        MessageRecorder messages;
+        messages.Answer(IDYES);
+        QTimer::singleShot(0, [next] {
+            auto* sheet = qobject_cast<CDataSourceSheet*>(QApplication::activeModalWidget());
+            ASSERT_NE(sheet, nullptr) << "the wizard is shown";
+            static_cast<CDbasePage1*>(sheet->Page(152))->m_kinds->setCurrentRow(kSourceKindText);
+            QTimer::singleShot(0, [next] {
+                auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(files, nullptr) << "the file dialog is shown";
+                files->selectFile(next);
+                static_cast<QDialog*>(files)->accept();
+            });
+            QTest::mouseClick(sheet->m_nextButton, Qt::LeftButton);
+            ASSERT_EQ(sheet->CurrentId(), 155);
+            QTest::mouseClick(sheet->m_nextButton, Qt::LeftButton);
+            ASSERT_EQ(sheet->CurrentId(), 156);
+            QTest::mouseClick(sheet->m_finishButton, Qt::LeftButton);
+        });
+        EXPECT_TRUE(Run(32865));
+        EXPECT_EQ(messages.Ids(), c.messages);
+        EXPECT_EQ(g_DatabaseLink.m_fileName, next);
+        EXPECT_EQ(g_DatabaseLink.m_mode, 0);
+        EXPECT_EQ(code->m_sourceKind, kSourceDatabase);
+        EXPECT_EQ(name->m_sourceKind, kSourceDatabase);
+        EXPECT_EQ(quantity->m_sourceKind, c.quantityKept ? kSourceDatabase : kSourceKeyboard);
+        EXPECT_TRUE(Modified());
+    }
+    CDatabaseLink::SetDataSourceDialogs({}, {});
 }
 
 TEST_F(DesignCommandsTest, DataSourceAndSettingsOpenTheDialogOfTheMode)

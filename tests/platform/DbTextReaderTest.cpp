@@ -13,6 +13,7 @@
 #include "platform/DbTextReader.h"
 #include "tests/common/LibraryFileName.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/ToolExport.h"
 
 namespace {
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
@@ -483,4 +484,130 @@ TEST(DbTextReader, ValuesTheirColumnCannotHoldAreKeptAndNamed)
             refused << it.key() + QLatin1Char(':') + it.value();
         EXPECT_EQ(refused, c.refused);
     }
+}
+
+namespace {
+// A day's packing list as a warehouse system exports it, through Debian's
+// sqlite3 shell: the columns the SELECT names, written as the options say.
+QString ExportPackingList(const QString& path, const QStringList& options, const char* columns)
+{
+    return ExportWithSqliteShell(path, options,
+        QStringLiteral("CREATE TABLE p (SSCC, Artikel, Menge, Lager);"
+                       "INSERT INTO p VALUES ('376123450000000018', 'Schrauben, M6', 12, 'A-03'),"
+                       " ('376123450000000025', 'Muttern', 7, 'B-11');"
+                       "SELECT %1 FROM p;")
+            .arg(QLatin1String(columns)));
+}
+}
+
+// A file whose first line names its columns is read by those names: each
+// column of the settings reads the file's column of its name, wherever it
+// stands, with the settings' type, in the settings' order, the file's other
+// columns after them. One whose first line lacks a column of the settings
+// (renamed, removed, or the file saved with tabs) is not read, and the
+// reader names both lists. A file without a header line is read by position.
+// Settings read while the columns are being chosen lend their types by name
+// and keep the file's order.
+TEST(DbTextReader, ColumnsAreBoundByTheNamesOfTheHeaderLine)
+{
+    const QStringList semicolons = { "-header", "-csv", "-separator", ";" };
+    const QStringList bound = { "SSCC:Text", "Artikel:Text", "Menge:Long" };
+    const QStringList boundRows = { "376123450000000018|Schrauben, M6|12", "376123450000000025|Muttern|7" };
+    const struct {
+        const char* name;
+        QStringList options;
+        const char* select;
+        bool header;
+        bool columnsBound;
+        QStringList columns;
+        QStringList rows;
+        QStringList fileColumns; // of a file refused
+    } cases[] = {
+        { "the file the settings were made for", semicolons, "SSCC, Artikel, Menge", true, true, bound, boundRows, {} },
+        { "a column added in front", semicolons, "Lager, SSCC, Artikel, Menge", true, true,
+            bound + QStringList { "Lager:Text" },
+            { "376123450000000018|Schrauben, M6|12|A-03", "376123450000000025|Muttern|7|B-11" }, {} },
+        { "the columns moved, their names in other letters", semicolons, "Menge AS MENGE, Artikel AS artikel, SSCC",
+            true, true, bound, boundRows, {} },
+        { "a column renamed", semicolons, "SSCC, Artikel, Menge AS Anzahl", true, true, {}, {},
+            { "SSCC", "Artikel", "Anzahl" } },
+        { "a column removed", semicolons, "SSCC, Artikel", true, true, {}, {}, { "SSCC", "Artikel" } },
+        { "saved with tabs", { "-header", "-tabs" }, "SSCC, Artikel, Menge", true, true, {}, {},
+            { "SSCC\tArtikel\tMenge" } },
+        { "no header line", { "-noheader", "-csv", "-separator", ";" }, "SSCC, Artikel, Menge", false, true, bound,
+            boundRows, {} },
+        { "columns being chosen", semicolons, "Lager, SSCC, Menge AS Anzahl", true, false,
+            { "Lager:Text", "SSCC:Text", "Anzahl:Long" }, { "A-03|376123450000000018|12", "B-11|376123450000000025|7" },
+            {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("packing.csv"));
+        if (const QString why = ExportPackingList(path, c.options, c.select); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        DbTextFormat format = Format(';', c.header);
+        format.columnsBound = c.columnsBound;
+        format.columns = { { QStringLiteral("SSCC"), QStringLiteral("Text"), 0 },
+            { QStringLiteral("Artikel"), QStringLiteral("Text"), 0 }, { QStringLiteral("Menge"), QStringLiteral("Long"), 0 } };
+        CDbConnection connection;
+        const bool read = connection.OpenTextFile(path, &format);
+        EXPECT_EQ(read, c.fileColumns.isEmpty()) << connection.LastError().description.toStdString();
+        if (read) {
+            const Table t = ReadTable(connection, QStringLiteral("packing#csv"));
+            EXPECT_EQ(t.columns, c.columns);
+            EXPECT_EQ(t.rows, c.rows);
+            continue;
+        }
+        const DbTextValues& refused = connection.TextValues();
+        EXPECT_EQ(refused.schemaColumns, QStringList({ "SSCC", "Artikel", "Menge" }));
+        EXPECT_EQ(refused.fileColumns, c.fileColumns);
+        const QString text = connection.LastError().description;
+        EXPECT_TRUE(text.contains(path) && text.contains(QStringLiteral("Menge"))) << text.toStdString();
+    }
+}
+
+// What the first lines of a file show: the delimiter that splits them alike
+// into the most columns, and a first line of distinct names above a column of
+// numbers, codes or dates, told from files other programs exported.
+TEST(DbTextReader, FirstLinesShowTheDelimiterAndAHeaderLine)
+{
+    const QString rows = QStringLiteral("CREATE TABLE p (Name, Preis, Code, Notiz);"
+                                        "INSERT INTO p VALUES ('Schraube', '1,50', '0451', 'lose; je Stück'),"
+                                        " ('Mutter', '0,20', '0452', 'Beutel, 100'), ('Scheibe', '0,05', '0453', '');"
+                                        "SELECT * FROM p;");
+    const QString names = QStringLiteral("CREATE TABLE n (Vorname, Nachname);"
+                                         "INSERT INTO n VALUES ('Ada', 'Whitlock'), ('Jonas', 'Berglund');"
+                                         "SELECT * FROM n;");
+    const struct {
+        const char* name;
+        QStringList options;
+        QString statements;
+        char delimiter;
+        int header;
+    } cases[] = {
+        { "semicolons and decimal commas", { "-header", "-csv", "-separator", ";" }, rows, ';', 1 },
+        { "commas, quoted where a value holds one", { "-header", "-csv" }, rows, ',', 1 },
+        { "tabs", { "-header", "-tabs" }, rows, '\t', 1 },
+        { "bars", { "-header", "-list" }, rows, '|', 1 },
+        { "no header line", { "-noheader", "-csv", "-separator", ";" }, rows, ';', 0 },
+        { "names only: no telling", { "-header", "-csv" }, names, ',', -1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.csv"));
+        if (const QString why = ExportWithSqliteShell(path, c.options, c.statements); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        for (const bool whole : { true, false }) {
+            // The beginning of a longer file: its last line, cut short, does not count.
+            const DbTextLook look = LookAtTextLines(whole ? bytes : bytes + "x", whole);
+            EXPECT_EQ(look.delimiter, c.delimiter) << whole;
+            EXPECT_EQ(look.header, c.header) << whole;
+        }
+    }
+    EXPECT_EQ(LookAtTextLines("one value a line\nanother\n", true).delimiter, 0);
 }

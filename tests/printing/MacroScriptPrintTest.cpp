@@ -1,5 +1,3 @@
-#include <QRegularExpression>
-
 #include "tests/printing/PrintJobFixture.h"
 #include "variables/DataTree.h"
 #include "variables/MacroScript.h"
@@ -22,18 +20,6 @@ CText* AddScriptText(const QString& name, int sourceKind, const QString& sourceN
     return text;
 }
 
-// The texts of the complete fields in printer bytes, in order, without the
-// blank field that the job writes of its own.
-QStringList Fields(const QByteArray& bytes)
-{
-    QStringList fields;
-    static const QRegularExpression field(QStringLiteral("\\^FD(.*?)\\^FS"));
-    for (const auto& match : field.globalMatch(QString::fromLatin1(bytes)))
-        if (!match.captured(1).trimmed().isEmpty())
-            fields << match.captured(1);
-    return fields;
-}
-
 class MacroScriptPrintTest : public PrintJobTest {
 protected:
     void TearDown() override
@@ -53,7 +39,7 @@ protected:
         g_ElementList.AdvanceLabel();
         g_VariableList.AdvanceLabel();
         EXPECT_TRUE(g_Printer.EndJob());
-        return Fields(ReadFileBytes(path));
+        return JobFields(ReadFileBytes(path));
     }
 };
 

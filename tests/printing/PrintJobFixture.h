@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -26,6 +28,18 @@
 #include "variables/Internal.h"
 #include "variables/SerialNumStore.h"
 #include "variables/VariableList.h"
+
+// The texts of the fields in printer bytes, in order, without the blank field
+// that a job of a label without a fixed part writes of its own.
+inline QStringList JobFields(const QByteArray& bytes)
+{
+    QStringList texts;
+    static const QRegularExpression field(QStringLiteral("\\^FD([^\\^]*)\\^FS"));
+    for (const auto& match : field.globalMatch(QString::fromLatin1(bytes)))
+        if (!match.captured(1).trimmed().isEmpty())
+            texts << match.captured(1);
+    return texts;
+}
 
 // The process-wide printer on a private scheduler whose raw queue "LabelQueue"
 // sends to a listener, with the model of the shipped definitions (203 dpi),

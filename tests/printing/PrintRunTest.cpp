@@ -57,18 +57,6 @@ struct TestHost : CPrintRun::Host {
     std::function<void(int label)> onAdvance;
 };
 
-// The texts of the fields in printer bytes, in order; the blank field of a
-// label without a fixed part is left out.
-QStringList RunFields(const QByteArray& bytes)
-{
-    QStringList texts;
-    static const QRegularExpression field(QStringLiteral("\\^FD([^\\^]*)\\^FS"));
-    for (const auto& match : field.globalMatch(QString::fromLatin1(bytes)))
-        if (!match.captured(1).trimmed().isEmpty())
-            texts << match.captured(1);
-    return texts;
-}
-
 int Count(const QByteArray& bytes, const char* what)
 {
     return int(bytes.count(what));
@@ -78,7 +66,7 @@ QString Joined(const std::vector<QByteArray>& documents)
 {
     QStringList all;
     for (const QByteArray& d : documents)
-        all << RunFields(d);
+        all << JobFields(d);
     return all.join(QLatin1Char(' '));
 }
 
@@ -365,8 +353,8 @@ TEST_F(PrintRunTest, BatchOfThreeWithIncrementingNumbersIsOneDocument)
 
     const auto documents = Received(2);
     ASSERT_EQ(documents.size(), 2u) << "one document per batch";
-    EXPECT_EQ(RunFields(documents[0]).join(QLatin1Char(' ')), QStringLiteral("1 3 2 3 3 3"));
-    EXPECT_EQ(RunFields(documents[1]).join(QLatin1Char(' ')), QStringLiteral("4 3 5 3 6 3"));
+    EXPECT_EQ(JobFields(documents[0]).join(QLatin1Char(' ')), QStringLiteral("1 3 2 3 3 3"));
+    EXPECT_EQ(JobFields(documents[1]).join(QLatin1Char(' ')), QStringLiteral("4 3 5 3 6 3"));
     for (const QByteArray& d : documents)
         EXPECT_EQ(Count(d, "^PQ2,0,1,N"), 3);
     EXPECT_EQ(m_host.labelsAdvanced, 6);
@@ -402,7 +390,7 @@ TEST_F(PrintRunTest, ASavedLabelPrintsABatchAsTheSameLabelFreshlyOpened)
     printBatchOfThree();
     const auto documents = Received(2);
     ASSERT_EQ(documents.size(), 2u);
-    EXPECT_EQ(RunFields(documents[0]).join(QLatin1Char(' ')), QStringLiteral("1 B3 2 B3 3 B3"));
+    EXPECT_EQ(JobFields(documents[0]).join(QLatin1Char(' ')), QStringLiteral("1 B3 2 B3 3 B3"));
     EXPECT_EQ(documents[0], documents[1]);
     EXPECT_TRUE(messages.Empty());
 }
@@ -438,10 +426,10 @@ TEST_F(PrintRunTest, ThreeAcrossKeepTheRowOpenUntilItIsFullOrFinished)
 
     const auto documents = Received(2);
     ASSERT_EQ(documents.size(), 2u);
-    EXPECT_EQ(RunFields(documents[0]).join(QLatin1Char(' ')), QStringLiteral("1 1 2"));
+    EXPECT_EQ(JobFields(documents[0]).join(QLatin1Char(' ')), QStringLiteral("1 1 2"));
     EXPECT_EQ(Count(documents[0], "^GB"), 3) << "the fixed part in each column";
     // Printing started afresh: the numbers too.
-    EXPECT_EQ(RunFields(documents[1]).join(QLatin1Char(' ')), QStringLiteral("3 3"));
+    EXPECT_EQ(JobFields(documents[1]).join(QLatin1Char(' ')), QStringLiteral("3 3"));
     EXPECT_EQ(Count(documents[1], "^GB"), 3);
     EXPECT_TRUE(messages.Empty());
 }
@@ -463,7 +451,7 @@ TEST_F(PrintRunTest, AllRecordsToThePrinterOneJobPerRecordSetUpOnce)
     for (size_t i = 0; i < documents.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(documents[i].startsWith(kSetup), i == 0) << "only the first record carries the set-up block";
-        EXPECT_EQ(RunFields(documents[i]), QStringList { QStringLiteral("P%1").arg(i + 1) });
+        EXPECT_EQ(JobFields(documents[i]), QStringList { QStringLiteral("P%1").arg(i + 1) });
     }
     const auto log = LogRecords();
     EXPECT_EQ(log.size(), 25u) << "one record per job, none twice";
@@ -498,13 +486,13 @@ TEST_F(PrintRunTest, AllRecordsToFilesWithTheirCopyQuantities)
                       QStringLiteral("2 of the 3 records were printed. These were not:\n"
                                      "Record 2 (Id: 2): skipped, its 12 copies were not confirmed"));
         }
-        EXPECT_EQ(RunFields(ReadFileBytes(files[0])), QStringList { QStringLiteral("Bolt") });
+        EXPECT_EQ(JobFields(ReadFileBytes(files[0])), QStringList { QStringLiteral("Bolt") });
         EXPECT_EQ(Count(ReadFileBytes(files[0]), "^PQ2,"), 1);
         EXPECT_EQ(QFile::exists(files[1]), answer == IDYES) << "No skips only that record";
         if (answer == IDYES) {
             EXPECT_EQ(Count(ReadFileBytes(files[1]), "^PQ12,"), 1);
         }
-        EXPECT_EQ(RunFields(ReadFileBytes(files[2])), QStringList { QStringLiteral("Clip") });
+        EXPECT_EQ(JobFields(ReadFileBytes(files[2])), QStringList { QStringLiteral("Clip") });
         EXPECT_EQ(Count(ReadFileBytes(files[2]), "^PQ3,"), 1);
         EXPECT_EQ(m_host.GetQuantityText(), QStringLiteral("3")) << "the last record's copies stay in the field";
     }
@@ -536,7 +524,7 @@ TEST_F(PrintRunTest, AllRecordsAcrossAndAfterAFailureLeaveNoSkippedSetUp)
     EXPECT_EQ(Run().RestartWithQuantity(), 1);
     const auto documents = Received(1);
     ASSERT_EQ(documents.size(), 1u);
-    EXPECT_EQ(RunFields(documents[0]).join(QLatin1Char(' ')), QStringLiteral("A B"));
+    EXPECT_EQ(JobFields(documents[0]).join(QLatin1Char(' ')), QStringLiteral("A B"));
 
     // The printer gone before the first record: the printer choice comes up
     // and is cancelled, which is not an error; the job does not start.
@@ -820,7 +808,7 @@ TEST_F(PrintRunTest, ARefusedRecordIsNamedAndTheRunGoesOnOrStopsThere)
             ASSERT_EQ(documents.size(), received + c.printed.size());
             QStringList fields;
             for (size_t i = received; i < documents.size(); ++i)
-                fields << RunFields(documents[i]);
+                fields << JobFields(documents[i]);
             EXPECT_EQ(fields, c.printed) << "the records before the stop go out";
             received = documents.size();
         }
@@ -971,8 +959,8 @@ TEST_F(PrintRunTest, TheRunsEndNamesWhatDidNotGoOutAsTheSourceHoldsIt)
 
     const auto documents = Received(2);
     ASSERT_EQ(documents.size(), 2u);
-    EXPECT_EQ(RunFields(documents[0]), (QStringList { QStringLiteral("Anchor"), QStringLiteral("8") }));
-    EXPECT_EQ(RunFields(documents[1]), (QStringList { QStringLiteral("Clip"), QStringLiteral("12") }));
+    EXPECT_EQ(JobFields(documents[0]), (QStringList { QStringLiteral("Anchor"), QStringLiteral("8") }));
+    EXPECT_EQ(JobFields(documents[1]), (QStringList { QStringLiteral("Clip"), QStringLiteral("12") }));
     EXPECT_TRUE(documents[0].startsWith(kSetup));
     EXPECT_EQ(Count(documents[1], "^JUS"), 0);
     for (const QByteArray& d : documents)
@@ -1040,8 +1028,8 @@ TEST_F(ArticleRunTest, ASourceExportedAgainWithTabsIsNamedOnceAndNothingPrints)
                        "Record 2 (Article: B-2): Total counted the empty Price as 0"));
     const auto documents = Received(2);
     ASSERT_EQ(documents.size(), 2u);
-    EXPECT_EQ(RunFields(documents[0]), (QStringList { QStringLiteral("Rope 5m"), QStringLiteral("8") }));
-    EXPECT_EQ(RunFields(documents[1]), (QStringList { QStringLiteral("Chain"), QStringLiteral("0") }));
+    EXPECT_EQ(JobFields(documents[0]), (QStringList { QStringLiteral("Rope 5m"), QStringLiteral("8") }));
+    EXPECT_EQ(JobFields(documents[1]), (QStringList { QStringLiteral("Chain"), QStringLiteral("0") }));
 
     // The same rows exported again, with tabs: read again as the print pane
     // reads a changed file, they are one column.
@@ -1105,7 +1093,7 @@ TEST_F(ArticleRunTest, AFieldRenamedInTheSourceIsAskedAboutOnce)
     const auto documents = Received(5);
     ASSERT_EQ(documents.size(), 5u);
     for (size_t i = 0; i < documents.size(); ++i)
-        EXPECT_EQ(RunFields(documents[i]),
+        EXPECT_EQ(JobFields(documents[i]),
             (QStringList { QLatin1String(i % 2 == 0 && i < 4 ? "Rope 5m" : "Chain"), QStringLiteral("0") }))
             << i;
 }
@@ -1177,7 +1165,7 @@ TEST_F(PrintRunTest, RecordsRefusedForTheSameReasonAreAskedAboutOnce)
                        "Record 3 (Id: 3): refused\nRecord 4 (Id: 4): refused"));
     const auto documents = Received(1);
     ASSERT_EQ(documents.size(), 1u);
-    EXPECT_EQ(RunFields(documents[0]), QStringList { QStringLiteral("8") });
+    EXPECT_EQ(JobFields(documents[0]), QStringList { QStringLiteral("8") });
     EXPECT_TRUE(Received(2, 500).size() == 1u) << "nothing more went out";
 }
 

@@ -37,6 +37,7 @@
 #include "platform/LocalPath.h"
 #include "platform/StringTable.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/ToolExport.h"
 #include "tests/database/RecordSource.h"
 #include "tests/platform/JetFixture.h"
 #include "variables/ui/VariableSheet.h"
@@ -436,15 +437,118 @@ TEST_F(DataSourceWizardTest, CancelPutsTheLinkBackAsItWas)
     SetDataSourceProperties({});
 }
 
+// The text step starts as a file without settings looks: the delimiter that
+// splits its lines and its header line ticked where its first line names
+// columns of numbers or codes, told from files the sqlite3 shell exported.
+// A file with a header line keeps the names it gives: page 5 offers its
+// types, not its names.
+TEST_F(DataSourceWizardTest, TheTextStepStartsAsTheFileLooks)
+{
+    const QString rows = QStringLiteral("CREATE TABLE p (Artikel, Menge, Preis);"
+                                        "INSERT INTO p VALUES ('Schrauben; M6', 12, '1,50'), ('Muttern', 7, '0,20');"
+                                        "SELECT * FROM p;");
+    const struct {
+        const char* file;
+        QStringList options;
+        int radio;
+        const char* other;
+        bool header;
+    } cases[] = {
+        { "semicolons.csv", { "-header", "-csv", "-separator", ";" }, 1093, "", true },
+        { "commas.csv", { "-header", "-csv" }, 1094, "", true },
+        { "tabs.txt", { "-header", "-tabs" }, 1092, "", true },
+        { "bars.txt", { "-header", "-list" }, 1096, "|", true },
+        { "records.csv", { "-noheader", "-csv", "-separator", ";" }, 1093, "", false },
+    };
+    InstallDataSourceDialogs();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = Path(c.file);
+        if (const QString why = ExportWithSqliteShell(path, c.options, rows); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        OnModal<CDataSourceSheet>([&c, path](CDataSourceSheet* sheet) {
+            ChooseSource(*sheet, 12, path);
+            ASSERT_EQ(sheet->CurrentId(), 155);
+            auto* page4 = static_cast<CDbasePage4*>(sheet->Page(155));
+            EXPECT_TRUE(page4->m_radios.value(c.radio)->isChecked());
+            EXPECT_EQ(page4->m_other->text(), QLatin1String(c.other));
+            EXPECT_EQ(page4->m_header->isChecked(), c.header);
+            QTest::mouseClick(sheet->m_nextButton, Qt::LeftButton);
+            ASSERT_EQ(sheet->CurrentId(), 156);
+            auto* page5 = static_cast<CDbasePage5*>(sheet->Page(156));
+            EXPECT_EQ(page5->m_fields->GetItemText(0, 0), QLatin1String(c.header ? "Artikel" : "F1"));
+            EXPECT_EQ(page5->m_fieldName->isEnabled(), !c.header);
+            QTest::mouseClick(sheet->m_finishButton, Qt::LeftButton);
+        });
+        CDatabaseLink link;
+        ASSERT_TRUE(RunDataSourceWizardDialog(nullptr, link, false, nullptr));
+        ASSERT_EQ(link.OpenRecordset(), 2);
+        // Sorted by the key, the first field: each value whole in its field.
+        EXPECT_EQ(link.GetFieldTextByIndex(0), QStringLiteral("Muttern"));
+        EXPECT_EQ(link.GetFieldTextByIndex(2), QStringLiteral("0,20"));
+        ASSERT_TRUE(link.MoveLast());
+        EXPECT_EQ(link.GetFieldTextByIndex(0), QStringLiteral("Schrauben; M6"));
+    }
+    EXPECT_TRUE(m_messages.Empty());
+    CDatabaseLink::SetDataSourceDialogs({}, {});
+    SetDataSourceWizard({});
+}
+
+// A file exported again since its section was written, a column renamed and
+// the others moved: the wizard keeps the section's format, lists the file's
+// columns as they are now, each typed as the section types its name, and
+// Finish binds the label to them.
+TEST_F(DataSourceWizardTest, AnOlderSectionLendsItsTypesByName)
+{
+    const QString csv = WriteFile(Path("packing.csv"), "Lager;Artikel;Anzahl\nB-11;Muttern;7\nA-03;Schrauben;12\n");
+    {
+        CDatabaseLink before;
+        before.m_fileName = csv;
+        before.m_delimiter = ';';
+        before.m_header = true;
+        before.m_fieldSchema = { { QStringLiteral("Artikel"), QStringLiteral("Memo") },
+            { QStringLiteral("Menge"), QStringLiteral("Long") }, { QStringLiteral("Lager"), QStringLiteral("Text") } };
+        ASSERT_TRUE(before.WriteSchemaIni());
+    }
+    InstallDataSourceDialogs();
+    OnModal<CDataSourceSheet>([csv](CDataSourceSheet* sheet) {
+        ChooseSource(*sheet, 12, csv);
+        ASSERT_EQ(sheet->CurrentId(), 155);
+        QTest::mouseClick(sheet->m_nextButton, Qt::LeftButton);
+        ASSERT_EQ(sheet->CurrentId(), 156);
+        auto* fields = static_cast<CDbasePage5*>(sheet->Page(156))->m_fields;
+        QStringList listed;
+        for (int i = 0; i < fields->GetItemCount(); ++i)
+            listed << fields->GetItemText(i, 0) + QLatin1Char(':') + fields->GetItemText(i, 1);
+        EXPECT_EQ(listed, QStringList({ "Lager:Text", "Artikel:Memo", "Anzahl:Long" }));
+        QTest::mouseClick(sheet->m_finishButton, Qt::LeftButton);
+    });
+    CDatabaseLink link;
+    ASSERT_TRUE(RunDataSourceWizardDialog(nullptr, link, false, nullptr));
+    EXPECT_EQ(link.m_delimiter, ';');
+    ASSERT_EQ(link.OpenRecordset(), 2);
+    ASSERT_TRUE(link.FindRecord(QStringLiteral("Artikel"), QStringLiteral("Schrauben")));
+    EXPECT_EQ(link.GetFieldText(QStringLiteral("Anzahl")), QStringLiteral("12"));
+    EXPECT_EQ(link.GetFieldText(QStringLiteral("Lager")), QStringLiteral("A-03"));
+    CIniFile ini;
+    ASSERT_TRUE(ini.Load(Path("SCHEMA.INI")));
+    EXPECT_EQ(ini.GetString(QStringLiteral("packing.csv"), QStringLiteral("Col3")), QStringLiteral("\"Anzahl\" Long"));
+    EXPECT_TRUE(m_messages.Empty());
+    CDatabaseLink::SetDataSourceDialogs({}, {});
+    SetDataSourceWizard({});
+}
+
+// A file without a header line: its fields are named and typed on page 5.
 TEST_F(DataSourceWizardTest, TextFormatAndFieldsReachSchemaIni)
 {
-    const QString csv = WriteFile(Path("parts.csv"), "Art;Qty\nA-1;3\nB-2;12\n");
+    const QString csv = WriteFile(Path("parts.csv"), "A-1;3\nB-2;12\n");
     CDatabaseLink link;
     CDataSourceSheet sheet(link, false);
     ChooseSource(sheet, 12, csv);
     ASSERT_EQ(sheet.CurrentId(), 155);
     auto* page4 = static_cast<CDbasePage4*>(sheet.Page(155));
-    EXPECT_TRUE(page4->m_radios.value(1094)->isChecked()) << "a fresh link reads ','";
+    EXPECT_TRUE(page4->m_radios.value(1093)->isChecked()) << "as the file looks";
+    EXPECT_FALSE(page4->m_header->isChecked()) << "its first line holds a number";
 
     // The other delimiter: one character of the code page, never '"'.
     for (const char* bad : {"\"", "ab", ""}) {
@@ -459,13 +563,13 @@ TEST_F(DataSourceWizardTest, TextFormatAndFieldsReachSchemaIni)
     page4->m_radios.value(1093)->click();
     EXPECT_TRUE(page4->m_other->text().isEmpty());
     EXPECT_FALSE(page4->m_radios.value(1096)->isChecked());
-    page4->m_header->setChecked(true);
     sheet.Next();
     ASSERT_EQ(sheet.CurrentId(), 156);
     auto* page5 = static_cast<CDbasePage5*>(sheet.Page(156));
     ASSERT_EQ(page5->m_fields->GetItemCount(), 2);
-    EXPECT_EQ(page5->m_fields->GetItemText(0, 0), QStringLiteral("Art"));
+    EXPECT_EQ(page5->m_fields->GetItemText(0, 0), QStringLiteral("F1"));
     EXPECT_TRUE(page5->m_fieldName->isVisibleTo(page5));
+    EXPECT_TRUE(page5->m_fieldName->isEnabled());
 
     // Rename the first field, type the second as Long.
     page5->m_fields->SelectItem(0);
@@ -481,12 +585,12 @@ TEST_F(DataSourceWizardTest, TextFormatAndFieldsReachSchemaIni)
     CIniFile ini;
     ASSERT_TRUE(ini.Load(Path("SCHEMA.INI")));
     const QString section = QStringLiteral("parts.csv");
-    EXPECT_EQ(ini.GetString(section, QStringLiteral("ColNameHeader")), QStringLiteral("True"));
+    EXPECT_EQ(ini.GetString(section, QStringLiteral("ColNameHeader")), QStringLiteral("False"));
     EXPECT_EQ(ini.GetString(section, QStringLiteral("Format")), QStringLiteral("Delimited(;)"));
     EXPECT_EQ(ini.GetString(section, QStringLiteral("Col1")), QStringLiteral("\"Article\" Text"));
-    EXPECT_EQ(ini.GetString(section, QStringLiteral("Col2")), QStringLiteral("\"Qty\" Long"));
+    EXPECT_EQ(ini.GetString(section, QStringLiteral("Col2")), QStringLiteral("\"F2\" Long"));
     EXPECT_EQ(link.m_keyField, QStringLiteral("Article"));
-    EXPECT_EQ(link.FillFieldListBox().entries, QStringList({QStringLiteral("Article"), QStringLiteral("Qty")}));
+    EXPECT_EQ(link.FillFieldListBox().entries, QStringList({QStringLiteral("Article"), QStringLiteral("F2")}));
     EXPECT_TRUE(m_messages.Empty());
 }
 
