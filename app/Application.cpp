@@ -235,6 +235,9 @@ bool CQuorvaneApp::InitInstance(const QStringList& arguments, const QString& res
     // Help answers from the first dialog on, the login's included.
     HelpSystem::Install();
 
+    // This start has printed nothing yet: whoever starts a print run hears
+    // whether it printed.
+    g_Printer.ResetPrintedAny();
     // The command line is read first only to say why a print run ends.
     CCommandLine commandLine;
     commandLine.ParseCommandLine(arguments);
@@ -549,6 +552,10 @@ int CQuorvaneApp::ExitInstance()
         LeaveQuickPrintReason(g_Printer.LastRunReport());
     } else if (CQuorvane::m_printMode && m_exitStatus == kExitDone && g_Printer.LastOutputFailed()) {
         m_exitStatus = kExitPrintFailed;
+    } else if (CQuorvane::m_printMode && m_exitStatus == kExitDone && !g_Printer.PrintedAny()) {
+        // Closed without a print (nothing asked, or every print refused):
+        // whoever started the run says that nothing came out.
+        m_exitStatus = kExitNothingPrinted;
     }
     CQuorvane::CloseProcessObjects();
     m_instance.reset();

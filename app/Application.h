@@ -29,12 +29,13 @@ public:
     // The program's status when a run ends, so that whoever started a print
     // run (the label browser) can tell why nothing was printed.
     enum ExitCode {
-        kExitDone = 0, // the print pane closed, or a plain run ended
+        kExitDone = 0, // the print pane closed after a print, or a plain run ended
         kExitFailed = 1, // start-up failed or the label did not open
         kExitOtherInstance = 2, // a print run found Quorvane running and brought it forward
         kExitLoginCancelled = 3, // the login was cancelled or refused
         kExitPrintFailed = 4, // a print run's last print failed and nothing printed after it
         kExitPrintCancelled = 5, // the operator cancelled a print run's last print, nothing printed after it
+        kExitNothingPrinted = 6, // a print run's pane closed before any label was printed
     };
 
     // Start-up in the design's order; false ends the program before its event

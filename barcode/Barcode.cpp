@@ -12,6 +12,7 @@
 #include "app/core/Preferences.h"
 #include "design/core/DesignWnd.h"
 #include "design/core/GuideCtrl.h"
+#include "model/ElementList.h"
 #include "model/Helpers.h"
 #include "model/LogFont.h"
 #include "model/Paper.h"
@@ -20,6 +21,7 @@
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
 #include "barcode/UccEanData.h"
+#include "platform/SymbolEncoders.h"
 #include "variables/Calculation.h"
 #include "variables/VariableList.h"
 #include "variables/DataTree.h"
@@ -720,6 +722,10 @@ bool CBarcode::PrepareLabel()
 {
     if (!CElement::PrepareLabel())
         return false;
+    // A field of the wrong length would be read as part of the next AI, or
+    // its digits as an AI of their own: a symbol that scans as another code.
+    if (!m_noPrint && !Gs1FieldsFit())
+        return false;
     // The placeholder is a picture of the fault, not a symbol: printing it
     // would put an unreadable mark on the label.
     if (IsInvalid() && !m_data.isEmpty() && !m_noPrint) {
@@ -727,6 +733,72 @@ bool CBarcode::PrepareLabel()
         return false;
     }
     return true;
+}
+
+namespace
+{
+// Where the operator corrects the value of an element.
+QString ValueCorrection(const CElement* element)
+{
+    if (!element)
+        return QString();
+    switch (element->GetSourceKind()) {
+    case kSourceDatabase:
+        return FormatResString(64234, { element->GetSourceName() });
+    case kSourceKeyboard:
+        return FormatResString(65421, { element->GetName() });
+    default:
+        return FormatResString(64235, { element->GetName() });
+    }
+}
+} // namespace
+
+bool CBarcode::Gs1FieldsFit()
+{
+    QString ai, field, correction;
+    const tagUCCAPPID* row = nullptr;
+    if (const CUccEanData* data = GetUccEanData()) {
+        const tagUCCSUBSTRING* misfit = data->FirstMisfit();
+        if (!misfit)
+            return true;
+        ai = CUccEanData::AppIdText(*misfit);
+        field = CUccEanData::PrintedField(*misfit);
+        row = FindUccAppId(misfit->appId);
+        correction = misfit->sourceKind == kSourceElement
+            ? ValueCorrection(g_ElementList.FindByName(misfit->elementName))
+            : FormatResString(65422, { data->GetName() });
+    } else {
+        MakeCurrent();
+        for (const Gs1Field& f : OwnGs1Fields()) {
+            row = FindUccAppIdOfText(f.ai);
+            if (row && !UccFieldFits(*row, f.field)) {
+                ai = f.ai;
+                field = f.field;
+                correction = ValueCorrection(this);
+                break;
+            }
+        }
+        if (ai.isEmpty())
+            return true;
+    }
+    // A field taken at its AI's length may run over the FNC1 that ended the
+    // value given: the value is what the operator knows.
+    const qsizetype control = std::find_if(field.cbegin(), field.cend(), [](QChar c) { return c < u' '; }) - field.cbegin();
+    field.truncate(control);
+    const QString shown = field.size() > 60 ? field.left(60) + QStringLiteral("...") : field;
+    const QString text = FormatResString(65420, { ai, m_name, QLatin1String(row->format), shown, correction });
+    ShowMessage({ 65420, text, MB_OK | MB_ICONERROR, 65420 });
+    return false;
+}
+
+std::vector<CBarcode::Gs1Field> CBarcode::SplitGs1ElementString(const QByteArray& elementString)
+{
+    // The encoders' own reading, as far as the string reads as AIs: a field
+    // of the wrong length before data that no longer do is still found.
+    std::vector<Gs1Field> fields;
+    for (const Gs1AiField& f : SplitGs1AIs(elementString, false))
+        fields.push_back({ QString::fromLatin1(f.ai), QString::fromLatin1(f.value) });
+    return fields;
 }
 
 void CBarcode::ApplyTrackRect(CView* view)

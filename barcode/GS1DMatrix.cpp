@@ -2,6 +2,7 @@
 
 #include "barcode/TwoDSymbol.h"
 #include "barcode/UccEanData.h"
+#include "platform/Ansi.h"
 #include "platform/Archive.h"
 #include "variables/VariableList.h"
 
@@ -64,4 +65,13 @@ void CGS1DMatrix::RenderPrintBitmap(CBitmap& bitmap)
     if (m_data.isEmpty() || IsInvalid() || !m_bitmap.IsAllocated())
         return;
     MakeSymbolPrintPicture(m_bitmap, bitmap);
+}
+
+std::vector<CBarcode::Gs1Field> CGS1DMatrix::OwnGs1Fields() const
+{
+    // The encoder's input: the data with FNC1 as "~1" and its escapes
+    // decoded; FNC1 written as the one character it stands for.
+    QString copy = m_data;
+    DecodeEscapes(copy);
+    return SplitGs1ElementString(ToAnsi(copy).replace("~1", "\x1d"));
 }

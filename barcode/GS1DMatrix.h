@@ -24,7 +24,8 @@ public:
     // The symbol at 1 bit a dot, turned as the element; empty without data
     // or with the placeholder.
     void RenderPrintBitmap(CBitmap& bitmap) override;
-
+    // The AIs of the data as the encoder reads them.
+    std::vector<Gs1Field> OwnGs1Fields() const override;
 
 protected:
     bool IsGs1() const override { return true; }

@@ -86,22 +86,43 @@ void CGS1DataBar::LeavePrintMode()
     CBarcode::LeavePrintMode();
 }
 
-bool CGS1DataBar::ValidateAndFormat()
+QString CGS1DataBar::EncoderText(const QString& data)
 {
     QString copy;
-    const int n = int(m_data.size());
+    const int n = int(data.size());
     for (int i = 0; i < n; ++i) {
-        const QChar c = m_data[i];
-        if (c == QLatin1Char('%') && i + 1 < n && m_data[i + 1] == QLatin1Char('%')) {
+        const QChar c = data[i];
+        if (c == QLatin1Char('%') && i + 1 < n && data[i + 1] == QLatin1Char('%')) {
             copy += QLatin1Char('%');
             ++i;
-        } else if (c == QLatin1Char('%') && i + 1 < n && m_data[i + 1] == QLatin1Char('1')) {
+        } else if (c == QLatin1Char('%') && i + 1 < n && data[i + 1] == QLatin1Char('1')) {
             copy += QLatin1Char('#');
             ++i;
         } else {
             copy += c;
         }
     }
+    return copy;
+}
+
+std::vector<CBarcode::Gs1Field> CGS1DataBar::OwnGs1Fields() const
+{
+    const QString copy = EncoderText(m_data);
+    if (m_params[0] == kExpanded)
+        return SplitGs1ElementString(ToAnsi(copy).replace('#', '\x1d'));
+    // The symbol holds a GTIN alone, whatever follows "01": a shorter one
+    // padded with zeros and given its check digit, as these symbols have
+    // always printed their own data; a longer one would be cut.
+    QString gtin = copy.startsWith(QLatin1String("01")) ? copy.mid(2) : copy;
+    const bool digits = std::all_of(gtin.cbegin(), gtin.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (digits && !gtin.isEmpty() && gtin.size() < 14)
+        gtin = CDataBarEncoder::CheckDigitGtin(gtin.rightJustified(13, QLatin1Char('0')));
+    return { { QStringLiteral("01"), gtin } };
+}
+
+bool CGS1DataBar::ValidateAndFormat()
+{
+    const QString copy = EncoderText(m_data);
     if (m_params[0] == kExpanded) {
         m_encoded = copy;
         return true;

@@ -33,6 +33,10 @@ public:
     // (and a quarter more on turned labels); empty without data or with the
     // placeholder.
     void RenderPrintBitmap(CBitmap& bitmap) override;
+    // Expanded: the AIs of the data as the encoder reads them. The other
+    // variants: the GTIN of AI 01 that the symbol encodes from the digits
+    // after the data's "01".
+    std::vector<Gs1Field> OwnGs1Fields() const override;
 
     // The variant dialog's index from 0: the variant is index + 1; the
     // stacked kinds (indexes 2 and 3) show no text.
@@ -49,5 +53,8 @@ public:
     qint32 m_factor = 1;
 
 private:
+    // The data as the encoder takes it: "%%" a "%", "%1" the FNC1 "#".
+    static QString EncoderText(const QString& data);
+
     bool m_valid = false;
 };

@@ -1,5 +1,10 @@
 #include "barcode/UccAppIdTable.h"
 
+#include <QRegularExpression>
+#include <QString>
+
+#include <algorithm>
+
 // clang-format off
 const tagUCCAPPID g_UccAppIdTable[kUccAppIdCount] = {
     {0, "Serial Shipping Container Code (SSCC)", "SSCC", 1, 0, 0, 0, 1, "012345678123456788", "18 numeric digits"},
@@ -142,4 +147,48 @@ const tagUCCAPPID* FindUccAppId(int appId)
         if (row.appId == appId)
             return &row;
     return nullptr;
+}
+
+namespace
+{
+bool IsUccDigits(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The digit counts of a "numeric digits" form: "18", "1..8", and "1.15" as
+// the table writes 1 to 15. False for any other form.
+bool UccDigitsForm(const tagUCCAPPID& row, int& fewest, int& most)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d+)(?:\\.+(\\d+))? numeric digits"));
+    const QRegularExpressionMatch match = form.match(QLatin1String(row.format));
+    if (!match.hasMatch())
+        return false;
+    fewest = match.captured(1).toInt();
+    most = match.captured(2).isEmpty() ? fewest : match.captured(2).toInt();
+    return true;
+}
+
+bool HasUccDigitsForm(const QString& field, int fewest, int most)
+{
+    return field.size() >= fewest && field.size() <= most && IsUccDigits(field);
+}
+} // namespace
+
+bool UccFieldFits(const tagUCCAPPID& row, const QString& field)
+{
+    int fewest = 0, most = 0;
+    if (!UccDigitsForm(row, fewest, most) || !HasUccDigitsForm(QLatin1String(row.example), fewest, most))
+        return true;
+    return HasUccDigitsForm(field, fewest, most);
+}
+
+const tagUCCAPPID* FindUccAppIdOfText(const QString& aiText)
+{
+    if (aiText.size() < 2 || aiText.size() > 4 || !IsUccDigits(aiText))
+        return nullptr;
+    if (aiText.size() == 4)
+        if (const tagUCCAPPID* row = FindUccAppId(aiText.left(3).toInt()); row && row->decimalPoint)
+            return row;
+    return FindUccAppId(aiText.toInt());
 }

@@ -118,6 +118,26 @@ bool CUccEanData::HasCheckDigit(const tagUCCSUBSTRING& item)
     return item.checkDigit && row && row->checkDigit;
 }
 
+QString CUccEanData::PrintedField(const tagUCCSUBSTRING& item)
+{
+    // As the script writes it: a fixed field is its value alone, whatever
+    // prefix or suffix the record kept from an element source it had.
+    if (item.sourceKind == kSourceElement)
+        return FieldWithCheck(item, item.currentValue);
+    return HasCheckDigit(item) ? item.value + CalcMod10CheckDigit(item.value) : item.value;
+}
+
+const tagUCCSUBSTRING* CUccEanData::FirstMisfit() const
+{
+    for (int i = 0; i < m_subStrings.GetSize(); ++i) {
+        const tagUCCSUBSTRING* item = m_subStrings.GetAt(i);
+        const tagUCCAPPID* row = FindUccAppId(item->appId);
+        if (row && !UccFieldFits(*row, PrintedField(*item)))
+            return item;
+    }
+    return nullptr;
+}
+
 QString CUccEanData::ScriptLiteral(const QString& text)
 {
     // The script's own escapes: a GS1 field may hold a double quote, and a

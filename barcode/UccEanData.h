@@ -100,6 +100,14 @@ public:
     // Whether the field gets a check digit: the record asks for it and the
     // AI's row offers one.
     static bool HasCheckDigit(const tagUCCSUBSTRING& item);
+    // The field as this label puts it into the element string: prefix,
+    // current value and suffix (element source only), and the check digit
+    // when the field has one.
+    static QString PrintedField(const tagUCCSUBSTRING& item);
+    // The first AI whose printed field does not have the form of its AI
+    // (UccFieldFits), or none: such a field would be encoded as another
+    // field's digits, or as digits of no AI at all.
+    const tagUCCSUBSTRING* FirstMisfit() const;
     // A text as a literal of the script language, so that the script gives it
     // back unchanged.
     static QString ScriptLiteral(const QString& text);

@@ -11,6 +11,13 @@
 //   labels per second and a flat peak memory from 1,000 to 100,000 labels; QR
 //   Code (32) prints as a picture of the element.
 //
+// BM_AllRecordsToFiles/<records>: Print All Records of a label of a fixed
+// text and the record's name to files, a file a record, from an SQLite
+// source, as the print pane runs it. The files lie in a temporary folder on
+// the disk of $TMPDIR (a real disk, not a memory file system: what is
+// measured is the wait for it). Target: 10,000 records well under the 45 to
+// 60 s that a sync of every file took.
+//
 // BM_OneLabelToQueue: one label of BM_PrintRunToFile through the tests'
 // private CUPS scheduler and its raw queue to a listener that stands for the
 // printer, against "lp -o raw" of the same bytes to the same queue. Target:
@@ -18,9 +25,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -30,12 +40,14 @@
 #include <sys/resource.h>
 
 #include "app/core/Quorvane.h"
+#include "database/DatabaseLink.h"
 #include "model/ElementList.h"
 #include "model/LogFont.h"
 #include "model/Paper.h"
 #include "model/SignData.h"
 #include "model/Text.h"
 #include "platform/Clock.h"
+#include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "printing/PrintLog.h"
 #include "printing/PrintRun.h"
@@ -246,8 +258,84 @@ void BM_OneLabelToQueue(benchmark::State& state)
     state.counters["ratio_to_exit"] = Median(lpEnded) > 0 ? Median(ours) / Median(lpEnded) : 0;
 }
 
+// The pane of a run over records: file output, the record's name handed to
+// its text as the data-entry panel hands it.
+struct RecordsHost : CPrintRun::Host {
+    void ShowRecord(bool) override
+    {
+        g_DataTree.SetInputValue(name, g_DatabaseLink.GetFieldText(QStringLiteral("Name")), kSourceDatabase,
+            QStringLiteral("Name"), 1);
+    }
+    CElement* name = nullptr;
+};
+
+void BM_AllRecordsToFiles(benchmark::State& state)
+{
+    Setup* setup = NewLabel(state);
+    if (!setup)
+        return;
+    const int records = int(state.range(0));
+    QTemporaryDir folder;
+    const QString database = folder.filePath(QStringLiteral("parts.db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("benchparts"));
+        db.setDatabaseName(database);
+        QSqlQuery q(db);
+        if (!db.open() || !q.exec(QStringLiteral("CREATE TABLE Parts (Name VARCHAR(20), Id INTEGER PRIMARY KEY)"))) {
+            state.SkipWithError("the source cannot be written");
+            return;
+        }
+        db.transaction();
+        for (int i = 1; i <= records; ++i)
+            q.exec(QStringLiteral("INSERT INTO Parts VALUES ('P%1', %1)").arg(i));
+        db.commit();
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("benchparts"));
+    g_DatabaseLink.SetKind(kSourceKindAccess);
+    if (!g_DatabaseLink.Connect(database, true) || !g_DatabaseLink.OpenTable(QStringLiteral("Parts"))) {
+        state.SkipWithError("the source does not open");
+        return;
+    }
+    g_DatabaseLink.m_mode = 0;
+    g_DatabaseLink.OpenRecordset();
+    AddPrinterFontText(100, kSourceFixed, QStringLiteral("Packed on the line"));
+    RecordsHost host;
+    host.name = AddPrinterFontText(300, kSourceDatabase, QStringLiteral("Name"));
+    host.name->SetName(QStringLiteral("Part"));
+    host.m_fileOutput = true;
+    g_DataTree.Rebuild();
+    const QString output = folder.filePath(QStringLiteral("out/part.prn"));
+    CPrinterBase::SetOutputFileDialog([&output](QString& path) {
+        path = output;
+        return true;
+    });
+    // The one question of the run: a label run for each record.
+    SetMessageHandler([](const MessageRequest&) { return IDYES; });
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(folder.filePath(QStringLiteral("out"))).removeRecursively();
+        QDir().mkpath(folder.filePath(QStringLiteral("out")));
+        state.ResumeTiming();
+        CPrintRun run(&setup->document, &host);
+        run.EnterPrintMode();
+        run.PrintAllRecords();
+        run.LeavePrintMode();
+    }
+    const int written = QDir(folder.filePath(QStringLiteral("out"))).entryList(QDir::Files).size();
+    if (written != records)
+        state.SkipWithError("not every record was written");
+    SetMessageHandler(nullptr);
+    CPrinterBase::SetOutputFileDialog(nullptr);
+    g_DatabaseLink.Close();
+    g_DatabaseLink.m_mode = -1;
+    state.SetItemsProcessed(state.iterations() * records);
+}
+
 } // namespace
 
+BENCHMARK(BM_AllRecordsToFiles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OneLabelToQueue)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintRunToFile)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ProductionLabelToFile)

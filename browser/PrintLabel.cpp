@@ -45,6 +45,8 @@ int ReasonOfStatus(int status)
         return 64932; // the last print failed
     case 5:
         return 64933; // the operator cancelled the last print
+    case 6:
+        return 64935; // the print pane closed before any label was printed
     default:
         return 64929;
     }

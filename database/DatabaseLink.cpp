@@ -263,6 +263,10 @@ CDatabaseLink& CDatabaseLink::operator=(const CDatabaseLink& other)
 
 void CDatabaseLink::Report(const DbError& error)
 {
+    if (m_heldReports) {
+        m_heldReports->append(error.description.trimmed());
+        return;
+    }
     CComError com;
     com.code = error.code;
     com.description = error.description;
@@ -435,6 +439,7 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
         }
     }
     m_sourceStamp = connection->LoadedFile().isEmpty() ? QByteArray() : stamp;
+    m_sourceStale = false;
     m_catalog = std::move(connection);
     return true;
 }
@@ -525,22 +530,41 @@ void CDatabaseLink::ReleaseConnection()
         m_catalog.reset();
     }
     m_sourceStamp.clear();
+    m_sourceStale = false;
 }
 
-bool CDatabaseLink::RereadChangedSource()
+bool CDatabaseLink::RereadChangedSource(QStringList* held, bool* recordKept)
 {
+    if (recordKept)
+        *recordKept = true;
     const QString local = m_mode == 0 && m_catalog ? m_catalog->LoadedFile() : QString();
     if (local.isEmpty())
         return false;
+    QStringList* const heldBefore = m_heldReports;
+    m_heldReports = held;
+    const bool reread = ReadChangedSourceAgain(local, recordKept);
+    m_heldReports = heldBefore;
+    return reread;
+}
+
+bool CDatabaseLink::ReadChangedSourceAgain(const QString& local, bool* recordKept)
+{
     bool tooLarge = false;
     const QByteArray stamp = StampSourceFile(local, tooLarge);
     if (tooLarge) {
-        // As a file the reader cannot read: the last good read stays.
+        // As a file the reader cannot read.
+        m_sourceStale = true;
         Report(TextFileTooLargeError(local));
         return false;
     }
-    if (!stamp.isEmpty() && stamp == m_sourceStamp)
+    // Put back as it was read (or never changed): the reading is the file's.
+    if (!stamp.isEmpty() && stamp == m_sourceStamp) {
+        m_sourceStale = false;
         return false;
+    }
+    // From here the last reading is no longer the file's until a new one
+    // takes its place.
+    m_sourceStale = true;
     auto connection = std::make_unique<CDbConnection>();
     if (!ReadSourceFile(*connection, local, m_catalog->IsReadOnly())) {
         if (m_sourceKind != kSourceKindText)
@@ -590,9 +614,15 @@ bool CDatabaseLink::RereadChangedSource()
         lastRecords->Close();
     lastCatalog->Close();
     m_sourceStamp = stamp;
-    if (m_recordset && m_recordset->RecordCount() > 0 && position > 0
-        && (keyValue.isEmpty() || m_recordset->FieldIndex(key) < 0 || !FindRecord(key, keyValue)))
-        m_recordset->SetAbsolutePosition(std::min(position, m_recordset->RecordCount()));
+    m_sourceStale = false;
+    if (m_recordset && position > 0) {
+        const bool found = m_recordset->RecordCount() > 0 && !keyValue.isEmpty() && m_recordset->FieldIndex(key) >= 0
+            && FindRecord(key, keyValue);
+        if (!found && m_recordset->RecordCount() > 0)
+            m_recordset->SetAbsolutePosition(std::min(position, m_recordset->RecordCount()));
+        if (recordKept)
+            *recordKept = found;
+    }
     return true;
 }
 
@@ -993,6 +1023,10 @@ QString CDatabaseLink::GetFieldTextByIndex(int index)
 
 NumberForms::NumberSource CDatabaseLink::GetNumberSource() const
 {
+    // A dBASE file writes its numbers with a decimal point in every session,
+    // and a number field that does not read back as written keeps that text.
+    if (m_sourceKind >= 1 && m_sourceKind <= 3 && m_catalog)
+        return NumberForms::NumberSource::Written(QLatin1Char('.'));
     if (m_sourceKind != kSourceKindText || !m_catalog)
         return NumberForms::NumberSource::Session();
     return m_catalog->TextValues().numbers;
@@ -1873,8 +1907,10 @@ std::unique_ptr<CDatabaseLinkState> CDatabaseLink::TakeState()
     state->catalog = std::move(m_catalog);
     state->recordset = std::move(m_recordset);
     state->sourceStamp = m_sourceStamp;
+    state->sourceStale = m_sourceStale;
     m_table.clear();
     m_sourceStamp.clear();
+    m_sourceStale = false;
     return state;
 }
 
@@ -1900,4 +1936,5 @@ void CDatabaseLink::RestoreState(std::unique_ptr<CDatabaseLinkState> state)
     m_catalog = std::move(state->catalog);
     m_recordset = std::move(state->recordset);
     m_sourceStamp = state->sourceStamp;
+    m_sourceStale = state->sourceStale;
 }

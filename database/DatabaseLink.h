@@ -121,8 +121,10 @@ public:
     QString GetFieldTextByIndex(int index);
     // How the source writes the decimals of the numbers its fields hand over:
     // a text file by its own decimal separator (declared, or shown by its
-    // numbers); every other source as this session writes them, since its
-    // number fields are handed over in the session's form.
+    // numbers); a dBASE file by its decimal point, since its number fields
+    // are handed over as written where they do not read back in the
+    // session's form; every other source as this session writes them, since
+    // its number fields are handed over in the session's form.
     NumberForms::NumberSource GetNumberSource() const;
     // Whether the field's value in the current record is one its column's
     // type cannot hold (a text file's "abc" among numbers): then *value is
@@ -237,11 +239,22 @@ public:
     // file differs from what was read: through the same load, with the same
     // checks, its table and records opened again as they were (their query,
     // order and filter, the record shown by its key, else its number). A file
-    // that no longer reads, or no longer has the table, is reported and the
-    // last read stays, to be tried again next time. Answers whether the file
-    // was read again. The print pane asks when it opens and when the
-    // navigator refreshes, so that a record added or fixed meanwhile prints.
-    bool RereadChangedSource();
+    // that no longer reads or no longer has the table is reported, and the
+    // last reading is kept only to open the records as they were once the
+    // file reads: it is stale (IsSourceStale), and nothing may print from it.
+    // Every later call tries the file again; a file put back as it was read
+    // makes the last reading current again.
+    // With held, the reports go there instead of being shown. Answers
+    // whether the file was read again; *recordKept (when given) whether the
+    // record shown before is current again by its key (true when none was
+    // shown). The print pane asks when it opens, when the navigator
+    // refreshes and before every print, so that a record added or fixed
+    // meanwhile prints and a file replaced meanwhile is never printed from
+    // its last reading.
+    bool RereadChangedSource(QStringList* held = nullptr, bool* recordKept = nullptr);
+    // The file read whole changed since it was read and does not read now:
+    // the records open are its last reading, which no longer is the file's.
+    bool IsSourceStale() const { return m_sourceStale; }
 
     // A kind-13 connection string without its password: every "PWD" or
     // "Password" item keeps its name with an empty value, so that connecting
@@ -331,6 +344,8 @@ private:
     // content while it is within what its kind's reader reads (a text file
     // beyond that is tooLarge), a larger file its size, times and number.
     QByteArray StampSourceFile(const QString& localPath, bool& tooLarge) const;
+    // RereadChangedSource on the file the connection loaded.
+    bool ReadChangedSourceAgain(const QString& localPath, bool* recordKept);
     // From now on the text source is read with this link's settings laid
     // over its SCHEMA.INI section in memory, until the wizard writes them.
     void DescribeTextSourceInMemory() const;
@@ -359,6 +374,9 @@ private:
     // The stamp of the file read whole as it was read; empty when the link
     // reads its source where it lies.
     QByteArray m_sourceStamp;
+    bool m_sourceStale = false;
+    // While a re-read hands its reports to its caller: where they go.
+    QStringList* m_heldReports = nullptr;
     QStringList m_unreportedFields;
     // The place in the data source of each record of the open records, by
     // bookmark, worked out for the rows of that version.
@@ -403,6 +421,7 @@ private:
     std::unique_ptr<CDbConnection> catalog;
     std::unique_ptr<CDbRecordset> recordset;
     QByteArray sourceStamp;
+    bool sourceStale = false;
 };
 
 extern CDatabaseLink g_DatabaseLink;

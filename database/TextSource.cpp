@@ -232,11 +232,13 @@ bool CDatabaseLink::ConnectText(CDbConnection& connection)
         for (const QString& name : refused.schemaColumns)
             if (!refused.fileColumns.contains(name, Qt::CaseInsensitive))
                 missing << name;
-        ShowMessage({ 65390,
-            FormatResString(65390,
-                { QDir::toNativeSeparators(local), ColumnList(refused.schemaColumns), ColumnList(refused.fileColumns),
-                    ColumnList(missing) }),
-            MB_OK | MB_ICONERROR, 65390 });
+        const QString text = FormatResString(65390,
+            { QDir::toNativeSeparators(local), ColumnList(refused.schemaColumns), ColumnList(refused.fileColumns),
+                ColumnList(missing) });
+        if (m_heldReports)
+            m_heldReports->append(text);
+        else
+            ShowMessage({ 65390, text, MB_OK | MB_ICONERROR, 65390 });
         return false;
     }
     // The reader's own error says what is wrong with the file and where.

@@ -339,6 +339,8 @@ bool StoreSheets(const std::vector<Sheet>& sheets, bool header, QSqlDatabase& ta
                             v = x.kind == Cell::Number ? DbCellNumberText(x.value.toDouble())
                                 : x.kind == Cell::Bool ? (x.value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
                                                        : x.value.toString();
+                        else if (types[size_t(c)] == kDbDouble)
+                            v = DbSheetNumber(x.value.toDouble()); // the digits the worksheet shows
                         else
                             v = x.value;
                     }

@@ -241,6 +241,8 @@ bool StoreSheets(const std::vector<Sheet>& sheets, QSqlDatabase& target, DbError
                             : x.kind == Cell::Bool
                             ? (x.value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
                             : x.value.toString();
+                    else if (types[size_t(c)] == kDbDouble)
+                        v = DbSheetNumber(x.value.toDouble()); // the digits the worksheet shows
                     else
                         v = x.value;
                 }

@@ -126,22 +126,102 @@ struct ViewAuthorizer {
     }
 };
 
-// Tables as the reader hands them, written into the SQLite database.
+// What a column's values, as the reader hands them, make of the column.
+struct ColumnFate {
+    // A number column whose values came as the file writes them, one of
+    // which would not come back as written: it keeps the file's texts.
+    bool keepsText = false;
+    bool longText = false; // and one of them is longer than a text column holds
+    // A decimal column holding a value whose digits an SQLite number would
+    // not keep: its values stay their texts.
+    bool wideDecimals = false;
+};
+using TableFates = std::vector<std::vector<ColumnFate>>;
+
+bool IsBinaryNumberType(int type)
+{
+    return type == kDbSmallInt || type == kDbInteger || type == kDbTinyInt || type == kDbUnsignedTinyInt
+        || type == kDbBigInt || type == kDbSingle || type == kDbDouble || type == kDbCurrency;
+}
+
+// The first reading of a stream: the fate of each column of each table, in
+// the stream's order. A reader hands the number fields of a file that writes
+// its numbers as text (dBASE) as those texts; the column stays a number column
+// only where each of them comes back as written, in this session, as a
+// delimited text file's does.
+class CColumnJudge : public CDbTableStreamHandler
+{
+public:
+    TableFates m_fates;
+    bool Table(const QString&, const QList<DbColumn>& columns, const QStringList&) override
+    {
+        m_types.clear();
+        for (const DbColumn& c : columns)
+            m_types.push_back(c.type);
+        m_fates.emplace_back(columns.size());
+        return true;
+    }
+    bool Row(const QList<QVariant>& values) override
+    {
+        std::vector<ColumnFate>& fates = m_fates.back();
+        for (size_t c = 0; c < fates.size() && c < size_t(values.size()); ++c) {
+            const QVariant& value = values[qsizetype(c)];
+            if (value.typeId() != QMetaType::QString)
+                continue;
+            const int type = m_types[c];
+            ColumnFate& fate = fates[c];
+            const QString text = value.toString();
+            if (type == kDbNumeric || type == kDbDecimal) {
+                fate.wideDecimals = fate.wideDecimals || !DbDecimalKeepsDigits(text);
+            } else if (IsBinaryNumberType(type)) {
+                fate.longText = fate.longText || text.size() > 255;
+                if (!fate.keepsText) {
+                    const QVariant number = DbCoerceValue(text, type);
+                    fate.keepsText = number.typeId() == QMetaType::QString || !DbComesBackAsWritten(text, number, type);
+                }
+            }
+        }
+        return true;
+    }
+    bool Sheet(const QString&) override { return false; }
+    bool Cell(int, int, DbCellKind, const QVariant&) override { return false; }
+    bool View(const QString&, const QString&) override { return true; }
+
+private:
+    std::vector<int> m_types;
+};
+
+// Tables as the reader hands them, written into the SQLite database, each
+// column as its fate says.
 class CSqlTableStore : public CDbTableStreamHandler
 {
 public:
-    CSqlTableStore(QSqlDatabase& db, DbError& error)
+    CSqlTableStore(QSqlDatabase& db, DbError& error, TableFates fates)
         : m_query(db)
         , m_error(error)
+        , m_fates(std::move(fates))
     {
     }
     bool Table(const QString& name, const QList<DbColumn>& columns, const QStringList& key) override
     {
         m_tables << name;
+        const size_t table = size_t(m_tables.size() - 1);
+        m_numbers.assign(size_t(columns.size()), 0);
         QStringList defs;
         QStringList marks;
-        for (const DbColumn& c : columns) {
-            defs << SqlQuoteName(c.name) + QLatin1Char(' ') + DbDeclaredType(c.type, c.size);
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const DbColumn& c = columns[i];
+            const ColumnFate fate = table < m_fates.size() && size_t(i) < m_fates[table].size()
+                ? m_fates[table][size_t(i)]
+                : ColumnFate();
+            QString declared = DbDeclaredType(c.type, c.size);
+            if (fate.keepsText)
+                declared = fate.longText ? DbDeclaredType(kDbLongVarWChar)
+                                         : DbDeclaredType(kDbVarWChar, c.size > 0 && c.size <= 255 ? c.size : 255);
+            else if (fate.wideDecimals)
+                declared = DbDeclaredWideDecimal();
+            m_numbers[size_t(i)] = !fate.keepsText && IsBinaryNumberType(c.type) ? c.type : 0;
+            defs << SqlQuoteName(c.name) + QLatin1Char(' ') + declared;
             marks << QStringLiteral("?");
         }
         QStringList keys;
@@ -160,8 +240,12 @@ public:
     }
     bool Row(const QList<QVariant>& values) override
     {
-        for (qsizetype i = 0; i < values.size(); ++i)
-            m_query.bindValue(int(i), values[i]);
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            // A number the file writes as text goes in as the number it came back as.
+            const int number = size_t(i) < m_numbers.size() ? m_numbers[size_t(i)] : 0;
+            m_query.bindValue(int(i),
+                number && values[i].typeId() == QMetaType::QString ? DbCoerceValue(values[i], number) : values[i]);
+        }
         if (!m_query.exec()) {
             m_error = { kDbErrFailed, m_query.lastError().text() };
             return false;
@@ -256,6 +340,10 @@ public:
 private:
     QSqlQuery m_query;
     DbError& m_error;
+    const TableFates m_fates;
+    // Of the last table, the type of each number column that takes numbers
+    // as text; 0 for the others.
+    std::vector<int> m_numbers;
     QStringList m_tables;
     QList<QPair<QString, QString>> m_views;
 };
@@ -908,8 +996,13 @@ bool HandTableStream(const QByteArray& output, CDbTableStreamHandler& handler, c
 bool StoreTableStream(
     const QByteArray& stream, QSqlDatabase& target, const QString& readError, DbError& error, QStringList* refused)
 {
+    // The columns are judged on a first reading, since a table is made
+    // before its rows come.
+    CColumnJudge judge;
+    QString ignored;
+    ReadDbTableStream(stream, judge, ignored);
     target.transaction();
-    CSqlTableStore store(target, error);
+    CSqlTableStore store(target, error, std::move(judge.m_fates));
     if (!HandTableStream(stream, store, readError, error)) {
         target.rollback();
         return false;

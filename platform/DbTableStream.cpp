@@ -310,6 +310,10 @@ DbStreamResult ReadDbTableStream(const QByteArray& stream, CDbTableStreamHandler
                 c.name = in.Text();
                 c.type = in.Int32();
                 c.size = in.Int32();
+                // The type decides how SQLite keeps the column's values: only
+                // the layer's own types are taken.
+                if (!IsDbType(c.type))
+                    return DbStreamResult::kDamaged;
                 list.append(c);
             }
             const qint32 keys = in.Int32();

@@ -598,37 +598,6 @@ struct Guess {
     }
 };
 
-// Whether a number column hands the value over as the file writes it: the
-// text of its number as the record operations give it (VariantToText) is
-// the value's own, blanks around it aside. Otherwise the column keeps the
-// file's text, so that a code keeps all its digits and a price its zeros.
-bool ComesBackAsWritten(const QString& text, const QVariant& value, int type)
-{
-    const QString written = text.trimmed();
-    switch (type) {
-    case kDbSingle:
-    case kDbDouble:
-    case kDbCurrency:
-        // Decimals end in no zero as they are handed over ("2.50" comes back
-        // "2.5"); most prices are told by that without formatting them.
-        if (written.endsWith(QLatin1Char('0')) && (written.contains(QLatin1Char('.')) || written.contains(QLatin1Char(','))))
-            return false;
-        return DbFloatText(value) == written;
-    default: {
-        // A whole number comes back as its digits, a minus sign before them,
-        // without a plus sign or leading zeros; zero as "0". The value was
-        // read from this text, so its digits are enough.
-        Q_UNUSED(value);
-        const QStringView digits = written.startsWith(QLatin1Char('-')) ? QStringView(written).mid(1) : QStringView(written);
-        if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), NumberForms::IsDigit))
-            return false;
-        if (digits.front() == QLatin1Char('0'))
-            return written == QLatin1String("0");
-        return true;
-    }
-    }
-}
-
 // The name made unique among the table's names, which differ in more than
 // their letters' case: a second "Name" is "Name1".
 QString UniqueName(const QString& name, QSet<QString>& used)
@@ -1052,7 +1021,7 @@ bool LoadTextFile(
                     continue;
                 const QString written = text(r, c);
                 QVariant value;
-                if (Convert(written, type, rule, value) && (value.isNull() || ComesBackAsWritten(written, value, type)))
+                if (Convert(written, type, rule, value) && (value.isNull() || DbComesBackAsWritten(written, value, type)))
                     continue;
                 if (!noNumber(written))
                     keepsText[size_t(t)] = 1;

@@ -5,7 +5,10 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 int DbTypeFromDeclared(const QString& declared, int* size)
@@ -34,7 +37,7 @@ int DbTypeFromDeclared(const QString& declared, int* size)
         {"BIT", kDbBoolean}, {"BOOLEAN", kDbBoolean}, {"BOOL", kDbBoolean}, {"YESNO", kDbBoolean},
         {"TINYINT", kDbUnsignedTinyInt}, {"BYTE", kDbUnsignedTinyInt},
         {"BIGINT", kDbBigInt}, {"INT8", kDbBigInt},
-        {"DECIMAL", kDbNumeric}, {"NUMERIC", kDbNumeric},
+        {"DECIMAL", kDbNumeric}, {"NUMERIC", kDbNumeric}, {"DECIMAL TEXT", kDbNumeric},
         {"GUID", kDbGuid}, {"UNIQUEIDENTIFIER", kDbGuid},
         {"MEMO", kDbLongVarWChar}, {"TEXT", kDbLongVarWChar}, {"LONGTEXT", kDbLongVarWChar}, {"CLOB", kDbLongVarWChar},
         {"BLOB", kDbLongVarBinary}, {"IMAGE", kDbLongVarBinary}, {"OLEOBJECT", kDbLongVarBinary}, {"LONGBINARY", kDbLongVarBinary},
@@ -78,13 +81,90 @@ QString DbDeclaredType(int type, int size)
     case kDbDecimal:
     case kDbNumeric: return QStringLiteral("NUMERIC");
     case kDbGuid: return QStringLiteral("GUID");
+    // Not "MEMO": SQLite gives a type word it does not know numeric
+    // affinity, which would turn a memo's "00123" into 123.
     case kDbLongVarChar:
-    case kDbLongVarWChar: return QStringLiteral("MEMO");
+    case kDbLongVarWChar: return QStringLiteral("TEXT");
     case kDbBinary:
     case kDbVarBinary: return QStringLiteral("VARBINARY");
     case kDbLongVarBinary: return QStringLiteral("BLOB");
     default:
         return size > 0 ? QStringLiteral("VARCHAR(%1)").arg(size) : QStringLiteral("VARCHAR(255)");
+    }
+}
+
+namespace {
+bool IsAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+} // namespace
+
+QString DbDeclaredWideDecimal()
+{
+    return QStringLiteral("DECIMAL TEXT");
+}
+
+bool IsDbType(int type)
+{
+    return std::find(std::begin(kDbTypes), std::end(kDbTypes), type) != std::end(kDbTypes);
+}
+
+bool DbDecimalKeepsDigits(const QString& decimal)
+{
+    const QString t = decimal.trimmed();
+    const qsizetype start = t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')) ? 1 : 0;
+    const QStringView unsigned_ = QStringView(t).mid(start);
+    const qsizetype point = unsigned_.indexOf(QLatin1Char('.'));
+    QStringView whole = point < 0 ? unsigned_ : unsigned_.left(point);
+    QStringView fraction = point < 0 ? QStringView() : unsigned_.mid(point + 1);
+    if (whole.isEmpty() && fraction.isEmpty())
+        return false;
+    if (!std::all_of(whole.begin(), whole.end(), IsAsciiDigit)
+        || !std::all_of(fraction.begin(), fraction.end(), IsAsciiDigit))
+        return false;
+    // SQLite reads a text of digits alone as a 64-bit integer, exactly; any
+    // other through a double.
+    if (point < 0) {
+        bool ok = false;
+        t.toLongLong(&ok);
+        return ok;
+    }
+    while (!fraction.isEmpty() && fraction.back() == QLatin1Char('0'))
+        fraction.chop(1);
+    while (!whole.isEmpty() && whole.front() == QLatin1Char('0'))
+        whole = whole.mid(1);
+    qsizetype significant = whole.size() + fraction.size();
+    if (whole.isEmpty())
+        for (qsizetype i = 0; i < fraction.size() && fraction[i] == QLatin1Char('0'); ++i)
+            --significant;
+    return significant <= 15 && fraction.size() <= 6;
+}
+
+bool DbComesBackAsWritten(const QString& text, const QVariant& value, int type)
+{
+    const QString written = text.trimmed();
+    switch (type) {
+    case kDbSingle:
+    case kDbDouble:
+    case kDbCurrency:
+        // Decimals end in no zero as they are handed over ("2.50" comes back
+        // "2.5"); most prices are told by that without formatting them.
+        if (written.endsWith(QLatin1Char('0')) && (written.contains(QLatin1Char('.')) || written.contains(QLatin1Char(','))))
+            return false;
+        return DbFloatText(value) == written;
+    default: {
+        // A whole number comes back as its digits, a minus sign before them,
+        // without a plus sign or leading zeros; zero as "0". The value was
+        // read from this text, so its digits are enough.
+        Q_UNUSED(value);
+        const QStringView digits = written.startsWith(QLatin1Char('-')) ? QStringView(written).mid(1) : QStringView(written);
+        if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), IsAsciiDigit))
+            return false;
+        if (digits.front() == QLatin1Char('0'))
+            return written == QLatin1String("0");
+        return true;
+    }
     }
 }
 
@@ -177,6 +257,58 @@ QVariant DbCoerceValue(const QVariant& value, int type)
     }
 }
 
+namespace {
+// A number as std::to_chars writes it in scientific form ("-1.2345e+17"),
+// written out without an exponent in C form, without trailing zeros after
+// the separator or a bare separator.
+QString Positional(const char* first, const char* last)
+{
+    const char* p = first;
+    const bool negative = p < last && *p == '-';
+    if (negative)
+        ++p;
+    QByteArray digits;
+    for (; p < last && *p != 'e'; ++p)
+        if (*p != '.')
+            digits += *p;
+    int exponent = 0;
+    if (p < last && *p == 'e') {
+        ++p;
+        if (p < last && *p == '+')
+            ++p;
+        std::from_chars(p, last, exponent);
+    }
+    while (digits.size() > 1 && digits.endsWith('0'))
+        digits.chop(1);
+    // The first digit stands before the separator at exponent 0.
+    const qsizetype before = qsizetype(exponent) + 1;
+    QByteArray out;
+    if (before <= 0)
+        out = "0." + QByteArray(-before, '0') + digits;
+    else if (before >= digits.size())
+        out = digits + QByteArray(before - digits.size(), '0');
+    else
+        out = digits.left(before) + '.' + digits.mid(before);
+    if (digits == "0")
+        out = "0";
+    return QString::fromLatin1(negative ? "-" + out : out);
+}
+
+// The shortest decimal that reads back as the same double, written out.
+QString ShortestPositional(double value)
+{
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+    return Positional(text, end);
+}
+
+// The number to 15 significant digits, in scientific form.
+std::to_chars_result FifteenDigits(double value, char* text, size_t size)
+{
+    return std::to_chars(text, text + size, value, std::chars_format::scientific, 14);
+}
+} // namespace
+
 QString DbFloatText(const QVariant& value)
 {
     if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::ULongLong
@@ -184,7 +316,18 @@ QString DbFloatText(const QVariant& value)
         return value.toString();
     QLocale locale;
     locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return DbTrimmedFixed(locale.toString(value.toDouble(), 'f', 6), locale);
+    const double v = value.toDouble();
+    if (!std::isfinite(v))
+        return DbTrimmedFixed(locale.toString(v, 'f', 6), locale);
+    // Six decimals of the double itself would show the digits of its binary
+    // fraction beyond what it holds (1234567890123.449951 for
+    // 1234567890123.45): its shortest decimal is written, and only one of
+    // more than six decimals is rounded to six.
+    QString text = ShortestPositional(v);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point >= 0 && text.size() - point - 1 > 6)
+        text = DbTrimmedFixed(QString::number(v, 'f', 6), QLocale::c());
+    return text.replace(QLatin1Char('.'), locale.decimalPoint());
 }
 
 QString DbTrimmedFixed(QString text, const QLocale& locale)
@@ -199,11 +342,27 @@ QString DbTrimmedFixed(QString text, const QLocale& locale)
     return text;
 }
 
+double DbSheetNumber(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    char text[64];
+    const auto written = FifteenDigits(value, text, sizeof text);
+    double rounded = value;
+    std::from_chars(text, written.ptr, rounded);
+    return rounded;
+}
+
 QString DbCellNumberText(double value)
 {
-    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e18)
-        return QString::number(qint64(value));
-    return QString::number(value, 'g', 15);
+    const double size = std::fabs(value);
+    if (!std::isfinite(value) || (size != 0 && (size < 1e-4 || size >= 1e21)))
+        return QString::number(value, 'g', 15);
+    if (value == 0)
+        return QStringLiteral("0");
+    char text[64];
+    const auto written = FifteenDigits(value, text, sizeof text);
+    return Positional(text, written.ptr);
 }
 
 // ODBC SQL type codes as the driver reports them, onto the layer's types.

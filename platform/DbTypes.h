@@ -35,6 +35,16 @@ enum DbType : int {
     kDbLongVarBinary = 205,
 };
 
+// Every type code of the layer: a type code from outside the program (the
+// reader program's stream) is one of these or none.
+inline constexpr int kDbTypes[] = {
+    kDbEmpty, kDbSmallInt, kDbInteger, kDbSingle, kDbDouble, kDbCurrency, kDbDate, kDbBoolean, kDbDecimal,
+    kDbTinyInt, kDbUnsignedTinyInt, kDbBigInt, kDbGuid, kDbBinary, kDbChar, kDbWChar, kDbNumeric, kDbDbDate,
+    kDbDbTime, kDbDbTimeStamp, kDbVarChar, kDbLongVarChar, kDbVarWChar, kDbLongVarWChar, kDbVarBinary,
+    kDbLongVarBinary,
+};
+bool IsDbType(int type);
+
 // Error codes of the data layer. They keep the numbers of the errors that the
 // message texts were written for, so that one reporter serves every back end.
 enum : unsigned {
@@ -70,23 +80,54 @@ struct DbTableInfo {
 
 // The type code of a declared SQL type name ("VARCHAR(40)", "DATETIME", ...).
 int DbTypeFromDeclared(const QString& declared, int* size = nullptr);
-// The declared type that keeps a type code when a table is written to SQLite.
+// The declared type that keeps a type code when a table is written to SQLite
+// (DbTypeFromDeclared reads it back as that type) and under which SQLite keeps
+// each value as the program hands it: a column of texts is declared with
+// SQLite's text affinity, so that "00123" or "1e3" in a long text stays that
+// text, and one of numbers with a numeric one, so that its values compare as
+// numbers.
 QString DbDeclaredType(int type, int size = 0);
+// The declared type of a decimal column holding a value whose digits an
+// SQLite number would not keep (DbDecimalKeepsDigits): text affinity, so that
+// each value stays the text of its digits; read back as a decimal.
+QString DbDeclaredWideDecimal();
+// Whether a decimal written as text ("1234567890123.45") comes back from a
+// column of SQLite's numeric affinity, which turns it into a number, as the
+// record operations would give the text itself: a whole number of 64 bits
+// without a decimal separator (an integer there), or a number of at most 15
+// significant digits and 6 decimals (a double holds those exactly).
+bool DbDecimalKeepsDigits(const QString& decimal);
+// Whether a number read from the text that a file writes is handed over as
+// that text (VariantToText gives it, blanks around it aside): a double's
+// digits without trailing zeros after the separator ("2.50" comes back
+// "2.5"), a whole number without a plus sign or leading zeros. Otherwise a
+// column of such values keeps the file's text, so that a code keeps all its
+// digits and a price its zeros.
+bool DbComesBackAsWritten(const QString& text, const QVariant& value, int type);
 // A value as the type code holds it, never narrowed: integers beyond the
 // declared width stay 64 bits, decimals given as text keep their digits.
 QVariant DbCoerceValue(const QVariant& value, int type);
 // A binary or a floating-point number as the record operations hand it
-// over: six decimals in the default locale's form without grouping, then
-// the trailing zeros and a bare decimal separator dropped (2.50 gives "2.5",
-// 100.0 "100"). A value the column stored whole beyond a double's 53 bits
-// is given as an integer, digit for digit.
+// over: six decimals at most in the default locale's form without grouping,
+// then the trailing zeros and a bare decimal separator dropped (2.50 gives
+// "2.5", 100.0 "100"), and never more digits than the double holds: those of
+// the shortest decimal that reads back as the same double
+// (1234567890123.45 gives "1234567890123.45", never "1234567890123.449951").
+// A value the column stored whole beyond a double's 53 bits is given as an
+// integer, digit for digit.
 QString DbFloatText(const QVariant& value);
 // A number written with six decimals ('f', 6, in the locale given), its
 // trailing zeros and a bare decimal separator dropped.
 QString DbTrimmedFixed(QString text, const QLocale& locale);
-// A worksheet's number cell in a column of texts: a whole number with all
-// its digits (a code of 16 digits, which a double holds exactly), any other
-// number with 15 significant digits, as the worksheet shows it.
+// A worksheet's number as the worksheet shows it: rounded to 15 significant
+// digits, the double nearest to that decimal (0.30000000000000004 gives 0.3,
+// 123456789012345678 gives 123456789012345000), so that its text has no
+// digits the worksheet never shows.
+double DbSheetNumber(double value);
+// A worksheet's number cell in a column of texts: its 15 significant digits,
+// without trailing zeros after the separator, written out without an
+// exponent from 0.0001 up to 10^21 (123456789012345000, never
+// 1.23456789012345e+17 or 123456789012344992), with one beyond.
 QString DbCellNumberText(double value);
 // The type code of an ODBC SQL type as a driver reports it.
 int DbTypeFromOdbc(int sqlType);

@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -114,50 +115,156 @@ QString MapStoredPath(const QString& stored, const QString& baseFolder)
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error, unsigned permissions)
 {
-    const QByteArray target = WriteTarget(path);
+    CAtomicFile file;
+    if (file.Open(path, permissions) && file.Write(bytes.constData(), bytes.size()) && file.Commit())
+        return true;
+    return Failed(error, file.ErrorCode());
+}
+
+bool CAtomicFile::Fail(int code)
+{
+    m_error = code ? code : EIO;
+    Cancel();
+    return false;
+}
+
+QString CAtomicFile::ErrorString() const { return QString::fromLocal8Bit(std::strerror(m_error)); }
+
+bool CAtomicFile::Open(const QString& path, unsigned permissions, CSyncBatch* batch)
+{
+    Cancel();
+    m_error = 0;
+    m_batchTakes.reset();
+    m_target = WriteTarget(path);
     struct stat old {};
-    const bool exists = ::stat(target.constData(), &old) == 0;
+    const bool exists = ::stat(m_target.constData(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
-        return Failed(error, EISDIR);
+        return Fail(EISDIR);
     // A file its owner made read-only stays as it is.
-    if (exists && ::access(target.constData(), W_OK) != 0)
-        return Failed(error, errno);
+    if (exists && ::access(m_target.constData(), W_OK) != 0)
+        return Fail(errno);
+    if (batch)
+        m_batchTakes = batch->Note(m_target);
     // A new file of its own beside the target, made with the permissions a
     // new file gets (the user's umask applies), or those the old file has.
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = target + '.' + QByteArray::number(QRandomGenerator::global()->generate() % 1000000);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666 & permissions);
-        if (fd < 0 && errno != EEXIST)
-            return Failed(error, errno);
+    for (int attempt = 0; m_fd < 0 && attempt < 100; ++attempt) {
+        m_temporary = m_target + '.' + QByteArray::number(QRandomGenerator::global()->generate() % 1000000);
+        m_fd = ::open(m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666 & permissions);
+        if (m_fd < 0 && errno != EEXIST) {
+            m_temporary.clear();
+            return Fail(errno);
+        }
     }
-    if (fd < 0)
-        return Failed(error, EEXIST);
-    int code = 0;
-    if (exists && ::fchmod(fd, old.st_mode & 07777 & permissions) != 0)
-        code = errno;
-    for (qsizetype done = 0; code == 0 && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (m_fd < 0) {
+        m_temporary.clear();
+        return Fail(EEXIST);
+    }
+    if (exists && ::fchmod(m_fd, old.st_mode & 07777 & permissions) != 0)
+        return Fail(errno);
+    return true;
+}
+
+bool CAtomicFile::Write(const char* data, qint64 size)
+{
+    if (m_fd < 0)
+        return Fail(m_error ? m_error : EBADF);
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::write(m_fd, data + done, size_t(size - done));
         if (n > 0)
             done += n;
         else if (n == 0)
-            code = ENOSPC;
+            return Fail(ENOSPC);
         else if (errno != EINTR)
-            code = errno;
+            return Fail(errno);
     }
+    return true;
+}
+
+bool CAtomicFile::Commit()
+{
+    if (m_fd < 0)
+        return Fail(m_error ? m_error : EBADF);
+    int code = 0;
     // A disk that takes the bytes into its cache may still refuse them here;
     // a file system that cannot sync (EINVAL) has nothing to refuse.
-    if (code == 0 && ::fsync(fd) != 0 && errno != EINVAL)
+    const bool batchSyncs = m_batchTakes && *m_batchTakes;
+    if (!batchSyncs && ::fsync(m_fd) != 0 && errno != EINVAL)
         code = errno;
+    const int fd = m_fd;
+    m_fd = -1;
     if (::close(fd) != 0 && code == 0)
         code = errno;
-    if (code == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+    if (code == 0 && ::rename(m_temporary.constData(), m_target.constData()) != 0)
         code = errno;
-    if (code == 0)
+    if (code != 0)
+        return Fail(code);
+    m_temporary.clear();
+    return true;
+}
+
+void CAtomicFile::Cancel()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporary.isEmpty()) {
+        ::unlink(m_temporary.constData());
+        m_temporary.clear();
+    }
+}
+
+CSyncBatch::~CSyncBatch()
+{
+    *m_takes = false;
+    for (const Folder& folder : m_folders)
+        ::close(folder.fd);
+}
+
+std::shared_ptr<const bool> CSyncBatch::Note(const QByteArray& filePath)
+{
+    const qsizetype slash = filePath.lastIndexOf('/');
+    const QByteArray path = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : filePath.left(slash);
+    for (const Folder& folder : m_folders)
+        if (folder.path == path)
+            return m_takes;
+    // Opened before the file's first byte: the sync of its file system then
+    // reports what the disk refused of it, and of nothing written before. A
+    // folder that does not open leaves the file to sync itself.
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return std::make_shared<const bool>(false);
+    }
+    m_folders.push_back({ path, fd, st.st_dev });
+    return m_takes;
+}
+
+bool CSyncBatch::Sync(int* code, QString* error)
+{
+    // What is committed from now on syncs itself.
+    *m_takes = false;
+    m_takes = std::make_shared<bool>(true);
+    int failure = 0;
+    std::vector<dev_t> synced;
+    for (const Folder& folder : m_folders) {
+        if (std::find(synced.begin(), synced.end(), folder.device) == synced.end()) {
+            synced.push_back(folder.device);
+            if (::syncfs(folder.fd) != 0 && failure == 0)
+                failure = errno;
+        }
+        if (::fsync(folder.fd) != 0 && errno != EINVAL && failure == 0)
+            failure = errno;
+        ::close(folder.fd);
+    }
+    m_folders.clear();
+    if (failure == 0)
         return true;
-    ::unlink(temporary.constData());
-    return Failed(error, code);
+    if (code)
+        *code = failure;
+    return Failed(error, failure);
 }
 
 QByteArray ReadAtMost(QIODevice& device, qint64 limit)

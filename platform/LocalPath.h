@@ -3,6 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
+#include <sys/types.h>
+
 // Label files and stores hold Windows-shaped paths (".\pic.bmp",
 // "..\data\x.csv", "C:\labels\a.labz"); inside the program those stored forms
 // keep their backslashes, because the stored bytes depend on them.
@@ -25,6 +30,77 @@ QString ToLocalSeparators(const QString& path);
 // before a byte is written.
 bool WriteFileAtomically(
     const QString& path, const QByteArray& bytes, QString* error = nullptr, unsigned permissions = 07777);
+
+class CSyncBatch;
+// The same way of writing for a file written piece by piece: a new file of
+// its own beside the path, renamed over the old one by Commit once whole. A
+// file that is not committed is removed when the object goes, and the old
+// one stays.
+class CAtomicFile
+{
+public:
+    CAtomicFile() = default;
+    CAtomicFile(const CAtomicFile&) = delete;
+    CAtomicFile& operator=(const CAtomicFile&) = delete;
+    ~CAtomicFile() { Cancel(); }
+
+    // With a batch, Commit leaves the sync to the batch (CSyncBatch::Sync),
+    // which learns the file's folder here, before a byte is written; a file
+    // committed after the batch's sync (or its end) syncs itself.
+    bool Open(const QString& path, unsigned permissions = 07777, CSyncBatch* batch = nullptr);
+    bool Write(const char* data, qint64 size);
+    // Flushed to the disk (unless a batch syncs it) and renamed over the old file.
+    bool Commit();
+    // The temporary file goes; the old file stays.
+    void Cancel();
+    bool IsOpen() const { return m_fd >= 0; }
+    // The system's code and words for the last failure ("No space left on device").
+    int ErrorCode() const { return m_error; }
+    QString ErrorString() const;
+
+private:
+    bool Fail(int code);
+
+    QByteArray m_target;
+    QByteArray m_temporary;
+    int m_fd = -1;
+    int m_error = 0;
+    // The batch's word that it will still sync what is committed now.
+    std::shared_ptr<const bool> m_batchTakes;
+};
+
+// Files committed without a sync of their own (CAtomicFile opened with the
+// batch), brought to the disk together: a sync of each file costs the disk's
+// wait for every file, about 5 ms each on a plain disk. Each file system they
+// lie on is synced once (syncfs), which also reports a failure the disk met
+// while writing any of them since their folder was first noted, and each
+// folder is synced for its names.
+class CSyncBatch
+{
+public:
+    CSyncBatch() = default;
+    CSyncBatch(const CSyncBatch&) = delete;
+    CSyncBatch& operator=(const CSyncBatch&) = delete;
+    ~CSyncBatch();
+
+    // The folder of a file about to be written; the answer stays true until
+    // the batch has synced or ended.
+    std::shared_ptr<const bool> Note(const QByteArray& filePath);
+    // Brings what was written into the noted folders to the disk, then
+    // forgets them. False with the system's code and words when the disk
+    // did not take it all.
+    bool Sync(int* code = nullptr, QString* error = nullptr);
+    bool IsEmpty() const { return m_folders.empty(); }
+
+private:
+    struct Folder {
+        QByteArray path;
+        int fd;
+        dev_t device;
+    };
+    std::vector<Folder> m_folders;
+    std::shared_ptr<bool> m_takes = std::make_shared<bool>(true);
+};
 
 class QIODevice;
 // Reads what is left of an open device, but never more than limit + 1 bytes

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QThread>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "platform/CupsLibrary.h"
+#include "platform/LocalPath.h"
 
 namespace Spooler {
 
@@ -525,7 +525,8 @@ std::unique_ptr<Printer> Printer::Open(const QString& name)
     return printer;
 }
 
-bool Printer::StartDoc(const QString& documentName, const QString& outputFile, const QString& dataType)
+bool Printer::StartDoc(
+    const QString& documentName, const QString& outputFile, const QString& dataType, CSyncBatch* syncBatch)
 {
     if (m_docOpen) {
         SetLastError(EBUSY, QStringLiteral("A document is already open on this printer."));
@@ -538,24 +539,30 @@ bool Printer::StartDoc(const QString& documentName, const QString& outputFile, c
     m_documentName = documentName;
     m_buffer.clear();
     m_file.reset();
+    m_atomic.reset();
     m_stream.reset();
     m_failed = false;
     m_inPlace = false;
     if (!outputFile.isEmpty()) {
         // A device or a pipe cannot be replaced by renaming: it is written in place.
         const QFileInfo target(outputFile);
-        std::unique_ptr<QFileDevice> file;
         m_inPlace = target.exists() && !target.isFile();
-        if (m_inPlace)
-            file = std::make_unique<QFile>(outputFile);
-        else
-            file = std::make_unique<QSaveFile>(outputFile);
-        errno = 0;
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            SetLastError(errno ? errno : EIO, file->errorString());
-            return false;
+        if (m_inPlace) {
+            auto file = std::make_unique<QFile>(outputFile);
+            errno = 0;
+            if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+                SetLastError(errno ? errno : EIO, file->errorString());
+                return false;
+            }
+            m_file = std::move(file);
+        } else {
+            auto file = std::make_unique<CAtomicFile>();
+            if (!file->Open(outputFile, 07777, syncBatch)) {
+                SetLastError(file->ErrorCode(), file->ErrorString());
+                return false;
+            }
+            m_atomic = std::move(file);
         }
-        m_file = std::move(file);
     }
     m_docOpen = true;
     m_buffer.reserve(size_t(kBlockSize));
@@ -634,7 +641,12 @@ bool Printer::Flush()
     }
     if (m_buffer.empty())
         return true;
-    if (m_file) {
+    if (m_atomic) {
+        if (!m_atomic->Write(m_buffer.data(), qint64(m_buffer.size()))) {
+            SetLastError(m_atomic->ErrorCode(), m_atomic->ErrorString());
+            return Fail();
+        }
+    } else if (m_file) {
         errno = 0;
         const qint64 n = m_file->write(m_buffer.data(), qint64(m_buffer.size()));
         if (n != qint64(m_buffer.size())) {
@@ -672,12 +684,9 @@ void Printer::Abort()
     const int code = t_lastError;
     const QString text = t_lastText;
     m_buffer.clear();
-    if (m_file) {
-        // A file that is not committed is never written over the old one.
-        if (auto* save = qobject_cast<QSaveFile*>(m_file.get()))
-            save->cancelWriting();
-        m_file.reset();
-    }
+    // A file that is not committed is never written over the old one.
+    m_atomic.reset();
+    m_file.reset();
     if (m_stream) {
         // The streaming connection is in the middle of its request: the job
         // is cancelled over a connection of its own.
@@ -701,7 +710,7 @@ bool Printer::EndDoc()
         SetLastError(m_failCode, m_failText);
         return false;
     }
-    if (!m_file) {
+    if (!m_file && !m_atomic) {
         // The control of the thread that asks, not of the one that waits.
         const std::shared_ptr<WaitControl::State> control = t_control ? t_control->m_state : nullptr;
         return RunAside([this, &control] { return HandOver(control); });
@@ -711,13 +720,16 @@ bool Printer::EndDoc()
         return false;
     }
     m_docOpen = false;
+    if (m_atomic) {
+        const bool ok = m_atomic->Commit();
+        if (!ok)
+            SetLastError(m_atomic->ErrorCode(), m_atomic->ErrorString());
+        m_atomic.reset();
+        return ok;
+    }
     errno = 0;
-    bool ok = true;
-    if (auto* save = qobject_cast<QSaveFile*>(m_file.get()))
-        ok = save->commit();
-    else
-        m_file->close();
-    ok = ok && m_file->error() == QFileDevice::NoError;
+    m_file->close();
+    const bool ok = m_file->error() == QFileDevice::NoError;
     if (!ok)
         SetLastError(errno ? errno : EIO, m_file->errorString());
     m_file.reset();

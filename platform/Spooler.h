@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
-class QFileDevice;
+class CAtomicFile;
+class CSyncBatch;
+class QFile;
 
 // The print spooler: installed printers are the destinations of the CUPS
 // scheduler (the one that CUPS_SERVER or the client configuration names); a
@@ -125,7 +127,10 @@ public:
     // or a pipe is written in place, each write at once). Without one a job
     // is created on the queue with the first bytes handed on, and the
     // document's bytes are streamed to the scheduler as they are written.
-    bool StartDoc(const QString& documentName, const QString& outputFile, const QString& dataType);
+    // With a sync batch, the file is completed without a sync of its own and
+    // the batch brings it to the disk (CSyncBatch::Sync).
+    bool StartDoc(const QString& documentName, const QString& outputFile, const QString& dataType,
+        CSyncBatch* syncBatch = nullptr);
     // Takes the bytes of the open document; the count taken goes to written.
     // Bytes for a file or a queue are gathered and handed on in large blocks.
     bool Write(const char* data, qint64 size, qint64* written);
@@ -167,7 +172,8 @@ private:
     // Gathered bytes; the vector keeps its block's capacity between flushes.
     std::vector<char> m_buffer;
     bool m_inPlace = false; // a device or pipe: written at once
-    std::unique_ptr<QFileDevice> m_file;
+    std::unique_ptr<QFile> m_file; // a device or pipe
+    std::unique_ptr<CAtomicFile> m_atomic; // a file, replaced when complete
     std::unique_ptr<Stream> m_stream;
 };
 

@@ -174,9 +174,11 @@ bool IsFnc1At(const QByteArray& s, int i, int* skip, bool percentFnc1)
     return false;
 }
 
-QByteArray FromParentheses(const QByteArray& s, bool percentFnc1)
+// The fields of AIs written in parentheses, as far as they read.
+std::vector<Gs1AiField> FromParentheses(const QByteArray& s, bool percentFnc1, bool& complete)
 {
-    QByteArray out;
+    std::vector<Gs1AiField> fields;
+    complete = false;
     int i = 0;
     while (i < s.size()) {
         int skip = 0;
@@ -185,16 +187,16 @@ QByteArray FromParentheses(const QByteArray& s, bool percentFnc1)
             continue;
         }
         if (s[i] != '(')
-            return QByteArray();
+            return fields;
         const int close = s.indexOf(')', i);
         if (close < 0)
-            return QByteArray();
+            return fields;
         const QByteArray ai = s.mid(i + 1, close - i - 1);
         if (ai.size() < 2 || ai.size() > 4)
-            return QByteArray();
+            return fields;
         for (char c : ai)
             if (c < '0' || c > '9')
-                return QByteArray();
+                return fields;
         int end = close + 1;
         while (end < s.size() && s[end] != '(') {
             int k = 0;
@@ -204,24 +206,29 @@ QByteArray FromParentheses(const QByteArray& s, bool percentFnc1)
         }
         const QByteArray value = s.mid(close + 1, end - close - 1);
         if (value.isEmpty())
-            return QByteArray();
-        out += '[' + ai + ']' + value;
+            return fields;
+        fields.push_back({ ai, value });
         i = end;
     }
-    return out;
+    complete = true;
+    return fields;
 }
 
 } // namespace
 
-QByteArray Gs1BracketedAIs(const QByteArray& elementString, bool percentFnc1)
+std::vector<Gs1AiField> SplitGs1AIs(const QByteArray& elementString, bool percentFnc1, bool* complete)
 {
+    bool whole = false;
+    if (!complete)
+        complete = &whole;
+    *complete = false;
     QByteArray s = elementString;
     int skip = 0;
     while (!s.isEmpty() && IsFnc1At(s, 0, &skip, percentFnc1))
         s.remove(0, skip);
     if (s.contains('('))
-        return FromParentheses(s, percentFnc1);
-    QByteArray out;
+        return FromParentheses(s, percentFnc1, *complete);
+    std::vector<Gs1AiField> fields;
     int i = 0;
     while (i < s.size()) {
         if (IsFnc1At(s, i, &skip, percentFnc1)) {
@@ -229,15 +236,15 @@ QByteArray Gs1BracketedAIs(const QByteArray& elementString, bool percentFnc1)
             continue;
         }
         if (i + 2 > s.size() || s[i] < '0' || s[i] > '9' || s[i + 1] < '0' || s[i + 1] > '9')
-            return QByteArray();
+            return fields;
         const int prefix = (s[i] - '0') * 10 + (s[i + 1] - '0');
         const int aiLength = AiDigits(prefix);
         if (i + aiLength > s.size())
-            return QByteArray();
+            return fields;
         const QByteArray ai = s.mid(i, aiLength);
         for (char c : ai)
             if (c < '0' || c > '9')
-                return QByteArray();
+                return fields;
         int end = 0;
         if (const int fixed = PredefinedLength(prefix)) {
             end = std::min(int(s.size()), i + fixed);
@@ -249,11 +256,21 @@ QByteArray Gs1BracketedAIs(const QByteArray& elementString, bool percentFnc1)
         }
         const QByteArray value = s.mid(i + aiLength, end - i - aiLength);
         if (value.isEmpty())
-            return QByteArray();
-        out += '[' + ai + ']' + value;
+            return fields;
+        fields.push_back({ ai, value });
         i = end;
     }
-    return out;
+    *complete = true;
+    return fields;
+}
+
+QByteArray Gs1BracketedAIs(const QByteArray& elementString, bool percentFnc1)
+{
+    bool complete = false;
+    QByteArray out;
+    for (const Gs1AiField& field : SplitGs1AIs(elementString, percentFnc1, &complete))
+        out += '[' + field.ai + ']' + field.value;
+    return complete ? out : QByteArray();
 }
 
 // --- PDF417 ---

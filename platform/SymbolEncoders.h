@@ -36,6 +36,15 @@ struct SymbolGrid {
 // when the string holds no AI it can read. Without percentFnc1 a "%1" is
 // data: the symbols whose escapes are decoded already mark FNC1 otherwise.
 QByteArray Gs1BracketedAIs(const QByteArray& elementString, bool percentFnc1 = true);
+// The AIs of a GS1 element string, read as Gs1BracketedAIs reads it, with
+// their fields, in order, as far as the string reads as AIs: a field of
+// predefined length is taken whole whatever it holds. complete tells whether
+// all of it did.
+struct Gs1AiField {
+    QByteArray ai;
+    QByteArray value;
+};
+std::vector<Gs1AiField> SplitGs1AIs(const QByteArray& elementString, bool percentFnc1, bool* complete = nullptr);
 
 // PDF417 and compact PDF417 from the eight encoder words: mode (1 or 2 =
 // compact), -, rows (0 = automatic), data columns, -, security level 0 to 8,

@@ -125,6 +125,7 @@ bool CPrinter::EndDocument()
     if (!EndDocPrinter())
         return false;
     if (m_labelsInDoc > 0) {
+        m_printedAny = true;
         m_lastOutputFailed = false;
         m_lastRunCancelled = false;
         m_lastRunReport.clear();

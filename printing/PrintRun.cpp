@@ -15,6 +15,7 @@
 #include "model/Helpers.h"
 #include "model/Image.h"
 #include "model/Paper.h"
+#include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
 #include "platform/NumberForms.h"
 #include "platform/PictureWork.h"
@@ -331,9 +332,31 @@ bool CPrintRun::PrepareLabel()
 bool CPrintRun::PrintRun(const QString& fileName)
 {
     m_withheld = Withheld::kNone;
-    // A run over records has checked its fields before its first record.
-    if (!m_overRecords && (!m_host->MakePendingSearch() || (IsLinked() && !CheckSourceFields())))
-        return false;
+    // A run over records has checked its source and fields before its first
+    // record.
+    if (!m_overRecords) {
+        bool recordLost = false;
+        if (!CheckSourceRead(&recordLost))
+            return false;
+        const bool searching = m_host->HasPendingSearch();
+        if (!m_host->MakePendingSearch())
+            return false;
+        // The file read again no longer has the record the operator chose:
+        // the one in its place is shown, never printed unseen, and where it
+        // has none (an empty file, or none that the filter or the search
+        // chose), the values of the last reading would print: nothing does
+        // until a record of it is current. A code typed just before chose
+        // its record in the new reading.
+        const bool noneCurrent = g_DatabaseLink.HasRecordset()
+            && (g_DatabaseLink.GetRecordCount() == 0 || g_DatabaseLink.GetPosition() <= 0);
+        if ((recordLost && !searching) || (m_sourceReadAgain && noneCurrent)) {
+            ShowMessage({ 65453, FormatResString(65453, { g_DatabaseLink.GetSourceName() }), MB_OK | MB_ICONWARNING,
+                65453 });
+            return false;
+        }
+        if (IsLinked() && !CheckSourceFields())
+            return false;
+    }
     int batch = 0;
     int quantity = 0;
     // A count that is no whole number prints no other count of labels.
@@ -404,8 +427,9 @@ bool CPrintRun::PrintRun(const QString& fileName)
 
 void CPrintRun::PrintAllRecords()
 {
-    // The records of a search typed just before are the ones to print.
-    if (!m_host->MakePendingSearch())
+    // The records of the file as it is now, and of a search typed just
+    // before in them, are the ones to print.
+    if (!CheckSourceRead() || !m_host->MakePendingSearch())
         return;
     const int count = g_DatabaseLink.HasRecordset() ? g_DatabaseLink.GetRecordCount() : 0;
     if (count <= 0)
@@ -447,6 +471,12 @@ void CPrintRun::PrintAllRecords()
     });
     BeginReport();
     UpdateBusyCount(false);
+    // A file a record: each is still renamed into place once whole, and all
+    // are brought to the disk together when the run ends, before it says how
+    // it went, rather than the disk's wait paid for every record.
+    CSyncBatch fileSync;
+    if (m_toFile)
+        g_Printer.SetFileSyncBatch(&fileSync);
     m_overRecords = true;
     const bool oneAcross = RunColumns() <= 1;
     bool jobOpenedHere = false;
@@ -551,6 +581,9 @@ void CPrintRun::PrintAllRecords()
         g_Printer.CancelJob();
     else if (ended && oneAcross && jobOpenedHere)
         ended = g_Printer.EndJob();
+    g_Printer.SetFileSyncBatch(nullptr);
+    if (int code = 0; !fileSync.Sync(&code))
+        g_Printer.ReportSystemError(code);
     // However the run ended, the next print carries its set-up block.
     g_Printer.m_skipSetup = 0;
     if (ended && m_host->HasNavigator())
@@ -793,6 +826,37 @@ bool CPrintRun::CheckSourceFields()
     if (ShowMessage({ 65352, FormatResString(65352, { source, named }), MB_YESNO | MB_ICONWARNING, 65352 }) != IDYES)
         return false;
     m_acceptedMissing = missing;
+    return true;
+}
+
+bool CPrintRun::CheckSourceRead(bool* recordLost)
+{
+    if (recordLost)
+        *recordLost = false;
+    if (m_busy > 0 || g_DatabaseLink.m_mode != 0)
+        return true;
+    QStringList why;
+    bool kept = true;
+    const bool readAgain = g_DatabaseLink.RereadChangedSource(&why, &kept);
+    const bool stale = g_DatabaseLink.IsSourceStale();
+    if (readAgain) {
+        m_sourceReadAgain = true;
+        // The new reading may lack fields the last one had: they are named
+        // by the print, not by each read of the record.
+        g_DatabaseLink.SetUnreportedFields(MissingSourceFields());
+        OnRecordChanged(true);
+    }
+    if (readAgain || stale)
+        m_host->ShowSourceState();
+    if (stale) {
+        if (why.isEmpty())
+            why << LoadResString(65454);
+        ShowMessage({ 65450, FormatResString(65450, { g_DatabaseLink.GetSourceName(), why.join(QStringLiteral("\n\n")) }),
+            MB_OK | MB_ICONERROR, 65450 });
+        return false;
+    }
+    if (recordLost)
+        *recordLost = readAgain && !kept;
     return true;
 }
 

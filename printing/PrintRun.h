@@ -90,7 +90,12 @@ public:
         // typed (a code scanned with its Enter); false when it found none,
         // which the navigator has said.
         virtual bool MakePendingSearch() { return true; }
+        // A search typed that the navigator has not made yet.
+        virtual bool HasPendingSearch() const { return false; }
         virtual void RefreshNavigator() { }
+        // The source was read again before a print, or found stale: the
+        // navigator shows which.
+        virtual void ShowSourceState() { }
         virtual void ShowNavigatorRecord() { }
         // The pane's first-focus timer.
         virtual void StartFocusTimer() { }
@@ -151,6 +156,15 @@ public:
     // (65352); the answer to go on holds for the same fields until the pane
     // closes. Meanwhile their reads give empty texts without a report.
     bool CheckSourceFields();
+    // Before every print from the label's outside source (Print, Print All
+    // Records, the navigator's one label per record), outside a run in
+    // progress, whose reading stands: a file changed since it was read is
+    // read again first, and the pane shows the new reading, so that nothing
+    // prints from a reading that no longer is the file's. A file that does
+    // not read now prints nothing: one message names it and why (65450), and
+    // the next print tries it again. *recordLost (when given) tells that the
+    // file was read again and the record shown before is not in it.
+    bool CheckSourceRead(bool* recordLost = nullptr);
     // The output: with "Printer file" chosen the save dialog asks for the
     // path (false when cancelled); otherwise true.
     bool AskOutputFile();
@@ -256,6 +270,9 @@ private:
     enum class Withheld { kNone, kNoCopies, kNotConfirmed };
     Withheld m_withheld = Withheld::kNone;
     int m_withheldQuantity = 0;
+    // A print read the source again: its values are in the data graph only
+    // while a record of it is current.
+    bool m_sourceReadAgain = false;
     // Labels handed to the printer in this process; over records, a record
     // that placed one has sent the set-up block with its job.
     qint64 m_labelsPlaced = 0;

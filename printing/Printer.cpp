@@ -255,7 +255,7 @@ bool CPrinterBase::StartDocPrinter()
         Spooler::SetLastError(EBADF, QStringLiteral("The printer is not open."));
         return false;
     }
-    return m_handle->StartDoc(m_docName, m_outputFile, m_dataType);
+    return m_handle->StartDoc(m_docName, m_outputFile, m_dataType, m_syncBatch);
 }
 
 bool CPrinterBase::EndDocPrinter()

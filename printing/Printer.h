@@ -103,6 +103,10 @@ public:
     // The document of the next raw job: its name and the output file (empty:
     // the printer itself); the data type is always "RAW".
     void SetJobDocument(const QString& documentName, const QString& outputFile);
+    // While set, documents to files are completed without a sync of their
+    // own: the batch's owner syncs them all once (a run over records writes
+    // a file a record).
+    void SetFileSyncBatch(CSyncBatch* batch) { m_syncBatch = batch; }
     bool StartDocPrinter();
     bool EndDocPrinter();
     // Writes the text (in the printer's single-byte code page), with CR LF
@@ -133,6 +137,9 @@ public:
     // records did not) is kept for whoever started it.
     void NoteRunCancelled(const QString& report);
     bool LastRunCancelled() const { return m_lastRunCancelled; }
+    // Whether a label went out since the program started (ResetPrintedAny).
+    bool PrintedAny() const { return m_printedAny; }
+    void ResetPrintedAny() { m_printedAny = false; }
     const QString& LastRunReport() const { return m_lastRunReport; }
 
     bool QueryFeature(int, int) const { return false; }
@@ -168,6 +175,7 @@ protected:
     QString m_docName;
     QString m_outputFile;
     QString m_dataType = QStringLiteral("RAW");
+    CSyncBatch* m_syncBatch = nullptr;
     int m_jobOpen = 0;
     int m_labelCount = 0;
     int m_orientation = 1;
@@ -176,6 +184,7 @@ protected:
     QString m_heldError;
     bool m_lastOutputFailed = false;
     bool m_lastRunCancelled = false;
+    bool m_printedAny = false;
     QString m_lastRunReport;
     QString m_updateCheckResult;
     std::vector<tagEXTRAFONT> m_extraFonts;

@@ -1,6 +1,7 @@
 #include "database/ui/DbaseCtrl.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -172,6 +173,13 @@ void CDbaseCtrl::BuildControls()
     m_save = DbaseButton(32879, this);
     m_delete = DbaseButton(32880, this);
     m_hidden = DbaseButton(32954, this);
+    m_sourceNotice = DbaseText(QString(), this);
+    m_sourceNotice->setObjectName(QStringLiteral("sourceNotice"));
+    m_sourceNotice->setWordWrap(true);
+    QFont bold = m_sourceNotice->font();
+    bold.setBold(true);
+    m_sourceNotice->setFont(bold);
+    m_sourceNotice->hide();
     m_searchTimer = new QTimer(this);
     m_searchTimer->setObjectName(QStringLiteral("1312"));
     m_searchTimer->setSingleShot(true);
@@ -205,6 +213,7 @@ void CDbaseCtrl::BuildControls()
     commands->addWidget(m_delete);
     commands->addWidget(m_hidden);
     grid->addLayout(commands, 4, 0, 1, 3);
+    grid->addWidget(m_sourceNotice, 5, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     setMinimumWidth(300);
 
@@ -243,6 +252,7 @@ void CDbaseCtrl::OnInitDialog()
     m_delete->setText(DbaseCaption(32880));
 
     m_newPending = IsStore() && RecordCount() == 0;
+    ShowSourceNotice();
     ShowRecordNumber();
     ShowRecordCount();
     ApplyListFill(m_fieldList, g_DatabaseLink.FillFieldCombo(g_DatabaseLink.GetKeyFieldName()));
@@ -260,7 +270,41 @@ void CDbaseCtrl::OnInitDialog()
 
 void CDbaseCtrl::FillFilterList()
 {
-    m_filterList->setEnabled(FillFilterCombo(m_filterList, g_FilterList2, true) > 0);
+    m_filtersListed = FillFilterCombo(m_filterList, g_FilterList2, true) > 0;
+    m_filterList->setEnabled(m_filtersListed && !g_DatabaseLink.IsSourceStale());
+}
+
+void CDbaseCtrl::ShowSourceNotice()
+{
+    const bool stale = g_DatabaseLink.IsSourceStale();
+    if (stale) {
+        // The file's name, which wraps as a word; its whole path on hover.
+        const QString source = g_DatabaseLink.GetSourceName();
+        m_sourceNotice->setText(FormatResString(65451, { QFileInfo(source).fileName() }));
+        m_sourceNotice->setToolTip(source);
+    }
+    if (m_sourceNotice->isHidden() != stale)
+        return;
+    m_sourceNotice->setHidden(!stale);
+    // Created: the pane stacks the panels by their heights, this one's now
+    // with or without the notice.
+    if (!m_created || !GetPane())
+        return;
+    QLayout* grid = layout();
+    m_rect.setHeight(grid->hasHeightForWidth() ? grid->totalHeightForWidth(width()) : grid->totalSizeHint().height());
+    GetPane()->LayoutPanels();
+}
+
+void CDbaseCtrl::ShowSourceState()
+{
+    ShowSourceNotice();
+    ShowRecordNumber();
+    ShowRecordCount();
+    // A code typed and not yet searched for is searched for in the new
+    // reading: it stays.
+    if (!m_searchRunning)
+        ShowFieldValue();
+    UpdateButtons();
 }
 
 void CDbaseCtrl::SetFilterCaption(bool filterOn)
@@ -291,6 +335,7 @@ void CDbaseCtrl::Refresh()
     else if (g_DatabaseLink.IsConnected())
         g_DatabaseLink.OpenRecordset();
     m_newPending = IsStore() && RecordCount() == 0;
+    ShowSourceNotice();
     ShowRecordNumber();
     ShowRecordCount();
     ShowFieldValue();
@@ -299,6 +344,11 @@ void CDbaseCtrl::Refresh()
 
 void CDbaseCtrl::ShowRecordNumber()
 {
+    // The records of a stale reading are not the file's: none is named.
+    if (g_DatabaseLink.IsSourceStale()) {
+        m_number->clear();
+        return;
+    }
     // The record's place in the data source, as every message names it; a
     // new record comes after the source's last.
     const int number = m_newPending ? g_DatabaseLink.GetSourceRecordCount() + 1 : g_DatabaseLink.GetSourcePlace();
@@ -307,23 +357,34 @@ void CDbaseCtrl::ShowRecordNumber()
 
 void CDbaseCtrl::ShowRecordCount()
 {
-    m_count->setText(QString::number(RecordCount()));
+    m_count->setText(g_DatabaseLink.IsSourceStale() ? QString() : QString::number(RecordCount()));
 }
 
 void CDbaseCtrl::ShowFieldValue()
 {
     QString text;
-    if (!m_searchField.isEmpty() && HasCurrentRecord())
+    if (g_DatabaseLink.IsSourceStale()) {
+        // A code typed meanwhile waits for the next print to read the file.
+        if (m_searchRunning)
+            return;
+    } else if (!m_searchField.isEmpty() && HasCurrentRecord()) {
         text = g_DatabaseLink.GetFieldText(m_searchField);
+    }
     m_searchBox->setEditText(text);
 }
 
 void CDbaseCtrl::UpdateButtons()
 {
     const int count = RecordCount();
+    // A stale reading is not browsed; the print buttons stay, as each print
+    // reads the file again first.
+    const bool stale = g_DatabaseLink.IsSourceStale();
     for (QWidget* control : { static_cast<QWidget*>(m_first), static_cast<QWidget*>(m_previous),
              static_cast<QWidget*>(m_number), static_cast<QWidget*>(m_next), static_cast<QWidget*>(m_last) })
-        control->setEnabled(count > 1);
+        control->setEnabled(count > 1 && !stale);
+    m_fieldList->setEnabled(!stale);
+    m_filterList->setEnabled(m_filtersListed && !stale);
+    m_printList->setEnabled(!stale);
     m_printAll->setEnabled(count > 0 && !m_newPending);
     m_delete->setEnabled(IsStore() && count > 0 && !m_newPending);
     m_save->setEnabled(IsStore());
@@ -469,6 +530,12 @@ bool CDbaseCtrl::Search()
         return true;
     }
     m_searchWaits = false;
+    // Nothing is found in a reading that no longer is the file's: what was
+    // typed is searched for by the next print, which reads the file first.
+    if (g_DatabaseLink.IsSourceStale()) {
+        m_searchRunning = true;
+        return false;
+    }
     m_searchRunning = false;
     if (m_searchField.isEmpty())
         return true;
@@ -524,6 +591,12 @@ void CDbaseCtrl::OnPrintingEnded()
 
 void CDbaseCtrl::OnRecordListDropDown()
 {
+    if (g_DatabaseLink.IsSourceStale()) {
+        const QString typed = m_searchBox->currentText();
+        m_searchBox->clear();
+        m_searchBox->setEditText(typed);
+        return;
+    }
     if (m_searchField.isEmpty())
         return;
     ApplyRecordFill(m_searchBox, g_DatabaseLink.FillRecordCombo(m_searchField, kRecordWindow));
@@ -629,6 +702,9 @@ void CDbaseCtrl::ApplyChosenFilter(const QString& name)
 
 void CDbaseCtrl::OnPrintAll()
 {
+    // The records of the file as it is now.
+    if (!GetPane()->GetRun().CheckSourceRead())
+        return;
     const int count = RecordCount();
     if (count <= 0)
         return;

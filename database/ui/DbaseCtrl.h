@@ -55,6 +55,8 @@ public:
     void FocusValueEdit() override;
     void OnPrintingEnded() override;
     bool MakePendingSearch() override;
+    bool HasPendingSearch() const override { return m_searchRunning; }
+    void ShowSourceState() override;
     bool DestroyWindow() override;
 
     // Commands.
@@ -97,6 +99,9 @@ private:
     void AfterMove();
     void SetFilterCaption(bool filterOn);
     void FillFilterList();
+    // The notice that the source's file changed and does not read, shown
+    // while it is so; the panel's height follows.
+    void ShowSourceNotice();
     // The key field as the search field, selected in its list.
     void SelectKeyField();
     // The filter of the print-list dialog or of 1348 applied, or none.
@@ -111,6 +116,7 @@ private:
     bool m_newPending = false;
     bool m_searchRunning = false;
     bool m_searchWaits = false;
+    bool m_filtersListed = false;
 
     QPushButton* m_first = nullptr;
     QPushButton* m_previous = nullptr;
@@ -128,6 +134,7 @@ private:
     QPushButton* m_new = nullptr;
     QPushButton* m_hidden = nullptr;
     QLabel* m_balloon = nullptr;
+    QLabel* m_sourceNotice = nullptr;
     QTimer* m_searchTimer = nullptr;
 };
 

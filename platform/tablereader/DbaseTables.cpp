@@ -18,7 +18,9 @@ constexpr int kWidestExactDouble = 15;
 
 // The dBASE field types as the program's data sources show them. An N field
 // of whole numbers wider than a double holds exactly (a code of 18 digits)
-// is a big integer, so that every digit stays.
+// is a big integer, so that every digit stays. A number field's width goes
+// with it: its values are the texts the file writes, and a column whose
+// numbers would not come back as written keeps them (StoreTableStream).
 int TypeOfDbaseField(char nativeType, int& size, int width, int decimals)
 {
     size = 0;
@@ -27,8 +29,10 @@ int TypeOfDbaseField(char nativeType, int& size, int width, int decimals)
         size = width;
         return kDbVarWChar;
     case 'N':
+        size = width;
         return decimals == 0 && width > kWidestExactDouble ? kDbBigInt : kDbDouble;
     case 'F':
+        size = width;
         return kDbDouble;
     case 'D':
         return kDbDate;
@@ -97,23 +101,14 @@ bool WriteDbaseTable(const QString& path, CDbTableStreamWriter& out, QString& er
                 values << QVariant(text.startsWith(QLatin1Char('T'), Qt::CaseInsensitive)
                                    || text.startsWith(QLatin1Char('Y'), Qt::CaseInsensitive));
                 break;
-            case kDbBigInt: {
-                bool ok = false;
-                const qlonglong whole = text.toLongLong(&ok);
-                if (ok) {
-                    values << QVariant(whole);
-                    break;
-                }
-                const double v = text.toDouble(&ok);
-                values << (ok ? QVariant(v) : QVariant());
+            // A number field is text in the file: its digits go as written,
+            // without the blanks that pad them, never through a double that
+            // would round a wide one ("89490200001234567890") or add digits
+            // to a decimal ("1234567890123.45").
+            case kDbBigInt:
+            case kDbDouble:
+                values << (text.isEmpty() ? QVariant() : QVariant(text));
                 break;
-            }
-            case kDbDouble: {
-                bool ok = false;
-                const double v = text.toDouble(&ok);
-                values << (ok ? QVariant(v) : QVariant());
-                break;
-            }
             default:
                 values << QVariant(text);
             }

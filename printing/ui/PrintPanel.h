@@ -118,4 +118,9 @@ public:
     // Before a print: a search typed and not made yet is made now; false
     // when it found no record.
     virtual bool MakePendingSearch() { return true; }
+    // A search typed that has not been made yet.
+    virtual bool HasPendingSearch() const { return false; }
+    // The source was read again, or found stale, outside a refresh: the
+    // records shown are the new reading's, or none when it is stale.
+    virtual void ShowSourceState() { }
 };

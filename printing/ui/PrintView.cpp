@@ -332,6 +332,17 @@ bool CPrintView::MakePendingSearch()
     return !m_navigator || m_navigator->MakePendingSearch();
 }
 
+bool CPrintView::HasPendingSearch() const
+{
+    return m_navigator && m_navigator->HasPendingSearch();
+}
+
+void CPrintView::ShowSourceState()
+{
+    if (m_navigator)
+        m_navigator->ShowSourceState();
+}
+
 void CPrintView::PrintingEnded()
 {
     if (m_navigator)

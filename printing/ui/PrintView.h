@@ -102,6 +102,8 @@ public:
     void StartFocusTimer() override;
     void PrintingEnded() override;
     bool MakePendingSearch() override;
+    bool HasPendingSearch() const override;
+    void ShowSourceState() override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

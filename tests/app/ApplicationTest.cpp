@@ -276,7 +276,8 @@ TEST_F(ApplicationTest, PrintRunOpensThePrintPaneOrEnds)
         EXPECT_TRUE(app.GetMainFrame()->isVisible());
         QCoreApplication::sendPostedEvents();
         EXPECT_FALSE(app.GetMainFrame()->isVisible());
-        EXPECT_EQ(app.ExitInstance(), CQuorvaneApp::kExitDone);
+        // The key's print was taken away above: nothing was printed.
+        EXPECT_EQ(app.ExitInstance(), CQuorvaneApp::kExitNothingPrinted);
     }
     CQuorvane::m_printMode = false;
     MessageRecorder messages;

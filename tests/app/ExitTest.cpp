@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <functional>
 
+#include "app/Application.h"
 #include "app/SingleInstance.h"
 #include "app/core/Quorvane.h"
 #include "database/DatabaseLink.h"
@@ -125,7 +126,9 @@ TEST_F(ProgramExit, ALabelLinkedToADatabaseClosesCleanly)
 
 TEST_F(ProgramExit, APrintRunOfALinkedLabelClosesCleanly)
 {
-    EXPECT_EQ(RunAndClose({ QStringLiteral("/p"), Label() }), 0) << m_errors.constData();
+    // Ended before it printed a label: the status says so.
+    EXPECT_EQ(RunAndClose({ QStringLiteral("/p"), Label() }), CQuorvaneApp::kExitNothingPrinted)
+        << m_errors.constData();
 }
 
 // Exit writes the settings and the stores on disks that have filled up while

@@ -111,6 +111,26 @@ protected:
     {
         Pane()->GetPrintCtrl()->findChild<QPushButton*>(QLatin1String(button))->click();
     }
+    // Print, the file changed into one that does not read: nothing prints,
+    // and the message names the file.
+    void PrintRefused(MessageRecorder& messages) const
+    {
+        messages.Clear();
+        Click("32807");
+        ASSERT_EQ(messages.Ids(), std::vector<int> { 65450 });
+        EXPECT_TRUE(messages.Messages()[0].text.contains(m_csv)) << messages.Messages()[0].text.toStdString();
+    }
+    // Print, the file changed and reading: it has no key field, so the
+    // record shown is found again by its place alone, which another record
+    // may now hold. The first print shows the record read and prints
+    // nothing, the second prints it.
+    void PrintChangedFile(MessageRecorder& messages) const
+    {
+        messages.Clear();
+        Click("32807");
+        ASSERT_EQ(messages.Ids(), std::vector<int> { 65453 });
+        Click("32807");
+    }
     // Every command of the main window and whether it is enabled now.
     static std::map<int, bool> CommandStates(CMainFrame* frame)
     {
@@ -272,7 +292,13 @@ TEST_F(PrintSessionTest, ARowFixedInTheTextSourcePrintsOnTheNextPrintModeAndAfte
     EXPECT_TRUE(printed[1].contains("Rope 6m")) << printed[1].toStdString();
     EXPECT_TRUE(printed[2].contains("Rope 7m")) << printed[2].toStdString();
 
-    // A source that no longer reads is reported; the last read still prints.
+    // Fixed while the pane shows, and printed: the print reads it first.
+    ASSERT_TRUE(WriteItems("Rope 8m", "Chain 2m"));
+    ASSERT_NO_FATAL_FAILURE(PrintChangedFile(messages));
+    ASSERT_EQ(Received(4).size(), 4u);
+
+    // A source that no longer reads is reported, and nothing prints from its
+    // last reading: the print says so, naming the file.
     QStringList reported;
     SetDatabaseErrorDialog([&reported](const QString& text) {
         reported << text;
@@ -282,11 +308,39 @@ TEST_F(PrintSessionTest, ARowFixedInTheTextSourcePrintsOnTheNextPrintModeAndAfte
     Click("32772");
     SetDatabaseErrorDialog(nullptr);
     EXPECT_EQ(reported.size(), 1);
-    Click("32807");
-    const std::vector<QByteArray> again = Received(4);
-    ASSERT_EQ(again.size(), 4u);
-    EXPECT_TRUE(again[3].contains("Rope 7m")) << again[3].toStdString();
+    ASSERT_NO_FATAL_FAILURE(PrintRefused(messages));
+    // Back, and printed; a job of the last reading would have come before it.
+    ASSERT_TRUE(WriteItems("Rope 9m", "Chain 2m"));
+    ASSERT_NO_FATAL_FAILURE(PrintChangedFile(messages));
+    const std::vector<QByteArray> again = Received(5);
+    ASSERT_EQ(again.size(), 5u);
+    EXPECT_TRUE(again[3].contains("Rope 8m")) << again[3].toStdString();
+    EXPECT_TRUE(again[4].contains("Rope 9m")) << again[4].toStdString();
     ASSERT_TRUE(frame->SendCommand(32809));
+}
+
+// A print run started with "/p" (as the browser starts it) prints nothing
+// from a source that changed while its pane showed and no longer reads, and
+// says why; once the file reads again, the next print prints it, and the run
+// ends as one that printed.
+TEST_F(PrintSessionTest, APrintRunPrintsNothingFromASourceThatChangedAndNoLongerReads)
+{
+    MessageRecorder messages;
+    CMainFrame* frame = Start(true);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(Pane(), nullptr);
+    // More columns than a text file may have.
+    QFile file(m_csv);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(file.write(QByteArray(300, ',').append("\r\n").repeated(3)) > 0);
+    file.close();
+    ASSERT_NO_FATAL_FAILURE(PrintRefused(messages));
+    ASSERT_TRUE(WriteItems("Rope 6m", "Chain 2m"));
+    ASSERT_NO_FATAL_FAILURE(PrintChangedFile(messages));
+    const std::vector<QByteArray> printed = Received(1);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_TRUE(printed[0].contains("Rope 6m")) << printed[0].toStdString();
+    ASSERT_NO_FATAL_FAILURE(ExitWithStatus(frame, CQuorvaneApp::kExitDone));
 }
 
 // A print run started with "/p" tells its starter how its last print went.
@@ -297,8 +351,10 @@ TEST_F(PrintSessionTest, APrintRunWhoseLastPrintFailedEndsWithItsOwnStatus)
         bool printsFirst;
         bool queueGoes;
         int status;
+        bool refused = false;
     } cases[] = {
-        { "nothing printed", false, false, CQuorvaneApp::kExitDone },
+        { "nothing printed", false, false, CQuorvaneApp::kExitNothingPrinted },
+        { "a print refused", false, false, CQuorvaneApp::kExitNothingPrinted, true },
         { "printed", true, false, CQuorvaneApp::kExitDone },
         { "the queue went before the print", false, true, CQuorvaneApp::kExitPrintFailed },
         { "the queue went after a print", true, true, CQuorvaneApp::kExitPrintFailed },
@@ -315,6 +371,11 @@ TEST_F(PrintSessionTest, APrintRunWhoseLastPrintFailedEndsWithItsOwnStatus)
         CMainFrame* frame = Start(true);
         ASSERT_NE(frame, nullptr);
         ASSERT_NE(Pane(), nullptr);
+        if (c.refused) {
+            Pane()->GetPrintCtrl()->SetQuantityText(QStringLiteral("2,5"));
+            Click("32807");
+            EXPECT_EQ(messages.Ids(), std::vector<int> { 65341 });
+        }
         if (c.printsFirst) {
             Click("32807");
             ASSERT_EQ(Received(++documents).size(), documents);

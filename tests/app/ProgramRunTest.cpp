@@ -378,7 +378,8 @@ TEST_F(ProgramRunTest, ExitWithTheManualOpenEndsTheProgram)
         }
         ASSERT_TRUE(run.Wait(kHangMs)) << "the program runs on";
         EXPECT_TRUE(run.ExitedNormally());
-        EXPECT_EQ(run.Status(), 0);
+        // A print run that printed no label says so by its status.
+        EXPECT_EQ(run.Status(), c.arguments.contains(QStringLiteral("/p")) ? CQuorvaneApp::kExitNothingPrinted : 0);
     }
     QFile::remove(admin);
 }

@@ -5,6 +5,9 @@
 
 #include <memory>
 
+#include "barcode/Code128Auto.h"
+#include "barcode/Ean128.h"
+#include "barcode/Ean128C.h"
 #include "barcode/GS1DMatrix.h"
 #include "barcode/GS1DataBar.h"
 #include "barcode/UccEan128.h"
@@ -660,4 +663,95 @@ TEST_F(UccEanTest, PercentInAFieldIsDataInGs1DataMatrixAndDataBar)
     EXPECT_EQ(bar.m_encoded, "10A%1B#2150%%X");
     // This reader gives the AIs in parentheses.
     EXPECT_EQ(ReadWithZxing(bar.GetSymbolImage(), ZXing::BarcodeFormat::DataBarExpanded), "(10)A%1B(21)50%%X");
+}
+
+// Printing holds a field to its AI's form where that is a fixed length or
+// digits alone, as the field is printed: its prefix, current value, suffix
+// and check digit. Fields of other forms are open.
+TEST_F(UccEanTest, AFieldIsHeldToTheFormOfItsAI)
+{
+    const auto serial = [](const char* current, int check) {
+        tagUCCSUBSTRING* s = FromElement(0, "Serial", "000000001", "00614141");
+        s->checkDigit = check;
+        s->currentValue = QLatin1String(current);
+        return s;
+    };
+    const struct {
+        const char* what;
+        tagUCCSUBSTRING* item;
+        bool fits;
+    } cases[] = {
+        {"an SSCC", Fixed(0, "012345678123456788"), true},
+        {"a date for (00)", Fixed(0, "17.12.2026"), false},
+        {"14 digits for (00)", Fixed(0, "01234567812342"), false},
+        {"16 digits for (00)", Fixed(0, "0123456781234567"), false},
+        {"letters for (00)", Fixed(0, "ABCDEFGHIJKLMNOPQR"), false},
+        {"17 digits and the check digit", Fixed(0, "01234567812345678", 0, 1), true},
+        {"prefix, serial and check digit", serial("000000001", 1), true},
+        {"the same without its check digit", serial("000000001", 0), false},
+        {"a short serial", serial("1", 1), false},
+        {"a date of (17)", Fixed(17, "261217"), true},
+        {"a date with points for (17)", Fixed(17, "17.12.26"), false},
+        {"a weight of (3103)", Fixed(310, "001250", 3), true},
+        {"a weight with a comma", Fixed(310, "12,5", 3), false},
+        {"a count of (30)", Fixed(30, "12345678"), true},
+        {"a count too long", Fixed(30, "123456789"), false},
+        {"no count", Fixed(30, ""), false},
+        {"an amount of 15 digits", Fixed(390, "123456789012345", 2), true},
+        {"an amount of 16", Fixed(390, "1234567890123456", 2), false},
+        {"a batch of any characters", Fixed(10, "17.12.2026"), true},
+        {"an order number with letters, as its example has", Fixed(400, "PO-4711"), true},
+        {"an AI the table lacks", Fixed(9999, "x"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CUccEanData v;
+        v.GetSubStrings().Add(Fixed(10, "L42"));
+        v.GetSubStrings().Add(c.item);
+        EXPECT_EQ(v.FirstMisfit(), c.fits ? nullptr : c.item);
+    }
+}
+
+// A GS1 symbol that is not fed by GS1 data holds its data to the same forms,
+// read at its AIs as a reader of the symbol reads them, before it prints.
+TEST_F(UccEanTest, ASymbolsOwnDataAreHeldToTheFormsOfTheirAIs)
+{
+    const auto dataBar = [](int variant) {
+        auto* bar = new CGS1DataBar;
+        bar->m_params[0] = variant;
+        return static_cast<CBarcode*>(bar);
+    };
+    const struct {
+        const char* what;
+        CBarcode* symbol;
+        const char* data;
+        const char* refused; // the AI and the field named, or none
+    } cases[] = {
+        {"EAN-128 of an SSCC and a batch", new CEan128, "00012345678123456788%110ABC", nullptr},
+        {"EAN-128 of 16 digits before a batch", new CEan128, "000123456781234567%110ABC", "(00) of the barcode Code takes 18 numeric digits, and its field reads \"0123456781234567\""},
+        {"EAN-128-C of 16 digits", new CEan128C, "000123456781234567", "(00)"},
+        {"GS1-128 of its own with a date for (17)", new CUccEan128, "0101234567812342%11717.12.26", "(17)"},
+        {"GS1 Data Matrix of a date for (00)", new CGS1DMatrix, "0017.12.2026", "(00)"},
+        {"GS1 Data Matrix in parentheses", new CGS1DMatrix, "(00)123456789012345678", nullptr},
+        {"GS1 DataBar of a short GTIN, padded", dataBar(1), "0112345678", nullptr},
+        {"GS1 DataBar of 16 digits, which it would cut", dataBar(1), "010123456781234567", "(01)"},
+        {"GS1 DataBar Expanded of 13 digits for (01)", dataBar(CGS1DataBar::kExpanded), "010123456781234", "(01)"},
+        {"Code 128 carries no AIs", new CCode128Auto, "000123456781234567", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CBarcode> symbol(c.symbol);
+        symbol->SetName("Code");
+        symbol->m_data = symbol->m_designValue = QLatin1String(c.data);
+        symbol->Rebuild();
+        MessageRecorder messages;
+        EXPECT_EQ(symbol->PrepareLabel(), c.refused == nullptr);
+        if (c.refused) {
+            ASSERT_EQ(messages.Ids(), std::vector<int>{65420});
+            EXPECT_TRUE(messages.Messages()[0].text.contains(QLatin1String(c.refused)))
+                << messages.Messages()[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(messages.Empty()) << messages.Messages()[0].text.toStdString();
+        }
+    }
 }

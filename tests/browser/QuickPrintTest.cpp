@@ -241,12 +241,12 @@ TEST_F(QuickPrintTest, TheLoginIsHandedOverAndARefusedOneIsReported)
     EXPECT_EQ(LoginHandOff(), QByteArray("anna\nSecret\n"));
 
     // Accepted: the designer runs its print pane until the operator's
-    // session ends it, which ends it well: nothing to report.
+    // session ends it; it printed nothing, which is all there is to report.
     MessageRecorder messages;
     bool running = false;
     bool ended = false;
     int ticks = 0;
-    EXPECT_TRUE(PrintWatching([&](QProcess* designer) {
+    EXPECT_FALSE(PrintWatching([&](QProcess* designer) {
         if (ended || !DesignerListens())
             return;
         if (++ticks < 20)
@@ -256,7 +256,8 @@ TEST_F(QuickPrintTest, TheLoginIsHandedOverAndARefusedOneIsReported)
         designer->terminate();
     }));
     EXPECT_TRUE(running);
-    EXPECT_TRUE(messages.Empty());
+    EXPECT_EQ(messages.Ids(), std::vector<int> { 64935 });
+    messages.Clear();
     // Its start-up was complete: past the login, it wrote its settings at exit.
     EXPECT_EQ(QSettings(Profile::FilePath(QStringLiteral("Quorvane")), QSettings::IniFormat)
                   .value(QStringLiteral("Settings/FirstRun"))
@@ -271,6 +272,30 @@ TEST_F(QuickPrintTest, TheLoginIsHandedOverAndARefusedOneIsReported)
     EXPECT_TRUE(messages.Messages()[0].text.contains(m_label));
     EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("login was cancelled or refused")));
     EXPECT_FALSE(m_frame->isMinimized());
+}
+
+// The designer's print pane closed before it printed a label (here by the
+// end of the operator's session, which closes the window as Exit does): the
+// browser names the label and says that nothing was printed.
+TEST_F(QuickPrintTest, APrintPaneClosedBeforeAnyLabelIsReportedWithTheLabel)
+{
+    MessageRecorder messages;
+    bool closed = false;
+    int ticks = 0;
+    EXPECT_FALSE(PrintWatching([&](QProcess* designer) {
+        if (closed || !DesignerListens() || ++ticks < 10)
+            return;
+        closed = true;
+        designer->terminate();
+    }));
+    ASSERT_TRUE(closed);
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 64935 });
+    EXPECT_EQ(messages.Messages()[0].text,
+        QStringLiteral("The label '%1' was not printed.\n\n"
+                       "The print pane was closed in Quorvane before any label was printed.")
+            .arg(QDir::toNativeSeparators(m_label)));
+    EXPECT_FALSE(m_frame->isMinimized());
+    EXPECT_TRUE(m_frame->isEnabled());
 }
 
 TEST_F(QuickPrintTest, WithoutTheDesignerInTheProgramFolderTheFailureToStartIsReported)

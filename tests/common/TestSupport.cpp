@@ -151,6 +151,13 @@ ScopedNumberLocale::~ScopedNumberLocale()
 
 QString SystemErrorText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
+QString MemoryFolderTemplate(const QString& name)
+{
+    const QFileInfo shared(QStringLiteral("/dev/shm"));
+    const QString folder = shared.isDir() && shared.isWritable() ? shared.filePath() : QDir::tempPath();
+    return folder + QLatin1Char('/') + name + QStringLiteral("-XXXXXX");
+}
+
 namespace {
 std::vector<std::function<void()>>& ProgramEndCalls()
 {

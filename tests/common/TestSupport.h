@@ -166,6 +166,11 @@ QString SystemErrorText(int code);
 // Every file and folder below the folder (hidden ones too, links not
 // followed), as paths relative to it, sorted.
 QStringList FolderListing(const QString& folder);
+// The template of a temporary folder (for QTemporaryDir) on the machine's
+// memory file system (/dev/shm) where it has one, else in the usual place: a
+// sync of files there waits for no disk, so the test's time does not follow
+// what other programs have written to it.
+QString MemoryFolderTemplate(const QString& name);
 // A file of the shared test fixtures (tests/data).
 QString TestDataPath(const QString& name);
 // The name under which the ODBC driver manager lists the driver whose library

@@ -1,8 +1,9 @@
 // A long code reaches the label whole from every kind of data file that holds
 // it whole: a delimited text file, a dBASE N field wide enough for it, a
 // text cell of a workbook, a text column of an Access file. A workbook's
-// number cell is a double, which holds 16 digits at most: there a whole
-// number keeps the digits its double holds, never an exponent.
+// number cell is a double, which the workbook shows with 15 significant
+// digits: there a whole number has those digits, never an exponent and never
+// the digits of the double beyond them.
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -76,7 +77,7 @@ TEST(LongCodes, EveryFileThatHoldsACodeWholeGivesItWhole)
         { "dBASE", 2, "pallets.dbf", "pallets", WriteDbase, "SSCC", nullptr,
             { "376123450000000018", "123456789012345" }, {} },
         { "Excel", kSourceKindExcel, "pallets.xls", "Pallets$", WriteXls, "SSCC", "Code",
-            { "376123450000000018", "376123450000000025" }, { "A-1", "1234567890123456" } },
+            { "376123450000000018", "376123450000000025" }, { "A-1", "1234567890123460" } },
         { "Access", kSourceKindAccess, "pallets.mdb", "Parts", WriteAccess, "Article", "Name",
             { "376123450000000018", "376123450000000025" }, { "pallet", "box" } },
     };

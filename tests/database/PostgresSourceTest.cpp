@@ -23,9 +23,11 @@ TEST(PostgresSource, CatalogTypesAndValues)
     ASSERT_TRUE(source.Create(
         QStringLiteral("types"),
         {QStringLiteral("CREATE TABLE \"Typed\" (s smallint, i integer PRIMARY KEY, b bigint, r real, d double precision, "
-                        "n numeric(12,3), f boolean, dt date, ts timestamp, v varchar(40), t text, y bytea, g uuid)"),
+                        "n numeric(12,3), f boolean, dt date, ts timestamp, v varchar(40), t text, y bytea, g uuid, "
+                        "w numeric(22,2), e double precision, z double precision)"),
          QStringLiteral("INSERT INTO \"Typed\" VALUES (-2, 7, 9007199254740993, 1.5, 2.25, 12.500, true, '2024-01-05', "
-                        "'2024-01-05 10:11:12', 'Größe €', 'long text', '\\x0102', 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11')"),
+                        "'2024-01-05 10:11:12', 'Größe €', 'long text', '\\x0102', 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', "
+                        "12345678901234567890.12, 1234567890123.45, 0.1::float8 + 0.2::float8)"),
          QStringLiteral("CREATE VIEW \"Cheap\" AS SELECT i, v FROM \"Typed\""),
          QStringLiteral("CREATE SCHEMA hidden"), QStringLiteral("CREATE TABLE hidden.elsewhere (a int)")}));
     MessageRecorder messages;
@@ -56,6 +58,10 @@ TEST(PostgresSource, CatalogTypesAndValues)
         {"t", kDbVarWChar, "Text", QStringLiteral("long text")},
         {"y", kDbLongVarBinary, "Binary", QStringLiteral("VT_UNSUPPORTED")},
         {"g", kDbGuid, "GUID", QStringLiteral("A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11")},
+        // Every digit of a wide decimal, and of a double no more than it holds.
+        {"w", kDbNumeric, "Decimal", QStringLiteral("12345678901234567890.12")},
+        {"e", kDbDouble, "Double", QStringLiteral("1234567890123.45")},
+        {"z", kDbDouble, "Double", QStringLiteral("0.3")},
     };
     for (const auto& c : columns) {
         const QString name = QString::fromLatin1(c.name);

@@ -1,7 +1,8 @@
 // An outside source that is read whole when the label opens is read again
 // when its file changed: the records as they were open stay open on the new
-// data, a file that no longer reads is reported and leaves the last reading,
-// and an unchanged file costs no more than its stamp.
+// data; a file that no longer reads is reported and its last reading is
+// stale, never the file's, until the file reads again or is put back; and an
+// unchanged file costs no more than its stamp.
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -131,7 +132,7 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST_F(SourceRereadTest, AChangedFileIsReadAgainWithItsRecordsAsTheyWereAndABrokenOneKeepsTheLastReading)
+TEST_F(SourceRereadTest, AChangedFileIsReadAgainWithItsRecordsAsTheyWereAndABrokenOneLeavesAStaleReading)
 {
     for (const SourceKind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
@@ -154,27 +155,63 @@ TEST_F(SourceRereadTest, AChangedFileIsReadAgainWithItsRecordsAsTheyWereAndABrok
         EXPECT_EQ(link.GetPosition(), 3);
         EXPECT_EQ(link.GetCurrentTable(), QString::fromLatin1(kind.table));
         EXPECT_FALSE(link.RereadChangedSource()) << "read once";
+        EXPECT_FALSE(link.IsSourceStale());
         EXPECT_TRUE(messages.Empty()) << messages.Messages()[0].text.toStdString();
+        QFile read(path);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        const QByteArray asRead = read.readAll();
 
         // A file that no longer reads (not one of its kind, and more columns
         // than a text file may have) is reported each time it is met, and
-        // the last reading stays until the file reads again.
-        ASSERT_TRUE(WriteBytes(path, QByteArray(300, ',').append("\n").repeated(4)));
+        // its last reading is stale: kept, with the label's table and
+        // records, only to be opened as it was once the file reads.
+        const QByteArray broken = QByteArray(300, ',').append("\n").repeated(4);
+        ASSERT_TRUE(WriteBytes(path, broken));
         for (int i = 1; i <= 2; ++i) {
             EXPECT_FALSE(link.RereadChangedSource());
+            EXPECT_TRUE(link.IsSourceStale());
             ASSERT_EQ(messages.Messages().size(), size_t(i));
             EXPECT_TRUE(messages.Messages().back().text.contains(QFileInfo(path).fileName()))
                 << messages.Messages().back().text.toStdString();
             EXPECT_TRUE(link.IsConnected());
             EXPECT_EQ(Names(link),
                 (QStringList { QStringLiteral("Anchor"), QStringLiteral("Bolt"), QStringLiteral("Winch") }));
-            EXPECT_EQ(link.GetFieldText(QStringLiteral("Name")), QStringLiteral("Winch"));
         }
+        // Asked with its reports held, it shows none and hands over why.
+        QStringList held;
+        EXPECT_FALSE(link.RereadChangedSource(&held));
+        EXPECT_TRUE(link.IsSourceStale());
+        EXPECT_EQ(messages.Messages().size(), 2u);
+        EXPECT_EQ(held.size(), 1) << held.join(QLatin1Char('|')).toStdString();
+
+        // Put back as it was read: the last reading is the file's again, and
+        // it is not read anew.
+        ASSERT_TRUE(WriteBytes(path, asRead));
+        bool kept = false;
+        EXPECT_FALSE(link.RereadChangedSource(nullptr, &kept));
+        EXPECT_FALSE(link.IsSourceStale());
+        EXPECT_TRUE(kept);
+
+        // Broken again, then corrected with other rows: read, no longer
+        // stale, on the record shown before when it is still there.
+        ASSERT_TRUE(WriteBytes(path, broken));
+        EXPECT_FALSE(link.RereadChangedSource(&held));
+        EXPECT_TRUE(link.IsSourceStale());
         messages.Clear();
         ASSERT_TRUE(kind.write(path, kOpened));
-        EXPECT_TRUE(link.RereadChangedSource());
+        EXPECT_TRUE(link.RereadChangedSource(nullptr, &kept));
+        EXPECT_FALSE(link.IsSourceStale());
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(link.GetFieldText(QStringLiteral("Article")), QStringLiteral("A-1"));
         EXPECT_EQ(Names(link), (QStringList { QStringLiteral("Anchor"), QStringLiteral("Winch") }));
         EXPECT_TRUE(messages.Empty());
+
+        // The record shown (Winch, A-1) gone from the file: another one is
+        // current, by its number, and the caller hears it.
+        ASSERT_TRUE(kind.write(path, Rows { kOpened[1] }));
+        EXPECT_TRUE(link.RereadChangedSource(nullptr, &kept));
+        EXPECT_FALSE(kept);
+        EXPECT_EQ(link.GetFieldText(QStringLiteral("Article")), QStringLiteral("C-3"));
     }
 }
 
@@ -249,6 +286,7 @@ TEST_F(SourceRereadTest, AnAccessFilesSavedQueriesAreMadeAgainWithTheSameChecks)
     messages.Clear();
     ASSERT_TRUE(WriteAccess(path, kOpened, {}, QStringLiteral("Other")));
     EXPECT_FALSE(link.RereadChangedSource());
+    EXPECT_TRUE(link.IsSourceStale());
     EXPECT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(link.GetCurrentTable(), QStringLiteral("Plain"));
     EXPECT_EQ(link.GetRecordCount(), 3);

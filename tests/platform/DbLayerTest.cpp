@@ -439,7 +439,9 @@ TEST(DbLayer, DbaseFileIsOneTableNamedAfterTheFile)
     QList<QPair<QString, int>> got;
     for (const auto& col : cols)
         got.append({col.name, col.type});
-    const QList<QPair<QString, int>> expected = {{"ARTICLE", kDbVarWChar}, {"PRICE", kDbDouble}, {"MADE", kDbDate}, {"OK", kDbBoolean}};
+    // A number field is text in the file: prices written with their zeros
+    // ("2.50") keep them, as a text column.
+    const QList<QPair<QString, int>> expected = {{"ARTICLE", kDbVarWChar}, {"PRICE", kDbVarWChar}, {"MADE", kDbDate}, {"OK", kDbBoolean}};
     EXPECT_EQ(got, expected);
 
     CDbRecordset rs;
@@ -449,7 +451,7 @@ TEST(DbLayer, DbaseFileIsOneTableNamedAfterTheFile)
     ASSERT_TRUE(rs.Value(QStringLiteral("ARTICLE"), v));
     EXPECT_EQ(v.toString(), QStringLiteral("Änker"));
     ASSERT_TRUE(rs.Value(QStringLiteral("PRICE"), v));
-    EXPECT_DOUBLE_EQ(v.toDouble(), 2.5);
+    EXPECT_EQ(v, QVariant(QStringLiteral("2.50")));
     ASSERT_TRUE(rs.Open(c, QStringLiteral("SELECT * FROM [parts]")));
     EXPECT_EQ(rs.RecordCount(), 2) << "a deleted record is left out";
     ASSERT_TRUE(rs.Value(QStringLiteral("ARTICLE"), v));

@@ -64,6 +64,42 @@ TEST(LocalPath, AWriteReplacesTheFileBehindALinkAndKeepsItsPermissions)
     EXPECT_EQ(QFileInfo(file).permissions() & modeBits, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
 }
 
+// Files written for a sync batch are each renamed into place once whole, as
+// any file is; one still open when the batch syncs completes later all the
+// same, and one never completed leaves nothing behind.
+TEST(LocalPath, FilesOfASyncBatchAppearWholeUnderTheirNames)
+{
+    QTemporaryDir dir(MemoryFolderTemplate(QStringLiteral("batch")));
+    ASSERT_TRUE(dir.isValid());
+    const QString first = dir.filePath(QStringLiteral("run.prn"));
+    const QString second = dir.filePath(QStringLiteral("run(1).prn"));
+    ASSERT_TRUE(WriteFileAtomically(first, "old"));
+    CSyncBatch batch;
+    {
+        CAtomicFile file;
+        ASSERT_TRUE(file.Open(first, 07777, &batch));
+        ASSERT_TRUE(file.Write("^XA", 3));
+        EXPECT_EQ(ReadFileBytes(first), QByteArray("old")) << "the old file stands until the new one is whole";
+        ASSERT_TRUE(file.Write("^XZ", 3));
+        ASSERT_TRUE(file.Commit());
+        EXPECT_EQ(ReadFileBytes(first), QByteArray("^XA^XZ"));
+    }
+    CAtomicFile late;
+    ASSERT_TRUE(late.Open(second, 07777, &batch));
+    ASSERT_TRUE(late.Write("^XA^XZ", 6));
+    {
+        CAtomicFile dropped;
+        ASSERT_TRUE(dropped.Open(dir.filePath(QStringLiteral("run(2).prn")), 07777, &batch));
+        ASSERT_TRUE(dropped.Write("^XA", 3));
+    }
+    QString error;
+    EXPECT_TRUE(batch.Sync(nullptr, &error)) << error.toStdString();
+    ASSERT_TRUE(late.Commit());
+    EXPECT_EQ(ReadFileBytes(second), QByteArray("^XA^XZ"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), (QStringList { QStringLiteral("run(1).prn"), QStringLiteral("run.prn") }));
+    EXPECT_TRUE(batch.IsEmpty());
+}
+
 TEST(LocalPath, ReadAtMostStopsOneByteBeyondTheLimit)
 {
     // Sizes around the limit and across the reading pieces (64 KB).

@@ -46,6 +46,9 @@
 
 namespace
 {
+using ZplReader::InkBounds;
+using ZplReader::InkOnly;
+
 
 // X dimension 0.010 inch, ratio 2.5: two dots narrow at 203 dpi.
 tagBARCODESTYLE& TestStyle()
@@ -83,30 +86,6 @@ std::unique_ptr<T> Make2D(const QString& data, int rotation = 0)
     b->m_designValue = data;
     b->Rebuild();
     return b;
-}
-
-// The smallest rectangle holding every printed dot (0) of a page of dots.
-QRect InkBounds(const QImage& dots)
-{
-    int left = dots.width(), top = dots.height(), right = -1, bottom = -1;
-    for (int y = 0; y < dots.height(); ++y) {
-        const uchar* line = dots.constScanLine(y);
-        for (int x = 0; x < dots.width(); ++x)
-            if (line[x] == 0) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = y;
-            }
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-// The part of a page of dots that holds ink, for the readers that look for a
-// symbol near the image's middle.
-QImage InkOnly(const QImage& page)
-{
-    return page.copy(InkBounds(ZplReader::Dots(page)));
 }
 
 // The element as the canvas draws it, at one pixel per printer dot, on a

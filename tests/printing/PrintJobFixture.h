@@ -29,6 +29,12 @@
 #include "variables/SerialNumStore.h"
 #include "variables/VariableList.h"
 
+// A text as a job's field holds it, in the printer's character set.
+inline QString PrintedField(const QString& text)
+{
+    return QString::fromLatin1(CPrinter::EscapeFieldData(text, CPrinter::FindFreeEscapeChar(text)));
+}
+
 // The texts of the fields in printer bytes, in order, without the blank field
 // that a job of a label without a fixed part writes of its own.
 inline QStringList JobFields(const QByteArray& bytes)

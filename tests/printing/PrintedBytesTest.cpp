@@ -91,9 +91,10 @@ TEST_F(PrintedBytesTest, BarcodesFedPerLabelPrintWhereTheirLayoutPutsThem)
         { kSymUpcE, "012345", 0 },
         { kSymPostnet, "12345", 0 },
         { kSymCodabar, "A12345D", 0 },
-        { kSymEan128A, "123456", 0 },
-        { kSymEan128B, "123456", 0 },
-        { kSymEan128C, "1234", 0 },
+        // EAN-128 holds GS1 data: a batch (10) each.
+        { kSymEan128A, "10123456", 0 },
+        { kSymEan128B, "10123456", 0 },
+        { kSymEan128C, "101234", 0 },
         { kSymPlessey, "123456", 0 },
         { kSymMsi, "123456", 0 },
     };

@@ -7,8 +7,7 @@
 #include "printing/PrintRun.h"
 #include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
-#include "tests/printing/PrintJobFixture.h"
-#include "tests/printing/RecordFieldsHost.h"
+#include "tests/printing/RecordJobFixture.h"
 #include "variables/Calculation.h"
 #include "variables/DataTree.h"
 #include "variables/ScriptLocale.h"
@@ -39,34 +38,9 @@ int RefusalId(const MessageRequest& message)
 // The numbers of a delimited text source, as a label's elements get them and
 // print them, one label a record: the field's text through a plain text, and
 // through a text with the currency format.
-class TextSourcePrices : public PrintJobTest
+class TextSourcePrices : public RecordJobTest
 {
 public:
-    void SetUp() override
-    {
-        if (SessionChildLocale().isEmpty())
-            GTEST_SKIP() << "started only by the session tests of TextSourcePricesTest";
-        PrintJobTest::SetUp();
-        if (IsSkipped())
-            return;
-        CScriptLocale::Reset();
-        m_output = m_dir.filePath(QStringLiteral("job.prn"));
-        CPrinterBase::SetOutputFileDialog([this](QString& path) {
-            path = m_output;
-            return true;
-        });
-    }
-    void TearDown() override
-    {
-        CPrinterBase::SetOutputFileDialog(nullptr);
-        g_VariableList.DeleteAll();
-        g_DataTree.RemoveAll();
-        g_DatabaseLink.Close();
-        g_DatabaseLink.m_mode = -1;
-        g_DatabaseLink.m_fieldSchema.clear();
-        PrintJobTest::TearDown();
-    }
-
     // One line a record: what the field gives the elements, then what the
     // price text printed, or the readings of its refusal. The price text is
     // set up as the designer sets up a currency: its character filter
@@ -141,22 +115,12 @@ public:
         CPrintRun run(&m_doc, &host);
         run.EnterPrintMode();
         for (int record = 1; record <= records; ++record) {
-            link.MoveTo(record);
-            host.ShowRecord(true);
-            QFile::remove(m_output);
             MessageRecorder messages;
-            EXPECT_TRUE(run.AskOutputFile());
-            const bool printed = run.PrintRun();
-            const QByteArray job = ReadFileBytes(m_output);
+            QByteArray job;
+            const bool printed = PrintRecord(run, host, record, job);
             QString line = link.GetFieldText(field) + QStringLiteral(" -> ");
             if (printed && messages.Empty()) {
-                // The fields in the order of the elements.
-                QStringList fields;
-                static const QRegularExpression data(QStringLiteral("\\^FD([^^]*)\\^FS"));
-                for (const auto& match : data.globalMatch(QString::fromLatin1(job)))
-                    if (!match.captured(1).trimmed().isEmpty())
-                        fields << match.captured(1);
-                line += fields.join(QLatin1Char(' ') + QChar(0x2223) + QLatin1Char(' '));
+                line += JobFields(job).join(QLatin1Char(' ') + QChar(0x2223) + QLatin1Char(' '));
             } else {
                 EXPECT_TRUE(job.isEmpty()) << "a refused record sends nothing: " << job.constData();
                 static const QRegularExpression readings(QStringLiteral("can be read as (\\S+) or as (\\S+)\\.\\n"));
@@ -171,8 +135,6 @@ public:
         run.LeavePrintMode();
         return lines;
     }
-
-    QString m_output;
 };
 
 const QByteArray kThreeDecimalsWithComma = "Name,Price\n"
@@ -221,12 +183,6 @@ const QByteArray kShipperSchema = "[sscc.csv]\r\nColNameHeader=True\r\nFormat=De
 const QByteArray kShipperControl = "SSCC;Consignee\r\n036123450000000019;Berger\r\n376123450000000018;Hansen\r\n";
 const QByteArray kShipperControlSchema = "[control.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
 
-// A text as the job's field holds it, in the printer's character set.
-QString Printed(const QString& text)
-{
-    return QString::fromLatin1(CPrinter::EscapeFieldData(text, CPrinter::FindFreeEscapeChar(text)));
-}
-
 // The amounts of the expected lines, written with '.', in the session's form.
 QStringList InSession(QStringList lines)
 {
@@ -273,7 +229,7 @@ void ExpectPriceListsAsWritten(TextSourcePrices& test)
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("german.csv"), kGermanList, kGermanListSchema, true),
         InSession({ "4,20 -> 4,20 ∣ EUR 4.20 ∣ 8.40", "1.000 -> 1.000 ∣ EUR 1000.00 ∣ 2000.00",
             "12,99 -> 12,99 ∣ EUR 12.99 ∣ 25.98", "1 250,00 -> 1 250,00 ∣ EUR 1250.00 ∣ 2500.00",
-            QStringLiteral("2\u00a0675,50 -> %1 ∣ EUR 2675.50 ∣ 5351.00").arg(Printed(QStringLiteral("2\u00a0675,50"))),
+            QStringLiteral("2\u00a0675,50 -> %1 ∣ EUR 2675.50 ∣ 5351.00").arg(PrintedField(QStringLiteral("2\u00a0675,50"))),
             "abc -> refused: 65322" }));
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("english.csv"), kEnglishList, {}, true),
         InSession({ "4.20 -> 4.20 ∣ EUR 4.20 ∣ 8.40", "1,000 -> 1,000 ∣ EUR 1000.00 ∣ 2000.00",

@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
+#include <algorithm>
 #include <vector>
 
 // A reader of ZPL's graphic forms, written from the language's published
@@ -213,6 +215,30 @@ inline QImage Dots(const QImage& image)
             line[x] = line[x] >= 128 ? 255 : 0;
     }
     return grey;
+}
+
+// The smallest rectangle holding every printed dot (0) of a page of dots.
+inline QRect InkBounds(const QImage& dots)
+{
+    int left = dots.width(), top = dots.height(), right = -1, bottom = -1;
+    for (int y = 0; y < dots.height(); ++y) {
+        const uchar* line = dots.constScanLine(y);
+        for (int x = 0; x < dots.width(); ++x)
+            if (line[x] == 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = y;
+            }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The part of a page of dots that holds ink, for the readers that look for a
+// symbol near the image's middle.
+inline QImage InkOnly(const QImage& page)
+{
+    return page.copy(InkBounds(Dots(page)));
 }
 
 } // namespace ZplReader
