@@ -207,7 +207,9 @@ double ThreadMs()
 
 // The reader's identity taken and given back, as each read where root starts
 // the reader takes it, with as many more processes on the machine as the
-// argument says.
+// argument says. Its count of iterations is fixed, as the label's below is:
+// a benchmark left to choose its own runs again with more iterations until it
+// runs long enough, and would start its 2,000 processes anew for each run.
 void TakeReaderIdentity(benchmark::State& state)
 {
     if (::geteuid() != 0) {
@@ -222,7 +224,7 @@ void TakeReaderIdentity(benchmark::State& state)
         }
     }
 }
-BENCHMARK(TakeReaderIdentity)->Arg(0)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TakeReaderIdentity)->Arg(0)->Arg(2000)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 // A label of ten TIFF pictures of 600 x 400 opened by root as the designer
 // opens it, with as many more processes on the machine as the argument says:

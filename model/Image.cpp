@@ -71,6 +71,7 @@ int PluralOfFileMessage(int id)
     case 63010: return 63937;
     case 63011: return 63938;
     case 63015: return 63939;
+    case 65370: return 65371;
     default: return id;
     }
 }
@@ -78,8 +79,12 @@ int PluralOfFileMessage(int id)
 // The messages of imaging results: the numbered string (0: a text of its
 // own) and its text for the names given, several of them (a count above
 // one) in the plural. A file the reader program refused gets the reason it
-// gave (plain text, never a format) on a line of its own.
-MessageRequest ImagingMessage(int result, const QString& names, const QString& reason = QString(), qsizetype count = 1)
+// gave (plain text, never a format) on a line of its own; a file that was not
+// read at all (unread: the program could not open it, or its reader could
+// not be started) is said to be unreadable for that reason alone, nothing
+// being known of its format or content.
+MessageRequest ImagingMessage(int result, const QString& names, const QString& reason = QString(), bool unread = false,
+    qsizetype count = 1)
 {
     const auto text = [count](int id, const QStringList& args) {
         return FormatResString(count > 1 ? PluralOfFileMessage(id) : id, args);
@@ -116,7 +121,7 @@ MessageRequest ImagingMessage(int result, const QString& names, const QString& r
     case -9:
     case -7:
     case -4: {
-        MessageRequest message = named(63004);
+        MessageRequest message = named(unread && !reason.isEmpty() ? 65370 : 63004);
         if (!reason.isEmpty())
             message.text += QLatin1Char('\n') + text(63015, { reason });
         return message;
@@ -430,7 +435,8 @@ void CImage::ReportImagingError(int result, const QString& name)
     }
     if (result == CBitmap::kLoadCancelled)
         return;
-    ShowMessage(ImagingMessage(result, name, ReaderRefusalReason(MapStoredPath(name))));
+    const QString local = MapStoredPath(name);
+    ShowMessage(ImagingMessage(result, name, ReaderRefusalReason(local), ReaderLeftUnread(local)));
 }
 
 void CImage::ReportUnreadablePictures(const QList<CPictureWork::Unreadable>& files)
@@ -439,15 +445,19 @@ void CImage::ReportUnreadablePictures(const QList<CPictureWork::Unreadable>& fil
     // the message it gives, with the reader's reason where it gave one.
     QStringList kinds;
     QStringList reasons;
+    QList<bool> unread;
     QList<QList<const CPictureWork::Unreadable*>> byKind;
     for (const CPictureWork::Unreadable& file : files) {
-        const QString reason = ReaderRefusalReason(MapStoredPath(file.name));
-        const QString kind = ImagingMessage(file.code, QString(), reason).text;
+        const QString local = MapStoredPath(file.name);
+        const QString reason = ReaderRefusalReason(local);
+        const bool left = ReaderLeftUnread(local);
+        const QString kind = ImagingMessage(file.code, QString(), reason, left).text;
         qsizetype at = kinds.indexOf(kind);
         if (at < 0) {
             at = kinds.size();
             kinds.append(kind);
             reasons.append(reason);
+            unread.append(left);
             byKind.append(QList<const CPictureWork::Unreadable*>());
         }
         byKind[at].append(&file);
@@ -464,7 +474,7 @@ void CImage::ReportUnreadablePictures(const QList<CPictureWork::Unreadable>& fil
         if (kind.size() > CPictureWork::kNamedInMessage)
             names.append(QStringLiteral("\u2026"));
         const MessageRequest part
-            = ImagingMessage(kind.front()->code, names.join(QLatin1String(", ")), reasons[k], kind.size());
+            = ImagingMessage(kind.front()->code, names.join(QLatin1String(", ")), reasons[k], unread[k], kind.size());
         if (texts.isEmpty())
             message = part;
         texts.append(part.text);

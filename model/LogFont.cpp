@@ -16,6 +16,7 @@
 
 #include "platform/Ansi.h"
 #include "platform/Archive.h"
+#include "platform/LocalPath.h"
 #include "printing/Printer.h"
 #include "variables/LocaleNumber.h"
 
@@ -251,6 +252,18 @@ QHash<QString, QString> RegisteredFiles(const QString& dir)
     }
     return files;
 }
+
+// The largest font file read: far more than any face the program brings.
+constexpr qint64 kMaxFontFileBytes = qint64(64) << 20;
+
+// A face added from its file, opened once, without waiting, and read from
+// what was opened (CheckedFile.h): a FIFO or a device in its place is no face.
+bool AddFontFile(const QString& path)
+{
+    QByteArray bytes;
+    return ReadRegularFile(path, kMaxFontFileBytes, bytes) == FileRead::Read
+        && QFontDatabase::addApplicationFontFromData(bytes) >= 0;
+}
 }
 
 int RegisterProgramFonts(const QString& folder)
@@ -278,8 +291,7 @@ int RegisterProgramFonts(const QString& folder)
     const QStringList families = registered.isEmpty() ? QStringList() : QFontDatabase::families();
     for (const QString& name : files) {
         const auto found = registered.constFind(name);
-        if ((found != registered.constEnd() && families.contains(*found))
-            || QFontDatabase::addApplicationFont(QDir(dir).filePath(name)) >= 0)
+        if ((found != registered.constEnd() && families.contains(*found)) || AddFontFile(QDir(dir).filePath(name)))
             ++count;
     }
     // Labels name the common Windows faces; these free faces have their metrics.

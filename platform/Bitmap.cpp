@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QThread>
@@ -11,9 +10,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -338,10 +339,35 @@ QSize NeedOf(QSize natural, const CBitmap::KeepSize& keep)
     return keep ? CBitmap::CoverSize(natural, keep(natural)) : natural;
 }
 
-// The read of a picture file into an image as it is kept (CBitmap::KeptImage),
-// natural receiving the picture's own size; a load code.
-int ReadImage(const QString& localPath, const QByteArray& onlyFormat, QSize largest, const CBitmap::KeepSize& keep,
-    QImage& image, QSize& natural)
+// Opens a picture file once, as every read of it then reads it (CheckedFile.h):
+// kLoadOk, kLoadNotFound where the name leads nowhere, or kLoadBadFormat for
+// anything but a regular file, and for a file the program cannot open, whose
+// reason is kept for its message.
+int OpenPicture(const QString& localPath, std::shared_ptr<CCheckedFile>& file)
+{
+    auto opened = std::make_shared<CCheckedFile>();
+    switch (opened->Open(localPath)) {
+    case FileRead::Read:
+        break;
+    case FileRead::NotOpened:
+        if (!opened->Found())
+            return CBitmap::kLoadNotFound;
+        // A file the program may not open says so, not that it is damaged.
+        KeepUnopenedReason(localPath, true, opened->OpenError() == EACCES || opened->OpenError() == EPERM);
+        return CBitmap::kLoadBadFormat;
+    case FileRead::NotRegular:
+    case FileRead::TooLarge:
+        return CBitmap::kLoadBadFormat;
+    }
+    KeepUnopenedReason(localPath, false, false);
+    file = std::move(opened);
+    return CBitmap::kLoadOk;
+}
+
+// The read of an opened picture file into an image as it is kept
+// (CBitmap::KeptImage), natural receiving the picture's own size; a load code.
+int ReadImage(std::shared_ptr<const CCheckedFile> file, const QByteArray& onlyFormat, QSize largest,
+    const CBitmap::KeepSize& keep, QImage& image, QSize& natural)
 {
     // A work whose allowance is used up, or that the operator cancelled,
     // reads nothing more.
@@ -349,31 +375,19 @@ int ReadImage(const QString& localPath, const QByteArray& onlyFormat, QSize larg
     if (work)
         if (const int refused = work->Refusal(); refused != CBitmap::kLoadOk)
             return refused;
-    const QFileInfo info(localPath);
-    if (localPath.isEmpty() || !info.exists())
-        return CBitmap::kLoadNotFound;
-    if (!info.isFile())
-        return CBitmap::kLoadBadFormat;
-    QFile file(localPath);
-    // A file the program may not open says so, not that it is damaged.
-    const bool opened = file.open(QIODevice::ReadOnly);
-    KeepUnopenedReason(localPath, !opened, !info.isReadable());
-    if (!opened)
-        return CBitmap::kLoadBadFormat;
-    const QByteArray head = file.peek(kPictureHeadSize);
+    const QByteArray head = file->ReadAt(0, kPictureHeadSize);
     // Qt reads only the formats it is meant to, each told by its mark and
     // read by its own reader: no reader of Qt's guesses at the content (one
     // would draw a drawing that names other files). The older formats, TIFF
     // and WebP go to the reader program by their mark, those without one by
     // their extension.
     const QByteArray format = onlyFormat.isEmpty() ? InProcessPictureFormat(head) : onlyFormat;
-    file.close();
     if (format.isEmpty()) {
-        const QString coder = ReaderPictureCoder(head, info.suffix());
+        const QString coder = ReaderPictureCoder(head, QFileInfo(file->Path()).suffix());
         if (coder.isEmpty())
             return CBitmap::kLoadBadFormat;
         QImage read;
-        const int result = ReadPictureThroughReader(localPath, coder, read);
+        const int result = ReadPictureThroughReader(*file, coder, read);
         if (result != CBitmap::kLoadOk)
             return PastItsBounds(work, result);
         if (largest.isValid() && (read.width() > largest.width() || read.height() > largest.height()))
@@ -386,7 +400,7 @@ int ReadImage(const QString& localPath, const QByteArray& onlyFormat, QSize larg
         natural = read.size();
         image = KeptCharged(std::move(read), NeedOf(natural, keep));
     } else {
-        const int result = ReadPictureInProcess(localPath, format, largest, image, keep, &natural);
+        const int result = ReadPictureInProcess(std::move(file), format, largest, image, keep, &natural);
         if (result != CBitmap::kLoadOk)
             return PastItsBounds(work, result);
     }
@@ -400,16 +414,31 @@ int ReadImage(const QString& localPath, const QByteArray& onlyFormat, QSize larg
 
 int CBitmap::Load(const QString& localPath, const QByteArray& onlyFormat, QSize largest)
 {
+    std::shared_ptr<CCheckedFile> file;
+    if (const int opened = OpenPicture(localPath, file); opened != kLoadOk)
+        return opened;
+    return Load(std::move(file), onlyFormat, largest);
+}
+
+int CBitmap::Load(std::shared_ptr<const CCheckedFile> file, const QByteArray& onlyFormat, QSize largest)
+{
+    if (!file || !file->IsOpen())
+        return kLoadBadFormat;
     QImage image;
     QSize natural;
-    const int result = ReadImage(localPath, onlyFormat, largest, {}, image, natural);
+    const int result = ReadImage(std::move(file), onlyFormat, largest, {}, image, natural);
     return result == kLoadOk ? Take(image) : result;
 }
 
 int CBitmap::LoadKept(const QString& localPath, const KeepSize& keep, QSize* natural)
 {
     CPictureWork* work = CPictureWork::Current();
-    const QString key = work ? CPictureWork::FileKey(localPath) : QString();
+    std::shared_ptr<CCheckedFile> file;
+    const int opened = OpenPicture(localPath, file);
+    // The work knows a file by what was opened, or by what the name leads to
+    // where nothing could be.
+    const QString key
+        = !work ? QString() : file ? CPictureWork::FileKey(*file) : CPictureWork::FileKey(localPath);
     if (!key.isEmpty()) {
         if (const CPictureWork::Known* known = work->Find(key)) {
             if (known->code != kLoadOk)
@@ -426,7 +455,7 @@ int CBitmap::LoadKept(const QString& localPath, const KeepSize& keep, QSize* nat
     }
     QImage image;
     QSize own;
-    const int result = ReadImage(localPath, QByteArray(), QSize(), keep, image, own);
+    const int result = opened != kLoadOk ? opened : ReadImage(std::move(file), QByteArray(), QSize(), keep, image, own);
     if (result != kLoadOk) {
         if (!key.isEmpty())
             work->Remember(key, { result, QImage(), QSize() });
@@ -635,18 +664,17 @@ void CBitmap::Combine(const CBitmap& source, const CRect& sourceRect)
 
 bool CBitmap::ReadsAsPicture(const QString& localPath)
 {
-    QFile file;
-    if (OpenRegularFile(localPath, std::numeric_limits<qint64>::max(), file) != FileRead::Read)
+    std::shared_ptr<CCheckedFile> file;
+    if (OpenPicture(localPath, file) != kLoadOk)
         return false;
-    const QByteArray head = file.peek(kPictureHeadSize);
+    const QByteArray head = file->ReadAt(0, kPictureHeadSize);
     const QByteArray format = InProcessPictureFormat(head);
     if (format.isEmpty()) {
         if (ReaderPictureCoder(head, QFileInfo(localPath).suffix()).isEmpty())
             return false;
-        file.close();
-        CBitmap bitmap;
-        return bitmap.Load(localPath) == kLoadOk;
+        QImage image;
+        QSize natural;
+        return ReadImage(std::move(file), QByteArray(), QSize(), {}, image, natural) == kLoadOk;
     }
-    file.close();
-    return ChecksAsPictureInProcess(localPath, format);
+    return ChecksAsPictureInProcess(*file, format);
 }

@@ -4,9 +4,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "platform/Geometry.h"
 
+class CCheckedFile;
 class QPainter;
 
 // The widest or longest field a printer takes: ZPL's largest coordinate.
@@ -101,6 +103,10 @@ public:
     // file of that format alone is read, by Qt's own reader: any other content
     // is refused, whatever it is.
     int Load(const QString& localPath, const QByteArray& onlyFormat = QByteArray(), QSize largest = QSize());
+    // The same of a file opened and checked before (CheckedFile.h), which
+    // every part of the read reads: the name is never opened again.
+    int Load(std::shared_ptr<const CCheckedFile> file, const QByteArray& onlyFormat = QByteArray(),
+        QSize largest = QSize());
     // How many pixels a picture need be kept at, given its own size; an
     // invalid size: all of them.
     using KeepSize = std::function<QSize(QSize natural)>;

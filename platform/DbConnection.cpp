@@ -2,6 +2,7 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -15,13 +16,18 @@
 #include <algorithm>
 #include <iterator>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <string_view>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/CheckedFile.h"
 #include "platform/DbAccessReader.h"
 #include "platform/DbDbaseReader.h"
 #include "platform/DbExcelReader.h"
@@ -227,13 +233,57 @@ void InstallSqliteFunctions(QSqlDatabase& db)
                 h, trim.name, args, kFlags, reinterpret_cast<void*>(trim.ends), SqliteTrim, nullptr, nullptr);
 }
 
+// The database file the program checked before SQLite opens it by its name
+// (OpenSqlite), while this thread's connection opens: the first file SQLite
+// opens then, its database, must be that one.
+thread_local const struct stat* t_checkedDatabase = nullptr;
+
+// SQLite opens its files by their names itself, and a read-only open of a
+// FIFO would wait for a writer for ever: a name that leads to one by then
+// (another user's folder can change under the program) must not hold the
+// program. Its opens go through this one, which never waits, and refuses a
+// FIFO or a socket, and a database that is not the file the program checked;
+// a file, a folder (which SQLite opens to sync it) or a device (its source of
+// randomness) opens as SQLite asked.
+int OpenWithoutWaiting(const char* path, int flags, int mode)
+{
+    const int fd = ::open(path, flags | O_NONBLOCK, mode);
+    if (fd < 0)
+        return fd;
+    struct stat opened {};
+    const struct stat* checked = std::exchange(t_checkedDatabase, nullptr);
+    if (::fstat(fd, &opened) != 0 || S_ISFIFO(opened.st_mode) || S_ISSOCK(opened.st_mode)
+        || (checked && (opened.st_dev != checked->st_dev || opened.st_ino != checked->st_ino))) {
+        ::close(fd);
+        errno = ENXIO;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK)) {
+        const int now = ::fcntl(fd, F_GETFL);
+        if (now < 0 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
 // No SQLite connection is opened without the library: its Like, the
-// authorizer of saved queries and the bounds of a read all need it.
+// authorizer of saved queries and the bounds of a read all need it. Its
+// opens go through OpenWithoutWaiting from the first connection on.
 bool SqliteLibraryFound(DbError& error)
 {
     QString missing;
-    if (SqliteLibrary().Functions(&missing))
+    if (const SqliteFunctions* sqlite = SqliteLibrary().Functions(&missing)) {
+        static const bool opensWithoutWaiting = [sqlite] {
+            sqlite3_vfs* vfs = sqlite->sqlite3_vfs_find(nullptr);
+            return vfs && vfs->iVersion >= 3 && vfs->xSetSystemCall
+                && vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&OpenWithoutWaiting))
+                == SQLITE_OK;
+        }();
+        (void)opensWithoutWaiting;
         return true;
+    }
     error = { kDbErrFailed, QStringLiteral("The SQLite library cannot be loaded (%1).").arg(missing) };
     return false;
 }
@@ -283,6 +333,8 @@ void CDbConnection::Close()
     }
     m_backend = kNone;
     m_postgres = false;
+    m_ownDatabase = false;
+    m_textColumnsKept = false;
     m_path.clear();
 }
 
@@ -327,7 +379,7 @@ DbError CDbConnection::MapSqlError(const QSqlError& error, Backend backend)
     return {kDbErrFailed, text.isEmpty() ? QStringLiteral("The data source reported an unknown error.") : text};
 }
 
-bool CDbConnection::OpenSqlite(const QString& localPath, bool readOnly, int busyTimeoutMs)
+bool CDbConnection::OpenSqlite(const QString& localPath, bool readOnly, int busyTimeoutMs, const CCheckedFile* checked)
 {
     if (!SqliteLibraryFound(m_error))
         return false;
@@ -339,7 +391,10 @@ bool CDbConnection::OpenSqlite(const QString& localPath, bool readOnly, int busy
     if (busyTimeoutMs > 0)
         options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
     db.setConnectOptions(options.join(QLatin1Char(';')));
-    if (!db.open()) {
+    t_checkedDatabase = checked ? &checked->Status() : nullptr;
+    const bool opened = db.open();
+    t_checkedDatabase = nullptr;
+    if (!opened) {
         m_error = MapSqlError(db.lastError(), kSqlite);
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
@@ -368,24 +423,34 @@ bool CDbConnection::OpenFile(const QString& localPath, bool readOnly, bool conve
 {
     Close();
     m_error = DbError();
-    const QFileInfo info(localPath);
-    if (!info.isFile()) {
-        m_error = {kDbErrFailed, QStringLiteral("Could not find file '%1'.").arg(localPath)};
+    // Told apart by the first bytes of the file as it was opened, once; an
+    // Access file's reader reads that same file.
+    CCheckedFile file;
+    if (const FileRead opened = file.Open(localPath); opened != FileRead::Read) {
+        if (opened == FileRead::NotOpened && file.Found())
+            OpenForReader(localPath, file, m_error);
+        else
+            m_error = {kDbErrFailed, QStringLiteral("Could not find file '%1'.").arg(localPath)};
         return false;
     }
     m_convertOnWrite = convertOnWrite;
-    if (IsAccessFile(localPath)) {
-        if (!LoadAccess(localPath))
+    m_ownDatabase = convertOnWrite;
+    const QByteArray head = file.ReadAt(0, 32);
+    if (IsAccessHead(head)) {
+        if (!LoadAccess(file))
             return false;
         m_readOnly = readOnly;
         m_path = localPath;
         return true;
     }
-    if (!IsSqliteFile(localPath)) {
+    if (!IsSqliteHead(head)) {
         m_error = {kDbErrFailed, QStringLiteral("Unrecognized database format '%1'.").arg(localPath)};
         return false;
     }
-    if (!OpenSqlite(localPath, readOnly))
+    // SQLite opens the file by its name, beside which it finds its journal
+    // and takes its locks; its open neither waits nor takes another file than
+    // the one checked here (OpenWithoutWaiting).
+    if (!OpenSqlite(localPath, readOnly, 0, &file))
         return false;
     m_path = localPath;
     return true;
@@ -412,10 +477,10 @@ bool CDbConnection::LoadIntoMemory(const std::function<bool(QSqlDatabase&)>& loa
     return true;
 }
 
-bool CDbConnection::LoadAccess(const QString& localPath)
+bool CDbConnection::LoadAccess(const CCheckedFile& file)
 {
     QStringList refused;
-    if (!LoadIntoMemory([&](QSqlDatabase& db) { return LoadAccessDatabase(localPath, db, m_error, &refused); }))
+    if (!LoadIntoMemory([&](QSqlDatabase& db) { return LoadAccessDatabase(file, db, m_error, &refused); }))
         return false;
     m_refusedQueries = refused;
     m_backend = kAccess;
@@ -497,6 +562,7 @@ bool CDbConnection::CreateFile(const QString& localPath)
         return false;
     m_path = localPath;
     m_convertOnWrite = false;
+    m_ownDatabase = true;
     return true;
 }
 
@@ -508,6 +574,7 @@ bool CDbConnection::OpenSharedSqlite(const QString& localPath)
         return false;
     m_path = localPath;
     m_convertOnWrite = false;
+    m_ownDatabase = true;
     return true;
 }
 
@@ -850,9 +917,10 @@ bool CDbConnection::PrepareWrite()
             m_error = {kDbErrReadOnly, QStringLiteral("Access files are read here, never written.")};
             return false;
         }
-        return ConvertToSqlite();
+        if (!ConvertToSqlite())
+            return false;
     }
-    return true;
+    return KeepTextColumnsText();
 }
 
 bool CDbConnection::ConvertToSqlite()
@@ -877,6 +945,7 @@ bool CDbConnection::ConvertToSqlite()
         return false;
     m_path = path;
     m_convertOnWrite = false;
+    m_ownDatabase = true;
     ++m_generation;
     return true;
 }
@@ -940,6 +1009,74 @@ bool CDbConnection::Execute(const QString& jetSql, const DbSyntax& syntax)
     return true;
 }
 
+namespace {
+// The name under which a table's rebuild reaches SqliteExactText.
+constexpr char kExactTextFunction[] = "quorvane_exact_text";
+
+// A value moving into a column of text affinity: SQLite would write a
+// double there with 15 significant digits (0.30000000000000004 as "0.3", a
+// code of 20 digits as "8.94902000012346e+19"), so a double is given as the
+// shortest text that reads back as the same double, and any other value as
+// it is (a whole number becomes its digits, exactly).
+void SqliteExactText(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    const SqliteFunctions& sqlite = Sqlite();
+    if (sqlite.sqlite3_value_type(argv[0]) == SQLITE_FLOAT) {
+        const double value = sqlite.sqlite3_value_double(argv[0]);
+        if (std::isfinite(value)) {
+            const QByteArray text = DbShortestNumberText(value).toLatin1();
+            sqlite.sqlite3_result_text64(context, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                SQLITE_UTF8);
+            return;
+        }
+    }
+    sqlite.sqlite3_result_value(context, argv[0]);
+}
+
+// The words of an SQLite statement outside its literals, quoted names and
+// comments, in upper case.
+QStringList BareSqlWords(const QString& sql)
+{
+    QStringList words;
+    const qsizetype n = sql.size();
+    auto skipTo = [&](qsizetype from, QChar close) {
+        // A closing quote written twice stands for itself.
+        for (qsizetype i = from; i < n; ++i)
+            if (sql[i] == close) {
+                if (close != QLatin1Char(']') && i + 1 < n && sql[i + 1] == close) {
+                    ++i;
+                    continue;
+                }
+                return i + 1;
+            }
+        return n;
+    };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
+            i = skipTo(i + 1, c);
+        else if (c == QLatin1Char('['))
+            i = skipTo(i + 1, QLatin1Char(']'));
+        else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? n : end + 1;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            qsizetype j = i;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$')))
+                ++j;
+            words << sql.mid(i, j - i).toUpper();
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return words;
+}
+}
+
 // SQLite keeps a column's declared type only in the table's definition, so a
 // new type means a new table: the table is made again under a free name with
 // the same columns, keys, defaults and unique constraints, the rows are moved
@@ -947,9 +1084,45 @@ bool CDbConnection::Execute(const QString& jetSql, const DbSyntax& syntax)
 // and every view are made again. All of it in one transaction.
 bool CDbConnection::AlterColumnType(const DbAlterColumn& alter)
 {
-    const QString table = FindTable(alter.table);
-    if (table.isEmpty())
-        return false;
+    return InOneTransaction([&] {
+        const QString table = FindTable(alter.table);
+        return !table.isEmpty() && RebuildTable(table, { { alter.column, alter.type } });
+    });
+}
+
+bool CDbConnection::InOneTransaction(const std::function<bool()>& work)
+{
+    QSqlDatabase db = Database();
+    sqlite3* handle = SqliteHandle(db);
+    // Inside a transaction of the caller's the work becomes part of it.
+    const bool nested = handle && Sqlite().sqlite3_get_autocommit(handle) == 0;
+    {
+        QSqlQuery begin(db);
+        if (!begin.exec(nested ? QStringLiteral("SAVEPOINT quorvane_rebuild") : QStringLiteral("BEGIN IMMEDIATE"))) {
+            m_error = MapSqlError(begin.lastError(), m_backend);
+            return false;
+        }
+    }
+    if (work()) {
+        QSqlQuery end(db);
+        if (end.exec(nested ? QStringLiteral("RELEASE quorvane_rebuild") : QStringLiteral("COMMIT")))
+            return true;
+        m_error = MapSqlError(end.lastError(), m_backend);
+    }
+    const DbError error = m_error;
+    QSqlQuery back(db);
+    if (nested) {
+        back.exec(QStringLiteral("ROLLBACK TO quorvane_rebuild"));
+        back.exec(QStringLiteral("RELEASE quorvane_rebuild"));
+    } else {
+        back.exec(QStringLiteral("ROLLBACK"));
+    }
+    m_error = error;
+    return false;
+}
+
+bool CDbConnection::RebuildTable(const QString& table, const QHash<QString, QString>& types)
+{
     QSqlDatabase db = Database();
     const DbDialect& d = m_dialect;
     struct Column {
@@ -958,6 +1131,7 @@ bool CDbConnection::AlterColumnType(const DbAlterColumn& alter)
         QVariant defaultValue;
         bool notNull = false;
         int pk = 0;
+        bool exactText = false;
     };
     std::vector<Column> columns;
     QStringList uniques;
@@ -965,6 +1139,32 @@ bool CDbConnection::AlterColumnType(const DbAlterColumn& alter)
     QStringList views;
     {
         QSqlQuery q(db);
+        // What the table's definition holds beyond what is made again here
+        // would be lost with it: such a table is left as it is.
+        q.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"));
+        q.addBindValue(table);
+        if (!q.exec()) {
+            m_error = MapSqlError(q.lastError(), m_backend);
+            return false;
+        }
+        const QStringList words = q.next() ? BareSqlWords(q.value(0).toString()) : QStringList();
+        QStringList unkept;
+        for (const char* word : { "CHECK", "COLLATE", "REFERENCES", "FOREIGN", "AUTOINCREMENT", "WITHOUT" })
+            if (words.contains(QLatin1String(word)))
+                unkept << QLatin1String(word);
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM pragma_table_xinfo(%1) WHERE hidden <> 0").arg(SqlTextLiteral(table)))
+            || !q.next()) {
+            m_error = MapSqlError(q.lastError(), m_backend);
+            return false;
+        }
+        if (q.value(0).toInt() > 0)
+            unkept << QStringLiteral("GENERATED");
+        if (!unkept.isEmpty()) {
+            m_error = { kDbErrFailed,
+                QStringLiteral("The table '%1' is defined with %2, which making it again would not keep.")
+                    .arg(table, unkept.join(QStringLiteral(", "))) };
+            return false;
+        }
         if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(SqlTextLiteral(table)))) {
             m_error = MapSqlError(q.lastError(), m_backend);
             return false;
@@ -1003,14 +1203,22 @@ bool CDbConnection::AlterColumnType(const DbAlterColumn& alter)
             after << q.value(2).toString();
         }
     }
-    const auto found = std::find_if(columns.begin(), columns.end(), [&](const Column& c) {
-        return c.name.compare(alter.column, Qt::CaseInsensitive) == 0;
-    });
-    if (found == columns.end()) {
-        m_error = {kDbErrNotFound, QStringLiteral("The table '%1' has no column '%2'.").arg(table, alter.column)};
-        return false;
+    bool exactText = false;
+    for (auto it = types.begin(); it != types.end(); ++it) {
+        const auto found = std::find_if(columns.begin(), columns.end(), [&](const Column& c) {
+            return c.name.compare(it.key(), Qt::CaseInsensitive) == 0;
+        });
+        if (found == columns.end()) {
+            m_error = {kDbErrNotFound, QStringLiteral("The table '%1' has no column '%2'.").arg(table, it.key())};
+            return false;
+        }
+        // Numbers that a column of texts stored in place of their texts
+        // become texts there; a double keeps every digit it holds.
+        found->exactText = DbSqliteAffinity(it.value()) == DbAffinity::kText
+            && DbSqliteAffinity(found->type) != DbAffinity::kText;
+        exactText = exactText || found->exactText;
+        found->type = it.value();
     }
-    found->type = alter.type;
 
     QList<DbTableInfo> tables;
     if (!GetTables(tables))
@@ -1038,6 +1246,7 @@ bool CDbConnection::AlterColumnType(const DbAlterColumn& alter)
     const bool inlineKey = keys.size() == 1 && keys[0]->type.trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
     QStringList definitions;
     QStringList names;
+    QStringList values;
     for (const Column& c : columns) {
         QString def = SqlQuoteName(c.name, d);
         if (!c.type.trimmed().isEmpty())
@@ -1050,6 +1259,7 @@ bool CDbConnection::AlterColumnType(const DbAlterColumn& alter)
             def += QStringLiteral(" DEFAULT (%1)").arg(c.defaultValue.toString());
         definitions << def;
         names << SqlQuoteName(c.name, d);
+        values << (c.exactText ? QStringLiteral("%1(%2)").arg(QLatin1String(kExactTextFunction), names.last()) : names.last());
     }
     if (!keys.empty() && !inlineKey) {
         QStringList keyNames;
@@ -1062,36 +1272,119 @@ bool CDbConnection::AlterColumnType(const DbAlterColumn& alter)
     const QString oldName = SqlQuoteName(table, d);
     const QString newName = SqlQuoteName(rebuilt, d);
     const QString columnList = names.join(QStringLiteral(", "));
+    const QString valueList = values.join(QStringLiteral(", "));
     QStringList steps;
     for (const QString& view : views)
         steps << QStringLiteral("DROP VIEW %1").arg(SqlQuoteName(view, d));
     steps << QStringLiteral("CREATE TABLE %1 (%2)").arg(newName, definitions.join(QStringLiteral(", ")));
     if (rowid.isEmpty())
-        steps << QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(newName, columnList, oldName);
+        steps << QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4").arg(newName, columnList, valueList, oldName);
     else
-        steps << QStringLiteral("INSERT INTO %1 (%4, %2) SELECT %4, %2 FROM %3").arg(newName, columnList, oldName, rowid);
+        steps << QStringLiteral("INSERT INTO %1 (%5, %2) SELECT %5, %3 FROM %4").arg(newName, columnList, valueList, oldName, rowid);
     steps << QStringLiteral("DROP TABLE %1").arg(oldName);
     steps << QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(newName, oldName);
     steps << after;
 
-    if (!db.transaction()) {
-        m_error = MapSqlError(db.lastError(), m_backend);
-        return false;
+    sqlite3* handle = SqliteHandle(db);
+    if (exactText) {
+        // Known to this connection only while its table is made again.
+        if (!handle
+            || Sqlite().sqlite3_create_function(handle, kExactTextFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                   nullptr, SqliteExactText, nullptr, nullptr)
+                != SQLITE_OK) {
+            m_error = { kDbErrFailed, QStringLiteral("The table '%1' could not be made again here.").arg(table) };
+            return false;
+        }
     }
+    bool ok = true;
     for (const QString& step : steps) {
         QSqlQuery q(db);
         if (!q.exec(step)) {
             m_error = MapSqlError(q.lastError(), m_backend);
-            q = QSqlQuery();
-            db.rollback();
-            return false;
+            ok = false;
+            break;
         }
     }
-    if (!db.commit()) {
-        m_error = MapSqlError(db.lastError(), m_backend);
-        db.rollback();
+    if (exactText)
+        Sqlite().sqlite3_create_function(handle, kExactTextFunction, 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr);
+    return ok;
+}
+
+bool CDbConnection::TextColumnsStoringNumbers(QList<TextColumnsOfTable>& found)
+{
+    found.clear();
+    QSqlDatabase db = Database();
+    QSqlQuery q(db);
+    // A virtual table's columns are its module's.
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                               "ESCAPE '\\' AND sql NOT LIKE 'CREATE VIRTUAL%' ORDER BY name"))) {
+        m_error = MapSqlError(q.lastError(), m_backend);
         return false;
     }
+    QStringList tables;
+    while (q.next())
+        tables << q.value(0).toString();
+    for (const QString& table : std::as_const(tables)) {
+        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(SqlTextLiteral(table)))) {
+            m_error = MapSqlError(q.lastError(), m_backend);
+            return false;
+        }
+        TextColumnsOfTable columns{ table, {}, {} };
+        while (q.next()) {
+            const QString declared = q.value(2).toString();
+            int size = 0;
+            const int type = DbTypeFromDeclared(declared, &size);
+            if (!IsDbTextType(type) || DbDeclaredKeepsText(declared))
+                continue;
+            columns.types.insert(q.value(1).toString(), DbDeclaredType(type, size));
+            columns.declared << QStringLiteral("\"%1\" %2").arg(q.value(1).toString(), declared);
+        }
+        if (!columns.types.isEmpty())
+            found.append(columns);
+    }
+    return true;
+}
+
+// Earlier builds declared long texts "MEMO", a word SQLite does not know and
+// so reads as numeric: every code written there since ("00123", a GTIN with
+// its leading zero, 20 digits of a serial number) was stored as a number.
+// The first write of the program's own database declares such columns as
+// texts, so that nothing more is lost; what was stored as a number stays
+// that number, now as its text.
+bool CDbConnection::KeepTextColumnsText()
+{
+    if (!m_ownDatabase || m_textColumnsKept || m_backend != kSqlite)
+        return true;
+    QList<TextColumnsOfTable> found;
+    if (!TextColumnsStoringNumbers(found))
+        return false;
+    if (found.isEmpty()) {
+        m_textColumnsKept = true;
+        return true;
+    }
+    const bool rebuilt = InOneTransaction([&] {
+        // Under the write lock: another program may have done it meanwhile.
+        if (!TextColumnsStoringNumbers(found))
+            return false;
+        for (const TextColumnsOfTable& columns : std::as_const(found))
+            if (!RebuildTable(columns.table, columns.types))
+                return false;
+        return true;
+    });
+    if (!rebuilt) {
+        QStringList named;
+        for (const TextColumnsOfTable& columns : std::as_const(found))
+            named << QStringLiteral("%1 of the table '%2'").arg(columns.declared.join(QStringLiteral(", ")), columns.table);
+        m_error.description = QStringLiteral("'%1' was not written: its columns %2 would store a text such as \"00123\" "
+                                             "as the number 123, and they could not be declared as texts (%3). The "
+                                             "file is as it was.")
+                                  .arg(QDir::toNativeSeparators(m_path), named.join(QStringLiteral("; ")),
+                                      m_error.description);
+        return false;
+    }
+    m_textColumnsKept = true;
+    // Rows read before hold the numbers as they were stored.
+    ++m_generation;
     return true;
 }
 

@@ -12,6 +12,8 @@
 #include "platform/DbConnectionString.h"
 #include "platform/DbSql.h"
 #include "platform/DbTextReader.h"
+
+class CCheckedFile;
 #include "platform/DbTypes.h"
 
 class CSqliteReadBound;
@@ -133,22 +135,47 @@ public:
     // complete. An open Access file is copied as it was read.
     bool CopyTo(const QString& localPath);
     // Makes the source writable before a change: refuses on a read-only
-    // connection and converts an Access file of the program's own.
+    // connection and converts an Access file of the program's own. In a
+    // database of the program's own (opened with convertOnWrite, made by
+    // CreateFile or opened by OpenSharedSqlite), the first write declares
+    // every column of texts that SQLite would turn into numbers ("MEMO",
+    // which earlier builds wrote) as texts again, in one transaction that
+    // rebuilds its table; until that succeeds nothing is written.
     bool PrepareWrite();
 
     // Maps an error of the SQL driver onto the layer's codes.
     static DbError MapSqlError(const class QSqlError& error, Backend backend);
 
 private:
-    bool OpenSqlite(const QString& localPath, bool readOnly, int busyTimeoutMs = 0);
+    // checked: the file as the program opened and checked it, which SQLite's
+    // own open must find under the name, or the connection is refused.
+    bool OpenSqlite(const QString& localPath, bool readOnly, int busyTimeoutMs = 0,
+        const CCheckedFile* checked = nullptr);
     bool OpenOdbc(const DbConnectionCheck& check, bool readOnly);
-    bool LoadAccess(const QString& localPath);
+    bool LoadAccess(const CCheckedFile& file);
     bool LoadIntoMemory(const std::function<bool(QSqlDatabase&)>& load);
     bool ConvertToSqlite();
     // Writes the loaded Access file's SQLite copy in its place, keeping the
     // original as ".bak"; the caller holds the conversion lock.
     bool ReplaceWithSqlite(const QString& path);
     bool AlterColumnType(const DbAlterColumn& alter);
+    // Makes the table again with the columns named in types (lower case)
+    // declared anew: see AlterColumnType. Inside the caller's transaction.
+    bool RebuildTable(const QString& table, const QHash<QString, QString>& types);
+    // Runs work in one transaction, which holds the write lock from its
+    // start, or in a savepoint of one already open; rolled back when work
+    // fails.
+    bool InOneTransaction(const std::function<bool()>& work);
+    // The columns of texts of one table declared with a type under which
+    // SQLite stores a text that looks like a number as that number, with the
+    // declaration that keeps their kind and their texts.
+    struct TextColumnsOfTable {
+        QString table;
+        QHash<QString, QString> types; // by column name
+        QStringList declared;          // "name" TYPE, as they were
+    };
+    bool TextColumnsStoringNumbers(QList<TextColumnsOfTable>& found);
+    bool KeepTextColumnsText();
     // The authorizer of a read of an Access file's copy: notes each saved
     // query the statement goes through.
     static int NoteQueryRead(void* self, int action, const char*, const char*, const char*, const char* view);
@@ -157,6 +184,10 @@ private:
     Backend m_backend = kNone;
     bool m_readOnly = true;
     bool m_convertOnWrite = false;
+    // One of the program's own databases, whose text columns are checked
+    // once, at the first write (m_textColumnsKept).
+    bool m_ownDatabase = false;
+    bool m_textColumnsKept = false;
     bool m_postgres = false;
     int m_generation = 0;
     QString m_path;

@@ -1,7 +1,6 @@
 #include "platform/DbExcelReader.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QSqlError>
@@ -32,7 +31,7 @@ public:
     {
         int err = 0;
         if (ZipLibrary().Functions())
-            m_zip = Zip().zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+            m_zip = OpenZipArchive(path, 0, err);
     }
     ~CZipFile()
     {

@@ -259,20 +259,23 @@ bool StoreSheets(const std::vector<Sheet>& sheets, QSqlDatabase& target, DbError
 
 bool LoadLotusFile(const QString& localPath, QSqlDatabase& target, DbError& error)
 {
-    QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = { kDbErrFailed, QStringLiteral("Could not read the file '%1'.").arg(localPath) };
-        return false;
-    }
-    if (file.size() > kMaxFileBytes) {
+    // Opened once: the walk below and the reader program read the same file.
+    CCheckedFile file;
+    QByteArray data;
+    FileRead read = file.Open(localPath, kMaxFileBytes);
+    if (read == FileRead::Read)
+        read = file.ReadAll(kMaxFileBytes, data);
+    if (read == FileRead::TooLarge) {
         error = { kDbErrFailed,
             QStringLiteral("The worksheet '%1' is larger than the %2 MB that can be read.")
                 .arg(localPath)
                 .arg(kMaxFileBytes / (1024 * 1024)) };
         return false;
     }
-    const QByteArray data = ReadAtMost(file, kMaxFileBytes);
-    file.close();
+    if (read != FileRead::Read) {
+        error = { kDbErrFailed, QStringLiteral("Could not read the file '%1'.").arg(localPath) };
+        return false;
+    }
     // A compound file (1-2-3 97 and later) cannot be counted before libwps
     // reads it whole; the four worksheet kinds are plain record files. A
     // file cut short loses its end record, and libwps reads what it can of
@@ -300,7 +303,7 @@ bool LoadLotusFile(const QString& localPath, QSqlDatabase& target, DbError& erro
         return false;
     }
     CCellTaker taker;
-    if (!RunTableReader(QStringLiteral("lotus"), localPath, taker, LotusDamagedError(localPath), error)) {
+    if (!RunTableReader(QStringLiteral("lotus"), file, taker, LotusDamagedError(localPath), error)) {
         if (error.description == LotusPasswordError(localPath))
             error.code = kDbErrPassword;
         return false;

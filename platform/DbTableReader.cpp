@@ -359,9 +359,36 @@ QString TableReaderPath()
 bool RunTableReader(const QString& format, const QString& localPath, CDbTableStreamHandler& handler,
     const QString& readError, DbError& error)
 {
+    CCheckedFile file;
+    return OpenForReader(localPath, file, error) && RunTableReader(format, file, handler, readError, error);
+}
+
+bool RunTableReader(const QString& format, const CCheckedFile& file, CDbTableStreamHandler& handler,
+    const QString& readError, DbError& error)
+{
     QByteArray output;
-    return RunReaderProgram(format, localPath, output, readError, error)
+    return RunReaderProgram(format, file, output, readError, error, TableReaderLimits(file.Size()))
         && HandTableStream(output, handler, readError, error);
+}
+
+bool OpenForReader(const QString& localPath, CCheckedFile& file, DbError& error)
+{
+    const QString absolute = QFileInfo(localPath).absoluteFilePath();
+    QString why;
+    switch (file.Open(localPath)) {
+    case FileRead::Read:
+        return true;
+    case FileRead::NotOpened:
+        why = file.OpenError() == EACCES || file.OpenError() == EPERM ? QStringLiteral("the program may not open it")
+                                                                      : QStringLiteral("the program cannot open it");
+        break;
+    case FileRead::NotRegular:
+    case FileRead::TooLarge:
+        why = QStringLiteral("it is no regular file");
+        break;
+    }
+    error = { kDbErrFailed, QStringLiteral("The file '%1' cannot be read: %2.").arg(absolute, why) };
+    return false;
 }
 
 ReaderLimits TableReaderLimits(qint64 fileSize)
@@ -382,8 +409,21 @@ ReaderLimits TableReaderLimits(qint64 fileSize)
 bool RunReaderProgram(
     const QString& format, const QString& localPath, QByteArray& output, const QString& readError, DbError& error)
 {
-    return RunReaderProgram(
-        format, localPath, output, readError, error, TableReaderLimits(QFileInfo(localPath).size()));
+    CCheckedFile file;
+    return OpenForReader(localPath, file, error)
+        && RunReaderProgram(format, file, output, readError, error, TableReaderLimits(file.Size()));
+}
+
+bool RunReaderProgram(const QString& format, const QString& localPath, QByteArray& output, const QString& readError,
+    DbError& error, const ReaderLimits& limits, ReaderStop* stop, ReaderUse* used)
+{
+    if (stop)
+        *stop = ReaderStop::kNone;
+    if (used)
+        *used = {};
+    CCheckedFile file;
+    return OpenForReader(localPath, file, error)
+        && RunReaderProgram(format, file, output, readError, error, limits, stop, used);
 }
 
 namespace
@@ -597,7 +637,7 @@ enum class WaitEnd { kFinished, kTooMuch, kTooLong, kCancelled, kProcessorTime }
 // Waits for the reader while its output comes. Where the window's event
 // loop runs, it goes on meanwhile, and after half a second a progress window
 // with Cancel takes the input; elsewhere the wait blocks. A session's end,
-// the clock (less the reader's waits for a processor), the processor time of
+// the clock (less the reader's waits for the machine), the processor time of
 // the reader and the programs it started, as the kernel counts it, and the
 // output bound each end the wait at once.
 WaitEnd WaitForReader(
@@ -703,6 +743,10 @@ CReaderFolder::CReaderFolder(std::unique_ptr<QTemporaryDir> above, const QString
 
 CReaderFolder::~CReaderFolder()
 {
+    // What the reader left goes before the lock: a program killed meanwhile
+    // leaves a folder that its lock still marks as left.
+    if (!m_path.isEmpty())
+        QDir(m_path).removeRecursively();
     m_above.reset();
     if (m_lock >= 0)
         ::close(m_lock);
@@ -863,7 +907,7 @@ ReaderUse UseOfRun(const CProcessTreeTimes& times, qint64 reported)
 }
 } // namespace
 
-bool RunReaderProgram(const QString& format, const QString& localPath, QByteArray& output, const QString& readError,
+bool RunReaderProgram(const QString& format, const CCheckedFile& opened, QByteArray& output, const QString& readError,
     DbError& error, const ReaderLimits& limits, ReaderStop* stop, ReaderUse* used)
 {
     if (stop)
@@ -877,7 +921,7 @@ bool RunReaderProgram(const QString& format, const QString& localPath, QByteArra
     // that is killed leaves nothing behind.
     const QString program = TableReaderPath();
     const bool inNamespaces = ContainerWorks(program);
-    const QString absolute = QFileInfo(localPath).absoluteFilePath();
+    const QString absolute = QFileInfo(opened.Path()).absoluteFilePath();
     const auto notStarted = [&](const QString& why) {
         error = { kDbErrFailed,
             QStringLiteral("The file '%1' cannot be read: the reader of its kind of file cannot be started (%2).")
@@ -888,27 +932,23 @@ bool RunReaderProgram(const QString& format, const QString& localPath, QByteArra
     const std::unique_ptr<CReaderFolder> folder = MakeReaderFolder(inNamespaces, &whyNot);
     if (!folder)
         return notStarted(whyNot);
-    // The reader reads the file as the program opened it, whatever it may
-    // open itself once confined (root's reader inside the namespaces keeps
-    // no right to open a file of another user's that the program may): under
-    // either confinement, and under none, it reads what the program may.
-    const int file = ::open(QFile::encodeName(absolute).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file < 0) {
-        const bool refused = errno == EACCES || errno == EPERM;
-        error = { kDbErrFailed,
-            QStringLiteral("The file '%1' cannot be read: %2.")
-                .arg(absolute,
-                    refused ? QStringLiteral("the program may not open it")
-                            : QStringLiteral("the program cannot open it")) };
-        return false;
-    }
+    // The reader reads the file as the program opened and checked it, a
+    // descriptor of its own at the file's start, whatever its name names by
+    // now and whatever it may open itself once confined (root's reader
+    // inside the namespaces keeps no right to open a file of another user's
+    // that the program may): under either confinement, and under none, it
+    // reads what the program may. Its name is the reader's to tell the file
+    // by (its extension, its errors), never to open.
+    const int file = opened.Duplicate();
+    if (file < 0)
+        return notStarted(qt_error_string(errno));
     const auto closeFile = qScopeGuard([file] { ::close(file); });
     const QString descriptor = QString::number(file);
     QProcess reader;
     if (inNamespaces) {
-        QString path;
-        QStringList args = ReaderContainerArguments(program, localPath, folder->path(), path);
-        args << QStringLiteral("--") << program << format << path << descriptor;
+        const QString programFolder = QFileInfo(program).absolutePath();
+        QStringList args = ContainerArguments({ { programFolder, programFolder } }, folder->path());
+        args << QStringLiteral("--") << program << format << absolute << descriptor;
         reader.setProgram(QString::fromLatin1(kBubblewrap));
         reader.setArguments(args);
     } else {
@@ -939,7 +979,7 @@ bool RunReaderProgram(const QString& format, const QString& localPath, QByteArra
     times.SetRoot(pid_t(reader.processId()));
     times.Look(true);
     output.clear();
-    const WaitEnd end = WaitForReader(reader, output, limits, QFileInfo(localPath).fileName(), times);
+    const WaitEnd end = WaitForReader(reader, output, limits, QFileInfo(absolute).fileName(), times);
     if (end == WaitEnd::kFinished) {
         // The group's leader is collected, and its number may name another
         // group now: what is left of its own is ended process by process.
@@ -1015,8 +1055,16 @@ bool StoreTableStream(
 bool LoadTablesThroughReader(const QString& format, const QString& localPath, QSqlDatabase& target,
     const QString& readError, DbError& error, QStringList* refused)
 {
+    CCheckedFile file;
+    return OpenForReader(localPath, file, error)
+        && LoadTablesThroughReader(format, file, target, readError, error, refused);
+}
+
+bool LoadTablesThroughReader(const QString& format, const CCheckedFile& file, QSqlDatabase& target,
+    const QString& readError, DbError& error, QStringList* refused)
+{
     QByteArray stream;
-    return RunReaderProgram(format, localPath, stream, readError, error)
+    return RunReaderProgram(format, file, stream, readError, error, TableReaderLimits(file.Size()))
         && StoreTableStream(stream, target, readError, error, refused);
 }
 

@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include "platform/CheckedFile.h"
 #include "platform/DbTableStream.h"
 #include "platform/DbTypes.h"
 #include "platform/ReaderIdentity.h"
@@ -26,9 +27,18 @@
 // says why: "The file '<path>' cannot be read: <why>."
 bool RunTableReader(const QString& format, const QString& localPath, CDbTableStreamHandler& handler,
     const QString& readError, DbError& error);
+// The same of a file opened and checked before (CheckedFile.h): the reader
+// reads a descriptor of that file, never its name.
+bool RunTableReader(const QString& format, const CCheckedFile& file, CDbTableStreamHandler& handler,
+    const QString& readError, DbError& error);
+// Opens a file for the reader program: false, with an error that says why
+// ("The file '<path>' cannot be read: <why>."), where it does not open as a
+// regular file.
+bool OpenForReader(const QString& localPath, CCheckedFile& file, DbError& error);
 
 // What one run of the reader program may take: processor time, time on the
-// clock (less its waits for a processor), output and address space.
+// clock (less its waits for a processor and its time held in the kernel),
+// output and address space.
 struct ReaderLimits {
     qint64 cpuMs = 0;
     qint64 wallMs = 0;
@@ -53,7 +63,8 @@ enum class ReaderStop { kNone, kCancelled, kClock, kProcessorTime };
 // it while they ran (what a reader that ended by itself says beyond that is
 // believed only as far as the time since the kernel was last asked allows;
 // where the kernel showed nothing, the clock's time); and its time on the
-// clock, less the time its processes waited for a processor.
+// clock, less the time its processes waited for a processor or were held in
+// the kernel.
 struct ReaderUse {
     qint64 processorMs = 0;
     qint64 clockMs = 0;
@@ -65,9 +76,12 @@ bool RunReaderProgram(
     const QString& format, const QString& localPath, QByteArray& output, const QString& readError, DbError& error);
 // The limits' processor time bounds the reader and the programs it starts
 // together, and their clock counts the clock less their waits for a
-// processor (ProcessTimes.h), so that a busy machine does not end a read.
+// processor and their time held in the kernel (ProcessTimes.h), so that a
+// busy machine does not end a read.
 // used, when given, gets what the run used, however it ended.
 bool RunReaderProgram(const QString& format, const QString& localPath, QByteArray& output, const QString& readError,
+    DbError& error, const ReaderLimits& limits, ReaderStop* stop = nullptr, ReaderUse* used = nullptr);
+bool RunReaderProgram(const QString& format, const CCheckedFile& file, QByteArray& output, const QString& readError,
     DbError& error, const ReaderLimits& limits, ReaderStop* stop = nullptr, ReaderUse* used = nullptr);
 bool HandTableStream(
     const QByteArray& output, CDbTableStreamHandler& handler, const QString& readError, DbError& error);
@@ -81,6 +95,8 @@ bool StoreTableStream(const QByteArray& stream, QSqlDatabase& target, const QStr
 
 // Reads the tables of such a file into the given (open) SQLite database.
 bool LoadTablesThroughReader(const QString& format, const QString& localPath, QSqlDatabase& target,
+    const QString& readError, DbError& error, QStringList* refused = nullptr);
+bool LoadTablesThroughReader(const QString& format, const CCheckedFile& file, QSqlDatabase& target,
     const QString& readError, DbError& error, QStringList* refused = nullptr);
 
 // The functions a saved query may call in the SQLite copy of its file: those

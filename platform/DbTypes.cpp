@@ -93,6 +93,42 @@ QString DbDeclaredType(int type, int size)
     }
 }
 
+DbAffinity DbSqliteAffinity(const QString& declared)
+{
+    // SQLite's rules, in its order, on the declaration's words as written.
+    const QString t = declared.toUpper();
+    if (t.contains(QLatin1String("INT")))
+        return DbAffinity::kInteger;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
+        return DbAffinity::kText;
+    if (t.contains(QLatin1String("BLOB")) || t.trimmed().isEmpty())
+        return DbAffinity::kBlob;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
+        return DbAffinity::kReal;
+    return DbAffinity::kNumeric;
+}
+
+bool DbDeclaredKeepsText(const QString& declared)
+{
+    const DbAffinity affinity = DbSqliteAffinity(declared);
+    return affinity == DbAffinity::kText || affinity == DbAffinity::kBlob;
+}
+
+bool IsDbTextType(int type)
+{
+    switch (type) {
+    case kDbChar:
+    case kDbWChar:
+    case kDbVarChar:
+    case kDbVarWChar:
+    case kDbLongVarChar:
+    case kDbLongVarWChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
 namespace {
 bool IsAsciiDigit(QChar c)
 {
@@ -308,6 +344,11 @@ std::to_chars_result FifteenDigits(double value, char* text, size_t size)
     return std::to_chars(text, text + size, value, std::chars_format::scientific, 14);
 }
 } // namespace
+
+QString DbShortestNumberText(double value)
+{
+    return ShortestPositional(value);
+}
 
 QString DbFloatText(const QVariant& value)
 {

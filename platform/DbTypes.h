@@ -87,6 +87,20 @@ int DbTypeFromDeclared(const QString& declared, int* size = nullptr);
 // text, and one of numbers with a numeric one, so that its values compare as
 // numbers.
 QString DbDeclaredType(int type, int size = 0);
+// How SQLite stores a value written into a column of the declared type: the
+// affinity its rules give the type's words. A word it does not know ("MEMO",
+// "STRING") gives numeric affinity, under which "00123" is stored as 123.
+enum class DbAffinity { kText, kNumeric, kInteger, kReal, kBlob };
+DbAffinity DbSqliteAffinity(const QString& declared);
+// Whether SQLite keeps a text written into such a column as that text: text
+// affinity, or none (no type, "BLOB") which stores every value as given.
+bool DbDeclaredKeepsText(const QString& declared);
+// Whether the type code is one of texts (fixed, variable or long).
+bool IsDbTextType(int type);
+// The shortest decimal that reads back as the same double, written out
+// without an exponent in C form (1.5 gives "1.5", 8.9490200001234567e19
+// "89490200001234570000", 0.30000000000000004 all its digits).
+QString DbShortestNumberText(double value);
 // The declared type of a decimal column holding a value whose digits an
 // SQLite number would not keep (DbDecimalKeepsDigits): text affinity, so that
 // each value stays the text of its digits; read back as a decimal.

@@ -1,7 +1,10 @@
 #include "platform/FolderLock.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +21,15 @@ bool LockTaken(int fd)
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+// Whether a folder without its lock file has been left so long that no
+// program is still making it: a program takes its lock within moments of
+// making the folder, so a folder unchanged for far longer than any stall of
+// a live one was left by a program killed between the two.
+bool LeftUnmade(const struct stat& folder)
+{
+    const qint64 changed = qint64(folder.st_mtim.tv_sec);
+    return QDateTime::currentSecsSinceEpoch() - changed > FolderLock::kUnmadeAgeSeconds;
 }
 } // namespace
 
@@ -52,8 +64,17 @@ void RemoveLeft(const QString& base, const QString& prefix, const char* name,
             continue;
         const int lock = ::open(QFile::encodeName(path + QLatin1Char('/') + QLatin1String(name)).constData(),
             O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (lock < 0)
+        if (lock < 0) {
+            // Without its lock file the folder is still being made, which
+            // takes its maker a moment, or its maker was killed meanwhile:
+            // one that has not changed for long is left, and goes.
+            if (errno == ENOENT && LeftUnmade(info)) {
+                if (beforeRemoval)
+                    beforeRemoval(path);
+                QDir(path).removeRecursively();
+            }
             continue;
+        }
         // Held until the folder is gone, so that no other program's sweep
         // takes it meanwhile.
         if (LockTaken(lock)) {

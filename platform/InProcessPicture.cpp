@@ -116,12 +116,13 @@ bool ReadDecoderHeader(QImageReader& reader, const PictureLayout& layout, Decode
 // them, within the bounds, which start before the file is opened; a load
 // code of CBitmap. With pixels false, only the header is read, and a size it
 // does not declare is a bad format.
-int Decode(const QString& localPath, const QByteArray& format, QSize largest, CReadBounds& bounds,
+int Decode(const CCheckedFile& opened, const QByteArray& format, QSize largest, CReadBounds& bounds,
     const NeedFor& needFor, QImage& image, QSize& natural, bool pixels = true)
 {
     bounds.Start();
+    // The file as it was opened and checked, never its name again.
     QFile file;
-    if (OpenRegularFile(localPath, std::numeric_limits<qint64>::max(), file) != FileRead::Read)
+    if (!opened.OpenDevice(file))
         return CBitmap::kLoadBadFormat;
     const auto over = [&bounds] { return bounds.Over(); };
     PictureLayout layout;
@@ -286,8 +287,8 @@ private:
 // that waits for it, which may stop waiting first: a Cancel or a bound ends
 // the wait at once, and the decoder ends at its next look at the bounds.
 struct Decoding {
-    Decoding(const QString& path, const QByteArray& readerFormat)
-        : localPath(path)
+    Decoding(std::shared_ptr<const CCheckedFile> opened, const QByteArray& readerFormat)
+        : file(std::move(opened))
         , format(readerFormat)
     {
     }
@@ -298,7 +299,8 @@ struct Decoding {
             dispatcher->wakeUp();
     }
 
-    const QString localPath;
+    // Held as long as the decoding reads it, which may outlast the wait.
+    const std::shared_ptr<const CCheckedFile> file;
     const QByteArray format;
     // Made on the waiting thread, within its work.
     CReadBounds bounds;
@@ -351,7 +353,7 @@ int DecodeOnTheDecodingThread(const std::shared_ptr<Decoding>& decoding, const C
             d.changed.wait(lock, [&d] { return d.answered || d.abandoned; });
             return d.answered ? d.need : size;
         };
-        const int result = Decode(d.localPath, d.format, QSize(), d.bounds, needFor, made, own);
+        const int result = Decode(*d.file, d.format, QSize(), d.bounds, needFor, made, own);
         d.bounds.Finish();
         const std::lock_guard lock(d.mutex);
         d.result = result;
@@ -386,7 +388,7 @@ int DecodeOnTheDecodingThread(const std::shared_ptr<Decoding>& decoding, const C
             continue;
         }
         if (!shown) {
-            const QString status = QFileInfo(d.localPath).fileName();
+            const QString status = QFileInfo(d.file->Path()).fileName();
             const CPictureWork* work = CPictureWork::Current();
             CProgressDialog* workProgress = work ? work->Progress() : nullptr;
             if (workProgress && workProgress->HasWindow()) {
@@ -428,6 +430,15 @@ int DecodeOnTheDecodingThread(const std::shared_ptr<Decoding>& decoding, const C
 int ReadPictureInProcess(const QString& localPath, const QByteArray& format, QSize largest, QImage& image,
     const CBitmap::KeepSize& keep, QSize* natural)
 {
+    auto file = std::make_shared<CCheckedFile>();
+    if (file->Open(localPath) != FileRead::Read)
+        return CBitmap::kLoadBadFormat;
+    return ReadPictureInProcess(std::move(file), format, largest, image, keep, natural);
+}
+
+int ReadPictureInProcess(std::shared_ptr<const CCheckedFile> file, const QByteArray& format, QSize largest,
+    QImage& image, const CBitmap::KeepSize& keep, QSize* natural)
+{
     // A read bounded by a largest size (a thumbnail) is short, and its
     // callers lay out lists that must not paint meanwhile; a reader on a
     // thread of the pool (the label browser's) is where Qt keeps its work on
@@ -439,7 +450,7 @@ int ReadPictureInProcess(const QString& localPath, const QByteArray& format, QSi
     if (largest.isValid() || t_waitsForDecoding || QThreadPool::globalInstance()->contains(QThread::currentThread())) {
         CReadBounds bounds;
         result = Decode(
-            localPath, format, largest, bounds, [&keep](QSize size) { return KeptSizeOf(size, keep); }, kept, own);
+            *file, format, largest, bounds, [&keep](QSize size) { return KeptSizeOf(size, keep); }, kept, own);
         bounds.Finish();
         bounds.Watch();
         bounds.ChargeWork();
@@ -448,7 +459,7 @@ int ReadPictureInProcess(const QString& localPath, const QByteArray& format, QSi
     } else {
         QCoreApplication* app = QCoreApplication::instance();
         const bool withWindow = app && QThread::currentThread() == app->thread() && ProgressWindowsAvailable();
-        const auto decoding = std::make_shared<Decoding>(localPath, format);
+        const auto decoding = std::make_shared<Decoding>(std::move(file), format);
         result = DecodeOnTheDecodingThread(decoding, keep, withWindow, kept, own);
         decoding->bounds.ChargeWork();
     }
@@ -460,13 +471,13 @@ int ReadPictureInProcess(const QString& localPath, const QByteArray& format, QSi
     return CBitmap::kLoadOk;
 }
 
-bool ChecksAsPictureInProcess(const QString& localPath, const QByteArray& format)
+bool ChecksAsPictureInProcess(const CCheckedFile& file, const QByteArray& format)
 {
     CReadBounds bounds;
     QImage none;
     QSize natural;
     const bool checks = Decode(
-                            localPath, format, QSize(), bounds, [](QSize size) { return size; }, none, natural, false)
+                            file, format, QSize(), bounds, [](QSize size) { return size; }, none, natural, false)
             == CBitmap::kLoadOk
         && bounds.End() == ReadEnd::kRunning;
     bounds.Finish();

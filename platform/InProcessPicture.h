@@ -5,7 +5,10 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
+
 #include "platform/Bitmap.h"
+#include "platform/CheckedFile.h"
 
 // The pictures that Qt's readers decode in the program itself (PNG, JPEG,
 // BMP, GIF, ICO and CUR) are read within the bounds of every picture read:
@@ -61,6 +64,10 @@
 // kLoadCancelled, kLoadTimedOut or kLoadOutOfProcessorTime, or within a work
 // kLoadWorkTimedOut, kLoadWorkOutOfProcessorTime or
 // kLoadWorkOutOfDecodedPixels.
+// The file is read as it was opened and checked (CheckedFile.h), and held as
+// long as its decoding reads it; by a name, the file is opened so first.
+int ReadPictureInProcess(std::shared_ptr<const CCheckedFile> file, const QByteArray& format, QSize largest,
+    QImage& image, const CBitmap::KeepSize& keep = {}, QSize* natural = nullptr);
 int ReadPictureInProcess(const QString& localPath, const QByteArray& format, QSize largest, QImage& image,
     const CBitmap::KeepSize& keep = {}, QSize* natural = nullptr);
 
@@ -78,7 +85,7 @@ QSize JpegDecodeSize(QSize natural, QSize need);
 // Whether such a file passes every check made before its pixels are decoded:
 // the walk, the bytes its declared size allows, and the decoder's reading of
 // the header. Nothing is decoded.
-bool ChecksAsPictureInProcess(const QString& localPath, const QByteArray& format);
+bool ChecksAsPictureInProcess(const CCheckedFile& file, const QByteArray& format);
 
 // The decodings handed to the program's decoding thread that have not
 // ended, whether a read still waits for them or not (one that a Cancel or a

@@ -1,8 +1,9 @@
 #include "platform/IniFile.h"
 
-#include <QFile>
+#include <cerrno>
 
 #include "platform/Ansi.h"
+#include "platform/CheckedFile.h"
 #include "platform/LocalPath.h"
 
 namespace {
@@ -62,23 +63,30 @@ bool Representable(const QString& text)
 bool CIniFile::Load(const QString& path, QString* error)
 {
     m_lines.clear();
-    QFile file(path);
-    if (!file.exists())
+    // Opened once, without waiting, and read from what was opened: a FIFO or
+    // a device in its place never holds the program.
+    CCheckedFile file;
+    QString why;
+    FileRead read = file.Open(path, kMaxIniBytes, &why);
+    if (read == FileRead::NotOpened && !file.Found())
         return true;
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (read == FileRead::Read)
+        read = file.ReadAll(kMaxIniBytes, bytes);
+    switch (read) {
+    case FileRead::Read:
+        break;
+    case FileRead::NotOpened:
         if (error)
-            *error = file.errorString();
+            *error = why.isEmpty() ? qt_error_string(EIO) : why;
         return false;
-    }
-    if (file.size() > kMaxIniBytes) {
+    case FileRead::NotRegular:
+        if (error)
+            *error = QStringLiteral("it is no regular file");
+        return false;
+    case FileRead::TooLarge:
         if (error)
             *error = QStringLiteral("the file is larger than %1 MB").arg(kMaxIniBytes / (1024 * 1024));
-        return false;
-    }
-    const QByteArray bytes = ReadAtMost(file, kMaxIniBytes);
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
         return false;
     }
     QString text = FromAnsi(bytes);

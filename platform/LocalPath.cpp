@@ -15,51 +15,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
-FileRead Classify(const struct stat& st, qint64 limit)
-{
-    if (!S_ISREG(st.st_mode))
-        return FileRead::NotRegular;
-    return st.st_size > limit ? FileRead::TooLarge : FileRead::Read;
-}
-
-// Opens the file for reading when it is a regular file within the limit. The
-// path is looked at first, so that no device is opened at all (opening one
-// can act on it); the open does not wait, and the descriptor is looked at
-// again, since the path may name another file by then.
-FileRead OpenRegular(const QString& path, qint64 limit, int& fd, QString* error)
-{
-    fd = -1;
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (path.isEmpty() || ::stat(name.constData(), &st) != 0) {
-        if (error)
-            *error = qt_error_string(path.isEmpty() ? ENOENT : errno);
-        return FileRead::NotOpened;
-    }
-    if (const FileRead kind = Classify(st, limit); kind != FileRead::Read)
-        return kind;
-    const int opened = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (opened < 0 || ::fstat(opened, &st) != 0) {
-        if (error)
-            *error = qt_error_string(errno);
-        if (opened >= 0)
-            ::close(opened);
-        return FileRead::NotOpened;
-    }
-    if (const FileRead kind = Classify(st, limit); kind != FileRead::Read) {
-        ::close(opened);
-        return kind;
-    }
-    fd = opened;
-    return FileRead::Read;
-}
-
 bool HasDriveLetter(const QString& p)
 {
     return p.size() >= 2 && p.at(1) == QLatin1Char(':') && p.at(0).isLetter();
@@ -286,12 +242,10 @@ QByteArray ReadAtMost(QIODevice& device, qint64 limit)
 
 FileRead OpenRegularFile(const QString& path, qint64 limit, QFile& file, QString* error)
 {
-    int fd = -1;
-    const FileRead result = OpenRegular(path, limit, fd, error);
-    if (result != FileRead::Read)
+    CCheckedFile checked;
+    if (const FileRead result = checked.Open(path, limit, error); result != FileRead::Read)
         return result;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!checked.OpenDevice(file)) {
         if (error)
             *error = file.errorString();
         return FileRead::NotOpened;
@@ -302,25 +256,16 @@ FileRead OpenRegularFile(const QString& path, qint64 limit, QFile& file, QString
 FileRead ReadRegularFile(const QString& path, qint64 limit, QByteArray& bytes, QString* error)
 {
     bytes.clear();
-    QFile file;
-    if (const FileRead result = OpenRegularFile(path, limit, file, error); result != FileRead::Read)
+    CCheckedFile checked;
+    if (const FileRead result = checked.Open(path, limit, error); result != FileRead::Read)
         return result;
-    // A file that grows while it is read is held to the limit all the same.
-    bytes = ReadAtMost(file, limit);
-    if (bytes.size() > limit) {
-        bytes.clear();
-        return FileRead::TooLarge;
-    }
-    return FileRead::Read;
+    return checked.ReadAll(limit, bytes);
 }
 
 FileRead CheckRegularFile(const QString& path, qint64 limit)
 {
-    int fd = -1;
-    const FileRead result = OpenRegular(path, limit, fd, nullptr);
-    if (fd >= 0)
-        ::close(fd);
-    return result;
+    CCheckedFile checked;
+    return checked.Open(path, limit);
 }
 
 bool IsDiskFile(const QString& path)

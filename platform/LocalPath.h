@@ -8,6 +8,8 @@
 
 #include <sys/types.h>
 
+#include "platform/CheckedFile.h"
+
 // Label files and stores hold Windows-shaped paths (".\pic.bmp",
 // "..\data\x.csv", "C:\labels\a.labz"); inside the program those stored forms
 // keep their backslashes, because the stored bytes depend on them.
@@ -108,12 +110,9 @@ class QIODevice;
 // aside and clears n bytes before it reads, however small the file.
 QByteArray ReadAtMost(QIODevice& device, qint64 limit);
 
-// A file named from outside (a label, its picture), read whole. Only a regular
-// file is read: a FIFO would hold the open for ever and a device would never
-// end. The open does not wait, the file is checked once before and once after
-// it opens, and one that is no regular file or is larger than limit is refused
-// before a byte is read.
-enum class FileRead { Read, NotOpened, NotRegular, TooLarge };
+// A file named from outside (a label, its picture), read whole, as
+// CCheckedFile opens and checks it (CheckedFile.h): only a regular file of a
+// disk is read, one larger than limit is refused before a byte is read.
 // error: the system's reason when the file did not open.
 FileRead ReadRegularFile(const QString& path, qint64 limit, QByteArray& bytes, QString* error = nullptr);
 // The same checks, the file left open for the caller to read as it goes.

@@ -24,6 +24,26 @@ bool ReadsAsUtf16Text(const QByteArray& bytes)
     return text(false) || text(true);
 }
 
+// Whether the bytes, read as UTF-32 in either order, are characters of a
+// text: each a character of Unicode (no surrogate, nothing past U+10FFFF),
+// none of them a control character but the white space of a text or an
+// escape, and none U+FFFE or U+FFFF.
+bool ReadsAsUtf32Text(const QByteArray& bytes)
+{
+    const auto text = [&bytes](bool bigEndian) {
+        for (qsizetype at = 0; at + 3 < bytes.size(); at += 4) {
+            const auto p = reinterpret_cast<const uchar*>(bytes.constData() + at);
+            const quint32 unit = bigEndian ? quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]
+                                           : quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0];
+            if ((unit < 0x20 && !(unit >= 0x09 && unit <= 0x0D) && unit != 0x1B) || (unit >= 0xD800 && unit <= 0xDFFF)
+                || unit == 0xFFFE || unit == 0xFFFF || unit > 0x10FFFF)
+                return false;
+        }
+        return true;
+    };
+    return text(false) || text(true);
+}
+
 // A Targa header as the reader program's own reader takes it, in the forms
 // the format gives it: a kind of picture (colour-mapped, true-colour or grey,
 // raw or run-length), the format's own colour map (type 1) or none (type 0,
@@ -60,7 +80,8 @@ bool IsTargaHeader(const QByteArray& head)
 // A PICT file's header, past the 512 bytes that its writers keep for
 // themselves: the picture's size, a frame whose sides do not cross, and the
 // version opcode of version 1 or 2 after any padding. Its opcode's byte 0x11
-// is in no text of an 8-bit code, and a header that reads as UTF-16 text is
+// is in no text of an 8-bit code (nor UTF-8), and a header that reads as
+// UTF-16 or UTF-32 text, up to the characters that hold the version, is
 // refused as such.
 bool IsPictHeader(const QByteArray& head)
 {
@@ -76,7 +97,9 @@ bool IsPictHeader(const QByteArray& head)
     if (at + 1 >= head.size() || head[at] != 0x11)
         return false;
     const bool version = head[at + 1] == 1 || (head[at + 1] == 2 && at + 2 < head.size() && uchar(head[at + 2]) == 0xFF);
-    return version && !ReadsAsUtf16Text(head.mid(512, (at + 2 - 512) & ~1));
+    const qsizetype header = at + 2 - 512;
+    return version && !ReadsAsUtf16Text(head.mid(512, (header + 1) & ~1))
+        && !ReadsAsUtf32Text(head.mid(512, (header + 3) & ~3));
 }
 
 // Photo CD's mark where its reader looks for it, whole: its image pack's at

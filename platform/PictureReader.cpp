@@ -1,6 +1,5 @@
 #include "platform/PictureReader.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QList>
 
@@ -45,11 +44,16 @@ qint64 ChildrenProcessorMs()
 }
 
 // The reasons of the reader's last refusals, by the file's key
-// (CPictureWork::FileKey); the oldest go first.
+// (CPictureWork::FileKey), each with whether the file was read at all; the
+// oldest go first.
 constexpr qsizetype kKeptReasons = 64;
+struct KeptReason {
+    QString reason;
+    bool unread = false;
+};
 struct RefusalReasons {
     std::mutex mutex;
-    QHash<QString, QString> byFile;
+    QHash<QString, KeptReason> byFile;
     QList<QString> order;
 };
 RefusalReasons& ReaderRefusals()
@@ -58,7 +62,7 @@ RefusalReasons& ReaderRefusals()
     return reasons;
 }
 
-void KeepRefusalReason(const QString& key, const QString& reason)
+void KeepRefusalReason(const QString& key, const QString& reason, bool unread = false)
 {
     if (key.isEmpty())
         return;
@@ -68,10 +72,18 @@ void KeepRefusalReason(const QString& key, const QString& reason)
     reasons.order.removeOne(key);
     if (reason.isEmpty())
         return;
-    reasons.byFile.insert(key, reason);
+    reasons.byFile.insert(key, { reason, unread });
     reasons.order.append(key);
     while (reasons.order.size() > kKeptReasons)
         reasons.byFile.remove(reasons.order.takeFirst());
+}
+
+KeptReason KeptReasonOf(const QString& localPath)
+{
+    const QString key = CPictureWork::FileKey(localPath);
+    RefusalReasons& reasons = ReaderRefusals();
+    const std::lock_guard lock(reasons.mutex);
+    return key.isEmpty() ? KeptReason() : reasons.byFile.value(key);
 }
 
 // The rows of a picture as the stream holds them, taken without a copy: the
@@ -175,10 +187,13 @@ QString ReaderReasonOf(const QString& error)
 
 QString ReaderRefusalReason(const QString& localPath)
 {
-    const QString key = CPictureWork::FileKey(localPath);
-    RefusalReasons& reasons = ReaderRefusals();
-    const std::lock_guard lock(reasons.mutex);
-    return key.isEmpty() ? QString() : reasons.byFile.value(key);
+    return KeptReasonOf(localPath).reason;
+}
+
+bool ReaderLeftUnread(const QString& localPath)
+{
+    const KeptReason kept = KeptReasonOf(localPath);
+    return !kept.reason.isEmpty() && kept.unread;
 }
 
 void KeepUnopenedReason(const QString& localPath, bool unopened, bool mayNot)
@@ -186,7 +201,8 @@ void KeepUnopenedReason(const QString& localPath, bool unopened, bool mayNot)
     KeepRefusalReason(CPictureWork::FileKey(localPath),
         !unopened ? QString()
             : mayNot ? QStringLiteral("the program may not open it")
-                     : QStringLiteral("the program cannot open it"));
+                     : QStringLiteral("the program cannot open it"),
+        true);
 }
 
 QByteArray InProcessPictureFormat(const QByteArray& head)
@@ -211,6 +227,14 @@ QByteArray InProcessPictureFormat(const QByteArray& head)
 
 int ReadPictureThroughReader(const QString& localPath, const QString& coder, QImage& image)
 {
+    CCheckedFile file;
+    if (file.Open(localPath) != FileRead::Read)
+        return CBitmap::kLoadBadFormat;
+    return ReadPictureThroughReader(file, coder, image);
+}
+
+int ReadPictureThroughReader(const CCheckedFile& file, const QString& coder, QImage& image)
+{
     // A picture may take the library longer than a table its reader: its
     // own bounds of processor time and clock, however large the file (a large
     // one is no reason to wait longer), the pixels of the largest picture as
@@ -218,10 +242,10 @@ int ReadPictureThroughReader(const QString& localPath, const QString& coder, QIm
     // time than is left of its allowance.
     CPictureWork* work = CPictureWork::Current();
     // A reason given before is no reason for this read's end.
-    const QString key = CPictureWork::FileKey(localPath);
+    const QString key = CPictureWork::FileKey(file);
     KeepRefusalReason(key, QString());
     const ReadTimeBounds time(work, PictureReadClockMs(), PictureReadProcessorMs());
-    const qint64 size = QFileInfo(localPath).size();
+    const qint64 size = file.Size();
     const std::shared_ptr<CPictureWork::Shared> shared = work ? work->SharedState() : nullptr;
     const ReaderLimits limits { time.processorMs, time.clockMs, CBitmap::kMaxPixels * 3 + kPictureMiB,
         3072 * kPictureMiB + 4 * size, shared ? &shared->cancelled : nullptr };
@@ -232,7 +256,7 @@ int ReadPictureThroughReader(const QString& localPath, const QString& coder, QIm
     const QString readError = QStringLiteral("The picture cannot be read.");
     ReaderUse use;
     const bool read = RunReaderProgram(
-        QStringLiteral("picture:") + coder, localPath, output, readError, error, limits, &stop, &use);
+        QStringLiteral("picture:") + coder, file, output, readError, error, limits, &stop, &use);
     if (work) {
         // A reader stopped by its processor time used it all. Any other is
         // charged what the kernel counted of it while it ran, killed or
@@ -257,9 +281,8 @@ int ReadPictureThroughReader(const QString& localPath, const QString& coder, QIm
         case ReaderStop::kNone:
             break;
         }
-        // A reader that could not be started, or a file the program could not
-        // open for it, says why.
-        KeepRefusalReason(key, ReaderReasonOf(error.description));
+        // A reader that could not be started says why: the file was not read.
+        KeepRefusalReason(key, ReaderReasonOf(error.description), true);
         return CBitmap::kLoadBadFormat;
     }
     // The picture's rows stay where the stream holds them; what the stream

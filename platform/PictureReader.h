@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 
+#include "platform/CheckedFile.h"
 #include "platform/PictureCoder.h"
 
 // The older picture formats that the choosers offer and Qt's readers do not
@@ -26,6 +27,9 @@ QByteArray InProcessPictureFormat(const QByteArray& head);
 // time than is left of the work's allowance (a read stopped by that ends with
 // kLoadWorkTimedOut or kLoadWorkOutOfProcessorTime), its time counts against
 // it, and a Cancel cancels the work.
+// The reader reads the file as it was opened and checked (CheckedFile.h); by
+// a name, the file is opened so first.
+int ReadPictureThroughReader(const CCheckedFile& file, const QString& coder, QImage& image);
 int ReadPictureThroughReader(const QString& localPath, const QString& coder, QImage& image);
 
 // Why the reader program refused the file in its last read of it, as it said
@@ -39,6 +43,10 @@ int ReadPictureThroughReader(const QString& localPath, const QString& coder, QIm
 // what a hostile file makes it run: its words are shown, never obeyed.
 inline constexpr int kReaderReasonLength = 200;
 QString ReaderRefusalReason(const QString& localPath);
+// Whether that reason says the file was not read at all (the reader could not
+// be started, or the program could not open the file), rather than why its
+// reader refused what it read.
+bool ReaderLeftUnread(const QString& localPath);
 // The program could not open the file itself (or no longer has a reason for
 // it, when unopened is false): the reason its next message gives.
 void KeepUnopenedReason(const QString& localPath, bool unopened, bool mayNot);

@@ -1,9 +1,12 @@
 #include "platform/PictureWork.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 #include "platform/Bitmap.h"
 
@@ -260,14 +263,36 @@ bool CPictureWork::Keep(const void* keeper, qint64 pixels)
     return true;
 }
 
+namespace
+{
+// The file's canonical name, then the file itself (its device and number),
+// its size and time of change; empty where the name leads nowhere.
+QString KeyOf(const QString& localPath, const struct stat& st)
+{
+    const QString canonical = QFileInfo(localPath).canonicalFilePath();
+    if (canonical.isEmpty())
+        return QString();
+    return canonical + QLatin1Char('\n')
+        + QStringLiteral("%1:%2:%3:%4.%5")
+              .arg(quint64(st.st_dev))
+              .arg(quint64(st.st_ino))
+              .arg(qint64(st.st_size))
+              .arg(qint64(st.st_mtim.tv_sec))
+              .arg(qint64(st.st_mtim.tv_nsec));
+}
+} // namespace
+
 QString CPictureWork::FileKey(const QString& localPath)
 {
-    const QFileInfo info(localPath);
-    const QString canonical = info.canonicalFilePath();
-    if (canonical.isEmpty() || !info.isFile())
+    struct stat st {};
+    if (localPath.isEmpty() || ::stat(QFile::encodeName(localPath).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return QString();
-    return canonical + QLatin1Char('\n') + QString::number(info.size()) + QLatin1Char('\n')
-        + QString::number(info.lastModified().toMSecsSinceEpoch());
+    return KeyOf(localPath, st);
+}
+
+QString CPictureWork::FileKey(const CCheckedFile& file)
+{
+    return file.IsOpen() ? KeyOf(file.Path(), file.Status()) : QString();
 }
 
 const CPictureWork::Known* CPictureWork::Find(const QString& key)

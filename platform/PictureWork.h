@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class CCheckedFile;
 class CProgressDialog;
 
 // One piece of work that reads a label's pictures: the label's open, the
@@ -147,9 +148,12 @@ public:
     // would take the label's pictures beyond the allowance.
     bool Keep(const void* keeper, qint64 pixels);
 
-    // The key of a file: its canonical name, size and time of change; empty
-    // when it is no file.
+    // The key of a file: its canonical name, and the file itself (its device
+    // and number), its size and time of change; empty when it is no file.
+    // By a name, what the name leads to now; of an open file, what was
+    // opened, so that what a work keeps by the key is that file's.
     static QString FileKey(const QString& localPath);
+    static QString FileKey(const CCheckedFile& file);
     // What the work knows of the file of that key, or none.
     const Known* Find(const QString& key);
     void Remember(const QString& key, const Known& known);

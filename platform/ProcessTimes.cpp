@@ -64,6 +64,7 @@ qint64 Field(const QList<QByteArray>& fields, int index, bool& ok)
 }
 
 // Indexes among StatFields: the numbers of proc(5) less 3.
+constexpr int kState = 0;
 constexpr int kParent = 1;
 constexpr int kGroup = 2;
 constexpr int kUserTime = 11;
@@ -195,6 +196,7 @@ bool CProcessTreeTimes::Look(bool force)
     QSet<pid_t> walked;
     QList<Looked> seen;
     int tasks = 0;
+    bool held = false;
     for (qsizetype next = 0; next < waiting.size() && walked.size() < kMostProcesses; ++next) {
         const pid_t pid = waiting[next];
         if (walked.contains(pid))
@@ -237,6 +239,9 @@ bool CProcessTreeTimes::Look(bool force)
             const QByteArray task = folder + "/task/" + QByteArray::number(tid);
             bool taskOk = true;
             const QList<QByteArray> taskFields = StatFields(ReadProcFile(task + "/stat"));
+            // Uninterruptible: held in the kernel (a lock of the namespaces
+            // it makes, the disk), as the machine's load holds it.
+            held = held || taskFields.value(kState) == "D";
             const qint64 nice = Field(taskFields, kNice, taskOk);
             const qint64 policy = Field(taskFields, kPolicy, taskOk);
             const std::optional<TaskSchedTimes> sched = ParseSchedStat(ReadProcFile(task + "/schedstat"));
@@ -253,6 +258,12 @@ bool CProcessTreeTimes::Look(bool force)
     m_processorMs = std::max(m_processorMs, ticks * 1000 / ticksPerSecond);
     m_countShortByMs = (summed * 1000 + ticksPerSecond - 1) / ticksPerSecond;
     m_lastSeen = seen;
+    // The time since the last look counts as held where that look or this
+    // one saw the tree held: a busy machine looks seldom, and a hold may have
+    // ended, or begun, a moment before either.
+    if (held || m_heldAtLastLook)
+        m_heldMs += now - (m_seen ? m_seenAtMs : 0);
+    m_heldAtLastLook = held;
     m_seen = true;
     m_seenAtMs = now;
     return true;

@@ -15,7 +15,9 @@
 // on the clock counts the clock less those waits: what the read would take on
 // a machine of its own (its processor time, and its waits for the disk or for
 // nothing), which no other work on the machine moves. Where the kernel counts
-// no waits, the clock counts whole.
+// no waits, the clock counts whole. A tree of processes is held by a busy
+// machine in the kernel too (CProcessTreeTimes::HeldMs), where its clock
+// does not count either.
 
 // The clock less the waits for a processor, in milliseconds: never below 0
 // nor above the clock. Waits of tasks that ran side by side are each
@@ -94,9 +96,16 @@ public:
     bool Seen() const { return m_seen; }
     qint64 ProcessorMs() const { return m_processorMs; }
     qint64 WaitedMs() const { return m_waits.WaitedNs() / 1000000; }
+    // The time between looks either of which saw a task of the tree held in
+    // the kernel (uninterruptible: the disk, or a lock such as those the
+    // kernel takes to make namespaces, which a machine making many of them
+    // holds for seconds), from the start.
+    qint64 HeldMs() const { return m_heldMs; }
     qint64 ElapsedMs() const { return m_clock.elapsed(); }
-    // The clock since the start, less the tree's waits for a processor.
-    qint64 ClockMs() const { return ClockLessWaitsMs(ElapsedMs(), WaitedMs()); }
+    // The clock since the start, less the tree's waits for a processor and
+    // the time it was held in the kernel: what is left is its processor time
+    // and the time it waited by its own doing.
+    qint64 ClockMs() const { return ClockLessWaitsMs(ElapsedMs(), WaitedMs() + HeldMs()); }
     // The clock since the last look that saw the tree, or since the start.
     qint64 SinceSeenMs() const;
     // How much more than ProcessorMs() the tree may have used by the last
@@ -124,6 +133,8 @@ private:
     qint64 m_seenAtMs = 0;
     qint64 m_processorMs = 0;
     qint64 m_countShortByMs = 0;
+    qint64 m_heldMs = 0;
+    bool m_heldAtLastLook = false;
     int m_nice = 0;
     CRunQueueWaits m_waits;
     QList<Looked> m_lastSeen;

@@ -315,6 +315,16 @@ CReaderIdClaim::~CReaderIdClaim()
     ::close(m_folder);
 }
 
+void CReaderIdClaim::KeepHoldAlone()
+{
+    if (m_claim >= 0)
+        ::close(m_claim);
+    if (m_folder >= 0)
+        ::close(m_folder);
+    m_claim = -1;
+    m_folder = -1;
+}
+
 void CReaderIdClaim::LetGoOfHold()
 {
     if (m_hold >= 0)

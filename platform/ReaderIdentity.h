@@ -87,6 +87,12 @@ public:
     int HoldDescriptor() const { return m_hold; }
     // The run's processes hold it now: this program lets go of its own.
     void LetGoOfHold();
+    // The hold alone keeps the number from here on (a reader that claimed
+    // its own): the claim and the claims folder are let go, so that no
+    // descriptor of root's folder is left open for writing. The claim's file
+    // then stays when the run ends, and the next program's first claim
+    // removes it.
+    void KeepHoldAlone();
 
 private:
     friend std::unique_ptr<CReaderIdClaim> TakeReaderId(

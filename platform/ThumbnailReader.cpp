@@ -3,9 +3,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/Archive.h"
 #include "platform/Bitmap.h"
+#include "platform/CheckedFile.h"
 #include "platform/LocalPath.h"
 
 QString LabelThumbnailPath(const QString& labelPath)
@@ -50,15 +52,15 @@ ThumbnailRead ReadLabelThumbnail(const QString& labelPath, CBitmap& picture, Thu
     if (IsThumbnailStale(stamp))
         return ThumbnailRead::Stale;
     // A picture beside a label from anywhere is read only as a regular file
-    // of a label's size: the open of a FIFO would never return.
-    if (CheckRegularFile(LabelThumbnailPath(labelPath), kMaxLabelFileSize) != FileRead::Read)
+    // of a label's size, opened once: the open of a FIFO would never return.
+    auto file = std::make_shared<CCheckedFile>();
+    if (file->Open(LabelThumbnailPath(labelPath), kMaxLabelFileSize) != FileRead::Read)
         return ThumbnailRead::Unreadable;
     // The program writes its thumbnails as PNG: a file beside a label is read
     // as one by Qt's reader alone, and anything else is no thumbnail (nor
     // reaches the readers of other formats). Nor is a picture larger than
     // any thumbnail, which is refused before it is decoded.
-    if (picture.Load(LabelThumbnailPath(labelPath), QByteArrayLiteral("png"),
-            QSize(kLargestThumbnailSide, kLargestThumbnailSide))
+    if (picture.Load(std::move(file), QByteArrayLiteral("png"), QSize(kLargestThumbnailSide, kLargestThumbnailSide))
         != CBitmap::kLoadOk) {
         picture.Free();
         return ThumbnailRead::Unreadable;

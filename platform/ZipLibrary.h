@@ -18,6 +18,7 @@
     F(zip_error_strerror)                                                                                              \
     F(zip_error_to_data)                                                                                               \
     F(zip_fclose)                                                                                                      \
+    F(zip_fdopen)                                                                                                      \
     F(zip_file_add)                                                                                                    \
     F(zip_file_get_error)                                                                                              \
     F(zip_file_get_external_attributes)                                                                                \
@@ -53,3 +54,13 @@ inline ZipError ZipErrorOf(zip_error_t* error)
 {
     return { Zip().zip_error_code_zip(error), QString::fromLocal8Bit(Zip().zip_error_strerror(error)) };
 }
+
+// An archive to read from a file named from outside, opened once as every
+// such file is (CheckedFile.h): libzip reads the descriptor of what was
+// opened and checked, never the name again, so that a name that leads to a
+// FIFO or another file by then is neither waited on nor read. flags: those
+// of zip_fdopen (ZIP_CHECKCONS). Null where the archive does not open, code
+// then saying why (ZIP_ER_NOENT where the name leads nowhere, ZIP_ER_OPEN
+// for what is no regular file or cannot be opened). The library must have
+// been found.
+zip_t* OpenZipArchive(const QString& path, int flags, int& code);

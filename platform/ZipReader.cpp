@@ -1,6 +1,5 @@
 #include "platform/ZipReader.h"
 
-#include <QFile>
 
 #include <cerrno>
 #include <cstring>
@@ -76,7 +75,7 @@ bool CZipReader::Open(const QString& path)
         return false;
     }
     int code = 0;
-    m_zip = Zip().zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    m_zip = OpenZipArchive(path, ZIP_CHECKCONS, code);
     if (!m_zip) {
         zip_error_t error;
         Zip().zip_error_init_with_code(&error, code);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/CheckedFile.h"
 #include "platform/ZipLibrary.h"
 
 // One file of the archive, read by the library only while it commits.
@@ -63,19 +64,30 @@ zip_int64_t SourceCallback(void* state, void* data, zip_uint64_t length, zip_sou
         }
         return sizeof(zip_stat_t);
     }
-    case ZIP_SOURCE_OPEN:
-        source->file.setFileName(source->path);
-        if (!QFileInfo(source->path).isFile()) {
-            Zip().zip_error_set(&source->error, ZIP_ER_OPEN, QFileInfo::exists(source->path) ? EISDIR : ENOENT);
+    case ZIP_SOURCE_OPEN: {
+        // Opened once, without waiting, and read only from what was opened
+        // and checked: a name that leads to a FIFO or a folder by now is
+        // refused, never waited on.
+        CCheckedFile checked;
+        switch (checked.Open(source->path)) {
+        case FileRead::Read:
+            break;
+        case FileRead::NotOpened:
+            Zip().zip_error_set(&source->error, ZIP_ER_OPEN, checked.OpenError());
+            return -1;
+        case FileRead::NotRegular:
+        case FileRead::TooLarge:
+            Zip().zip_error_set(&source->error, ZIP_ER_OPEN, EISDIR);
             return -1;
         }
-        if (!source->file.open(QIODevice::ReadOnly)) {
+        if (!checked.OpenDevice(source->file)) {
             Zip().zip_error_set(&source->error, ZIP_ER_OPEN, SystemError(source->file));
             return -1;
         }
         if (*source->started)
             (*source->started)(source->index, source->path);
         return 0;
+    }
     case ZIP_SOURCE_READ: {
         const qint64 got = source->file.read(static_cast<char*>(data), qint64(length));
         if (got < 0) {

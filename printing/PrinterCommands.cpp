@@ -1,10 +1,12 @@
 #include "printing/Printer.h"
 
 #include <QDir>
-#include <QFile>
+
+#include <cerrno>
 
 #include "model/Helpers.h"
 #include "platform/Ansi.h"
+#include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
 
 namespace
@@ -98,13 +100,15 @@ bool CPrinter::SendCommand(const QString& text) { return SendMaintenanceJob({"^X
 bool CPrinter::SendFile(const QString& path)
 {
     // The whole file is read before the printer is asked, so that a file
-    // that fails half-way sends nothing.
-    QFile file(path);
+    // that fails half-way sends nothing. It is opened once, without waiting:
+    // a FIFO or a device named as the file is refused, never waited on.
     QByteArray data;
-    if (file.open(QIODevice::ReadOnly))
-        data = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        ShowMessage({63455, FormatResString(63455, {QDir::toNativeSeparators(path), file.errorString()}),
+    QString error;
+    const FileRead read = ReadRegularFile(path, CCheckedFile::kNoLimit, data, &error);
+    if (read != FileRead::Read) {
+        if (read != FileRead::NotOpened || error.isEmpty())
+            error = read == FileRead::NotRegular ? QStringLiteral("Not a regular file") : qt_error_string(EIO);
+        ShowMessage({63455, FormatResString(63455, {QDir::toNativeSeparators(path), error}),
                      MB_OK | MB_ICONWARNING, 63455});
         return false;
     }

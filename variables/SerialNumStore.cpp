@@ -55,11 +55,11 @@ int CSerialNumStore::GetFreeId() const { return FreeIdIn(m_counters); }
 CSerialNumStore::FileContents CSerialNumStore::ReadFile(const QString& path)
 {
     FileContents read;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A store an archive's import brought lies where others may have put a
+    // FIFO since: it is opened once, without waiting, and read from there.
+    if (ReadRegularFile(path, CCheckedFile::kNoLimit, read.bytes) != FileRead::Read)
         return read;
     read.exists = true;
-    read.bytes = file.readAll();
     CArchive ar(read.bytes);
     try {
         // The current form begins with its format word (602); the earlier one

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <grp.h>
 #include <linux/audit.h>
 #include <linux/capability.h>
@@ -20,6 +22,7 @@
 #include <linux/seccomp.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -366,14 +369,47 @@ QByteArray NameToReadBy(int file, const QByteArray& temporaryFolder, const QByte
     return ::symlink(opened.constData(), path.constData()) == 0 ? path : opened;
 }
 
+// Closes every descriptor of the process but the standard three and those
+// kept (-1 for none).
+void CloseAllBut(std::initializer_list<int> kept)
+{
+    std::vector<int> keep;
+    for (const int fd : kept)
+        if (fd > 2)
+            keep.push_back(fd);
+    std::sort(keep.begin(), keep.end());
+    keep.push_back(-1);
+    unsigned first = 3;
+    for (const int fd : keep) {
+        const unsigned last = fd < 0 ? ~0U : unsigned(fd) - 1;
+        if (fd >= 0 && unsigned(fd) < first)
+            continue;
+        if (last >= first && ::close_range(first, last, 0) != 0) {
+            // A kernel before 5.11: each number the process may have open.
+            rlimit open {};
+            const rlim_t end
+                = ::getrlimit(RLIMIT_NOFILE, &open) == 0 ? std::min<rlim_t>(open.rlim_cur, 1 << 20) : 1024;
+            for (rlim_t n = first; n < end && n <= last; ++n)
+                ::close(int(n));
+        }
+        if (fd >= 0)
+            first = unsigned(fd) + 1;
+    }
+}
+
 // The identity the reader gives root up for (ReaderIdentity.h): that of its
 // temporary folder, which the program made for this run and gave the run's
 // own identity, or nobody's where it had none to give; where the folder is
 // no such one (a reader started otherwise), one it claims itself, held while
-// it runs, and by the programs it starts for as long as they run. None where
-// none is found.
-std::optional<uid_t> IdentityToTake(const QByteArray& folder)
+// it runs, and by the programs it starts for as long as they run, through
+// the hold alone (claimed: true, ownHold: its descriptor, which they
+// inherit; -1 for nobody's, which no one claims): the claim, open for
+// writing in root's folder, is no descriptor for a reader without root to
+// keep. None where none is found.
+std::optional<uid_t> IdentityToTake(const QByteArray& folder, bool& claimed, int& ownHold)
 {
+    claimed = false;
+    ownHold = -1;
     struct stat entry {
     };
     if (::lstat(folder.constData(), &entry) == 0 && S_ISDIR(entry.st_mode) && (entry.st_mode & 077) == 0
@@ -384,8 +420,11 @@ std::optional<uid_t> IdentityToTake(const QByteArray& folder)
     claim = TakeReaderId();
     if (!claim)
         return std::nullopt;
-    if (claim->HoldDescriptor() >= 0)
-        ::fcntl(claim->HoldDescriptor(), F_SETFD, 0);
+    claimed = true;
+    claim->KeepHoldAlone();
+    ownHold = claim->HoldDescriptor();
+    if (ownHold >= 0)
+        ::fcntl(ownHold, F_SETFD, 0);
     return claim->Id();
 }
 
@@ -503,7 +542,16 @@ ReaderConfinement ConfineReader(const QString& temporaryFolder, const QString& f
     // starts, which the system lets their identity's processes look into
     // again, have that identity, which no other run's process has.
     if (root) {
-        const std::optional<uid_t> identity = IdentityToTake(folder);
+        bool claimed = false;
+        int ownHold = -1;
+        const std::optional<uid_t> identity = IdentityToTake(folder, claimed, ownHold);
+        // A reader that another program than the designer started keeps, as
+        // the designer's does, nothing of what it inherited but its file and
+        // the hold on its identity: no descriptor of its caller's (a log of
+        // root's open for writing) reaches the reader without root, nor the
+        // programs it starts.
+        if (claimed)
+            CloseAllBut({ opened, rules, ownHold });
         confined.withoutRoot = identity && GiveUpRoot(*identity) && ::prctl(PR_SET_DUMPABLE, 0) == 0
             && (!OwnFolder(folder) || ::chdir(folder.constData()) == 0);
     }

@@ -388,15 +388,40 @@ namespace
 {
 // Starts a program with /tmp of its own, the test's folder given: in a mount
 // namespace where that folder lies over /tmp, under the program's own pid.
-// Root makes it alone; another user in a user namespace of its own identity.
-QStringList WithTmpOf(const QString& folder, const QString& program, const QStringList& arguments)
+// The programs' folder (kept) stays in sight: where it lies in /tmp (a clone
+// there), it is first bound onto its own path inside the test's folder
+// (KeptInside makes that path), which then takes it along over /tmp. Root
+// makes the namespace alone; another user as root of a user namespace of its
+// own, as mount asks, and the program then runs in one more, as the user it
+// is, with the privileges of neither.
+QStringList WithTmpOf(const QString& folder, const QString& kept, const QString& program, const QStringList& arguments)
 {
     QStringList command { QStringLiteral("/usr/bin/unshare") };
-    if (::geteuid() != 0)
-        command << QStringLiteral("--user") << QStringLiteral("--map-current-user");
-    command << QStringLiteral("--mount") << QStringLiteral("/bin/sh") << QStringLiteral("-c")
-            << QStringLiteral("mount --bind \"$0\" /tmp && exec \"$@\"") << folder << program;
+    QString start = QStringLiteral("exec \"$@\"");
+    if (::geteuid() != 0) {
+        command << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+        start = QStringLiteral("exec /usr/bin/unshare --user --map-user=%1 --map-group=%2 -- \"$@\"")
+                    .arg(::geteuid())
+                    .arg(::getegid());
+    }
+    command << QStringLiteral("--mount") << QStringLiteral("--propagation") << QStringLiteral("private")
+            << QStringLiteral("/bin/sh") << QStringLiteral("-c")
+            << QStringLiteral("tmp=$0; kept=$1; shift\n"
+                              "case $kept in /tmp/*) mount --bind \"$kept\" \"$tmp${kept#/tmp}\" || exit 125;; esac\n"
+                              "mount --rbind \"$tmp\" /tmp || exit 125\n")
+            + start
+            << folder << kept << program;
     return command + arguments;
+}
+
+// The programs' folder as WithTmpOf keeps it in sight, with the path inside
+// the test's folder where it is bound made; empty where that cannot be made.
+QString KeptInside(const QString& folder, const QString& programs)
+{
+    const QString kept = QFileInfo(programs).canonicalFilePath();
+    if (kept.startsWith(QStringLiteral("/tmp/")) && !QDir().mkpath(folder + kept.mid(4)))
+        return QString();
+    return kept;
 }
 
 // The names in the folder.
@@ -417,9 +442,12 @@ TEST_F(ProgramRunTest, WithoutARuntimeFolderNeitherProgramWarnsNorLeavesAFolderI
     // /tmp of the programs: what they need, and what they leave.
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
+    const QString folder = QFileInfo(Program()).absolutePath() + QLatin1Char('/');
+    const QString kept = KeptInside(tmp.path(), folder);
+    ASSERT_FALSE(kept.isEmpty());
     {
-        Child probe(QStringLiteral("/usr/bin/unshare"), WithTmpOf(tmp.path(), QStringLiteral("/bin/true"), {}).mid(1),
-            { QStringLiteral("PATH=/usr/bin:/bin") });
+        const QStringList command = WithTmpOf(tmp.path(), kept, QStringLiteral("/bin/true"), {});
+        Child probe(command.front(), command.mid(1), { QStringLiteral("PATH=/usr/bin:/bin") });
         if (!probe.Started() || !probe.Wait(kHangMs) || probe.Status() != 0)
             GTEST_SKIP() << "no mount namespace can be made here to give the programs a /tmp of their own";
     }
@@ -441,9 +469,8 @@ TEST_F(ProgramRunTest, WithoutARuntimeFolderNeitherProgramWarnsNorLeavesAFolderI
         QStringLiteral("QUORVANE_DATA=") + home + "/data", QStringLiteral("HOME=") + home,
         QStringLiteral("LANG=") + qEnvironmentVariable("LANG", QStringLiteral("C")),
         QStringLiteral("PATH=/usr/bin:/bin") };
-    const QString folder = QFileInfo(Program()).absolutePath() + QLatin1Char('/');
     const auto run = [&](const char* program, const QStringList& arguments, const QString& errors) {
-        const QStringList command = WithTmpOf(tmp.path(), folder + QLatin1String(program), arguments);
+        const QStringList command = WithTmpOf(tmp.path(), kept, folder + QLatin1String(program), arguments);
         return std::make_unique<Child>(command.front(), command.mid(1), environment, errors);
     };
     const auto shown = [&](Child& child, const char* name) {
@@ -502,4 +529,16 @@ TEST_F(ProgramRunTest, WithoutARuntimeFolderNeitherProgramWarnsNorLeavesAFolderI
     left.sort();
     EXPECT_EQ(left, expected);
     EXPECT_EQ(Entries(tmp.filePath(instanceFolder)), QStringList());
+    // Nor anything on the way to the programs' own folder there.
+    if (kept.startsWith(QStringLiteral("/tmp/"))) {
+        const QStringList way = kept.mid(5).split(QLatin1Char('/'));
+        QString at = tmp.path();
+        for (qsizetype i = 0; i < way.size(); ++i) {
+            if (i > 0) {
+                EXPECT_EQ(Entries(at), QStringList { way[i] }) << at.toStdString();
+            }
+            at += QLatin1Char('/') + way[i];
+        }
+        EXPECT_EQ(Entries(at), QStringList()) << at.toStdString();
+    }
 }

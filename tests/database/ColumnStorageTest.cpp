@@ -237,3 +237,58 @@ TEST(ColumnStorage, DecimalsKeepEveryDigit)
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("decimals"));
 }
+
+// Whether a column keeps a text that looks like a number as that text, told
+// from its declaration as SQLite tells it: for every type the program
+// declares, the words it reads back and words it does not know. No column of
+// texts the program declares is one the first write of an older store
+// declares anew, and what it declares anew keeps texts and their kind.
+TEST(ColumnStorage, WhetherAColumnKeepsTextsIsToldAsSqliteStoresThem)
+{
+    const QStringList words = { "MEMO", "memo", "TEXT", "VARCHAR", "NVARCHAR(40)", "CHAR(3)", "CHARACTER",
+        "VARYING CHARACTER(9)", "CLOB", "", "BLOB", "LONGBINARY", "STRING", "String(20)", "NOTE", "HYPERLINK",
+        "FLOATING POINT", "DOUBLE PRECISION", "REAL", "INTEGER", "DECIMAL(10,2)", "NUMERIC", "DATETIME", "GUID", "BIT",
+        "YESNO" };
+    // Every declaration the program writes: its tables, the store's
+    // columns, a long text's widening.
+    QStringList ours = { DbDeclaredWideDecimal(), QStringLiteral("VARCHAR(255)"), QStringLiteral("LONGTEXT") };
+    for (const int type : kDbTypes)
+        ours << DbDeclaredType(type) << DbDeclaredType(type, 40);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("affinities"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    ASSERT_TRUE(db.open());
+    for (const QString& declared : words + ours) {
+        SCOPED_TRACE(declared.toStdString());
+        const QString code = StoreAndRead(db, declared, QStringLiteral("00123")).storage;
+        const QString whole = StoreAndRead(db, declared, 5).storage;
+        const QString decimal = StoreAndRead(db, declared, QStringLiteral("1.0")).storage;
+        // Numeric and integer affinity store alike.
+        const DbAffinity told = DbSqliteAffinity(declared);
+        const DbAffinity stored = code == QLatin1String("text") ? (whole == QLatin1String("text") ? DbAffinity::kText : DbAffinity::kBlob)
+            : decimal == QLatin1String("real")                  ? DbAffinity::kReal
+                                                                : DbAffinity::kNumeric;
+        EXPECT_EQ(told == DbAffinity::kInteger ? DbAffinity::kNumeric : told, stored);
+        EXPECT_EQ(DbDeclaredKeepsText(declared), code == QLatin1String("text"));
+
+        int size = 0;
+        const int type = DbTypeFromDeclared(declared, &size);
+        const bool declaredAnew = IsDbTextType(type) && !DbDeclaredKeepsText(declared);
+        if (ours.contains(declared)) {
+            EXPECT_FALSE(declaredAnew) << "a declaration of the program's own";
+        }
+        if (declaredAnew) {
+            const QString anew = DbDeclaredType(type, size);
+            int newSize = 0;
+            EXPECT_TRUE(DbDeclaredKeepsText(anew)) << anew.toStdString();
+            EXPECT_EQ(DbTypeFromDeclared(anew, &newSize), type) << anew.toStdString();
+            if (size > 0) {
+                EXPECT_EQ(newSize, size) << anew.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(IsDbTextType(DbTypeFromDeclared(QStringLiteral("MEMO"))) && !DbDeclaredKeepsText(QStringLiteral("MEMO")))
+        << "what earlier builds declared is declared anew";
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("affinities"));
+}

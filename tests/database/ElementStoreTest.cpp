@@ -14,6 +14,7 @@
 #include "platform/DbAccessReader.h"
 #include "tests/common/SqliteProbe.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/ToolExport.h"
 #include "tests/platform/JetFixture.h"
 #include "variables/DataTree.h"
 #include "variables/DateTime.h"
@@ -429,4 +430,30 @@ TEST_F(ElementStoreTest, AnAccessStoreBecomesSqliteOnTheFirstColumnAdded)
     SqliteProbe probe(Path(QStringLiteral("A.mdb")));
     EXPECT_EQ(probe.Rows(QStringLiteral("SELECT name FROM pragma_table_info('A')")), QStringList({"Name", "Extra"}));
     EXPECT_EQ(probe.Rows(QStringLiteral("SELECT Name, Extra FROM A")), QStringList({"kept|NULL"}));
+}
+
+// A label's own SQLite file as its source is only read: a column its maker
+// declared "MEMO" holds what SQLite stored there, and is read so; the file
+// stays as it is.
+TEST_F(ElementStoreTest, AnOutsideSqliteSourceIsReadAsItIs)
+{
+    if (!SqliteShellInstalled())
+        GTEST_SKIP() << "the sqlite3 shell is not installed";
+    const QString source = Path(QStringLiteral("parts.sqlite"));
+    ASSERT_EQ(RunSqliteShell(source,
+                  QStringLiteral("CREATE TABLE \"Parts\" (\"Article\" MEMO, \"Name\" VARCHAR(20)); "
+                                 "INSERT INTO \"Parts\" VALUES ('00123', 'Bolt')")),
+        QString());
+    const QByteArray before = ReadFileBytes(source);
+    g_DatabaseLink.SetKind(0);
+    ASSERT_TRUE(g_DatabaseLink.Connect(source, true));
+    g_DatabaseLink.m_mode = 0;
+    ASSERT_TRUE(g_DatabaseLink.OpenTable(QStringLiteral("Parts")));
+    ASSERT_EQ(g_DatabaseLink.OpenRecordset(), 1);
+    EXPECT_EQ(g_DatabaseLink.GetFieldText(QStringLiteral("Article")), QStringLiteral("123"));
+    EXPECT_EQ(g_DatabaseLink.GetFieldText(QStringLiteral("Name")), QStringLiteral("Bolt"));
+    MessageRecorder quiet;
+    EXPECT_FALSE(g_DatabaseLink.SetStoreValue(QStringLiteral("Article"), QStringLiteral("00124")));
+    g_DatabaseLink.Close();
+    EXPECT_EQ(ReadFileBytes(source), before);
 }

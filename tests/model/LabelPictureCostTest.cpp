@@ -35,7 +35,7 @@
 
 namespace
 {
-constexpr PhotoWriter kWriters[] = { PhotoWriter::kImageMagick, PhotoWriter::kGraphicsMagick, PhotoWriter::kPillow };
+const QList<PhotoWriter> kWriters { PhotoWriter::kImageMagick, PhotoWriter::kGraphicsMagick, PhotoWriter::kPillow };
 
 class LabelPictureCostTest : public PictureFixture
 {
@@ -43,7 +43,10 @@ protected:
     void TearDown() override
     {
         SetPictureReadClockMs(-1);
+        CPictureWork::SetDecodedPixels(-1);
+        CPictureWork::SetProcessorMs(-1);
         CPictureWork::SetProcessorMsBeforePixels(-1);
+        CPictureWork::SetClockMs(-1);
         PictureFixture::TearDown();
     }
 
@@ -92,22 +95,35 @@ qint64 ChildrenMs()
 }
 } // namespace
 
-// Labels of thirty photos of 4000 x 3000 pixels each (ten names for each
+// Labels of photos of 4000 x 3000 pixels each (names of their own for each
 // photo of three outside writers), kept at 15 x 11 mm, in JPEG and in PNG,
 // open whole while every processor is busy, with the pictures of the same
-// photo read alone on an idle machine.
+// photo read alone on an idle machine. The program's allowance is that of a
+// label of thirty such photos; each label here gets the share of it that its
+// own photos have, which they take nearly whole as thirty take the whole: a
+// label of thirty would cost five times the length on a busy machine, and
+// prove no more.
 TEST_F(LabelPictureCostTest, ALabelOfRealPhotosOpensWholeAndAlikeOnABusyMachine)
 {
-    for (const char* format : { "jpg", "png" }) {
-        SCOPED_TRACE(format);
+    constexpr int kNames = 2;
+    const int kPhotos = kNames * int(kWriters.size());
+    constexpr int kAllowedPhotos = 30;
+    CPictureWork::SetDecodedPixels(CPictureWork::DecodedPixels() * kPhotos / kAllowedPhotos);
+    CPictureWork::SetProcessorMs(CPictureWork::ProcessorMs() * kPhotos / kAllowedPhotos);
+    CPictureWork::SetProcessorMsBeforePixels(CPictureWork::ProcessorMsBeforePixels() * kPhotos / kAllowedPhotos);
+    CPictureWork::SetClockMs(CPictureWork::ClockMs() * kPhotos / kAllowedPhotos);
+    ASSERT_GT(CPictureWork::DecodedPixels(), kPhotos * 4000LL * 3000);
+    ASSERT_LT(CPictureWork::DecodedPixels(), (kPhotos + 1) * 4000LL * 3000);
+    const QStringList formats { QStringLiteral("jpg"), QStringLiteral("png") };
+    if (const QList<PhotoWriter> missing = WriteOutsidePhotos(m_dir.path(), kWriters, formats); !missing.isEmpty())
+        GTEST_SKIP() << PhotoWriterName(missing[0]).toStdString() << " is missing (scripts/setup installs it)";
+    for (const QString& format : formats) {
+        SCOPED_TRACE(format.toStdString());
         QStringList photos;
         QStringList files;
         for (const PhotoWriter writer : kWriters) {
-            const QString photo = WriteOutsidePhoto(m_dir.path(), writer, QLatin1String(format));
-            if (photo.isEmpty())
-                GTEST_SKIP() << PhotoWriterName(writer).toStdString() << " is missing (scripts/setup installs it)";
-            photos << photo;
-            files << Names(photo, 10);
+            photos << OutsidePhotoPath(m_dir.path(), writer, format);
+            files << Names(photos.back(), kNames);
         }
         // Each photo read alone, on an idle machine.
         std::vector<CBitmap> alone(photos.size());
@@ -132,10 +148,10 @@ TEST_F(LabelPictureCostTest, ALabelOfRealPhotosOpensWholeAndAlikeOnABusyMachine)
         }
         EXPECT_TRUE(messages.Empty()) << (messages.Empty() ? "" : messages.Messages()[0].text.toStdString());
         const std::vector<const CBitmap*> read = Bitmaps();
-        ASSERT_EQ(read.size(), 30u);
+        ASSERT_EQ(read.size(), size_t(kPhotos));
         for (size_t i = 0; i < read.size(); ++i) {
             ASSERT_TRUE(read[i]->IsAllocated()) << files[int(i)].toStdString();
-            EXPECT_EQ(read[i]->Image(), alone[i / 10].Image()) << files[int(i)].toStdString();
+            EXPECT_EQ(read[i]->Image(), alone[i / kNames].Image()) << files[int(i)].toStdString();
         }
     }
 }
@@ -225,12 +241,11 @@ TEST_F(LabelPictureCostTest, ALabelOfALargePictureAndPhotosOpensWholeWhileEveryP
     writer.setQuality(80);
     ASSERT_TRUE(writer.write(large)) << writer.errorString().toStdString();
     large = QImage();
-    for (const PhotoWriter photoWriter : kWriters) {
-        const QString photo = WriteOutsidePhoto(m_dir.path(), photoWriter, QStringLiteral("jpg"));
-        if (photo.isEmpty())
-            GTEST_SKIP() << PhotoWriterName(photoWriter).toStdString() << " is missing (scripts/setup installs it)";
-        files << photo;
-    }
+    if (const QList<PhotoWriter> missing = WriteOutsidePhotos(m_dir.path(), kWriters, { QStringLiteral("jpg") });
+        !missing.isEmpty())
+        GTEST_SKIP() << PhotoWriterName(missing[0]).toStdString() << " is missing (scripts/setup installs it)";
+    for (const PhotoWriter writer : kWriters)
+        files << OutsidePhotoPath(m_dir.path(), writer, QStringLiteral("jpg"));
     const QString label = Path(QStringLiteral("label.labz"));
     ASSERT_TRUE(WritePictureLabel(label, files));
     const QString largeLabel = Path(QStringLiteral("large.labz"));

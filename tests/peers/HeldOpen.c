@@ -1,9 +1,11 @@
 /* A test's hold on one file: while the gate file exists, open(2) of a file of
- * that name waits, on every thread but the process's first. A picture of a
- * label is then read for as long as the test wants: its reader's thread
- * waits on the file while the program's window goes on, and the test goes
- * on when the state it drives is there (the window shows, its Cancel is
- * pressed), not after some time. Removing the gate lets the open through.
+ * that name waits, and so does a read of a descriptor of it, on every thread
+ * but the process's first. A picture of a label is then read for as long as
+ * the test wants: its reader's thread waits on the file (which the program
+ * opened on its own thread, and the decoding thread reads) while the
+ * program's window goes on, and the test goes on when the state it drives is
+ * there (the window shows, its Cancel is pressed), not after some time.
+ * Removing the gate lets the open or the read through.
  *
  * A program started by a test loads it with LD_PRELOAD and takes the file's
  * name and the gate from QVT_HELD_OPEN_NAME and QVT_HELD_OPEN_GATE; a test
@@ -148,3 +150,55 @@ OPENAT_LIKE(openat64)
 
 OPEN2_LIKE(__open_2)
 OPEN2_LIKE(__open64_2)
+
+/* Whether a read of the descriptor is held: one of a file of that name, as
+ * the kernel names what the descriptor holds, on a thread but the first. */
+static int HeldDescriptor(int fd)
+{
+    if (!atomic_load(&g_configured) || syscall(SYS_gettid) == getpid())
+        return 0;
+    char link[64];
+    char target[kPathRoom];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    if (length <= 0)
+        return 0;
+    target[length] = '\0';
+    const char* slash = strrchr(target, '/');
+    return strcmp(slash ? slash + 1 : target, g_name) == 0;
+}
+
+ssize_t read(int fd, void* buffer, size_t count)
+{
+    static ssize_t (*next)(int, void*, size_t);
+    if (!next)
+        next = (ssize_t (*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
+    if (HeldDescriptor(fd))
+        WaitAtGate();
+    return next(fd, buffer, count);
+}
+
+#define PREAD_LIKE(name)                                                                                               \
+    ssize_t name(int fd, void* buffer, size_t count, off_t offset)                                                     \
+    {                                                                                                                  \
+        static ssize_t (*next)(int, void*, size_t, off_t);                                                             \
+        if (!next)                                                                                                     \
+            next = (ssize_t (*)(int, void*, size_t, off_t))dlsym(RTLD_NEXT, #name);                                    \
+        if (HeldDescriptor(fd))                                                                                        \
+            WaitAtGate();                                                                                              \
+        return next(fd, buffer, count, offset);                                                                        \
+    }
+
+PREAD_LIKE(pread)
+PREAD_LIKE(pread64)
+
+/* What a fortified read(2) calls. */
+ssize_t __read_chk(int fd, void* buffer, size_t count, size_t room)
+{
+    static ssize_t (*next)(int, void*, size_t, size_t);
+    if (!next)
+        next = (ssize_t (*)(int, void*, size_t, size_t))dlsym(RTLD_NEXT, "__read_chk");
+    if (HeldDescriptor(fd))
+        WaitAtGate();
+    return next(fd, buffer, count, room);
+}

@@ -112,6 +112,8 @@ TEST(PictureCoderTest, NoTextPassesWhateverItsEncoding)
                     + QLatin1String("tail"),
                 false),
             "pct", "PICT" },
+        { "UTF-32, little-endian, whose 132nd character holds a PICT version where its opcode lies",
+            Utf32Le(QString(131, QLatin1Char('a')) + QString::fromUtf8("đ and so on\n")), "pct", "PICT" },
     };
     for (const auto& t : texts) {
         SCOPED_TRACE(t.what);

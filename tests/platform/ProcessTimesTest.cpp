@@ -20,6 +20,7 @@
 #include "platform/ProcessTimes.h"
 #include "platform/ReadBounds.h"
 #include "tests/common/BusyLoad.h"
+#include "tests/common/TestSupport.h"
 
 TEST(ProcessTimesTest, TheClockLessTheWaitsStaysWithinTheClock)
 {
@@ -80,9 +81,44 @@ TEST(ProcessTimesTest, OnlyTheKernelsThreeNumbersAreASchedulerLine)
         EXPECT_FALSE(ParseSchedStat(line)) << '"' << line << '"';
 }
 
+namespace
+{
+// How often the calling thread has left its processor, by its own choice or
+// not.
+long Switches()
+{
+    rusage own {};
+    ::getrusage(RUSAGE_THREAD, &own);
+    return own.ru_nvcsw + own.ru_nivcsw;
+}
+
+// The time the kernel counts as taken from whatever ran on the processor: by
+// interrupts, and by the host of a virtual machine (stolen), in milliseconds;
+// to a clock tick.
+qint64 TakenFromProcessorMs(int cpu)
+{
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray name = "cpu" + QByteArray::number(cpu);
+    for (const QByteArray& line : stat.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // The name, then user, nice, system, idle, iowait, irq, softirq, steal.
+        if (fields.size() > 8 && fields[0] == name)
+            return (fields[6].toLongLong() + fields[7].toLongLong() + fields[8].toLongLong()) * 1000
+                / ::sysconf(_SC_CLK_TCK);
+    }
+    return 0;
+}
+} // namespace
+
 // A thread that only computes, on one processor beside a process that spins
 // on it too, waits for that processor about half of the time: its clock less
-// its waits is about its processor time, whatever else the machine does.
+// its waits is about its processor time, whatever else the machine does. Its
+// clock is read where the thread has not left its processor meanwhile: a wait
+// between the clock and the count of waits would be the one's and not the
+// other's. What the kernel took from the processor while the thread ran, it
+// counts neither as the thread's time nor as a wait.
 TEST(ProcessTimesTest, AThreadThatOnlyComputesBesideASpinnerIsCountedItsProcessorTime)
 {
     if (!ThreadSchedTimes(gettid()))
@@ -90,53 +126,116 @@ TEST(ProcessTimesTest, AThreadThatOnlyComputesBesideASpinnerIsCountedItsProcesso
     qint64 counted = 0;
     qint64 used = 0;
     qint64 waited = 0;
+    qint64 taken = 0;
     std::thread worker([&] {
         cpu_set_t allowed;
         CPU_ZERO(&allowed);
         if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
             return;
+        int processor = 0;
+        while (processor < CPU_SETSIZE && !CPU_ISSET(processor, &allowed))
+            ++processor;
         cpu_set_t one;
         CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &allowed)) {
-                CPU_SET(cpu, &one);
-                break;
-            }
+        CPU_SET(processor, &one);
         if (sched_setaffinity(0, sizeof one, &one) != 0)
             return;
         const CBusyLoad spinner(1);
         const std::optional<TaskSchedTimes> before = ThreadSchedTimes(gettid());
-        const CThreadClock clock;
-        const qint64 start = ThreadProcessorMs();
+        const qint64 takenBefore = TakenFromProcessorMs(processor);
+        std::optional<CThreadClock> clock;
+        qint64 start = 0;
+        for (long switches = -1; switches != Switches();) {
+            switches = Switches();
+            clock.emplace();
+            start = ThreadProcessorMs();
+        }
         volatile quint64 sum = 0;
         while (ThreadProcessorMs() - start < 300)
             for (int i = 0; i < 10000; ++i)
                 sum = sum + quint64(i);
-        counted = clock.Ms();
-        used = ThreadProcessorMs() - start;
+        for (long switches = -1; switches != Switches();) {
+            switches = Switches();
+            counted = clock->Ms();
+            used = ThreadProcessorMs() - start;
+        }
+        taken = TakenFromProcessorMs(processor) - takenBefore;
         const std::optional<TaskSchedTimes> after = ThreadSchedTimes(gettid());
         waited = before && after ? (after->waitedNs - before->waitedNs) / 1000000 : 0;
     });
     worker.join();
     ASSERT_GE(used, 300);
     EXPECT_GT(waited, 0) << "beside a spinner on its one processor";
-    EXPECT_LE(counted, used + 50) << "waited " << waited << " ms";
-    EXPECT_GE(counted, used - 50) << "waited " << waited << " ms";
+    // A tick more of what was taken, for the count's own tick.
+    const qint64 tick = 1000 / ::sysconf(_SC_CLK_TCK);
+    EXPECT_LE(counted, used + 50 + taken + tick) << "waited " << waited << " ms, " << taken << " ms taken";
+    EXPECT_GE(counted, used - 50) << "waited " << waited << " ms, " << taken << " ms taken";
 }
 
 namespace
 {
-// Whether the process runs still (a zombie has ended).
-bool Running(pid_t pid)
+// The state of the process as the kernel shows it (R, S, D, Z...); none when
+// it is gone.
+char StateOf(pid_t pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return false;
+        return 0;
     const QByteArray line = stat.readAll();
     const qsizetype close = line.lastIndexOf(')');
-    return close > 0 && line.size() > close + 2 && line[close + 2] != 'Z' && line[close + 2] != 'X';
+    return close > 0 && line.size() > close + 2 ? line[close + 2] : 0;
+}
+
+// Whether the process runs still (a zombie has ended).
+bool Running(pid_t pid)
+{
+    const char state = StateOf(pid);
+    return state != 0 && state != 'Z' && state != 'X';
 }
 } // namespace
+
+// A tree held in the kernel, as a busy machine holds one that makes its
+// namespaces, is held by the machine: none of that time counts on its clock.
+// (A process that waits for the child it started with vfork, until that child
+// is gone, is held so.) One that waits by its own doing, for a pipe that
+// nothing writes, has the time counted on its clock whole: the clock ends a
+// reader that waits for nothing.
+TEST(ProcessTimesTest, TimeHeldInTheKernelIsNotCountedOnTheClock)
+{
+    for (const bool held : { true, false }) {
+        SCOPED_TRACE(held ? "held in the kernel" : "waiting for a pipe");
+        int release[2];
+        ASSERT_EQ(::pipe(release), 0);
+        CProcessTreeTimes times;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Only what a child of a process of threads may call.
+            ::close(release[1]);
+            if (held && ::vfork() != 0)
+                ::_exit(0);
+            char byte = 0;
+            [[maybe_unused]] const ssize_t got = ::read(release[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(release[0]);
+        times.SetRoot(child);
+        ASSERT_TRUE(PollUntil([&] { return StateOf(child) == (held ? 'D' : 'S'); })) << StateOf(child);
+        EXPECT_TRUE(PollUntil([&] {
+            times.Look(true);
+            return held ? times.HeldMs() >= 300 : times.ClockMs() >= 300;
+        }));
+        if (held) {
+            // Read in this order, the clock since the last look comes last.
+            const qint64 counted = times.ClockMs();
+            EXPECT_LE(counted, times.SinceSeenMs()) << "held " << times.HeldMs() << " ms";
+        } else {
+            EXPECT_EQ(times.HeldMs(), 0);
+        }
+        ::close(release[1]);
+        ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    }
+}
 
 // A process that ended and left programs it started running: those of its
 // process group that a look saw are ended, and one that left the group (a

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -744,15 +745,51 @@ TEST_P(ReaderAsRootTest, RootsOwnFileIsJudgedBeforeItIsCopied)
 namespace
 {
 
+// A folder every user may pass in the shared temporary folder, with a copy of
+// the text every user may read: what the watcher must find, and does. The
+// watchers look for what was made since it was.
+class CReadableCopy
+{
+public:
+    explicit CReadableCopy(const QByteArray& text)
+        : m_text(text)
+        // A file's times are the kernel's coarse clock, which may lag a
+        // little behind: a second earlier misses nothing.
+        , m_since(QDateTime::currentSecsSinceEpoch() - 1)
+        , m_folder(QStringLiteral("/tmp/quorvane-watched-XXXXXX"))
+    {
+        if (m_folder.isValid() && ::chmod(QFile::encodeName(m_folder.path()).constData(), 0755) == 0)
+            m_path = WriteFileBytes(m_folder.path(), QStringLiteral("copy"), text);
+    }
+    // Where the watcher finds it.
+    QString Path() const { return m_path; }
+    QString Folder() const { return m_folder.path(); }
+    const QByteArray& Text() const { return m_text; }
+    // A time, in seconds since the epoch, before it was made.
+    qint64 Since() const { return m_since; }
+
+private:
+    QByteArray m_text;
+    qint64 m_since;
+    QTemporaryDir m_folder;
+    QString m_path;
+};
+
 // What a process of the identity (a user and group of that number), outside
-// every confinement, finds of the text while it looks, as another process of
-// that identity could: in every file open in a process it may look into,
-// beneath the working folder of each such process, and beneath the folders.
-// Started at once, so that several look at the same moment.
+// every confinement, finds of the readable copy's text while it looks, as
+// another process of that identity could: in every file open in a process it
+// may look into, beneath the working folder of each such process, and beneath
+// the folders. Beneath a folder it reads what was made or changed since the
+// copy was (whose status changed since then, which no program can set back),
+// in folders that changed since then or that every user may write, where
+// the reader's identity could have made it: not what other programs keep
+// there, which costs its search minutes on a busy machine. Nor does it start
+// a program for each process of the machine, only for those it may look
+// into. Started at once, so that several look at the same moment.
 class CWatcher
 {
 public:
-    CWatcher(uid_t identity, const QByteArray& text, const QStringList& folders)
+    CWatcher(uid_t identity, const CReadableCopy& readable, const QStringList& folders)
         : m_identity(identity)
     {
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
@@ -761,17 +798,22 @@ public:
         // The text comes on its input, never among its arguments, which every
         // process may read (a program that logs the processes it sees would
         // hold it then, where the watcher looks too); each search takes it
-        // from a pipe.
+        // from a pipe, the searches of many files from their environment,
+        // which only the watcher's identity may read.
         const QString script = QStringLiteral(
-            "IFS= read -r t; id=$1; shift\n"
+            "IFS= read -r t; export t; id=$1; since=$2; shift 2\n"
+            "look() {\n"
+            "  find \"$1\" -mindepth 1 \\( -type d ! -newerct \"@$since\" ! -perm -0002 -prune \\) "
+            "-o \\( -type f -newerct \"@$since\" -print0 \\) 2>/dev/null "
+            "| xargs -0r sh -c 'printf \"%s\\n\" \"$t\" | grep -lsF -D skip -f - \"$@\"' look | sed 's/^/found /'\n"
+            "}\n"
             "for f in /proc/[0-9]*/fd/*; do\n"
             "  [ -f \"$f\" ] && printf '%s\\n' \"$t\" | grep -qsF -f - \"$f\" && echo \"found $f\"\n"
             "done\n"
             "for d in /proc/[0-9]*/cwd; do\n"
-            "  w=$(readlink \"$d\" 2>/dev/null) && [ \"$w\" != / ] && printf '%s\\n' \"$t\" "
-            "| grep -rlsF -D skip -f - \"$d/\" | sed 's/^/found /'\n"
+            "  [ -x \"$d/\" ] && ! [ \"$d/\" -ef / ] && look \"$d/\"\n"
             "done\n"
-            "for d; do printf '%s\\n' \"$t\" | grep -rlsF -D skip -f - \"$d\" | sed 's/^/found /'; done\n"
+            "for d; do look \"$d\"; done\n"
             "[ \"$(id -u)\" = \"$id\" ] && [ \"$(id -g)\" = \"$id\" ] && echo looked\n");
         const QString id = QString::number(identity);
         // From the root folder, which it does not search: the test's own
@@ -780,9 +822,9 @@ public:
         m_process.start(setpriv,
             QStringList { QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
                 QStringLiteral("--clear-groups"), QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                script, QStringLiteral("watcher"), id }
+                script, QStringLiteral("watcher"), id, QString::number(readable.Since()) }
                 << folders);
-        m_process.write(text + '\n');
+        m_process.write(readable.Text() + '\n');
         m_process.closeWriteChannel();
     }
     // Each file where it found the text as "found <path>", then "looked";
@@ -806,9 +848,9 @@ private:
     QProcess m_process;
 };
 
-QStringList FoundBy(uid_t identity, const QByteArray& text, const QStringList& folders)
+QStringList FoundBy(uid_t identity, const CReadableCopy& readable, const QStringList& folders)
 {
-    return CWatcher(identity, text, folders).Found();
+    return CWatcher(identity, readable, folders).Found();
 }
 
 // The folders where another process would look for what the readers leave:
@@ -820,26 +862,6 @@ QStringList SharedTemporaryFolders()
         folders << QDir::tempPath();
     return folders;
 }
-
-// A folder every user may pass in the shared temporary folder, with a copy of
-// the text every user may read: what the watcher must find, and does.
-class CReadableCopy
-{
-public:
-    explicit CReadableCopy(const QByteArray& text)
-        : m_folder(QStringLiteral("/tmp/quorvane-watched-XXXXXX"))
-    {
-        if (m_folder.isValid() && ::chmod(QFile::encodeName(m_folder.path()).constData(), 0755) == 0)
-            m_path = WriteFileBytes(m_folder.path(), QStringLiteral("copy"), text);
-    }
-    // Where the watcher finds it.
-    QString Path() const { return m_path; }
-    QString Folder() const { return m_folder.path(); }
-
-private:
-    QTemporaryDir m_folder;
-    QString m_path;
-};
 
 // A program beside the tests that logs what it sees of the processes of the
 // machine (their command lines) to a file that every user may read in the
@@ -1064,7 +1086,7 @@ TEST_P(ReaderAsRootTest, NoOtherProcessOfNobodysOpensACopy)
     const QByteArray text = "quorvane-watched-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
     const CReadableCopy readable(text);
     ASSERT_FALSE(readable.Path().isEmpty());
-    if (FoundBy(kNobodyId, text, { QFileInfo(readable.Path()).path() }).isEmpty())
+    if (FoundBy(kNobodyId, readable, { readable.Folder() }).isEmpty())
         GTEST_SKIP() << "another identity cannot be taken here (setpriv)";
     const auto rootOnly = [&](const char* name, const QByteArray& bytes) {
         const QString path = WriteFileBytes(m_dir.path(), QLatin1String(name), bytes);
@@ -1118,9 +1140,9 @@ TEST_P(ReaderAsRootTest, NoOtherProcessOfNobodysOpensACopy)
         }
         const QStringList folders = SharedTemporaryFolders() << run->path();
         const CProcessListLogger logger(readable.Folder());
-        CWatcher nobody(kNobodyId, text, folders);
-        CWatcher earlier(previous, text, folders);
-        CWatcher own(identity, text, folders);
+        CWatcher nobody(kNobodyId, readable, folders);
+        CWatcher earlier(previous, readable, folders);
+        CWatcher own(identity, readable, folders);
         EXPECT_EQ(nobody.Found(), foundByNoOne);
         EXPECT_EQ(earlier.Found(), foundByNoOne);
         // The reader itself lets no one look into it, not even its own
@@ -1201,7 +1223,7 @@ TEST_P(ReaderAsRootTest, KillingTheDesignerMidReadLeavesNoCopy)
     ASSERT_EQ(::chmod(QFile::encodeName(picture).constData(), 0600), 0);
     const CReadableCopy readable(text);
     ASSERT_FALSE(readable.Path().isEmpty());
-    if (FoundBy(kNobodyId, text, { QFileInfo(readable.Path()).path() }).isEmpty())
+    if (FoundBy(kNobodyId, readable, { readable.Folder() }).isEmpty())
         GTEST_SKIP() << "another identity cannot be taken here (setpriv)";
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
     if (GetParam() == Confinements::kFileRulesAlone && unshare.isEmpty())
@@ -1233,8 +1255,8 @@ TEST_P(ReaderAsRootTest, KillingTheDesignerMidReadLeavesNoCopy)
     EXPECT_NE(identity, previous);
     {
         const CProcessListLogger logger(readable.Folder());
-        CWatcher nobody(kNobodyId, text, SharedTemporaryFolders());
-        CWatcher earlier(previous, text, SharedTemporaryFolders());
+        CWatcher nobody(kNobodyId, readable, SharedTemporaryFolders());
+        CWatcher earlier(previous, readable, SharedTemporaryFolders());
         EXPECT_EQ(nobody.Found(), foundByNoOne);
         EXPECT_EQ(earlier.Found(), foundByNoOne);
     }
@@ -1244,8 +1266,8 @@ TEST_P(ReaderAsRootTest, KillingTheDesignerMidReadLeavesNoCopy)
         << "the reader or its interpreter outlived the designer";
     {
         const CProcessListLogger logger(readable.Folder());
-        CWatcher nobody(kNobodyId, text, SharedTemporaryFolders());
-        CWatcher killed(identity, text, SharedTemporaryFolders());
+        CWatcher nobody(kNobodyId, readable, SharedTemporaryFolders());
+        CWatcher killed(identity, readable, SharedTemporaryFolders());
         EXPECT_EQ(nobody.Found(), foundByNoOne);
         EXPECT_EQ(killed.Found(), foundByNoOne);
     }
@@ -1387,6 +1409,70 @@ TEST_P(ReaderAsRootTest, TheReaderKeepsNoDescriptorOfTheDesigners)
     EXPECT_EQ(next.exitCode(), 0);
 }
 
+namespace
+{
+// Whether the process holds the descriptor open for writing, as the kernel
+// shows its flags.
+bool OpenForWriting(pid_t pid, const QString& fd)
+{
+    QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
+    if (!info.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : info.readAll().split('\n'))
+        if (line.startsWith("flags:"))
+            return (line.mid(6).trimmed().toInt(nullptr, 8) & O_ACCMODE) != O_RDONLY;
+    return false;
+}
+} // namespace
+
+// A reader that root starts itself, as another program than the designer
+// may, in a folder of that program's (no run's folder) claims a number of its
+// own, and keeps, as the designer's reader does, nothing of what it inherited
+// but its file: neither it nor the interpreter it starts holds the caller's
+// log of root's, the claims folder, or its claim open for writing; only the
+// hold on its number, which they read.
+TEST_P(ReaderAsRootTest, AReaderStartedOtherwiseKeepsOnlyItsFileAndItsHold)
+{
+    const QString picture = WriteFileBytes(m_dir.path(), QStringLiteral("endless.eps"), EndlessPostScript("drawn"));
+    const QString log = WriteFileBytes(m_dir.path(), QStringLiteral("root.log"), QByteArray());
+    ASSERT_EQ(::chmod(QFile::encodeName(log).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
+    const QString caller = Path("caller");
+    ASSERT_TRUE(QDir().mkdir(caller));
+    ASSERT_EQ(::chmod(QFile::encodeName(caller).constData(), 0777), 0);
+    // Open across the start, as a descriptor the caller holds is.
+    const int held = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_APPEND);
+    ASSERT_GE(held, 0);
+    const auto closeHeld = qScopeGuard([held] { ::close(held); });
+    QProcess reader;
+    reader.setStandardOutputFile(QProcess::nullDevice());
+    StartConfined(reader, GetParam(), TableReaderPath(), { QStringLiteral("picture:EPS") }, picture, caller);
+    ASSERT_TRUE(reader.waitForStarted());
+    CGroupEnd end(reader);
+    QList<pid_t> seen;
+    ASSERT_TRUE(PollUntil([&] {
+        seen = Descendants(pid_t(reader.processId())) << pid_t(reader.processId());
+        return std::any_of(seen.begin(), seen.end(), IsInterpreter);
+    })) << "the reader did not come to draw the picture";
+    const QString claims = ReaderClaimsFolder();
+    for (const pid_t pid : std::as_const(seen)) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        const QByteArray name = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+        if (name != "quorvane-tables" && name != "gs")
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+            const QString target = QFileInfo(fds.filePath(fd)).symLinkTarget();
+            EXPECT_NE(target, log) << "process " << pid << " holds the caller's log";
+            EXPECT_NE(target, claims) << "process " << pid << " holds the claims folder";
+            if (target.startsWith(claims + QLatin1Char('/'))) {
+                EXPECT_FALSE(OpenForWriting(pid, fd)) << "process " << pid << " holds its claim open for writing";
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Confinements, ReaderAsRootTest,
     ::testing::Values(Confinements::kFileRulesAlone, Confinements::kNamespacesAlone, Confinements::kBoth),
     [](const ::testing::TestParamInfo<Confinements>& info) {
@@ -1419,7 +1505,7 @@ TEST(ReaderOfNobodysTest, KillingItsDesignerLeavesNoCopy)
     ASSERT_EQ(::chmod(QFile::encodeName(picture).constData(), 0600), 0);
     const CReadableCopy readable(text);
     ASSERT_FALSE(readable.Path().isEmpty());
-    if (FoundBy(kNobodyId, text, { QFileInfo(readable.Path()).path() }).isEmpty())
+    if (FoundBy(kNobodyId, readable, { readable.Folder() }).isEmpty())
         GTEST_SKIP() << "another identity cannot be taken here (setpriv)";
     const QSet<QString> leftBefore = LeftRunFolders();
     CNamespacedProgram designer({ QStringLiteral(QUORVANE_PICTURE_PEER), QStringLiteral("picture"), picture },
@@ -1444,7 +1530,7 @@ TEST(ReaderOfNobodysTest, KillingItsDesignerLeavesNoCopy)
         << "the reader or its interpreter outlived the designer";
     {
         const CProcessListLogger logger(readable.Folder());
-        EXPECT_EQ(FoundBy(kNobodyId, text, SharedTemporaryFolders() << folder),
+        EXPECT_EQ(FoundBy(kNobodyId, readable, SharedTemporaryFolders() << folder),
             (QStringList { QStringLiteral("found ") + readable.Path(), QStringLiteral("looked") }));
     }
     const QSet<QString> left = LeftRunFolders() - leftBefore;

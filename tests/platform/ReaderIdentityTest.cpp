@@ -322,7 +322,9 @@ TEST_F(ReaderIdentityTest, TwoDesignersOfOneNumberNeverShareIt)
     ASSERT_TRUE(second->Started());
     EXPECT_EQ(second->Wait(), 1) << "the label opened without its picture";
     const QString said = QString::fromLocal8Bit(ReadFileBytes(m_dir.filePath(QStringLiteral("second"))));
-    EXPECT_TRUE(said.contains(FormatResString(63004, { tiff })) && said.contains(QLatin1String("cannot be started"))
+    // Nothing of the file is known: its reader never read it.
+    EXPECT_TRUE(said.contains(FormatResString(65370, { tiff }) + QLatin1Char('\n'))
+        && !said.contains(FormatResString(63004, { tiff })) && said.contains(QLatin1String("cannot be started"))
         && said.contains(QLatin1String("no number of its own is free")))
         << said.toStdString();
     EXPECT_EQ(ProcessesOf(number), drawing) << "only the first designer's reader and interpreter have the number";

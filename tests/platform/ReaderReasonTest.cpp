@@ -167,8 +167,8 @@ TEST_F(ReaderReasonTest, TheReasonIsPlainTextOfOneBoundedLine)
 }
 
 // A designer that may not open a picture of its label (another user's, which
-// only that user may read) says so, rather than that the file is damaged or
-// of a format the program does not read. The control: the same picture, once
+// only that user may read) says so, and only so, rather than that the file is
+// damaged or of a format the program does not read. The control: the same picture, once
 // every user may read it, opens.
 TEST_F(ReaderReasonTest, APictureTheDesignerMayNotOpenSaysSo)
 {
@@ -226,9 +226,12 @@ TEST_F(ReaderReasonTest, APictureTheDesignerMayNotOpenSaysSo)
         const QString said = QString::fromLocal8Bit(designer.readAll());
         if (mode == 0600) {
             EXPECT_EQ(designer.exitCode(), 1) << said.toStdString();
-            EXPECT_TRUE(said.contains(FormatResString(63004, { tiff }) + QLatin1Char('\n')
+            // Nothing of the file is known but that it cannot be opened: it
+            // is not said to be damaged or of a format the program does not read.
+            EXPECT_TRUE(said.contains(FormatResString(65370, { tiff }) + QLatin1Char('\n')
                 + FormatResString(63015, { QStringLiteral("the program may not open it") })))
                 << said.toStdString();
+            EXPECT_FALSE(said.contains(FormatResString(63004, { tiff }))) << said.toStdString();
         } else {
             EXPECT_EQ(designer.exitCode(), 0) << said.toStdString();
         }

@@ -21,6 +21,7 @@
 #include "printing/PrintLog.h"
 #include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/ToolExport.h"
 #include "tests/platform/JetFixture.h"
 #include "tests/printing/CupsTestServer.h"
 
@@ -348,4 +349,33 @@ TEST_F(PrintLog, ProgramsWritingAMissingLogAtOnceKeepEveryRecord)
                     { QString::number(records), QString::number(records * (records + 1) / 2) } }))
                 << user.toStdString();
     }
+}
+
+// A log whose texts an earlier build declared "MEMO" stored a user named by
+// digits as a number; from the next job on each is stored as its text.
+TEST_F(PrintLog, ALogOfMemoColumnsStoresNamesOfDigitsAsTexts)
+{
+    if (!SqliteShellInstalled())
+        GTEST_SKIP() << "the sqlite3 shell is not installed";
+    ASSERT_EQ(RunSqliteShell(CPrintLog::FilePath(),
+                  QStringLiteral("CREATE TABLE \"PrintLog\" (\"User\" MEMO, \"Time\" DATETIME, \"Template\" MEMO, "
+                                 "\"Quantity\" SMALLINT, \"Copies\" SMALLINT, \"Printer\" MEMO); "
+                                 "INSERT INTO \"PrintLog\" VALUES ('007', '2026-01-02 03:04:05', 'Crates', 1, 1, 'File')")),
+        QString());
+    MessageRecorder messages;
+    Settings(1, 7);
+    CPrintLog::SetUserNameSource([] { return QStringLiteral("007"); });
+    LogJob(true, { 3 });
+    EXPECT_TRUE(messages.Empty());
+    m_log.Close();
+    QStringList rows;
+    ASSERT_EQ(RunSqliteShell(CPrintLog::FilePath(),
+                  QStringLiteral("SELECT type FROM pragma_table_info('PrintLog'); "
+                                 "SELECT typeof(\"User\"), quote(\"User\"), \"Quantity\", \"Printer\" FROM \"PrintLog\" "
+                                 "ORDER BY rowid"),
+                  &rows),
+        QString());
+    EXPECT_EQ(rows,
+        (QStringList { "TEXT", "DATETIME", "TEXT", "SMALLINT", "SMALLINT", "TEXT", "text|'7'|1|File",
+            "text|'007'|1|File" }));
 }

@@ -1348,3 +1348,49 @@ TEST_F(DbaseCtrlTest, ADateMovedByAFieldThatIsNoWholeNumberIsRefused)
     EXPECT_TRUE(documents[1].contains("Bread") && documents[1].contains("31.12.2026")) << documents[1].toStdString();
     EXPECT_TRUE(Received(3, 300).size() == 2u) << "nothing more went out";
 }
+
+// A store an earlier build kept, as it made it: its long texts declared
+// "MEMO", under which SQLite stored a code that looks like a number as that
+// number. Codes typed into the pane and saved as new records are stored as
+// they were typed; the records saved before hold what was stored then.
+TEST_F(DbaseCtrlTest, CodesSavedIntoAnEarlierBuildsStoreAreStoredAsTyped)
+{
+    if (!SqliteShellInstalled())
+        GTEST_SKIP() << "the sqlite3 shell is not installed";
+    CText* value = AddText(100, kSourceKeyboard, QStringLiteral("Value"));
+    value->m_designText.clear();
+    ASSERT_TRUE(g_DataTree.Rebuild());
+    ASSERT_TRUE(m_doc.DoSave(m_dir.filePath(QStringLiteral("Store.labz"))));
+    const QString store = m_dir.filePath(QStringLiteral("Store.mdb"));
+    ASSERT_EQ(RunSqliteShell(store,
+                  QStringLiteral("CREATE TABLE \"Store\" (\"Value\" MEMO, \"CopyQty\" MEMO); "
+                                 "INSERT INTO \"Store\" VALUES ('00123', '2'), ('1.50', '10')")),
+        QString());
+    g_DatabaseLink.m_storeCopyQty = true;
+    ASSERT_TRUE(g_DatabaseLink.OpenElementStore(m_doc, QString()));
+    g_DatabaseLink.CloseRecordset();
+    MessageRecorder messages;
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(value->GetBareValue(), QStringLiteral("123")) << "the first record as SQLite stored it";
+    QLineEdit* edit = m_view->GetDataPanel()->findChild<QLineEdit*>(QStringLiteral("2000"));
+    ASSERT_NE(edit, nullptr);
+    const QString quantity = m_view->GetPrintCtrl()->GetQuantityText();
+    QStringList expected = { QStringLiteral("text|'123'|text|'2'"), QStringLiteral("text|'1.5'|text|'10'") };
+    for (const char* code : { "00123", "89490200001234567890", "1.50", "+5", "-0" }) {
+        ButtonOf(32881)->click();
+        edit->selectAll();
+        QTest::keyClicks(edit, QLatin1String(code));
+        ButtonOf(32879)->click();
+        expected << QStringLiteral("text|'%1'|text|'%2'").arg(QLatin1String(code), quantity);
+    }
+    EXPECT_TRUE(messages.Empty()) << messages.Messages()[0].text.toStdString();
+    EXPECT_EQ(CountText(), QStringLiteral("7"));
+    QStringList stored;
+    ASSERT_EQ(RunSqliteShell(store,
+                  QStringLiteral("SELECT typeof(\"Value\"), quote(\"Value\"), typeof(\"CopyQty\"), quote(\"CopyQty\") "
+                                 "FROM \"Store\" ORDER BY rowid"),
+                  &stored),
+        QString());
+    EXPECT_EQ(stored, expected);
+    g_DatabaseLink.m_storeCopyQty = false;
+}

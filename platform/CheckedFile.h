@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <limits>
+
+#include <sys/stat.h>
+
+class QFile;
+
+// What came of opening a file named from outside: read (open and checked),
+// not opened (the system's reason), no regular file (a folder, FIFO, device
+// or socket), or larger than the reader takes.
+enum class FileRead { Read, NotOpened, NotRegular, TooLarge };
+
+// A file named from outside (a label, a picture, a data source, an archive to
+// import), opened once and read only through that descriptor, so that what is
+// read is what was checked, whatever the name comes to name meanwhile.
+//
+// The name is opened by one call that never waits (no FIFO holds it, no
+// device is waited on, no terminal becomes the program's) and what it opened
+// is judged on the descriptor: a regular file within the limit, or nothing is
+// kept. The name is looked at before too, so that a device named
+// directly is not opened at all (opening one can act on it). The open file
+// then reads as a file does, waiting for the disk.
+class CCheckedFile
+{
+public:
+    static constexpr qint64 kNoLimit = std::numeric_limits<qint64>::max();
+
+    CCheckedFile() = default;
+    ~CCheckedFile();
+    CCheckedFile(CCheckedFile&& other) noexcept;
+    CCheckedFile& operator=(CCheckedFile&& other) noexcept;
+    CCheckedFile(const CCheckedFile&) = delete;
+    CCheckedFile& operator=(const CCheckedFile&) = delete;
+
+    // Opens the file by that name and checks it; error: the system's reason
+    // when it did not open. Whatever was open before is let go.
+    FileRead Open(const QString& path, qint64 limit = kNoLimit, QString* error = nullptr);
+    void Close();
+
+    bool IsOpen() const { return m_fd >= 0; }
+    // The name it was opened by, for messages and for what a name tells (its
+    // extension); never to be opened again.
+    const QString& Path() const { return m_path; }
+    // Whether the name led to a file when it was looked at (an open that
+    // failed otherwise found nothing there).
+    bool Found() const { return m_found; }
+    // The system's error number of an open that failed (EACCES: the program
+    // may not open it); 0 otherwise.
+    int OpenError() const { return m_openError; }
+    int Descriptor() const { return m_fd; }
+    // What the descriptor showed when it was checked.
+    const struct stat& Status() const { return m_status; }
+    qint64 Size() const { return qint64(m_status.st_size); }
+
+    // A name under which a library that insists on one opens this very file:
+    // the descriptor's own in /proc, which leads to what was opened, whatever
+    // lies at the path now. Valid while this object lives.
+    QString ProcName() const;
+    // A descriptor of its own of the file (close-on-exec, its offset at the
+    // start), for a caller that takes it over; -1 where none can be had.
+    int Duplicate() const;
+    // A file object reading a descriptor of its own of the file from its
+    // start, closed with the object; false where it cannot be had.
+    bool OpenDevice(QFile& file) const;
+    // Up to length bytes from offset, without moving any offset; fewer at
+    // the file's end or on a failed read.
+    QByteArray ReadAt(qint64 offset, qint64 length) const;
+    // The file from its start, never more than limit: TooLarge (and nothing)
+    // when it holds more by now; NotOpened when a read fails.
+    FileRead ReadAll(qint64 limit, QByteArray& bytes) const;
+
+private:
+    int m_fd = -1;
+    int m_openError = 0;
+    bool m_found = false;
+    QString m_path;
+    struct stat m_status {};
+};
