@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 #include "platform/DbConnection.h"
 
@@ -408,7 +409,9 @@ bool IsNumeric(const QVariant& v, bool decimalField)
     }
 }
 
-int CompareValues(const QVariant& a, const QVariant& b, bool decimalField)
+// Texts compare in the collator's order when one is given (the session's,
+// as a sort has it), else by code point, case ignored.
+int CompareValues(const QVariant& a, const QVariant& b, bool decimalField, const QCollator* collator = nullptr)
 {
     const bool an = a.isNull() || !a.isValid();
     const bool bn = b.isNull() || !b.isValid();
@@ -437,6 +440,8 @@ int CompareValues(const QVariant& a, const QVariant& b, bool decimalField)
     default:
         break;
     }
+    if (collator)
+        return collator->compare(a.toString(), b.toString());
     return a.toString().compare(b.toString(), Qt::CaseInsensitive);
 }
 
@@ -517,6 +522,9 @@ struct SortColumn {
     std::vector<qint64> integers;
     std::vector<double> reals;
     std::vector<QCollatorSortKey> texts;
+    // A mixed field's texts among themselves; none in the C locale, whose
+    // collator would keep case apart.
+    std::optional<QCollator> mixedTexts;
 
     void Build(const std::vector<std::vector<QVariant>>& rows)
     {
@@ -567,8 +575,14 @@ struct SortColumn {
             }
             break;
         }
-        case kMixed:
+        case kMixed: {
+            const QLocale session;
+            if (session.language() != QLocale::C) {
+                mixedTexts.emplace(session);
+                mixedTexts->setCaseSensitivity(Qt::CaseInsensitive);
+            }
             break;
+        }
         }
     }
 
@@ -591,7 +605,8 @@ struct SortColumn {
         case kMixed:
             break;
         }
-        return CompareValues(rows[size_t(x)][size_t(field)], rows[size_t(y)][size_t(field)], decimal);
+        return CompareValues(rows[size_t(x)][size_t(field)], rows[size_t(y)][size_t(field)], decimal,
+            mixedTexts ? &*mixedTexts : nullptr);
     }
 };
 }
