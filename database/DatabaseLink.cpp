@@ -1183,17 +1183,21 @@ bool CDatabaseLink::DeleteRecord()
 namespace {
 // A record's copy count: a whole number, read by the source's own decimal
 // separator ("1.000" copies in a file written with decimal commas are a
-// thousand); a number that is no whole count ("2,5") gives none, so that
-// the record is skipped, never printed another number of times.
-int CopyCount(const QString& text, const NumberForms::NumberSource& numbers)
+// thousand); a value that is no whole count ("2,5", "abc", none) gives 0
+// copies, so that the record is skipped, never printed another number of
+// times, and is handed on as written.
+int CopyCount(const QString& text, const NumberForms::NumberSource& numbers, QString* written)
 {
-    bool whole = true;
-    const qint64 count = NumberForms::ReadCount(text, numbers, &whole);
-    return whole ? int(count) : 0;
+    const NumberForms::Number count = NumberForms::Read(text, numbers, NumberForms::Wanted::kCount);
+    if (count.IsNumber())
+        return int(count.Count());
+    if (written)
+        *written = text.isNull() ? QStringLiteral("") : text;
+    return 0;
 }
 }
 
-bool CDatabaseLink::GetCopyQuantity(int& quantity)
+bool CDatabaseLink::GetCopyQuantity(int& quantity, QString* written)
 {
     // A filter that the dialogs removed since it was applied gives no counts.
     const tagRECORDFILTER* filter = m_activeFilter.isEmpty() ? nullptr : g_FilterList2.Lookup(m_activeFilter);
@@ -1210,11 +1214,11 @@ bool CDatabaseLink::GetCopyQuantity(int& quantity)
     if (m_mode == 1) {
         if (!m_storeCopyQty)
             return false;
-        quantity = CopyCount(FieldText(QStringLiteral("CopyQty")), GetNumberSource());
+        quantity = CopyCount(FieldText(QStringLiteral("CopyQty")), GetNumberSource(), written);
         return true;
     }
     if (m_mode == 0 && m_firstFieldCopies) {
-        quantity = CopyCount(GetFieldTextByIndex(0), GetNumberSource());
+        quantity = CopyCount(GetFieldTextByIndex(0), GetNumberSource(), written);
         return true;
     }
     return false;
