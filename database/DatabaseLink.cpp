@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -1565,6 +1566,13 @@ QString DecimalText(const QString& decimal, const QLocale& locale)
     const QString fixed = (negative ? QStringLiteral("-") : QString()) + intPart + locale.decimalPoint() + digits.right(6);
     return DbTrimmedFixed(fixed, locale);
 }
+
+// A number as a driver hands one over in text: a sign, digits, a point.
+bool IsDecimalText(const QString& text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
+    return decimal.match(text).hasMatch();
+}
 }
 
 QString VariantToText(const QVariant& value, int type)
@@ -1579,6 +1587,11 @@ QString VariantToText(const QVariant& value, int type)
     // cannot hold, kept as the source wrote it (IsValueRefused).
     if (value.typeId() == QMetaType::QByteArray && !binary)
         return QString::fromUtf8(value.toByteArray());
+    // A column's type does not bind every value: an SQLite column of numbers
+    // or dates keeps a text that is none as that text, and one without a
+    // type keeps numbers. Such a value shows as what it is, never as the 0 or
+    // the date its text does not make.
+    const bool text = value.typeId() == QMetaType::QString;
     switch (type) {
     case kDbSmallInt:
     case kDbInteger:
@@ -1594,11 +1607,13 @@ QString VariantToText(const QVariant& value, int type)
     case kDbSingle:
     case kDbDouble:
     case kDbCurrency:
+        if (text && !IsDecimalText(value.toString()))
+            return value.toString();
         return DbFloatText(value);
     case kDbDecimal:
     case kDbNumeric:
-        if (value.typeId() == QMetaType::QString)
-            return DecimalText(value.toString(), locale);
+        if (text)
+            return IsDecimalText(value.toString()) ? DecimalText(value.toString(), locale) : value.toString();
         if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
             return QString::number(value.toLongLong());
         return DbFloatText(value);
@@ -1611,6 +1626,12 @@ QString VariantToText(const QVariant& value, int type)
         if (value.typeId() == QMetaType::QTime)
             return locale.toString(value.toTime(), QLocale::LongFormat);
         const QDateTime dt = value.toDateTime();
+        if (!dt.isValid() && text)
+            return value.toString();
+        if (!dt.isValid() && (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float))
+            return DbFloatText(value);
+        if (!dt.isValid() && (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int))
+            return value.toString();
         if (!dt.isValid()) {
             const QString invalid = LoadResString(55296);
             return invalid.isEmpty() ? QStringLiteral("Invalid DateTime") : invalid;
@@ -1631,6 +1652,8 @@ QString VariantToText(const QVariant& value, int type)
     case kDbLongVarBinary:
         return QStringLiteral("VT_UNSUPPORTED");
     default:
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+            return DbFloatText(value);
         return value.toString();
     }
 }

@@ -352,7 +352,11 @@ bool CPrintRun::PrintRun(const QString& fileName)
             m_withheldText = text;
             return false;
         }
-        if (read.kind == NumberForms::Number::kUnclear) {
+        // A count typed without a digit ("a dozen") is not taken as none:
+        // the operator pressed Print and learns why nothing came out. An
+        // empty field or a 0 stays the quiet "no labels" it always was.
+        const bool noDigits = read.kind == NumberForms::Number::kNone && !text.trimmed().isEmpty();
+        if (read.kind == NumberForms::Number::kUnclear || noDigits) {
             ShowMessage({ id, FormatResString(id, { text.trimmed() }), MB_OK | MB_ICONWARNING, id });
             return false;
         }

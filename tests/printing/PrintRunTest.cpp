@@ -258,7 +258,7 @@ TEST_F(PrintRunTest, QuantityAsTypedAndTheQuestionAboveTen)
         { "11", IDNO, "11", nullptr },
         { "0", 0, nullptr, nullptr },
         { "-3", 0, nullptr, nullptr },
-        { "x", 0, nullptr, nullptr },
+        // A text without a digit is refused by name: see the counts below.
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -309,6 +309,8 @@ TEST_F(PrintRunTest, ThousandsInTheQuantityAndCountsThatAreNoWholeNumber)
         { "1.000,5", "1", 65341, nullptr },
         { "12 50", "1", 65341, nullptr },
         { "2", "1,5", 65342, nullptr },
+        { "a dozen", "1", 65341, nullptr },
+        { "2", "two", 65342, nullptr },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.quantity);
@@ -1226,7 +1228,7 @@ TEST_F(PrintRunTest, EveryCountDoorReadsTheSameValuesAlike)
     constexpr int kRefused = std::numeric_limits<int>::min();
     const struct {
         const char* value;
-        int copies; // 0: none printed, nothing said; kRefused: refused (65341)
+        int copies; // 0: none printed, nothing said (empty, or a 0); kRefused: refused (65341)
         int days; // kRefused: refused (65354)
         int counter; // 0: counts; else the refusal's message
     } cases[] = {
@@ -1241,7 +1243,8 @@ TEST_F(PrintRunTest, EveryCountDoorReadsTheSameValuesAlike)
         { "+5", 5, 5, 0 },
         { "-0", 0, 0, 65402 },
         { "89490200001234567890", 9999, kRefused, 0 },
-        { "abc", 0, kRefused, 0 },
+        { "abc", kRefused, kRefused, 0 },
+        { "a dozen", kRefused, kRefused, 0 },
         { "", 0, 0, 0 },
     };
     for (const QLocale& session : { QLocale::c(), QLocale(QLocale::German, QLocale::Germany) }) {
