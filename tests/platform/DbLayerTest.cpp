@@ -10,6 +10,7 @@
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
 #include "platform/DbSql.h"
+#include "tests/common/SessionCollation.h"
 #include "tests/common/TestSupport.h"
 #include "tests/platform/ParadoxFixture.h"
 
@@ -173,8 +174,6 @@ TEST(DbLayer, TextsSortInTheSessionsCollation)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/fruit.db");
-    const QString apfel = QString::fromUtf8("\xc3\x84pfel");
-    const QString oel = QString::fromUtf8("\xc3\x96l");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fruit"));
         db.setDatabaseName(path);
@@ -183,8 +182,7 @@ TEST(DbLayer, TextsSortInTheSessionsCollation)
         // The column without a type keeps a number a number.
         ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Fruit (Code INTEGER PRIMARY KEY, Name VARCHAR(20), Mixed)")));
         ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO Fruit VALUES (?, ?, ?)")));
-        const QStringList names { QStringLiteral("Wein"), apfel, QStringLiteral("apfel"), QStringLiteral("Zucker"),
-            QStringLiteral("Birne"), oel };
+        const QStringList names = sessioncollation::Words();
         for (int i = 0; i < names.size(); ++i) {
             q.addBindValue(i + 1);
             q.addBindValue(names[i]);
@@ -199,24 +197,10 @@ TEST(DbLayer, TextsSortInTheSessionsCollation)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("fruit"));
 
-    const struct SessionLocale {
-        QLocale locale;
-        ~SessionLocale() { QLocale::setDefault(locale); }
-    } session;
-    const struct {
-        QLocale locale;
-        QStringList sorted;
-    } cases[] = {
-        { QLocale::c(),
-            { QStringLiteral("apfel"), QStringLiteral("Birne"), QStringLiteral("Wein"), QStringLiteral("Zucker"), apfel,
-                oel } },
-        { QLocale(QLocale::German, QLocale::Germany),
-            { QStringLiteral("apfel"), apfel, QStringLiteral("Birne"), oel, QStringLiteral("Wein"),
-                QStringLiteral("Zucker") } },
-    };
+    const sessioncollation::KeepDefaultLocale session;
     CDbConnection c;
     ASSERT_TRUE(c.OpenFile(path, true));
-    for (const auto& each : cases) {
+    for (const auto& each : sessioncollation::Cases()) {
         SCOPED_TRACE(each.locale.name().toStdString());
         QLocale::setDefault(each.locale);
         for (const QString field : { QStringLiteral("Name"), QStringLiteral("Mixed") }) {

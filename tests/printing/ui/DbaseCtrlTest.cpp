@@ -23,6 +23,7 @@
 #include "printing/ui/DataCtrl.h"
 #include "printing/ui/PrintCtrl.h"
 #include "printing/ui/PrintView.h"
+#include "tests/common/SessionCollation.h"
 #include "tests/common/SqliteProbe.h"
 #include "tests/common/TextSource.h"
 #include "tests/common/ToolExport.h"
@@ -1190,35 +1191,19 @@ TEST_F(DbaseCtrlTest, TheSearchBoxListsInTheSessionsCollation)
 {
     QStringList statements = kTables;
     statements << QStringLiteral("CREATE TABLE \"fruit\" (\"Code\" INTEGER PRIMARY KEY, \"Name\" VARCHAR(20))");
+    QVariantList words;
+    for (const QString& word : sessioncollation::Words())
+        words << word;
     m_source = std::make_unique<RecordSource>(RecordSource::kSqlite);
     ASSERT_TRUE(m_source->Create(QStringLiteral("fruit"), statements,
-        { { QStringLiteral("INSERT INTO \"fruit\" VALUES (1, ?), (2, ?), (3, ?), (4, ?), (5, ?), (6, ?)"),
-            { QStringLiteral("Wein"), QString::fromUtf8("\xc3\x84pfel"), QStringLiteral("apfel"),
-                QStringLiteral("Zucker"), QStringLiteral("Birne"), QString::fromUtf8("\xc3\x96l") } } }));
+        { { QStringLiteral("INSERT INTO \"fruit\" VALUES (1, ?), (2, ?), (3, ?), (4, ?), (5, ?), (6, ?)"), words } }));
     ASSERT_TRUE(m_source->Connect(g_DatabaseLink, true));
     g_DatabaseLink.m_mode = 0;
     ASSERT_TRUE(g_DatabaseLink.OpenTable(QStringLiteral("fruit")));
     CText* item = AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
-    // The session's locale comes back however the test ends.
-    const struct SessionLocale {
-        QLocale locale;
-        ~SessionLocale() { QLocale::setDefault(locale); }
-    } session;
-    const QString apfel = QString::fromUtf8("\xc3\x84pfel");
-    const QString oel = QString::fromUtf8("\xc3\x96l");
-    const struct {
-        QLocale locale;
-        QStringList listed;
-    } cases[] = {
-        { QLocale::c(),
-            { QStringLiteral("apfel"), QStringLiteral("Birne"), QStringLiteral("Wein"), QStringLiteral("Zucker"), apfel,
-                oel } },
-        { QLocale(QLocale::German, QLocale::Germany),
-            { QStringLiteral("apfel"), apfel, QStringLiteral("Birne"), oel, QStringLiteral("Wein"),
-                QStringLiteral("Zucker") } },
-    };
+    const sessioncollation::KeepDefaultLocale session;
     MessageRecorder messages;
-    for (const auto& c : cases) {
+    for (const auto& c : sessioncollation::Cases()) {
         SCOPED_TRACE(c.locale.name().toStdString());
         QLocale::setDefault(c.locale);
         ASSERT_NE(Open(), nullptr);
@@ -1229,8 +1214,8 @@ TEST_F(DbaseCtrlTest, TheSearchBoxListsInTheSessionsCollation)
         QStringList listed;
         for (int i = 0; i < box->count(); ++i)
             listed << box->itemText(i);
-        EXPECT_EQ(listed, c.listed);
-        EXPECT_EQ(item->GetBareValue(), c.listed.front());
+        EXPECT_EQ(listed, c.sorted);
+        EXPECT_EQ(item->GetBareValue(), c.sorted.front());
         DeletePane();
     }
     EXPECT_TRUE(messages.Empty());
