@@ -35,9 +35,12 @@ const char* const kRecords[] = {
     "01234567812342",
     "0123456781234567",
     "ABCDEFGHIJKLMNOPQR",
+    // Too long: read on, its last digits would scan as an AI of their own,
+    // (90) without data.
+    "89490200001234567890",
     "006141410000000012",
 };
-constexpr bool kPrints[] = { true, false, false, false, false, true };
+constexpr bool kPrints[] = { true, false, false, false, false, false, true };
 
 class Gs1FieldPrintTest : public PrintPaneFixture
 {
@@ -198,8 +201,8 @@ TEST_F(Gs1FieldPrintTest, OverAllRecordsAValueNotOfTheAIsFormIsRefusedAndNeverEn
     }
 }
 
-// Print of the current record alone: a record of 16 digits is refused with
-// the record, the AI and where to correct it, as a run over the records
+// Print of the current record alone: a record of 16 or 20 digits is refused
+// with the record, the AI and where to correct it, as a run over the records
 // names it, and nothing goes to the printer; the record of an SSCC prints it.
 TEST_F(Gs1FieldPrintTest, ASinglePrintOfARecordNotOfTheAIsFormIsRefused)
 {
@@ -207,20 +210,21 @@ TEST_F(Gs1FieldPrintTest, ASinglePrintOfARecordNotOfTheAIsFormIsRefused)
     AddText(100, kSourceDatabase, QStringLiteral("SSCC"), QStringLiteral("SSCC"));
     AddSymbol(28, MakeSsccData(QStringLiteral("SSCC")));
     OpenPane(420, 800);
-    for (const int record : { 4, 6 }) {
+    for (const int record : { 4, 6, 7 }) {
         SCOPED_TRACE(record);
         ASSERT_TRUE(g_DatabaseLink.MoveTo(record));
         m_view->OnRecordChanged(true);
         MessageRecorder messages;
         Print("1");
-        if (record == 4) {
+        if (!kPrints[record - 1]) {
+            const QString value = QLatin1String(kRecords[record - 1]);
             ASSERT_EQ(messages.Ids(), std::vector<int> { 64213 });
             EXPECT_EQ(messages.Messages()[0].text,
                 FormatResString(64213,
-                    { QStringLiteral("Record 4 (SSCC: 0123456781234567)"),
+                    { QStringLiteral("Record %1 (SSCC: %2)").arg(record).arg(value),
                         FormatResString(65420,
                             { QStringLiteral("00"), QStringLiteral("PalletCode"), QStringLiteral("18 numeric digits"),
-                                QStringLiteral("0123456781234567"), FormatResString(64234, { QStringLiteral("SSCC") }) }) }));
+                                value, FormatResString(64234, { QStringLiteral("SSCC") }) }) }));
             EXPECT_TRUE(Received(1, 300).empty()) << "nothing went out";
             continue;
         }
