@@ -311,20 +311,30 @@ bool CText::PrepareLabel()
 {
     if (!CElement::PrepareLabel())
         return false;
-    if (m_numberFormat == 0 || IsNoPrint())
+    int id = 0;
+    const QString refusal = NumberRefusal(&id);
+    if (refusal.isEmpty())
         return true;
+    ShowMessage({ id, refusal, MB_OK | MB_ICONERROR, id });
+    return false;
+}
+
+QString CText::NumberRefusal(int* idOut) const
+{
+    if (m_numberFormat == 0 || IsNoPrint())
+        return QString();
     const QString number = NumberText();
     // No value prints nothing (or, as the design text, no amount).
     if (number.trimmed().isEmpty())
-        return true;
+        return QString();
     const NumberForms::Number read = NumberForms::Read(number, m_valueNumbers);
     if (read.IsNumber())
-        return true;
+        return QString();
     // A calculation's or a script's failure, handed on, is told by the
     // variable itself, which knows its cause.
     if (read.kind == NumberForms::Number::kNone && number.startsWith(CLocaleNumber::ErrorText())
         && m_sourceKind != kSourceFixed && m_sourceKind != kSourceKeyboard && m_sourceKind != kSourceDatabase)
-        return true;
+        return QString();
     int id = 64209;
     QStringList args { number, m_name };
     if (read.readings.size() == 2) {
@@ -335,8 +345,9 @@ bool CText::PrepareLabel()
     // A value from the data source is put right there, not typed at print.
     if (m_sourceKind == kSourceDatabase)
         id = id == 64208 ? 65321 : 65322;
-    ShowMessage({ id, FormatResString(id, args), MB_OK | MB_ICONERROR, id });
-    return false;
+    if (idOut)
+        *idOut = id;
+    return FormatResString(id, args);
 }
 
 void CText::FormatNumber(QString& text)
@@ -346,14 +357,18 @@ void CText::FormatNumber(QString& text)
     m_rawValue = text;
     const QString number = NumberText();
     const NumberForms::Number read = NumberForms::Read(number, m_valueNumbers);
+    // A value that came from a source and is refused shows as it came, so
+    // that the operator sees what was typed or read, not a made-up amount
+    // nor a bare error; the label itself is refused when it is prepared.
+    const QString refused = m_valueBeforeRules.isEmpty() ? CLocaleNumber::ErrorText() : m_valueBeforeRules;
     // A number that reads as two (written under the other decimal separator),
     // a value that is no number ("abc") and the error a calculation hands on
-    // show as that error, and the label is refused: a price must not print as
-    // another number, nor a failed one as nothing to pay. No value at all
+    // are refused: a price must not print as another number, nor a failed one
+    // as nothing to pay. A design text shows as the error. No value at all
     // (an empty design text) is no amount.
     if (read.kind == NumberForms::Number::kUnclear
         || (read.kind == NumberForms::Number::kNone && !number.trimmed().isEmpty())) {
-        text = CLocaleNumber::ErrorText();
+        text = refused;
         return;
     }
     // A stored count outside what a number can show is held to that range.

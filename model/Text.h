@@ -66,6 +66,10 @@ public:
     // A value that its number format reads as two numbers, or as none, stops
     // the label with a message: no label prints "Err!".
     bool PrepareLabel() override;
+    // Why the label would be stopped for the value its number format cannot
+    // read (the message PrepareLabel shows, and its number); empty when the
+    // value prints.
+    QString NumberRefusal(int* id = nullptr) const;
 
     // Own operations.
     void SetText(CView* view, const QString& text);

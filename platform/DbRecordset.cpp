@@ -1,5 +1,6 @@
 #include "platform/DbRecordset.h"
 
+#include <QCollator>
 #include <QDateTime>
 #include <QHash>
 #include <QSqlError>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 #include "platform/DbConnection.h"
 
@@ -407,7 +409,9 @@ bool IsNumeric(const QVariant& v, bool decimalField)
     }
 }
 
-int CompareValues(const QVariant& a, const QVariant& b, bool decimalField)
+// Texts compare in the collator's order when one is given (the session's,
+// as a sort has it), else by code point, case ignored.
+int CompareValues(const QVariant& a, const QVariant& b, bool decimalField, const QCollator* collator = nullptr)
 {
     const bool an = a.isNull() || !a.isValid();
     const bool bn = b.isNull() || !b.isValid();
@@ -436,6 +440,8 @@ int CompareValues(const QVariant& a, const QVariant& b, bool decimalField)
     default:
         break;
     }
+    if (collator)
+        return collator->compare(a.toString(), b.toString());
     return a.toString().compare(b.toString(), Qt::CaseInsensitive);
 }
 
@@ -503,8 +509,10 @@ bool CDbRecordset::SetSort(const QString& sort)
 
 namespace {
 // One sort key made ready for fast comparisons: every value of the field as a
-// whole number, a number, a case-folded text or a time, chosen by what the
-// field holds; fields of mixed values compare value by value.
+// whole number, a number, a text's key in the session's collation (letters
+// with and without accents where the session's language puts them, case
+// ignored) or a time, chosen by what the field holds; fields of mixed values
+// compare value by value.
 struct SortColumn {
     enum Kind { kInteger, kReal, kText, kTime, kMixed } kind = kInteger;
     bool descending = false;
@@ -513,7 +521,10 @@ struct SortColumn {
     std::vector<char> null;
     std::vector<qint64> integers;
     std::vector<double> reals;
-    std::vector<QString> texts;
+    std::vector<QCollatorSortKey> texts;
+    // A mixed field's texts among themselves; none in the C locale, whose
+    // collator would keep case apart.
+    std::optional<QCollator> mixedTexts;
 
     void Build(const std::vector<std::vector<QVariant>>& rows)
     {
@@ -550,14 +561,28 @@ struct SortColumn {
                 if (!null[i])
                     reals[i] = rows[i][size_t(field)].toDouble();
             break;
-        case kText:
-            texts.resize(rows.size());
-            for (size_t i = 0; i < rows.size(); ++i)
-                if (!null[i])
-                    texts[i] = rows[i][size_t(field)].toString().toCaseFolded();
+        case kText: {
+            const QLocale session;
+            QCollator collator(session);
+            collator.setCaseSensitivity(Qt::CaseInsensitive);
+            // The C locale's collator orders by code point and keeps case in
+            // its keys: the texts are folded for it.
+            const bool plain = session.language() == QLocale::C;
+            texts.reserve(rows.size());
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const QString text = null[i] ? QString() : rows[i][size_t(field)].toString();
+                texts.push_back(collator.sortKey(plain ? text.toCaseFolded() : text));
+            }
             break;
-        case kMixed:
+        }
+        case kMixed: {
+            const QLocale session;
+            if (session.language() != QLocale::C) {
+                mixedTexts.emplace(session);
+                mixedTexts->setCaseSensitivity(Qt::CaseInsensitive);
+            }
             break;
+        }
         }
     }
 
@@ -580,7 +605,8 @@ struct SortColumn {
         case kMixed:
             break;
         }
-        return CompareValues(rows[size_t(x)][size_t(field)], rows[size_t(y)][size_t(field)], decimal);
+        return CompareValues(rows[size_t(x)][size_t(field)], rows[size_t(y)][size_t(field)], decimal,
+            mixedTexts ? &*mixedTexts : nullptr);
     }
 };
 }

@@ -52,6 +52,13 @@ bool IsLinked()
     return g_DatabaseLink.m_mode != -1;
 }
 
+// The label prints the current record of its source: what is said of the
+// label (its copies, why it was refused) names the record.
+bool PrintsRecord()
+{
+    return IsLinked() && g_DatabaseLink.HasRecordset() && g_DatabaseLink.GetRecordCount() > 0;
+}
+
 // A run over records names at most this many records it refused or skipped
 // in its report, as the pictures' messages name at most that many files.
 constexpr int kNamedRecords = 20;
@@ -261,10 +268,12 @@ bool CPrintRun::PrintLabels(int batch, int quantity, const QString& fileName)
 
 bool CPrintRun::PrepareLabel()
 {
-    if (!m_overRecords)
+    const bool ofRecord = !m_overRecords && PrintsRecord();
+    if (!m_overRecords && !ofRecord)
         return g_ElementList.PrepareLabel() && g_VariableList.PrepareLabel();
     // Over records, why a record is refused goes into the one message that
-    // names the record and asks whether the run goes on.
+    // names the record and asks whether the run goes on; the label of one
+    // record names it as well, in the words a run's last record gets.
     std::vector<MessageRequest> held;
     bool prepared = false;
     QString refusedBy;
@@ -274,15 +283,27 @@ bool CPrintRun::PrepareLabel()
         held = messages.Held();
     }
     QStringList ids;
+    QStringList refusals;
     for (const MessageRequest& message : held) {
         if (prepared) {
             ShowMessage(message);
         } else {
-            m_refusals.append(message.text);
+            refusals.append(message.text);
             // A message given as text alone is told by its text.
             ids << (message.stringId != 0 ? QString::number(message.stringId) : message.text);
         }
     }
+    if (ofRecord) {
+        if (!prepared) {
+            // A refusal whose element said nothing names the record alone.
+            const QString text = FormatResString(
+                64213, { RecordName(g_DatabaseLink.GetSourcePlace()), refusals.join(QLatin1String("\n\n")) })
+                                     .trimmed();
+            ShowMessage({ 64213, text, MB_OK | MB_ICONWARNING, 64213 });
+        }
+        return prepared;
+    }
+    m_refusals.append(refusals);
     if (!prepared && !m_recordRefused)
         m_refusalKind = refusedBy + QLatin1Char('\n') + ids.join(QLatin1Char('\n'));
     m_recordRefused = m_recordRefused || !prepared;
@@ -351,9 +372,7 @@ bool CPrintRun::PrintRun(const QString& fileName)
     if (quantity > kQuietQuantity) {
         // The copies of a record's label are the record's: the question
         // names it, as the end of a run over records does.
-        const QString record = IsLinked() && g_DatabaseLink.HasRecordset() && g_DatabaseLink.GetRecordCount() > 0
-            ? g_DatabaseLink.GetRecordName()
-            : QString();
+        const QString record = PrintsRecord() ? g_DatabaseLink.GetRecordName() : QString();
         const QString text = record.isEmpty() ? FormatResString(63441, { QString::number(quantity) })
                                               : FormatResString(65343, { QString::number(quantity), record });
         if (ShowMessage({ 63441, text, MB_YESNO | MB_ICONQUESTION, 63441 }) != IDYES) {

@@ -72,6 +72,8 @@ public:
         virtual void AdvanceDataPanel() { }
         // Before a run: the data-entry panel's pending refreshes are done.
         virtual void CommitDataEntry() { }
+        // After a run: where the operator's next keys go (the search box over
+        // records, else the first line that takes keys).
         virtual void FocusFirstLine() { }
         virtual void ShowRecord(bool /*show*/) { }
         virtual void LoadLines() { }

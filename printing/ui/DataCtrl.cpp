@@ -33,6 +33,7 @@
 #include "model/Text.h"
 #include "model/ui/ImageSelect.h"
 #include "platform/MessageBox.h"
+#include "platform/Object.h"
 #include "platform/StringTable.h"
 #include "printing/ui/PrintCtrl.h"
 #include "printing/ui/PrintView.h"
@@ -62,6 +63,45 @@ bool IsMultiLine(const CElement* element)
         return row == 24 || row == 27 || row == 32;
     }
     return false;
+}
+
+// The input an element's line has: a list of symbols, a picture's path, a
+// text on several lines or one line.
+int InputForm(const CElement* element)
+{
+    if (element->GetKind() == kKindSymbol)
+        return 0;
+    if (element->GetKind() == kKindPicture)
+        return 1;
+    return IsMultiLine(element) ? 2 : 3;
+}
+
+// The line already built that an element of the same field joins: the
+// elements of one field show one value, and two lines under one prompt would
+// ask for it twice. A typed element keeps the name of the field it showed
+// when its label lost its data source (or of any source it had before), so
+// it is that field's only under the same prompt. Only a line of the same
+// input, visibility and keyboard rules is shared; in the element store each
+// element has a column of its own, and none is.
+CCtrlLine* LineOfField(const std::vector<std::unique_ptr<CCtrlLine>>& lines, const CCtrlLine& line)
+{
+    const CElement* element = line.m_element;
+    const int kind = element->GetSourceKind();
+    if (g_DatabaseLink.m_mode == 1 || (kind != kSourceDatabase && kind != kSourceKeyboard)
+        || element->GetSourceName().isEmpty())
+        return nullptr;
+    for (const auto& other : lines) {
+        const CElement* first = other->m_element;
+        if (!first || first->GetSourceKind() != kind
+            || first->GetSourceName().compare(element->GetSourceName(), Qt::CaseInsensitive) != 0
+            || other->m_hidden != line.m_hidden || InputForm(first) != InputForm(element)
+            || first->m_required != element->m_required || first->m_firstLabelOnly != element->m_firstLabelOnly)
+            continue;
+        if (kind == kSourceKeyboard && first->GetPrompt() != element->GetPrompt())
+            continue;
+        return other.get();
+    }
+    return nullptr;
 }
 
 // Arrows move the content one pixel, page clicks ten, whatever the size.
@@ -145,6 +185,26 @@ CCtrlLine::CCtrlLine(CVariable* variable, const QString& part)
 CObject* CCtrlLine::Object() const
 {
     return m_element ? static_cast<CObject*>(m_element) : static_cast<CObject*>(m_variable);
+}
+
+std::vector<CElement*> CCtrlLine::Elements() const
+{
+    std::vector<CElement*> elements;
+    if (!m_element)
+        return elements;
+    elements.push_back(m_element);
+    elements.insert(elements.end(), m_sameField.begin(), m_sameField.end());
+    return elements;
+}
+
+std::vector<CObject*> CCtrlLine::Objects() const
+{
+    if (!m_element)
+        return { m_variable };
+    std::vector<CObject*> objects;
+    for (CElement* element : Elements())
+        objects.push_back(element);
+    return objects;
 }
 
 QWidget* CCtrlLine::Input() const
@@ -254,8 +314,13 @@ void CDataCtrl::BuildLines()
     std::vector<std::unique_ptr<CCtrlLine>> lines;
     for (int i = 0; i < g_ElementList.GetCount(); ++i) {
         CElement* element = g_ElementList.GetAt(i);
-        if (element->GetSourceKind() == kSourceKeyboard || element->GetSourceKind() == kSourceDatabase)
-            lines.push_back(std::make_unique<CCtrlLine>(element));
+        if (element->GetSourceKind() != kSourceKeyboard && element->GetSourceKind() != kSourceDatabase)
+            continue;
+        auto line = std::make_unique<CCtrlLine>(element);
+        if (CCtrlLine* shared = LineOfField(lines, *line))
+            shared->m_sameField.push_back(element);
+        else
+            lines.push_back(std::move(line));
     }
     for (int i = 0; i < g_VariableList.GetCount(); ++i) {
         CVariable* variable = g_VariableList.GetAt(i);
@@ -440,13 +505,10 @@ void CDataCtrl::LoadLines()
         CCtrlLine& line = *owned;
         if (line.m_element) {
             const QString value = line.m_element->GetSourceValue(0);
-            if (line.m_kind == kKindSymbol && line.m_combo) {
-                const QSignalBlocker block(line.m_combo);
-                const int index = value.isEmpty() ? -1 : int(value.at(0).unicode()) - 33;
-                line.m_combo->setCurrentIndex(index >= 0 && index < line.m_combo->count() ? index : -1);
-            } else {
-                line.SetText(value);
-            }
+            SetLineValue(line, value);
+            // The typed value of a shared line is each of its elements' value.
+            if (!line.m_sameField.empty() && line.m_element->GetSourceKind() == kSourceKeyboard)
+                SetLineInput(line, value, 1);
         } else if (line.m_kind == kTypeOptionList) {
             if (StoreHasRecords()) {
                 const QString key = g_DatabaseLink.GetFieldText(line.m_variable->GetName());
@@ -463,6 +525,7 @@ void CDataCtrl::LoadLines()
         }
         line.Enable(true);
     }
+    MarkRefusedValues();
 }
 
 void CDataCtrl::AdvanceLabel()
@@ -470,16 +533,13 @@ void CDataCtrl::AdvanceLabel()
     for (auto& owned : m_lines) {
         CCtrlLine& line = *owned;
         if (line.m_element && line.m_element->GetSourceKind() == kSourceKeyboard && line.m_element->m_required) {
-            if (line.m_kind == kKindSymbol && line.m_combo) {
-                const QSignalBlocker block(line.m_combo);
-                line.m_combo->setCurrentIndex(-1);
-            } else {
-                line.SetText(QString());
-            }
-            line.m_element->SetInputValue(QString(), -1, QString(), 1);
+            SetLineValue(line, QString());
+            for (CElement* element : line.Elements())
+                element->SetInputValue(QString(), -1, QString(), 1);
         }
         line.Enable(g_DataTree.IsInputEnabled(line.Object()));
     }
+    MarkRefusedValues();
 }
 
 bool CDataCtrl::FocusFirst()
@@ -525,21 +585,24 @@ void CDataCtrl::ShowRecord(bool show)
     for (auto& owned : m_lines) {
         CCtrlLine& line = *owned;
         if (line.m_element) {
-            CElement* element = line.m_element;
-            QString field;
-            if (element->GetSourceKind() == kSourceDatabase)
-                field = store ? element->GetName() : element->GetSourceName();
-            else if (element->GetSourceKind() == kSourceKeyboard && store)
-                field = element->GetName();
-            if (field.isEmpty())
-                continue;
-            const QString text = g_DatabaseLink.GetFieldText(field);
-            g_DataTree.SetInputValue(element, text, 2, element->GetSourceName(), 1);
-            if (show)
-                SetLineValue(line, text);
-            if (text.size() > 254 && g_DatabaseLink.IsTextField(field)) {
-                longList << element->GetName() + QStringLiteral(" / ") + field;
-                longFields = true;
+            bool shown = false;
+            for (CElement* element : line.Elements()) {
+                QString field;
+                if (element->GetSourceKind() == kSourceDatabase)
+                    field = store ? element->GetName() : element->GetSourceName();
+                else if (element->GetSourceKind() == kSourceKeyboard && store)
+                    field = element->GetName();
+                if (field.isEmpty())
+                    continue;
+                const QString text = g_DatabaseLink.GetFieldText(field);
+                g_DataTree.SetInputValue(element, text, 2, element->GetSourceName(), 1);
+                if (show && !shown)
+                    SetLineValue(line, text);
+                shown = true;
+                if (text.size() > 254 && g_DatabaseLink.IsTextField(field)) {
+                    longList << element->GetName() + QStringLiteral(" / ") + field;
+                    longFields = true;
+                }
             }
         } else if (line.m_kind == kTypeOptionList) {
             if (!store)
@@ -564,6 +627,7 @@ void CDataCtrl::ShowRecord(bool show)
     }
     g_DatabaseLink.m_textDriverWarning = longFields;
     g_DatabaseLink.m_textDriverWarningText = longList.join(QStringLiteral(", "));
+    MarkRefusedValues();
 }
 
 void CDataCtrl::SetLineValue(CCtrlLine& line, const QString& value)
@@ -584,9 +648,11 @@ void CDataCtrl::ResetElementLines()
         if (!line.m_element || line.m_element->GetSourceKind() != kSourceKeyboard)
             continue;
         const QString value = line.m_element->GetSourceValue(1);
-        g_DataTree.SetInputValue(line.m_element, value, -1, QString(), 1);
+        for (CElement* element : line.Elements())
+            g_DataTree.SetInputValue(element, value, -1, QString(), 1);
         SetLineValue(line, value);
     }
+    MarkRefusedValues();
 }
 
 bool CDataCtrl::GetLookupValue(QString& text)
@@ -595,8 +661,11 @@ bool CDataCtrl::GetLookupValue(QString& text)
     for (auto& owned : m_lines) {
         CCtrlLine& line = *owned;
         QString value;
-        if (line.m_element && line.m_element->GetName() == key)
-            value = line.m_element->GetBareValue();
+        const std::vector<CElement*> elements = line.Elements();
+        const auto named = std::find_if(
+            elements.begin(), elements.end(), [&key](const CElement* element) { return element->GetName() == key; });
+        if (named != elements.end())
+            value = (*named)->GetBareValue();
         else if (line.m_kind == kTypeOptionList && line.m_variable->GetName() == key)
             value = line.m_variable->GetValue();
         else if (line.m_kind == kTypeDateTime && line.m_variable->IsKeyboardInput()
@@ -622,7 +691,8 @@ bool CDataCtrl::SaveToElementStore()
     for (auto& owned : m_lines) {
         CCtrlLine& line = *owned;
         if (line.m_element)
-            values.emplace_back(line.m_element->GetName(), line.m_element->GetBareValue());
+            for (const CElement* element : line.Elements())
+                values.emplace_back(element->GetName(), element->GetBareValue());
         else if (line.m_kind == kTypeOptionList)
             values.emplace_back(line.m_variable->GetName(), static_cast<COptionList*>(line.m_variable)->GetSelectedKey());
         else if (line.m_kind == kTypeDateTime && line.m_variable->IsKeyboardInput())
@@ -650,10 +720,48 @@ bool CDataCtrl::SaveToElementStore()
     return true;
 }
 
+void CDataCtrl::SetLineInput(const CCtrlLine& line, const QString& value, int refresh)
+{
+    for (CObject* object : line.Objects())
+        g_DataTree.SetInputValue(object, value, 1, line.m_part, refresh);
+}
+
+void CDataCtrl::MarkRefusedValue(CCtrlLine& line)
+{
+    QWidget* input = line.m_multiEdit ? static_cast<QWidget*>(line.m_multiEdit) : line.m_edit;
+    if (!input || !line.m_element)
+        return;
+    QString refusal;
+    for (const CElement* element : line.Elements())
+        if (const auto* text = DynamicDowncast<CText>(element); text && refusal.isEmpty())
+            refusal = text->NumberRefusal();
+    const bool refused = !refusal.isEmpty();
+    if (input->property("refused").toBool() == refused && input->toolTip() == refusal)
+        return;
+    input->setProperty("refused", refused);
+    input->setToolTip(refusal);
+    if (!refused) {
+        // Back to the panel's colours.
+        input->setPalette(QPalette());
+        return;
+    }
+    QPalette palette = input->palette();
+    palette.setColor(QPalette::Base, QColor(255, 228, 228));
+    palette.setColor(QPalette::Text, QColor(160, 0, 0));
+    input->setPalette(palette);
+}
+
+void CDataCtrl::MarkRefusedValues()
+{
+    for (auto& line : m_lines)
+        MarkRefusedValue(*line);
+}
+
 void CDataCtrl::OnEdited(int index)
 {
     CCtrlLine& line = *m_lines[size_t(index)];
-    g_DataTree.SetInputValue(line.Object(), line.GetText(), 1, line.m_part, 0);
+    SetLineInput(line, line.GetText(), 0);
+    MarkRefusedValue(line);
     line.m_refreshTimer->start();
 }
 
@@ -661,7 +769,8 @@ void CDataCtrl::OnRefreshTimer(int index)
 {
     CCtrlLine& line = *m_lines[size_t(index)];
     line.m_refreshTimer->stop();
-    g_DataTree.RefreshDependants(line.Object());
+    for (CObject* object : line.Objects())
+        g_DataTree.RefreshDependants(object);
 }
 
 void CDataCtrl::CommitTyping()
@@ -674,7 +783,7 @@ void CDataCtrl::CommitTyping()
 void CDataCtrl::OnComboChanged(int index)
 {
     CCtrlLine& line = *m_lines[size_t(index)];
-    g_DataTree.SetInputValue(line.Object(), line.m_combo->currentText(), 1, line.m_part, 1);
+    SetLineInput(line, line.m_combo->currentText(), 1);
 }
 
 void CDataCtrl::OnChoosePicture(int index)
@@ -686,14 +795,14 @@ void CDataCtrl::OnChoosePicture(int index)
     const QString path = dialog.GetPathName();
     // The elements take the picture the chooser read for its preview.
     const CChosenPicture chosen(path, dialog.ChosenPicture());
-    g_DataTree.SetInputValue(line.Object(), path, 1, line.m_part, 1);
+    SetLineInput(line, path, 1);
     line.SetText(path);
 }
 
 void CDataCtrl::OnClearPicture(int index)
 {
     CCtrlLine& line = *m_lines[size_t(index)];
-    g_DataTree.SetInputValue(line.Object(), QString(), 1, line.m_part, 1);
+    SetLineInput(line, QString(), 1);
     line.SetText(QString());
 }
 
@@ -705,8 +814,9 @@ void CDataCtrl::OnLongText(int index)
     dialog.SetReadOnly(line.m_readOnly);
     if (dialog.exec() == QDialog::Accepted) {
         const QString text = NormalizeLineBreaks(dialog.GetText());
-        g_DataTree.SetInputValue(line.Object(), text, 1, line.m_part, 1);
+        SetLineInput(line, text, 1);
         line.SetText(text);
+        MarkRefusedValue(line);
     }
     if (QWidget* input = line.Input())
         input->setFocus();
@@ -730,11 +840,13 @@ bool CDataCtrl::eventFilter(QObject* watched, QEvent* event)
         if (index >= 0) {
             CCtrlLine& line = *m_lines[size_t(index)];
             if (event->type() == QEvent::FocusIn) {
-                g_DataTree.HighlightDependants(line.Object(), true);
+                for (CObject* object : line.Objects())
+                    g_DataTree.HighlightDependants(object, true);
                 if (m_scroll)
                     m_scroll->ensureVisible(0, line.m_rect.center().y(), 0, line.m_rect.height() / 2 + 1);
             } else {
-                g_DataTree.HighlightDependants(line.Object(), false);
+                for (CObject* object : line.Objects())
+                    g_DataTree.HighlightDependants(object, false);
                 if (line.m_refreshTimer->isActive())
                     OnRefreshTimer(index);
             }

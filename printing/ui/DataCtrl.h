@@ -40,9 +40,17 @@ public:
     QWidget* Input() const;
     bool IsElement() const { return m_element != nullptr; }
     CObject* Object() const;
+    // Every object the line delivers its value to: its element and the
+    // elements of the same field, or its variable.
+    std::vector<CObject*> Objects() const;
+    // Its element and those of the same field; none for a variable's line.
+    std::vector<CElement*> Elements() const;
 
     int m_kind = -1;
     CElement* m_element = nullptr;
+    // Further elements of the label bound to the same field as m_element,
+    // with the same input: one field is typed or shown on one line.
+    std::vector<CElement*> m_sameField;
     CVariable* m_variable = nullptr;
     QString m_part;
     QRect m_rect;
@@ -61,8 +69,9 @@ public:
 };
 
 // The data-entry panel (template 148), the lowest panel of the print pane:
-// one line per keyboard or database element and per variable the operator
-// keys in (option list, counter start and limit, date offset). What is typed
+// one line per keyboard or database element, the elements of one field
+// sharing its line, and per variable the operator keys in (option list,
+// counter start and limit, date offset). What is typed
 // goes into the data graph at once; the dependants are refreshed 1000 ms after
 // the last keystroke or when the input loses the focus.
 class CDataCtrl : public CDataPanel
@@ -119,6 +128,12 @@ private:
     void OnClearPicture(int index);
     void OnLongText(int index);
     void SetLineValue(CCtrlLine& line, const QString& value);
+    // The value of the line into the data graph for every object of the line.
+    static void SetLineInput(const CCtrlLine& line, const QString& value, int refresh);
+    // A line whose value its element will refuse at print (a price that is no
+    // number) is marked, the reason in its tool tip; the others are not.
+    static void MarkRefusedValue(CCtrlLine& line);
+    void MarkRefusedValues();
     void SelectOption(CCtrlLine& line, const QString& key);
     int LineOfWidget(QObject* widget) const;
     void UpdateScrollBars();

@@ -12,6 +12,7 @@
 #include "database/DatabaseLink.h"
 #include "model/ElementList.h"
 #include "model/Paper.h"
+#include "platform/Spooler.h"
 #include "platform/StringTable.h"
 #include "printing/PrintRun.h"
 #include "printing/Printer.h"
@@ -22,6 +23,8 @@ namespace
 
 constexpr int kMaxCount = 9999;
 constexpr int kPrintIcon = 429;
+// The entry of the output list that names no printer.
+const QString kNoPrinter = QStringLiteral("PRINTER NOT SELECTED");
 
 QStringList CountEntries()
 {
@@ -115,6 +118,7 @@ bool CPrintCtrl::Create(CPrintView* pane)
     connect(m_close, &QPushButton::clicked, this, &CPrintCtrl::OnCancel);
     // Only the operator's choice is a batch change, as a list sends it.
     connect(m_batch, &QComboBox::activated, this, &CPrintCtrl::OnBatchChanged);
+    connect(m_output, &QComboBox::activated, this, &CPrintCtrl::OnOutputChosen);
     connect(m_blinkTimer, &QTimer::timeout, this, &CPrintCtrl::OnTimer);
 
     OnInitDialog();
@@ -124,11 +128,7 @@ bool CPrintCtrl::Create(CPrintView* pane)
 
 void CPrintCtrl::OnInitDialog()
 {
-    const QString printer = g_Printer.GetPrinterName();
-    m_printerName->setText(printer);
-    m_output->addItem(printer.isEmpty() ? QStringLiteral("PRINTER NOT SELECTED") : printer);
-    m_output->addItem(QStringLiteral("Printer file"));
-    m_output->setCurrentIndex(0);
+    FillOutputList();
 
     const QStringList entries = CountEntries();
     m_quantity->addItems(entries);
@@ -156,6 +156,64 @@ void CPrintCtrl::OnInitDialog()
     ShowRowCounter();
 }
 
+void CPrintCtrl::FillOutputList()
+{
+    const QStringList installed = CPrinterBase::EnumInstalledPrinters();
+    const auto isInstalled = [&installed](const QString& name) {
+        return !name.isEmpty() && installed.contains(name, Qt::CaseInsensitive);
+    };
+    // None chosen yet: the scheduler's default prints what names no printer,
+    // as at the program's start.
+    if (g_Printer.GetPrinterName().isEmpty()) {
+        const QString fallback = Spooler::DefaultPrinter();
+        if (isInstalled(fallback))
+            g_Printer.SetPrinterName(fallback);
+    }
+    const QString printer = g_Printer.GetPrinterName();
+    m_output->clear();
+    // A printer the object holds that is not installed stays named (the print
+    // looks for an installed one of its model), as does none.
+    if (!isInstalled(printer))
+        m_output->addItem(printer.isEmpty() ? kNoPrinter : printer, printer);
+    for (const QString& name : installed)
+        m_output->addItem(name, name);
+    m_output->addItem(QStringLiteral("Printer file"));
+    SelectPrinterInUse();
+}
+
+void CPrintCtrl::SelectPrinterInUse()
+{
+    const QString printer = g_Printer.GetPrinterName();
+    m_printerName->setText(printer);
+    for (int i = 0; i + 1 < m_output->count(); ++i)
+        if (m_output->itemData(i).toString().compare(printer, Qt::CaseInsensitive) == 0) {
+            m_output->setCurrentIndex(i);
+            return;
+        }
+    m_output->setCurrentIndex(0);
+}
+
+void CPrintCtrl::OnOutputChosen(int index)
+{
+    // "Printer file" and the entry that names no printer choose none.
+    if (index < 0 || index + 1 >= m_output->count())
+        return;
+    const QString chosen = m_output->itemData(index).toString();
+    if (chosen.isEmpty() || chosen.compare(g_Printer.GetPrinterName(), Qt::CaseInsensitive) == 0)
+        return;
+    // An open row is finished on the printer it began on.
+    if (g_Printer.IsJobOpen()) {
+        SelectPrinterInUse();
+        return;
+    }
+    const int dpi = g_Printer.GetDpiX();
+    g_Printer.ConfigurePrinter(chosen, g_Printer.GetSettings());
+    // The symbols' modules are counted in the printer's dots.
+    if (g_Printer.GetDpiX() != dpi)
+        g_ElementList.RebuildBarcodes();
+    SelectPrinterInUse();
+}
+
 QString CPrintCtrl::CloseCaption() const
 {
     return LoadResString(CQuorvane::m_printMode ? 63337 : 63336);
@@ -176,12 +234,15 @@ void CPrintCtrl::OnCommand(int command)
 bool CPrintCtrl::OnPrint()
 {
     CPrintRun& run = GetPane()->GetRun();
-    return run.AskOutputFile() && run.PrintRun();
+    const bool printed = run.AskOutputFile() && run.PrintRun();
+    GetPane()->FocusAfterCommand();
+    return printed;
 }
 
 void CPrintCtrl::OnPrintAllRecords()
 {
     GetPane()->GetRun().PrintAllRecords();
+    GetPane()->FocusAfterCommand();
 }
 
 void CPrintCtrl::OnBatchChanged()
@@ -279,7 +340,8 @@ QString CPrintCtrl::GetBatchText() const
 
 bool CPrintCtrl::IsFileOutputChosen() const
 {
-    return m_output->currentIndex() == 1;
+    // "Printer file" is the last entry.
+    return m_output->count() > 1 && m_output->currentIndex() == m_output->count() - 1;
 }
 
 void CPrintCtrl::SetPrintButtonText(bool sameCount)

@@ -32,6 +32,8 @@ public:
     bool OnPrint();
     void OnPrintAllRecords();
     void OnBatchChanged();
+    // A printer chosen in the output list prints the next labels.
+    void OnOutputChosen(int index);
     void OnReset();
     void OnCancel();
     void OnTimer();
@@ -60,6 +62,11 @@ protected:
 private:
     void StopBlinking();
     QString CloseCaption() const;
+    // The output list: the installed printers with the one in use chosen,
+    // then "Printer file".
+    void FillOutputList();
+    // The entry of the printer the printer object prints on.
+    void SelectPrinterInUse();
 
     QLineEdit* m_printerName = nullptr;
     QComboBox* m_output = nullptr;

@@ -81,8 +81,9 @@ public:
     virtual void LoadLines() = 0;
     // After every label, also a failed one.
     virtual void AdvanceLabel() = 0;
-    // After every run and as the pane's first focus: the first line that
-    // takes keys gets them; false when no line can.
+    // After every run and as the pane's first focus of a label without a
+    // record navigator: the first line that takes keys gets them; false when
+    // no line can.
     virtual bool FocusFirstLine() = 0;
     // The current record's values into the data graph, and with show into
     // the lines; texts over 254 characters of text fields set the long-field
@@ -109,7 +110,8 @@ public:
     // After an all-records run: the record it ended on.
     virtual void ShowRecordNumber() = 0;
     virtual void ShowFieldValue() = 0;
-    // The pane's first focus: the search box.
+    // The pane's first focus, and the focus after every print: the search
+    // box, its text selected.
     virtual void FocusValueEdit() = 0;
     // The last print run in progress has ended: what waited for it goes on.
     virtual void OnPrintingEnded() { }

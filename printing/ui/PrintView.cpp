@@ -278,14 +278,22 @@ void CPrintView::FocusFirstLine()
     // the first focus, late, would take them away from where the print left
     // them, and the operator's next keys with them.
     m_focusTimer->stop();
-    // No line to type into: the keys go where the pane's first focus put
-    // them, never nowhere.
-    if (m_dataPanel && m_dataPanel->FocusFirstLine())
-        return;
+    // Over records the next keys are the next record's code, as when the pane
+    // opened: in a typed line a scanned code would become that line's value
+    // and print the last record again.
     if (m_navigator)
         m_navigator->FocusValueEdit();
-    else
+    else if (!m_dataPanel || !m_dataPanel->FocusFirstLine())
         FocusQuantity();
+}
+
+void CPrintView::FocusAfterCommand()
+{
+    // A print over records that stopped before its labels (a question said
+    // No, a save dialog cancelled, a refused quantity) leaves the keys in
+    // the search box all the same; without records they stay where they were.
+    if (m_navigator)
+        FocusFirstLine();
 }
 
 void CPrintView::ShowRecord(bool show)

@@ -91,6 +91,9 @@ public:
     void AdvanceDataPanel() override;
     void CommitDataEntry() override;
     void FocusFirstLine() override;
+    // After a print command, whatever came of it: over records the search
+    // box takes the keys again.
+    void FocusAfterCommand();
     void ShowRecord(bool show) override;
     void LoadLines() override;
     bool HasNavigator() const override { return m_navigator != nullptr; }

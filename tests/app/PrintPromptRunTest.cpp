@@ -103,13 +103,24 @@ Step Ends(int status)
     return { Step::kEnds, {}, QString::number(status), {} };
 }
 
+// From the navigator's search box past the filter's button and the
+// navigator's own print button, the output and the quantity, Print and
+// Print All Records.
+QStringList SearchBoxToPrintAll()
+{
+    QStringList keys { QStringLiteral("key") };
+    for (int i = 0; i < 6; ++i)
+        keys << QStringLiteral("Tab");
+    return keys;
+}
+
 // The price of a weight of 2, in either separator.
 const QString kPriceOfTwo = QStringLiteral("25[.,]80");
 
 // The widgets of the pane that keys go to: the keyed field of the data
 // entry (the label's only one), the same holding 2, the print control's
-// output and quantity (holding 1, 2, 3 or 12), the batch field of the
-// records' label, and the Print All Records button, enabled.
+// output and quantity (holding 1, 2, 3 or 12), and the Print All Records
+// button, enabled.
 const char* const kInField = "^text ";
 const char* const kInFieldHoldingTwo = "^text .*holding \"2\"$";
 const char* const kInOutput = "^combo box \"LabelQueue\"$";
@@ -117,8 +128,11 @@ const char* const kInQuantity = "^combo box \"1\"$";
 const char* const kInQuantityOfTwo = "^combo box \"2\"$";
 const char* const kInQuantityOfThree = "^combo box \"3\"$";
 const char* const kInQuantityOfTwelve = "^combo box \"12\"$";
-const char* const kInBatch = "^text .*holding \"B7\"$";
 const char* const kOnPrintAll = "^push button \"Print All Records\"$";
+// The navigator's search box of the records' label, its search field the
+// copies: showing a record of one copy, or of twelve.
+const char* const kInSearchOfOne = "^combo box \"1\"$";
+const char* const kInSearchOfTwelve = "^combo box \"12\"$";
 
 class PrintPromptRunTest : public PrintJobTest
 {
@@ -550,16 +564,14 @@ TEST_F(PrintPromptRunTest, APictureThatCannotBeReadIsAnsweredLateAndThenPrintsWi
 // record of twelve copies; the run's end says what went out and what did not,
 // in one message. Stopped at the first refused record, the records after it
 // stay.
-// Either way the pane prints on at the record where the run ended.
+// Either way the pane prints on at the record where the run ended, the keys
+// in the search box, not in the typed batch.
 TEST_F(PrintPromptRunTest, ARunOverRecordsAsksOverItsProgressAndStopsOrGoesOn)
 {
     const QString label
         = SaveRecordsLabel("1,Rope,2,2.png\r\n1,Chain,abc,2.png\r\n1,Hook,3,1.png\r\n12,Bolt,1,2.png\r\n");
     ASSERT_FALSE(label.isEmpty());
-    // From the batch field to the Print All Records button.
-    QStringList toPrintAll { QStringLiteral("key") };
-    for (int i = 0; i < 13; ++i)
-        toPrintAll << QStringLiteral("Tab");
+    const QStringList toPrintAll = SearchBoxToPrintAll();
     const struct {
         const char* what;
         bool designer;
@@ -570,22 +582,22 @@ TEST_F(PrintPromptRunTest, ARunOverRecordsAsksOverItsProgressAndStopsOrGoesOn)
                 Key("ctrl+p"),
                 Key("ctrl+p"),
                 Printed(QStringLiteral("Rope")),
-                Keys(toPrintAll, kInBatch),
+                Keys(toPrintAll, kInSearchOfOne),
                 Key("space", kOnPrintAll),
                 Answer("Return"),
                 Printed(QStringLiteral("Rope")),
                 AnswerOverProgress("Escape"),
                 Answer("Return"),
                 // The pane goes on at the record where the run stopped, the
-                // keys in its field.
-                Key("Return", kInBatch),
+                // keys in its search box.
+                Key("Return", kInSearchOfOne),
                 Answer("Return"),
             } },
         { "go on", false,
             {
                 Key("ctrl+p"),
                 Printed(QStringLiteral("Rope")),
-                Keys(toPrintAll, kInBatch),
+                Keys(toPrintAll, kInSearchOfOne),
                 Key("space", kOnPrintAll),
                 Answer("Return"),
                 Printed(QStringLiteral("Rope")),
@@ -596,8 +608,9 @@ TEST_F(PrintPromptRunTest, ARunOverRecordsAsksOverItsProgressAndStopsOrGoesOn)
                 // The run's end names the refused records; the picture is not
                 // named again.
                 Answer("Return"),
-                // The pane goes on at the last record, the keys in its field.
-                Key("Return", kInBatch),
+                // The pane goes on at the last record, the keys in its search
+                // box.
+                Key("Return", kInSearchOfTwelve),
                 Answer("Return"),
                 Printed(QStringLiteral("(?s)Bolt.*\\^PQ12,")),
             } },
@@ -652,11 +665,7 @@ TEST_F(PrintPromptRunTest, TheKeysOfARecordsLabelWithNoTypedValuesGoToTheSearchB
     const QString label
         = SaveCratesLabel("Copies,Name\r\n1,Rope\r\n12,Chain\r\n", [] { g_DatabaseLink.m_firstFieldCopies = true; });
     ASSERT_FALSE(label.isEmpty());
-    // From the search box past the filter's button and the navigator's own
-    // print button, the output and the quantity, Print and Print All Records.
-    QStringList toPrintAll { QStringLiteral("key") };
-    for (int i = 0; i < 6; ++i)
-        toPrintAll << QStringLiteral("Tab");
+    const QStringList toPrintAll = SearchBoxToPrintAll();
     RunSteps(true, label,
         {
             Key("ctrl+p"),
@@ -688,15 +697,13 @@ TEST_F(PrintPromptRunTest, ARunCancelledAtItsFourthRecordEndsWithItsOwnStatusAnd
     const QString label = SaveRecordsLabel("1,Rope,2,2.png\r\n1,Chain,3,2.png\r\n1,Hook,1,2.png\r\n"
                                            "12,Bolt,1,2.png\r\n1,Wire,2,2.png\r\n1,Nail,4,2.png\r\n");
     ASSERT_FALSE(label.isEmpty());
-    QStringList toPrintAll { QStringLiteral("key") };
-    for (int i = 0; i < 13; ++i)
-        toPrintAll << QStringLiteral("Tab");
+    const QStringList toPrintAll = SearchBoxToPrintAll();
     RunSteps(false, label,
         {
-            // A label first, which gives the batch field the keys.
+            // A label first, which gives the search box the keys.
             Key("ctrl+p"),
             Printed(QStringLiteral("Rope")),
-            Keys(toPrintAll, kInBatch),
+            Keys(toPrintAll, kInSearchOfOne),
             Key("space", kOnPrintAll),
             Answer("Return"),
             PrintedRecords({ QStringLiteral("Rope"), QStringLiteral("Chain"), QStringLiteral("Hook") }),
@@ -706,7 +713,7 @@ TEST_F(PrintPromptRunTest, ARunCancelledAtItsFourthRecordEndsWithItsOwnStatusAnd
             CancelProgress(),
             Answer("Return"),
             Printer(Step::kStartPrinter),
-            Key("Escape", kInBatch),
+            Key("Escape", kInSearchOfTwelve),
             Ends(5),
         });
     if (HasFatalFailure())
@@ -720,25 +727,35 @@ TEST_F(PrintPromptRunTest, ARunCancelledAtItsFourthRecordEndsWithItsOwnStatusAnd
     EXPECT_TRUE(Received(m_printed + 1, 1000).size() == m_printed) << "Bolt's job was cancelled, not printed later";
 }
 
-// After a print the keys are in the search box with its text selected: the
-// next code typed replaces the last, and Return at once, as a scanner sends
-// it, prints the record the code finds.
+// After a print the keys are in the search box with its text selected, not
+// in the values typed at print (a price, a packer): the next code typed
+// replaces the last, and Return at once, as a scanner sends it, prints the
+// record the code finds with the typed values as they were.
 TEST_F(PrintPromptRunTest, TheNextCodeTypedAfterAPrintReplacesTheLastAndPrintsItsRecord)
 {
-    const QString label = SaveCratesLabel("Code,Name\r\nR-1,Rope\r\nC-2,Chain\r\nB-3,Bolt\r\n",
-        [] { g_DatabaseLink.m_keyField = QStringLiteral("Code"); });
+    const QString label = SaveCratesLabel("Code,Name\r\nR-1,Rope\r\nC-2,Chain\r\nB-3,Bolt\r\n", [] {
+        g_DatabaseLink.m_keyField = QStringLiteral("Code");
+        CText* price = AddPrinterText(200, kSourceKeyboard, QStringLiteral("Price"));
+        price->m_numberFormat = 1;
+        price->m_unitSymbol = QStringLiteral("EUR ");
+        price->SetText(nullptr, QStringLiteral("12.90"));
+        price->SetPrompt(QStringLiteral("Price"));
+        CText* packer = AddPrinterText(300, kSourceKeyboard, QStringLiteral("Packer"));
+        packer->SetText(nullptr, QStringLiteral("Mia"));
+        packer->SetPrompt(QStringLiteral("Packer"));
+    });
     ASSERT_FALSE(label.isEmpty());
     // Sorted by the key: Bolt is the first record.
     RunSteps(true, label,
         {
             Key("ctrl+p"),
             Key("ctrl+p", "^combo box \"B-3\"$"),
-            Printed(QStringLiteral("Bolt")),
+            Printed(QStringLiteral("(?s)Bolt.*EUR 12[.,]90.*Mia")),
             Type("R-", "^combo box \"B-3\"$"),
             Key("Return", "^combo box \"R-\"$"),
-            Printed(QStringLiteral("Rope")),
+            Printed(QStringLiteral("(?s)Rope.*EUR 12[.,]90.*Mia")),
             Type("C-", "^combo box \"R-\"$"),
             Key("Return", "^combo box \"C-\"$"),
-            Printed(QStringLiteral("Chain")),
+            Printed(QStringLiteral("(?s)Chain.*EUR 12[.,]90.*Mia")),
         });
 }

@@ -213,9 +213,10 @@ TEST_F(TextTest, ValuesOfANumberFormat)
     EXPECT_EQ(copy->GetValue(), QString());
 }
 
-// A number format reads and writes the locale's decimal separator, reads a
-// number written under the other one where it reads only one way, and shows
-// the error where it reads as two, as it does a calculation's error.
+// A number format reads and writes the locale's decimal separator and reads
+// a number written under the other one where it reads only one way. A value
+// that reads as two, or as none, shows as it came (the print refuses it), as
+// does a calculation's error.
 TEST_F(TextTest, NumberFormatsUnderEitherDecimalSeparator)
 {
     const QLocale german(QLocale::German, QLocale::Germany);
@@ -238,15 +239,15 @@ TEST_F(TextTest, NumberFormatsUnderEitherDecimalSeparator)
         { german, "1,250.5", "EUR 1250,50", "1250.5" },
         { QLocale::c(), "1,250.5", "EUR 1250.50", "1250.5" },
         { german, "1.250.000", "EUR 1250000,00", "1250000" },
-        // Two readings, no reading, and a calculation's error.
-        { german, "1.250", "Err!", "1.250" },
-        { QLocale::c(), "1,250", "Err!", "1,250" },
-        { QLocale::c(), "12.05.2024", "Err!", "12.05.2024" },
+        // Two readings, no reading, and a calculation's error: as they came,
+        // neither an amount nor nothing to pay.
+        { german, "1.250", "1.250", "1.250" },
+        { QLocale::c(), "1,250", "1,250", "1,250" },
+        { QLocale::c(), "12.05.2024", "12.05.2024", "12.05.2024" },
         { german, "Err!", "Err!", "" },
         { QLocale::c(), "Err!", "Err!", "" },
-        // No number at all is not nothing to pay.
-        { german, "abc", "Err!", "" },
-        { QLocale::c(), "abc", "Err!", "" },
+        { german, "abc", "abc", "" },
+        { QLocale::c(), "abc", "abc", "" },
     };
     for (const auto& c : cases) {
         CScriptLocale::Set(c.locale);

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
 #include "platform/DbSql.h"
+#include "tests/common/SessionCollation.h"
 #include "tests/common/TestSupport.h"
 #include "tests/platform/ParadoxFixture.h"
 
@@ -163,6 +165,61 @@ TEST(DbLayer, RecordsetMovesSortsAndKeepsBookmarks)
     CDbRecordset bad;
     EXPECT_FALSE(bad.Open(c, QStringLiteral("SELECT * FROM [Nothing]")));
     EXPECT_EQ(bad.LastError().code, kDbErrNoTable);
+}
+
+// Texts sort in the session's collation, in a field of texts and among the
+// texts of a field that also holds numbers: in German a word with an umlaut
+// among those of its letter, in C after every plain letter; case is ignored.
+TEST(DbLayer, TextsSortInTheSessionsCollation)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/fruit.db");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fruit"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        // The column without a type keeps a number a number.
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Fruit (Code INTEGER PRIMARY KEY, Name VARCHAR(20), Mixed)")));
+        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO Fruit VALUES (?, ?, ?)")));
+        const QStringList names = sessioncollation::Words();
+        for (int i = 0; i < names.size(); ++i) {
+            q.addBindValue(i + 1);
+            q.addBindValue(names[i]);
+            q.addBindValue(names[i]);
+            ASSERT_TRUE(q.exec()) << i;
+        }
+        q.addBindValue(7);
+        q.addBindValue(QVariant());
+        q.addBindValue(12);
+        ASSERT_TRUE(q.exec());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fruit"));
+
+    const sessioncollation::KeepDefaultLocale session;
+    CDbConnection c;
+    ASSERT_TRUE(c.OpenFile(path, true));
+    for (const auto& each : sessioncollation::Cases()) {
+        SCOPED_TRACE(each.locale.name().toStdString());
+        QLocale::setDefault(each.locale);
+        for (const QString field : { QStringLiteral("Name"), QStringLiteral("Mixed") }) {
+            SCOPED_TRACE(field.toStdString());
+            CDbRecordset rs;
+            ASSERT_TRUE(rs.Open(c, QStringLiteral("SELECT * FROM [Fruit]")));
+            ASSERT_TRUE(rs.SetSort(QLatin1Char('[') + field + QStringLiteral("] ASC")));
+            QStringList sorted;
+            for (; !rs.IsEOF(); rs.MoveNext()) {
+                QVariant v;
+                ASSERT_TRUE(rs.Value(field, v));
+                sorted << v.toString();
+            }
+            // The empty name first, the number "12" before every letter.
+            ASSERT_EQ(sorted.size(), 7);
+            EXPECT_EQ(sorted.front(), field == QLatin1String("Name") ? QString() : QStringLiteral("12"));
+            EXPECT_EQ(sorted.mid(1), each.sorted);
+        }
+    }
 }
 
 TEST(DbLayer, JetSyntaxBecomesEachDialect)

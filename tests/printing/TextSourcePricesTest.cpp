@@ -3,17 +3,38 @@
 
 #include "barcode/Code128Auto.h"
 #include "database/DatabaseLink.h"
+#include "platform/StringTable.h"
 #include "printing/PrintRun.h"
 #include "printing/Printer.h"
-#include "variables/Calculation.h"
 #include "tests/common/TestSupport.h"
 #include "tests/printing/RecordJobFixture.h"
+#include "variables/Calculation.h"
 #include "variables/DataTree.h"
 #include "variables/ScriptLocale.h"
 #include "variables/VariableList.h"
 
 namespace
 {
+// The refusal a message tells of: a record's label refused names the record
+// before the refusal's own words, which are told by the string they were
+// made from.
+int RefusalId(const MessageRequest& message)
+{
+    if (message.stringId != 64213)
+        return message.stringId;
+    const QString refusal = message.text.section(QStringLiteral("\n\n"), 1);
+    for (int id : { 65322, 65321, 65320, 65340, 64209, 64208 }) {
+        const QString pattern
+            = QRegularExpression::escape(LoadResString(id)).replace(QLatin1String("\\%s"), QLatin1String(".*"));
+        if (QRegularExpression(
+                QLatin1Char('^') + pattern + QLatin1Char('$'), QRegularExpression::DotMatchesEverythingOption)
+                .match(refusal)
+                .hasMatch())
+            return id;
+    }
+    return message.stringId;
+}
+
 // The numbers of a delimited text source, as a label's elements get them and
 // print them, one label a record: the field's text through a plain text, and
 // through a text with the currency format.
@@ -109,8 +130,8 @@ public:
                 static const QRegularExpression computed(QStringLiteral("cannot compute with \"([^\"]*)\""));
                 const auto value = computed.match(text);
                 line += match.hasMatch() ? QStringLiteral("refused: %1 or %2").arg(match.captured(1), match.captured(2))
-                        : messages.Empty()   ? QStringLiteral("refused without a message")
-                                             : QStringLiteral("refused: %1").arg(messages.Messages()[0].stringId);
+                    : messages.Empty()   ? QStringLiteral("refused without a message")
+                                         : QStringLiteral("refused: %1").arg(RefusalId(messages.Messages()[0]));
                 if (value.hasMatch())
                     line += QLatin1Char(' ') + value.captured(1);
             }

@@ -417,14 +417,14 @@ TEST_F(CalculationTest, AFilteredOperandComputesOnlyAsTheNumberKeyedIn)
 // number (its format, which sets the filter "Numbers") and through the
 // calculation that doubles it, keyed in, in a session that writes decimals
 // with '.' and in one that writes them with ',': each prints the number it
-// means in the session's form, or is refused with the value as it came;
+// means in the session's form, or is shown and refused as it came;
 // none prints another number. The calculation computes with unsigned numbers
 // only.
 TEST_F(CalculationTest, EveryValueThroughANumberAndItsCalculation)
 {
     const struct {
         const char* keyed;
-        const char* inC; // the number shown, "refused" (Err!), or "" for nothing
+        const char* inC; // the number shown, "refused" (shown as keyed), or "" for nothing
         const char* inGerman;
         const char* twiceInC; // the calculation's result, "refused", or nullptr where not asked
         const char* twiceInGerman;
@@ -455,7 +455,8 @@ TEST_F(CalculationTest, EveryValueThroughANumberAndItsCalculation)
             const QString shown = QLatin1String(german ? c.inGerman : c.inC);
             MessageRecorder messages;
             if (shown == QLatin1String("refused")) {
-                EXPECT_EQ(entry->m_text, QStringLiteral("Err!"));
+                // Shown as keyed, for the operator to see what is refused.
+                EXPECT_EQ(entry->m_text, QLatin1String(c.keyed));
                 EXPECT_FALSE(entry->PrepareLabel());
                 ASSERT_EQ(messages.Messages().size(), 1u);
                 EXPECT_TRUE(messages.Messages()[0].text.contains(QLatin1Char('"') + QLatin1String(c.keyed) + QLatin1Char('"')));

@@ -9,12 +9,14 @@
 #include <QTimer>
 
 #include "app/core/Quorvane.h"
+#include "barcode/Barcode.h"
 #include "database/DatabaseLink.h"
+#include "model/Symbol.h"
 #include "printing/ui/DataCtrl.h"
 #include "printing/ui/PrintCtrl.h"
 #include "printing/ui/PrintView.h"
+#include "tests/common/TextSource.h"
 #include "tests/printing/ui/PrintPaneFixture.h"
-#include "model/Symbol.h"
 #include "variables/DataTree.h"
 #include "variables/IncNumber.h"
 #include "variables/Internal.h"
@@ -124,6 +126,126 @@ TEST_F(DataCtrlTest, LockedDatabaseLineIsHiddenAndTakesNoHeight)
     ASSERT_EQ(panel->GetLineCount(), 2);
     EXPECT_TRUE(panel->GetLine(0)->m_hidden);
     EXPECT_EQ(panel->GetLine(1)->m_rect.top(), panel->GetLine(0)->m_rect.top());
+}
+
+// A label opened without its data source, whose text and Code 128 show one
+// field: the field is asked for on one line under its prompt, and what is
+// typed there prints in both.
+TEST_F(DataCtrlTest, ElementsOfOneFieldShareOneLine)
+{
+    const QString csv = m_dir.filePath(QStringLiteral("parcels.csv"));
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("SSCC,Packer\r\nP-1,Mia\r\n") > 0);
+    }
+    ASSERT_NO_FATAL_FAILURE(LinkTextSource(csv, true));
+    CText* text = AddText(100, kSourceDatabase, QStringLiteral("Human"), QStringLiteral("SSCC"));
+    auto* code = static_cast<CBarcode*>(g_ElementList.CreateElement(QStringLiteral("CCode128Auto")));
+    ASSERT_NE(code, nullptr);
+    code->SetName(QStringLiteral("Code"));
+    code->m_sourceKind = kSourceDatabase;
+    code->m_sourceName = QStringLiteral("sscc"); // names compare ignoring case
+    code->m_barOrigin = QPoint(100, 300);
+    code->Rebuild();
+    for (CElement* element : { static_cast<CElement*>(text), static_cast<CElement*>(code) }) {
+        element->SetPrompt(QStringLiteral("SSCC"));
+        element->m_hideDatabaseLine = false;
+    }
+    AddText(500, kSourceDatabase, QStringLiteral("Packer"), QStringLiteral("Packer"))->m_hideDatabaseLine = false;
+    g_DataTree.Rebuild();
+    const QString label = m_dir.filePath(QStringLiteral("parcel.labz"));
+    ASSERT_TRUE(m_doc.DoSave(label));
+    // The export is overwritten with what is no text: the label opens without it.
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray("SSCC,Packer\nP\0,1\n", 17)) == 17);
+    }
+    {
+        MessageRecorder messages;
+        messages.Answer(IDYES);
+        ASSERT_TRUE(m_doc.OnOpenDocument(label));
+        ASSERT_FALSE(messages.Empty());
+        EXPECT_EQ(messages.Ids().back(), 63063);
+    }
+    ASSERT_EQ(g_DatabaseLink.m_mode, -1);
+    CDataCtrl* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    QStringList prompts;
+    for (QLabel* caption : panel->findChildren<QLabel*>())
+        if (!caption->isHidden())
+            prompts << caption->text();
+    prompts.sort();
+    EXPECT_EQ(prompts, (QStringList { QStringLiteral("Packer?"), QStringLiteral("SSCC") }));
+    ASSERT_EQ(panel->GetLineCount(), 2);
+    QLineEdit* sscc = panel->GetLine(0)->m_edit;
+    ASSERT_NE(sscc, nullptr);
+    sscc->setFocus();
+    sscc->selectAll();
+    QTest::keyClicks(sscc, QStringLiteral("PAL42"));
+    QTest::keyClick(sscc, Qt::Key_Tab);
+    MessageRecorder messages;
+    Print("1");
+    EXPECT_TRUE(messages.Empty());
+    const std::vector<QByteArray> received = Received(1);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].count("PAL42"), 2) << received[0].toStdString();
+}
+
+// A price typed that its number format cannot read (no number, or one that
+// reads two ways in this session) shows on the canvas as it was typed, not
+// as an error nor as an amount, and its line is marked, the reason in its
+// tip; the print refuses it. Typed as a price, the mark goes and it prints.
+TEST_F(DataCtrlTest, AValueThePrintWillRefuseShowsAsTypedAndMarksItsLine)
+{
+    CText* price = AddText(100, kSourceKeyboard, QStringLiteral("Price"));
+    price->m_numberFormat = 1;
+    price->m_unitSymbol = QStringLiteral("EUR ");
+    price->SetText(nullptr, QStringLiteral("1"));
+    CDataCtrl* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    m_view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view));
+    QLineEdit* edit = panel->findChild<QLineEdit*>(QStringLiteral("2000"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_FALSE(edit->property("refused").toBool()) << "the design price prints";
+    const QColor plain = edit->palette().color(QPalette::Base);
+    // The separators the program reads numbers by in this session.
+    const QLocale session = CScriptLocale::Current();
+    const struct {
+        QString typed;
+        int refusal; // 0: it prints
+    } cases[] = {
+        { QStringLiteral("Honig"), 64209 },
+        { QStringLiteral("1") + session.groupSeparator() + QStringLiteral("250"), 64208 },
+        { QStringLiteral("12") + session.decimalPoint() + QStringLiteral("90"), 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        MessageRecorder messages;
+        if (c.refusal != 0) {
+            EXPECT_EQ(price->m_text, c.typed);
+            EXPECT_TRUE(edit->property("refused").toBool());
+            EXPECT_NE(edit->palette().color(QPalette::Base), plain);
+            Print("1");
+            ASSERT_EQ(messages.Ids(), std::vector<int> { c.refusal });
+            EXPECT_EQ(edit->toolTip(), messages.Messages()[0].text);
+            EXPECT_TRUE(Received(1, 300).empty()) << "nothing printed";
+            continue;
+        }
+        EXPECT_FALSE(edit->property("refused").toBool());
+        EXPECT_EQ(edit->palette().color(QPalette::Base), plain);
+        EXPECT_TRUE(edit->toolTip().isEmpty());
+        EXPECT_EQ(price->m_text, QStringLiteral("EUR 12") + CScriptLocale::DecimalPoint() + QStringLiteral("90"));
+        Print("1");
+        EXPECT_TRUE(messages.Empty());
+        const std::vector<QByteArray> received = Received(1);
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_TRUE(received[0].contains(price->m_text.toLatin1())) << received[0].toStdString();
+    }
 }
 
 TEST_F(DataCtrlTest, ScrollBarWhenLinesOutgrowThePanel)
@@ -470,8 +592,9 @@ TEST_F(DataCtrlTest, FullTextFieldsOfAnExcelRecordWarnBeforeEachRecordOfTheRun)
     AddText(400, kSourceDatabase, QStringLiteral("Again"), QStringLiteral("Note"));
     CDataCtrl* panel = Open();
     ASSERT_NE(panel, nullptr);
-    ASSERT_EQ(panel->GetLineCount(), 4);
-    for (int i = 0; i < 4; ++i)
+    // Remark and Again show one field: one line.
+    ASSERT_EQ(panel->GetLineCount(), 3);
+    for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(panel->GetLine(i)->m_hidden);
     panel->ShowRecord(true);
     EXPECT_TRUE(g_DatabaseLink.m_textDriverWarning);

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include "printing/ui/DataCtrl.h"
 #include "printing/ui/PrintCtrl.h"
 #include "printing/ui/PrintView.h"
+#include "tests/common/SessionCollation.h"
 #include "tests/common/SqliteProbe.h"
 #include "tests/common/TextSource.h"
 #include "tests/common/ToolExport.h"
@@ -30,6 +32,7 @@
 #include "variables/Calculation.h"
 #include "variables/DataTree.h"
 #include "variables/DateTime.h"
+#include "variables/ScriptLocale.h"
 #include "variables/VariableList.h"
 
 // The record navigator driven offscreen inside the print pane, on the private
@@ -1028,6 +1031,194 @@ TEST_F(DbaseCtrlTest, AfterAPrintTheNextCodeTypedReplacesTheSearchText)
     EXPECT_EQ(edit->text(), QStringLiteral("B-2"));
     EXPECT_EQ(edit->selectedText(), QStringLiteral("B-2"));
     EXPECT_TRUE(messages.Empty()) << "one record: no question";
+}
+
+// A label over records with a value typed at print, a packer's name or a
+// price: after every print, whatever came of it (one label, all records, a
+// label refused, copies not confirmed), the keys are in the search box with
+// its text selected. The next code scanned with its Return finds its record
+// and prints it; the typed line keeps its value and never takes the code.
+TEST_F(DbaseCtrlTest, AfterEveryPrintAScannedCodeFindsItsRecordNotTheTypedLine)
+{
+    Link(RecordSource::kSqlite, QStringLiteral("parts"));
+    const QString decimal = CScriptLocale::DecimalPoint();
+    const struct {
+        const char* what;
+        int numberFormat;
+        QString good;
+        QString refused;
+    } lines[] = {
+        { "a typed name of three letters", 0, QStringLiteral("Mia"), QStringLiteral("Mira") },
+        { "a typed price", 1, QStringLiteral("12") + decimal + QStringLiteral("90"), QStringLiteral("Honig") },
+    };
+    size_t documents = 0;
+    for (const auto& c : lines) {
+        SCOPED_TRACE(c.what);
+        AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+        CText* typed = AddText(200, kSourceKeyboard, QStringLiteral("Packer"));
+        typed->SetPrompt(QStringLiteral("Packer"));
+        typed->m_numberFormat = c.numberFormat;
+        typed->m_unitSymbol = QStringLiteral("EUR ");
+        if (c.numberFormat == 0) {
+            typed->m_lengthRule = 1;
+            typed->m_length = 3;
+        }
+        MessageRecorder messages;
+        ASSERT_NE(Open(), nullptr);
+        m_view->show();
+        m_view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_view));
+        QLineEdit* search = SearchBox()->lineEdit();
+        QTRY_VERIFY_WITH_TIMEOUT(search->hasFocus(), 60000);
+        auto* line = m_view->GetDataPanel()->findChild<QLineEdit*>(QStringLiteral("2001"));
+        ASSERT_NE(line, nullptr);
+        QLineEdit* quantity = m_view->GetPrintCtrl()->findChild<QComboBox*>(QStringLiteral("1751"))->lineEdit();
+        // Keys into a field the operator clicks, then Return.
+        const auto typeInto = [](QLineEdit* field, const QString& text) {
+            QTest::mouseClick(field, Qt::LeftButton);
+            field->selectAll();
+            QTest::keyClicks(field, text);
+            QTest::keyClick(field, Qt::Key_Return);
+        };
+        // The keys are in the search box, its text selected; a code is
+        // scanned into whatever has them.
+        const auto scan = [&](const char* code) {
+            EXPECT_TRUE(search->hasFocus())
+                << "focus on "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                : std::string("nothing"));
+            EXPECT_EQ(search->selectedText(), search->text());
+            QWidget* keys = QApplication::focusWidget();
+            ASSERT_NE(keys, nullptr);
+            QTest::keyClicks(keys, QLatin1String(code));
+            QTest::keyClick(keys, Qt::Key_Return);
+        };
+        const auto printed = [&](const char* name) {
+            const std::vector<QByteArray> received = Received(++documents);
+            ASSERT_EQ(received.size(), documents);
+            EXPECT_TRUE(received.back().contains(name)) << received.back().toStdString();
+            EXPECT_TRUE(received.back().contains(typed->m_text.toLatin1())) << received.back().toStdString();
+            EXPECT_EQ(line->text(), c.good);
+        };
+        messages.Clear();
+        typeInto(line, c.good);
+        printed("Anchor");
+        scan("G-7");
+        printed("Bolt");
+        // Print All Records over the record found.
+        QTest::mouseClick(m_view->GetPrintCtrl()->findChild<QPushButton*>(QStringLiteral("1752")), Qt::LeftButton);
+        printed("Bolt");
+        scan("D-4");
+        printed("O'Brien");
+        EXPECT_TRUE(messages.Empty());
+
+        // A label refused for the typed value names its record.
+        typeInto(line, c.refused);
+        scan("B-2");
+        ASSERT_EQ(messages.Ids(), (std::vector<int> { 64213, 64213 }));
+        EXPECT_TRUE(messages.Messages()[0].text.startsWith(QStringLiteral("Record 4 (Article: D-4) was not printed.")))
+            << messages.Messages()[0].text.toStdString();
+        EXPECT_TRUE(messages.Messages()[1].text.startsWith(QStringLiteral("Record 2 (Article: B-2) was not printed.")))
+            << messages.Messages()[1].text.toStdString();
+        EXPECT_EQ(line->text(), c.refused);
+        EXPECT_EQ(Received(documents + 1, 300).size(), documents) << "nothing printed";
+        typeInto(line, c.good);
+        printed("abacus");
+
+        // Copies not confirmed print nothing; the keys are back all the same.
+        messages.Clear();
+        messages.Answer(IDNO);
+        typeInto(quantity, QStringLiteral("12"));
+        messages.Answer(IDYES);
+        scan("C-3");
+        EXPECT_EQ(messages.Ids(), (std::vector<int> { 63441, 63441 }));
+        printed("Abbey");
+        EXPECT_TRUE(Received(documents).back().contains("^PQ12,"));
+        DeletePane();
+        g_ElementList.DeleteAll();
+        g_DataTree.RemoveAll();
+    }
+}
+
+// The same in a German session, where a price is typed with a comma.
+TEST(DbaseCtrlSessionTest, AfterEveryPrintAScannedCodeFindsItsRecordInAGermanSession)
+{
+    EXPECT_TRUE(PassInSession(QStringLiteral("de_DE.UTF-8"),
+        QStringLiteral("DbaseCtrlTest.AfterEveryPrintAScannedCodeFindsItsRecordNotTheTypedLine")));
+}
+
+// A record refused for its value is named by a single Print as a run over
+// the records names it: by its place and its key, in the same words.
+TEST_F(DbaseCtrlTest, ARecordRefusedAtPrintIsNamedAsARunNamesIt)
+{
+    m_source = std::make_unique<RecordSource>(RecordSource::kSqlite);
+    ASSERT_TRUE(m_source->Create(QStringLiteral("stock"),
+        { QStringLiteral("CREATE TABLE \"stock\" (\"Article\" VARCHAR(20) PRIMARY KEY, \"Name\" VARCHAR(60), "
+                         "\"Weight\" VARCHAR(20))"),
+            QStringLiteral("INSERT INTO \"stock\" VALUES ('A-1', 'Rope', '2'), ('B-2', 'Chain', 'abc')") }));
+    ASSERT_TRUE(m_source->Connect(g_DatabaseLink, true));
+    g_DatabaseLink.m_mode = 0;
+    ASSERT_TRUE(g_DatabaseLink.OpenTable(QStringLiteral("stock")));
+    AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    AddText(200, kSourceDatabase, QStringLiteral("Weight"), QStringLiteral("Weight"))->SetNoPrint(true);
+    AddTwice(QStringLiteral("Twice"), QStringLiteral("Weight"));
+    AddText(300, kSourceCalculation, QStringLiteral("Total"), QStringLiteral("Twice"));
+    MessageRecorder messages;
+    ASSERT_NE(Open(), nullptr);
+    QLineEdit* number = Control<QLineEdit>(1116);
+    number->selectAll();
+    QTest::keyClicks(number, QStringLiteral("2"));
+    messages.Clear();
+    m_view->GetPrintCtrl()->findChild<QPushButton*>(QStringLiteral("32807"))->click();
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 64213 });
+    const QString single = messages.Messages()[0].text;
+    EXPECT_TRUE(single.startsWith(QStringLiteral("Record 2 (Article: B-2) was not printed.\n\nThe label was not "
+                                                 "printed: the calculation Twice cannot compute with \"abc\"")))
+        << single.toStdString();
+    // The record alone in a run.
+    Search(QStringLiteral("B-"));
+    messages.Clear();
+    m_view->GetPrintCtrl()->findChild<QPushButton*>(QStringLiteral("1752"))->click();
+    ASSERT_EQ(messages.Ids(), (std::vector<int> { 64213, 64211 }));
+    EXPECT_EQ(messages.Messages()[0].text, single);
+    EXPECT_TRUE(Received(1, 300).empty()) << "nothing printed";
+}
+
+// The search box lists the records in the session's collation: in German a
+// word with an umlaut among those of its letter, in C after every plain
+// letter; the first of them is the record shown.
+TEST_F(DbaseCtrlTest, TheSearchBoxListsInTheSessionsCollation)
+{
+    QStringList statements = kTables;
+    statements << QStringLiteral("CREATE TABLE \"fruit\" (\"Code\" INTEGER PRIMARY KEY, \"Name\" VARCHAR(20))");
+    QVariantList words;
+    for (const QString& word : sessioncollation::Words())
+        words << word;
+    m_source = std::make_unique<RecordSource>(RecordSource::kSqlite);
+    ASSERT_TRUE(m_source->Create(QStringLiteral("fruit"), statements,
+        { { QStringLiteral("INSERT INTO \"fruit\" VALUES (1, ?), (2, ?), (3, ?), (4, ?), (5, ?), (6, ?)"), words } }));
+    ASSERT_TRUE(m_source->Connect(g_DatabaseLink, true));
+    g_DatabaseLink.m_mode = 0;
+    ASSERT_TRUE(g_DatabaseLink.OpenTable(QStringLiteral("fruit")));
+    CText* item = AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    const sessioncollation::KeepDefaultLocale session;
+    MessageRecorder messages;
+    for (const auto& c : sessioncollation::Cases()) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        ASSERT_NE(Open(), nullptr);
+        ChooseField(QStringLiteral("Name"));
+        QComboBox* box = SearchBox();
+        box->showPopup();
+        box->hidePopup();
+        QStringList listed;
+        for (int i = 0; i < box->count(); ++i)
+            listed << box->itemText(i);
+        EXPECT_EQ(listed, c.sorted);
+        EXPECT_EQ(item->GetBareValue(), c.sorted.front());
+        DeletePane();
+    }
+    EXPECT_TRUE(messages.Empty());
 }
 
 // The print pane on a label whose source a shop exported again with tabs:

@@ -202,8 +202,8 @@ TEST_F(Gs1FieldPrintTest, OverAllRecordsAValueNotOfTheAIsFormIsRefusedAndNeverEn
 }
 
 // Print of the current record alone: a record of 16 or 20 digits is refused
-// with the AI and where to correct it, and nothing goes to the printer; the
-// record of an SSCC prints it.
+// with the record, the AI and where to correct it, as a run over the records
+// names it, and nothing goes to the printer; the record of an SSCC prints it.
 TEST_F(Gs1FieldPrintTest, ASinglePrintOfARecordNotOfTheAIsFormIsRefused)
 {
     ASSERT_NO_FATAL_FAILURE(LinkRecords());
@@ -217,11 +217,14 @@ TEST_F(Gs1FieldPrintTest, ASinglePrintOfARecordNotOfTheAIsFormIsRefused)
         MessageRecorder messages;
         Print("1");
         if (!kPrints[record - 1]) {
-            ASSERT_EQ(messages.Ids(), std::vector<int> { 65420 });
+            const QString value = QLatin1String(kRecords[record - 1]);
+            ASSERT_EQ(messages.Ids(), std::vector<int> { 64213 });
             EXPECT_EQ(messages.Messages()[0].text,
-                FormatResString(65420, { QStringLiteral("00"), QStringLiteral("PalletCode"),
-                                           QStringLiteral("18 numeric digits"), QLatin1String(kRecords[record - 1]),
-                                           FormatResString(64234, { QStringLiteral("SSCC") }) }));
+                FormatResString(64213,
+                    { QStringLiteral("Record %1 (SSCC: %2)").arg(record).arg(value),
+                        FormatResString(65420,
+                            { QStringLiteral("00"), QStringLiteral("PalletCode"), QStringLiteral("18 numeric digits"),
+                                value, FormatResString(64234, { QStringLiteral("SSCC") }) }) }));
             EXPECT_TRUE(Received(1, 300).empty()) << "nothing went out";
             continue;
         }

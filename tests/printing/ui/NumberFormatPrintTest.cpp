@@ -106,12 +106,14 @@ TEST_F(NumberFormatPrintTest, APriceFromTheSourceThatIsNoNumberIsRefused)
     for (const char* named : { "\"abc\"", "\"<b>x</b>\"", "Plums", "Pears" })
         EXPECT_TRUE(said.contains(QLatin1String(named))) << named << " in " << said.toStdString();
 
-    // The current record alone.
+    // The current record alone, named as the run names it.
     messages.Clear();
     ASSERT_TRUE(g_DatabaseLink.MoveTo(1));
     m_view->OnRecordChanged(true);
     Print("1");
-    ASSERT_EQ(messages.Ids(), std::vector<int> { 65322 });
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 64213 });
+    EXPECT_TRUE(messages.Messages()[0].text.startsWith(QStringLiteral("Record 1 (Name: Plums) was not printed.")))
+        << messages.Messages()[0].text.toStdString();
     EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("\"abc\"")));
     EXPECT_TRUE(Received(2, 300).size() == 1u) << "nothing more went out";
 }

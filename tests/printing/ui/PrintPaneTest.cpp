@@ -203,7 +203,9 @@ TEST_F(PrintPaneTest, FirstFocusAfterAShortWait)
 
 // A print before the pane's first focus leaves the keys where the print put
 // them: the first focus does not come late to take them away. After a print
-// the keys go to the first line, else the search box, else the quantity.
+// the keys go to the search box over records (never to a typed line, where
+// the next code scanned would become its value), else to the first line,
+// else to the quantity.
 TEST_F(PrintPaneTest, AfterAPrintTheKeysStayWhereThePrintPutThem)
 {
     InstallPanels();
@@ -214,19 +216,17 @@ TEST_F(PrintPaneTest, AfterAPrintTheKeysStayWhereThePrintPutThem)
     ASSERT_TRUE(m_view->FocusTimer()->isActive());
     m_view->SendPrintCommand(32807);
     ASSERT_EQ(Received(1).size(), 1u);
-    EXPECT_FALSE(m_view->FocusTimer()->isActive()) << "the first focus would take the keys from the line";
-    EXPECT_GT(m_data->focus, 0);
-    // A print that a loaded machine makes longer than the first focus's
-    // delay meets it on the way; the print's end gives the line the keys
-    // after it.
-    const int searchFocus = m_navigator->focus;
-    EXPECT_LE(searchFocus, 1);
+    EXPECT_FALSE(m_view->FocusTimer()->isActive()) << "the first focus would take the keys from the search box";
+    EXPECT_GT(m_navigator->focus, 0);
+    EXPECT_EQ(m_data->focus, 0) << "no line takes the keys over records";
+    DeletePane();
 
-    // No line takes the keys: the search box does.
-    m_data->takesFocus = false;
+    // No records: the first line.
+    g_DatabaseLink.m_mode = -1;
+    Open();
     m_view->SendPrintCommand(32807);
     ASSERT_EQ(Received(2).size(), 2u);
-    EXPECT_GT(m_navigator->focus, searchFocus);
+    EXPECT_GT(m_data->focus, 0);
     DeletePane();
 
     // Neither a line nor a navigator: the quantity, its text selected, at
@@ -304,7 +304,9 @@ TEST_F(PrintPaneTest, PrintControlShowsTheLabelsChoices)
     AddNumber();
     Open();
     ctrl = m_view->GetPrintCtrl();
-    EXPECT_EQ(Child<QComboBox>(ctrl, 1195)->itemText(0), QStringLiteral("PRINTER NOT SELECTED"));
+    // None chosen: the scheduler's default, here its only queue, prints.
+    EXPECT_EQ(Child<QComboBox>(ctrl, 1195)->currentText(), QStringLiteral("LabelQueue"));
+    EXPECT_EQ(g_Printer.GetPrinterName(), QStringLiteral("LabelQueue"));
     EXPECT_EQ(Child<QPushButton>(ctrl, 32771)->text(), LoadResString(63337));
     EXPECT_FALSE(Child<QComboBox>(ctrl, 1753)->isHidden());
     EXPECT_EQ(Child<QComboBox>(ctrl, 1753)->currentText(), QStringLiteral("1"));
@@ -565,4 +567,83 @@ TEST_F(PrintPaneStalledTest, StoppedQueueReasonReachesTheOperator)
     EXPECT_FALSE(text.contains(QLatin1String("media-empty"))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QLatin1String(": 0"))) << text.toStdString();
     EXPECT_EQ(m_server.ActiveJobs(QStringLiteral("PaperOut")), 0);
+}
+
+namespace
+{
+
+// A scheduler with three queues: the label's, one whose printer is off, and
+// the scheduler's default, whose printer is off as well.
+class PrintPaneQueuesTest : public PrintPaneTest
+{
+protected:
+    QStringList ExtraQueues() const override { return { QStringLiteral("Aisle7") }; }
+    std::vector<CupsTestServer::Queue> StateQueues() const override
+    {
+        CupsTestServer::Queue dock { QStringLiteral("Dock"), UnusedPort() };
+        dock.isDefault = true;
+        return { dock };
+    }
+    // Chooses an entry of the output list with the arrow keys, as the
+    // operator does on the closed list.
+    static void ChooseOutput(QComboBox* output, const QString& entry)
+    {
+        const int target = output->findText(entry);
+        ASSERT_GE(target, 0) << entry.toStdString();
+        output->setFocus();
+        while (output->currentIndex() != target) {
+            const int before = output->currentIndex();
+            QTest::keyClick(output, before < target ? Qt::Key_Down : Qt::Key_Up);
+            ASSERT_NE(output->currentIndex(), before);
+        }
+    }
+};
+
+} // namespace
+
+// The output lists the installed printers and "Printer file", the printer in
+// use chosen; with none chosen, the scheduler's default. A printer chosen
+// there prints the next labels; a row left open is finished on its printer.
+TEST_F(PrintPaneQueuesTest, TheOutputListsTheInstalledPrintersAndPrintsOnTheOneChosen)
+{
+    AddBox(100, 100);
+    ThreeAcross();
+    g_Printer.ClosePrinter();
+    g_Printer.SetPrinterName(QString());
+    Open();
+    CPrintCtrl* ctrl = m_view->GetPrintCtrl();
+    auto* output = Child<QComboBox>(ctrl, 1195);
+    auto* printerName = Child<QLineEdit>(ctrl, 1417);
+    QStringList entries;
+    for (int i = 0; i < output->count(); ++i)
+        entries << output->itemText(i);
+    ASSERT_EQ(entries.size(), 4);
+    EXPECT_EQ(entries.back(), QStringLiteral("Printer file"));
+    entries.removeLast();
+    entries.sort();
+    EXPECT_EQ(
+        entries, (QStringList { QStringLiteral("Aisle7"), QStringLiteral("Dock"), QStringLiteral("LabelQueue") }));
+    EXPECT_EQ(output->currentText(), QStringLiteral("Dock"));
+    EXPECT_EQ(printerName->text(), QStringLiteral("Dock"));
+    EXPECT_EQ(g_Printer.GetPrinterName(), QStringLiteral("Dock"));
+
+    MessageRecorder messages;
+    ChooseOutput(output, QStringLiteral("LabelQueue"));
+    EXPECT_EQ(g_Printer.GetPrinterName(), QStringLiteral("LabelQueue"));
+    EXPECT_EQ(printerName->text(), QStringLiteral("LabelQueue"));
+    Print("3");
+    ASSERT_EQ(Received(1).size(), 1u);
+
+    // A row left open stays on its printer until it is finished: a step
+    // towards another printer comes back to it.
+    Print("1");
+    ASSERT_TRUE(g_Printer.IsJobOpen());
+    output->setFocus();
+    QTest::keyClick(
+        output, output->findText(QStringLiteral("Aisle7")) < output->currentIndex() ? Qt::Key_Up : Qt::Key_Down);
+    EXPECT_EQ(output->currentText(), QStringLiteral("LabelQueue"));
+    EXPECT_EQ(g_Printer.GetPrinterName(), QStringLiteral("LabelQueue"));
+    Child<QPushButton>(ctrl, 32771)->click();
+    ASSERT_EQ(Received(2).size(), 2u);
+    EXPECT_TRUE(messages.Empty());
 }
