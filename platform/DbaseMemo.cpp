@@ -1,10 +1,10 @@
 #include "platform/DbaseMemo.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/CheckedFile.h"
 
 namespace
 {
@@ -104,17 +104,8 @@ bool CDbaseMemoFile::ReadAt(qint64 offset, qint64 length, QByteArray& bytes) con
 {
     if (offset < 0 || length < 0 || offset > m_size || length > m_size - offset)
         return false;
-    bytes.resize(qsizetype(length));
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t got = ::pread(m_fd, bytes.data() + done, size_t(length - done), off_t(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += got;
-    }
-    return true;
+    bytes = ReadDescriptorAt(m_fd, offset, length);
+    return bytes.size() == length;
 }
 
 bool CDbaseMemoFile::Read(const QByteArray& field, QByteArray& memo, QString& why) const
