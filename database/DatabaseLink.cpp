@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -1183,17 +1184,21 @@ bool CDatabaseLink::DeleteRecord()
 namespace {
 // A record's copy count: a whole number, read by the source's own decimal
 // separator ("1.000" copies in a file written with decimal commas are a
-// thousand); a number that is no whole count ("2,5") gives none, so that
-// the record is skipped, never printed another number of times.
-int CopyCount(const QString& text, const NumberForms::NumberSource& numbers)
+// thousand); a value that is no whole count ("2,5", "abc", none) gives 0
+// copies, so that the record is skipped, never printed another number of
+// times, and is handed on as written.
+int CopyCount(const QString& text, const NumberForms::NumberSource& numbers, QString* written)
 {
-    bool whole = true;
-    const qint64 count = NumberForms::ReadCount(text, numbers, &whole);
-    return whole ? int(count) : 0;
+    const NumberForms::Number count = NumberForms::Read(text, numbers, NumberForms::Wanted::kCount);
+    if (count.IsNumber())
+        return int(count.Count());
+    if (written)
+        *written = text.isNull() ? QStringLiteral("") : text;
+    return 0;
 }
 }
 
-bool CDatabaseLink::GetCopyQuantity(int& quantity)
+bool CDatabaseLink::GetCopyQuantity(int& quantity, QString* written)
 {
     // A filter that the dialogs removed since it was applied gives no counts.
     const tagRECORDFILTER* filter = m_activeFilter.isEmpty() ? nullptr : g_FilterList2.Lookup(m_activeFilter);
@@ -1210,11 +1215,11 @@ bool CDatabaseLink::GetCopyQuantity(int& quantity)
     if (m_mode == 1) {
         if (!m_storeCopyQty)
             return false;
-        quantity = CopyCount(FieldText(QStringLiteral("CopyQty")), GetNumberSource());
+        quantity = CopyCount(FieldText(QStringLiteral("CopyQty")), GetNumberSource(), written);
         return true;
     }
     if (m_mode == 0 && m_firstFieldCopies) {
-        quantity = CopyCount(GetFieldTextByIndex(0), GetNumberSource());
+        quantity = CopyCount(GetFieldTextByIndex(0), GetNumberSource(), written);
         return true;
     }
     return false;
@@ -1561,6 +1566,13 @@ QString DecimalText(const QString& decimal, const QLocale& locale)
     const QString fixed = (negative ? QStringLiteral("-") : QString()) + intPart + locale.decimalPoint() + digits.right(6);
     return DbTrimmedFixed(fixed, locale);
 }
+
+// A number as a driver hands one over in text: a sign, digits, a point.
+bool IsDecimalText(const QString& text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
+    return decimal.match(text).hasMatch();
+}
 }
 
 QString VariantToText(const QVariant& value, int type)
@@ -1575,6 +1587,11 @@ QString VariantToText(const QVariant& value, int type)
     // cannot hold, kept as the source wrote it (IsValueRefused).
     if (value.typeId() == QMetaType::QByteArray && !binary)
         return QString::fromUtf8(value.toByteArray());
+    // A column's type does not bind every value: an SQLite column of numbers
+    // or dates keeps a text that is none as that text, and one without a
+    // type keeps numbers. Such a value shows as what it is, never as the 0 or
+    // the date its text does not make.
+    const bool text = value.typeId() == QMetaType::QString;
     switch (type) {
     case kDbSmallInt:
     case kDbInteger:
@@ -1590,11 +1607,13 @@ QString VariantToText(const QVariant& value, int type)
     case kDbSingle:
     case kDbDouble:
     case kDbCurrency:
+        if (text && !IsDecimalText(value.toString()))
+            return value.toString();
         return DbFloatText(value);
     case kDbDecimal:
     case kDbNumeric:
-        if (value.typeId() == QMetaType::QString)
-            return DecimalText(value.toString(), locale);
+        if (text)
+            return IsDecimalText(value.toString()) ? DecimalText(value.toString(), locale) : value.toString();
         if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
             return QString::number(value.toLongLong());
         return DbFloatText(value);
@@ -1607,6 +1626,12 @@ QString VariantToText(const QVariant& value, int type)
         if (value.typeId() == QMetaType::QTime)
             return locale.toString(value.toTime(), QLocale::LongFormat);
         const QDateTime dt = value.toDateTime();
+        if (!dt.isValid() && text)
+            return value.toString();
+        if (!dt.isValid() && (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float))
+            return DbFloatText(value);
+        if (!dt.isValid() && (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int))
+            return value.toString();
         if (!dt.isValid()) {
             const QString invalid = LoadResString(55296);
             return invalid.isEmpty() ? QStringLiteral("Invalid DateTime") : invalid;
@@ -1627,6 +1652,8 @@ QString VariantToText(const QVariant& value, int type)
     case kDbLongVarBinary:
         return QStringLiteral("VT_UNSUPPORTED");
     default:
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+            return DbFloatText(value);
         return value.toString();
     }
 }

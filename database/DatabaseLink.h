@@ -143,8 +143,10 @@ public:
     bool AddNew();
     bool DeleteRecord();
     // The current record's copy quantity into quantity; FALSE when the link
-    // has no rule that gives one.
-    bool GetCopyQuantity(int& quantity);
+    // has no rule that gives one. A record whose copies are no whole count
+    // ("2,50", "abc", none) has the quantity 0, and *written gets its copies
+    // as the record writes them, so that what skips it can name them.
+    bool GetCopyQuantity(int& quantity, QString* written = nullptr);
 
     // Records are numbered one way wherever the operator meets a number: by
     // their place in the data source, the records the label reads in the

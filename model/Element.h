@@ -164,11 +164,14 @@ public:
     void NoteInput(const QString& value, int sourceKind, const QString& sourceName);
     const QString& GetValueBeforeRules() const { return m_valueBeforeRules; }
     const NumberForms::NumberSource& GetValueNumbers() const { return m_valueNumbers; }
-    // Whether a reader of numbers must refuse the value because it was no
-    // number before the data rules filtered it ("abc" under a filter of
-    // digits reads as nothing, "a1b" as 1): only an element with a
-    // character filter; *readings gets both readings of one that reads two ways.
-    bool FilterMadeNumber(QStringList* readings = nullptr) const;
+    // Whether a reader of numbers must refuse the value the element hands
+    // on because its character filter made another number of the value that
+    // came in ("-1,25" under the filter of numbers is 1,25, "12,50" under
+    // one of digits 1250), or a number of what was none ("abc" under a
+    // filter of digits reads as nothing, "a1b" as 1): only an element with
+    // a character filter; *readings gets both readings of a value that came
+    // in reading two ways.
+    bool FilterChangedNumber(const QString& handedOn, QStringList* readings = nullptr) const;
 
     // Plain accessors.
     quint64 GetObjectId() const { return m_objectId.Value(); }

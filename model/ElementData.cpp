@@ -10,8 +10,8 @@
 #include "model/Helpers.h"
 #include "platform/Ansi.h"
 #include "platform/MessageBox.h"
+#include "platform/NumberForms.h"
 #include "printing/Printer.h"
-#include "variables/LocaleNumber.h"
 #include "variables/VariableList.h"
 
 namespace
@@ -349,14 +349,14 @@ void CElement::NoteInput(const QString& value, int sourceKind, const QString& so
     m_valueNumbers = NumbersOf(sourceKind, sourceName);
 }
 
-bool CElement::FilterMadeNumber(QStringList* readings) const
+bool CElement::FilterChangedNumber(const QString& handedOn, QStringList* readings) const
 {
     if (m_sourceKind == kSourceFixed || m_charFilter == 0 || m_valueBeforeRules.trimmed().isEmpty())
         return false;
-    const CLocaleNumber::Leading number = CLocaleNumber::ReadLeading(m_valueBeforeRules, m_valueNumbers);
+    const NumberForms::Number before = NumberForms::Read(m_valueBeforeRules, m_valueNumbers);
     if (readings)
-        *readings = number.readings;
-    return number.reading != CLocaleNumber::kNumber;
+        *readings = before.readings;
+    return !before.IsNumber() || !NumberForms::Read(handedOn, m_valueNumbers).SameAs(before);
 }
 
 bool CElement::AcceptsInputNow() const

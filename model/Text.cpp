@@ -1,8 +1,6 @@
 #include "model/Text.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <new>
 
 #include "app/core/Preferences.h"
@@ -11,11 +9,11 @@
 #include "model/SignData.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
+#include "platform/NumberForms.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
 #include "variables/Calculation.h"
 #include "variables/DataTree.h"
-#include "variables/DecimalRounding.h"
 #include "variables/LocaleNumber.h"
 
 QV_IMPLEMENT_SERIAL(CText, CElement)
@@ -28,13 +26,25 @@ bool IsBreakChar(QChar c)
     return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\v') || c == QLatin1Char('\f');
 }
 
-// The whole part of a number shown as "%d": a value beyond an int (a huge
-// number typed into the label or coming from its source) is shown at the
-// int's nearest limit.
-int WholePart(double v)
+// The amount of a non-negative number in the minor unit of a number format
+// with that many decimals, as the format counts it: the number times ten to
+// the decimals, plus 0.49, truncated; in its exact digits, so that an amount
+// no int holds keeps them all.
+QByteArray MinorAmount(const NumberForms::Number& number, int decimals)
 {
-    return int(
-        std::clamp(std::trunc(v), double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+    const NumberForms::NumberSource stored = NumberForms::NumberSource::Stored();
+    const NumberForms::Number scaled
+        = NumberForms::Read(QString::fromLatin1(number.IsNumber() ? number.digits : QByteArray("0")) + QLatin1Char('e')
+              + QString::number(decimals),
+            stored);
+    const qsizetype point = scaled.digits.indexOf('.');
+    const QByteArray whole = point < 0 ? scaled.digits : scaled.digits.left(point);
+    const QByteArray remainder = point < 0 ? QByteArray() : scaled.digits.mid(point + 1);
+    // 0.49 more carries into the units from a remainder of 0.51 on: one
+    // more, as a half more rounds.
+    if ((remainder + "00").left(2) >= "51")
+        return NumberForms::Read(QString::fromLatin1(whole) + QStringLiteral(".5"), stored).Fixed(0);
+    return whole;
 }
 
 // Whether a face is there to draw with: installed under its own name, or one
@@ -226,9 +236,9 @@ QString CText::GetBareValue() const
     // one (the locale's where the number has none): under ',' the cents of
     // "16,13" stay, and so do those of a "12.90" written under '.'. A number
     // that reads two ways keeps both separators, and with them its doubt.
-    const CLocaleNumber::Leading number = CLocaleNumber::ReadLeading(value, m_valueNumbers);
-    QString kept = number.decimal.isNull() ? QString(CLocaleNumber::DecimalSeparator()) : QString(number.decimal);
-    if (number.reading == CLocaleNumber::kUnclear)
+    const NumberForms::Number number = NumberForms::Read(value, m_valueNumbers);
+    QString kept = number.decimal.isNull() ? QString(NumberForms::SessionDecimal()) : QString(number.decimal);
+    if (number.kind == NumberForms::Number::kUnclear)
         kept = QStringLiteral(".,");
     QString digits;
     for (QChar c : value)
@@ -257,8 +267,8 @@ void CText::ApplyValue(const QString& text, const NumberForms::NumberSource& num
         // tell the decimal separator ("1 250.000"): the value read before
         // the rules keeps telling it.
         if (m_charFilter != 0) {
-            const CLocaleNumber::Leading before = CLocaleNumber::ReadLeading(text, numbers);
-            if (before.reading == CLocaleNumber::kNumber && !before.decimal.isNull())
+            const NumberForms::Number before = NumberForms::Read(text, numbers);
+            if (before.IsNumber() && !before.decimal.isNull())
                 m_valueNumbers = NumberForms::NumberSource::Written(before.decimal);
         }
     } else if (m_textTransform != 0) {
@@ -286,37 +296,40 @@ bool CText::HoldsNumber() const
     return m_numberFormat != 0 || (m_sourceKind == kSourceKeyboard && m_charFilter == 5);
 }
 
+QString CText::NumberText() const
+{
+    // A value that came in is read as it came, before the character filter,
+    // which may drop its sign or a separator and so make another number of
+    // it ("-1,25" under the filter of numbers would be 1,25, "12,50" under
+    // one of digits 1250), or a number of what was none ("abc").
+    if (HasDataSource() && m_charFilter != 0 && !m_valueBeforeRules.trimmed().isEmpty())
+        return m_valueBeforeRules;
+    return NumberPart(m_rawValue);
+}
+
 bool CText::PrepareLabel()
 {
     if (!CElement::PrepareLabel())
         return false;
     if (m_numberFormat == 0 || IsNoPrint())
         return true;
-    QString number = NumberPart(m_rawValue);
-    CLocaleNumber::Leading leading;
-    if (FilterMadeNumber(&leading.readings)) {
-        // What the character filter would have made a number of is refused
-        // as it came: "abc" must not print as no amount.
-        number = m_valueBeforeRules;
-        leading.reading = leading.readings.size() == 2 ? CLocaleNumber::kUnclear : CLocaleNumber::kNoNumber;
-    } else {
-        // No value prints nothing (or, as the design text, no amount).
-        if (number.trimmed().isEmpty())
-            return true;
-        leading = CLocaleNumber::ReadLeading(number, m_valueNumbers);
-        if (leading.reading == CLocaleNumber::kNumber)
-            return true;
-    }
+    const QString number = NumberText();
+    // No value prints nothing (or, as the design text, no amount).
+    if (number.trimmed().isEmpty())
+        return true;
+    const NumberForms::Number read = NumberForms::Read(number, m_valueNumbers);
+    if (read.IsNumber())
+        return true;
     // A calculation's or a script's failure, handed on, is told by the
     // variable itself, which knows its cause.
-    if (leading.reading == CLocaleNumber::kNoNumber && number.startsWith(CLocaleNumber::ErrorText())
+    if (read.kind == NumberForms::Number::kNone && number.startsWith(CLocaleNumber::ErrorText())
         && m_sourceKind != kSourceFixed && m_sourceKind != kSourceKeyboard && m_sourceKind != kSourceDatabase)
         return true;
     int id = 64209;
     QStringList args { number, m_name };
-    if (leading.readings.size() == 2) {
+    if (read.readings.size() == 2) {
         id = 64208;
-        const QStringList& r = leading.readings;
+        const QStringList& r = read.readings;
         args << r[0] << r[1] << r[0] << r[1];
     }
     // A value from the data source is put right there, not typed at print.
@@ -330,61 +343,46 @@ void CText::FormatNumber(QString& text)
 {
     if (m_numberFormat == 0)
         return;
-    const QString number = NumberPart(text);
     m_rawValue = text;
-    if (FilterMadeNumber()) {
-        text = CLocaleNumber::ErrorText();
-        return;
-    }
-    const CLocaleNumber::Leading leading = CLocaleNumber::ReadLeading(number, m_valueNumbers);
+    const QString number = NumberText();
+    const NumberForms::Number read = NumberForms::Read(number, m_valueNumbers);
     // A number that reads as two (written under the other decimal separator),
     // a value that is no number ("abc") and the error a calculation hands on
     // show as that error, and the label is refused: a price must not print as
     // another number, nor a failed one as nothing to pay. No value at all
     // (an empty design text) is no amount.
-    if (leading.reading == CLocaleNumber::kUnclear
-        || (leading.reading == CLocaleNumber::kNoNumber && !number.trimmed().isEmpty())) {
+    if (read.kind == NumberForms::Number::kUnclear
+        || (read.kind == NumberForms::Number::kNone && !number.trimmed().isEmpty())) {
         text = CLocaleNumber::ErrorText();
         return;
     }
-    // A number too large for a double counts as none, as no number does.
-    const double v = std::isfinite(leading.value) ? leading.value : 0.0;
     // A stored count outside what a number can show is held to that range.
     const int d = std::clamp(m_decimals, 0, 99);
-    if (d == 0) {
-        // Rounded as with decimals: -2.5 is -3, as 2.5 is 3.
-        const int n = WholePart(RoundedFixed(v, 0).toDouble());
-        switch (m_numberFormat) {
-        case 1:
-            text = m_unitSymbol + QString::number(n);
-            break;
-        case 2:
-        case 3:
-            text = QString::number(n) + m_unitSymbol;
-            break;
-        default:
-            text = QString::number(n);
-            break;
-        }
-        return;
+    // The number's own digits, rounded as a shop rounds (-2.5 is -3, as 2.5
+    // is 3), with the session's separator: a long article number keeps
+    // every digit, which a double would not.
+    const QString shown = QString::fromLatin1(read.Fixed(d)).replace(QLatin1Char('.'), NumberForms::SessionDecimal());
+    // Below one unit (the number plus 0.49 of the minor unit) the amount is
+    // written in the minor unit. An amount below nothing is no amount of
+    // the minor unit: it keeps the unit of its sign.
+    QString minor;
+    if (d != 0 && m_useMinorUnit && (!read.negative || read.IsZero())) {
+        const QByteArray amount = MinorAmount(read, d);
+        if (amount.size() <= d)
+            minor = QString::fromLatin1(amount) + m_minorUnitSymbol;
     }
-    const double p = std::pow(10.0, d);
-    const double x = 0.49 / p + v;
-    const bool minor = x < 1.0 && m_useMinorUnit;
     switch (m_numberFormat) {
     case 1:
-        text = minor ? QString::number(WholePart(x * p)) + m_minorUnitSymbol
-                     : m_unitSymbol + CLocaleNumber::Format(v, d);
+        text = !minor.isEmpty() ? minor : m_unitSymbol + shown;
         break;
     case 2:
-        text = minor ? QString::number(WholePart(x * p)) + m_minorUnitSymbol
-                     : CLocaleNumber::Format(v, d) + m_unitSymbol;
+        text = !minor.isEmpty() ? minor : shown + m_unitSymbol;
         break;
     case 3:
-        text = CLocaleNumber::Format(v, d) + m_unitSymbol;
+        text = shown + m_unitSymbol;
         break;
     default:
-        text = CLocaleNumber::Format(v, d);
+        text = shown;
         break;
     }
 }

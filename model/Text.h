@@ -83,6 +83,8 @@ public:
     // separators only). Such a text is stored in the fixed form of numbers
     // and shown in the locale's.
     bool HoldsNumber() const;
+    // The text the number format reads its number from.
+    QString NumberText() const;
     void Layout(CView* view, bool skipFit);
     void FitFontToBox();
     bool WrapToBox(const CRect& box);

@@ -236,13 +236,7 @@ private:
 // session's decimal separator.
 struct NumberRule {
     NumberForms::NumberSource source;
-    QChar session;
 };
-
-QChar SessionDecimal()
-{
-    return QLocale::system().decimalPoint() == QLatin1String(",") ? QLatin1Char(',') : QLatin1Char('.');
-}
 
 // What a file's numbers can show of its decimal separator; a column's guess
 // keeps whether its values are decimal numbers under each.
@@ -251,10 +245,10 @@ enum Candidate { kPointFile, kCommaFile, kUndecidedFile, kSessionFile, kCandidat
 NumberRule RuleOf(Candidate candidate)
 {
     switch (candidate) {
-    case kPointFile: return { NumberForms::NumberSource::Written(QLatin1Char('.')), SessionDecimal() };
-    case kCommaFile: return { NumberForms::NumberSource::Written(QLatin1Char(',')), SessionDecimal() };
-    case kUndecidedFile: return { NumberForms::NumberSource::Undecided(), SessionDecimal() };
-    default: return { NumberForms::NumberSource::Session(), SessionDecimal() };
+    case kPointFile: return { NumberForms::NumberSource::Written(QLatin1Char('.')) };
+    case kCommaFile: return { NumberForms::NumberSource::Written(QLatin1Char(',')) };
+    case kUndecidedFile: return { NumberForms::NumberSource::Undecided() };
+    default: return { NumberForms::NumberSource::Session() };
     }
 }
 
@@ -303,38 +297,23 @@ struct FileNumber {
 FileNumber ReadFileNumber(const QString& text, const NumberRule& rule)
 {
     FileNumber number;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n && IsValueBlank(text.at(i)))
-        ++i;
-    QByteArray ascii;
-    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
-        ascii += char(text.at(i++).unicode());
-    const NumberForms::Run run = NumberForms::ReadRun(text, i);
-    if (!run.HasDigits())
+    const NumberForms::Number read = NumberForms::Read(text, rule.source);
+    const auto blank = [&text](qsizetype from, qsizetype to) {
+        return std::all_of(text.begin() + from, text.begin() + to, IsValueBlank);
+    };
+    if (read.kind == NumberForms::Number::kNone || !blank(0, read.begin) || !blank(read.end, text.size()))
         return number;
-    i = run.end;
-    const NumberForms::Exponent read = NumberForms::ReadExponent(text, i);
-    const QByteArray exponent = read.ascii;
-    i = read.end;
-    while (i < n && IsValueBlank(text.at(i)))
-        ++i;
-    if (i != n)
-        return number;
-    const NumberForms::Reading reading = NumberForms::ReadAs(run, rule.source, rule.session);
-    if (!reading.number) {
-        if (reading.readings.size() == 2)
+    if (!read.IsNumber()) {
+        if (read.readings.size() == 2)
             number.kind = FileNumber::kTwoWays;
         return number;
     }
-    const QByteArray& digits = reading.digits;
-    bool ok = false;
-    const double value = (ascii + digits + exponent).toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    const double value = read.Value();
+    if (!std::isfinite(value))
         return number;
     number.kind = FileNumber::kNumber;
     number.value = value;
-    number.whole = !digits.contains('.') && exponent.isEmpty();
+    number.whole = !read.digits.contains('.') && !read.exponent;
     return number;
 }
 

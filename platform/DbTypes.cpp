@@ -270,8 +270,9 @@ QVariant DbCoerceValue(const QVariant& value, int type)
     case kDbDbDate:
     case kDbDbTime:
     case kDbDbTimeStamp: {
-        if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate
-            || value.typeId() == QMetaType::QTime)
+        // Only a text is read as a date or a time: a number in a column of
+        // dates (SQLite keeps one there) stays the number it is.
+        if (value.typeId() != QMetaType::QString)
             return value;
         const QString s = value.toString();
         QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
@@ -281,7 +282,8 @@ QVariant DbCoerceValue(const QVariant& value, int type)
             const QDate d = QDate::fromString(s, Qt::ISODate);
             if (d.isValid())
                 return QVariant(d);
-            const QTime t = QTime::fromString(s, Qt::ISODate);
+            // A time has its minutes: "12" is no time of day.
+            const QTime t = s.contains(QLatin1Char(':')) ? QTime::fromString(s, Qt::ISODate) : QTime();
             if (t.isValid())
                 return QVariant(t);
             return value;

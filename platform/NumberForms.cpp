@@ -1,6 +1,11 @@
 #include "platform/NumberForms.h"
 
+#include <QLocale>
+
 #include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
 
 namespace NumberForms
 {
@@ -151,54 +156,292 @@ Reading ReadAs(const Run& run, const NumberSource& source, QChar session)
     }
 }
 
-qint64 ReadCount(const QString& text, const NumberSource& source, bool* whole)
+namespace
 {
-    *whole = true;
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
+std::atomic<char16_t> g_sessionDecimal { 0 };
+
+// The blanks the C library skips before a number.
+bool IsNumberBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == ' ' || u == '\t' || u == '\n' || u == '\v' || u == '\f' || u == '\r';
+}
+
+// An exponent beyond this many places makes no number the program writes.
+constexpr int kMaxExponent = 400;
+
+// Digits with '.' before the decimals, leading zeros of the whole part
+// dropped (one kept before the point).
+QByteArray WithoutLeadingZeros(const QByteArray& digits)
+{
+    const qsizetype point = digits.indexOf('.');
+    const qsizetype whole = point < 0 ? digits.size() : point;
+    qsizetype zeros = 0;
+    while (zeros < whole - 1 && digits.at(zeros) == '0')
+        ++zeros;
+    QByteArray kept = digits.mid(zeros);
+    if (kept.startsWith('.'))
+        kept.prepend('0');
+    return kept;
+}
+
+// The digits moved by a power of ten; empty beyond kMaxExponent.
+QByteArray Shifted(const QByteArray& digits, const QByteArray& exponent)
+{
+    // "e", then an optional sign and at least one digit.
+    qsizetype i = 1;
+    const bool down = exponent.at(i) == '-';
+    if (exponent.at(i) == '-' || exponent.at(i) == '+')
         ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
-        negative = text.at(i++) == QLatin1Char('-');
-    const Run run = ReadRun(text, i);
-    if (!run.HasDigits())
-        return 0;
-    QByteArray digits;
+    int places = 0;
+    for (; i < exponent.size(); ++i) {
+        places = places * 10 + (exponent.at(i) - '0');
+        if (places > kMaxExponent)
+            return QByteArray();
+    }
+    const qsizetype point = digits.indexOf('.');
+    QByteArray all = digits;
+    if (point >= 0)
+        all.remove(point, 1);
+    const qsizetype at = (point < 0 ? digits.size() : point) + (down ? -places : places);
+    QByteArray moved;
+    if (at <= 0)
+        moved = "0." + QByteArray(-at, '0') + all;
+    else if (at >= all.size())
+        moved = all + QByteArray(at - all.size(), '0');
+    else
+        moved = all.left(at) + '.' + all.mid(at);
+    return WithoutLeadingZeros(moved);
+}
+
+// The digits without decimal zeros at their end, nor a point left alone.
+QByteArray Trimmed(QByteArray digits)
+{
+    if (digits.contains('.')) {
+        while (digits.endsWith('0'))
+            digits.chop(1);
+        if (digits.endsWith('.'))
+            digits.chop(1);
+    }
+    return digits;
+}
+
+// A count by the count's own rule: every separator between groups, or the
+// source's own decimal separator before zeros. Empty when it is none.
+QByteArray CountDigits(const Run& run, const NumberSource& source)
+{
     if (source.kind == NumberSource::kWritten && run.separators.contains(source.decimal)) {
-        digits = AsDecimal(run, source.decimal);
+        QByteArray digits = AsDecimal(run, source.decimal);
         const qsizetype point = digits.indexOf('.');
         if (point >= 0) {
             for (qsizetype k = point + 1; k < digits.size(); ++k)
                 if (digits.at(k) != '0')
-                    digits.clear();
+                    return QByteArray();
             digits.truncate(point);
         }
-    } else {
-        // No decimal separator: every separator stands between groups.
-        digits = AsDecimal(run, QChar());
+        return digits;
     }
-    if (digits.isEmpty()) {
-        *whole = false;
+    return AsDecimal(run, QChar());
+}
+}
+
+QChar SessionDecimal()
+{
+    const char16_t set = g_sessionDecimal.load();
+    if (set != 0)
+        return QChar(set);
+    static const QChar system
+        = QLocale::system().decimalPoint() == QLatin1String(",") ? QLatin1Char(',') : QLatin1Char('.');
+    return system;
+}
+
+void SetSessionDecimal(QChar decimal)
+{
+    g_sessionDecimal.store(decimal.isNull() ? 0 : (decimal == QLatin1Char(',') ? u',' : u'.'));
+}
+
+bool Number::IsZero() const
+{
+    return kind == kNumber && std::all_of(digits.begin(), digits.end(), [](char c) { return c == '0' || c == '.'; });
+}
+
+bool Number::IsWhole() const
+{
+    if (kind != kNumber)
+        return false;
+    const qsizetype point = digits.indexOf('.');
+    return point < 0 || std::all_of(digits.begin() + point + 1, digits.end(), [](char c) { return c == '0'; });
+}
+
+QByteArray Number::Ascii() const
+{
+    if (kind != kNumber)
+        return QByteArray("0");
+    return (negative ? QByteArray("-") : QByteArray()) + digits;
+}
+
+double Number::Value() const
+{
+    if (kind != kNumber)
+        return 0.0;
+    const QByteArray ascii = Ascii();
+    double value = 0.0;
+    const auto result = std::from_chars(ascii.constData(), ascii.constData() + ascii.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too large a number for a double is infinite; too small a one is 0.
+        const qsizetype point = digits.indexOf('.');
+        const bool large = (point < 0 ? digits.size() : point) > 1 || digits.at(0) != '0';
+        value = large ? HUGE_VAL : 0.0;
+        if (negative)
+            value = -value;
+    }
+    return value;
+}
+
+qint64 Number::Count() const
+{
+    if (kind != kNumber)
         return 0;
-    }
     constexpr qint64 kLimit = qint64(1) << 31;
     qint64 value = 0;
-    for (const char c : digits)
+    for (const char c : digits) {
+        if (c == '.')
+            break;
         value = std::min(value * 10 + (c - '0'), kLimit);
+    }
     return negative ? -value : std::min(value, kLimit - 1);
+}
+
+bool Number::ToWhole(qint64& value) const
+{
+    if (!IsWhole())
+        return false;
+    const qsizetype point = digits.indexOf('.');
+    const QByteArray whole = point < 0 ? digits : digits.left(point);
+    if (whole.size() > 18)
+        return false;
+    value = whole.toLongLong();
+    if (negative)
+        value = -value;
+    return true;
+}
+
+QByteArray Number::Fixed(int decimals) const
+{
+    decimals = std::clamp(decimals, 0, 99);
+    if (kind != kNumber)
+        return decimals > 0 ? "0." + QByteArray(decimals, '0') : QByteArray("0");
+    const qsizetype point = digits.indexOf('.');
+    QByteArray whole = point < 0 ? digits : digits.left(point);
+    QByteArray fraction = point < 0 ? QByteArray() : digits.mid(point + 1);
+    const bool up = fraction.size() > decimals && fraction.at(decimals) >= '5';
+    fraction = fraction.left(decimals);
+    fraction += QByteArray(decimals - fraction.size(), '0');
+    QByteArray kept = whole + fraction;
+    if (up) {
+        qsizetype i = kept.size();
+        while (i > 0 && kept.at(i - 1) == '9')
+            kept[--i] = '0';
+        if (i == 0)
+            kept.prepend('1');
+        else
+            ++kept[i - 1];
+    }
+    QByteArray fixed = decimals > 0 ? kept.left(kept.size() - decimals) + '.' + kept.right(decimals) : kept;
+    if (negative && !IsZero())
+        fixed.prepend('-');
+    return fixed;
+}
+
+bool Number::SameAs(const Number& other) const
+{
+    if (kind != kNumber || other.kind != kNumber)
+        return false;
+    if (IsZero() || other.IsZero())
+        return IsZero() && other.IsZero();
+    return negative == other.negative && Trimmed(digits) == Trimmed(other.digits);
+}
+
+Number Read(const QString& text, const NumberSource& source, Wanted wanted)
+{
+    Number number;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && IsNumberBlank(text.at(i)))
+        ++i;
+    number.begin = number.end = i;
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        number.signWritten = true;
+        number.negative = text.at(i++) == QLatin1Char('-');
+    }
+    const Run run = ReadRun(text, i);
+    if (!run.HasDigits()) {
+        number = Number();
+        number.begin = number.end = i;
+        number.unit = text.trimmed();
+        return number;
+    }
+    number.separators = run.separators;
+    const Exponent exponent = ReadExponent(text, run.end);
+    number.end = run.end;
+    const QChar session = SessionDecimal();
+    QByteArray digits;
+    if (wanted == Wanted::kCount && exponent.ascii.isEmpty()) {
+        digits = CountDigits(run, source);
+    } else if (source.kind == NumberSource::kStored && run.separators.size() == 1
+        && IsSeparator(run.separators.front())) {
+        digits = run.groups.front().toLatin1() + '.' + run.groups.back().toLatin1();
+        number.decimal = run.separators.front();
+    } else {
+        const Reading reading = ReadAs(run, source, session);
+        if (reading.number) {
+            digits = reading.digits;
+            number.decimal = reading.decimal;
+        } else {
+            for (const QString& plain : reading.readings)
+                number.readings << (number.negative ? QStringLiteral("-") : QString()) + plain;
+        }
+    }
+    if (!exponent.ascii.isEmpty()) {
+        if (!digits.isEmpty())
+            digits = Shifted(digits, exponent.ascii);
+        for (QString& reading : number.readings)
+            reading += QString::fromLatin1(exponent.ascii);
+        number.exponent = true;
+        number.end = exponent.end;
+    }
+    if (!digits.isEmpty()) {
+        number.kind = Number::kNumber;
+        number.digits = WithoutLeadingZeros(digits);
+        if (wanted == Wanted::kCount) {
+            // A count has no decimals: "1e-1" is none, "1.5e1" fifteen.
+            if (!number.IsWhole()) {
+                number.kind = Number::kUnclear;
+                number.digits.clear();
+            } else if (const qsizetype point = number.digits.indexOf('.'); point >= 0) {
+                number.digits.truncate(point);
+                number.decimal = QChar();
+            }
+        }
+    } else {
+        number.kind = Number::kUnclear;
+        number.decimal = QChar();
+    }
+    number.unit = text.mid(number.end).trimmed();
+    return number;
 }
 
 QChar ShownDecimal(const QString& text)
 {
-    const QString t = text.trimmed();
-    qsizetype i = 0;
-    if (i < t.size() && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-')))
-        ++i;
-    const Run run = ReadRun(t, i);
-    if (!run.HasDigits() || run.separators.isEmpty())
+    const Number number = Read(text, NumberSource::Undecided());
+    if (number.kind == Number::kNone || number.separators.isEmpty())
         return QChar();
-    if (ReadExponent(t, run.end).end != t.size())
+    // What follows a number may be its unit ("4,20 EUR"), which holds no
+    // digit: a date, a phone number or a list of numbers is no number.
+    if (std::any_of(number.unit.begin(), number.unit.end(), [](QChar c) { return c.isDigit(); })
+        || (!number.unit.isEmpty() && IsSeparator(number.unit.front())))
         return QChar();
+    const Run run = ReadRun(text, number.begin + (number.signWritten ? 1 : 0));
     // A leading zero makes a code ("0711.123456"), not a number.
     const QStringView first = run.groups.front();
     if (first.size() > 1 && first.front() == QLatin1Char('0'))

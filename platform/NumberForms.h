@@ -86,6 +86,11 @@ struct NumberSource {
         // Its numbers show both separators before decimals: none is taken for
         // it, so a number that reads two ways is refused with both readings.
         kUndecided,
+        // The program's own stored numbers (a calculation's fixed operand):
+        // '.' before the decimals; older labels stored them in the form of
+        // the locale they were written under, so a lone separator, whichever
+        // it is, is the decimal one.
+        kStored,
     };
     Kind kind = kSession;
     QChar decimal; // kWritten only
@@ -93,29 +98,92 @@ struct NumberSource {
     static NumberSource Session() { return {}; }
     static NumberSource Written(QChar decimal) { return { kWritten, decimal }; }
     static NumberSource Undecided() { return { kUndecided, QChar() }; }
+    static NumberSource Stored() { return { kStored, QChar() }; }
     bool operator==(const NumberSource& other) const { return kind == other.kind && decimal == other.decimal; }
 };
+
+// The decimal separator the operator of this session types, ',' or '.':
+// the one set last, else the system locale's.
+QChar SessionDecimal();
+// A null separator goes back to the system locale's.
+void SetSessionDecimal(QChar decimal);
+
+// What a reader wants of a text.
+enum class Wanted : quint8 {
+    // A number, with any decimals.
+    kNumber,
+    // A count (of labels, of copies, of days): a whole number, whose groups
+    // of three any one separator may set apart, since a count has no
+    // decimals ("1.000" and "1,000" are a thousand); from a source with a
+    // decimal separator of its own, a number of that source whose decimals
+    // are all zeros; one written with an exponent, when that makes it whole
+    // ("4E+01" is forty).
+    kCount,
+};
+
+// A number as a text holds it at its start: the one reading of every
+// number the program takes from a text, whoever brought it.
+struct Number {
+    enum Kind : quint8 {
+        kNone, // no digit where a number would begin
+        kNumber,
+        kUnclear, // digits and separators that read as two numbers (both in readings), or as none
+    };
+    Kind kind = kNone;
+    bool negative = false; // a '-' was written before it
+    bool signWritten = false; // a '+' or a '-' was written before it
+    // The number's exact digits, '.' before its decimals (none for a whole
+    // number), its exponent applied and its leading zeros dropped; no sign.
+    QByteArray digits;
+    QChar decimal; // the separator read as the decimal one; none for a whole number
+    QString separators; // the separators written between its digits
+    bool exponent = false; // written with an exponent
+    // One that reads two ways: both, in plain form with the session's
+    // separator and its sign, the reader's own reading first.
+    QStringList readings;
+    qsizetype begin = 0; // where the number, its sign or first digit, begins
+    qsizetype end = 0; // where it ends (after its exponent)
+    QString unit; // what follows it, blanks around trimmed ("EUR" of "1.000 EUR")
+
+    bool IsNumber() const { return kind == kNumber; }
+    bool IsZero() const;
+    // No decimals but zeros.
+    bool IsWhole() const;
+    // The number as a double (infinite beyond its range); 0 for none.
+    double Value() const;
+    // Sign, digits and '.', as the C library reads them.
+    QByteArray Ascii() const;
+    // A whole number held within the range of a 32-bit int; 0 for none.
+    qint64 Count() const;
+    // The whole number exactly; false for none, for one with decimals and
+    // for one beyond 18 digits.
+    bool ToWhole(qint64& value) const;
+    // "%.*f" of the exact number with '.' before 0 to 99 decimals, a half
+    // rounded away from zero as a shop rounds; a zero has no sign.
+    QByteArray Fixed(int decimals) const;
+    // The same number (both numbers, signs and digits alike; zero is zero
+    // whatever its sign).
+    bool SameAs(const Number& other) const;
+};
+
+// The number at the start of a text: blanks, a sign, digits with
+// separators (each followed by a digit), an exponent, and what follows as
+// its unit; read as its source writes numbers and as the reader wants it.
+// A count that is no whole number answers the number it reads as such (not
+// whole), so that the reader can name it.
+Number Read(const QString& text, const NumberSource& source = NumberSource::Session(), Wanted wanted = Wanted::kNumber);
 
 // The run read as its source writes numbers; session is the session's
 // decimal separator, which orders the readings of one that reads two ways.
 Reading ReadAs(const Run& run, const NumberSource& source, QChar session);
 
-// The count (of labels, of copies) at the start of a text, after blanks and
-// a sign: its digits, whose groups of three one separator may set apart
-// ('.', ',', a blank or an apostrophe: a count has no decimals, so "1.000"
-// and "1,000" are both a thousand); from a source that writes its decimals
-// with a separator of its own, a number of that source whose decimals are
-// all zeros. *whole is false, and the count 0, for a number that is no whole
-// count ("1,5", "1.000,5", "12 50"); a text without digits counts 0. Held
-// within the range of a 32-bit int.
-qint64 ReadCount(const QString& text, const NumberSource& source, bool* whole);
-
-// The decimal separator that a text which is a number and nothing else
-// (blanks, a sign, digits with separators, an exponent, blanks) shows by
-// itself: the one separator that stands before one, two, or four and more
-// digits, or the other one of a separator written twice ("4,20", "0.450",
-// "1.000.000"). None for a text that is no number (a date "17.12.2026", a
-// code with a leading zero, a phone number) and for one that fits either
-// separator ("12", "1.250").
+// The decimal separator that a text which is a number, alone or with a unit
+// after it (blanks, a sign, digits with separators, an exponent, then
+// nothing or a unit that holds no digit: "4,20 EUR"), shows by itself: the
+// one separator that stands before one, two, or four and more digits, or
+// the other one of a separator written twice ("4,20", "0.450", "1.000.000").
+// None for a text that is no number (a date "17.12.2026", a code with a
+// leading zero, a phone number) and for one that fits either separator
+// ("12", "1.250", "1.000 EUR").
 QChar ShownDecimal(const QString& text);
 }

@@ -155,26 +155,7 @@ QStringList EmptyCountedAsZero()
 
 int ReadFieldNumber(const QString& text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        negative = text[i++] == QLatin1Char('-');
-    const qint64 limit = qint64(std::numeric_limits<int>::max()) + 1;
-    qint64 value = 0;
-    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i)
-        value = std::min(value * 10 + (text[i].unicode() - '0'), limit);
-    if (negative)
-        return int(-value);
-    return int(std::min<qint64>(value, std::numeric_limits<int>::max()));
-}
-
-bool ReadFieldCount(const QString& text, int& count)
-{
-    bool whole = true;
-    count = int(NumberForms::ReadCount(text, NumberForms::NumberSource::Session(), &whole));
-    return whole;
+    return int(NumberForms::Read(text, NumberForms::NumberSource::Session(), NumberForms::Wanted::kCount).Count());
 }
 
 QString RecordFileName(const QString& chosenPath, int record)
@@ -340,11 +321,26 @@ bool CPrintRun::PrintRun(const QString& fileName)
     int quantity = 0;
     // A count that is no whole number prints no other count of labels.
     for (const auto& [text, count, id] : { std::tuple { m_host->GetBatchText(), &batch, 65342 },
-             std::tuple { m_host->GetQuantityText(), &quantity, 65341 } })
-        if (!ReadFieldCount(text, *count)) {
+             std::tuple { m_host->GetQuantityText(), &quantity, 65341 } }) {
+        const NumberForms::Number read
+            = NumberForms::Read(text, NumberForms::NumberSource::Session(), NumberForms::Wanted::kCount);
+        // Over records the quantity is the record's copies: one that is no
+        // whole count skips the record, named at the end as it came.
+        if (m_overRecords && id == 65341 && !read.IsNumber()) {
+            m_withheld = Withheld::kNoCount;
+            m_withheldText = text;
+            return false;
+        }
+        // A count typed without a digit ("a dozen") is not taken as none:
+        // the operator pressed Print and learns why nothing came out. An
+        // empty field or a 0 stays the quiet "no labels" it always was.
+        const bool noDigits = read.kind == NumberForms::Number::kNone && !text.trimmed().isEmpty();
+        if (read.kind == NumberForms::Number::kUnclear || noDigits) {
             ShowMessage({ id, FormatResString(id, { text.trimmed() }), MB_OK | MB_ICONWARNING, id });
             return false;
         }
+        *count = int(read.Count());
+    }
     batch = batch < 1 ? 1 : batch > kMaxCount - 1 ? kMaxCount : batch;
     if (quantity <= 0) {
         m_withheld = Withheld::kNoCopies;
@@ -547,6 +543,8 @@ void CPrintRun::PrintAllRecords()
             missed.append(FormatResString(65307, { record(), QString::number(m_withheldQuantity) }));
         } else if (m_withheld == Withheld::kNoCopies) {
             missed.append(FormatResString(65308, { record(), QString::number(m_withheldQuantity) }));
+        } else if (m_withheld == Withheld::kNoCount) {
+            missed.append(FormatResString(65400, { record(), m_withheldText }));
         }
         if (!m_toFile && oneAcross && jobOpenedHere && (i + 1) % kRecordsPerJob == 0) {
             if (!g_Printer.EndJob()) {
@@ -683,13 +681,14 @@ int CPrintRun::RestartWithQuantity()
     return quantity;
 }
 
-bool CPrintRun::RecordCopyQuantity(int& quantity) const
+bool CPrintRun::RecordCopyQuantity(int& quantity, QString* written) const
 {
     if (!IsLinked() || !g_DatabaseLink.HasRecordset())
         return false;
     // A filter that lists no copies for the record leaves the field as it is.
-    int copies = ReadFieldNumber(m_host->GetQuantityText());
-    if (!g_DatabaseLink.GetCopyQuantity(copies))
+    constexpr int kUnlisted = std::numeric_limits<int>::min();
+    int copies = kUnlisted;
+    if (!g_DatabaseLink.GetCopyQuantity(copies, written) || copies == kUnlisted)
         return false;
     quantity = copies;
     return true;
@@ -707,8 +706,11 @@ void CPrintRun::OnRecordChanged(bool show)
 void CPrintRun::TakeRecordQuantity()
 {
     int quantity = 0;
-    if (m_host->HasPrintControl() && RecordCopyQuantity(quantity))
-        m_host->SetQuantityText(QString::number(quantity));
+    QString written;
+    // Copies that are no whole count show as the record writes them: the
+    // run says so of them, never that they are 0.
+    if (m_host->HasPrintControl() && RecordCopyQuantity(quantity, &written))
+        m_host->SetQuantityText(written.isNull() ? QString::number(quantity) : written);
 }
 
 void CPrintRun::UpdateRowCounter(int batch, int quantity)

@@ -14,16 +14,10 @@ namespace Spooler
 class WaitControl;
 }
 
-// A number the operator types into the quantity, batch or record-number field:
-// its leading decimal digits after blanks and a sign, as the C run time reads
-// them; a text without digits counts as 0. Held within the range of an int.
+// A number the operator types into the quantity, batch or record-number field,
+// read as a count: a text without digits, and a number that is no whole
+// count, count as 0. Held within the range of an int.
 int ReadFieldNumber(const QString& text);
-// A count of labels typed into the quantity or batch field: a whole number,
-// its groups of three set apart by any separator ("1.000" and "1,000" are a
-// thousand in every session, as a count has no decimals); a text without
-// digits counts as 0. False for a number that is no whole count ("1,5",
-// "1.000,5"), which is refused rather than printed as another count.
-bool ReadFieldCount(const QString& text, int& count);
 
 // The output file of one record of an all-records run to a file: record 0
 // goes to the chosen path itself, record i to "name(i).ext" in its folder,
@@ -208,8 +202,9 @@ public:
     const QString& GetOutputPath() const { return m_outputPath; }
 
 private:
-    // The quantity field's number when the current record has a copy quantity.
-    bool RecordCopyQuantity(int& quantity) const;
+    // The quantity field's number when the current record has a copy
+    // quantity; *written gets copies that are no whole count as they came.
+    bool RecordCopyQuantity(int& quantity, QString* written = nullptr) const;
     // The elements and the variables prepare the next label; over records a
     // refusal is held for the record's message.
     bool PrepareLabel();
@@ -264,10 +259,12 @@ private:
     // without, sorted.
     QStringList m_acceptedMissing;
     // Why the last run printed nothing of its own accord: its quantity was
-    // no number of copies, or the operator did not confirm it.
-    enum class Withheld { kNone, kNoCopies, kNotConfirmed };
+    // no number of copies, a record's copies were no whole count, or the
+    // operator did not confirm it.
+    enum class Withheld { kNone, kNoCopies, kNoCount, kNotConfirmed };
     Withheld m_withheld = Withheld::kNone;
     int m_withheldQuantity = 0;
+    QString m_withheldText;
     // A print read the source again: its values are in the data graph only
     // while a record of it is current.
     bool m_sourceReadAgain = false;

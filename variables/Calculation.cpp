@@ -187,12 +187,12 @@ void CCalculation::Fail(const Failure& failure)
 
 void CCalculation::SetInputValue(const QString& value, int sourceKind, const QString& sourceName, int)
 {
-    // A value that was no number before its element's character filter
-    // made one of it ("abc" under a filter of digits is nothing) is refused
-    // as it came.
+    // A value that its element's character filter made another number of
+    // ("-1,25" is no 1,25), or a number of what was none ("abc" under a
+    // filter of digits is nothing), is refused as it came.
     const CElement* element = sourceKind == kOperandElement ? g_ElementList.FindByName(sourceName) : nullptr;
     QStringList readings;
-    if (element && element->FilterMadeNumber(&readings)) {
+    if (element && element->FilterChangedNumber(value, &readings)) {
         Fail({ element->GetValueBeforeRules(), sourceName, false, readings });
         return;
     }
@@ -295,13 +295,13 @@ void CCalculation::Recalculate()
     double operands[2];
     for (int k = 0; k < 2; ++k) {
         const bool fixed = kinds[k] != kOperandElement;
-        const CLocaleNumber::Leading number
-            = fixed ? CLocaleNumber::ReadStored(*values[k]) : CLocaleNumber::ReadLeading(*values[k], *numbers[k]);
-        if (number.reading == CLocaleNumber::kUnclear) {
+        const NumberForms::Number number
+            = NumberForms::Read(*values[k], fixed ? NumberForms::NumberSource::Stored() : *numbers[k]);
+        if (number.kind == NumberForms::Number::kUnclear) {
             Fail({ *values[k], fixed ? QString() : *sources[k], fixed, number.readings });
             return;
         }
-        operands[k] = number.value;
+        operands[k] = number.Value();
     }
     const double a = operands[0];
     const double b = operands[1];

@@ -11,6 +11,7 @@
 #include "platform/Archive.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "platform/NumberForms.h"
 #include "platform/StringTable.h"
 #include "variables/DataTree.h"
 #include "variables/WeekNumber.h"
@@ -34,40 +35,25 @@ CDateTime::PropertySheet& Sheet()
     return sheet;
 }
 
-// The decimal integer at the start of the text (blanks and a sign allowed);
-// 0 without one.
-int LeadingInteger(const QString& text)
+// The offset a text moves the date by: the whole number at its start, with
+// or without words after it ("14 days"); 0 without one.
+NumberForms::Number OffsetOf(const QString& text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
-    qint64 value = 0;
-    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
-        value = std::min<qint64>(value * 10 + (text[i++].unicode() - u'0'), qint64(INT_MAX) + 1);
-    }
-    value = negative ? -value : value;
-    return int(std::clamp<qint64>(value, INT_MIN, INT_MAX));
+    return NumberForms::Read(text, NumberForms::NumberSource::Session(), NumberForms::Wanted::kCount);
 }
 
 // Whether an offset's text moves the date by what it says: empty (no offset),
-// or a whole number, with or without words after it ("14 days"). A text with
-// no number ("abc") or with a fraction ("1,5", "1.000", which reads two ways)
-// would move it by another amount than written.
+// or a whole number of digits, with or without words after it ("14 days").
+// A text with no number ("abc"), with a fraction ("1,5") or a separator
+// ("1.000", which reads two ways), or too large a number for a date, would
+// move it by another amount than written.
 bool OffsetAsWritten(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
+    if (text.trimmed().isEmpty())
         return true;
-    qsizetype i = t.startsWith(u'+') || t.startsWith(u'-') ? 1 : 0;
-    const qsizetype digits = i;
-    while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128)
-        ++i;
-    if (i == digits)
-        return false;
-    return !(i + 1 < t.size() && (t[i] == u'.' || t[i] == u',') && t[i + 1].isDigit());
+    const NumberForms::Number offset = OffsetOf(text);
+    const qint64 days = offset.Count();
+    return offset.IsNumber() && offset.separators.isEmpty() && days > INT_MIN && days < INT_MAX;
 }
 } // namespace
 
@@ -151,7 +137,7 @@ void CDateTime::SetInputValue(const QString& value, int, const QString&, int)
 {
     if (!m_offsetInput)
         return;
-    m_inputOffset = LeadingInteger(value);
+    m_inputOffset = int(std::clamp<qint64>(OffsetOf(value).Count(), INT_MIN, INT_MAX));
     m_inputText = value;
     UpdateValue();
 }

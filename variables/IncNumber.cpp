@@ -9,6 +9,7 @@
 #include "model/SignData.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
+#include "platform/NumberForms.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
 #include "variables/DataTree.h"
@@ -177,23 +178,42 @@ bool HoldsNumberSeparator(const QString& value)
 }
 }
 
-bool CIncNumber::ValuesCountable() const
+bool CIncNumber::DigitsCount(const QString& value) const
 {
-    // The properties refuse a separator in a decimal count; a label written
-    // before, a typed start, a field or a counter may still bring one, and
-    // the digits after it would wrap while it stands still.
     if (m_charSet != kDecimal)
         return true;
-    if (HoldsNumberSeparator(m_currentValue)) {
-        const QString text = FormatResString(64230,
-            { GetName(), m_currentValue, StartOrLimitCorrection(m_startSourceKind, m_startSourceName, m_startRecord) });
-        ShowMessage({ 64230, text, MB_OK | MB_ICONERROR, 64230 });
+    if (HoldsNumberSeparator(value))
         return false;
-    }
-    if (m_limitMode != kNoLimit && HoldsNumberSeparator(m_limitValue)) {
-        const QString text = FormatResString(64231,
-            { GetName(), m_limitValue, StartOrLimitCorrection(m_limitSourceKind, m_limitSourceName, m_limitRecord) });
-        ShowMessage({ 64231, text, MB_OK | MB_ICONERROR, 64231 });
+    const NumberForms::Number number = NumberForms::Read(value);
+    return !(number.IsNumber() && number.unit.isEmpty() && (number.negative || number.exponent));
+}
+
+bool CIncNumber::ValuesCountable() const
+{
+    // The properties refuse such a value in a decimal count; a label written
+    // before, a typed start, a field or a counter may still bring one, and
+    // the digits after a separator, a sign or an exponent would count while
+    // it stands still.
+    const struct {
+        const QString& value;
+        int separator;
+        int other;
+        int sourceKind;
+        const QString& sourceName;
+        const QString& record;
+    } values[] = {
+        { m_currentValue, 64230, 65402, m_startSourceKind, m_startSourceName, m_startRecord },
+        { m_limitValue, 64231, 65403, m_limitSourceKind, m_limitSourceName, m_limitRecord },
+    };
+    for (const auto& v : values) {
+        if (&v.value == &m_limitValue && m_limitMode == kNoLimit)
+            break;
+        if (DigitsCount(v.value))
+            continue;
+        const int id = HoldsNumberSeparator(v.value) ? v.separator : v.other;
+        const QString text
+            = FormatResString(id, { GetName(), v.value, StartOrLimitCorrection(v.sourceKind, v.sourceName, v.record) });
+        ShowMessage({ id, text, MB_OK | MB_ICONERROR, id });
         return false;
     }
     return true;

@@ -81,8 +81,15 @@ public:
     QString m_limitValue = QStringLiteral("999");
     QString m_currentValue;
 
+    // Whether the digits of a decimal count count the value as the number
+    // it writes: not one that holds a separator ("1.999" would go on to
+    // "1.000"), nor a number with a minus sign ("-5" would go on to "-6") or
+    // an exponent ("4E+01" to "4E+02"). Every value of the other sets counts.
+    bool DigitsCount(const QString& value) const;
+
 private:
-    // False, told, when a decimal count's value or limit holds a separator.
+    // False, told, when a decimal count's value or limit is one its digits
+    // do not count.
     bool ValuesCountable() const;
     // Moves the counter in the store's file past the current value and the
     // values of the labels after it; false, reported, when that fails.

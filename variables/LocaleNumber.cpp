@@ -1,66 +1,32 @@
 #include "variables/LocaleNumber.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cstdlib>
-#include <locale.h>
-#include <vector>
-
 #include "platform/NumberForms.h"
 #include "variables/DecimalRounding.h"
-#include "variables/ScriptLocale.h"
 
 namespace {
-bool IsNumberBlank(QChar c)
+CLocaleNumber::Leading LeadingOf(const NumberForms::Number& number)
 {
-    const char16_t u = c.unicode();
-    return u == ' ' || u == '\t' || u == '\n' || u == '\v' || u == '\f' || u == '\r';
-}
-
-struct NumberInterpretation {
-    CLocaleNumber::Reading reading = CLocaleNumber::kUnclear;
-    QByteArray digits; // with '.' before the fraction
-    QChar decimal;
-    QStringList readings; // both, when the run reads two ways
-};
-
-// Whose number a run is: one the operator typed (or a data source brought),
-// or one the program stored, whose lone separator is the decimal one.
-enum class Rules { kTyped, kStored };
-
-NumberInterpretation InterpretNumber(
-    const NumberForms::Run& run, Rules rules, const NumberForms::NumberSource& source = {})
-{
-    NumberInterpretation result;
-    if (rules == Rules::kStored && run.separators.size() == 1 && NumberForms::IsSeparator(run.separators.front())) {
-        result.reading = CLocaleNumber::kNumber;
-        result.digits = run.groups.front().toLatin1() + '.' + run.groups.back().toLatin1();
-        result.decimal = run.separators.front();
-        return result;
+    CLocaleNumber::Leading leading;
+    switch (number.kind) {
+    case NumberForms::Number::kNumber:
+        leading.reading = CLocaleNumber::kNumber;
+        leading.value = number.Value();
+        leading.decimal = number.decimal;
+        break;
+    case NumberForms::Number::kUnclear:
+        leading.reading = CLocaleNumber::kUnclear;
+        leading.readings = number.readings;
+        break;
+    default:
+        break;
     }
-    const NumberForms::Reading read = NumberForms::ReadAs(run, source, CLocaleNumber::DecimalSeparator());
-    result.readings = read.readings;
-    if (!read.number)
-        return result;
-    result.reading = CLocaleNumber::kNumber;
-    result.digits = read.digits;
-    result.decimal = read.decimal;
-    return result;
-}
-
-double AsciiToDouble(const QByteArray& ascii)
-{
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return strtod_l(ascii.constData(), nullptr, c);
+    return leading;
 }
 }
 
 QString CLocaleNumber::ErrorText() { return QStringLiteral("Err!"); }
 
-QChar CLocaleNumber::DecimalSeparator()
-{
-    return CScriptLocale::DecimalPoint() == QLatin1String(",") ? QLatin1Char(',') : QLatin1Char('.');
-}
+QChar CLocaleNumber::DecimalSeparator() { return NumberForms::SessionDecimal(); }
 
 QChar CLocaleNumber::GroupSeparator()
 {
@@ -69,50 +35,10 @@ QChar CLocaleNumber::GroupSeparator()
 
 namespace
 {
-// The number at the start of the text and where it ends.
-struct Scanned {
-    CLocaleNumber::Leading leading;
-    qsizetype end = 0;
-};
-
-Scanned Scan(const QString& text, Rules rules, const NumberForms::NumberSource& source = {})
-{
-    Scanned scanned;
-    CLocaleNumber::Leading& leading = scanned.leading;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && IsNumberBlank(text.at(i)))
-        ++i;
-    QByteArray ascii;
-    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
-        ascii += char(text.at(i++).unicode());
-    const NumberForms::Run run = NumberForms::ReadRun(text, i);
-    if (!run.HasDigits())
-        return scanned;
-    const NumberInterpretation number = InterpretNumber(run, rules, source);
-    scanned.end = run.end;
-    if (number.reading != CLocaleNumber::kNumber) {
-        leading.reading = number.reading;
-        const QString sign = ascii == "-" ? QStringLiteral("-") : QString();
-        for (const QString& reading : number.readings)
-            leading.readings << sign + reading;
-        return scanned;
-    }
-    ascii += number.digits;
-    i = run.end;
-    const NumberForms::Exponent exponent = NumberForms::ReadExponent(text, i);
-    ascii += exponent.ascii;
-    scanned.end = exponent.end;
-    leading.reading = CLocaleNumber::kNumber;
-    leading.value = AsciiToDouble(ascii);
-    leading.decimal = number.decimal;
-    return scanned;
-}
-
 // A text that is only a number, written again with the given separators (a
 // null group separator leaves the thousands ungrouped); any other text, and
 // one that reads two ways, as it is.
-QString Reform(const QString& text, Rules rules, QChar decimal, QChar group)
+QString Reform(const QString& text, const NumberForms::NumberSource& source, QChar decimal, QChar group)
 {
     qsizetype i = 0;
     if (!text.isEmpty() && (text.front() == QLatin1Char('+') || text.front() == QLatin1Char('-')))
@@ -120,8 +46,8 @@ QString Reform(const QString& text, Rules rules, QChar decimal, QChar group)
     const NumberForms::Run run = NumberForms::ReadRun(text, i);
     if (run.end != text.size() || !run.HasDigits())
         return text;
-    const NumberInterpretation number = InterpretNumber(run, rules);
-    if (number.reading != CLocaleNumber::kNumber)
+    const NumberForms::Number number = NumberForms::Read(text, source);
+    if (!number.IsNumber())
         return text;
     QString form = text.left(i);
     form += run.groups.front();
@@ -147,27 +73,23 @@ QString WithLocaleSeparator(QString text)
 
 CLocaleNumber::Leading CLocaleNumber::ReadLeading(const QString& text, const NumberForms::NumberSource& source)
 {
-    return Scan(text, Rules::kTyped, source).leading;
+    return LeadingOf(NumberForms::Read(text, source));
 }
 
 CLocaleNumber::Leading CLocaleNumber::Read(const QString& text, const NumberForms::NumberSource& source)
 {
-    const Scanned scanned = Scan(text, Rules::kTyped, source);
-    qsizetype i = scanned.end;
-    const qsizetype n = text.size();
+    const NumberForms::Number number = NumberForms::Read(text, source);
     // "5," is a five whose decimals are still to come.
-    if (scanned.leading.reading == kNumber && i < n && NumberForms::IsSeparator(text.at(i)))
-        ++i;
-    while (i < n && IsNumberBlank(text.at(i)))
-        ++i;
-    if (scanned.leading.reading == kNoNumber || i != n)
+    const bool pending = number.IsNumber() && number.unit.size() == 1 && NumberForms::IsSeparator(number.unit.front())
+        && text.mid(number.end).startsWith(number.unit);
+    if (number.kind == NumberForms::Number::kNone || (!number.unit.isEmpty() && !pending))
         return Leading();
-    return scanned.leading;
+    return LeadingOf(number);
 }
 
 CLocaleNumber::Leading CLocaleNumber::ReadStored(const QString& text)
 {
-    return Scan(text, Rules::kStored).leading;
+    return LeadingOf(NumberForms::Read(text, NumberForms::NumberSource::Stored()));
 }
 
 QString CLocaleNumber::Format(double value, int decimals)
@@ -187,15 +109,15 @@ QString CLocaleNumber::FormatShortest(double value)
 
 QString CLocaleNumber::ToLocaleForm(const QString& text)
 {
-    return Reform(text, Rules::kTyped, DecimalSeparator(), GroupSeparator());
+    return Reform(text, NumberForms::NumberSource::Session(), DecimalSeparator(), GroupSeparator());
 }
 
 QString CLocaleNumber::StoredToLocaleForm(const QString& text)
 {
-    return Reform(text, Rules::kStored, DecimalSeparator(), GroupSeparator());
+    return Reform(text, NumberForms::NumberSource::Stored(), DecimalSeparator(), GroupSeparator());
 }
 
 QString CLocaleNumber::ToStoredForm(const QString& text)
 {
-    return Reform(text, Rules::kTyped, QLatin1Char('.'), QChar());
+    return Reform(text, NumberForms::NumberSource::Session(), QLatin1Char('.'), QChar());
 }

@@ -7,6 +7,7 @@
 #include <locale.h>
 #include <optional>
 
+#include "platform/NumberForms.h"
 #include "variables/DecimalRounding.h"
 
 namespace {
@@ -133,6 +134,15 @@ QString CScriptLocale::FormatFixed(double value, int decimals)
     return text;
 }
 
-void CScriptLocale::Set(const QLocale& locale) { g_locale = locale; }
+void CScriptLocale::Set(const QLocale& locale)
+{
+    g_locale = locale;
+    // Every reader of numbers takes the session's decimal separator from there.
+    NumberForms::SetSessionDecimal(locale.decimalPoint() == QLatin1String(",") ? QLatin1Char(',') : QLatin1Char('.'));
+}
 
-void CScriptLocale::Reset() { g_locale.reset(); }
+void CScriptLocale::Reset()
+{
+    g_locale.reset();
+    NumberForms::SetSessionDecimal(QChar());
+}

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 #include "app/core/Preferences.h"
@@ -27,6 +28,7 @@
 #include "database/ui/RecordGrid.h"
 #include "platform/DbRecordset.h"
 #include "platform/MessageBox.h"
+#include "platform/NumberForms.h"
 #include "platform/StringTable.h"
 
 namespace {
@@ -36,34 +38,17 @@ constexpr int kListGrid = 1668;
 constexpr int kWidthCap = 250;
 const QString kFilterCopyQty = QStringLiteral("CopyQty");
 
-// The whole-number value of a text: optional blanks, one sign, the leading
-// digits; 0 without digits. fits is false when a 32-bit number cannot hold it.
-qint64 WholeNumber(const QString& text, bool* fits = nullptr)
+// The copies a text gives, read as every count is read: 0 for one that is
+// no whole count ("2,50", "abc"). fits is false for such a text, and for one
+// beyond what a 32-bit number holds.
+qint64 WholeNumber(const QString& text, const NumberForms::NumberSource& numbers, bool* fits = nullptr)
 {
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        negative = text[i++] == QLatin1Char('-');
+    const NumberForms::Number count = NumberForms::Read(text, numbers, NumberForms::Wanted::kCount);
     qint64 value = 0;
-    bool big = false;
-    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
-        value = value * 10 + (text[i].unicode() - '0');
-        if (value > qint64(std::numeric_limits<qint32>::max()) + 1) {
-            value = qint64(std::numeric_limits<qint32>::max()) + 1;
-            big = true;
-        }
-    }
-    if (negative)
-        value = -value;
-    if (value > std::numeric_limits<qint32>::max()) {
-        big = true;
-        value = std::numeric_limits<qint32>::max();
-    }
+    const bool whole = count.ToWhole(value);
     if (fits)
-        *fits = !big;
-    return value;
+        *fits = whole && value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max();
+    return whole ? std::clamp<qint64>(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()) : 0;
 }
 
 bool IsTextType(int type)
@@ -420,9 +405,9 @@ QVariant CFilterDialog1::KeyValue(CDatabaseLink& link)
 int CFilterDialog1::CopyCount(CDatabaseLink& link)
 {
     if (m_labelLink.m_mode == 1 && link.TableHasColumn(kFilterCopyQty))
-        return int(WholeNumber(link.GetFieldText(kFilterCopyQty)));
+        return int(WholeNumber(link.GetFieldText(kFilterCopyQty), link.GetNumberSource()));
     if (link.m_firstFieldCopies)
-        return int(WholeNumber(link.GetFieldTextByIndex(0)));
+        return int(WholeNumber(link.GetFieldTextByIndex(0), link.GetNumberSource()));
     return 1;
 }
 
@@ -609,9 +594,14 @@ QString CFilterDialog1::ListKeyText(int row) const
 bool CFilterDialog1::TakeCopyCount(int row, const QString& text)
 {
     bool fits = true;
-    const qint64 count = WholeNumber(text, &fits);
+    // An emptied count is no copies.
+    const qint64 count = text.trimmed().isEmpty() ? 0 : WholeNumber(text, NumberForms::NumberSource::Session(), &fits);
     if (!fits) {
-        ShowMessage({64400, FormatText(64400, text.trimmed()), MB_OK | MB_ICONWARNING, 64400});
+        // Too large a number, or none that is whole ("2,50", "abc").
+        const int id = NumberForms::Read(text, NumberForms::NumberSource::Session(), NumberForms::Wanted::kCount).IsNumber()
+            ? 64400
+            : 65401;
+        ShowMessage({id, FormatText(id, text.trimmed()), MB_OK | MB_ICONWARNING, id});
         return false;
     }
     const int bookmark = m_list->Model()->Bookmark(row);

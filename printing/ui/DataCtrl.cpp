@@ -499,16 +499,15 @@ bool CDataCtrl::FocusFirstLine()
 
 bool CDataCtrl::FocusRefusedCount()
 {
-    // A decimal count refuses a keyed start or limit with a separator when
-    // the label is prepared; the refused field is where it is typed again.
+    // A decimal count refuses a keyed start or limit its digits do not count
+    // when the label is prepared; the refused field is where it is typed again.
     for (auto& line : m_lines) {
         if (line->m_kind != kTypeIncNumber || !line->m_edit)
             continue;
         const auto* number = static_cast<const CIncNumber*>(line->m_variable);
         const QString typed = line->m_edit->text();
         const bool read = line->m_part != QLatin1String("limit") || number->m_limitMode != CIncNumber::kNoLimit;
-        if (number->m_charSet == CIncNumber::kDecimal && read
-            && (typed.contains(QLatin1Char('.')) || typed.contains(QLatin1Char(','))) && line->SetFocus()) {
+        if (read && !number->DigitsCount(typed) && line->SetFocus()) {
             m_scroll->ensureWidgetVisible(line->Input());
             return true;
         }

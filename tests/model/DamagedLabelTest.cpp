@@ -317,8 +317,12 @@ TEST_F(DamagedLabel, FoundByFuzzingReadWithTheirNumbersHeld)
         const char* name;
         QStringList shown;
     } cases[] = {
-        // Texts "1e300" and "-1e300" under number formats: no int holds them.
-        { "label-number-format.labz", { "$2147483647", "-2147483648c" } },
+        // Texts "1e300" and "-1e300" under number formats: no int holds
+        // them, and they show with all their digits; the one below nothing
+        // keeps its unit under a format with a minor unit.
+        { "label-number-format.labz",
+            { QStringLiteral("$1") + QString(300, QLatin1Char('0')),
+                QStringLiteral("-1") + QString(300, QLatin1Char('0')) + QStringLiteral(".00") } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,7 +17,10 @@ struct NumberCase {
     int decimals;
     bool minor;
     const char* value;
-    const char* shown;
+    const char* shown; // or, for a long one, before, that many zeros, after
+    const char* before = "";
+    int zeros = 0;
+    const char* after = "";
 };
 
 // The record as the label file lays it out, written field by field for the
@@ -114,11 +117,14 @@ TEST_F(TextTest, NumberFormats)
         { 1, 1, false, "-1.26", "$-1.3" },
         { 3, 2, false, "1.996", "2.00$" }, // rounding carries into the units
         { 1, 2, false, "1e2", "$100.00" },
-        // Numbers no int holds are shown at the int's limit.
-        { 1, 0, false, "1e300", "$2147483647" },
-        { 2, 0, false, "-1e300", "-2147483648$" },
-        { 1, 2, true, "-1e300", "-2147483648c" },
-        { 2, 99, true, "0.5", "2147483647c" },
+        // Numbers no int holds are shown with all their digits, in the
+        // minor unit too; one below nothing keeps its unit.
+        { 1, 0, false, "1e300", nullptr, "$1", 300 },
+        { 2, 0, false, "-1e300", nullptr, "-1", 300, "$" },
+        { 1, 2, true, "-1e300", nullptr, "$-1", 300, ".00" },
+        { 2, 99, true, "0.5", nullptr, "5", 98, "c" },
+        { 1, 2, true, "-0.5", "$-0.50" },
+        { 1, 2, true, "89490200001234567890", "$89490200001234567890.00" },
     };
     for (const NumberCase& c : cases) {
         CText t;
@@ -128,7 +134,9 @@ TEST_F(TextTest, NumberFormats)
         t.m_unitSymbol = QStringLiteral("$");
         t.m_minorUnitSymbol = QStringLiteral("c");
         t.ApplyValue(QString::fromLatin1(c.value));
-        EXPECT_EQ(t.m_text, QString::fromLatin1(c.shown)) << c.format << " " << c.decimals << " " << c.value;
+        const QString shown = c.shown ? QString::fromLatin1(c.shown)
+                                      : QLatin1String(c.before) + QString(c.zeros, QLatin1Char('0')) + QLatin1String(c.after);
+        EXPECT_EQ(t.m_text, shown) << c.format << " " << c.decimals << " " << c.value;
         EXPECT_EQ(t.GetValue(), QString::fromLatin1(c.value));
     }
 }
@@ -154,7 +162,7 @@ TEST_F(TextTest, NumberFormatsRoundHalvesAwayFromZero)
         { QStringLiteral("0.005"), 2, "0.01" },
         { QStringLiteral("0.0049"), 2, "0.00" },
         { QStringLiteral("9.995"), 2, "10.00" },
-        { QStringLiteral("0.1"), 20, "0.10000000000000000555" },
+        { QStringLiteral("0.1"), 20, "0.10000000000000000000" },
         { QStringLiteral("1234567890.125"), 2, "1234567890.13" },
         { QStringLiteral("99999999999.995"), 2, "100000000000.00" },
         { QStringLiteral("1e15"), 2, "1000000000000000.00" },

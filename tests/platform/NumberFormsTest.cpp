@@ -93,7 +93,7 @@ TEST(NumberForms, ANumberReadsAsItsSourceWritesIt)
 }
 
 // What a file's values show of its decimal separator: only a text that is a
-// number and nothing else, and only where one separator fits it.
+// number, alone or with its unit, and only where one separator fits it.
 TEST(NumberForms, TheDecimalSeparatorAValueShows)
 {
     const struct {
@@ -113,6 +113,13 @@ TEST(NumberForms, TheDecimalSeparatorAValueShows)
         { u"1 250,00", ',' },
         { u"1'250.00", '.' },
         { u"1.5E3", '.' },
+        // A unit after the number shows as much as the number alone.
+        { u"2,50 EUR", ',' },
+        { u"1.250,5 kg", ',' },
+        { u"4.20 USD", '.' },
+        { u"12,5%", ',' },
+        { u"1.000 EUR", 0 },
+        { u"1,000 USD", 0 },
         // Either separator fits: it shows none.
         { u"1.250", 0 },
         { u"1,250", 0 },
@@ -123,7 +130,9 @@ TEST(NumberForms, TheDecimalSeparatorAValueShows)
         { u"1.2.3", 0 },
         { u"0711.123456", 0 },
         { u"+49 30 1234567", 0 },
-        { u"2,50 EUR", 0 },
+        // What follows holds digits or starts with a separator: no unit.
+        { u"2,50 x 3", 0 },
+        { u"17.12. 2026", 0 },
         { u"abc", 0 },
         { u"", 0 },
     };
@@ -170,8 +179,110 @@ TEST(NumberForms, CountsReadTheirThousands)
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.text);
-        bool whole = false;
-        EXPECT_EQ(NumberForms::ReadCount(text, c.source, &whole), c.count) << text.toStdString();
-        EXPECT_EQ(whole, c.whole) << text.toStdString();
+        const NumberForms::Number count = NumberForms::Read(text, c.source, NumberForms::Wanted::kCount);
+        EXPECT_EQ(count.Count(), c.count) << text.toStdString();
+        EXPECT_EQ(count.kind != NumberForms::Number::kUnclear, c.whole) << text.toStdString();
     }
+}
+
+namespace
+{
+// How a text reads: its number's sign and digits, "+unit" for what follows
+// it, "?a|b" for one that reads two ways (or "?" for none), "-" for none.
+QString Described(const NumberForms::Number& number)
+{
+    switch (number.kind) {
+    case NumberForms::Number::kNumber:
+        return (number.negative ? QStringLiteral("-") : QString()) + QString::fromLatin1(number.digits)
+            + (number.unit.isEmpty() ? QString() : QStringLiteral(" +") + number.unit);
+    case NumberForms::Number::kUnclear:
+        return QLatin1Char('?') + number.readings.join(QLatin1Char('|'));
+    default:
+        return QStringLiteral("-");
+    }
+}
+
+class SessionDecimal
+{
+public:
+    explicit SessionDecimal(QChar decimal) { NumberForms::SetSessionDecimal(decimal); }
+    ~SessionDecimal() { NumberForms::SetSessionDecimal(QChar()); }
+};
+}
+
+// The one reading of a value that every reader of numbers takes, in a
+// session that writes decimals with '.' and in one that writes them with
+// ',': as a number and as a count. The number keeps its sign, all its digits
+// and its unit; an exponent is applied; what reads two ways is never made
+// one of them.
+TEST(NumberForms, EveryValueReadsOneWayInEachSession)
+{
+    const struct {
+        const char* text;
+        const char* point; // the number under '.'
+        const char* comma; // under ','
+        const char* count; // as a count, in both
+    } cases[] = {
+        { "00123", "123", "123", "123" },
+        { "-1,25", "-1.25", "-1.25", "?" },
+        { "-1.250,00", "-1250.00", "-1250.00", "?" },
+        { "1.000 EUR", "1.000 +EUR", "?1000|1", "1000 +EUR" },
+        { "1,000 USD", "?1000|1", "1.000 +USD", "1000 +USD" },
+        { "12,50", "12.50", "12.50", "?" },
+        { "4E+01", "40", "40", "40" },
+        { "1e3", "1000", "1000", "1000" },
+        { "1.5e1", "15", "15", "15" },
+        { "1e-1", "0.1", "0.1", "?" },
+        { "+5", "5", "5", "5" },
+        { "-0", "-0", "-0", "-0" },
+        { "89490200001234567890", "89490200001234567890", "89490200001234567890", "89490200001234567890" },
+        { "1e999", "?", "?", "?" },
+        { "abc", "-", "-", "-" },
+        { "", "-", "-", "-" },
+    };
+    for (const auto& c : cases) {
+        const QString text = QLatin1String(c.text);
+        for (const QChar session : { QLatin1Char('.'), QLatin1Char(',') }) {
+            const SessionDecimal scoped(session);
+            const char* number = session == QLatin1Char('.') ? c.point : c.comma;
+            EXPECT_EQ(Described(NumberForms::Read(text)), QLatin1String(number)) << c.text << " under " << session.toLatin1();
+            EXPECT_EQ(Described(NumberForms::Read(text, NumberSource::Session(), NumberForms::Wanted::kCount)),
+                QLatin1String(c.count))
+                << c.text << " as a count under " << session.toLatin1();
+        }
+    }
+}
+
+// A number written with the digits the source gives it: rounded as a shop
+// rounds, a half away from zero, on its exact digits. The expected texts are
+// those of Python's decimal module (quantize, ROUND_HALF_UP); a zero written
+// with a minus sign is no amount below nothing and has none.
+TEST(NumberForms, FixedDecimalsAsADecimalLibraryRoundsThem)
+{
+    const struct {
+        const char* text;
+        int decimals;
+        const char* fixed;
+    } cases[] = {
+        { "1.005", 2, "1.01" },
+        { "2.675", 2, "2.68" },
+        { "-16.125", 2, "-16.13" },
+        { "9.995", 2, "10.00" },
+        { "0.0049", 2, "0.00" },
+        { "-0.004", 2, "-0.00" },
+        { "2.5", 0, "3" },
+        { "-2.5", 0, "-3" },
+        { "0.1", 20, "0.10000000000000000000" },
+        { "89490200001234567890", 2, "89490200001234567890.00" },
+        { "2.67499999999999999", 2, "2.67" },
+        { "1e22", 1, "10000000000000000000000.0" },
+        { "99999999999999999999.995", 2, "100000000000000000000.00" },
+        { "-0", 2, "0.00" },
+        { "123.456", 0, "123" },
+        { "0.5", 0, "1" },
+        { "4E+01", 0, "40" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NumberForms::Read(QLatin1String(c.text), NumberSource::Stored()).Fixed(c.decimals), QByteArray(c.fixed))
+            << c.text << " " << c.decimals;
 }

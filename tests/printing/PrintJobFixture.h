@@ -22,6 +22,7 @@
 #include "platform/Profile.h"
 #include "printing/PrintLog.h"
 #include "printing/Printer.h"
+#include "tests/common/PrinterText.h"
 #include "tests/common/TestSupport.h"
 #include "tests/printing/CupsTestServer.h"
 #include "variables/Calculation.h"
@@ -150,14 +151,7 @@ protected:
     // data graph knows an element by its name.
     static CText* AddPrinterText(int y, int sourceKind, const QString& name, const QString& source = QString())
     {
-        auto* text = new CText;
-        CLogFont font;
-        font.SetPrinterFont(QStringLiteral("0 : CG Triumvirate"), 120, -1);
-        text->SetFont(nullptr, font);
-        text->m_sourceKind = sourceKind;
-        text->m_sourceName = source;
-        text->m_origin = { 100, y };
-        text->SetName(name);
+        CText* text = NewPrinterText(y, sourceKind, name, source);
         g_ElementList.AddElement(text);
         return text;
     }

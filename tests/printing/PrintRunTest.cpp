@@ -17,6 +17,7 @@
 #include "tests/printing/PrintJobFixture.h"
 #include "variables/Calculation.h"
 #include "variables/DataTree.h"
+#include "variables/DateTime.h"
 #include "variables/IncNumber.h"
 #include "variables/Internal.h"
 #include "variables/MacroScript.h"
@@ -257,7 +258,7 @@ TEST_F(PrintRunTest, QuantityAsTypedAndTheQuestionAboveTen)
         { "11", IDNO, "11", nullptr },
         { "0", 0, nullptr, nullptr },
         { "-3", 0, nullptr, nullptr },
-        { "x", 0, nullptr, nullptr },
+        // A text without a digit is refused by name: see the counts below.
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -308,6 +309,8 @@ TEST_F(PrintRunTest, ThousandsInTheQuantityAndCountsThatAreNoWholeNumber)
         { "1.000,5", "1", 65341, nullptr },
         { "12 50", "1", 65341, nullptr },
         { "2", "1,5", 65342, nullptr },
+        { "a dozen", "1", 65341, nullptr },
+        { "2", "two", 65342, nullptr },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.quantity);
@@ -1204,4 +1207,128 @@ TEST_F(PrintRunTest, ACounterStartRefusedNamesTheRecordItCameFrom)
         EXPECT_TRUE(end[i + 1].contains(QStringLiteral("\"5.5\""))) << end[i + 1].toStdString();
     }
     EXPECT_TRUE(Received(1, 500).empty());
+}
+
+// Every door that reads a count reads the same values the same way, in a
+// session that writes decimals with '.' and in one that writes them with
+// ',': the quantity typed into the print control, the offset that moves a
+// date, and the start of a decimal incrementing number. A count is whole:
+// its thousands may be set apart, an exponent counts what it means ("4E+01"
+// is forty), a fraction is refused, and nothing that is no number prints
+// another count. A date's offset takes digits only, and a decimal count no
+// number its digits cannot count on.
+TEST_F(PrintRunTest, EveryCountDoorReadsTheSameValuesAlike)
+{
+    AddBox(100, 100);
+    CIncNumber* number = AddNumber(QStringLiteral("1"), 1);
+    auto* date = static_cast<CDateTime*>(g_VariableList.CreateVariable(kTypeDateTime, QStringLiteral("Best")));
+    date->m_offsetInput = 1;
+    date->m_inputKind = 1;
+    m_host.m_fileOutput = true;
+    constexpr int kRefused = std::numeric_limits<int>::min();
+    const struct {
+        const char* value;
+        int copies; // 0: none printed, nothing said (empty, or a 0); kRefused: refused (65341)
+        int days; // kRefused: refused (65354)
+        int counter; // 0: counts; else the refusal's message
+    } cases[] = {
+        { "00123", 123, 123, 0 },
+        { "-1,25", kRefused, kRefused, 64230 },
+        { "-1.250,00", kRefused, kRefused, 64230 },
+        { "1.000 EUR", 1000, kRefused, 64230 },
+        { "1,000 USD", 1000, kRefused, 64230 },
+        { "12,50", kRefused, kRefused, 64230 },
+        { "4E+01", 40, 40, 65402 },
+        { "1e3", 1000, 1000, 65402 },
+        { "+5", 5, 5, 0 },
+        { "-0", 0, 0, 65402 },
+        { "89490200001234567890", 9999, kRefused, 0 },
+        { "abc", kRefused, kRefused, 0 },
+        { "a dozen", kRefused, kRefused, 0 },
+        { "", 0, 0, 0 },
+    };
+    for (const QLocale& session : { QLocale::c(), QLocale(QLocale::German, QLocale::Germany) }) {
+        const ScopedNumberLocale scoped(session);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(session.name().toStdString() + " \"" + c.value + "\"");
+            const QString value = QLatin1String(c.value);
+
+            // The quantity, with the question above ten answered, while the
+            // number and the date take values that print.
+            QFile::remove(m_output);
+            number->SetInputValue(QStringLiteral("1"), 1, QString(), 1);
+            date->SetInputValue(QString(), 1, QString(), 1);
+            {
+                MessageRecorder messages;
+                messages.Answer(IDYES);
+                m_host.m_quantityText = value;
+                ASSERT_TRUE(Run().AskOutputFile());
+                EXPECT_EQ(Run().PrintRun(), c.copies > 0);
+                if (c.copies == kRefused) {
+                    EXPECT_EQ(messages.Ids(), std::vector<int> { 65341 });
+                } else if (c.copies > 0) {
+                    EXPECT_EQ(Count(ReadFileBytes(m_output), qPrintable(QStringLiteral("^PQ%1,").arg(c.copies))), 1);
+                } else {
+                    EXPECT_TRUE(messages.Empty());
+                    EXPECT_FALSE(QFile::exists(m_output));
+                }
+            }
+
+            // The date's offset, keyed in.
+            {
+                MessageRecorder messages;
+                date->SetInputValue(value, 1, QString(), 1);
+                EXPECT_EQ(date->PrepareLabel(), c.days != kRefused);
+                if (c.days != kRefused)
+                    EXPECT_EQ(date->m_inputOffset, c.days);
+                else
+                    EXPECT_EQ(messages.Ids(), std::vector<int> { 65354 });
+            }
+
+            // The start of a decimal incrementing number, keyed in.
+            {
+                MessageRecorder messages;
+                number->SetInputValue(value, 1, QString(), 1);
+                EXPECT_EQ(number->PrepareLabel(), c.counter == 0);
+                EXPECT_EQ(messages.Ids(), c.counter ? std::vector<int> { c.counter } : std::vector<int> {});
+            }
+        }
+    }
+}
+
+// A record's copies that are no whole count skip the record and are named
+// as the record writes them, never as a quantity of 0; whole ones, written
+// with the file's own decimal separator or an exponent, print that many.
+TEST_F(PrintRunTest, ARecordsCopiesThatAreNoCountAreNamedAsWritten)
+{
+    int records = 0;
+    ASSERT_NO_FATAL_FAILURE(LinkSemicolonFile(m_dir.path(), QStringLiteral("parts.csv"),
+        "Copies;Name\r\n4E+01;Bolt\r\n2,50;Nut\r\nabc;Clip\r\n;Pin\r\n0;Cap\r\n1.000;Rod\r\n3,00;Tag\r\n", &records));
+    ASSERT_EQ(records, 7);
+    g_DatabaseLink.m_firstFieldCopies = true;
+    AddText(300, kSourceDatabase, QStringLiteral("Name"));
+    m_host.m_fileOutput = true;
+    for (const QLocale& session : { QLocale::c(), QLocale(QLocale::German, QLocale::Germany) }) {
+        SCOPED_TRACE(session.name().toStdString());
+        const ScopedNumberLocale scoped(session);
+        for (const QString& name : QDir(m_dir.path()).entryList({ QStringLiteral("*.prn") }))
+            QFile::remove(m_dir.filePath(name));
+        MessageRecorder messages;
+        messages.Answer(IDYES); // print the 7 records
+        messages.Answer(IDYES); // 40 copies
+        messages.Answer(IDYES); // 1000 copies
+        Run().PrintAllRecords();
+        ASSERT_EQ(messages.Ids(), (std::vector<int> { 63440, 63441, 63441, 64211 }));
+        EXPECT_EQ(messages.Messages()[3].text,
+            QStringLiteral("3 of the 7 records were printed. These were not:\n"
+                           "Record 2 (Name: Nut): skipped, its copy quantity \"2,50\" is no whole number\n"
+                           "Record 3 (Name: Clip): skipped, its copy quantity \"abc\" is no whole number\n"
+                           "Record 4 (Name: Pin): skipped, its copy quantity \"\" is no whole number\n"
+                           "Record 5 (Name: Cap): skipped, its copy quantity is 0"));
+        const std::pair<const char*, const char*> printed[] = {
+            { "job.prn", "^PQ40," }, { "job(5).prn", "^PQ1000," }, { "job(6).prn", "^PQ3," } };
+        for (const auto& [name, copies] : printed)
+            EXPECT_EQ(Count(ReadFileBytes(m_dir.filePath(QLatin1String(name))), copies), 1) << name;
+        EXPECT_EQ(QDir(m_dir.path()).entryList({ QStringLiteral("*.prn") }).size(), 3);
+    }
 }

@@ -105,9 +105,14 @@ public:
                 static const QRegularExpression readings(QStringLiteral("can be read as (\\S+) or as (\\S+)\\.\\n"));
                 const QString text = messages.Empty() ? QStringLiteral("no message") : messages.Messages()[0].text;
                 const auto match = readings.match(text);
+                // A calculation's refusal names the value it was handed.
+                static const QRegularExpression computed(QStringLiteral("cannot compute with \"([^\"]*)\""));
+                const auto value = computed.match(text);
                 line += match.hasMatch() ? QStringLiteral("refused: %1 or %2").arg(match.captured(1), match.captured(2))
                         : messages.Empty()   ? QStringLiteral("refused without a message")
                                              : QStringLiteral("refused: %1").arg(messages.Messages()[0].stringId);
+                if (value.hasMatch())
+                    line += QLatin1Char(' ') + value.captured(1);
             }
             lines << line;
         }
@@ -115,6 +120,13 @@ public:
         return lines;
     }
 };
+
+// The SCHEMA.INI section of a file whose values ';' sets apart, under its
+// header line.
+QByteArray SemicolonSection(const char* file)
+{
+    return QByteArray("[") + file + "]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
+}
 
 const QByteArray kThreeDecimalsWithComma = "Name,Price\n"
                                            "A,\"0,450\"\nB,\"1,250\"\nC,\"2,675\"\nD,\"1,005\"\n";
@@ -125,7 +137,7 @@ const QByteArray kNoNumbers = "Name,Price\nA,abc\nB,\nC,2.5\n";
 const QByteArray kTwoDecimalsWithComma = "Name;Price\nA;1,07\nB;2,14\nC;3,21\n";
 const QByteArray kCodes = "Name,Price\nA,400638133393\nB,0451\n";
 const QByteArray kEans = "Name,Price\nA,400638133393\nB,590123412345\n";
-const QByteArray kTwoDecimalsSchema = "[two.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
+const QByteArray kTwoDecimalsSchema = SemicolonSection("two.csv");
 // A section that declares the decimal symbol: its numbers read one way in
 // every session, thousands included.
 const QByteArray kDeclared = "Name;Price\nA;0,450\nB;1,250\nC;1.250,5\nD;2\n";
@@ -144,10 +156,26 @@ const QByteArray kGermanListSchema = "[german.csv]\r\nColNameHeader=True\r\nForm
 // quoted where a value holds the delimiter.
 const QByteArray kEnglishList = "Name,Price\r\nApples,4.20\r\nScrews,\"1,000\"\r\nCable,12.99\r\nShelf,1'250.00\r\n"
                                 "Table,\"2,675.50\"\r\nSample,n/a\r\n";
+// Signed prices of a file written with decimal commas: the price prints
+// them with their sign; a calculation, which computes with unsigned numbers
+// only, refuses a negative one as the file writes it, never as the number
+// the price's filter of numbers would leave; a plus sign or a minus before
+// nothing the filter drops leaves the number as it is.
+const QByteArray kSigned = "Name;Price\nA;-1,25\nB;-1.250,00\nC;12,50\nD;+5\nE;-0\n";
+const QByteArray kSignedSchema = SemicolonSection("signed.csv");
+// Prices and weights with their unit after them: a German list, and an
+// English one, whose units show their decimal separator as plain numbers
+// do; a list whose units show both, where a number that reads two ways is
+// refused.
+const QByteArray kGermanUnits = "Name;Price\r\nA;1.000 EUR\r\nB;1.250 kg\r\nC;4,20 EUR\r\n";
+const QByteArray kGermanUnitsSchema = SemicolonSection("units.csv");
+const QByteArray kEnglishUnits = "Name,Price\r\nA,\"1,000 USD\"\r\nB,1.250 lb\r\nC,4.20 USD\r\n";
+const QByteArray kMixedUnits = "Name;Price\r\nA;1.000 EUR\r\nB;4,20 EUR\r\nC;4.20 USD\r\n";
+const QByteArray kMixedUnitsSchema = SemicolonSection("mixedunits.csv");
 // A file whose numbers show both separators before decimals: neither is
 // taken, and a number that reads two ways is refused.
 const QByteArray kMixed = "Name;Price\nA;4,20\nB;4.20\nC;1.250\n";
-const QByteArray kMixedSchema = "[mixed.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
+const QByteArray kMixedSchema = SemicolonSection("mixed.csv");
 // A declared decimal comma over a column that holds a word: the column keeps
 // its text, and its numbers still read by the declared symbol.
 const QByteArray kDeclaredWithWord = "Name;Price\r\nA;1.250\r\nB;abc\r\nC;2,5\r\n";
@@ -157,10 +185,10 @@ const QByteArray kDeclaredWithWordSchema = "[word.csv]\r\nColNameHeader=True\r\n
 const QByteArray kShipperExport = "SSCC;Consignee;Weight\r\n376123450000000018;Berger;12,5\r\n"
                                   "376123450000000025;Hansen;7\r\n9999999999999999;Lund;3\r\n"
                                   "123456789012345678;Moss;1\r\n1E5;Nagel;2\r\n2e3;Olsen;2\r\n";
-const QByteArray kShipperSchema = "[sscc.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
+const QByteArray kShipperSchema = SemicolonSection("sscc.csv");
 // The control: one code with a leading zero.
 const QByteArray kShipperControl = "SSCC;Consignee\r\n036123450000000019;Berger\r\n376123450000000018;Hansen\r\n";
-const QByteArray kShipperControlSchema = "[control.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n";
+const QByteArray kShipperControlSchema = SemicolonSection("control.csv");
 
 // The amounts of the expected lines, written with '.', in the session's form.
 QStringList InSession(QStringList lines)
@@ -214,6 +242,18 @@ void ExpectPriceListsAsWritten(TextSourcePrices& test)
         InSession({ "4.20 -> 4.20 ∣ EUR 4.20 ∣ 8.40", "1,000 -> 1,000 ∣ EUR 1000.00 ∣ 2000.00",
             "12.99 -> 12.99 ∣ EUR 12.99 ∣ 25.98", "1'250.00 -> 1'250.00 ∣ EUR 1250.00 ∣ 2500.00",
             "2,675.50 -> 2,675.50 ∣ EUR 2675.50 ∣ 5351.00", "n/a -> refused: 65322" }));
+    EXPECT_EQ(test.PrintEachRecord(QStringLiteral("signed.csv"), kSigned, kSignedSchema),
+        InSession({ "-1,25 -> -1,25 ∣ EUR -1.25", "-1.250,00 -> -1.250,00 ∣ EUR -1250.00", "12,50 -> 12,50 ∣ EUR 12.50",
+            "+5 -> +5 ∣ EUR 5.00", "-0 -> -0 ∣ EUR 0.00" }));
+    EXPECT_EQ(test.PrintEachRecord(QStringLiteral("signed.csv"), kSigned, kSignedSchema, true),
+        InSession({ "-1,25 -> refused: 65320 -1,25", "-1.250,00 -> refused: 65320 -1.250,00",
+            "12,50 -> 12,50 ∣ EUR 12.50 ∣ 25.00", "+5 -> +5 ∣ EUR 5.00 ∣ 10.00", "-0 -> -0 ∣ EUR 0.00 ∣ 0.00" }));
+    EXPECT_EQ(test.PrintEachRecord(QStringLiteral("units.csv"), kGermanUnits, kGermanUnitsSchema, true),
+        InSession({ "1.000 EUR -> 1.000 EUR ∣ EUR 1000.00 ∣ 2000.00", "1.250 kg -> 1.250 kg ∣ EUR 1250.00 ∣ 2500.00",
+            "4,20 EUR -> 4,20 EUR ∣ EUR 4.20 ∣ 8.40" }));
+    EXPECT_EQ(test.PrintEachRecord(QStringLiteral("englishunits.csv"), kEnglishUnits, {}, true),
+        InSession({ "1,000 USD -> 1,000 USD ∣ EUR 1000.00 ∣ 2000.00", "1.250 lb -> 1.250 lb ∣ EUR 1.25 ∣ 2.50",
+            "4.20 USD -> 4.20 USD ∣ EUR 4.20 ∣ 8.40" }));
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("word.csv"), kDeclaredWithWord, kDeclaredWithWordSchema, true),
         InSession({ "1.250 -> 1.250 ∣ EUR 1250.00 ∣ 2500.00", "abc -> refused: 65322", "2,5 -> 2,5 ∣ EUR 2.50 ∣ 5.00" }));
 }
@@ -233,7 +273,7 @@ void ExpectALateWordRefusesItsRecordOnly(TextSourcePrices& test)
     late += "X;n/a\r\nY;27\r\n";
     expected << QStringLiteral("n/a -> refused: 65340") << QStringLiteral("27 -> 27 ∣ EUR 27.00");
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("late.csv"), late,
-                  "[late.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n"),
+                  SemicolonSection("late.csv")),
         InSession(expected));
 }
 
@@ -261,6 +301,8 @@ TEST_F(TextSourcePrices, DISABLED_ReadInACSession)
     ExpectPriceListsAsWritten(*this);
     EXPECT_EQ(PrintEachRecord(QStringLiteral("mixed.csv"), kMixed, kMixedSchema),
         QStringList({ "4,20 -> 4,20 ∣ EUR 4.20", "4.20 -> 4.20 ∣ EUR 4.20", "1.250 -> refused: 1.25 or 1250" }));
+    EXPECT_EQ(PrintEachRecord(QStringLiteral("mixedunits.csv"), kMixedUnits, kMixedUnitsSchema),
+        QStringList({ "1.000 EUR -> refused: 1 or 1000", "4,20 EUR -> 4,20 EUR ∣ EUR 4.20", "4.20 USD -> 4.20 USD ∣ EUR 4.20" }));
     ExpectCodesAsWritten(*this);
     ExpectALateWordRefusesItsRecordOnly(*this);
 }
@@ -273,6 +315,8 @@ TEST_F(TextSourcePrices, DISABLED_ReadInAGermanSession)
     ExpectPriceListsAsWritten(*this);
     EXPECT_EQ(PrintEachRecord(QStringLiteral("mixed.csv"), kMixed, kMixedSchema),
         QStringList({ "4,20 -> 4,20 ∣ EUR 4,20", "4.20 -> 4.20 ∣ EUR 4,20", "1.250 -> refused: 1250 or 1,25" }));
+    EXPECT_EQ(PrintEachRecord(QStringLiteral("mixedunits.csv"), kMixedUnits, kMixedUnitsSchema),
+        QStringList({ "1.000 EUR -> refused: 1000 or 1", "4,20 EUR -> 4,20 EUR ∣ EUR 4,20", "4.20 USD -> 4.20 USD ∣ EUR 4,20" }));
     ExpectCodesAsWritten(*this);
     ExpectALateWordRefusesItsRecordOnly(*this);
 }

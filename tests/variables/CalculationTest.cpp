@@ -1,5 +1,7 @@
 #include <QLocale>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "model/ElementList.h"
@@ -27,6 +29,22 @@ protected:
         ResetLabelState();
     }
 };
+
+// A text keyed in under the name element, and the calculation of that
+// name that multiplies it by the fixed number, two decimals.
+std::pair<CText*, CCalculation*> KeyedTimes(const char* element, const char* calculation, const char* fixed)
+{
+    auto* entry = new CText;
+    entry->SetName(QLatin1String(element));
+    entry->SetDataSource(kSourceKeyboard, QString());
+    g_ElementList.AddElement(entry);
+    auto* calc = static_cast<CCalculation*>(g_VariableList.CreateVariable(13, QLatin1String(calculation)));
+    calc->m_kind1 = CCalculation::kOperandElement;
+    calc->m_source1 = QLatin1String(element);
+    calc->m_value2 = QLatin1String(fixed);
+    calc->m_decimals = 2;
+    return { entry, calc };
+}
 
 CCalculation Calc(char op, int decimals, const char* first = "Entry", const char* second = nullptr)
 {
@@ -209,19 +227,11 @@ TEST_F(CalculationTest, OperandsUnderEitherDecimalSeparator)
 
 TEST_F(CalculationTest, ATypedValueReachesATextThroughTheCalculation)
 {
-    auto* entry = new CText;
-    entry->SetName(QStringLiteral("Qty"));
-    entry->SetDataSource(kSourceKeyboard, QString());
-    g_ElementList.AddElement(entry);
+    const auto [entry, calc] = KeyedTimes("Qty", "Price", "2.5");
     auto* total = new CText;
     total->SetName(QStringLiteral("Total"));
     total->SetDataSource(kSourceCalculation, QStringLiteral("Price"));
     g_ElementList.AddElement(total);
-    auto* calc = static_cast<CCalculation*>(g_VariableList.CreateVariable(13, QStringLiteral("Price")));
-    calc->m_kind1 = CCalculation::kOperandElement;
-    calc->m_source1 = QStringLiteral("Qty");
-    calc->m_value2 = QStringLiteral("2.5");
-    calc->m_decimals = 2;
     ASSERT_TRUE(g_DataTree.Rebuild());
 
     g_DataTree.SetInputValue(entry, QStringLiteral("4"), kSourceKeyboard, QString(), 1);
@@ -357,4 +367,115 @@ TEST_F(CalculationTest, AnErrorStopsTheLabelWithAMessageNamingTheValue)
     MessageRecorder messages;
     EXPECT_TRUE(calc.PrepareLabel());
     EXPECT_TRUE(messages.Empty());
+}
+
+// An element whose character filter hands on another number than the one
+// keyed in: the calculation refuses the value as it was keyed, never
+// computing with what the filter left. A filter that leaves the number as
+// it is (a unit dropped, a plus sign) lets it compute.
+TEST_F(CalculationTest, AFilteredOperandComputesOnlyAsTheNumberKeyedIn)
+{
+    const struct {
+        int filter;
+        const char* keyed;
+        const char* result; // or the value the refusal names
+        bool refused;
+    } cases[] = {
+        { 5, "-1,25", "-1,25", true },
+        { 5, "-1.250,00", "-1.250,00", true },
+        { 2, "12,50", "12,50", true },
+        { 3, "-3,5", "-3,5", true },
+        { 2, "abc", "abc", true },
+        { 5, "12,50 EUR", "25.00", false },
+        { 5, "+5", "10.00", false },
+        { 2, "1250", "2500.00", false },
+    };
+    for (const QLocale& session : { QLocale::c(), QLocale(QLocale::German, QLocale::Germany) }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(session.name().toStdString() + " " + c.keyed);
+            ResetLabelState();
+            CScriptLocale::Set(session);
+            const auto [entry, calc] = KeyedTimes("Amount", "Twice", "2");
+            entry->m_charFilter = c.filter;
+            entry->m_numberFormat = 4;
+            ASSERT_TRUE(g_DataTree.Rebuild());
+            g_DataTree.SetInputValue(entry, QLatin1String(c.keyed), kSourceKeyboard, QString(), 1);
+            MessageRecorder messages;
+            EXPECT_EQ(calc->PrepareLabel(), !c.refused);
+            if (!c.refused) {
+                EXPECT_EQ(calc->GetValue(), QString(QLatin1String(c.result)).replace(QLatin1Char('.'), session.decimalPoint()));
+                continue;
+            }
+            ASSERT_EQ(messages.Ids(), std::vector<int> { 64206 });
+            EXPECT_TRUE(messages.Messages()[0].text.contains(QLatin1Char('"') + QLatin1String(c.result) + QLatin1Char('"')))
+                << messages.Messages()[0].text.toStdString();
+        }
+    }
+}
+
+// The values of every source through a text set up as the designer sets up a
+// number (its format, which sets the filter "Numbers") and through the
+// calculation that doubles it, keyed in, in a session that writes decimals
+// with '.' and in one that writes them with ',': each prints the number it
+// means in the session's form, or is refused with the value as it came;
+// none prints another number. The calculation computes with unsigned numbers
+// only.
+TEST_F(CalculationTest, EveryValueThroughANumberAndItsCalculation)
+{
+    const struct {
+        const char* keyed;
+        const char* inC; // the number shown, "refused" (Err!), or "" for nothing
+        const char* inGerman;
+        const char* twiceInC; // the calculation's result, "refused", or nullptr where not asked
+        const char* twiceInGerman;
+    } cases[] = {
+        { "00123", "123.00", "123,00", "246.00", "246,00" },
+        { "-1,25", "-1.25", "-1,25", "refused", "refused" },
+        { "-1.250,00", "-1250.00", "-1250,00", "refused", "refused" },
+        { "1.000 EUR", "1.00", "refused", "2.00", "refused" },
+        { "1,000 USD", "refused", "1,00", "refused", "2,00" },
+        { "12,50", "12.50", "12,50", "25.00", "25,00" },
+        { "4E+01", "40.00", "40,00", "refused", "refused" },
+        { "1e3", "1000.00", "1000,00", "refused", "refused" },
+        { "+5", "5.00", "5,00", "10.00", "10,00" },
+        { "-0", "0.00", "0,00", "0.00", "0,00" },
+        { "89490200001234567890", "89490200001234567890.00", "89490200001234567890,00", nullptr, nullptr },
+        { "abc", "refused", "refused", "refused", "refused" },
+    };
+    for (const bool german : { false, true }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(german ? "de_DE " : "C ") + c.keyed);
+            ResetLabelState();
+            CScriptLocale::Set(german ? QLocale(QLocale::German, QLocale::Germany) : QLocale::c());
+            const auto [entry, calc] = KeyedTimes("Amount", "Twice", "2");
+            entry->m_numberFormat = 4;
+            entry->m_charFilter = 5;
+            ASSERT_TRUE(g_DataTree.Rebuild());
+            g_DataTree.SetInputValue(entry, QLatin1String(c.keyed), kSourceKeyboard, QString(), 1);
+            const QString shown = QLatin1String(german ? c.inGerman : c.inC);
+            MessageRecorder messages;
+            if (shown == QLatin1String("refused")) {
+                EXPECT_EQ(entry->m_text, QStringLiteral("Err!"));
+                EXPECT_FALSE(entry->PrepareLabel());
+                ASSERT_EQ(messages.Messages().size(), 1u);
+                EXPECT_TRUE(messages.Messages()[0].text.contains(QLatin1Char('"') + QLatin1String(c.keyed) + QLatin1Char('"')));
+            } else {
+                EXPECT_EQ(entry->m_text, shown);
+                EXPECT_TRUE(entry->PrepareLabel());
+            }
+            messages.Clear();
+            const char* twice = german ? c.twiceInGerman : c.twiceInC;
+            if (!twice)
+                continue;
+            if (QLatin1String(twice) == QLatin1String("refused")) {
+                EXPECT_FALSE(calc->PrepareLabel());
+                ASSERT_EQ(messages.Messages().size(), 1u);
+                EXPECT_TRUE(messages.Messages()[0].text.contains(QLatin1Char('"') + QLatin1String(c.keyed) + QLatin1Char('"')))
+                    << messages.Messages()[0].text.toStdString();
+            } else {
+                EXPECT_TRUE(calc->PrepareLabel());
+                EXPECT_EQ(calc->GetValue(), QLatin1String(twice));
+            }
+        }
+    }
 }

@@ -15,6 +15,7 @@
 #include "model/ElementList.h"
 #include "model/Helpers.h"
 #include "platform/MessageBox.h"
+#include "platform/NumberForms.h"
 #include "variables/DataTree.h"
 #include "variables/IncNumber.h"
 #include "variables/LocaleNumber.h"
@@ -94,9 +95,11 @@ bool LabelDatabaseUsable() { return g_DatabaseLink.m_jet && g_DatabaseLink.m_mod
 
 bool ReadRangedInt(QLineEdit* edit, qint64 low, qint64 high, int& value)
 {
-    bool ok = false;
-    const qint64 read = edit->text().trimmed().toLongLong(&ok);
-    if (!ok || read < low || read > high) {
+    // A whole number and nothing else, read as every count is read.
+    const NumberForms::Number number
+        = NumberForms::Read(edit->text(), NumberForms::NumberSource::Session(), NumberForms::Wanted::kCount);
+    qint64 read = 0;
+    if (!number.ToWhole(read) || !number.unit.isEmpty() || read < low || read > high) {
         AppMessageBoxText(FormatResString(64550, {QString::number(low), QString::number(high)}), MB_OK | MB_ICONWARNING);
         edit->selectAll();
         edit->setFocus();

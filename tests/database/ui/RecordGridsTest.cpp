@@ -410,6 +410,20 @@ TEST_P(RecordGrids, PrintListAddsRemovesAndSortsAsTheGridsAsk)
     EXPECT_EQ(messages.Ids(), std::vector<int>({64400}));
     EXPECT_EQ(dlg->Quantities().value(QStringLiteral("AB1")), 40000) << "the old count stays";
     messages.Clear();
+    // A count as every count is read: thousands set apart, an exponent; a
+    // fraction or a word is refused as typed, the old count kept.
+    for (const auto& [typed, count] : { std::pair { "1.000", 1000 }, std::pair { "4E+01", 40 } }) {
+        EXPECT_TRUE(list->setData(list->index(0, 0), QLatin1String(typed))) << typed;
+        EXPECT_EQ(dlg->Quantities().value(QStringLiteral("AB1")), count) << typed;
+    }
+    for (const char* typed : { "2,50", "abc" }) {
+        EXPECT_FALSE(list->setData(list->index(0, 0), QLatin1String(typed))) << typed;
+        ASSERT_EQ(messages.Ids(), std::vector<int>({65401})) << typed;
+        EXPECT_TRUE(messages.Messages()[0].text.contains(QLatin1Char('"') + QLatin1String(typed) + QLatin1Char('"')));
+        EXPECT_EQ(dlg->Quantities().value(QStringLiteral("AB1")), 40) << "the old count stays";
+        messages.Clear();
+    }
+    EXPECT_TRUE(list->setData(list->index(0, 0), QStringLiteral("40000")));
 
     // Add all skips what is listed; removing selected rows takes one entry per row.
     dlg->Button(1686)->click();

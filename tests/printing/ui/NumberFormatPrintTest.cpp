@@ -6,6 +6,7 @@
 // whose thousands are set apart by a blank reads as the number written.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QTest>
 
@@ -81,11 +82,10 @@ protected:
 // no amount; the record after them prints its price.
 TEST_F(NumberFormatPrintTest, APriceFromTheSourceThatIsNoNumberIsRefused)
 {
-    const QString file = WriteFileBytes(m_dir.path(), QStringLiteral("prices.csv"),
-        "Name;Price\r\nPlums;abc\r\nPears;<b>x</b>\r\nFigs;1 250,00\r\n");
-    WriteFileBytes(m_dir.path(), QStringLiteral("SCHEMA.INI"), "[prices.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\n");
-    ASSERT_NO_FATAL_FAILURE(LinkTextSource(file, true));
-    ASSERT_EQ(g_DatabaseLink.OpenRecordset(), 3);
+    int records = 0;
+    ASSERT_NO_FATAL_FAILURE(LinkSemicolonFile(m_dir.path(), QStringLiteral("prices.csv"),
+        "Name;Price\r\nPlums;abc\r\nPears;<b>x</b>\r\nFigs;1 250,00\r\n", &records));
+    ASSERT_EQ(records, 3);
     CText* price = DesignedNumber(300, kSourceDatabase, QStringLiteral("Amount"), QStringLiteral("Price"), 1);
     OpenPane(400, 700);
 
@@ -203,4 +203,72 @@ TEST_F(NumberFormatPrintTest, ARecordWhoseFieldItsColumnCannotHoldIsRefusedByNam
     const QString refusal = messages.Messages()[1].text;
     for (const char* named : { "Washers", "Qty", "\"n/a\"", "Long" })
         EXPECT_TRUE(refusal.contains(QLatin1String(named))) << named << " in " << refusal.toStdString();
+}
+
+// Keyed in at the data-entry panel, in a session that writes decimals with
+// '.' and in one that writes them with ',': a number under a format prints
+// as the number typed, its sign kept, whichever character filter the
+// designer left on the text: the format's own "Numbers", or digits only, or
+// letters and digits chosen after the format. The filters would have made
+// 1,25 of "-1,25", 1250 of "12,50" and 35 of "-3,5".
+TEST_F(NumberFormatPrintTest, AFilterNeverMakesAnotherNumberOfAKeyedNumber)
+{
+    CText* price = DesignedNumber(100, kSourceKeyboard, QStringLiteral("Price"), QString(), 1);
+    CText* digits = DesignedNumber(300, kSourceKeyboard, QStringLiteral("Digits"), QString(), 4);
+    CText* mixed = DesignedNumber(500, kSourceKeyboard, QStringLiteral("Mixed"), QString(), 4);
+    // The filter chosen on the form after the format.
+    for (const auto& [text, filter] : { std::pair { digits, 2 }, std::pair { mixed, 3 } }) {
+        m_form = std::make_unique<CTextView>();
+        OpenForm(m_form.get(), text);
+        m_form->Tab()->setCurrentIndex(1);
+        auto* filters = m_form->findChild<QComboBox*>(QStringLiteral("1076"));
+        ASSERT_TRUE(filters->isEnabled());
+        ChooseEntry(filters, filter);
+        EXPECT_EQ(text->m_charFilter, filter);
+        EXPECT_EQ(text->m_numberFormat, 4);
+        m_form.reset();
+    }
+    CDataCtrl* panel = dynamic_cast<CDataCtrl*>(OpenPane(400, 700)->GetDataPanel());
+    ASSERT_NE(panel, nullptr);
+    m_view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view));
+    QLineEdit* edits[3];
+    for (int i = 0; i < 3; ++i) {
+        edits[i] = panel->findChild<QLineEdit*>(QString::number(2000 + i));
+        ASSERT_NE(edits[i], nullptr);
+    }
+
+    const struct {
+        const char* typed;
+        double amount;
+    } cases[] = {
+        { "-1,25", -1.25 },
+        { "-1.250,00", -1250 },
+        { "12,50", 12.5 },
+        { "-3,5", -3.5 },
+        { "+5", 5 },
+    };
+    size_t sent = 0;
+    for (const QLocale& session : { QLocale::c(), QLocale(QLocale::German, QLocale::Germany) }) {
+        const ScopedNumberLocale scoped(session);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(session.name().toStdString() + " " + c.typed);
+            for (QLineEdit* edit : edits) {
+                TypeOver(edit, QLatin1String(c.typed));
+                QTest::keyClick(edit, Qt::Key_Tab);
+            }
+            MessageRecorder messages;
+            Print("1");
+            EXPECT_TRUE(messages.Empty()) << messages.Messages()[0].text.toStdString();
+            const std::vector<QByteArray> received = Received(++sent);
+            ASSERT_EQ(received.size(), sent);
+            const QByteArray& job = received.back();
+            // The price with its symbol, the other two as the number.
+            QMap<QByteArray, int> fields;
+            ++fields[Field(price->m_unitSymbol + QLatin1String(Amount(c.amount)))];
+            fields[Field(QLatin1String(Amount(c.amount)))] += 2;
+            for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+                EXPECT_EQ(job.count(it.key()), it.value()) << it.key().toStdString() << " in " << job.toStdString();
+        }
+    }
 }
