@@ -209,15 +209,13 @@ std::vector<DoorCase> DoorCases()
                 [](vd::Source& s) { s.evidence = true; }) });
     }
 
-    // What still prints otherwise, record by record (by place) and door:
-    // a dBASE memo field prints the number of its block in the memo file; a
+    // What still prints otherwise, record by record (by place) and door: a
     // value of 20 digits after the "00" of an SSCC prints, its last two
     // digits read as an AI without data.
     static const std::pair<const char*, std::map<int, int>> waiting[] = {
         { "long codes and exponents", { { 1, kGs1 } } },
         { "a dBASE N field of 20 digits", { { 0, kGs1 } } },
         { "control: a dBASE C field", { { 0, kGs1 } } },
-        { "a dBASE memo field", { { 0, kFilters | kFormats }, { 1, kFilters | kFormats } } },
     };
     for (const auto& [name, records] : waiting)
         for (DoorCase& c : cases)
