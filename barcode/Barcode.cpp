@@ -769,7 +769,30 @@ bool CBarcode::Gs1FieldsFit()
             : FormatResString(65422, { data->GetName() });
     } else {
         MakeCurrent();
+        // A source's value is the field of the AI its prefix opens: read on
+        // with the rest, a value too long for a field of fixed length would
+        // lend its last digits to an AI of their own ("00" and a 20-digit
+        // code would scan as an SSCC and an AI 90 without data).
+        // A value that goes on, after a whole field, with further AIs that
+        // read to its end ("01", a GTIN, then "10" and a batch) is an
+        // element string of its own and is checked field by field below.
+        if (const tagUCCAPPID* opened = AiOpenedByPrefix(); opened && m_sourceKind != kSourceFixed) {
+            const QString value = GetBareValue();
+            bool complete = false;
+            const std::vector<Gs1AiField> read
+                = SplitGs1AIs((AiOpenedText() + value).toLatin1(), false, &complete);
+            const bool goesOn = complete && read.size() > 1
+                && UccFieldFits(*opened, QString::fromLatin1(read.front().value));
+            if (!value.isEmpty() && !UccFieldFits(*opened, value) && !goesOn) {
+                row = opened;
+                ai = AiOpenedText();
+                field = value;
+                correction = ValueCorrection(this);
+            }
+        }
         for (const Gs1Field& f : OwnGs1Fields()) {
+            if (!ai.isEmpty())
+                break;
             row = FindUccAppIdOfText(f.ai);
             if (row && !UccFieldFits(*row, f.field)) {
                 ai = f.ai;
@@ -789,6 +812,33 @@ bool CBarcode::Gs1FieldsFit()
     const QString text = FormatResString(65420, { ai, m_name, QLatin1String(row->format), shown, correction });
     ShowMessage({ 65420, text, MB_OK | MB_ICONERROR, 65420 });
     return false;
+}
+
+QString CBarcode::AiOpenedText() const
+{
+    // FNC1 may lead the prefix, in any of the forms the symbologies write it.
+    QString prefix = m_prefix;
+    for (;;) {
+        if (prefix.startsWith(QLatin1String("~1")))
+            prefix.remove(0, 2);
+        else if (!prefix.isEmpty() && (prefix[0] == u'#' || prefix[0] == u'\x1d' || prefix[0].unicode() == 0x85))
+            prefix.remove(0, 1);
+        else
+            break;
+    }
+    if (prefix.isEmpty() || !std::all_of(prefix.cbegin(), prefix.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return QString();
+    QByteArray opened;
+    SplitGs1AIs(prefix.toLatin1(), false, nullptr, &opened);
+    return QString::fromLatin1(opened);
+}
+
+const tagUCCAPPID* CBarcode::AiOpenedByPrefix() const
+{
+    if (OwnGs1Fields().empty())
+        return nullptr;
+    const QString ai = AiOpenedText();
+    return ai.isEmpty() ? nullptr : FindUccAppIdOfText(ai);
 }
 
 std::vector<CBarcode::Gs1Field> CBarcode::SplitGs1ElementString(const QByteArray& elementString)

@@ -12,6 +12,8 @@
 #include "barcode/EanAddOn.h"
 #include "barcode/SymbologyTable.h"
 #include "model/Box.h"
+
+struct tagUCCAPPID;
 #include "model/Element.h"
 #include "model/TextBase.h"
 #include "platform/Bitmap.h"
@@ -127,6 +129,10 @@ public:
     // The fields of an element string as the GS1 encoders take it, FNC1
     // written "#", "~1" or GS (0x1D).
     static std::vector<Gs1Field> SplitGs1ElementString(const QByteArray& elementString);
+    // The AI the prefix ends with when it names AIs and nothing of the last
+    // one's field: the AI a source's value is the field of.
+    QString AiOpenedText() const;
+    const tagUCCAPPID* AiOpenedByPrefix() const;
 
     // Shared operations of the symbology classes.
     void CalcModuleWidths();

@@ -216,12 +216,15 @@ std::vector<Gs1AiField> FromParentheses(const QByteArray& s, bool percentFnc1, b
 
 } // namespace
 
-std::vector<Gs1AiField> SplitGs1AIs(const QByteArray& elementString, bool percentFnc1, bool* complete)
+std::vector<Gs1AiField> SplitGs1AIs(
+    const QByteArray& elementString, bool percentFnc1, bool* complete, QByteArray* openAi)
 {
     bool whole = false;
     if (!complete)
         complete = &whole;
     *complete = false;
+    if (openAi)
+        openAi->clear();
     QByteArray s = elementString;
     int skip = 0;
     while (!s.isEmpty() && IsFnc1At(s, 0, &skip, percentFnc1))
@@ -255,8 +258,11 @@ std::vector<Gs1AiField> SplitGs1AIs(const QByteArray& elementString, bool percen
                 ++end;
         }
         const QByteArray value = s.mid(i + aiLength, end - i - aiLength);
-        if (value.isEmpty())
+        if (value.isEmpty()) {
+            if (openAi && i + aiLength == s.size())
+                *openAi = ai;
             return fields;
+        }
         fields.push_back({ ai, value });
         i = end;
     }

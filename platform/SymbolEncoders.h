@@ -44,7 +44,10 @@ struct Gs1AiField {
     QByteArray ai;
     QByteArray value;
 };
-std::vector<Gs1AiField> SplitGs1AIs(const QByteArray& elementString, bool percentFnc1, bool* complete = nullptr);
+// openAi: the AI the string ends with when nothing follows its digits (the
+// prefix "00" opens an SSCC whose field comes after it); empty otherwise.
+std::vector<Gs1AiField> SplitGs1AIs(
+    const QByteArray& elementString, bool percentFnc1, bool* complete = nullptr, QByteArray* openAi = nullptr);
 
 // PDF417 and compact PDF417 from the eight encoder words: mode (1 or 2 =
 // compact), -, rows (0 = automatic), data columns, -, security level 0 to 8,

@@ -755,3 +755,44 @@ TEST_F(UccEanTest, ASymbolsOwnDataAreHeldToTheFormsOfTheirAIs)
         }
     }
 }
+
+// A value keyed in or read from a source behind a prefix that names an AI is
+// that AI's field: one too long for a field of fixed length is refused, not
+// read on as an AI of its own, unless further AIs follow the whole field.
+TEST_F(UccEanTest, AValueBehindAPrefixOfAnAIIsThatAIsField)
+{
+    const struct {
+        const char* what;
+        CBarcode* symbol;
+        const char* prefix;
+        const char* value;
+        bool fits;
+    } cases[] = {
+        {"an SSCC", new CEan128, "00", "012345678123456788", true},
+        {"20 digits for (00), read on as (90) without data", new CEan128, "00", "89490200001234567890", false},
+        {"20 digits for (00) in GS1-128", new CUccEan128, "00", "89490200001234567890", false},
+        {"20 digits for (00) in GS1 Data Matrix", new CGS1DMatrix, "00", "89490200001234567890", false},
+        {"a GTIN and then a batch", new CEan128, "01", "1234567890123110ABC", true},
+        {"13 digits for (01)", new CEan128, "01", "1234567890123", false},
+        {"a batch of any length", new CEan128, "10", "ABC12345", true},
+        {"Code 128 carries no AIs", new CCode128Auto, "00", "89490200001234567890", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CBarcode> symbol(c.symbol);
+        symbol->SetName("Code");
+        symbol->m_sourceKind = kSourceKeyboard;
+        symbol->m_prefix = QLatin1String(c.prefix);
+        symbol->SetInputValue(QLatin1String(c.value), kSourceKeyboard, QString(), 1);
+        symbol->Rebuild();
+        MessageRecorder messages;
+        EXPECT_EQ(symbol->PrepareLabel(), c.fits);
+        if (c.fits) {
+            EXPECT_TRUE(messages.Empty()) << messages.Messages()[0].text.toStdString();
+        } else {
+            ASSERT_EQ(messages.Ids(), std::vector<int>{65420});
+            EXPECT_TRUE(messages.Messages()[0].text.contains(QLatin1String(c.value)))
+                << messages.Messages()[0].text.toStdString();
+        }
+    }
+}

@@ -16,6 +16,8 @@
 
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "design/Tab.h"
 #include "design/TextView.h"
@@ -209,14 +211,9 @@ std::vector<DoorCase> DoorCases()
                 [](vd::Source& s) { s.evidence = true; }) });
     }
 
-    // What still prints otherwise, record by record (by place) and door: a
-    // value of 20 digits after the "00" of an SSCC prints, its last two
-    // digits read as an AI without data.
-    static const std::pair<const char*, std::map<int, int>> waiting[] = {
-        { "long codes and exponents", { { 1, kGs1 } } },
-        { "a dBASE N field of 20 digits", { { 0, kGs1 } } },
-        { "control: a dBASE C field", { { 0, kGs1 } } },
-    };
+    // What still prints otherwise, record by record (by place) and door:
+    // nothing now; a record that waits for a door to be mended is named here.
+    static const std::vector<std::pair<const char*, std::map<int, int>>> waiting;
     for (const auto& [name, records] : waiting)
         for (DoorCase& c : cases)
             if (c.name == QLatin1String(name))

@@ -35,9 +35,12 @@ const char* const kRecords[] = {
     "01234567812342",
     "0123456781234567",
     "ABCDEFGHIJKLMNOPQR",
+    // Too long: read on, its last digits would scan as an AI of their own,
+    // (90) without data.
+    "89490200001234567890",
     "006141410000000012",
 };
-constexpr bool kPrints[] = { true, false, false, false, false, true };
+constexpr bool kPrints[] = { true, false, false, false, false, false, true };
 
 class Gs1FieldPrintTest : public PrintPaneFixture
 {
@@ -198,8 +201,8 @@ TEST_F(Gs1FieldPrintTest, OverAllRecordsAValueNotOfTheAIsFormIsRefusedAndNeverEn
     }
 }
 
-// Print of the current record alone: a record of 16 digits is refused with
-// the AI and where to correct it, and nothing goes to the printer; the
+// Print of the current record alone: a record of 16 or 20 digits is refused
+// with the AI and where to correct it, and nothing goes to the printer; the
 // record of an SSCC prints it.
 TEST_F(Gs1FieldPrintTest, ASinglePrintOfARecordNotOfTheAIsFormIsRefused)
 {
@@ -207,17 +210,17 @@ TEST_F(Gs1FieldPrintTest, ASinglePrintOfARecordNotOfTheAIsFormIsRefused)
     AddText(100, kSourceDatabase, QStringLiteral("SSCC"), QStringLiteral("SSCC"));
     AddSymbol(28, MakeSsccData(QStringLiteral("SSCC")));
     OpenPane(420, 800);
-    for (const int record : { 4, 6 }) {
+    for (const int record : { 4, 6, 7 }) {
         SCOPED_TRACE(record);
         ASSERT_TRUE(g_DatabaseLink.MoveTo(record));
         m_view->OnRecordChanged(true);
         MessageRecorder messages;
         Print("1");
-        if (record == 4) {
+        if (!kPrints[record - 1]) {
             ASSERT_EQ(messages.Ids(), std::vector<int> { 65420 });
             EXPECT_EQ(messages.Messages()[0].text,
                 FormatResString(65420, { QStringLiteral("00"), QStringLiteral("PalletCode"),
-                                           QStringLiteral("18 numeric digits"), QStringLiteral("0123456781234567"),
+                                           QStringLiteral("18 numeric digits"), QLatin1String(kRecords[record - 1]),
                                            FormatResString(64234, { QStringLiteral("SSCC") }) }));
             EXPECT_TRUE(Received(1, 300).empty()) << "nothing went out";
             continue;
