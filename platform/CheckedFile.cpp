@@ -133,13 +133,18 @@ bool CCheckedFile::OpenDevice(QFile& file) const
 
 QByteArray CCheckedFile::ReadAt(qint64 offset, qint64 length) const
 {
+    return ReadDescriptorAt(m_fd, offset, length);
+}
+
+QByteArray ReadDescriptorAt(int fd, qint64 offset, qint64 length)
+{
     QByteArray bytes;
-    if (m_fd < 0 || offset < 0 || length <= 0)
+    if (fd < 0 || offset < 0 || length <= 0)
         return bytes;
     bytes.resize(qsizetype(length));
     qint64 done = 0;
     while (done < length) {
-        const ssize_t got = ::pread(m_fd, bytes.data() + done, size_t(length - done), off_t(offset + done));
+        const ssize_t got = ::pread(fd, bytes.data() + done, size_t(length - done), off_t(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)

@@ -67,7 +67,7 @@ public:
     // start, closed with the object; false where it cannot be had.
     bool OpenDevice(QFile& file) const;
     // Up to length bytes from offset, without moving any offset; fewer at
-    // the file's end or on a failed read.
+    // the file's end or on a failed read (ReadDescriptorAt).
     QByteArray ReadAt(qint64 offset, qint64 length) const;
     // The file from its start, never more than limit: TooLarge (and nothing)
     // when it holds more by now; NotOpened when a read fails.
@@ -80,3 +80,7 @@ private:
     QString m_path;
     struct stat m_status {};
 };
+
+// Up to length bytes from offset of an open descriptor, without moving its
+// offset; fewer at the file's end or on a failed read.
+QByteArray ReadDescriptorAt(int fd, qint64 offset, qint64 length);

@@ -570,7 +570,7 @@ void SetProcessLimits(rlim_t memoryLimit, rlim_t cpuSeconds)
 // program's but what they are meant to. They are marked, not closed, so that
 // the starting process's own pipe still tells the program whether the start
 // failed. Only what a child of a process of threads may call.
-void KeepOnlyDescriptors(int file, int hold)
+void KeepOnlyDescriptors(std::initializer_list<int> kept)
 {
     if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
         // A kernel before 5.11: each number the process may have open.
@@ -579,7 +579,7 @@ void KeepOnlyDescriptors(int file, int hold)
         for (rlim_t fd = 3; fd < end; ++fd)
             ::fcntl(int(fd), F_SETFD, FD_CLOEXEC);
     }
-    for (const int fd : { file, hold })
+    for (const int fd : kept)
         if (fd >= 0)
             ::fcntl(fd, F_SETFD, 0);
 }
@@ -604,7 +604,7 @@ bool ContainerWorks(const QString& program)
         probe.setStandardInputFile(QProcess::nullDevice());
         probe.setStandardOutputFile(QProcess::nullDevice());
         probe.setStandardErrorFile(QProcess::nullDevice());
-        probe.setChildProcessModifier([] { KeepOnlyDescriptors(-1, -1); });
+        probe.setChildProcessModifier([] { KeepOnlyDescriptors({}); });
         probe.start();
         return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 2;
     }();
@@ -908,7 +908,7 @@ ReaderUse UseOfRun(const CProcessTreeTimes& times, qint64 reported)
 } // namespace
 
 bool RunReaderProgram(const QString& format, const CCheckedFile& opened, QByteArray& output, const QString& readError,
-    DbError& error, const ReaderLimits& limits, ReaderStop* stop, ReaderUse* used)
+    DbError& error, const ReaderLimits& limits, ReaderStop* stop, ReaderUse* used, const CCheckedFile* beside)
 {
     if (stop)
         *stop = ReaderStop::kNone;
@@ -943,32 +943,42 @@ bool RunReaderProgram(const QString& format, const CCheckedFile& opened, QByteAr
     if (file < 0)
         return notStarted(qt_error_string(errno));
     const auto closeFile = qScopeGuard([file] { ::close(file); });
-    const QString descriptor = QString::number(file);
+    QStringList readerArgs { format, absolute, QString::number(file) };
+    // The file beside it the same way, a descriptor of its own.
+    const int besideFile = beside ? beside->Duplicate() : -1;
+    if (beside && besideFile < 0)
+        return notStarted(qt_error_string(errno));
+    const auto closeBeside = qScopeGuard([besideFile] {
+        if (besideFile >= 0)
+            ::close(besideFile);
+    });
+    if (beside)
+        readerArgs << QFileInfo(beside->Path()).absoluteFilePath() << QString::number(besideFile);
     QProcess reader;
     if (inNamespaces) {
         const QString programFolder = QFileInfo(program).absolutePath();
         QStringList args = ContainerArguments({ { programFolder, programFolder } }, folder->path());
-        args << QStringLiteral("--") << program << format << absolute << descriptor;
+        args << QStringLiteral("--") << program << readerArgs;
         reader.setProgram(QString::fromLatin1(kBubblewrap));
         reader.setArguments(args);
     } else {
         reader.setProgram(program);
-        reader.setArguments({ format, absolute, descriptor });
+        reader.setArguments(readerArgs);
     }
     reader.setWorkingDirectory(folder->path());
     reader.setProcessEnvironment(ReaderEnvironment(folder->path()));
     reader.setStandardInputFile(QProcess::nullDevice());
     reader.setStandardErrorFile(QProcess::nullDevice());
     const int hold = folder->IdentityHold();
-    reader.setChildProcessModifier([memoryLimit, cpuSeconds, file, hold] {
+    reader.setChildProcessModifier([memoryLimit, cpuSeconds, file, besideFile, hold] {
         // A group of its own, which the programs it starts join: ending the
         // group ends them all. Without a terminal, too.
         ::setsid();
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         SetProcessLimits(memoryLimit, cpuSeconds);
-        // Of the program's descriptors, the file and the hold on its
+        // Of the program's descriptors, the files and the hold on its
         // identity, which every process of the run keeps.
-        KeepOnlyDescriptors(file, hold);
+        KeepOnlyDescriptors({ file, besideFile, hold });
     });
     CProcessTreeTimes times;
     reader.start();
@@ -1061,10 +1071,13 @@ bool LoadTablesThroughReader(const QString& format, const QString& localPath, QS
 }
 
 bool LoadTablesThroughReader(const QString& format, const CCheckedFile& file, QSqlDatabase& target,
-    const QString& readError, DbError& error, QStringList* refused)
+    const QString& readError, DbError& error, QStringList* refused, const CCheckedFile* beside)
 {
     QByteArray stream;
-    return RunReaderProgram(format, file, stream, readError, error, TableReaderLimits(file.Size()))
+    // The file beside it counts as much as the file: what the reader reads
+    // and writes grows with both.
+    return RunReaderProgram(format, file, stream, readError, error,
+               TableReaderLimits(file.Size() + (beside ? beside->Size() : 0)), nullptr, nullptr, beside)
         && StoreTableStream(stream, target, readError, error, refused);
 }
 

@@ -81,8 +81,12 @@ bool RunReaderProgram(
 // used, when given, gets what the run used, however it ended.
 bool RunReaderProgram(const QString& format, const QString& localPath, QByteArray& output, const QString& readError,
     DbError& error, const ReaderLimits& limits, ReaderStop* stop = nullptr, ReaderUse* used = nullptr);
+// beside, when given, is a second file the reader reads beside the first (a
+// dBASE table's memo file), opened and checked as the first: the reader gets
+// a descriptor of it too, and its name.
 bool RunReaderProgram(const QString& format, const CCheckedFile& file, QByteArray& output, const QString& readError,
-    DbError& error, const ReaderLimits& limits, ReaderStop* stop = nullptr, ReaderUse* used = nullptr);
+    DbError& error, const ReaderLimits& limits, ReaderStop* stop = nullptr, ReaderUse* used = nullptr,
+    const CCheckedFile* beside = nullptr);
 bool HandTableStream(
     const QByteArray& output, CDbTableStreamHandler& handler, const QString& readError, DbError& error);
 // A table stream's tables written into the given (open) SQLite database: each
@@ -97,7 +101,7 @@ bool StoreTableStream(const QByteArray& stream, QSqlDatabase& target, const QStr
 bool LoadTablesThroughReader(const QString& format, const QString& localPath, QSqlDatabase& target,
     const QString& readError, DbError& error, QStringList* refused = nullptr);
 bool LoadTablesThroughReader(const QString& format, const CCheckedFile& file, QSqlDatabase& target,
-    const QString& readError, DbError& error, QStringList* refused = nullptr);
+    const QString& readError, DbError& error, QStringList* refused = nullptr, const CCheckedFile* beside = nullptr);
 
 // The functions a saved query may call in the SQLite copy of its file: those
 // that the file's own engine has with the same meaning, and like, which the

@@ -502,7 +502,8 @@ bool RefuseSockets()
 }
 } // namespace
 
-ReaderConfinement ConfineReader(const QString& temporaryFolder, const QString& file, const QString& format, int opened)
+ReaderConfinement ConfineReader(
+    const QString& temporaryFolder, const QString& file, const QString& format, int opened, int beside)
 {
     ReaderConfinement confined;
     confined.file = file;
@@ -518,6 +519,8 @@ ReaderConfinement ConfineReader(const QString& temporaryFolder, const QString& f
     // not open again without root is judged now, from what was opened, and
     // let go unread when it may not be copied.
     const QByteArray folder = QFile::encodeName(temporaryFolder);
+    if (beside >= 0)
+        ::fcntl(beside, F_SETFD, FD_CLOEXEC);
     if (opened >= 0)
         ::fcntl(opened, F_SETFD, FD_CLOEXEC);
     else
@@ -546,12 +549,12 @@ ReaderConfinement ConfineReader(const QString& temporaryFolder, const QString& f
         int ownHold = -1;
         const std::optional<uid_t> identity = IdentityToTake(folder, claimed, ownHold);
         // A reader that another program than the designer started keeps, as
-        // the designer's does, nothing of what it inherited but its file and
+        // the designer's does, nothing of what it inherited but its files and
         // the hold on its identity: no descriptor of its caller's (a log of
         // root's open for writing) reaches the reader without root, nor the
         // programs it starts.
         if (claimed)
-            CloseAllBut({ opened, rules, ownHold });
+            CloseAllBut({ opened, beside, rules, ownHold });
         confined.withoutRoot = identity && GiveUpRoot(*identity) && ::prctl(PR_SET_DUMPABLE, 0) == 0
             && (!OwnFolder(folder) || ::chdir(folder.constData()) == 0);
     }

@@ -48,5 +48,7 @@ struct ReaderConfinement {
 // "dbase" or "picture:TGA"); opened: the descriptor of the file as the program
 // opened it for the reader, which the reader reads instead of opening the
 // file itself (and which the programs it starts do not inherit); -1 for none.
+// beside: the descriptor of a second file the program opened for it (a dBASE
+// table's memo file), kept as opened is and read only through it; -1 for none.
 ReaderConfinement ConfineReader(
-    const QString& temporaryFolder, const QString& file, const QString& format, int opened = -1);
+    const QString& temporaryFolder, const QString& file, const QString& format, int opened = -1, int beside = -1);

@@ -10,6 +10,7 @@
 #include <shapefil.h>
 
 #include "platform/Ansi.h"
+#include "platform/DbaseMemo.h"
 
 namespace {
 // Whole numbers of more digits than this may lie beyond what a double
@@ -47,9 +48,17 @@ int TypeOfDbaseField(char nativeType, int& size, int width, int decimals)
 }
 } // namespace
 
-bool WriteDbaseTable(const QString& path, CDbTableStreamWriter& out, QString& error)
+bool WriteDbaseTable(const QString& path, int memoFile, const QString& memoName, CDbTableStreamWriter& out, QString& error)
 {
     error = DbaseReadError(path);
+    // The table's version, which tells how its memo file is written.
+    QFile table(path);
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray first = table.read(1);
+    table.close();
+    if (first.size() != 1)
+        return false;
     const QByteArray name = QFile::encodeName(path);
     std::unique_ptr<std::remove_pointer_t<DBFHandle>, void (*)(DBFHandle)> dbf(DBFOpen(name.constData(), "rb"), DBFClose);
     if (!dbf)
@@ -68,6 +77,7 @@ bool WriteDbaseTable(const QString& path, CDbTableStreamWriter& out, QString& er
         return false;
     }
     QList<DbColumn> columns;
+    bool memos = false;
     for (int i = 0; i < fields; ++i) {
         char fieldName[XBASE_FLDNAME_LEN_READ + 1] = {};
         int width = 0;
@@ -75,9 +85,35 @@ bool WriteDbaseTable(const QString& path, CDbTableStreamWriter& out, QString& er
         DBFGetFieldInfo(dbf.get(), i, fieldName, &width, &decimals);
         DbColumn column;
         column.name = FromAnsi(QByteArray(fieldName, qsizetype(qstrnlen(fieldName, sizeof fieldName))));
-        column.type = TypeOfDbaseField(DBFGetNativeFieldType(dbf.get(), i), column.size, width, decimals);
+        const char type = DBFGetNativeFieldType(dbf.get(), i);
+        column.type = TypeOfDbaseField(type, column.size, width, decimals);
         columns << column;
+        if (type != 'M')
+            continue;
+        // A field's bytes must lie in its record: a memo field's are read
+        // as they stand (a Visual FoxPro table writes its block number as
+        // four bytes), not through the library's text of them.
+        if (info.panFieldOffset[i] < 0 || info.panFieldSize[i] <= 0
+            || info.panFieldOffset[i] > info.nRecordLength - info.panFieldSize[i])
+            return false;
+        memos = true;
     }
+    // A memo field holds only where its text lies in the memo file beside
+    // the table: without that file, or with one that does not hold the
+    // memos, the table is not read, never its block numbers in their place.
+    CDbaseMemoFile memo;
+    QString why;
+    const auto memoError = [&](const QString& reason) {
+        error = QStringLiteral("The memo file '%1' of the dBASE file '%2' cannot be read: %3.")
+                    .arg(memoName, path, reason);
+        return false;
+    };
+    if (memos && memoFile < 0) {
+        error = QStringLiteral("The dBASE file '%1' has memo fields, but no memo file beside it.").arg(path);
+        return false;
+    }
+    if (memos && !memo.Open(memoFile, memoName.endsWith(QLatin1String(".fpt"), Qt::CaseInsensitive), quint8(first[0]), why))
+        return memoError(why);
     out.Table(QFileInfo(path).baseName(), columns, {});
     QList<QVariant> values;
     for (int r = 0; r < info.nRecords; ++r) {
@@ -85,6 +121,16 @@ bool WriteDbaseTable(const QString& path, CDbTableStreamWriter& out, QString& er
             continue;
         values.clear();
         for (int i = 0; i < fields; ++i) {
+            if (info.pachFieldType[i] == 'M') {
+                const char* record = DBFReadTuple(dbf.get(), r);
+                if (!record)
+                    return false;
+                QByteArray text;
+                if (!memo.Read(QByteArray(record + info.panFieldOffset[i], info.panFieldSize[i]), text, why))
+                    return memoError(QStringLiteral("record %1: %2").arg(r + 1).arg(why));
+                values << (text.isEmpty() ? QVariant() : QVariant(FromAnsi(text)));
+                continue;
+            }
             if (DBFIsAttributeNULL(dbf.get(), r, i)) {
                 values << QVariant();
                 continue;

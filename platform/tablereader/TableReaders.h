@@ -10,7 +10,10 @@
 // every count, index and pointer the library hands back checked before use;
 // false with the error text when the file cannot be read.
 bool WriteAccessTables(const QString& path, CDbTableStreamWriter& out, QString& error);
-bool WriteDbaseTable(const QString& path, CDbTableStreamWriter& out, QString& error);
+// A dBASE table with memo fields reads their texts from its memo file, the
+// descriptor memoFile (-1 for none) named memoName.
+bool WriteDbaseTable(
+    const QString& path, int memoFile, const QString& memoName, CDbTableStreamWriter& out, QString& error);
 bool WriteParadoxTable(const QString& path, CDbTableStreamWriter& out, QString& error);
 bool WriteXlsSheets(const QString& path, CDbTableStreamWriter& out, QString& error);
 bool WriteLotusSheets(const QString& path, CDbTableStreamWriter& out, QString& error);

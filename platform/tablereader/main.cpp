@@ -7,9 +7,12 @@
 // of the users' files it may read only that one; started as root, it reads
 // as an identity of the run's own (Confinement.h).
 //
-// usage: quorvane-tables access|dbase|paradox|xls|lotus|picture:CODER FILE [DESCRIPTOR]
+// usage: quorvane-tables access|dbase|paradox|xls|lotus|picture:CODER FILE [DESCRIPTOR [BESIDE BESIDE-DESCRIPTOR]]
 // where DESCRIPTOR, when given, is the number of the descriptor it inherits
-// of FILE as the program opened it: it reads that, and FILE names it.
+// of FILE as the program opened it: it reads that, and FILE names it. BESIDE
+// and its descriptor are a second file of the same kind, which the program
+// found beside FILE and opened (a dBASE table's memo file): it is read from
+// that descriptor alone, and BESIDE names it in messages.
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -104,24 +107,26 @@ bool StartedProgramsUsedTheAllowance()
 
 // The descriptor of the file that the program opened, as its argument gives
 // it; -1 where it gives none, or none that is open here.
-int InheritedFile(int argc, char* argv[])
+int InheritedFile(int argc, char* argv[], int at = 3)
 {
-    if (argc < 4)
+    if (argc <= at)
         return -1;
     bool number = false;
-    const int fd = QByteArray(argv[3]).toInt(&number);
+    const int fd = QByteArray(argv[at]).toInt(&number);
     return number && fd > 2 && ::fcntl(fd, F_GETFD) >= 0 ? fd : -1;
 }
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc != 3 && argc != 4)
+    if (argc != 3 && argc != 4 && argc != 6)
         return 2;
     const QString path = QString::fromLocal8Bit(argv[2]);
     const int inherited = InheritedFile(argc, argv);
-    if (argc == 4 && inherited < 0)
+    const int beside = InheritedFile(argc, argv, 5);
+    if ((argc >= 4 && inherited < 0) || (argc == 6 && (beside < 0 || beside == inherited)))
         return 2;
+    const QString besideName = argc == 6 ? QString::fromLocal8Bit(argv[4]) : QString();
     const QByteArray mark = QFile::encodeName(QDir::tempPath() + QLatin1Char('/')) + kReaderOutOfProcessorTime;
     const QByteArray processorReport = QFile::encodeName(QDir::tempPath() + QLatin1Char('/')) + kReaderProcessorUsed;
     if (mark.size() < qsizetype(sizeof g_outOfTimeMark))
@@ -131,7 +136,7 @@ int main(int argc, char* argv[])
     const char* module = ModuleOfFormat(argv[1]);
     if (module)
         OpenReaderModule(module);
-    const ReaderConfinement confined = ConfineReader(QDir::tempPath(), path, QString::fromLatin1(argv[1]), inherited);
+    const ReaderConfinement confined = ConfineReader(QDir::tempPath(), path, QString::fromLatin1(argv[1]), inherited, beside);
     EndWithTheProgram();
     // The end of the processor allowance ends the programs started from here
     // (the PostScript interpreter) with this one: the program gave this one a
@@ -155,7 +160,7 @@ int main(int argc, char* argv[])
     else if (std::strcmp(argv[1], "access") == 0)
         ok = WriteAccessTables(name, out, error);
     else if (std::strcmp(argv[1], "dbase") == 0)
-        ok = WriteDbaseTable(name, out, error);
+        ok = WriteDbaseTable(name, beside, besideName, out, error);
     else if (std::strcmp(argv[1], "paradox") == 0)
         ok = WriteParadoxTable(name, out, error);
     else if (std::strcmp(argv[1], "xls") == 0)

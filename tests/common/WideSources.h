@@ -2,12 +2,15 @@
 
 // Data files that hold wide numbers, and texts that look like numbers, each
 // written by another program: a dBASE table and an Excel workbook by
-// Debian's python3 (tests/data/sources/write-wide.py), a delimited text file
+// Debian's python3 (tests/data/sources/write-wide.py), a dBASE III table
+// with its memo file by Debian's XBase Perl module (tests/data/dbase-memo),
+// a delimited text file
 // exported by Debian's sqlite3 shell with a SCHEMA.INI that makes its columns
 // memos, and an SQLite file that the shell fills with doubles. With each
 // file, the text that each field of each record holds.
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
@@ -93,6 +96,23 @@ inline QString Write(const QString& folder, QList<Source>& sources, bool* missin
     if (const QString failed = RunProgram(python, { script, QStringLiteral("dbase"), dbase.path }); !failed.isEmpty())
         return failed;
     sources.append(dbase);
+
+    // Memo fields, read from the memo file beside the table: a text over
+    // several blocks, one that looks like a number, and none.
+    Source memos { "dBASE memo", 1, dir.filePath(QStringLiteral("notes.dbf")), QStringLiteral("notes"), {}, {}, {} };
+    for (const char* suffix : { "dbf", "dbt" })
+        if (!QFile::copy(QStringLiteral(QUORVANE_TEST_DATA "/dbase-memo/memo3.") + QLatin1String(suffix),
+                dir.filePath(QStringLiteral("notes.") + QLatin1String(suffix))))
+            return QStringLiteral("the dBASE memo table could not be copied");
+    memos.fields = { { QStringLiteral("NAME") }, { QStringLiteral("NOTE") } };
+    QString lines;
+    for (int i = 1; i <= 30; ++i)
+        lines += QStringLiteral("Line %1 of a note that spans more than one memo block.\r\n").arg(i, 3, 10, QLatin1Char('0'));
+    memos.records = { { QStringLiteral("SHORT"), QStringLiteral("Fragile \u00fc\u00e9 \u20ac handle with care") },
+        { QStringLiteral("LONG"), lines }, { QStringLiteral("DIGITS"), QStringLiteral("00123") },
+        { QStringLiteral("EMPTY"), QString() } };
+    memos.typeWords = { "Text", "Memo" };
+    sources.append(memos);
 
     Source workbook { "Excel", kSourceKindExcel, dir.filePath(QStringLiteral("wide.xlsx")), QStringLiteral("Wide$"), {}, {}, {} };
     workbook.fields = { { QStringLiteral("Code") }, { QStringLiteral("Sum"), true }, { QStringLiteral("Memo") },

@@ -35,7 +35,7 @@ TEST(SourceDigits, EveryFieldGivesWhatItsFileHolds)
                 words << link.GetTypeName(link.GetFieldType(field.name));
             EXPECT_EQ(words, source.typeWords);
         }
-        if (source.kind == 1) {
+        if (source.table == QLatin1String("wide")) {
             ASSERT_TRUE(link.SortByField(QStringLiteral("QTY")));
             EXPECT_EQ(link.GetFieldText(QStringLiteral("QTY")), QStringLiteral("7")) << "7 sorts before 42";
         }

@@ -48,9 +48,10 @@ TEST_F(SourceDigitsPrint, DISABLED_InTheSession)
         QList<QStringList> expected;
         for (int record = 0; record < source.records.size(); ++record) {
             QStringList fields;
+            // A text element prints each line of its text as a field.
             for (const QString& text : source.Shown(record))
-                if (!text.isEmpty())
-                    fields << PrintedField(text);
+                for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+                    fields << PrintedField(line);
             expected << fields;
         }
         EXPECT_EQ(PrintEachRecord(source), expected);

@@ -16,6 +16,8 @@
 
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "design/Tab.h"
 #include "design/TextView.h"
@@ -210,10 +212,8 @@ std::vector<DoorCase> DoorCases()
     }
 
     // What still prints otherwise, record by record (by place) and door:
-    // a dBASE memo field prints the number of its block in the memo file.
-    static const std::pair<const char*, std::map<int, int>> waiting[] = {
-        { "a dBASE memo field", { { 0, kFilters | kFormats }, { 1, kFilters | kFormats } } },
-    };
+    // nothing now; a record that waits for a door to be mended is named here.
+    static const std::vector<std::pair<const char*, std::map<int, int>>> waiting;
     for (const auto& [name, records] : waiting)
         for (DoorCase& c : cases)
             if (c.name == QLatin1String(name))
