@@ -29,6 +29,7 @@
 #include "model/SignData.h"
 #include "platform/DbRecordset.h"
 #include "platform/StringTable.h"
+#include "tests/common/SessionCollation.h"
 #include "tests/common/TestSupport.h"
 #include "tests/database/RecordSource.h"
 
@@ -154,6 +155,10 @@ protected:
 
 TEST_P(RecordGrids, DatabaseViewShowsEveryFieldAndSortsByAnyColumn)
 {
+    // The keys' order below is the C session's; a German one orders the
+    // hyphen before the quote (its own test holds the session's collation).
+    const sessioncollation::KeepDefaultLocale kept { QLocale() };
+    QLocale::setDefault(QLocale::c());
     MessageRecorder messages;
     OpenLabelLink(QStringLiteral("parts"));
     ASSERT_EQ(g_DatabaseLink.OpenRecordset(), 6);
