@@ -143,9 +143,22 @@ bool WriteParadoxTable(const QString& path, CDbTableStreamWriter& out, QString& 
         if (!record)
             continue;
         values.clear();
+        bool memoUnread = false;
         for (int i = 0; i < fields; ++i) {
             const pxval_t* v = record[i];
             QVariant value;
+            // A memo longer than what the record keeps of it lies in the
+            // table's memo file, which is not read: printed, it would be
+            // empty, with nothing said.
+            if (v && !v->isnull && !v->value.str.val
+                && (info[i].px_ftype == pxfMemoBLOb || info[i].px_ftype == pxfFmtMemoBLOb) && !memoUnread) {
+                memoUnread = true;
+                error = QStringLiteral("The Paradox table '%1' keeps the memo of the field %2 of record %3 in its "
+                                       "memo file (.MB), which is not read: only memos that fit in the table's own "
+                                       "record can be.")
+                            .arg(path, columns[i].name)
+                            .arg(r + 1);
+            }
             if (v && !v->isnull) {
                 switch (info[i].px_ftype) {
                 case pxfAlpha:
@@ -198,6 +211,8 @@ bool WriteParadoxTable(const QString& path, CDbTableStreamWriter& out, QString& 
             px.m_doc->free(px.m_doc, record[i]);
         }
         px.m_doc->free(px.m_doc, record);
+        if (memoUnread)
+            return false;
         out.Row(values);
         if (!out.IsGood())
             return false;

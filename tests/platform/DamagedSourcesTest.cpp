@@ -108,6 +108,7 @@ TEST(DamagedSources, EachReaderRefusesItsDamagedFiles)
     const QString records = damagedParadox("records.db", 6, QByteArray("\xff\xff\xff\x7f", 4));
     const QString recordSize = damagedParadox("recordsize.db", 0, QByteArray("\0\0", 2));
     const QString fields = damagedParadox("fields.db", 33, QByteArray("\xff\x7f", 2));
+    ASSERT_TRUE(paradoxfixture::WriteMemoTable(dir.filePath("notes.db"), true));
 
     // A worksheet of 134 bytes: on each of four sheets a cell at the top left
     // and one at the bottom right, which span 4 x 65535 rows of 256 fields.
@@ -137,6 +138,8 @@ TEST(DamagedSources, EachReaderRefusesItsDamagedFiles)
         { "Paradox claiming 2^31-1 records", fileOf(CDbConnection::kFormatParadox), records, notParadox },
         { "Paradox of record size 0", fileOf(CDbConnection::kFormatParadox), recordSize, notParadox },
         { "Paradox claiming 32767 fields", fileOf(CDbConnection::kFormatParadox), fields, notParadox },
+        { "Paradox memo kept in its memo file", fileOf(CDbConnection::kFormatParadox), dir.filePath("notes.db"),
+            QStringLiteral("The Paradox table '%1' keeps the memo of the field Note of record 1 in its memo file") },
         { "Lotus worksheet of four sheets' corners", fileOf(CDbConnection::kFormatLotus), dir.filePath("corners.wk3"),
             QStringLiteral("The worksheet '%1' spans more than") },
     };

@@ -520,6 +520,23 @@ TEST(DbLayer, DbaseFileIsOneTableNamedAfterTheFile)
 }
 
 
+// A memo that the record keeps whole is read from it; one kept in the memo
+// file is refused (a damaged-sources case), never read as empty.
+TEST(DbLayer, AParadoxMemoTheRecordKeepsIsReadAsWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/notes.db");
+    ASSERT_TRUE(paradoxfixture::WriteMemoTable(path, false));
+    CDbConnection c;
+    ASSERT_TRUE(c.OpenTableFile(CDbConnection::kFormatParadox, path)) << c.LastError().description.toStdString();
+    CDbRecordset rs;
+    ASSERT_TRUE(rs.Open(c, QStringLiteral("SELECT * FROM [notes]")));
+    ASSERT_EQ(rs.RecordCount(), 1);
+    QVariant v;
+    ASSERT_TRUE(rs.Value(QStringLiteral("Note"), v));
+    EXPECT_EQ(v.toString(), QStringLiteral("short"));
+}
+
 TEST(DbLayer, ParadoxTableIsReadWithItsKey)
 {
     QTemporaryDir dir;
