@@ -368,13 +368,19 @@ bool CPrintRun::PrintRun(const QString& fileName)
         m_withheldQuantity = quantity;
         return false;
     }
+    // More than one print makes is asked about as that most; a record's
+    // copies are named as the record writes them, which the operator has
+    // not seen.
+    const bool overMost = quantity > kMaxCount;
     quantity = std::min(quantity, kMaxCount);
     if (quantity > kQuietQuantity) {
         // The copies of a record's label are the record's: the question
         // names it, as the end of a run over records does.
         const QString record = PrintsRecord() ? g_DatabaseLink.GetRecordName() : QString();
-        const QString text = record.isEmpty() ? FormatResString(63441, { QString::number(quantity) })
-                                              : FormatResString(65343, { QString::number(quantity), record });
+        const QString text = record.isEmpty()
+            ? FormatResString(63441, { QString::number(quantity) })
+            : overMost ? FormatResString(65404, { QString::number(quantity), record, m_host->GetQuantityText().trimmed() })
+                       : FormatResString(65343, { QString::number(quantity), record });
         if (ShowMessage({ 63441, text, MB_YESNO | MB_ICONQUESTION, 63441 }) != IDYES) {
             m_withheld = Withheld::kNotConfirmed;
             m_withheldQuantity = quantity;

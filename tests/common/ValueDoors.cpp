@@ -1156,12 +1156,13 @@ QString Check(const Source& source, const std::vector<Held>& held, int record, c
         }
     } else if (setup.copies) {
         // A record's copies are a whole number of labels; a value that is
-        // none, or more than a run prints, skips its record.
+        // none skips its record. More than one print makes prints that most,
+        // asked with the record's own value named (the operator says yes).
         const Readings readings = text.trimmed().isEmpty() ? Readings() : NumberReadings(source, value, h, text, session);
         bool other = readings.mayRefuse;
         for (const Decimal& n : readings.numbers) {
-            if (n.IsWhole() && !n.IsNegative() && !n.IsZero() && n.Digits().size() <= 4)
-                texts << QString::fromLatin1(n.Digits());
+            if (n.IsWhole() && !n.IsNegative() && !n.IsZero())
+                texts << (n.WholeDigits() <= 4 ? n.Plain(u'.') : QStringLiteral("9999"));
             else
                 other = true;
         }
