@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -721,9 +722,17 @@ QString WriteSqlite(const Source& source, const QString& folder, std::vector<Hel
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 2));
         const QString value = text ? QString::fromUtf8(text, sqlite3_column_bytes(select, 2)) : QString();
         Held h;
-        if (type == "integer" || type == "real") {
+        if (type == "integer") {
             h.typedNumber = true;
             h.number = ReadUnder(ReadRun(value), u'.');
+        } else if (type == "real") {
+            // A double holds the shortest decimal that reads back as it, all
+            // its digits; SQLite's own text of it keeps only 15.
+            char shortest[64];
+            const auto end = std::to_chars(shortest, shortest + sizeof shortest, sqlite3_column_double(select, 2),
+                std::chars_format::scientific).ptr;
+            h.typedNumber = true;
+            h.number = ReadUnder(ReadRun(QString::fromLatin1(shortest, end - shortest).toUpper()), u'.');
         } else {
             h.text = value;
         }
