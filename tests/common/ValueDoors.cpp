@@ -1128,6 +1128,11 @@ Readings NumberReadings(const Source& source, const Value& value, const Held& he
         // A number that reads two ways where nothing tells which is meant.
         readings.mayRefuse = numbers.size() == 2;
     }
+    // A separator before any digit ("+,0", ".5") is a form the program may
+    // take for no number, and refuse with its record named.
+    static const QRegularExpression bareSeparator(QStringLiteral("^\\s*[+-]?\\s*[.,]"));
+    if (bareSeparator.match(text).hasMatch())
+        readings.mayRefuse = true;
     readings.mustRefuse = !run.HasDigits() || (numbers.empty() && value.kind != Value::kNumber);
     // What the value means is always right.
     if (value.kind == Value::kNumber && text == value.written)
