@@ -867,8 +867,10 @@ QString Decimal::Fixed(int decimals, QChar point) const
     QString text = QString::fromLatin1(digits.left(digits.size() - decimals));
     if (decimals > 0)
         text += point + QString::fromLatin1(digits.right(decimals));
-    const bool zero = std::all_of(digits.begin(), digits.end(), [](char c) { return c == '0'; });
-    return m_negative && !zero ? u'-' + text : text;
+    // As a decimal library quantizes: a number below nothing keeps its sign
+    // where it rounds to zero ("-0.45" to no decimals is "-0"); zero itself
+    // has none.
+    return m_negative && !IsZero() ? u'-' + text : text;
 }
 
 QString Decimal::Plain(QChar point) const { return Fixed(m_scale, point); }
