@@ -776,21 +776,22 @@ bool CBarcode::Gs1FieldsFit()
         // A value that goes on, after a whole field, with further AIs that
         // read to its end ("01", a GTIN, then "10" and a batch) is an
         // element string of its own and is checked field by field below.
-        if (const tagUCCAPPID* opened = AiOpenedByPrefix(); opened && m_sourceKind != kSourceFixed) {
+        const std::vector<Gs1Field> own = OwnGs1Fields();
+        const QString openedAi = own.empty() || m_sourceKind == kSourceFixed ? QString() : AiOpenedText();
+        if (const tagUCCAPPID* opened = openedAi.isEmpty() ? nullptr : FindUccAppIdOfText(openedAi)) {
             const QString value = GetBareValue();
             bool complete = false;
-            const std::vector<Gs1AiField> read
-                = SplitGs1AIs((AiOpenedText() + value).toLatin1(), false, &complete);
+            const std::vector<Gs1AiField> read = SplitGs1AIs((openedAi + value).toLatin1(), false, &complete);
             const bool goesOn = complete && read.size() > 1
                 && UccFieldFits(*opened, QString::fromLatin1(read.front().value));
             if (!value.isEmpty() && !UccFieldFits(*opened, value) && !goesOn) {
                 row = opened;
-                ai = AiOpenedText();
+                ai = openedAi;
                 field = value;
                 correction = ValueCorrection(this);
             }
         }
-        for (const Gs1Field& f : OwnGs1Fields()) {
+        for (const Gs1Field& f : own) {
             if (!ai.isEmpty())
                 break;
             row = FindUccAppIdOfText(f.ai);
@@ -831,14 +832,6 @@ QString CBarcode::AiOpenedText() const
     QByteArray opened;
     SplitGs1AIs(prefix.toLatin1(), false, nullptr, &opened);
     return QString::fromLatin1(opened);
-}
-
-const tagUCCAPPID* CBarcode::AiOpenedByPrefix() const
-{
-    if (OwnGs1Fields().empty())
-        return nullptr;
-    const QString ai = AiOpenedText();
-    return ai.isEmpty() ? nullptr : FindUccAppIdOfText(ai);
 }
 
 std::vector<CBarcode::Gs1Field> CBarcode::SplitGs1ElementString(const QByteArray& elementString)

@@ -12,8 +12,6 @@
 #include "barcode/EanAddOn.h"
 #include "barcode/SymbologyTable.h"
 #include "model/Box.h"
-
-struct tagUCCAPPID;
 #include "model/Element.h"
 #include "model/TextBase.h"
 #include "platform/Bitmap.h"
@@ -132,7 +130,6 @@ public:
     // The AI the prefix ends with when it names AIs and nothing of the last
     // one's field: the AI a source's value is the field of.
     QString AiOpenedText() const;
-    const tagUCCAPPID* AiOpenedByPrefix() const;
 
     // Shared operations of the symbology classes.
     void CalcModuleWidths();
