@@ -1129,6 +1129,12 @@ Readings NumberReadings(const Source& source, const Value& value, const Held& he
             numbers.push_back(*comma);
         // A number that reads two ways where nothing tells which is meant.
         readings.mayRefuse = numbers.size() == 2;
+        // A text of a source that shows no separator of its own for its
+        // texts (a dBASE C field, a workbook's or an SQLite text) is read in
+        // the session's form: one written with the other separator may be
+        // refused with its record named, never read as another number.
+        if (source.kind != Kind::kText && !run.separators.isEmpty() && run.separators != QString(session))
+            readings.mayRefuse = true;
     }
     // A separator before any digit ("+,0", ".5") is a form the program may
     // take for no number, and refuse with its record named.
