@@ -1190,6 +1190,10 @@ namespace {
 int CopyCount(const QString& text, const NumberForms::NumberSource& numbers, QString* written)
 {
     const NumberForms::Number count = NumberForms::Read(text, numbers, NumberForms::Wanted::kCount);
+    // A count below nothing is named as the record writes it, which an
+    // int may not hold.
+    if (count.IsNumber() && count.negative && !count.IsZero() && written)
+        *written = text;
     if (count.IsNumber())
         return int(count.Count());
     if (written)

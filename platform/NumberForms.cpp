@@ -309,7 +309,10 @@ qint64 Number::Count() const
             break;
         value = std::min(value * 10 + (c - '0'), kLimit);
     }
-    return negative ? -value : std::min(value, kLimit - 1);
+    // Both ends stay inside an int: a count below its range is its lowest
+    // but one, never the lowest, which callers may keep for "none".
+    value = std::min(value, kLimit - 1);
+    return negative ? -value : value;
 }
 
 bool Number::ToWhole(qint64& value) const

@@ -366,6 +366,9 @@ bool CPrintRun::PrintRun(const QString& fileName)
     if (quantity <= 0) {
         m_withheld = Withheld::kNoCopies;
         m_withheldQuantity = quantity;
+        // Named as the record writes it: a count below nothing may lie
+        // beyond what an int holds.
+        m_withheldText = m_host->GetQuantityText().trimmed();
         return false;
     }
     // More than one print makes is asked about as that most; a record's
@@ -567,7 +570,7 @@ void CPrintRun::PrintAllRecords()
         } else if (m_withheld == Withheld::kNotConfirmed) {
             missed.append(FormatResString(65307, { record(), QString::number(m_withheldQuantity) }));
         } else if (m_withheld == Withheld::kNoCopies) {
-            missed.append(FormatResString(65308, { record(), QString::number(m_withheldQuantity) }));
+            missed.append(FormatResString(65308, { record(), m_withheldText }));
         } else if (m_withheld == Withheld::kNoCount) {
             missed.append(FormatResString(65400, { record(), m_withheldText }));
         }

@@ -1304,9 +1304,9 @@ TEST_F(PrintRunTest, ARecordsCopiesThatAreNoCountAreNamedAsWritten)
     int records = 0;
     ASSERT_NO_FATAL_FAILURE(LinkSemicolonFile(m_dir.path(), QStringLiteral("parts.csv"),
         "Copies;Name\r\n4E+01;Bolt\r\n2,50;Nut\r\nabc;Clip\r\n;Pin\r\n0;Cap\r\n1.000;Rod\r\n3,00;Tag\r\n"
-        "1225001E00;Box\r\n",
+        "1225001E00;Box\r\n-5030511213033122;Lid\r\n",
         &records));
-    ASSERT_EQ(records, 8);
+    ASSERT_EQ(records, 9);
     g_DatabaseLink.m_firstFieldCopies = true;
     AddText(300, kSourceDatabase, QStringLiteral("Name"));
     m_host.m_fileOutput = true;
@@ -1316,7 +1316,7 @@ TEST_F(PrintRunTest, ARecordsCopiesThatAreNoCountAreNamedAsWritten)
         for (const QString& name : QDir(m_dir.path()).entryList({ QStringLiteral("*.prn") }))
             QFile::remove(m_dir.filePath(name));
         MessageRecorder messages;
-        messages.Answer(IDYES); // print the 8 records
+        messages.Answer(IDYES); // print the 9 records
         messages.Answer(IDYES); // 40 copies
         messages.Answer(IDYES); // 1000 copies
         messages.Answer(IDYES); // 9999 copies, the most one print makes
@@ -1328,11 +1328,12 @@ TEST_F(PrintRunTest, ARecordsCopiesThatAreNoCountAreNamedAsWritten)
             QStringLiteral("Print 9999 copies of the label of Record 8 (Name: Box)? Its copy quantity is "
                            "\"1225001\", more than one print makes."));
         EXPECT_EQ(messages.Messages()[4].text,
-            QStringLiteral("4 of the 8 records were printed. These were not:\n"
+            QStringLiteral("4 of the 9 records were printed. These were not:\n"
                            "Record 2 (Name: Nut): skipped, its copy quantity \"2,50\" is no whole number\n"
                            "Record 3 (Name: Clip): skipped, its copy quantity \"abc\" is no whole number\n"
                            "Record 4 (Name: Pin): skipped, its copy quantity \"\" is no whole number\n"
-                           "Record 5 (Name: Cap): skipped, its copy quantity is 0"));
+                           "Record 5 (Name: Cap): skipped, its copy quantity is 0\n"
+                           "Record 9 (Name: Lid): skipped, its copy quantity is -5030511213033122"));
         const std::pair<const char*, const char*> printed[] = {
             { "job.prn", "^PQ40," }, { "job(5).prn", "^PQ1000," }, { "job(6).prn", "^PQ3," }, { "job(7).prn", "^PQ9999," } };
         for (const auto& [name, copies] : printed)
