@@ -343,10 +343,14 @@ bool CPrintRun::PrintRun(const QString& fileName)
     // A count that is no whole number prints no other count of labels.
     for (const auto& [text, count, id] : { std::tuple { m_host->GetBatchText(), &batch, 65342 },
              std::tuple { m_host->GetQuantityText(), &quantity, 65341 } }) {
-        const NumberForms::Number read
-            = NumberForms::Read(text, NumberForms::NumberSource::Session(), NumberForms::Wanted::kCount);
-        // Over records the quantity is the record's copies: one that is no
-        // whole count skips the record, named at the end as it came.
+        // Over records the quantity is the record's copies, read as its
+        // source writes numbers ("77,777" of a file whose decimal is the
+        // comma is no whole count); one that is no whole count skips the
+        // record, named at the end as it came.
+        const NumberForms::NumberSource numbers = m_overRecords && id == 65341 && IsLinked()
+            ? g_DatabaseLink.GetNumberSource()
+            : NumberForms::NumberSource::Session();
+        const NumberForms::Number read = NumberForms::Read(text, numbers, NumberForms::Wanted::kCount);
         if (m_overRecords && id == 65341 && !read.IsNumber()) {
             m_withheld = Withheld::kNoCount;
             m_withheldText = text;
