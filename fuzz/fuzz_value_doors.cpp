@@ -1,18 +1,23 @@
-// Values as the label's data sources hold them reach a label's text as they
-// are held, or as the number they mean in its number format, or the label
-// of their record is refused with a message that names the record. The
-// input chooses a kind of data file (a delimited text file with its
-// SCHEMA.INI, a workbook, a dBASE table, an SQLite database), how it is laid
-// out and its values, made from their parts (codes with leading zeros, long
-// codes, signs, exponents, decimals, group marks, units, long texts, dates,
-// nothing); the file is written, linked as the label's data source and each
+// Values as the label's data sources hold them reach a label as they are
+// held, or as the number they mean (a number format, a calculation, the
+// records' copies, a GS1 field), or the label of their record is refused with
+// a message that names the record; which, is what the table of meanings
+// (tests/data/value-meanings.tsv) says for the values' parts and for what the
+// file holds, never what the program reads. The input chooses a kind of data
+// file (a delimited text file with its SCHEMA.INI, a workbook, a dBASE table,
+// an SQLite database), how it is laid out and its values, made from their
+// parts (codes with leading zeros, long codes, GS1 codes with right and wrong
+// check digits, signs, exponents, decimals and group marks in either form,
+// units with and without digits, doubles, long texts, dates and times with
+// offsets, nothing) and how each is stored (a number, a text, a whole number,
+// a double); the file is written, linked as the label's data source and each
 // record's value is checked at a text set up in every way the designer sets
-// one up, and for one of them (or the records' copies, or the SSCC of a
-// GS1-128 barcode) printed over all records through the print run. The
-// numbers are known from the parts the input chose, not from the program's
-// reading. The print run needs a printer: a private scheduler with
-// one raw queue starts with the target (without the scheduler installed only
-// the texts are checked); every job goes to files.
+// one up, and for one set-up (or the records' copies, a GS1 field, a
+// calculation) printed over all records through the print run, and where the
+// input asks each record printed alone as well. The print run needs a
+// printer: a private scheduler with one raw queue starts with the target
+// (without the scheduler installed only the texts are checked); every job
+// goes to files.
 //
 // The session's decimal separator is the process's: run the target in a
 // session of each kind (LANG=C.UTF-8 and LANG=de_DE.UTF-8).
@@ -41,9 +46,14 @@ void Report(const QString& broken, const valuedoors::Source& source)
     std::fprintf(stderr, "%s\n", qPrintable(broken));
     QStringList values;
     for (const valuedoors::Value& value : source.values)
-        values << QLatin1Char('"') + value.written + QLatin1Char('"');
-    std::fprintf(stderr, "values: %s\n", qPrintable(values.join(QStringLiteral(", "))));
-    std::fprintf(stderr, "layout: decimal %s header %d delimiter %d type '%s' declared %d gained %d evidence %d cells %d dbase %c sql '%s' copiesFirst %d\n", qPrintable(QString(source.decimal)), source.header, source.delimiter, qPrintable(source.columnType), source.declareDecimal, source.gainedColumn, source.evidence, source.numberCells, source.dbaseType, qPrintable(source.sqlType), source.copiesFirst);
+        values << QLatin1Char('"') + value.written + QLatin1Char('"') + QStringLiteral("/%1").arg(int(value.store));
+    std::fprintf(stderr, "values (as written/store): %s\n", qPrintable(values.join(QStringLiteral(", "))));
+    std::fprintf(stderr,
+        "layout: kind %s decimal %s header %d delimiter %d type '%s' declared %d gained %d evidence '%s' ansi %d cells %d "
+        "dbase %c sql '%s' copiesFirst %d\n",
+        valuedoors::KindWord(source.kind), qPrintable(QString(source.decimal)), source.header, source.delimiter,
+        qPrintable(source.columnType), source.declareDecimal, source.gainedColumn, qPrintable(QString(source.evidence)),
+        source.ansiSchema, source.numberCells, source.dbaseType, qPrintable(source.sqlType), source.copiesFirst);
     Require(false, "a value reaches the label as its source holds it");
 }
 }
@@ -52,6 +62,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     InitializeProgram(argc, argv);
     SetProgramLocale();
+    if (!valuedoors::Meanings::Get().Error().isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(valuedoors::Meanings::Get().Error()));
+        std::exit(1);
+    }
     g_document = std::make_unique<CSignData>();
     const QString home = QFileInfo(WriteInput(nullptr, 0, QStringLiteral("marker"))).absolutePath();
     g_folder = home + QStringLiteral("/doors");
@@ -75,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace valuedoors;
     int chosen = 0;
-    const Source source = SourceFromBytes(data, size, &chosen);
+    bool single = false;
+    const Source source = SourceFromBytes(data, size, &chosen, &single);
     QDir folder(g_folder);
     for (const QString& old : folder.entryList(QDir::Files))
         folder.remove(old);
@@ -104,14 +119,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ResetProgramState();
         return 0;
     }
-    const Setup setup = chosen < int(setups.size()) ? setups[size_t(chosen)]
-        : chosen == int(setups.size())               ? CopiesSetup()
-                                                     : Gs1Setup();
+    const Setup setup = SetupAt(chosen);
     const std::vector<Outcome> printed = PrintAllRecords(source, setup, *g_document, g_jobs, nullptr);
     for (int r = 0; r < int(source.values.size()); ++r) {
         const QString broken = Check(source, held, r, setup, session, printed[size_t(r)]);
         if (!broken.isEmpty())
             Report(QStringLiteral("printed over all records: ") + broken, source);
+    }
+    if (single) {
+        const std::vector<Outcome> alone = PrintEachRecord(source, setup, *g_document, g_jobs, nullptr);
+        for (int r = 0; r < int(source.values.size()); ++r) {
+            const QString broken = Check(source, held, r, setup, session, alone[size_t(r)]);
+            if (!broken.isEmpty())
+                Report(QStringLiteral("printed alone: ") + broken, source);
+        }
     }
     ResetProgramState();
     return 0;

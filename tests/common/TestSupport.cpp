@@ -215,20 +215,31 @@ bool SessionLocaleInstalled(const QString& lang)
     return messages && QString::fromLocal8Bit(messages) == lang;
 }
 
-bool RunTestsInSession(const QString& lang, const QString& filter, QByteArray& output)
+namespace
+{
+QProcessEnvironment SessionEnvironment(const QString& lang)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : { "LC_ALL", "LC_NUMERIC", "LC_MESSAGES", "LC_CTYPE", "LANGUAGE" })
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("LANG"), lang);
     env.insert(QString::fromLatin1(kSessionChildVariable), lang);
-    return RunTestsInChild(env, filter, output);
+    return env;
+}
+} // namespace
+
+bool RunTestsInSession(const QString& lang, const QString& filter, QByteArray& output)
+{
+    return RunTestsInChild(SessionEnvironment(lang), filter, output);
 }
 
-::testing::AssertionResult PassInSession(const QString& lang, const QString& filter)
+::testing::AssertionResult PassInSession(const QString& lang, const QString& filter, const QString& zone)
 {
     QByteArray output;
-    if (RunTestsInSession(lang, filter, output))
+    QProcessEnvironment env = SessionEnvironment(lang);
+    if (!zone.isEmpty())
+        env.insert(QStringLiteral("TZ"), zone);
+    if (RunTestsInChild(env, filter, output))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << filter.toStdString() << " under LANG=" << lang.toStdString() << ":\n"
                                          << output.constData();

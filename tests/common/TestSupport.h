@@ -141,8 +141,9 @@ bool SessionLocaleInstalled(const QString& lang);
 // than passes, on a system without that locale. True when the child ran
 // some test and every one passed; output holds what it printed.
 bool RunTestsInSession(const QString& lang, const QString& filter, QByteArray& output);
-// The same as an assertion that shows the child's output when it fails.
-::testing::AssertionResult PassInSession(const QString& lang, const QString& filter);
+// The same as an assertion that shows the child's output when it fails; with
+// a zone, the child's machine is in that time zone (TZ, "America/New_York").
+::testing::AssertionResult PassInSession(const QString& lang, const QString& filter, const QString& zone = QString());
 // Runs the tests that the filter names, disabled ones included, again in a
 // child of this test program with the environment given (a heap pattern in
 // MALLOC_PERTURB_, rows to read). True when the child ran some test and every

@@ -1,19 +1,24 @@
 // A value reaches the label as its source holds it, through every door: the
-// kinds of data file, the column types a file gives its values, the
-// character filters and number formats a text is set up with, and the
-// session's decimal separator. Each case below is a small file of the kind
-// that showed a value turning into another, beside its control (the same
-// values where they printed right); every record of each is printed through
-// Print All Records into files under every set-up the text's form gives,
-// and each job's field is held against what the values' parts say
-// (tests/common/ValueDoors.h). The fuzz target fuzz_value_doors runs the same
-// harness over files its input makes.
+// kinds of data source, the column types a source gives its values, how it
+// holds each (a text, a whole number, a double, a number cell), the
+// character filters and number formats a text is set up with, a calculation
+// over it, the records' copies, a GS1 field, and the session's decimal
+// separator. Each case below is a small source of a kind that showed a value
+// turning into another, beside its control (the same values where they
+// printed right); every record of each is printed through Print All Records
+// into files under every set-up (a text set up on its form as the designer
+// sets it up), the copies also record by record as Print prints the record
+// shown, and each job is held against the one meaning the table of meanings
+// gives (tests/data/value-meanings.tsv, through tests/common/ValueDoors.h).
+// The fuzz target fuzz_value_doors runs the same harness over sources its
+// input makes.
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
@@ -21,6 +26,7 @@
 
 #include "design/Tab.h"
 #include "design/TextView.h"
+#include "tests/common/PostgresTestServer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/ValueDoors.h"
 #include "tests/design/DesignTestSupport.h"
@@ -44,15 +50,22 @@ vd::Value Written(const char* whole, const char* decimals = "", QChar decimal = 
     return vd::Value::Number(parts);
 }
 
-vd::Value WithExponent(const char* whole, char letter, char sign, int exponent)
+vd::Value WithExponent(const char* whole, char letter, char sign, int exponent, const char* decimals = "")
 {
     vd::NumberParts parts;
     parts.whole = whole;
+    parts.decimals = decimals;
     parts.exponent = true;
     parts.exponentLetter = letter;
     parts.exponentSign = sign;
     parts.exponentValue = exponent;
     return vd::Value::Number(parts);
+}
+
+vd::Value Stored(vd::Value value, vd::Value::Store store)
+{
+    value.store = store;
+    return value;
 }
 
 QString LongIngredients()
@@ -64,21 +77,28 @@ QString LongIngredients()
 }
 
 // The doors of a set-up: a text under a character filter, a text under a
-// number format, the records' copies, the SSCC of a GS1-128 barcode.
-enum Door : int { kFilters = 1, kFormats = 2, kCopies = 4, kGs1 = 8 };
+// number format, the records' copies, a GS1 field, a calculation; and the
+// copies of a record printed alone (Print of the record shown) rather than
+// over all records.
+enum Door : int { kFilters = 1, kFormats = 2, kCopies = 4, kGs1 = 8, kCalculations = 16, kAlone = 32 };
 
-Door DoorOf(const vd::Setup& setup)
+int DoorOf(const vd::Setup& setup, bool alone)
 {
-    return setup.gs1 ? kGs1 : setup.copies ? kCopies : setup.format != 0 ? kFormats : kFilters;
+    if (alone)
+        return kAlone;
+    const int door = !setup.gs1.isEmpty() ? kGs1
+        : setup.copies                   ? kCopies
+        : setup.calculation              ? kCalculations
+        : setup.format != 0              ? kFormats
+                                         : kFilters;
+    return door;
 }
 
 struct DoorCase {
     QString name;
     vd::Source source;
-    // Records (by their place) that still print otherwise through these
-    // doors (a mask of Door): held apart from the check that must pass, and
-    // checked with the others by the test of all cases.
-    std::map<int, int> waiting = {};
+    // The GS1 fields its values print in.
+    QStringList gs1 = { QStringLiteral("00") };
 };
 
 vd::Source TextFile(std::vector<vd::Value> values, QChar decimal = u'.', const QString& type = QString())
@@ -116,6 +136,13 @@ std::vector<DoorCase> DoorCases()
     const std::vector<vd::Value> longAndCodes { vd::Value::Text(LongIngredients()), Written("00123"), Written("0451") };
     const std::vector<vd::Value> german { Written("1000", "", comma, u'.', 0, QStringLiteral(" EUR")),
         Written("12", "50", comma), Written("1", "5", comma, QChar(), 0, QStringLiteral(" kg")), Written("1", "25", comma, QChar(), '-') };
+    // German prices as a price list holds them: grouped, plain, negative, a
+    // thousand without decimals.
+    const std::vector<vd::Value> prices { Written("1250", "00", comma, u'.'), Written("2", "50", comma), Written("19", "99", comma),
+        Written("1", "25", comma, QChar(), '-'), Written("1000", "", comma, u'.') };
+    const std::vector<vd::Value> englishPrices { Written("1250", "00", u'.', u','), Written("2", "50"), Written("19", "99"),
+        Written("1", "25", u'.', QChar(), '-'), Written("1000", "", u'.', u',') };
+    const auto copiesFirst = [](vd::Source& s) { s.copiesFirst = true; };
     std::vector<DoorCase> cases {
         // A Memo or LongChar column, or a value over 255 characters, keeps
         // its codes' leading zeros, as a Text column does.
@@ -130,19 +157,14 @@ std::vector<DoorCase> DoorCases()
         { "a header that gained a column", Changed(TextFile(codes, comma, QStringLiteral("Text")), [](vd::Source& s) { s.gainedColumn = true; }) },
         // German numbers with units, signs and group marks, in a file that
         // shows its decimal comma, under every filter and format.
-        { "a German price list", Changed(TextFile(german, comma), [](vd::Source& s) { s.evidence = true; }) },
+        { "a German price list", Changed(TextFile(german, comma), [&](vd::Source& s) { s.evidence = comma; }) },
         { "a German price list that declares its comma",
             Changed(TextFile(german, comma), [](vd::Source& s) { s.declareDecimal = true; }) },
         { "blanks and apostrophes between thousands",
             Changed(TextFile({ Written("1250", "00", comma, u' '), Written("2675", "50", comma, nbsp), Written("3500", "", comma, narrow),
                           Written("1250", "5", u'.', u'\'') },
                      comma),
-                [](vd::Source& s) { s.evidence = true; }) },
-        // SSCCs beside a date, short codes and a wrong check digit, for the
-        // GS1-128 barcode of every case.
-        { "SSCCs and what is none",
-            TextFile({ Written("376123450000000018"), Written("036123450000000019"), vd::Value::Date(QDate(2026, 12, 17), true),
-                Written("0123456781234567"), Written("376123450000000017") }) },
+                [&](vd::Source& s) { s.evidence = comma; }) },
         // Long codes and exponents in a text file.
         { "long codes and exponents",
             TextFile({ Written("376123450000000018"), Written("89490200001234567890"), WithExponent("4", 'E', '+', 1),
@@ -155,18 +177,44 @@ std::vector<DoorCase> DoorCases()
         { "a dBASE memo field", Changed(FileOf(vd::Kind::kDbase, { vd::Value::Text(LongIngredients()), Written("00123") }), [](vd::Source& s) { s.dbaseType = 'M'; }) },
         { "a dBASE F field", Changed(FileOf(vd::Kind::kDbase, { Written("2", "5"), Written("1250", "75"), Written("1", "25", u'.', QChar(), '-') }),
                                  [](vd::Source& s) { s.dbaseType = 'F'; }) },
-        // A workbook's number cells, and its text cells as the control.
+        // German prices in every field that holds texts read as a text
+        // file's are: a dBASE C and M field, an SQLite TEXT column, a
+        // workbook's text cells; the control is the text file.
+        { "German prices in a dBASE C field", FileOf(vd::Kind::kDbase, prices, comma) },
+        { "German prices in a dBASE memo field", Changed(FileOf(vd::Kind::kDbase, prices, comma), [](vd::Source& s) { s.dbaseType = 'M'; }) },
+        { "German prices in an SQLite TEXT column", Changed(FileOf(vd::Kind::kSqlite, prices, comma), [](vd::Source& s) { s.numberCells = false; }) },
+        { "German prices in a workbook's text cells", Changed(FileOf(vd::Kind::kWorkbook, prices, comma), [](vd::Source& s) { s.numberCells = false; }) },
+        { "control: German prices in a text file", TextFile(prices, comma) },
+        { "English prices in a dBASE C field", FileOf(vd::Kind::kDbase, englishPrices) },
+        { "control: English prices in a text file", TextFile(englishPrices) },
+        // A column of a dBASE C field that shows no separator of its own reads
+        // by the one its table's other text columns show.
+        { "a dBASE C field beside a German reference", Changed(FileOf(vd::Kind::kDbase, { Written("1250", "", comma, u'.'), Written("12") }, comma),
+                                                         [&](vd::Source& s) { s.evidence = comma; }) },
+        { "control: a text file beside a German reference", Changed(TextFile({ Written("1250", "", comma, u'.'), Written("12") }, comma),
+                                                                [&](vd::Source& s) { s.evidence = comma; }) },
+        // A number written with a no-break space between its groups, in a
+        // UTF-8 file whose SCHEMA.INI says ANSI: "1Â 250,00" is no number;
+        // the control is the file read as UTF-8.
+        { "a UTF-8 file read as ANSI", Changed(TextFile({ Written("1250", "00", comma, nbsp), Written("2", "50", comma) }, comma),
+                                           [](vd::Source& s) { s.ansiSchema = true; }) },
+        { "control: the UTF-8 file read as UTF-8", TextFile({ Written("1250", "00", comma, nbsp), Written("2", "50", comma) }, comma) },
+        // A workbook's number cells, and its text cells as the control; a
+        // column that mixes number cells and text cells is read cell by cell.
         { "a workbook's number cells", FileOf(vd::Kind::kWorkbook, { Written("123456789012345000"), Written("12345"), Written("2", "5") }) },
         { "control: a workbook's text cells",
             Changed(FileOf(vd::Kind::kWorkbook, { Written("123456789012345000"), Written("12345"), Written("2", "5") }),
                 [](vd::Source& s) { s.numberCells = false; }) },
-        // An SQLite file's text, whole and real columns.
+        { "a workbook column of a number cell beside a text",
+            FileOf(vd::Kind::kWorkbook, { Written("3", "839", u'.', QChar(), '-'), vd::Value::Text(QStringLiteral("n/a")) }) },
+        { "control: a workbook column of number cells", FileOf(vd::Kind::kWorkbook, { Written("3", "839", u'.', QChar(), '-'), Written("12") }) },
+        { "a workbook's computed number cells",
+            FileOf(vd::Kind::kWorkbook, { [] { vd::Value v = Written("0", "3"); v.cellDouble = true; return v; }(),
+                                             [] { vd::Value v = Written("1", "1"); v.cellDouble = true; return v; }() }) },
+        // An SQLite file's columns: a value's storage class decides.
         { "an SQLite text column", Changed(FileOf(vd::Kind::kSqlite, german, comma), [](vd::Source& s) { s.numberCells = false; }) },
         { "an SQLite whole column", Changed(FileOf(vd::Kind::kSqlite, { Written("376123450000000018"), Written("12"), Written("7", "", u'.', QChar(), '-') }),
                                         [](vd::Source& s) { s.sqlType = QStringLiteral("INTEGER"); }) },
-        // An SQLite column's type binds none of its values: it keeps a text
-        // that is no number or date as that text, and a number without a
-        // type.
         { "texts in an SQLite file's columns of numbers and dates",
             Changed(FileOf(vd::Kind::kSqlite, { vd::Value::Text(QStringLiteral("Y13506")), vd::Value::Date(QDate(2026, 12, 17), true),
                                                   Written("0", "75453", comma, QChar(), 0, QStringLiteral(" %")), Written("2", "5") }),
@@ -182,25 +230,84 @@ std::vector<DoorCase> DoorCases()
         { "numbers in an SQLite file's column without a type",
             Changed(FileOf(vd::Kind::kSqlite, { Written("1051", "400774"), Written("12"), vd::Value::Text(QStringLiteral("abc")) }),
                 [](vd::Source& s) { s.sqlType = QString(); }) },
+        { "doubles of six and more decimals in an SQLite REAL column",
+            Changed(FileOf(vd::Kind::kSqlite, { Stored(WithExponent("4", 'e', '-', 9, "7"), vd::Value::kStoreReal),
+                                                  Stored(Written("0", "1234567"), vd::Value::kStoreReal),
+                                                  Stored(Written("1051", "400774"), vd::Value::kStoreReal) }),
+                [](vd::Source& s) { s.sqlType = QStringLiteral("REAL"); }) },
+        { "an SQLite real column", Changed(FileOf(vd::Kind::kSqlite, { Written("2", "5"), Written("1250", "75"), Written("12345") }),
+                                       [](vd::Source& s) { s.sqlType = QStringLiteral("REAL"); }) },
+        { "numbers of every storage class in an SQLite TEXT column",
+            FileOf(vd::Kind::kSqlite, { Stored(Written("2", "5"), vd::Value::kStoreReal), Stored(Written("12"), vd::Value::kStoreInteger),
+                                          Stored(WithExponent("4", 'e', '-', 9, "7"), vd::Value::kStoreReal),
+                                          Stored(Written("3", "00"), vd::Value::kStoreText) }) },
         // Copies in the first field, written with an exponent, with
         // thousands, with decimals, as no number.
         { "copies in a German file's first field",
             Changed(TextFile({ WithExponent("4", 'E', '+', 1), Written("1000", "", comma, u'.'), Written("12"), Written("2", "5", comma),
                                  Written("0"), vd::Value::Text(QStringLiteral("abc")), vd::Value::Empty(), Written("3", "", comma, QChar(), 0, QStringLiteral(" boxes")) },
                         comma),
-                [](vd::Source& s) {
+                [&](vd::Source& s) {
                     s.copiesFirst = true;
-                    s.evidence = true;
+                    s.evidence = comma;
                 }) },
         { "copies in a workbook's first field",
-            Changed(FileOf(vd::Kind::kWorkbook, { Written("40"), Written("12"), WithExponent("4", 'E', '+', 1), Written("2", "5") }),
-                [](vd::Source& s) { s.copiesFirst = true; }) },
-        { "an SQLite real column", Changed(FileOf(vd::Kind::kSqlite, { Written("2", "5"), Written("1250", "75"), Written("12345") }),
-                                       [](vd::Source& s) { s.sqlType = QStringLiteral("REAL"); }) },
+            Changed(FileOf(vd::Kind::kWorkbook, { Written("40"), Written("12"), WithExponent("4", 'E', '+', 1), Written("2", "5") }), copiesFirst) },
+        // Copies of German and English files in the fields that hold texts:
+        // "77,777" and "77.777" are no whole count, "3,00" and "3.00" are 3,
+        // "1.000" of a German file is 1000; the controls are text files.
+        { "German copies in a dBASE C field", Changed(FileOf(vd::Kind::kDbase, { Written("77", "777", comma), Written("1000", "", comma, u'.'),
+                                                                                    Written("3", "00", comma), Written("2", "50", comma) }, comma), copiesFirst) },
+        { "control: German copies in a text file", Changed(TextFile({ Written("77", "777", comma), Written("1000", "", comma, u'.'),
+                                                                          Written("3", "00", comma), Written("2", "50", comma) }, comma), copiesFirst) },
+        { "English copies in an SQLite TEXT column",
+            Changed(FileOf(vd::Kind::kSqlite, { Written("3", "00"), Written("77", "777"), Written("12") }), [](vd::Source& s) {
+                s.copiesFirst = true;
+                s.numberCells = false;
+            }) },
+        { "German copies in an SQLite TEXT column",
+            Changed(FileOf(vd::Kind::kSqlite, { Written("3", "00", comma), Written("77", "777", comma), Written("12") }, comma), [](vd::Source& s) {
+                s.copiesFirst = true;
+                s.numberCells = false;
+            }) },
+        { "control: English copies in a text file", Changed(TextFile({ Written("3", "00"), Written("77", "777"), Written("12") }), copiesFirst) },
+        // Copies that print nothing: none, 0, below 0, a date; the control 2.
+        { "copies that print nothing", Changed(TextFile({ vd::Value::Empty(), Written("0"), Written("2", "", u'.', QChar(), '-'),
+                                                            vd::Value::Date(QDate(2026, 7, 5), false), Written("2") }), copiesFirst) },
+        // A date or a time a text file's column holds as one prints its day
+        // and its own wall time in the session's form; a column only guessed
+        // to hold dates holds texts.
+        { "dates and times with offsets in a DateTime column",
+            TextFile({ vd::Value::Stamp(QDate(2026, 12, 17), QTime(10, 30), true, 60), vd::Value::Stamp(QDate(2026, 12, 17), QTime(10, 30), true, -300),
+                         vd::Value::Stamp(QDate(2026, 12, 17), QTime(23, 30), false, std::nullopt) },
+                u'.', QStringLiteral("DateTime")) },
+        { "dates in a Date column", TextFile({ vd::Value::Date(QDate(2026, 12, 17), false), vd::Value::Date(QDate(2026, 7, 5), false) }, u'.', QStringLiteral("Date")) },
+        { "control: dates and times in a column without a type",
+            TextFile({ vd::Value::Stamp(QDate(2026, 12, 17), QTime(10, 30), true, 60), vd::Value::Date(QDate(2026, 12, 17), false),
+                vd::Value::Date(QDate(2026, 12, 17), true) }) },
+        // Calculations over long codes and long prices compute exactly; the
+        // control holds prices of ordinary size.
+        { "calculations over long codes and prices",
+            TextFile({ Written("376123450000000016"), Written("12345678901234567890"), Written("1234567890", "123456789") }) },
+        { "calculations over an SQLite whole column", Changed(FileOf(vd::Kind::kSqlite, { Written("376123450000000016"), Written("12") }),
+                                                          [](vd::Source& s) { s.sqlType = QStringLiteral("INTEGER"); }) },
+        { "control: calculations over prices", TextFile({ Written("19", "99"), Written("2", "5"), Written("1", "25", u'.', QChar(), '-') }) },
+        { "calculations over German prices in a dBASE C field", FileOf(vd::Kind::kDbase, prices, comma) },
+        // GS1 fields: SSCCs and GTINs with right and wrong check digits, a
+        // GTIN with more digits than it holds, dates that exist and that do
+        // not, an empty record after a refused one.
+        { "GS1 fields",
+            TextFile({ Written("376123450000000016"), Written("376123450000000017"), Written("04012345123456"), Written("04012345123457"),
+                Written("40123451234560123456"), Written("261231"), Written("261332"), Written("260231"), vd::Value::Empty(),
+                Written("260200") }),
+            { QStringLiteral("00"), QStringLiteral("01"), QStringLiteral("17") } },
+        { "control: SSCCs and what is none",
+            TextFile({ Written("376123450000000016"), Written("036123450000000019"), vd::Value::Date(QDate(2026, 12, 17), true),
+                Written("0123456781234567") }) },
     };
     // Every type a SCHEMA.INI gives a column, over codes, prices, a word and
-    // a date: a value its type cannot hold refuses its record, any other
-    // prints as written.
+    // a date: a value its type cannot hold may refuse its record, any other
+    // prints as the table says.
     static const char* const types[] = { "Text", "Char", "Long", "Integer", "Short", "Byte", "Double", "Float", "Single",
         "Currency", "Decimal", "Date", "DateTime", "Bit" };
     for (const char* type : types) {
@@ -208,17 +315,138 @@ std::vector<DoorCase> DoorCases()
             Changed(TextFile({ Written("00123"), Written("12", "50", comma), Written("42"), Written("1", "", comma, QChar(), '-'),
                                  vd::Value::Text(QStringLiteral("abc")), vd::Value::Date(QDate(2026, 12, 17), true) },
                         comma, QLatin1String(type)),
-                [](vd::Source& s) { s.evidence = true; }) });
+                [&](vd::Source& s) { s.evidence = comma; }) });
     }
-
-    // What still prints otherwise, record by record (by place) and door:
-    // nothing now; a record that waits for a door to be mended is named here.
-    static const std::vector<std::pair<const char*, std::map<int, int>>> waiting;
-    for (const auto& [name, records] : waiting)
-        for (DoorCase& c : cases)
-            if (c.name == QLatin1String(name))
-                c.waiting = records;
     return cases;
+}
+
+// PostgreSQL through ODBC: text columns read as text files, numbers as held.
+std::vector<DoorCase> PostgresCases()
+{
+    const QChar comma = u',';
+    const std::vector<vd::Value> prices { Written("1250", "00", comma, u'.'), Written("2", "50", comma), Written("19", "99", comma),
+        Written("1", "25", comma, QChar(), '-'), Written("1000", "", comma, u'.') };
+    const auto typed = [](const char* type) { return [type](vd::Source& s) { s.pgType = QLatin1String(type); }; };
+    return {
+        { "German prices in a PostgreSQL text column", FileOf(vd::Kind::kPostgres, prices, comma) },
+        { "numbers in a PostgreSQL numeric column",
+            Changed(FileOf(vd::Kind::kPostgres, { Written("1250", "00"), Written("376123450000000016"), Written("0", "1234567"), Written("1", "25", u'.', QChar(), '-') }),
+                typed("numeric")) },
+        { "doubles in a PostgreSQL double column",
+            Changed(FileOf(vd::Kind::kPostgres, { WithExponent("4", 'e', '-', 9, "7"), Written("0", "1234567"), Written("2", "5") }), typed("float8")) },
+        { "English copies in a PostgreSQL text column",
+            Changed(FileOf(vd::Kind::kPostgres, { Written("3", "00"), Written("77", "777"), Written("12") }), [](vd::Source& s) { s.copiesFirst = true; }) },
+        { "German copies in a PostgreSQL text column",
+            Changed(FileOf(vd::Kind::kPostgres, { Written("3", "00", comma), Written("77", "777", comma), Written("12") }, comma),
+                [](vd::Source& s) { s.copiesFirst = true; }) },
+        { "dates in a PostgreSQL date column", Changed(FileOf(vd::Kind::kPostgres, { vd::Value::Date(QDate(2026, 12, 17), false) }), typed("date")) },
+        { "times in a PostgreSQL timestamp column",
+            Changed(FileOf(vd::Kind::kPostgres, { vd::Value::Stamp(QDate(2026, 12, 17), QTime(10, 30), false, std::nullopt) }), typed("timestamp")) },
+    };
+}
+
+// The records that still print otherwise than the table says, by case, the
+// records' places, the doors (a mask of Door) and the sessions ("C", "de" or
+// both), grouped by the fault of the program: held apart from the check that
+// must pass, and checked with the others by the test of all cases. A row goes
+// when its fault is mended.
+struct KnownFault {
+    const char* name;
+    std::vector<int> records;
+    int doors;
+    const char* sessions;
+};
+const std::vector<KnownFault>& KnownFaults()
+{
+    static const std::vector<KnownFault> faults {
+        // A text a dBASE C or M field, an SQLite TEXT value, a workbook's text
+        // cell or a PostgreSQL text holds is read by '.' or the session's
+        // separator, not by the one its column or table shows: "1.250,00" is
+        // refused, "1.000" is 1, "77,777" reads two ways.
+        { "German prices in a dBASE C field", { 0, 1, 2, 3, 4 }, kFormats | kCalculations, "C de" },
+        { "German prices in a dBASE memo field", { 0, 1, 2, 3, 4 }, kFormats | kCalculations, "C de" },
+        { "calculations over German prices in a dBASE C field", { 0, 1, 2, 3, 4 }, kFormats | kCalculations, "C de" },
+        { "a dBASE C field beside a German reference", { 0 }, kFormats | kCalculations, "C de" },
+        { "German copies in a dBASE C field", { 0, 1, 2, 3 }, kFormats | kCalculations | kCopies | kAlone, "C de" },
+        { "German prices in an SQLite TEXT column", { 4 }, kFormats | kCalculations, "C de" },
+        { "an SQLite text column", { 0 }, kFormats, "C de" },
+        { "German prices in a workbook's text cells", { 4 }, kFormats | kCalculations, "C de" },
+        { "German prices in a PostgreSQL text column", { 4 }, kFormats | kCalculations, "C de" },
+        { "English copies in an SQLite TEXT column", { 1 }, kFormats | kCalculations, "de" },
+        { "German copies in an SQLite TEXT column", { 1 }, kFormats | kCalculations, "C" },
+        { "English copies in a PostgreSQL text column", { 1 }, kFormats | kCalculations, "de" },
+        { "German copies in a PostgreSQL text column", { 1 }, kFormats | kCalculations, "C" },
+        // A workbook column that mixes a number cell and a text cell reads
+        // the number cell -3.839 two ways in a German session.
+        { "a workbook column of a number cell beside a text", { 0 }, kFormats, "de" },
+        // A record's copies from an SQLite or PostgreSQL text: "3.00" and
+        // "3,00" are skipped, "77.777" and "77,777" print 9999.
+        { "English copies in an SQLite TEXT column", { 0, 1 }, kCopies | kAlone, "C de" },
+        { "German copies in an SQLite TEXT column", { 0, 1 }, kCopies | kAlone, "C de" },
+        { "English copies in a PostgreSQL text column", { 0, 1 }, kCopies | kAlone, "C de" },
+        { "German copies in a PostgreSQL text column", { 0, 1 }, kCopies | kAlone, "C de" },
+        // A single Print reads the record's copies in the session ("77,777"
+        // of a German file prints 9999), and one that prints nothing for
+        // copies "", "0" or "-2" says nothing.
+        { "control: German copies in a text file", { 0 }, kAlone, "C de" },
+        { "control: English copies in a text file", { 1 }, kAlone, "C de" },
+        { "copies in a German file's first field", { 4, 6 }, kAlone, "C de" },
+        { "copies that print nothing", { 0, 1, 2 }, kAlone, "C de" },
+        // A text after a number that holds a digit is taken for a unit: the
+        // beginning of "1Â 250,00" and of a date prints as the number, and a
+        // date as the copies prints its year.
+        { "a UTF-8 file read as ANSI", { 0 }, kFormats, "C de" },
+        { "control: dates and times in a column without a type", { 0, 1 }, kFormats, "C de" },
+        { "copies that print nothing", { 3 }, kFormats | kCopies | kAlone, "C de" },
+        // A date or time prints in the session's form with a two-digit year
+        // (or a month's name in C) and the machine's zone name; one with an
+        // offset is refused; one as a number is read by the beginning of its
+        // session form; an SQLite text in a DATE column is taken for a date.
+        { "dates and times with offsets in a DateTime column", { 0, 1, 2 }, kFilters | kFormats, "C de" },
+        { "dates in a Date column", { 0, 1 }, kFilters | kFormats, "C de" },
+        { "dates in a PostgreSQL date column", { 0 }, kFilters | kFormats, "C de" },
+        { "times in a PostgreSQL timestamp column", { 0 }, kFilters | kFormats, "C de" },
+        { "texts and numbers in an SQLite file's column of dates", { 1 }, kFilters | kFormats, "C de" },
+        // A double (SQLite REAL, PostgreSQL double precision) and a
+        // PostgreSQL numeric print six decimals, cut: 4.7e-9 prints 0.
+        { "doubles of six and more decimals in an SQLite REAL column", { 0, 1 }, kFilters, "C de" },
+        { "doubles in a PostgreSQL double column", { 0, 1 }, kFilters, "C de" },
+        { "numbers in a PostgreSQL numeric column", { 2 }, kFilters, "C de" },
+        // A calculation computes in doubles: 376123450000000016 + 1 prints
+        // 376123450000000000.
+        { "long codes and exponents", { 0, 1 }, kCalculations, "C de" },
+        { "a dBASE N field of 20 digits", { 0, 1 }, kCalculations, "C de" },
+        { "control: a dBASE C field", { 0, 1 }, kCalculations, "C de" },
+        { "a workbook's number cells", { 0 }, kCalculations, "C de" },
+        { "control: a workbook's text cells", { 0 }, kCalculations, "C de" },
+        { "an SQLite whole column", { 0 }, kCalculations, "C de" },
+        { "calculations over long codes and prices", { 0, 1 }, kCalculations, "C de" },
+        { "calculations over an SQLite whole column", { 0 }, kCalculations, "C de" },
+        { "GS1 fields", { 0, 1, 4 }, kCalculations, "C de" },
+        { "control: SSCCs and what is none", { 0, 1 }, kCalculations, "C de" },
+        { "numbers in a PostgreSQL numeric column", { 1 }, kCalculations, "C de" },
+        // A GS1 field prints with a wrong check digit, a (17) that is no date
+        // or holds another length, and an empty record is refused with
+        // another record's value named.
+        { "long codes and exponents", { 0 }, kGs1, "C de" },
+        { "a dBASE N field of 20 digits", { 1 }, kGs1, "C de" },
+        { "control: a dBASE C field", { 1 }, kGs1, "C de" },
+        { "a workbook's number cells", { 0 }, kGs1, "C de" },
+        { "control: a workbook's text cells", { 0 }, kGs1, "C de" },
+        { "an SQLite whole column", { 0 }, kGs1, "C de" },
+        { "GS1 fields", { 0, 1, 2, 3, 4, 6, 7 }, kGs1, "C de" },
+        { "copies that print nothing", { 0 }, kGs1, "C de" },
+    };
+    return faults;
+}
+
+bool IsKnownFault(const QString& name, int record, int door, const QString& session)
+{
+    for (const KnownFault& fault : KnownFaults())
+        if (name == QLatin1String(fault.name) && std::count(fault.records.begin(), fault.records.end(), record) > 0
+            && (fault.doors & door) == door && QString::fromLatin1(fault.sessions).split(u' ').contains(session))
+            return true;
+    return false;
 }
 
 class ValueDoors : public RecordJobTest
@@ -258,14 +486,33 @@ public:
     }
 
     // Every case printed under every set-up; what broke the rule, one line
-    // each. Without all, records through the doors they still wait at are
-    // left out.
+    // each. Without all, the known faults are left out.
     QStringList Broken(bool all)
     {
         const QChar session = QLocale::system().decimalPoint().at(0);
+        const QString sessionWord = session == u',' ? QStringLiteral("de") : QStringLiteral("C");
+        std::vector<DoorCase> cases = DoorCases();
+        QString skip;
+        QString error;
+        PostgresTestServer* server = PostgresTestServer::Get(&skip, &error);
+        if (server) {
+            vd::SetPostgres({ [server](const QString& database, const QString& sql, QString* why) {
+                                 return server->CreateDatabase(database, sql, why);
+                             },
+                [server](const QString& database, const QString& sql, bool* ok) {
+                    QString why;
+                    const QString out = server->Psql(database, sql, ok, &why);
+                    return *ok ? out : why;
+                },
+                [server](const QString& database) { return server->ConnectionString(database); } });
+            for (DoorCase& c : PostgresCases())
+                cases.push_back(c);
+        } else if (skip.isEmpty()) {
+            ADD_FAILURE() << "the PostgreSQL server did not start: " << error.toStdString();
+        }
         QStringList broken;
         int n = 0;
-        for (const DoorCase& c : DoorCases()) {
+        for (const DoorCase& c : cases) {
             const QString folder = m_dir.filePath(QStringLiteral("case%1").arg(n++));
             QDir().mkpath(folder);
             std::vector<vd::Held> held;
@@ -283,18 +530,30 @@ public:
             std::vector<vd::Setup> setups = vd::DesignerSetups();
             if (c.source.copiesFirst)
                 setups.push_back(vd::CopiesSetup());
-            setups.push_back(vd::Gs1Setup());
-            for (const vd::Setup& setup : setups) {
-                const std::vector<vd::Outcome> outcomes = vd::PrintAllRecords(c.source, setup, m_doc, folder, nullptr,
-                    [&](CText& text) { SetUpOnForm(text, setup); });
+            for (const QString& ai : c.gs1)
+                setups.push_back(vd::Gs1Setup(ai));
+            setups.push_back(vd::CalculationSetup('+'));
+            setups.push_back(vd::CalculationSetup('*'));
+            const auto check = [&](const vd::Setup& setup, const std::vector<vd::Outcome>& outcomes, bool alone) {
                 for (int r = 0; r < int(outcomes.size()); ++r) {
-                    const auto waits = c.waiting.find(r);
-                    if (!all && waits != c.waiting.end() && (waits->second & DoorOf(setup)) != 0)
+                    if (!all && IsKnownFault(c.name, r, DoorOf(setup, alone), sessionWord))
                         continue;
                     const QString wrong = vd::Check(c.source, held, r, setup, session, outcomes[size_t(r)]);
                     if (!wrong.isEmpty())
                         broken << c.name + QStringLiteral(": ") + wrong;
                 }
+            };
+            for (const vd::Setup& setup : setups) {
+                const bool designer = !setup.copies && setup.gs1.isEmpty() && !setup.calculation;
+                check(setup,
+                    vd::PrintAllRecords(c.source, setup, m_doc, folder, nullptr,
+                        designer ? std::function<void(CText&)>([&](CText& text) { SetUpOnForm(text, setup); })
+                                 : std::function<void(CText&)>()),
+                    false);
+                // Print of the record shown takes its copies as the run over
+                // records does.
+                if (setup.copies)
+                    check(setup, vd::PrintEachRecord(c.source, setup, m_doc, folder, nullptr), true);
             }
         }
         return broken;
@@ -302,6 +561,10 @@ public:
 
     std::unique_ptr<CTextView> m_form;
 };
+
+// The children's machine is not where the times were written, so that a
+// time converted into its zone shows.
+const QString kZone = QStringLiteral("America/New_York");
 } // namespace
 
 TEST_F(ValueDoors, DISABLED_InTheSession)
@@ -322,21 +585,21 @@ TEST_F(ValueDoors, DISABLED_AllInTheSession)
 // a child of their own.
 TEST(ValueDoorsTest, InACSession)
 {
-    EXPECT_TRUE(PassInSession(QStringLiteral("C.UTF-8"), QStringLiteral("ValueDoors.DISABLED_InTheSession")));
+    EXPECT_TRUE(PassInSession(QStringLiteral("C.UTF-8"), QStringLiteral("ValueDoors.DISABLED_InTheSession"), kZone));
 }
 
 TEST(ValueDoorsTest, InAGermanSession)
 {
-    EXPECT_TRUE(PassInSession(QStringLiteral("de_DE.UTF-8"), QStringLiteral("ValueDoors.DISABLED_InTheSession")));
+    EXPECT_TRUE(PassInSession(QStringLiteral("de_DE.UTF-8"), QStringLiteral("ValueDoors.DISABLED_InTheSession"), kZone));
 }
 
-// The records that still print otherwise as well.
+// The known faults as well.
 TEST(ValueDoorsTest, DISABLED_AllInACSession)
 {
-    EXPECT_TRUE(PassInSession(QStringLiteral("C.UTF-8"), QStringLiteral("ValueDoors.DISABLED_AllInTheSession")));
+    EXPECT_TRUE(PassInSession(QStringLiteral("C.UTF-8"), QStringLiteral("ValueDoors.DISABLED_AllInTheSession"), kZone));
 }
 
 TEST(ValueDoorsTest, DISABLED_AllInAGermanSession)
 {
-    EXPECT_TRUE(PassInSession(QStringLiteral("de_DE.UTF-8"), QStringLiteral("ValueDoors.DISABLED_AllInTheSession")));
+    EXPECT_TRUE(PassInSession(QStringLiteral("de_DE.UTF-8"), QStringLiteral("ValueDoors.DISABLED_AllInTheSession"), kZone));
 }
