@@ -269,9 +269,10 @@ Decimal Decimal::Of(bool negative, const QByteArray& digits, int scale)
         all.chop(1);
         --scale;
     }
+    // A zero keeps its sign, as a decimal library keeps it ("-0.00").
+    d.m_negative = negative;
     if (all.isEmpty())
         return d;
-    d.m_negative = negative;
     d.m_digits = all;
     d.m_scale = scale;
     return d;
@@ -366,7 +367,7 @@ QString Decimal::Fixed(int decimals, QChar point, Rounding rounding) const
     QString text = QString::fromLatin1(digits.left(digits.size() - decimals));
     if (decimals > 0)
         text += point + QString::fromLatin1(digits.right(decimals));
-    return m_negative && !IsZero() ? u'-' + text : text;
+    return m_negative ? u'-' + text : text;
 }
 
 QString Decimal::Plain(QChar point) const { return Fixed(m_scale, point); }
@@ -1572,8 +1573,11 @@ QString DateShown(const Stamp& stamp, QChar session, bool withTime)
     // QDate's and QTime's own patterns, in the C locale: no name of a month
     // or a day appears in them.
     QString text = QLocale::c().toString(stamp.date, row->at(QStringLiteral("date")));
-    if (withTime && stamp.hasTime)
-        text += u' ' + QLocale::c().toString(stamp.time, row->at(QStringLiteral("time")));
+    const auto dates = Meanings::Get().Find(QStringLiteral("dates"), QStringLiteral("held"),
+        withTime ? QStringLiteral("datetime") : QStringLiteral("date"));
+    const bool midnight = dates && dates->at(QStringLiteral("without-time")) == QLatin1String("midnight");
+    if (withTime && (stamp.hasTime || midnight))
+        text += u' ' + QLocale::c().toString(stamp.hasTime ? stamp.time : QTime(0, 0), row->at(QStringLiteral("time")));
     return text;
 }
 
@@ -1826,8 +1830,13 @@ Meaning MeaningOf(const Source& source, const std::vector<Held>& held, int recor
                 meaning.prints << table.Find(QStringLiteral("truths"), QStringLiteral("word"), h.text.trimmed().toLower())
                                       ->at(QStringLiteral("holds"));
         }
-        if (!taken)
+        // A value its column's type does not take, printed after all, shows
+        // as held, or where its type reads it as a date, as that date.
+        if (!taken) {
             meaning.prints << h.text;
+            if (h.held == Held::kDate || h.held == Held::kDateTime)
+                meaning.prints << DateShown(stamp, session, h.held == Held::kDateTime);
+        }
         for (QString& text : meaning.prints)
             text = Filtered(text, setup);
         meaning.prints.removeDuplicates();

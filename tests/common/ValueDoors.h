@@ -46,7 +46,7 @@ const char* RoundingName(Rounding rounding);
 
 // An exact decimal number: its digits (no leading zeros; "0" for zero)
 // times ten to the minus scale (never below 0, no trailing zero in the
-// decimals).
+// decimals), and its sign, which a zero keeps as a decimal library keeps it.
 class Decimal
 {
 public:
@@ -81,7 +81,7 @@ public:
     // Rounded to that many decimals and written with all of them, the point
     // before them, no group marks; as a decimal library quantizes, a number
     // below nothing keeps its minus where it rounds to zero ("-0.45" to no
-    // decimals is "-0").
+    // decimals is "-0", "-0" to two "-0.00").
     QString Fixed(int decimals, QChar point, Rounding rounding = Rounding::kHalfUp) const;
     // All its decimals and no more, no exponent.
     QString Plain(QChar point) const;

@@ -279,7 +279,7 @@ std::vector<DoorCase> DoorCases()
         // to hold dates holds texts.
         { "dates and times with offsets in a DateTime column",
             TextFile({ vd::Value::Stamp(QDate(2026, 12, 17), QTime(10, 30), true, 60), vd::Value::Stamp(QDate(2026, 12, 17), QTime(10, 30), true, -300),
-                         vd::Value::Stamp(QDate(2026, 12, 17), QTime(23, 30), false, std::nullopt) },
+                         vd::Value::Stamp(QDate(2026, 12, 17), QTime(23, 30), false, std::nullopt), vd::Value::Date(QDate(2026, 7, 5), false) },
                 u'.', QStringLiteral("DateTime")) },
         { "dates in a Date column", TextFile({ vd::Value::Date(QDate(2026, 12, 17), false), vd::Value::Date(QDate(2026, 7, 5), false) }, u'.', QStringLiteral("Date")) },
         { "control: dates and times in a column without a type",
@@ -402,7 +402,7 @@ const std::vector<KnownFault>& KnownFaults()
         // (or a month's name in C) and the machine's zone name; one with an
         // offset is refused; one as a number is read by the beginning of its
         // session form; an SQLite text in a DATE column is taken for a date.
-        { "dates and times with offsets in a DateTime column", { 0, 1, 2 }, kFilters | kFormats, "C de" },
+        { "dates and times with offsets in a DateTime column", { 0, 1, 2, 3 }, kFilters | kFormats, "C de" },
         { "dates in a Date column", { 0, 1 }, kFilters | kFormats, "C de" },
         { "dates in a PostgreSQL date column", { 0 }, kFilters | kFormats, "C de" },
         { "times in a PostgreSQL timestamp column", { 0 }, kFilters | kFormats, "C de" },

@@ -108,6 +108,10 @@ TEST(ValueMeanings, TheTableAnswersEveryWayASourceHoldsAValueOnce)
         EXPECT_TRUE(table.Find(QStringLiteral("counts"), QStringLiteral("reading"), QLatin1String(reading))) << reading;
     for (const QString& type : textTypes + QStringList { QStringLiteral("Date"), QStringLiteral("DateTime"), QStringLiteral("Bit") })
         EXPECT_TRUE(table.Find(QStringLiteral("types"), QStringLiteral("type"), type)) << type.toStdString();
+    for (const char* held : { "date", "datetime" })
+        EXPECT_TRUE(table.Find(QStringLiteral("dates"), QStringLiteral("held"), QLatin1String(held))) << held;
+    for (const char* written : { "digits-and-separators", "other" })
+        EXPECT_TRUE(table.Find(QStringLiteral("operands"), QStringLiteral("written"), QLatin1String(written))) << written;
     for (const char* ai : { "00", "01", "17" })
         EXPECT_TRUE(table.Find(QStringLiteral("gs1"), QStringLiteral("ai"), QLatin1String(ai))) << ai;
     for (const vd::Meanings::Row& row : table.Section(QStringLiteral("rounding")))
