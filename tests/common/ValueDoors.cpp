@@ -1816,6 +1816,10 @@ Meaning MeaningOf(const Source& source, const std::vector<Held>& held, int recor
         Decimal number = h.number.value_or(Decimal());
         if (h.held == Held::kCell)
             number = reading.number;
+        // Shown as the number it is, a zero is zero, whatever sign the
+        // source kept.
+        if (number.IsZero())
+            number = Decimal();
         const Stamp stamp = StampOf(h.text, value);
         for (const QString& form : forms) {
             if (form == QLatin1String("as-held"))

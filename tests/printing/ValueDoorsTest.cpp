@@ -187,6 +187,7 @@ std::vector<DoorCase> DoorCases()
         { "control: German prices in a text file", TextFile(prices, comma) },
         { "English prices in a dBASE C field", FileOf(vd::Kind::kDbase, englishPrices) },
         { "control: English prices in a text file", TextFile(englishPrices) },
+        { "English prices in a workbook's text cells", Changed(FileOf(vd::Kind::kWorkbook, englishPrices), [](vd::Source& s) { s.numberCells = false; }) },
         // A column of a dBASE C field that shows no separator of its own reads
         // by the one its table's other text columns show.
         { "a dBASE C field beside a German reference", Changed(FileOf(vd::Kind::kDbase, { Written("1250", "", comma, u'.'), Written("12") }, comma),
@@ -199,6 +200,13 @@ std::vector<DoorCase> DoorCases()
         { "a UTF-8 file read as ANSI", Changed(TextFile({ Written("1250", "00", comma, nbsp), Written("2", "50", comma) }, comma),
                                            [](vd::Source& s) { s.ansiSchema = true; }) },
         { "control: the UTF-8 file read as UTF-8", TextFile({ Written("1250", "00", comma, nbsp), Written("2", "50", comma) }, comma) },
+        // A unit is a unit only where it holds no digit; a minus zero keeps
+        // its minus where a number format rounds it, as a decimal library
+        // does.
+        { "units with a digit", TextFile({ Written("12", "", u'.', QChar(), 0, QStringLiteral(" m2")), Written("3", "5", u'.', QChar(), 0, QStringLiteral(" x 2")) }) },
+        { "control: units without a digit", TextFile({ Written("12", "", u'.', QChar(), 0, QStringLiteral(" kg")), Written("3", "5", u'.', QChar(), 0, QStringLiteral(" EUR")) }) },
+        { "a minus zero", TextFile({ Written("0", "00", comma, QChar(), '-'), Written("0", "", comma, QChar(), '-') }, comma) },
+        { "control: a zero", TextFile({ Written("0", "00", comma), Written("0", "", comma) }, comma) },
         // A workbook's number cells, and its text cells as the control; a
         // column that mixes number cells and text cells is read cell by cell.
         { "a workbook's number cells", FileOf(vd::Kind::kWorkbook, { Written("123456789012345000"), Written("12345"), Written("2", "5") }) },
@@ -208,6 +216,8 @@ std::vector<DoorCase> DoorCases()
         { "a workbook column of a number cell beside a text",
             FileOf(vd::Kind::kWorkbook, { Written("3", "839", u'.', QChar(), '-'), vd::Value::Text(QStringLiteral("n/a")) }) },
         { "control: a workbook column of number cells", FileOf(vd::Kind::kWorkbook, { Written("3", "839", u'.', QChar(), '-'), Written("12") }) },
+        { "a workbook's number cells of many decimals",
+            FileOf(vd::Kind::kWorkbook, { Written("115", "533"), Written("3", "3333333"), WithExponent("8", 'e', '-', 9, "44") }) },
         { "a workbook's computed number cells",
             FileOf(vd::Kind::kWorkbook, { [] { vd::Value v = Written("0", "3"); v.cellDouble = true; return v; }(),
                                              [] { vd::Value v = Written("1", "1"); v.cellDouble = true; return v; }() }) },
@@ -281,6 +291,9 @@ std::vector<DoorCase> DoorCases()
             TextFile({ vd::Value::Stamp(QDate(2026, 12, 17), QTime(10, 30), true, 60), vd::Value::Stamp(QDate(2026, 12, 17), QTime(10, 30), true, -300),
                          vd::Value::Stamp(QDate(2026, 12, 17), QTime(23, 30), false, std::nullopt), vd::Value::Date(QDate(2026, 7, 5), false) },
                 u'.', QStringLiteral("DateTime")) },
+        { "dates in a column only guessed to hold them",
+            TextFile({ vd::Value::Date(QDate(2026, 12, 17), false), vd::Value::Date(QDate(2026, 7, 5), false),
+                vd::Value::Stamp(QDate(2026, 1, 2), QTime(0, 0, 2), true, std::nullopt) }) },
         { "dates in a Date column", TextFile({ vd::Value::Date(QDate(2026, 12, 17), false), vd::Value::Date(QDate(2026, 7, 5), false) }, u'.', QStringLiteral("Date")) },
         { "control: dates and times in a column without a type",
             TextFile({ vd::Value::Stamp(QDate(2026, 12, 17), QTime(10, 30), true, 60), vd::Value::Date(QDate(2026, 12, 17), false),
@@ -372,6 +385,7 @@ const std::vector<KnownFault>& KnownFaults()
         { "an SQLite text column", { 0 }, kFormats, "C de" },
         { "German prices in a workbook's text cells", { 4 }, kFormats | kCalculations, "C de" },
         { "German prices in a PostgreSQL text column", { 4 }, kFormats | kCalculations, "C de" },
+        { "English prices in a workbook's text cells", { 4 }, kFormats | kCalculations, "C de" },
         { "English copies in an SQLite TEXT column", { 1 }, kFormats | kCalculations, "de" },
         { "German copies in an SQLite TEXT column", { 1 }, kFormats | kCalculations, "C" },
         { "English copies in a PostgreSQL text column", { 1 }, kFormats | kCalculations, "de" },
@@ -398,6 +412,7 @@ const std::vector<KnownFault>& KnownFaults()
         { "a UTF-8 file read as ANSI", { 0 }, kFormats, "C de" },
         { "control: dates and times in a column without a type", { 0, 1 }, kFormats, "C de" },
         { "copies that print nothing", { 3 }, kFormats | kCopies | kAlone, "C de" },
+        { "units with a digit", { 0, 1 }, kFormats, "C de" },
         // A date or time prints in the session's form with a two-digit year
         // (or a month's name in C) and the machine's zone name; one with an
         // offset is refused; one as a number is read by the beginning of its
@@ -407,11 +422,18 @@ const std::vector<KnownFault>& KnownFaults()
         { "dates in a PostgreSQL date column", { 0 }, kFilters | kFormats, "C de" },
         { "times in a PostgreSQL timestamp column", { 0 }, kFilters | kFormats, "C de" },
         { "texts and numbers in an SQLite file's column of dates", { 1 }, kFilters | kFormats, "C de" },
-        // A double (SQLite REAL, PostgreSQL double precision) and a
-        // PostgreSQL numeric print six decimals, cut: 4.7e-9 prints 0.
+        { "dates in a column only guessed to hold them", { 0, 1, 2 }, kFilters | kFormats, "C de" },
+        // A double (SQLite REAL, PostgreSQL double precision), a PostgreSQL
+        // numeric and a sheet's number cell print six decimals, cut: 4.7e-9
+        // prints 0.
         { "doubles of six and more decimals in an SQLite REAL column", { 0, 1 }, kFilters, "C de" },
         { "doubles in a PostgreSQL double column", { 0, 1 }, kFilters, "C de" },
         { "numbers in a PostgreSQL numeric column", { 2 }, kFilters, "C de" },
+        { "a workbook's number cells of many decimals", { 1, 2 }, kFilters, "C de" },
+        // A minus zero ("-0", "-0,00") prints without its minus under a
+        // number format, where a decimal library keeps it (and the program
+        // keeps it for -0.45 rounded to no decimals).
+        { "a minus zero", { 0, 1 }, kFormats, "C de" },
         // A calculation computes in doubles: 376123450000000016 + 1 prints
         // 376123450000000000.
         { "long codes and exponents", { 0, 1 }, kCalculations, "C de" },
