@@ -41,9 +41,14 @@ std::unique_ptr<CupsTestServer> g_scheduler;
 QString g_folder;
 QString g_jobs;
 
-void Report(const QString& broken, const valuedoors::Source& source)
+// Every record that printed otherwise, at every door the input went
+// through, then the source that made them: one finding says all it saw.
+void Report(const QStringList& broken, const valuedoors::Source& source)
 {
-    std::fprintf(stderr, "%s\n", qPrintable(broken));
+    for (const QString& line : broken.mid(0, 60))
+        std::fprintf(stderr, "%s\n", qPrintable(line));
+    if (broken.size() > 60)
+        std::fprintf(stderr, "... and %lld more\n", static_cast<long long>(broken.size() - 60));
     QStringList values;
     for (const valuedoors::Value& value : source.values)
         values << QLatin1Char('"') + value.written + QLatin1Char('"') + QStringLiteral("/%1").arg(int(value.store));
@@ -104,36 +109,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QChar session = QLocale::system().decimalPoint().at(0);
     const QString linked = LinkSource(source, path);
     if (!linked.isEmpty())
-        Report(QStringLiteral("%1: %2").arg(QLatin1String(KindName(source.kind)), linked), source);
+        Report({ QStringLiteral("%1: %2").arg(QLatin1String(KindName(source.kind)), linked) }, source);
 
+    QStringList broken;
     const std::vector<Setup> setups = DesignerSetups();
     for (int r = 0; r < int(source.values.size()); ++r) {
         const std::vector<Outcome> outcomes = ElementOutcomes(source, setups, r);
         for (size_t s = 0; s < setups.size(); ++s) {
-            const QString broken = Check(source, held, r, setups[s], session, outcomes[s]);
-            if (!broken.isEmpty())
-                Report(QStringLiteral("at the element: ") + broken, source);
+            const QString wrong = Check(source, held, r, setups[s], session, outcomes[s]);
+            if (!wrong.isEmpty())
+                broken << QStringLiteral("at the element: ") + wrong;
         }
     }
-    if (!g_scheduler) {
-        ResetProgramState();
-        return 0;
-    }
-    const Setup setup = SetupAt(chosen);
-    const std::vector<Outcome> printed = PrintAllRecords(source, setup, *g_document, g_jobs, nullptr);
-    for (int r = 0; r < int(source.values.size()); ++r) {
-        const QString broken = Check(source, held, r, setup, session, printed[size_t(r)]);
-        if (!broken.isEmpty())
-            Report(QStringLiteral("printed over all records: ") + broken, source);
-    }
-    if (single) {
-        const std::vector<Outcome> alone = PrintEachRecord(source, setup, *g_document, g_jobs, nullptr);
+    if (g_scheduler) {
+        const Setup setup = SetupAt(chosen);
+        const std::vector<Outcome> printed = PrintAllRecords(source, setup, *g_document, g_jobs, nullptr);
         for (int r = 0; r < int(source.values.size()); ++r) {
-            const QString broken = Check(source, held, r, setup, session, alone[size_t(r)]);
-            if (!broken.isEmpty())
-                Report(QStringLiteral("printed alone: ") + broken, source);
+            const QString wrong = Check(source, held, r, setup, session, printed[size_t(r)]);
+            if (!wrong.isEmpty())
+                broken << QStringLiteral("printed over all records: ") + wrong;
+        }
+        if (single) {
+            const std::vector<Outcome> alone = PrintEachRecord(source, setup, *g_document, g_jobs, nullptr);
+            for (int r = 0; r < int(source.values.size()); ++r) {
+                const QString wrong = Check(source, held, r, setup, session, alone[size_t(r)]);
+                if (!wrong.isEmpty())
+                    broken << QStringLiteral("printed alone: ") + wrong;
+            }
         }
     }
+    if (!broken.isEmpty())
+        Report(broken, source);
     ResetProgramState();
     return 0;
 }

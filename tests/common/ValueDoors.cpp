@@ -2553,6 +2553,11 @@ Source SourceFromBytes(const uint8_t* data, size_t size, int* setupIndex, bool* 
             value.store = Value::Store(bytes.Take(4));
         source.values.push_back(value);
     }
+    // A sheet without a header whose value column holds no cell at all has
+    // no such column: its fields are named by the columns it has.
+    if (source.kind == Kind::kWorkbook && !source.header
+        && std::all_of(source.values.begin(), source.values.end(), [](const Value& v) { return v.kind == Value::kEmpty; }))
+        source.header = true;
     return source;
 }
 } // namespace valuedoors
