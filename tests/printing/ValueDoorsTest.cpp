@@ -376,11 +376,15 @@ const std::vector<KnownFault>& KnownFaults()
         // cell or a PostgreSQL text holds is read by '.' or the session's
         // separator, not by the one its column or table shows: "1.250,00" is
         // refused, "1.000" is 1, "77,777" reads two ways.
-        { "German prices in a dBASE C field", { 0, 1, 2, 3, 4 }, kFormats | kCalculations, "C de" },
-        { "German prices in a dBASE memo field", { 0, 1, 2, 3, 4 }, kFormats | kCalculations, "C de" },
-        { "calculations over German prices in a dBASE C field", { 0, 1, 2, 3, 4 }, kFormats | kCalculations, "C de" },
+        { "German prices in a dBASE C field", { 0, 1, 2, 3, 4 }, kFormats, "C de" },
+        { "German prices in a dBASE C field", { 0, 1, 2, 4 }, kCalculations, "C de" },
+        { "German prices in a dBASE memo field", { 0, 1, 2, 3, 4 }, kFormats, "C de" },
+        { "German prices in a dBASE memo field", { 0, 1, 2, 4 }, kCalculations, "C de" },
+        { "calculations over German prices in a dBASE C field", { 0, 1, 2, 3, 4 }, kFormats, "C de" },
+        { "calculations over German prices in a dBASE C field", { 0, 1, 2, 4 }, kCalculations, "C de" },
         { "a dBASE C field beside a German reference", { 0 }, kFormats | kCalculations, "C de" },
-        { "German copies in a dBASE C field", { 0, 1, 2, 3 }, kFormats | kCalculations | kCopies | kAlone, "C de" },
+        { "German copies in a dBASE C field", { 0, 1, 2, 3 }, kFormats | kCalculations, "C de" },
+        { "German copies in a dBASE C field", { 0, 1, 2 }, kCopies | kAlone, "C de" },
         { "German prices in an SQLite TEXT column", { 4 }, kFormats | kCalculations, "C de" },
         { "an SQLite text column", { 0 }, kFormats, "C de" },
         { "German prices in a workbook's text cells", { 4 }, kFormats | kCalculations, "C de" },
@@ -415,14 +419,22 @@ const std::vector<KnownFault>& KnownFaults()
         { "units with a digit", { 0, 1 }, kFormats, "C de" },
         // A date or time prints in the session's form with a two-digit year
         // (or a month's name in C) and the machine's zone name; one with an
-        // offset is refused; one as a number is read by the beginning of its
-        // session form; an SQLite text in a DATE column is taken for a date.
-        { "dates and times with offsets in a DateTime column", { 0, 1, 2, 3 }, kFilters | kFormats, "C de" },
-        { "dates in a Date column", { 0, 1 }, kFilters | kFormats, "C de" },
-        { "dates in a PostgreSQL date column", { 0 }, kFilters | kFormats, "C de" },
-        { "times in a PostgreSQL timestamp column", { 0 }, kFilters | kFormats, "C de" },
-        { "texts and numbers in an SQLite file's column of dates", { 1 }, kFilters | kFormats, "C de" },
-        { "dates in a column only guessed to hold them", { 0, 1, 2 }, kFilters | kFormats, "C de" },
+        // offset is refused; a text in a column only guessed to hold dates,
+        // or in an SQLite column declared DATE, is taken for a date; in C,
+        // one under a number format is read by the beginning of its session
+        // form ("17 Dec 2026" is 17).
+        { "dates and times with offsets in a DateTime column", { 0, 1, 2, 3 }, kFilters, "C de" },
+        { "dates and times with offsets in a DateTime column", { 2, 3 }, kFormats, "C" },
+        { "dates in a Date column", { 0, 1 }, kFilters, "C de" },
+        { "dates in a Date column", { 0, 1 }, kFormats, "C" },
+        { "dates in a PostgreSQL date column", { 0 }, kFilters, "C de" },
+        { "dates in a PostgreSQL date column", { 0 }, kFormats, "C" },
+        { "times in a PostgreSQL timestamp column", { 0 }, kFilters, "C de" },
+        { "times in a PostgreSQL timestamp column", { 0 }, kFormats, "C" },
+        { "texts and numbers in an SQLite file's column of dates", { 1 }, kFilters, "C de" },
+        { "texts and numbers in an SQLite file's column of dates", { 1 }, kFormats, "C" },
+        { "dates in a column only guessed to hold them", { 0, 1, 2 }, kFilters, "C de" },
+        { "dates in a column only guessed to hold them", { 0, 1, 2 }, kFormats, "C" },
         // A double (SQLite REAL, PostgreSQL double precision), a PostgreSQL
         // numeric and a sheet's number cell print six decimals, cut: 4.7e-9
         // prints 0.
@@ -447,17 +459,6 @@ const std::vector<KnownFault>& KnownFaults()
         { "GS1 fields", { 0, 1, 4 }, kCalculations, "C de" },
         { "control: SSCCs and what is none", { 0, 1 }, kCalculations, "C de" },
         { "numbers in a PostgreSQL numeric column", { 1 }, kCalculations, "C de" },
-        // A GS1 field prints with a wrong check digit, a (17) that is no date
-        // or holds another length, and an empty record is refused with
-        // another record's value named.
-        { "long codes and exponents", { 0 }, kGs1, "C de" },
-        { "a dBASE N field of 20 digits", { 1 }, kGs1, "C de" },
-        { "control: a dBASE C field", { 1 }, kGs1, "C de" },
-        { "a workbook's number cells", { 0 }, kGs1, "C de" },
-        { "control: a workbook's text cells", { 0 }, kGs1, "C de" },
-        { "an SQLite whole column", { 0 }, kGs1, "C de" },
-        { "GS1 fields", { 0, 1, 2, 3, 4, 6, 7 }, kGs1, "C de" },
-        { "copies that print nothing", { 0 }, kGs1, "C de" },
     };
     return faults;
 }
