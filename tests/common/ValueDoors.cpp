@@ -307,8 +307,6 @@ int Decimal::Significant() const
     return int(digits.size());
 }
 
-int Decimal::WholeDigits() const { return std::max(1, int(m_digits.size()) - m_scale); }
-
 Decimal Decimal::Plus(const Decimal& other) const
 {
     const int scale = std::max(m_scale, other.m_scale);
@@ -386,7 +384,6 @@ Value Value::Date(const QDate& date, bool german)
 {
     Value v = Text(date.toString(german ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("yyyy-MM-dd")));
     v.date = date;
-    v.isoForm = !german;
     return v;
 }
 
@@ -403,7 +400,6 @@ Value Value::Stamp(const QDate& date, const QTime& time, bool t, std::optional<i
     Value v = Text(text);
     v.date = date;
     v.time = time;
-    v.isoForm = true;
     return v;
 }
 
@@ -435,13 +431,6 @@ Value Value::Number(const NumberParts& parts)
     v.written = written;
     v.number = Decimal::Of(parts.sign == '-', parts.whole + parts.decimals, int(parts.decimals.size()) - exponent);
     return v;
-}
-
-bool Value::IsPlainNumber() const
-{
-    if (kind != kNumber || !parts.unit.isEmpty() || !parts.group.isNull() || parts.exponent || parts.whole.isEmpty())
-        return false;
-    return parts.whole == "0" || parts.whole.front() != '0';
 }
 
 const char* KindName(Kind kind)
@@ -1621,6 +1610,38 @@ bool TypeTakes(const Source& source, const Held& held, const Value& value, const
     return true;
 }
 
+// The table's word for what shows the decimal separator of a source's
+// texts: its declared symbol, its column's values, its other columns' or none.
+QString ShowsOf(const Source& source, const std::vector<Held>& held)
+{
+    if (source.kind == Kind::kText && source.declareDecimal)
+        return QStringLiteral("declared") + source.decimal;
+    const auto word = [](bool point, bool comma, const QString& where) {
+        if (point && comma)
+            return where + QStringLiteral("-both");
+        if (point || comma)
+            return where + (point ? u'.' : u',');
+        return QString();
+    };
+    bool point = false;
+    bool comma = false;
+    for (const Held& h : held) {
+        if (!CountsAsText(source, h))
+            continue;
+        const QChar shown = Shows(h.text);
+        point = point || shown == u'.';
+        comma = comma || shown == u',';
+    }
+    QString shows = word(point, comma, QStringLiteral("column"));
+    if (!shows.isEmpty())
+        return shows;
+    // The other text columns: the rows' names, the gained column's "x" and
+    // the references, of which the first shows its separator.
+    const QChar reference = source.evidence.isNull() ? QChar() : Shows(EvidenceOf(source.evidence));
+    shows = word(reference == u'.', reference == u',', QStringLiteral("table"));
+    return shows.isEmpty() ? QStringLiteral("none") : shows;
+}
+
 // A value read as a number.
 struct Reading {
     enum What { kNumber, kNoNumber, kTwoWays } what = kNoNumber;
@@ -1737,36 +1758,6 @@ bool Gs1Holds(const Meanings::Row& row, const QString& digits)
     return true;
 }
 } // namespace
-
-QString ShowsOf(const Source& source, const std::vector<Held>& held)
-{
-    if (source.kind == Kind::kText && source.declareDecimal)
-        return QStringLiteral("declared") + source.decimal;
-    const auto word = [](bool point, bool comma, const QString& where) {
-        if (point && comma)
-            return where + QStringLiteral("-both");
-        if (point || comma)
-            return where + (point ? u'.' : u',');
-        return QString();
-    };
-    bool point = false;
-    bool comma = false;
-    for (const Held& h : held) {
-        if (!CountsAsText(source, h))
-            continue;
-        const QChar shown = Shows(h.text);
-        point = point || shown == u'.';
-        comma = comma || shown == u',';
-    }
-    QString shows = word(point, comma, QStringLiteral("column"));
-    if (!shows.isEmpty())
-        return shows;
-    // The other text columns: the rows' names, the gained column's "x" and
-    // the references, of which the first shows its separator.
-    const QChar reference = source.evidence.isNull() ? QChar() : Shows(EvidenceOf(source.evidence));
-    shows = word(reference == u'.', reference == u',', QStringLiteral("table"));
-    return shows.isEmpty() ? QStringLiteral("none") : shows;
-}
 
 Meaning MeaningOf(const Source& source, const std::vector<Held>& held, int record, const Setup& setup, QChar session)
 {

@@ -66,8 +66,6 @@ public:
     int Scale() const { return m_scale; }
     // Digits from the first that is not 0 to the last that is not 0.
     int Significant() const;
-    // Digits before the decimal point (1 for a number below one).
-    int WholeDigits() const;
     const QByteArray& Digits() const { return m_digits; }
 
     // Exact arithmetic.
@@ -127,7 +125,6 @@ struct Value {
     Decimal number;         // kNumber: what it means
     QDate date;             // a text that is a date: the date
     QTime time;             // and a time of day, where it gives one
-    bool isoForm = false;   // written as "2026-12-17" or "2026-12-17T10:30:00"
     // A workbook's number cell holds the nearest double in its 17 digits
     // ("0.30000000000000004"), as a sheet writes a computed number.
     bool cellDouble = false;
@@ -140,8 +137,6 @@ struct Value {
     // offset in minutes where one is given ("2026-12-17T10:30:00+01:00").
     static Value Stamp(const QDate& date, const QTime& time, bool t, std::optional<int> offsetMinutes);
     static Value Number(const NumberParts& parts);
-    // Only the number: no unit, no group mark, no exponent.
-    bool IsPlainNumber() const;
 };
 
 // The kinds of data sources, and how a source of each kind holds the value
@@ -304,8 +299,6 @@ struct Meaning {
     QString why;
 };
 Meaning MeaningOf(const Source& source, const std::vector<Held>& held, int record, const Setup& setup, QChar session);
-// The table's words for the source and record: the reads key and the shows.
-QString ShowsOf(const Source& source, const std::vector<Held>& held);
 
 // What a record's label made of its value.
 struct Outcome {
