@@ -56,7 +56,8 @@ QStringList Described(CDatabaseLink& link)
     return described;
 }
 
-QString ShortDate(int y, int m, int d) { return QLocale().toString(QDate(y, m, d), QLocale::ShortFormat); }
+// A date as the session shows one: its short form with a four-digit year.
+QString ShortDate(int y, int m, int d) { return QLocale().toString(QDate(y, m, d), DbDateFormat(QLocale())); }
 }
 
 TEST_F(LotusSourceTest, Wk1AndWksSheetsReadAsTablesWithEveryValueExact)
