@@ -1061,13 +1061,20 @@ bool MayShowDecimal(const QString& text)
 
 const CDatabaseLink::TextForms& CDatabaseLink::TextFormsOfRecords()
 {
+    // Asked for each value: what the records read is told by the link's own
+    // settings, without building their statement.
+    if (m_textForms.reading == m_readings && m_textForms.sql == m_sql && m_textForms.table == m_table
+        && m_textForms.keyField == m_keyField
+        && (!m_recordset || m_recordset->CommandText() != m_textForms.select
+            || m_textForms.rowsVersion == m_recordset->RowsVersion()))
+        return m_textForms;
     const QString select = DefaultSelect();
     const bool ownRecords = m_recordset && m_recordset->CommandText() == select;
-    if (m_textForms.reading == m_readings && m_textForms.select == select
-        && (!ownRecords || m_textForms.rowsVersion == m_recordset->RowsVersion()))
-        return m_textForms;
     TextForms forms;
     forms.reading = m_readings;
+    forms.sql = m_sql;
+    forms.table = m_table;
+    forms.keyField = m_keyField;
     forms.select = select;
     // Over the records the label reads, all of them: a filter, a print list
     // or a search shows fewer, which must not read otherwise.
@@ -1169,6 +1176,12 @@ NumberForms::NumberSource CDatabaseLink::GetNumberSourceByIndex(int index) const
 
 NumberForms::NumberSource CDatabaseLink::GetNumberSource() const
 {
+    // The record's copies, which the print pane shows as its quantity, read
+    // as the field they come from writes them.
+    if (m_mode == 1 && m_storeCopyQty)
+        return GetNumberSource(QStringLiteral("CopyQty"));
+    if (m_mode == 0 && m_firstFieldCopies)
+        return GetNumberSourceByIndex(0);
     if (!m_catalog)
         return NumberForms::NumberSource::Session();
     if (m_sourceKind == kSourceKindText)

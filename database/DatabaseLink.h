@@ -132,9 +132,11 @@ public:
     // for each reading of the records, not for each value.
     NumberForms::NumberSource GetNumberSource(const QString& field) const;
     NumberForms::NumberSource GetNumberSourceByIndex(int index) const;
-    // How the source's texts write their numbers taken together, for a text
-    // that is no one field's: a text file's as its section declares or as all
-    // its numbers show, any other source's as all its text columns show.
+    // How the current record's copies write their numbers (the field the
+    // link takes them from, GetCopyQuantity), for the quantity that shows
+    // them; without such a field, how the source's texts write theirs taken
+    // together: a text file's as its section declares or as all its numbers
+    // show, any other source's as all its text columns show.
     NumberForms::NumberSource GetNumberSource() const;
     // Whether the field's value in the current record is one its column's
     // type cannot hold (a text file's "abc" among numbers): then *value is
@@ -406,7 +408,10 @@ private:
     // numbers, worked out over all those records for one reading of them.
     struct TextForms {
         quint64 reading = 0; // m_readings when worked out; 0 never
-        QString select;
+        QString sql; // the link's query, table and key field then
+        QString table;
+        QString keyField;
+        QString select; // the statement of the records read
         quint64 rowsVersion = 0; // of the open records, where they were the ones read
         QHash<QString, NumberForms::NumberSource> byField; // by the field's name in lower case
         NumberForms::NumberSource all; // what the text columns show together

@@ -12,6 +12,7 @@
 #include "tests/common/SqliteProbe.h"
 #include "tests/common/TestSupport.h"
 #include "tests/database/RecordSource.h"
+#include "tests/platform/ParadoxFixture.h"
 
 using NumberForms::NumberSource;
 
@@ -98,8 +99,9 @@ TEST(SourceNumbers, DbaseFieldsReadAsTheirTypesHoldThem)
 }
 
 // An SQLite column read value by value: a REAL and an INTEGER as the numbers
-// they are, the texts beside them as they show; a workbook's column of
-// number cells and a text cell alike.
+// they are, the texts beside them as they show; a Paradox table's number
+// fields as numbers; a workbook's column of number cells and a text cell as
+// the SQLite column.
 TEST(SourceNumbers, EachValueOfAColumnReadsAsItIsHeld)
 {
     QTemporaryDir dir;
@@ -114,6 +116,13 @@ TEST(SourceNumbers, EachValueOfAColumnReadsAsItIsHeld)
         { { "Price", 1, Held(), "2.5" }, { "Price", 2, Held(), "3" }, { "Price", 3, kComma, "1250.00" },
             { "Price", 4, kComma, "2.50" }, { "Price", 5, Held(), "0.0000000047" }, { "Price", 6, Held(), "0.1234567" },
             { "Id", 1, Held(), "1" }, { "Name", 1, kComma, "-" } });
+
+    const QString paradox = dir.filePath(QStringLiteral("stock.db"));
+    ASSERT_TRUE(paradoxfixture::WriteStockTable(paradox));
+    ASSERT_TRUE(Link(link, 4, paradox, QStringLiteral("stock")));
+    ExpectFields(link,
+        { { "Price", 1, Held(), "100" }, { "Price", 2, Held(), "2.5" }, { "Qty", 2, Held(), "12" },
+            { "Article", 1, NumberSource::Session(), "-" } });
 
     ASSERT_TRUE(Link(link, kSourceKindExcel, xlsx, QStringLiteral("Prices$")));
     EXPECT_EQ(link.GetTypeName(link.GetFieldType(QStringLiteral("Price"))), QStringLiteral("Text"));
@@ -171,6 +180,17 @@ TEST(SourceNumbers, AColumnReadsAsAllItsRecordsShow)
     ASSERT_TRUE(link.MoveTo(3));
     EXPECT_EQ(link.GetNumberSource(QStringLiteral("Price")), kPoint);
     EXPECT_EQ(NumberForms::Read(link.GetFieldText(QStringLiteral("Price")), kPoint).Ascii(), QByteArray("1250.00"));
+
+    // The records' copies from their first field read as that field's value.
+    link.CloseRecordset();
+    link.m_sql = QStringLiteral("SELECT [Price], [Name], [Id] FROM [prices]");
+    link.m_firstFieldCopies = true;
+    ASSERT_GT(link.OpenRecordset(), 0);
+    for (int record : { 1, 3 }) {
+        ASSERT_TRUE(link.MoveTo(record));
+        EXPECT_EQ(link.GetNumberSource(), link.GetNumberSourceByIndex(0)) << record;
+    }
+    EXPECT_EQ(link.GetNumberSource(), kPoint);
     EXPECT_TRUE(messages.Empty()) << messages.Messages()[0].text.toStdString();
 }
 
