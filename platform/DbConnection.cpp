@@ -853,10 +853,15 @@ bool CDbConnection::GetColumns(const QString& table, QList<DbColumn>& columns)
         m_error = MapSqlError(q.lastError(), m_backend);
         return false;
     }
+    // Only a table the program wrote itself says by its declaration that its
+    // texts are the numbers of a number field.
+    const bool ownTables = m_backend == kLoaded || m_backend == kAccess;
     while (q.next()) {
         int size = 0;
-        const int type = DbTypeFromDeclared(q.value(2).toString(), &size);
-        columns.append({q.value(1).toString(), type, size, q.value(3).toInt() == 0});
+        const QString declared = q.value(2).toString();
+        const int type = DbTypeFromDeclared(declared, &size);
+        columns.append(
+            { q.value(1).toString(), type, size, q.value(3).toInt() == 0, ownTables && DbDeclaresNumberText(declared) });
     }
     return true;
 }

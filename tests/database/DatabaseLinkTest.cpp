@@ -551,7 +551,7 @@ TEST_F(DatabaseLinkTest, ExcelWorkbooksReadTheirSheetsAsTables)
     EXPECT_EQ(link.OpenRecordset(), 3) << "with a key field only rows that have a key";
     ASSERT_TRUE(link.FindRecordByKey(QStringLiteral("A-1")));
     EXPECT_EQ(link.GetFieldText(QStringLiteral("Note")), QStringLiteral("7"));
-    EXPECT_EQ(link.GetFieldText(QStringLiteral("Made")), QLocale().toString(QDate(2024, 1, 1), QLocale::ShortFormat));
+    EXPECT_EQ(link.GetFieldText(QStringLiteral("Made")), QLocale().toString(QDate(2024, 1, 1), DbDateFormat(QLocale())));
     ASSERT_TRUE(link.FindRecordByKey(QStringLiteral("B-2")));
     EXPECT_EQ(link.GetFieldText(QStringLiteral("Note")), QStringLiteral("x & y"));
     EXPECT_TRUE(messages.Empty());

@@ -309,9 +309,11 @@ TEST(VariantToText, DecimalsAndWideIntegersReadExactly)
     } cases[] = {
         {QVariant(QStringLiteral("12.50")), kDbNumeric, "12.5"},
         {QVariant(QStringLiteral("100.00")), kDbNumeric, "100"},
-        {QVariant(QStringLiteral("0.0000004")), kDbNumeric, "0"},
-        {QVariant(QStringLiteral("0.0000005")), kDbNumeric, "0.000001"},
-        {QVariant(QStringLiteral("9.9999999")), kDbDecimal, "10"},
+        // Every digit a decimal holds, as a double's shortest decimal.
+        {QVariant(QStringLiteral("0.0000004")), kDbNumeric, "0.0000004"},
+        {QVariant(QStringLiteral("0.00000050")), kDbNumeric, "0.0000005"},
+        {QVariant(QStringLiteral("9.9999999")), kDbDecimal, "9.9999999"},
+        {QVariant(QStringLiteral("007.50")), kDbDecimal, "7.5"},
         {QVariant(QStringLiteral("-12345678901234567890.125")), kDbNumeric, "-12345678901234567890.125"},
         {QVariant(QStringLiteral(".5")), kDbNumeric, "0.5"},
         {QVariant(12.5), kDbNumeric, "12.5"},
