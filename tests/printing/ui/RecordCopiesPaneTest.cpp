@@ -7,6 +7,7 @@
 // numbers, so each source gives the same labels in a C and in a German
 // session, each run in a child of its own.
 #include <QComboBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -16,10 +17,12 @@
 #include "database/DatabaseLink.h"
 #include "database/FilterList.h"
 #include "database/ui/DbaseCtrl.h"
+#include "platform/Clock.h"
 #include "printing/ui/DataCtrl.h"
 #include "tests/common/TextSource.h"
 #include "tests/database/RecordSource.h"
 #include "tests/printing/ui/PrintPaneFixture.h"
+#include "variables/DateTime.h"
 #include "variables/ScriptLocale.h"
 
 namespace
@@ -300,6 +303,56 @@ TEST_F(RecordCopiesPane, DISABLED_CopiesTypedOverTheRecordsAreTheOperators)
     EXPECT_EQ(messages.Ids(), std::vector<int> { 65405 });
 }
 
+// A date moved by a field of its record: the offset is a count in the form
+// of its field, as a record's copies are ("3,00" of a file whose decimal is
+// the comma is three days, "1.000" a thousand), and a date there is no
+// count, never its year: the record is refused with its value named, by a
+// single Print and over the records alike.
+TEST_F(RecordCopiesPane, DISABLED_ADatesOffsetFromItsRecord)
+{
+    SetClockSource([] { return QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC).toSecsSinceEpoch(); });
+    ASSERT_NO_FATAL_FAILURE(
+        LinkText("Name;Days\r\nRope;3,00\r\nChain;1.000\r\nHook;2026-07-05\r\n", "DecimalSymbol=,\r\n"));
+    auto* best = static_cast<CDateTime*>(g_VariableList.CreateVariable(kTypeDateTime, QStringLiteral("Best")));
+    best->m_format = QStringLiteral("%Y-%m-%d");
+    best->m_offsetInput = 1;
+    best->m_inputKind = 2;
+    best->m_inputName = QStringLiteral("Days");
+    AddText(200, kSourceDateTime, QStringLiteral("Date"), QStringLiteral("Best"));
+    AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    OpenPane(420, 800);
+    ASSERT_NE(m_view->GetNavigator(), nullptr);
+    MessageRecorder messages;
+    const QString refusal = QStringLiteral("Record 3 (Name: Hook) was not printed.\n\nThe label was not printed: the date "
+                                           "and time Best is moved by \"2026-07-05\", which is no whole number.");
+    const std::pair<const char*, const char*> printed[] = { { "Rope", "2026-07-04" }, { "Chain", "2029-03-27" } };
+    for (int place = 1; place <= 3; ++place) {
+        SCOPED_TRACE(place);
+        GoTo(place);
+        Button(32807)->click();
+        if (place <= 2) {
+            EXPECT_TRUE(messages.Empty()) << messages.Messages()[0].text.toStdString();
+            const std::vector<QByteArray> documents = Received(++m_documents);
+            ASSERT_GE(documents.size(), m_documents);
+            EXPECT_EQ(JobFields(documents[m_documents - 1]),
+                QStringList({ QLatin1String(printed[place - 1].second), QLatin1String(printed[place - 1].first) }));
+        } else {
+            ASSERT_EQ(messages.Ids(), std::vector<int> { 64213 });
+            EXPECT_TRUE(messages.Messages()[0].text.startsWith(refusal)) << messages.Messages()[0].text.toStdString();
+        }
+    }
+    messages.Clear();
+    messages.Answer(IDYES);
+    Button(1752)->click();
+    ASSERT_EQ(messages.Ids(), (std::vector<int> { 63440, 64213, 64211 }));
+    EXPECT_TRUE(messages.Messages()[1].text.startsWith(refusal)) << messages.Messages()[1].text.toStdString();
+    const std::vector<QByteArray> documents = Received(m_documents + 2);
+    ASSERT_EQ(documents.size(), m_documents + 2);
+    EXPECT_EQ(JobFields(documents[m_documents]), QStringList({ QStringLiteral("2026-07-04"), QStringLiteral("Rope") }));
+    EXPECT_EQ(JobFields(documents[m_documents + 1]), QStringList({ QStringLiteral("2029-03-27"), QStringLiteral("Chain") }));
+    SetClockSource({});
+}
+
 // The copies of a text column of a database, read as the text column's
 // values show their decimal separator, as a text file's are.
 TEST_F(RecordCopiesPane, DISABLED_ACountInATextColumnOfADatabase)
@@ -331,7 +384,8 @@ TEST_F(RecordCopiesPane, DISABLED_ACountInATextColumnOfADatabase)
 
 const QString kOnEveryPath
     = QStringLiteral("RecordCopiesPane.DISABLED_ACountInTheFormOfItsSource:"
-                     "RecordCopiesPane.DISABLED_CopiesTypedOverTheRecordsAreTheOperators");
+                     "RecordCopiesPane.DISABLED_CopiesTypedOverTheRecordsAreTheOperators:"
+                     "RecordCopiesPane.DISABLED_ADatesOffsetFromItsRecord");
 
 TEST(RecordCopiesPaneSession, InACSession)
 {
