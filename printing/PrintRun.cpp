@@ -385,17 +385,19 @@ bool CPrintRun::PrintRun(const QString& fileName)
     const Host::QuantityForm form = m_host->GetQuantityForm();
     const NumberForms::Number read = NumberForms::ReadCount(quantityText, form.numbers);
     if (form.ofRecord && (!read.IsNumber() || read.Count() <= 0)) {
-        // Copies that print nothing skip the record over records, named at
-        // the end as the record writes them (below nothing, beyond what an
-        // int holds); a single Print of the record says why it printed
-        // nothing.
-        m_withheld = read.IsNumber() ? Withheld::kNoCopies : Withheld::kNoCount;
-        m_withheldQuantity = int(read.Count());
-        m_withheldText = read.IsNumber() ? quantityText.trimmed() : quantityText;
-        if (!m_overRecords) {
-            const QString why = read.IsNumber() ? FormatResString(65406, { m_withheldText })
-                                                : FormatResString(65405, { m_withheldText });
-            const int id = read.IsNumber() ? 65406 : 65405;
+        // Copies that print nothing are named as the record writes them
+        // (below nothing, beyond what an int holds): over records the record
+        // is skipped and named at the end; a single Print of the record says
+        // why it printed nothing.
+        const bool count = read.IsNumber();
+        const QString written = count ? quantityText.trimmed() : quantityText;
+        if (m_overRecords) {
+            m_withheld = count ? Withheld::kNoCopies : Withheld::kNoCount;
+            m_withheldQuantity = int(read.Count());
+            m_withheldText = written;
+        } else {
+            const int id = count ? 65406 : 65405;
+            const QString why = FormatResString(id, { written });
             ShowMessage({ id, FormatResString(64213, { RecordName(g_DatabaseLink.GetSourcePlace()), why }),
                 MB_OK | MB_ICONWARNING, id });
         }
