@@ -161,6 +161,7 @@ protected:
         g_DatabaseLink.Close();
         g_DatabaseLink.m_mode = -1;
         g_DatabaseLink.m_firstFieldCopies = false;
+        g_DatabaseLink.m_delimiter = ',';
         PrintJobTest::TearDown();
     }
 
