@@ -95,13 +95,14 @@ protected:
         EXPECT_TRUE(job.contains(name)) << job.toStdString();
         EXPECT_EQ(job.count(QStringLiteral("^PQ%1,").arg(copies).toLatin1()), 1) << job.toStdString();
     }
-    static QString Named(int place, const char* name)
+    // A record as the messages name it, by its place and its name field.
+    QString Named(int place, const char* name) const
     {
-        return QStringLiteral("Record %1 (Name: %2)").arg(place).arg(QLatin1String(name));
+        return QStringLiteral("Record %1 (%2: %3)").arg(place).arg(m_nameField, QLatin1String(name));
     }
     // Why a record printed none, as a single Print says it and as the end
     // of a run over records names it, with its copies as shown.
-    static QString Why(const Record& record, int place, const QString& shown)
+    QString Why(const Record& record, int place, const QString& shown) const
     {
         return IsCount(shown)
             ? QStringLiteral("%1 was not printed.\n\nIts copy quantity is %2, so no label of it is printed.")
@@ -109,7 +110,7 @@ protected:
             : QStringLiteral("%1 was not printed.\n\nIts copy quantity \"%2\" is no whole number of labels.")
                   .arg(Named(place, record.name), shown);
     }
-    static QString Skipped(const Record& record, int place, const QString& shown)
+    QString Skipped(const Record& record, int place, const QString& shown) const
     {
         return IsCount(shown) ? QStringLiteral("%1: skipped, its copy quantity is %2").arg(Named(place, record.name), shown)
                               : QStringLiteral("%1: skipped, its copy quantity \"%2\" is no whole number")
@@ -230,6 +231,7 @@ protected:
         DBFClose(h);
         ASSERT_TRUE(ok);
         g_DatabaseLink.SetKind(2);
+        m_nameField = QStringLiteral("NAME");
         ASSERT_TRUE(g_DatabaseLink.Connect(path, true));
         g_DatabaseLink.m_mode = 0;
         ASSERT_TRUE(g_DatabaseLink.OpenTable(QStringLiteral("copies")));
@@ -237,6 +239,8 @@ protected:
 
     std::unique_ptr<RecordSource> m_source;
     size_t m_documents = 0;
+    // The field that names a record: a dBASE file's names are in capitals.
+    QString m_nameField = QStringLiteral("Name");
 };
 
 } // namespace
