@@ -1337,49 +1337,31 @@ bool CDatabaseLink::DeleteRecord()
     return neighbour < 0 || GotoBookmark(neighbour);
 }
 
-namespace {
-// A record's copy count: a whole number, read by the source's own decimal
-// separator ("1.000" copies in a file written with decimal commas are a
-// thousand); a value that is no whole count ("2,5", "abc", none) gives 0
-// copies, so that the record is skipped, never printed another number of
-// times, and is handed on as written.
-int CopyCount(const QString& text, const NumberForms::NumberSource& numbers, QString* written)
-{
-    const NumberForms::Number count = NumberForms::Read(text, numbers, NumberForms::Wanted::kCount);
-    // A count below nothing is named as the record writes it, which an
-    // int may not hold.
-    if (count.IsNumber() && count.negative && !count.IsZero() && written)
-        *written = text;
-    if (count.IsNumber())
-        return int(count.Count());
-    if (written)
-        *written = text.isNull() ? QStringLiteral("") : text;
-    return 0;
-}
-}
-
-bool CDatabaseLink::GetCopyQuantity(int& quantity, QString* written)
+bool CDatabaseLink::GetCopies(QString& text, NumberForms::NumberSource& numbers)
 {
     // A filter that the dialogs removed since it was applied gives no counts.
     const tagRECORDFILTER* filter = m_activeFilter.isEmpty() ? nullptr : g_FilterList2.Lookup(m_activeFilter);
     if (filter) {
         const QString keyField = GetKeyFieldName();
         if (keyField.isEmpty())
-            return true;
-        const QString key = FieldText(keyField);
-        const auto it = filter->quantities.constFind(key);
-        if (it != filter->quantities.constEnd())
-            quantity = it.value();
+            return false;
+        const auto it = filter->quantities.constFind(FieldText(keyField));
+        if (it == filter->quantities.constEnd())
+            return false;
+        text = QString::number(it.value());
+        numbers = NumberForms::NumberSource::Session();
         return true;
     }
     if (m_mode == 1) {
         if (!m_storeCopyQty)
             return false;
-        quantity = CopyCount(FieldText(QStringLiteral("CopyQty")), GetNumberSource(QStringLiteral("CopyQty")), written);
+        text = FieldText(QStringLiteral("CopyQty"));
+        numbers = GetNumberSource(QStringLiteral("CopyQty"));
         return true;
     }
     if (m_mode == 0 && m_firstFieldCopies) {
-        quantity = CopyCount(GetFieldTextByIndex(0), GetNumberSourceByIndex(0), written);
+        text = GetFieldTextByIndex(0);
+        numbers = GetNumberSourceByIndex(0);
         return true;
     }
     return false;

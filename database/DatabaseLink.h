@@ -154,11 +154,14 @@ public:
     bool ApplyFilter(const QString& name = QString());
     bool AddNew();
     bool DeleteRecord();
-    // The current record's copy quantity into quantity; FALSE when the link
-    // has no rule that gives one. A record whose copies are no whole count
-    // ("2,50", "abc", none) has the quantity 0, and *written gets its copies
-    // as the record writes them, so that what skips it can name them.
-    bool GetCopyQuantity(int& quantity, QString* written = nullptr);
+    // The current record's copies as its source gives them: their text, and
+    // how the field they come from writes numbers (a filter's counts, which
+    // the operator set in its print list, as plain digits). FALSE when the
+    // link has no rule that gives a record copies, or its filter lists none
+    // for this record. Whoever takes them reads them as a count
+    // (NumberForms::ReadCount), so that "77,777" of a field whose decimal is
+    // the comma is no whole count wherever it is read.
+    bool GetCopies(QString& text, NumberForms::NumberSource& numbers);
 
     // Records are numbered one way wherever the operator meets a number: by
     // their place in the data source, the records the label reads in the

@@ -432,6 +432,23 @@ Number Read(const QString& text, const NumberSource& source, Wanted wanted)
     return number;
 }
 
+Number ReadCount(const QString& text, const NumberSource& source)
+{
+    Number count = Read(text, source, Wanted::kCount);
+    if (count.IsNumber() && std::any_of(count.unit.begin(), count.unit.end(), [](QChar c) { return c.isDigit(); })) {
+        count.kind = Number::kUnclear;
+        count.digits.clear();
+    }
+    return count;
+}
+
+QString CountText(const Number& count)
+{
+    if (!count.IsNumber())
+        return QString();
+    return (count.negative && !count.IsZero() ? QStringLiteral("-") : QString()) + QString::fromLatin1(count.digits);
+}
+
 QChar ShownDecimal(const QString& text)
 {
     const Number number = Read(text, NumberSource::Undecided());

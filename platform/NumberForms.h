@@ -182,6 +182,19 @@ struct Number {
 // whole), so that the reader can name it.
 Number Read(const QString& text, const NumberSource& source = NumberSource::Session(), Wanted wanted = Wanted::kNumber);
 
+// A count (of labels, of copies, of days: the quantity and batch fields, a
+// record's copies, a date's offset) as its source writes numbers: the one
+// reading of every count, whoever brought it. A whole number as a count is
+// read (Wanted::kCount), with a unit after it only where that holds no
+// digit: a date ("2026-07-05") or a product ("3 x 4") is no count, never
+// its first number. One that is no whole count is kUnclear, with nothing
+// in its digits, so that whoever refuses it names it as written; a text
+// without a digit is kNone.
+Number ReadCount(const QString& text, const NumberSource& source = NumberSource::Session());
+// A whole count as its exact digits, with its sign ("-3", "89490200001234567890");
+// a zero has none. Empty for one that is not.
+QString CountText(const Number& count);
+
 // The run read as its source writes numbers; session is the session's
 // decimal separator, which orders the readings of one that reads two ways.
 Reading ReadAs(const Run& run, const NumberSource& source, QChar session);
