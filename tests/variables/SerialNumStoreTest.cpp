@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "platform/Archive.h"
 #include "tests/common/TestSupport.h"
 #include "tests/variables/Probes.h"
@@ -166,6 +168,37 @@ TEST_F(SerialNumStoreTest, ADamagedFileIsReportedAndKeptBeforeItIsWrittenOver)
         WriteBytes(Path(), bytes);
         CSerialNumStore store;
         EXPECT_FALSE(store.Load());
+    }
+}
+
+// The backup of a damaged store is no more readable than the store: it is
+// made so, whatever the umask would let a new file be, and an older backup
+// that others could read is replaced.
+TEST_F(SerialNumStoreTest, ADamagedFilesBackupIsNoMoreReadableThanTheFile)
+{
+    const QByteArray damaged = kTwoCounters.left(kTwoCounters.size() - 3);
+    const QString backup = Path() + QStringLiteral(".bak");
+    for (const bool olderBackup : { false, true }) {
+        SCOPED_TRACE(olderBackup);
+        Clean();
+        WriteBytes(Path(), damaged);
+        ASSERT_EQ(::chmod(QFile::encodeName(Path()).constData(), 0640), 0);
+        if (olderBackup) {
+            WriteBytes(backup, "older");
+            ASSERT_EQ(::chmod(QFile::encodeName(backup).constData(), 0666), 0);
+        }
+        const mode_t umask = ::umask(0);
+        MessageRecorder messages;
+        EXPECT_FALSE(g_SerialNumStore.Load());
+        const bool saved = g_SerialNumStore.Save();
+        ::umask(umask);
+        ASSERT_TRUE(saved);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(backup).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
+        EXPECT_EQ(ReadFileBytes(backup), damaged);
+        g_SerialNumStore.RemoveAll();
     }
 }
 
