@@ -26,7 +26,7 @@ inline bool CanMakeOthersFiles()
 
 inline const char* OthersFilesSkipReason()
 {
-    return "another user's files need root: a plain user's user namespace maps only the user's own number";
+    return "another user's files need root here: without newuidmap a plain user's user namespace maps only the user's own number";
 }
 
 // A link at path to target, owned by the other user (root only).
