@@ -11,10 +11,11 @@ class QFile;
 
 // What came of opening a file named from outside: read (open and checked),
 // not opened (the system's reason), no regular file (a folder, FIFO, device
-// or socket), or larger than the reader takes.
+// or socket, a file of the kernel's own file systems, a link not followed),
+// or larger than the reader takes.
 enum class FileRead { Read, NotOpened, NotRegular, TooLarge };
 
-// How the links of a name are followed where it is opened (above).
+// How the links of a name are followed where it is opened (CCheckedFile).
 enum class FileLinks { Any, Own };
 
 // A file named from outside (a label, a picture, a data source, an archive to

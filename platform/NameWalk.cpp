@@ -128,8 +128,6 @@ bool CNameWalk::WalkPath(const QString& name)
 bool CNameWalk::Walk(const QByteArray& root, const QByteArray& below)
 {
     Reset();
-    if (below.isEmpty())
-        return Fail(ENOENT);
     int folder = ::open(root.isEmpty() ? "." : root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return Fail(errno);

@@ -28,7 +28,7 @@ public:
     CNameWalk& operator=(const CNameWalk&) = delete;
 
     // Walks below from the folder root (opened as named; empty: the current
-    // folder). False with the system's error number where the way breaks: a
+    // folder); an empty below names the folder itself. False with the system's error number where the way breaks: a
     // folder on the way missing or no folder, or a link the user may not trust
     // before the last part (ELOOP). A last part that is missing, or that is a
     // link not followed, is no failure: Exists() and IsRefusedLink() tell.
