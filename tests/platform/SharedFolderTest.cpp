@@ -9,10 +9,14 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/CheckedFile.h"
@@ -128,26 +132,36 @@ TEST(SharedFolder, OnlyLinksTheUserMayTrustAreFollowed)
     EXPECT_EQ(walk.Status().st_ino, ownStatus.st_ino);
 }
 
-// A name swapped between a file and a FIFO as fast as a loop can, beside
-// opens of it: each open reads the file or refuses, and none ever opens the
+// A name swapped between a file and a FIFO, a link to a device and (as
+// root) a device, as fast as a loop can, beside opens of it: each open reads
+// the file or refuses, none reads a device's bytes, and none ever opens the
 // FIFO, on which a writer waits that any open for reading would release.
-TEST(SharedFolder, AFifoSwappedInIsNeverOpened)
+TEST(SharedFolder, AFifoOrDeviceSwappedInIsNeverOpened)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString name = WriteFileBytes(dir.path(), QStringLiteral("Quorvane.sns"), "the store");
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString deviceLink = dir.filePath(QStringLiteral("to-zero"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), deviceLink));
+    QList<QByteArray> others { QFile::encodeName(fifo), QFile::encodeName(deviceLink) };
+    const QByteArray device = QFile::encodeName(dir.filePath(QStringLiteral("zero")));
+    if (::mknod(device.constData(), S_IFCHR | 0666, ::makedev(1, 5)) == 0)
+        others << device;
+    else
+        std::printf("a device of its own is left out: %s\n", std::strerror(errno));
     CWaitingFifoWriter writer(fifo);
     ASSERT_TRUE(PollUntil([&] { return writer.Waits(); }));
 
     std::atomic<bool> stop { false };
     std::atomic<int> swaps { 0 };
     std::thread swapper([&] {
-        const QByteArray a = QFile::encodeName(name);
-        const QByteArray b = QFile::encodeName(fifo);
+        const QByteArray file = QFile::encodeName(name);
         while (!stop) {
-            ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
+            for (const QByteArray& other : others)
+                for (int i = 0; i < 2; ++i)
+                    ::renameat2(AT_FDCWD, file.constData(), AT_FDCWD, other.constData(), RENAME_EXCHANGE);
             ++swaps;
         }
     });
@@ -157,7 +171,7 @@ TEST(SharedFolder, AFifoSwappedInIsNeverOpened)
             QByteArray bytes;
             const FileRead result = ReadRegularFile(name, 1000, bytes, nullptr, links);
             ASSERT_TRUE(result == FileRead::NotRegular || (result == FileRead::Read && bytes == "the store"))
-                << int(result) << " " << bytes.constData();
+                << int(result) << " " << bytes.toHex().constData();
             read += result == FileRead::Read;
         }
     }
