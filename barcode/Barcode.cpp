@@ -730,7 +730,7 @@ bool CBarcode::PrepareLabel()
     // The placeholder is a picture of the fault, not a symbol: printing it
     // would put an unreadable mark on the label.
     if (IsInvalid() && !m_data.isEmpty() && !m_noPrint) {
-        AppMessageBoxText(FormatResString(63167, {m_name, m_data}), MB_OK | MB_ICONWARNING);
+        AppMessageBoxText(FormatResString(63167, {NameForMessages(), m_data}), MB_OK | MB_ICONWARNING);
         return false;
     }
     return true;
@@ -738,11 +738,12 @@ bool CBarcode::PrepareLabel()
 
 namespace
 {
-// The line of the print pane that shows an element's value: its prompt, or
-// its name where it has none.
+// The line of the print pane that shows an element's value: its caption, or
+// the element's name where it has none.
 QString LineOf(const CElement& element)
 {
-    return element.GetPrompt().isEmpty() ? element.GetName() : element.GetPrompt();
+    const QString caption = element.EntryLineCaption().simplified();
+    return caption.isEmpty() ? element.GetName() : caption;
 }
 
 // Where the operator corrects the value of an element.
@@ -756,7 +757,7 @@ QString ValueCorrection(const CElement* element)
     case kSourceKeyboard:
         return FormatResString(65421, { LineOf(*element) });
     default:
-        return FormatResString(64235, { element->GetName() });
+        return FormatResString(64235, { element->NameForMessages() });
     }
 }
 } // namespace
@@ -810,11 +811,7 @@ bool CBarcode::Gs1FieldsFit()
         }
         correction = ValueCorrection(this);
     }
-    // The barcode by its name and, where it has one, the line that shows it.
-    QString barcode = m_name;
-    if ((m_sourceKind == kSourceKeyboard || m_sourceKind == kSourceDatabase) && !m_prompt.isEmpty() && m_prompt != m_name)
-        barcode += QStringLiteral(" (\"%1\")").arg(m_prompt);
-    const QString text = FormatResString(65420, { barcode, Gs1FaultText(fault), correction });
+    const QString text = FormatResString(65420, { NameForMessages(), Gs1FaultText(fault), correction });
     ShowMessage({ 65420, text, MB_OK | MB_ICONERROR, 65420 });
     return false;
 }

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/Decimal.h"
+
 namespace NumberForms
 {
 bool IsDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
@@ -329,31 +331,17 @@ bool Number::ToWhole(qint64& value) const
     return true;
 }
 
+bool Number::ToDecimal(CDecimal& out) const
+{
+    return kind == kNumber && CDecimal::Parse(digits, negative, out);
+}
+
 QByteArray Number::Fixed(int decimals) const
 {
     decimals = std::clamp(decimals, 0, 99);
-    if (kind != kNumber)
-        return decimals > 0 ? "0." + QByteArray(decimals, '0') : QByteArray("0");
-    const qsizetype point = digits.indexOf('.');
-    QByteArray whole = point < 0 ? digits : digits.left(point);
-    QByteArray fraction = point < 0 ? QByteArray() : digits.mid(point + 1);
-    const bool up = fraction.size() > decimals && fraction.at(decimals) >= '5';
-    fraction = fraction.left(decimals);
-    fraction += QByteArray(decimals - fraction.size(), '0');
-    QByteArray kept = whole + fraction;
-    if (up) {
-        qsizetype i = kept.size();
-        while (i > 0 && kept.at(i - 1) == '9')
-            kept[--i] = '0';
-        if (i == 0)
-            kept.prepend('1');
-        else
-            ++kept[i - 1];
-    }
-    QByteArray fixed = decimals > 0 ? kept.left(kept.size() - decimals) + '.' + kept.right(decimals) : kept;
-    if (negative && !IsZero())
-        fixed.prepend('-');
-    return fixed;
+    CDecimal exact;
+    ToDecimal(exact);
+    return exact.Fixed(decimals);
 }
 
 bool Number::SameAs(const Number& other) const

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class CDecimal;
+
 // Numbers as people write them: digits with '.' or ',' before the decimals
 // and the other one between groups of three digits. Which of the two is the
 // decimal separator is not written in the number. Read under a decimal
@@ -158,6 +160,8 @@ struct Number {
     // The whole number exactly; false for none, for one with decimals and
     // for one beyond 18 digits.
     bool ToWhole(qint64& value) const;
+    // The exact number; false, leaving out untouched, for none.
+    bool ToDecimal(CDecimal& out) const;
     // "%.*f" of the exact number with '.' before 0 to 99 decimals, a half
     // rounded away from zero as a shop rounds; a zero has no sign.
     QByteArray Fixed(int decimals) const;

@@ -176,7 +176,8 @@ bool CDateTime::PrepareLabel()
     if (m_offsetInput && !OffsetAsWritten(m_inputText)) {
         // Read as the number it starts with, "abc" would print today's date
         // as the date it was meant to move to.
-        const QString correction = m_inputKind == 2 ? FormatResString(64234, { m_inputName }) : LoadResString(64233);
+        const QString correction
+            = m_inputKind == 2 ? FormatResString(64234, { m_inputName }) : TypeAgainCorrection(GetPrompt());
         const QString text = FormatResString(65354, { GetName(), m_inputText.trimmed(), correction });
         ShowMessage({ 65354, text, MB_OK | MB_ICONERROR, 65354 });
         return false;

@@ -92,11 +92,6 @@ CLocaleNumber::Leading CLocaleNumber::ReadStored(const QString& text)
     return LeadingOf(NumberForms::Read(text, NumberForms::NumberSource::Stored()));
 }
 
-QString CLocaleNumber::Format(double value, int decimals)
-{
-    return WithLocaleSeparator(RoundedFixed(value, decimals));
-}
-
 QString CLocaleNumber::FormatFixed(double value, int decimals)
 {
     return WithLocaleSeparator(ExactFixed(value, decimals));

@@ -58,8 +58,6 @@ public:
     // The number at the start of a text the program stored.
     static Leading ReadStored(const QString& text);
 
-    // "%.*f" with the locale's decimal separator, rounded as a shop rounds.
-    static QString Format(double value, int decimals);
     // "%.*f" with the locale's decimal separator, rounded as the C library
     // rounds: how dialogs and the status bar show a length or a size.
     static QString FormatFixed(double value, int decimals);

@@ -817,7 +817,7 @@ TEST_F(UccEanTest, AValueBehindAPrefixOfAnAIIsThatAIsField)
             ASSERT_EQ(messages.Ids(), std::vector<int>{65420});
             const QString text = messages.Messages()[0].text;
             EXPECT_TRUE(text.contains("reads \"" + QLatin1String(c.value) + "\"")) << text.toStdString();
-            EXPECT_TRUE(text.startsWith(LoadResString(65420).section("%s", 0, 0) + "Code (\"Pallet SSCC\")"))
+            EXPECT_TRUE(text.startsWith(LoadResString(65420).section("%s", 0, 0) + "Code (line \"Pallet SSCC\")"))
                 << text.toStdString();
             EXPECT_TRUE(text.endsWith(FormatResString(65421, {"Pallet SSCC"}))) << text.toStdString();
         }
