@@ -433,8 +433,12 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
         if (!ReadSourceFile(*connection, local, readOnly)) {
             // The kinds read through a provider of their own fail alike: a
             // file that cannot be opened and a kind that is not served here.
-            // The text reader has said what is wrong with its file.
-            if (m_sourceKind != kSourceKindText)
+            // The text reader has said what is wrong with its file, and a
+            // table that reads but lacks its memo file is told so in the
+            // reader's words, which name that file: the provider is there.
+            if (connection->LastError().code == kDbErrMemoFile)
+                Report(connection->LastError());
+            else if (m_sourceKind != kSourceKindText)
                 WarnProviderMissing(provider);
             return false;
         }

@@ -191,6 +191,22 @@ TEST_F(DataSourceWizardTest, EachKindOfFileGoesToItsPage)
     EXPECT_FALSE(link.IsConnected());
 }
 
+// A dBASE table whose memo file is not beside it keeps the first page, and
+// the operator reads once why: the reader's words, naming the memo file.
+TEST_F(DataSourceWizardTest, ADbaseTableWithoutItsMemoFileSaysWhyOnce)
+{
+    const QString table
+        = WriteFile(Path("notes.dbf"), ReadFileBytes(TestDataPath(QStringLiteral("dbase-memo/memo4.dbf"))));
+    CDatabaseLink link;
+    CDataSourceSheet sheet(link, false);
+    ChooseSource(sheet, 2, table);
+    EXPECT_EQ(sheet.CurrentId(), 152);
+    EXPECT_FALSE(link.IsConnected());
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    const QString text = m_messages.Messages()[0].text;
+    EXPECT_TRUE(text.contains(LoadResString(65460).arg(table, Path("notes.dbt")))) << text.toStdString();
+}
+
 TEST_F(DataSourceWizardTest, DbaseSourceGoesBackToTheFileBrowserAtTheLastFolder)
 {
     QDir(m_dir.path()).mkdir(QStringLiteral("data"));
