@@ -433,8 +433,12 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
         if (!ReadSourceFile(*connection, local, readOnly)) {
             // The kinds read through a provider of their own fail alike: a
             // file that cannot be opened and a kind that is not served here.
-            // The text reader has said what is wrong with its file.
-            if (m_sourceKind != kSourceKindText)
+            // The text reader has said what is wrong with its file, and a
+            // table that reads but lacks its memo file is told so in the
+            // reader's words, which name that file: the provider is there.
+            if (connection->LastError().code == kDbErrMemoFile)
+                Report(connection->LastError());
+            else if (m_sourceKind != kSourceKindText)
                 WarnProviderMissing(provider);
             return false;
         }
@@ -446,23 +450,50 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
     return true;
 }
 
+namespace {
+// The part of a text source's stamp that tells its SCHEMA.INI: the file says
+// how its values read, so a changed section is a changed source. One that is
+// missing or cannot be read is told as such, so that its coming back counts
+// too.
+QByteArray SchemaStamp(const QString& localPath)
+{
+    const QByteArray schema = SourceStamp(SchemaIniPath(QFileInfo(localPath).absolutePath()), kMaxHashedSchemaBytes);
+    return "|schema:" + (schema.isEmpty() ? QByteArray("none") : schema);
+}
+}
+
 QByteArray CDatabaseLink::StampSourceFile(const QString& localPath, bool& tooLarge) const
 {
     tooLarge = false;
     if (m_sourceKind == kSourceKindText) {
         const QByteArray data = SourceStamp(localPath, kMaxTextFileBytes, &tooLarge);
-        if (data.isEmpty())
-            return data;
-        // The file's SCHEMA.INI says how its values read: a changed section
-        // is a changed source. One that is missing or cannot be read is
-        // told as such, so that its coming back counts too.
-        const QByteArray schema = SourceStamp(SchemaIniPath(QFileInfo(localPath).absolutePath()), kMaxHashedSchemaBytes);
-        return data + "|schema:" + (schema.isEmpty() ? QByteArray("none") : schema);
+        return data.isEmpty() ? data : data + SchemaStamp(localPath);
     }
     const bool lotus = m_sourceKind >= 8 && m_sourceKind <= 11;
     bool large = false;
     const QByteArray stamp = SourceStamp(localPath, lotus ? lotus::kMaxFileBytes : g_hashedSourceBytes, &large);
     return large ? FileTimesStamp(localPath) : stamp;
+}
+
+bool CDatabaseLink::SaveSchemaDraft()
+{
+    const QString local = MapStoredPath(m_fileName);
+    const bool drafted = m_draftingSchema && m_sourceKind == kSourceKindText && !m_fileName.isEmpty()
+        && m_schemaDrafts.contains(SchemaIniPath(QFileInfo(local).absolutePath()));
+    DropSchemaDraft();
+    if (!drafted)
+        return true;
+    // The link has read the file with the very section written now: only
+    // the stamp's SCHEMA.INI part changes, unless the file changed beside
+    // the wizard, which the next look then finds.
+    const QByteArray before = SchemaStamp(local);
+    if (!WriteSchemaIni())
+        return false;
+    if (!m_sourceStamp.isEmpty() && m_sourceStamp.endsWith(before)) {
+        m_sourceStamp.chop(before.size());
+        m_sourceStamp += SchemaStamp(local);
+    }
+    return true;
 }
 
 bool CDatabaseLink::ReadSourceFile(CDbConnection& connection, const QString& localPath, bool readOnly)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -11,10 +12,10 @@
 #include "platform/DbSql.h"
 #include "platform/DbTextReader.h"
 #include "platform/DbTypes.h"
+#include "platform/IniFile.h"
 #include "platform/Object.h"
 
 class CDbConnection;
-class CIniFile;
 class CDbRecordset;
 class CElement;
 class CSignData;
@@ -244,6 +245,15 @@ public:
     // operator is told once per file, and until a later write succeeds the
     // file is read with these settings instead of its SCHEMA.INI.
     bool WriteSchemaIni();
+    // The wizard's SCHEMA.INI: from BeginSchemaDraft on, WriteSchemaIni
+    // writes into a copy of the file in memory, which ReadSchemaIni and the
+    // link's reads of the text file take instead of the file. Only Finish
+    // writes the link's section (SaveSchemaDraft, with WriteSchemaIni's
+    // answer); a cancelled wizard drops the draft and leaves every
+    // SCHEMA.INI as it was.
+    void BeginSchemaDraft();
+    bool SaveSchemaDraft();
+    void DropSchemaDraft();
     // One row per field of the open recordset (or of the default one, opened
     // for this and closed again): its name and type word; selection is the
     // key field's row, else 0 (-1 without rows).
@@ -369,6 +379,9 @@ private:
     // The SCHEMA.INI of the text file's folder with this link's section set,
     // in memory; false, with the reason, when a setting cannot be written.
     bool EditSchemaIni(CIniFile& ini, QString& iniPath, QString& error) const;
+    // The SCHEMA.INI at that path as the link reads it: the wizard's draft
+    // of it, else the file.
+    bool LoadSchemaIni(CIniFile& ini, const QString& iniPath, QString* error = nullptr) const;
     // Only the element store, a file of the store's own kind, is opened for
     // writing; a label that claims the store mode for another kind reads it.
     bool IsWritableStore() const { return m_mode == 1 && m_sourceKind == kSourceKindAccess; }
@@ -392,6 +405,9 @@ private:
     // reads its source where it lies.
     QByteArray m_sourceStamp;
     bool m_sourceStale = false;
+    // The wizard's drafts of SCHEMA.INI files by path, while it runs.
+    bool m_draftingSchema = false;
+    QMap<QString, CIniFile> m_schemaDrafts;
     // While a re-read hands its reports to its caller: where they go.
     QStringList* m_heldReports = nullptr;
     QStringList m_unreportedFields;

@@ -547,6 +547,7 @@ QString DbErrorText(unsigned code)
     case kDbErrBofEof: return QStringLiteral("Either BOF or EOF is True, or the current record has been deleted.");
     case kDbErrClosed: return QStringLiteral("Operation is not allowed when the object is closed.");
     case kDbErrPassword: return QStringLiteral("Authentication failed.");
+    case kDbErrMemoFile: return QStringLiteral("The memo file of the table is missing or cannot be read.");
     default: return QString();
     }
 }

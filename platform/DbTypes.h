@@ -58,6 +58,7 @@ enum : unsigned {
     kDbErrBofEof = 0x800A0BCDu,        // no current record
     kDbErrClosed = 0x800A0E78u,        // the object is closed
     kDbErrPassword = 0x80040E4Du,      // the login was refused
+    kDbErrMemoFile = 0x80030002u,      // a table's memo file is missing or does not hold its memos (the text says which)
 };
 
 struct DbError {
