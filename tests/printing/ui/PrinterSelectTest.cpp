@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/Quorvane.h"
+#include "model/Helpers.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
 #include "printing/ui/ModelList.h"
