@@ -371,9 +371,31 @@ int Digits(const QString& text, qsizetype pos, int count)
     return v;
 }
 
-// "yyyy-MM-dd", optionally followed by ' ' or 'T' and "HH:mm" or "HH:mm:ss".
-// Read by hand: a column of dates is the common case, and Qt's parser goes
-// through the local time zone for every value.
+// The length of a zone designator at pos that ends the text ("Z", "+01",
+// "+0100", "+01:00", "-05:00"); -1 for anything else.
+qsizetype ZoneLength(const QString& text, qsizetype pos)
+{
+    const qsizetype rest = text.size() - pos;
+    if (rest == 1 && text[pos] == QLatin1Char('Z'))
+        return 1;
+    if (rest < 3 || (text[pos] != QLatin1Char('+') && text[pos] != QLatin1Char('-')))
+        return -1;
+    const int hours = Digits(text, pos + 1, 2);
+    if (hours < 0 || hours > 23)
+        return -1;
+    if (rest == 3)
+        return 3;
+    const qsizetype minutesAt = text[pos + 3] == QLatin1Char(':') ? pos + 4 : pos + 3;
+    const int minutes = Digits(text, minutesAt, 2);
+    return minutes >= 0 && minutes < 60 && minutesAt + 2 == text.size() ? rest : -1;
+}
+
+// "yyyy-MM-dd", optionally followed by ' ' or 'T' and "HH:mm" or "HH:mm:ss",
+// and after a time by its offset ("Z", "+01:00"). A time given with its
+// offset is held at its own wall time: the file says when it was there,
+// and no zone of this machine moves it. Read by hand: a column of dates is
+// the common case, and Qt's parser goes through the local time zone for
+// every value.
 bool ParseIsoDateTime(const QString& text, QDate& date, QTime& time)
 {
     const int y = Digits(text, 0, 4), m = Digits(text, 5, 2), d = Digits(text, 8, 2);
@@ -391,13 +413,15 @@ bool ParseIsoDateTime(const QString& text, QDate& date, QTime& time)
     if (h < 0 || min < 0 || text.size() < 16 || text[13] != QLatin1Char(':'))
         return false;
     int sec = 0;
-    if (text.size() == 19) {
+    qsizetype end = 16;
+    if (text.size() >= 19 && text[16] == QLatin1Char(':')) {
         sec = Digits(text, 17, 2);
-        if (sec < 0 || text[16] != QLatin1Char(':'))
+        if (sec < 0)
             return false;
-    } else if (text.size() != 16) {
-        return false;
+        end = 19;
     }
+    if (end != text.size() && ZoneLength(text, end) < 0)
+        return false;
     time = QTime(h, min, sec);
     return time.isValid();
 }
@@ -405,7 +429,7 @@ bool ParseIsoDateTime(const QString& text, QDate& date, QTime& time)
 // A date, a date with its time, or a time alone (on the driver's day zero),
 // in ISO form or in the user's short date form. No time zone applies: the
 // value is stored as written.
-bool ParseDateTime(const QString& text, QDate& date, QTime& time, bool allowTimeOnly)
+bool ParseDateTime(const QString& text, QDate& date, QTime& time)
 {
     if (ParseIsoDateTime(text, date, time))
         return true;
@@ -430,8 +454,6 @@ bool ParseDateTime(const QString& text, QDate& date, QTime& time, bool allowTime
         }
     }
     date = QDate();
-    if (!allowTimeOnly)
-        return false;
     for (const QString& form : {QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm"), QStringLiteral("H:mm:ss"),
                                 QStringLiteral("H:mm")}) {
         time = QTime::fromString(text, form);
@@ -489,7 +511,7 @@ bool Convert(const QString& text, int type, const NumberRule& rule, QVariant& va
     case kDbDbTimeStamp: {
         QDate date;
         QTime time;
-        if (!ParseDateTime(t, date, time, true))
+        if (!ParseDateTime(t, date, time))
             return false;
         value = time == QTime(0, 0) ? date.toString(Qt::ISODate)
                                     : date.toString(Qt::ISODate) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
@@ -535,7 +557,6 @@ struct Guess {
     bool any = false;
     bool isLong = true;
     std::array<bool, kCandidates> isDouble { true, true, true, true };
-    bool isDate = true;
     bool longText = false;
     void Add(const QString& text)
     {
@@ -545,8 +566,6 @@ struct Guess {
         if (t.isEmpty())
             return;
         any = true;
-        QDate date;
-        QTime time;
         // A number written with leading zeros (an article or postal code)
         // would not read back as written.
         const QString digits = t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')) ? t.mid(1) : t;
@@ -562,17 +581,16 @@ struct Guess {
         for (int c = 0; c < kCandidates; ++c)
             if (isDouble[size_t(c)])
                 isDouble[size_t(c)] = ReadFileNumber(t, RuleOf(Candidate(c))).kind == FileNumber::kNumber;
-        if (isDate && !ParseDateTime(t, date, time, false))
-            isDate = false;
     }
     int Type(Candidate file) const
     {
         if (any && isLong)
             return kDbInteger;
+        // A column that only looks like dates stays text: the file holds
+        // what it wrote, and only its SCHEMA.INI makes a column one of
+        // dates, which then print in the session's form.
         if (any && isDouble[size_t(file)])
             return kDbDouble;
-        if (any && isDate)
-            return kDbDbTimeStamp;
         return longText ? kDbLongVarWChar : kDbVarWChar;
     }
 };

@@ -268,8 +268,9 @@ TEST_F(TextSourceTest, ATextSourceConnectsListsItsTypeWordsFindsAndSorts)
     link.FillFieldList(rows, selection);
     // Decimals written with '.' are numbers only where this session hands
     // them over as the file writes them.
+    // Dates without a SCHEMA.INI that says so stay the file's text.
     const QString price = QLocale().decimalPoint() == QStringLiteral(",") ? QStringLiteral("Price:Text") : QStringLiteral("Price:Double");
-    EXPECT_EQ(Rows(rows), QStringList({"Art:Text", "Qty:Long", price, "Made:DateTime", "Note:Text"}));
+    EXPECT_EQ(Rows(rows), QStringList({"Art:Text", "Qty:Long", price, "Made:Text", "Note:Text"}));
     EXPECT_EQ(selection, 0);
     EXPECT_FALSE(link.HasRecordset()) << "the recordset opened for the list is closed again";
 

@@ -132,8 +132,15 @@ TEST(DbTextReader, SmallFilesReadAsTables)
         {"typed columns that come back as written", "Qty,Price,Made,Ok,Cost\n12,2,2024-03-01,True,3\n-3,1000,2024-03-01,no,\n",
          typed, {"Qty:Long", "Price:Double", "Made:DateTime", "Ok:Bit", "Cost:Currency"},
          {"12|2|2024-03-01|1|3", "-3|1000|2024-03-01|0|~"}},
+        // A time with its offset is held at its own wall time.
+        {"times with their offsets", "Qty,Price,Made,Ok,Cost\n1,2,2024-03-01T10:30:00+01:00,yes,3\n"
+                                     "2,2,2024-03-01 23:30-05:00,no,3\n3,2,2024-03-01T08:15:05Z,no,3\n",
+         typed, {"Qty:Long", "Price:Double", "Made:DateTime", "Ok:Bit", "Cost:Currency"},
+         {"1|2|2024-03-01 10:30:00|1|3", "2|2|2024-03-01 23:30:00|0|3", "3|2|2024-03-01 08:15:05|0|3"}},
+        // Only the settings make a column one of dates: one that looks like
+        // dates keeps the file's text.
         {"guessed types", "I,D,T,S,Z\n1,1.5,2024-01-02,abc,007\n2,2,2024-01-03 10:00:00,3,010\n", Format(),
-         {"I:Long", "D:" + PointDecimals(), "T:DateTime", "S:Text", "Z:Text"},
+         {"I:Long", "D:" + PointDecimals(), "T:Text", "S:Text", "Z:Text"},
          {"1|1.5|2024-01-02|abc|007", "2|2|2024-01-03 10:00:00|3|010"}},
         {"blank lines and a stray quote", "A,B\n\n   \nx\"y,2\n\n", Format(), {"A:Text", "B:Long"}, {"x\"y|2"}},
         {"more values than names", "A\n1,2\n", Format(), {"A:Long", "F2:Long"}, {"1|2"}},
