@@ -1147,6 +1147,27 @@ QString WriteDbase(const Source& source, const QString& folder, std::vector<Held
     return QString();
 }
 
+// How SQLite holds a text of a column declared with that type: a date or
+// a time where the table's date columns name the type and the text is in
+// one of SQLite's own forms of a time value, else a text.
+Held::Class SqliteTextHeld(const QString& declared, const QString& text)
+{
+    static const QRegularExpression iso(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}(?:([T ])\\d{2}:\\d{2}(?::\\d{2}(?:\\.\\d+)?)?(?:Z|[+-]\\d{2}:\\d{2})?)?$"));
+    const bool dates = std::any_of(Meanings::Get().Section(QStringLiteral("date-columns")).begin(),
+        Meanings::Get().Section(QStringLiteral("date-columns")).end(), [&](const Meanings::Row& row) {
+            return row.at(QStringLiteral("source")) == QLatin1String("sqlite")
+                && row.at(QStringLiteral("column")).compare(declared, Qt::CaseInsensitive) == 0;
+        });
+    const auto match = iso.match(text);
+    if (!dates || !match.hasMatch())
+        return Held::kText;
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        return Held::kText;
+    return match.captured(1).isEmpty() ? Held::kDate : Held::kDateTime;
+}
+
 QString WriteSqlite(const Source& source, const QString& folder, std::vector<Held>* held)
 {
     const QString path = QDir(folder).filePath(source.FileName());
@@ -1225,6 +1246,8 @@ QString WriteSqlite(const Source& source, const QString& folder, std::vector<Hel
             h.text = QString::fromUtf8(text, sqlite3_column_bytes(select, 2));
             if (h.text.isEmpty())
                 h.held = Held::kNull;
+            else
+                h.held = SqliteTextHeld(source.sqlType, h.text);
         }
         stored[row] = h;
     }

@@ -76,24 +76,6 @@ QString LongIngredients()
     return text + QStringLiteral("Ende");
 }
 
-// The doors of a set-up: a text under a character filter, a text under a
-// number format, the records' copies, a GS1 field, a calculation; and the
-// copies of a record printed alone (Print of the record shown) rather than
-// over all records.
-enum Door : int { kFilters = 1, kFormats = 2, kCopies = 4, kGs1 = 8, kCalculations = 16, kAlone = 32 };
-
-int DoorOf(const vd::Setup& setup, bool alone)
-{
-    if (alone)
-        return kAlone;
-    const int door = !setup.gs1.isEmpty() ? kGs1
-        : setup.copies                   ? kCopies
-        : setup.calculation              ? kCalculations
-        : setup.format != 0              ? kFormats
-                                         : kFilters;
-    return door;
-}
-
 struct DoorCase {
     QString name;
     vd::Source source;
@@ -237,6 +219,12 @@ std::vector<DoorCase> DoorCases()
             Changed(FileOf(vd::Kind::kSqlite, { vd::Value::Date(QDate(2026, 12, 17), true), vd::Value::Date(QDate(2026, 12, 17), false),
                                                   Written("2", "5"), Written("12") }),
                 [](vd::Source& s) { s.sqlType = QStringLiteral("DATE"); }) },
+        { "dates and times in an SQLite DATETIME column",
+            Changed(FileOf(vd::Kind::kSqlite, { vd::Value::Date(QDate(2026, 12, 17), false), vd::Value::Stamp(QDate(2026, 12, 17), QTime(10, 30), false, 60),
+                                                  vd::Value::Stamp(QDate(2026, 12, 17), QTime(10, 30), true, -300),
+                                                  vd::Value::Stamp(QDate(2026, 12, 17), QTime(23, 30), false, std::nullopt),
+                                                  vd::Value::Date(QDate(2026, 7, 5), true) }),
+                [](vd::Source& s) { s.sqlType = QStringLiteral("DATETIME"); }) },
         { "numbers in an SQLite file's column without a type",
             Changed(FileOf(vd::Kind::kSqlite, { Written("1051", "400774"), Written("12"), vd::Value::Text(QStringLiteral("abc")) }),
                 [](vd::Source& s) { s.sqlType = QString(); }) },
@@ -358,120 +346,6 @@ std::vector<DoorCase> PostgresCases()
     };
 }
 
-// The records that still print otherwise than the table says, by case, the
-// records' places, the doors (a mask of Door) and the sessions ("C", "de" or
-// both), grouped by the fault of the program: held apart from the check that
-// must pass, and checked with the others by the test of all cases. A row goes
-// when its fault is mended.
-struct KnownFault {
-    const char* name;
-    std::vector<int> records;
-    int doors;
-    const char* sessions;
-};
-const std::vector<KnownFault>& KnownFaults()
-{
-    static const std::vector<KnownFault> faults {
-        // A text a dBASE C or M field, an SQLite TEXT value, a workbook's text
-        // cell or a PostgreSQL text holds is read by '.' or the session's
-        // separator, not by the one its column or table shows: "1.250,00" is
-        // refused, "1.000" is 1, "77,777" reads two ways.
-        { "German prices in a dBASE C field", { 0, 1, 2, 3, 4 }, kFormats, "C de" },
-        { "German prices in a dBASE C field", { 0, 1, 2, 4 }, kCalculations, "C de" },
-        { "German prices in a dBASE memo field", { 0, 1, 2, 3, 4 }, kFormats, "C de" },
-        { "German prices in a dBASE memo field", { 0, 1, 2, 4 }, kCalculations, "C de" },
-        { "calculations over German prices in a dBASE C field", { 0, 1, 2, 3, 4 }, kFormats, "C de" },
-        { "calculations over German prices in a dBASE C field", { 0, 1, 2, 4 }, kCalculations, "C de" },
-        { "a dBASE C field beside a German reference", { 0 }, kFormats | kCalculations, "C de" },
-        { "German copies in a dBASE C field", { 0, 1, 2, 3 }, kFormats | kCalculations, "C de" },
-        { "German copies in a dBASE C field", { 0, 1, 2 }, kCopies | kAlone, "C de" },
-        { "German prices in an SQLite TEXT column", { 4 }, kFormats | kCalculations, "C de" },
-        { "an SQLite text column", { 0 }, kFormats, "C de" },
-        { "German prices in a workbook's text cells", { 4 }, kFormats | kCalculations, "C de" },
-        { "German prices in a PostgreSQL text column", { 4 }, kFormats | kCalculations, "C de" },
-        { "English prices in a workbook's text cells", { 4 }, kFormats | kCalculations, "C de" },
-        { "English copies in an SQLite TEXT column", { 1 }, kFormats | kCalculations, "de" },
-        { "German copies in an SQLite TEXT column", { 1 }, kFormats | kCalculations, "C" },
-        { "English copies in a PostgreSQL text column", { 1 }, kFormats | kCalculations, "de" },
-        { "German copies in a PostgreSQL text column", { 1 }, kFormats | kCalculations, "C" },
-        // A workbook column that mixes a number cell and a text cell reads
-        // the number cell -3.839 two ways in a German session.
-        { "a workbook column of a number cell beside a text", { 0 }, kFormats, "de" },
-        // A record's copies from an SQLite or PostgreSQL text: "3.00" and
-        // "3,00" are skipped, "77.777" and "77,777" print 9999.
-        { "English copies in an SQLite TEXT column", { 0, 1 }, kCopies | kAlone, "C de" },
-        { "German copies in an SQLite TEXT column", { 0, 1 }, kCopies | kAlone, "C de" },
-        { "English copies in a PostgreSQL text column", { 0, 1 }, kCopies | kAlone, "C de" },
-        { "German copies in a PostgreSQL text column", { 0, 1 }, kCopies | kAlone, "C de" },
-        // A single Print reads the record's copies in the session ("77,777"
-        // of a German file prints 9999), and one that prints nothing for
-        // copies "", "0" or "-2" says nothing.
-        { "control: German copies in a text file", { 0 }, kAlone, "C de" },
-        { "control: English copies in a text file", { 1 }, kAlone, "C de" },
-        { "copies in a German file's first field", { 4, 6 }, kAlone, "C de" },
-        { "copies that print nothing", { 0, 1, 2 }, kAlone, "C de" },
-        // A text after a number that holds a digit is taken for a unit: the
-        // beginning of "1Â 250,00" and of a date prints as the number, and a
-        // date as the copies prints its year.
-        { "a UTF-8 file read as ANSI", { 0 }, kFormats, "C de" },
-        { "control: dates and times in a column without a type", { 0, 1 }, kFormats, "C de" },
-        { "copies that print nothing", { 3 }, kFormats | kCopies | kAlone, "C de" },
-        { "units with a digit", { 0, 1 }, kFormats, "C de" },
-        // A date or time prints in the session's form with a two-digit year
-        // (or a month's name in C) and the machine's zone name; one with an
-        // offset is refused; a text in a column only guessed to hold dates,
-        // or in an SQLite column declared DATE, is taken for a date; in C,
-        // one under a number format is read by the beginning of its session
-        // form ("17 Dec 2026" is 17).
-        { "dates and times with offsets in a DateTime column", { 0, 1, 2, 3 }, kFilters, "C de" },
-        { "dates and times with offsets in a DateTime column", { 2, 3 }, kFormats, "C" },
-        { "dates in a Date column", { 0, 1 }, kFilters, "C de" },
-        { "dates in a Date column", { 0, 1 }, kFormats, "C" },
-        { "dates in a PostgreSQL date column", { 0 }, kFilters, "C de" },
-        { "dates in a PostgreSQL date column", { 0 }, kFormats, "C" },
-        { "times in a PostgreSQL timestamp column", { 0 }, kFilters, "C de" },
-        { "times in a PostgreSQL timestamp column", { 0 }, kFormats, "C" },
-        { "texts and numbers in an SQLite file's column of dates", { 1 }, kFilters, "C de" },
-        { "texts and numbers in an SQLite file's column of dates", { 1 }, kFormats, "C" },
-        { "dates in a column only guessed to hold them", { 0, 1, 2 }, kFilters, "C de" },
-        { "dates in a column only guessed to hold them", { 0, 1, 2 }, kFormats, "C" },
-        // A double (SQLite REAL, PostgreSQL double precision), a PostgreSQL
-        // numeric and a sheet's number cell print six decimals, cut: 4.7e-9
-        // prints 0.
-        { "doubles of six and more decimals in an SQLite REAL column", { 0, 1 }, kFilters, "C de" },
-        { "doubles in a PostgreSQL double column", { 0, 1 }, kFilters, "C de" },
-        { "numbers in a PostgreSQL numeric column", { 2 }, kFilters, "C de" },
-        { "a workbook's number cells of many decimals", { 1, 2 }, kFilters, "C de" },
-        // A minus zero ("-0", "-0,00") prints without its minus under a
-        // number format, where a decimal library keeps it (and the program
-        // keeps it for -0.45 rounded to no decimals).
-        { "a minus zero", { 0, 1 }, kFormats, "C de" },
-        // A calculation computes in doubles: 376123450000000016 + 1 prints
-        // 376123450000000000.
-        { "long codes and exponents", { 0, 1 }, kCalculations, "C de" },
-        { "a dBASE N field of 20 digits", { 0, 1 }, kCalculations, "C de" },
-        { "control: a dBASE C field", { 0, 1 }, kCalculations, "C de" },
-        { "a workbook's number cells", { 0 }, kCalculations, "C de" },
-        { "control: a workbook's text cells", { 0 }, kCalculations, "C de" },
-        { "an SQLite whole column", { 0 }, kCalculations, "C de" },
-        { "calculations over long codes and prices", { 0, 1 }, kCalculations, "C de" },
-        { "calculations over an SQLite whole column", { 0 }, kCalculations, "C de" },
-        { "GS1 fields", { 0, 1, 4 }, kCalculations, "C de" },
-        { "control: SSCCs and what is none", { 0, 1 }, kCalculations, "C de" },
-        { "numbers in a PostgreSQL numeric column", { 1 }, kCalculations, "C de" },
-    };
-    return faults;
-}
-
-bool IsKnownFault(const QString& name, int record, int door, const QString& session)
-{
-    for (const KnownFault& fault : KnownFaults())
-        if (name == QLatin1String(fault.name) && std::count(fault.records.begin(), fault.records.end(), record) > 0
-            && (fault.doors & door) == door && QString::fromLatin1(fault.sessions).split(u' ').contains(session))
-            return true;
-    return false;
-}
-
 class ValueDoors : public RecordJobTest
 {
 public:
@@ -509,11 +383,10 @@ public:
     }
 
     // Every case printed under every set-up; what broke the rule, one line
-    // each. Without all, the known faults are left out.
-    QStringList Broken(bool all)
+    // each.
+    QStringList Broken()
     {
         const QChar session = QLocale::system().decimalPoint().at(0);
-        const QString sessionWord = session == u',' ? QStringLiteral("de") : QStringLiteral("C");
         std::vector<DoorCase> cases = DoorCases();
         QString skip;
         QString error;
@@ -557,10 +430,8 @@ public:
                 setups.push_back(vd::Gs1Setup(ai));
             setups.push_back(vd::CalculationSetup('+'));
             setups.push_back(vd::CalculationSetup('*'));
-            const auto check = [&](const vd::Setup& setup, const std::vector<vd::Outcome>& outcomes, bool alone) {
+            const auto check = [&](const vd::Setup& setup, const std::vector<vd::Outcome>& outcomes) {
                 for (int r = 0; r < int(outcomes.size()); ++r) {
-                    if (!all && IsKnownFault(c.name, r, DoorOf(setup, alone), sessionWord))
-                        continue;
                     const QString wrong = vd::Check(c.source, held, r, setup, session, outcomes[size_t(r)]);
                     if (!wrong.isEmpty())
                         broken << c.name + QStringLiteral(": ") + wrong;
@@ -571,12 +442,11 @@ public:
                 check(setup,
                     vd::PrintAllRecords(c.source, setup, m_doc, folder, nullptr,
                         designer ? std::function<void(CText&)>([&](CText& text) { SetUpOnForm(text, setup); })
-                                 : std::function<void(CText&)>()),
-                    false);
+                                 : std::function<void(CText&)>()));
                 // Print of the record shown takes its copies as the run over
                 // records does.
                 if (setup.copies)
-                    check(setup, vd::PrintEachRecord(c.source, setup, m_doc, folder, nullptr), true);
+                    check(setup, vd::PrintEachRecord(c.source, setup, m_doc, folder, nullptr));
             }
         }
         return broken;
@@ -587,19 +457,12 @@ public:
 
 // The children's machine is not where the times were written, so that a
 // time converted into its zone shows.
-const QString kZone = QStringLiteral("America/New_York");
+const QString kChildZone = QStringLiteral("America/New_York");
 } // namespace
 
 TEST_F(ValueDoors, DISABLED_InTheSession)
 {
-    const QStringList broken = Broken(false);
-    EXPECT_TRUE(broken.isEmpty()) << broken.size() << " records printed otherwise:\n"
-                                  << broken.join(QLatin1Char('\n')).toStdString();
-}
-
-TEST_F(ValueDoors, DISABLED_AllInTheSession)
-{
-    const QStringList broken = Broken(true);
+    const QStringList broken = Broken();
     EXPECT_TRUE(broken.isEmpty()) << broken.size() << " records printed otherwise:\n"
                                   << broken.join(QLatin1Char('\n')).toStdString();
 }
@@ -608,21 +471,10 @@ TEST_F(ValueDoors, DISABLED_AllInTheSession)
 // a child of their own.
 TEST(ValueDoorsTest, InACSession)
 {
-    EXPECT_TRUE(PassInSession(QStringLiteral("C.UTF-8"), QStringLiteral("ValueDoors.DISABLED_InTheSession"), kZone));
+    EXPECT_TRUE(PassInSession(QStringLiteral("C.UTF-8"), QStringLiteral("ValueDoors.DISABLED_InTheSession"), kChildZone));
 }
 
 TEST(ValueDoorsTest, InAGermanSession)
 {
-    EXPECT_TRUE(PassInSession(QStringLiteral("de_DE.UTF-8"), QStringLiteral("ValueDoors.DISABLED_InTheSession"), kZone));
-}
-
-// The known faults as well.
-TEST(ValueDoorsTest, DISABLED_AllInACSession)
-{
-    EXPECT_TRUE(PassInSession(QStringLiteral("C.UTF-8"), QStringLiteral("ValueDoors.DISABLED_AllInTheSession"), kZone));
-}
-
-TEST(ValueDoorsTest, DISABLED_AllInAGermanSession)
-{
-    EXPECT_TRUE(PassInSession(QStringLiteral("de_DE.UTF-8"), QStringLiteral("ValueDoors.DISABLED_AllInTheSession"), kZone));
+    EXPECT_TRUE(PassInSession(QStringLiteral("de_DE.UTF-8"), QStringLiteral("ValueDoors.DISABLED_InTheSession"), kChildZone));
 }

@@ -74,6 +74,8 @@ TEST(ValueMeanings, TheTableAnswersEveryWayASourceHoldsAValueOnce)
         { "dbase", { QStringLiteral("C"), QStringLiteral("M") }, { QStringLiteral("text") } },
         { "dbase", { QStringLiteral("N"), QStringLiteral("F") }, { QStringLiteral("digits") } },
         { "sqlite", sqlTypes, { QStringLiteral("integer"), QStringLiteral("real"), QStringLiteral("text") } },
+        { "sqlite", { QStringLiteral("DATE"), QStringLiteral("DATETIME"), QStringLiteral("TIMESTAMP") },
+            { QStringLiteral("date"), QStringLiteral("datetime") } },
         { "postgres", { QStringLiteral("text") }, { QStringLiteral("text") } },
         { "postgres", { QStringLiteral("numeric"), QStringLiteral("bigint") }, { QStringLiteral("digits") } },
         { "postgres", { QStringLiteral("float8") }, { QStringLiteral("real") } },
