@@ -341,10 +341,6 @@ QByteArray Number::Fixed(int decimals) const
     decimals = std::clamp(decimals, 0, 99);
     CDecimal exact;
     ToDecimal(exact);
-    // A minus written before a zero stays, as a decimal library quantizes
-    // "-0" to "-0.00": the same as what a number below zero rounds to.
-    if (negative && kind == kNumber && exact.IsZero())
-        return '-' + exact.Fixed(decimals);
     return exact.Fixed(decimals);
 }
 

@@ -167,8 +167,7 @@ struct Number {
     // The exact number; false, leaving out untouched, for none.
     bool ToDecimal(CDecimal& out) const;
     // "%.*f" of the exact number with '.' before 0 to 99 decimals, a half
-    // rounded away from zero as a shop rounds; a zero keeps the minus
-    // written before it, as a decimal library quantizes it ("-0.00").
+    // rounded away from zero as a shop rounds; a zero has no sign.
     QByteArray Fixed(int decimals) const;
     // The same number (both numbers, signs and digits alike; zero is zero
     // whatever its sign).

@@ -228,10 +228,10 @@ void ExpectPriceListsAsWritten(TextSourcePrices& test)
             "2,675.50 -> 2,675.50 ∣ EUR 2675.50 ∣ 5351.00", "n/a -> refused: 65322" }));
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("signed.csv"), kSigned, kSignedSchema),
         AmountsInSession({ "-1,25 -> -1,25 ∣ EUR -1.25", "-1.250,00 -> -1.250,00 ∣ EUR -1250.00", "12,50 -> 12,50 ∣ EUR 12.50",
-            "+5 -> +5 ∣ EUR 5.00", "-0 -> -0 ∣ EUR -0.00" }));
+            "+5 -> +5 ∣ EUR 5.00", "-0 -> -0 ∣ EUR 0.00" }));
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("signed.csv"), kSigned, kSignedSchema, true),
         AmountsInSession({ "-1,25 -> refused: 65320 -1,25", "-1.250,00 -> refused: 65320 -1.250,00",
-            "12,50 -> 12,50 ∣ EUR 12.50 ∣ 25.00", "+5 -> +5 ∣ EUR 5.00 ∣ 10.00", "-0 -> -0 ∣ EUR -0.00 ∣ 0.00" }));
+            "12,50 -> 12,50 ∣ EUR 12.50 ∣ 25.00", "+5 -> +5 ∣ EUR 5.00 ∣ 10.00", "-0 -> -0 ∣ EUR 0.00 ∣ 0.00" }));
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("units.csv"), kGermanUnits, kGermanUnitsSchema, true),
         AmountsInSession({ "1.000 EUR -> 1.000 EUR ∣ EUR 1000.00 ∣ 2000.00", "1.250 kg -> 1.250 kg ∣ EUR 1250.00 ∣ 2500.00",
             "4,20 EUR -> 4,20 EUR ∣ EUR 4.20 ∣ 8.40" }));

@@ -475,7 +475,7 @@ TEST_F(CalculationTest, EveryValueThroughANumberAndItsCalculation)
         { "4E+01", "40.00", "40,00", "refused", "refused" },
         { "1e3", "1000.00", "1000,00", "refused", "refused" },
         { "+5", "5.00", "5,00", "10.00", "10,00" },
-        { "-0", "-0.00", "-0,00", "0.00", "0,00" },
+        { "-0", "0.00", "0,00", "0.00", "0,00" },
         { "89490200001234567890", "89490200001234567890.00", "89490200001234567890,00", nullptr, nullptr },
         { "abc", "refused", "refused", "refused", "refused" },
     };
