@@ -351,8 +351,9 @@ QString Positional(const char* first, const char* last)
         out = digits + QByteArray(before - digits.size(), '0');
     else
         out = digits.left(before) + '.' + digits.mid(before);
+    // A zero is zero: a double's or a sheet's -0 shows no minus.
     if (digits == "0")
-        out = "0";
+        return QStringLiteral("0");
     return QString::fromLatin1(negative ? "-" + out : out);
 }
 
