@@ -820,7 +820,7 @@ QString WriteText(const Source& source, const QString& folder, std::vector<Held>
         if (source.copiesFirst)
             fields << RowName(r);
         if (!source.evidence.isNull())
-            fields << (r == 0 ? EvidenceOf(source.evidence) : QString());
+            fields << (r == 0 ? Quoted(EvidenceOf(source.evidence), source.delimiter) : QString());
         text += fields.join(d) + QStringLiteral("\r\n");
         held->push_back(TextFileHeld(source, texts[size_t(r)]));
     }
@@ -1588,7 +1588,8 @@ QString DateShown(const Stamp& stamp, QChar session, bool withTime)
     const auto dates = Meanings::Get().Find(QStringLiteral("dates"), QStringLiteral("held"),
         withTime ? QStringLiteral("datetime") : QStringLiteral("date"));
     const bool midnight = dates && dates->at(QStringLiteral("without-time")) == QLatin1String("midnight");
-    if (withTime && (stamp.hasTime || midnight))
+    const bool given = dates && dates->at(QStringLiteral("with-time")) == QLatin1String("day-and-time");
+    if (stamp.hasTime ? given || withTime : withTime && midnight)
         text += u' ' + QLocale::c().toString(stamp.hasTime ? stamp.time : QTime(0, 0), row->at(QStringLiteral("time")));
     return text;
 }
@@ -1736,6 +1737,16 @@ Reading ReadHeld(const Source& source, const std::vector<Held>& held, int record
     return reading;
 }
 
+// The number a reading means: a zero without the sign the table's zeros
+// take from it.
+Reading WithoutZerosSign(Reading reading)
+{
+    const auto row = Meanings::Get().Find(QStringLiteral("zeros"), QStringLiteral("zero"), QStringLiteral("exact"));
+    if (reading.what == Reading::kNumber && reading.number.IsZero() && row && row->at(QStringLiteral("sign")) == QLatin1String("none"))
+        reading.number = Decimal();
+    return reading;
+}
+
 // The GS1 field's digits a value gives, where it gives digits only.
 std::optional<QString> Gs1Digits(const Held& h, const Reading& reading)
 {
@@ -1812,7 +1823,7 @@ Meaning MeaningOf(const Source& source, const std::vector<Held>& held, int recor
     }
     // A value its text file's column type does not take may refuse its
     // record; printed, it shows as held.
-    const Reading reading = ReadHeld(source, held, record, session);
+    const Reading reading = WithoutZerosSign(ReadHeld(source, held, record, session));
     if (!reading.matched) {
         meaning.why = reading.why;
         return meaning;

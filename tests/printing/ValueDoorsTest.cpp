@@ -182,13 +182,24 @@ std::vector<DoorCase> DoorCases()
         { "a UTF-8 file read as ANSI", Changed(TextFile({ Written("1250", "00", comma, nbsp), Written("2", "50", comma) }, comma),
                                            [](vd::Source& s) { s.ansiSchema = true; }) },
         { "control: the UTF-8 file read as UTF-8", TextFile({ Written("1250", "00", comma, nbsp), Written("2", "50", comma) }, comma) },
-        // A unit is a unit only where it holds no digit; a minus zero keeps
-        // its minus where a number format rounds it, as a decimal library
-        // does.
+        // A unit is a unit only where it holds no digit; a minus zero is
+        // zero, and a number below zero that a format rounds to zero keeps
+        // its minus, as a decimal library writes it.
         { "units with a digit", TextFile({ Written("12", "", u'.', QChar(), 0, QStringLiteral(" m2")), Written("3", "5", u'.', QChar(), 0, QStringLiteral(" x 2")) }) },
         { "control: units without a digit", TextFile({ Written("12", "", u'.', QChar(), 0, QStringLiteral(" kg")), Written("3", "5", u'.', QChar(), 0, QStringLiteral(" EUR")) }) },
-        { "a minus zero", TextFile({ Written("0", "00", comma, QChar(), '-'), Written("0", "", comma, QChar(), '-') }, comma) },
+        { "a minus zero", TextFile({ Written("0", "00", comma, QChar(), '-'), Written("0", "", comma, QChar(), '-'), Written("0", "0004", comma, QChar(), '-') }, comma) },
         { "control: a zero", TextFile({ Written("0", "00", comma), Written("0", "", comma) }, comma) },
+        { "a workbook's minus zero cells", FileOf(vd::Kind::kWorkbook, { Written("0", "", u'.', QChar(), '-'), WithExponent("0", 'E', 0, 0, "0"), Written("0", "0", u'.', QChar(), '-') }) },
+        // A typed number column that keeps the file's text reads by the
+        // separator the file's other columns show, a reference quoted where
+        // the file's delimiter is its decimal comma.
+        { "a Double column beside a German reference",
+            Changed(TextFile({ Written("1", "367", u'.', QChar(), '+'), vd::Value::Stamp(QDate(2026, 3, 4), QTime(19, 0), true, std::nullopt) }, u'.',
+                        QStringLiteral("Double")),
+                [&](vd::Source& s) {
+                    s.evidence = comma;
+                    s.delimiter = ',';
+                }) },
         // A workbook's number cells, and its text cells as the control; a
         // column that mixes number cells and text cells is read cell by cell.
         { "a workbook's number cells", FileOf(vd::Kind::kWorkbook, { Written("123456789012345000"), Written("12345"), Written("2", "5") }) },
@@ -282,6 +293,10 @@ std::vector<DoorCase> DoorCases()
         { "dates in a column only guessed to hold them",
             TextFile({ vd::Value::Date(QDate(2026, 12, 17), false), vd::Value::Date(QDate(2026, 7, 5), false),
                 vd::Value::Stamp(QDate(2026, 1, 2), QTime(0, 0, 2), true, std::nullopt) }) },
+        { "dates with their times in a Date column",
+            TextFile({ vd::Value::Stamp(QDate(2026, 4, 4), QTime(0, 0, 1), false, std::nullopt), vd::Value::Date(QDate(2026, 12, 17), false),
+                         vd::Value::Stamp(QDate(2026, 12, 17), QTime(8, 15), true, 330) },
+                u'.', QStringLiteral("Date")) },
         { "dates in a Date column", TextFile({ vd::Value::Date(QDate(2026, 12, 17), false), vd::Value::Date(QDate(2026, 7, 5), false) }, u'.', QStringLiteral("Date")) },
         { "control: dates and times in a column without a type",
             TextFile({ vd::Value::Stamp(QDate(2026, 12, 17), QTime(10, 30), true, 60), vd::Value::Date(QDate(2026, 12, 17), false),

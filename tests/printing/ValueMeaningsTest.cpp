@@ -114,6 +114,7 @@ TEST(ValueMeanings, TheTableAnswersEveryWayASourceHoldsAValueOnce)
         EXPECT_TRUE(table.Find(QStringLiteral("dates"), QStringLiteral("held"), QLatin1String(held))) << held;
     for (const char* written : { "digits-and-separators", "other" })
         EXPECT_TRUE(table.Find(QStringLiteral("operands"), QStringLiteral("written"), QLatin1String(written))) << written;
+    EXPECT_TRUE(table.Find(QStringLiteral("zeros"), QStringLiteral("zero"), QStringLiteral("exact")));
     for (const char* ai : { "00", "01", "17" })
         EXPECT_TRUE(table.Find(QStringLiteral("gs1"), QStringLiteral("ai"), QLatin1String(ai))) << ai;
     for (const vd::Meanings::Row& row : table.Section(QStringLiteral("rounding")))
