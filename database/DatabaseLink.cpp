@@ -1149,7 +1149,7 @@ const CDatabaseLink::TextForms& CDatabaseLink::TextFormsOfRecords()
         }
         // A column that shows neither reads as the others show: a table is
         // written in one locale.
-        forms.all = together.Numbers(NumberForms::NumberSource::Session());
+        forms.all = together.Numbers(NumberForms::NumberSource::SourceInSession());
         for (int field = 0; field < records->FieldCount(); ++field)
             forms.byField.insert(records->FieldName(field).toLower(), shown[size_t(field)].Numbers(forms.all));
     }

@@ -248,7 +248,7 @@ NumberRule RuleOf(Candidate candidate)
     case kPointFile: return { NumberForms::NumberSource::Written(QLatin1Char('.')) };
     case kCommaFile: return { NumberForms::NumberSource::Written(QLatin1Char(',')) };
     case kUndecidedFile: return { NumberForms::NumberSource::Undecided() };
-    default: return { NumberForms::NumberSource::Session() };
+    default: return { NumberForms::NumberSource::SourceInSession() };
     }
 }
 

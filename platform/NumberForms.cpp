@@ -228,22 +228,23 @@ QByteArray Trimmed(QByteArray digits)
     return digits;
 }
 
-// A count by the count's own rule: every separator between groups, or the
-// source's own decimal separator before zeros. Empty when it is none.
-QByteArray CountDigits(const Run& run, const NumberSource& source)
+// A count by the count's own rule: typed by the operator, every separator
+// between groups; from a source, the number its source writes, before zeros
+// only. Empty when it is none.
+QByteArray CountDigits(const Run& run, const NumberSource& source, QChar session)
 {
-    if (source.kind == NumberSource::kWritten && run.separators.contains(source.decimal)) {
-        QByteArray digits = AsDecimal(run, source.decimal);
-        const qsizetype point = digits.indexOf('.');
-        if (point >= 0) {
-            for (qsizetype k = point + 1; k < digits.size(); ++k)
-                if (digits.at(k) != '0')
-                    return QByteArray();
-            digits.truncate(point);
-        }
-        return digits;
+    if (source.kind == NumberSource::kSession)
+        return AsDecimal(run, QChar());
+    const Reading reading = ReadAs(run, source, session);
+    QByteArray digits = reading.number ? reading.digits : QByteArray();
+    const qsizetype point = digits.indexOf('.');
+    if (point >= 0) {
+        for (qsizetype k = point + 1; k < digits.size(); ++k)
+            if (digits.at(k) != '0')
+                return QByteArray();
+        digits.truncate(point);
     }
-    return AsDecimal(run, QChar());
+    return digits;
 }
 }
 
@@ -378,7 +379,7 @@ Number Read(const QString& text, const NumberSource& source, Wanted wanted)
     const QChar session = SessionDecimal();
     QByteArray digits;
     if (wanted == Wanted::kCount && exponent.ascii.isEmpty()) {
-        digits = CountDigits(run, source);
+        digits = CountDigits(run, source, session);
     } else if (source.kind == NumberSource::kStored && run.separators.size() == 1
         && IsSeparator(run.separators.front())) {
         digits = run.groups.front().toLatin1() + '.' + run.groups.back().toLatin1();

@@ -88,6 +88,12 @@ struct NumberSource {
         // Its numbers show both separators before decimals: none is taken for
         // it, so a number that reads two ways is refused with both readings.
         kUndecided,
+        // A data source's texts that show no decimal separator of their
+        // own: read as the operator of this session types a number (as
+        // kSession), a count among them too, whose decimals must then be
+        // zeros ("20.471" where the session writes '.' is no whole count,
+        // "1,000" there reads two ways).
+        kSourceInSession,
         // The program's own stored numbers (a calculation's fixed operand):
         // '.' before the decimals; older labels stored them in the form of
         // the locale they were written under, so a lone separator, whichever
@@ -101,6 +107,7 @@ struct NumberSource {
     static NumberSource Written(QChar decimal) { return { kWritten, decimal }; }
     static NumberSource Undecided() { return { kUndecided, QChar() }; }
     static NumberSource Stored() { return { kStored, QChar() }; }
+    static NumberSource SourceInSession() { return { kSourceInSession, QChar() }; }
     bool operator==(const NumberSource& other) const { return kind == other.kind && decimal == other.decimal; }
 };
 
@@ -115,11 +122,11 @@ enum class Wanted : quint8 {
     // A number, with any decimals.
     kNumber,
     // A count (of labels, of copies, of days): a whole number, whose groups
-    // of three any one separator may set apart, since a count has no
-    // decimals ("1.000" and "1,000" are a thousand); from a source with a
-    // decimal separator of its own, a number of that source whose decimals
-    // are all zeros; one written with an exponent, when that makes it whole
-    // ("4E+01" is forty).
+    // of three any one separator may set apart where the operator types it,
+    // since a count has no decimals ("1.000" and "1,000" are a thousand);
+    // from a source, a number read as the source writes numbers whose
+    // decimals are all zeros; one written with an exponent, when that makes
+    // it whole ("4E+01" is forty).
     kCount,
 };
 

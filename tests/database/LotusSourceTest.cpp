@@ -77,7 +77,7 @@ TEST_F(LotusSourceTest, AColumnOfNumbersAndALabelKeepsEachNumberANumber)
     ASSERT_EQ(link.OpenRecordset(), 3);
     const std::tuple<const char*, NumberForms::NumberSource> expected[] = {
         { "-3.839", NumberForms::NumberSource::Written(QLatin1Char('.')) },
-        { "n/a", NumberForms::NumberSource::Session() },
+        { "n/a", NumberForms::NumberSource::SourceInSession() },
         { "1250.5", NumberForms::NumberSource::Written(QLatin1Char('.')) },
     };
     for (const auto& [text, numbers] : expected) {

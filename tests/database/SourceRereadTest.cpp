@@ -245,7 +245,7 @@ TEST_F(SourceRereadTest, AChangedSchemaIniIsReadAgainAsAChangedFileIs)
     // and as a comma-separated file: one column, so the table still opens.
     ASSERT_TRUE(QFile::remove(schema));
     EXPECT_TRUE(link.RereadChangedSource());
-    EXPECT_EQ(link.GetNumberSource(), NumberForms::NumberSource::Session());
+    EXPECT_EQ(link.GetNumberSource(), NumberForms::NumberSource::SourceInSession());
     ASSERT_TRUE(WriteBytes(schema, "[prices.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\nDecimalSymbol=,\r\n"));
     EXPECT_TRUE(link.RereadChangedSource());
     EXPECT_EQ(link.GetNumberSource(), NumberForms::NumberSource::Written(QLatin1Char(',')));

@@ -420,7 +420,7 @@ TEST(DbTextReader, TheFilesOwnDecimalSeparator)
         { "an English price list", "Article,Price,Stock\n1,4.20,\"1,000\"\n2,12.99,250\n", Format(),
             NumberSource::Written(QLatin1Char('.')) },
         { "thousands written twice", "N\n\"1.000.000\"\n\"1.250\"\n", Format(), NumberSource::Written(QLatin1Char(',')) },
-        { "only numbers that read either way", "N;M\n1.250;12\n2.500;7\n", Format(';'), NumberSource::Session() },
+        { "only numbers that read either way", "N;M\n1.250;12\n2.500;7\n", Format(';'), NumberSource::SourceInSession() },
         { "both separators before decimals", "A;B\n4,20;4.20\n", Format(';'), NumberSource::Undecided() },
         { "dates, phones and codes beside a price", "D;P;C;Price\n17.12.2026;+49 30 1234567;0711.123456;2,50\n",
             Format(';'), NumberSource::Written(QLatin1Char(',')) },

@@ -221,6 +221,39 @@ public:
 };
 }
 
+// A count a data source's text brings where the source shows no separator
+// of its own reads as the session's operator types a number, and must be
+// whole: the same text the operator types as a quantity is read as a count
+// that has no decimals.
+TEST(NumberForms, CountsOfASourceReadInTheSessionAreItsNumbersWhole)
+{
+    const struct {
+        const char* text;
+        const char* point; // the count where the session writes '.'; "-": none
+        const char* comma; // where it writes ','
+    } cases[] = {
+        { "12", "12", "12" },
+        { "3.00", "3", "3" },
+        { "3,00", "3", "3" },
+        { "20.471", "-", "-" },
+        { "1,000", "-", "1" },
+        { "1.000", "1", "-" },
+        { "1.000,00", "1000", "1000" },
+        { "1 000", "1000", "1000" },
+        { "4E+01", "40", "40" },
+    };
+    for (const auto& c : cases) {
+        for (const QChar decimal : { QLatin1Char('.'), QLatin1Char(',') }) {
+            const SessionDecimal session(decimal);
+            const QString expected = QLatin1String(decimal == QLatin1Char('.') ? c.point : c.comma);
+            const NumberForms::Number count = NumberForms::ReadCount(QLatin1String(c.text), NumberSource::SourceInSession());
+            EXPECT_EQ(count.IsNumber() ? QString::number(count.Count()) : QStringLiteral("-"), expected) << c.text << " under " << decimal.toLatin1();
+            // The operator's typing has no decimals in a count.
+            EXPECT_TRUE(NumberForms::ReadCount(QStringLiteral("1.000"), NumberSource::Session()).IsNumber());
+        }
+    }
+}
+
 // The one reading of a value that every reader of numbers takes, in a
 // session that writes decimals with '.' and in one that writes them with
 // ',': as a number and as a count. The number keeps its sign, all its digits

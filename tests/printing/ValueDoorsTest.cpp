@@ -280,6 +280,14 @@ std::vector<DoorCase> DoorCases()
                 s.numberCells = false;
             }) },
         { "control: English copies in a text file", Changed(TextFile({ Written("3", "00"), Written("77", "777"), Written("12") }), copiesFirst) },
+        // Copies in a workbook's text cells that show no separator read as
+        // the session's typing reads a number: "20.471" is no whole count.
+        { "copies in a workbook's text cells read in the session",
+            Changed(FileOf(vd::Kind::kWorkbook, { Written("20", "471"), Written("280229"), vd::Value::Date(QDate(2026, 1, 1), false), Written("12") }),
+                [](vd::Source& s) {
+                    s.copiesFirst = true;
+                    s.numberCells = false;
+                }) },
         // Copies that print nothing: none, 0, below 0, a date; the control 2.
         { "copies that print nothing", Changed(TextFile({ vd::Value::Empty(), Written("0"), Written("2", "", u'.', QChar(), '-'),
                                                             vd::Value::Date(QDate(2026, 7, 5), false), Written("2") }), copiesFirst) },
