@@ -1763,7 +1763,10 @@ std::optional<QString> Gs1Digits(const Held& h, const Reading& reading)
 // operand: with digits and separators alone, or with anything else.
 QString OperandWord(const Held& h, const Reading& reading)
 {
-    const QString text = h.held == Held::kText ? h.text : reading.number.IsNegative() ? QStringLiteral("-") : QString();
+    // A number field's text keeps the minus its file writes, also before a
+    // zero; a double or a cell shows a zero without one.
+    const bool minus = h.held == Held::kDigits ? h.text.trimmed().startsWith(u'-') : reading.number.IsNegative();
+    const QString text = h.held == Held::kText ? h.text : minus ? QStringLiteral("-") : QString();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         const bool between = i > 0 && i + 1 < text.size() && IsAsciiDigit(text[i - 1]) && IsAsciiDigit(text[i + 1]);
