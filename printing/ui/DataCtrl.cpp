@@ -818,7 +818,13 @@ void CDataCtrl::OnLongText(int index)
         line.SetText(text);
         MarkRefusedValue(line);
     }
-    if (QWidget* input = line.Input())
+    // Over records the keys go back to the search box, where the next code
+    // is scanned: in the text its digits and Return would become the text's
+    // value. Without records the text goes on being typed.
+    CPrintView* pane = GetPane();
+    if (pane && pane->GetNavigator())
+        pane->FocusFirstLine();
+    else if (QWidget* input = line.Input())
         input->setFocus();
 }
 

@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -1245,12 +1246,15 @@ TEST_F(DbaseCtrlTest, EveryListGivesTheKeysBackOnceItsChoiceIsMadeAndNoneOfItsKe
 
 // A button of the pane clicked with the mouse gives the keys back to the
 // search box, its text selected, once its command is done, also one whose
-// dialog was answered; pressed from the keyboard it keeps them, so that Tab
-// goes on from there.
+// dialog was answered, the long-text editor of a typed text box too; pressed
+// from the keyboard it keeps them, so that Tab goes on from there.
 TEST_F(DbaseCtrlTest, AButtonClickedGivesTheKeysBackAndOnePressedWithTheKeysKeepsThem)
 {
     Link(RecordSource::kSqlite, QStringLiteral("parts"));
     AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    CText* note = AddText(200, kSourceKeyboard, QStringLiteral("Note"));
+    note->m_fixedBox = true;
+    note->m_box = CRect(100, 200, 400, 280);
     MessageRecorder messages;
     ASSERT_NE(Open(), nullptr);
     m_view->show();
@@ -1276,6 +1280,18 @@ TEST_F(DbaseCtrlTest, AButtonClickedGivesTheKeysBackAndOnePressedWithTheKeysKeep
     });
     ClickThroughWindow(ButtonOf(32773));
     EXPECT_TRUE(shown);
+    EXPECT_EQ(m_view->focusWidget(), SearchBox());
+    EXPECT_EQ(search->selectedText(), QStringLiteral("A-1"));
+
+    // The text box's long text, written in its editor.
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            dialog->findChild<QPlainTextEdit*>(QStringLiteral("1049"))->setPlainText(QStringLiteral("Fragile"));
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+    ClickThroughWindow(m_view->GetDataPanel()->findChild<QPushButton*>(QStringLiteral("6001")));
+    EXPECT_EQ(note->GetBareValue(), QStringLiteral("Fragile"));
     EXPECT_EQ(m_view->focusWidget(), SearchBox());
     EXPECT_EQ(search->selectedText(), QStringLiteral("A-1"));
 
