@@ -990,12 +990,13 @@ TEST_F(DbaseCtrlTest, AfterAPrintTheNextCodeTypedReplacesTheSearchText)
     ASSERT_EQ(Received(documents).size(), documents);
     const struct {
         const char* code;
-        bool returnAtOnce; // else the search's time passes and Print is clicked
+        bool returnAtOnce; // else the search's time passes, and Print is clicked when it found one
         const char* printed; // none: nothing prints
     } codes[] = {
         { "D-", false, "O'Brien" },
         { "G-", true, "Bolt" },
         { "Z-", true, nullptr },
+        { "Y-", false, nullptr },
         { "B-", true, "abacus" },
     };
     for (const auto& c : codes) {
@@ -1011,15 +1012,15 @@ TEST_F(DbaseCtrlTest, AfterAPrintTheNextCodeTypedReplacesTheSearchText)
             QTest::keyClick(edit, Qt::Key_Return);
         } else {
             QMetaObject::invokeMethod(timer, "timeout");
-            QTest::mouseClick(print, Qt::LeftButton);
+            if (c.printed)
+                QTest::mouseClick(print, Qt::LeftButton);
         }
         if (!c.printed) {
             EXPECT_EQ(messages.Ids(), std::vector<int> { 63052 });
             EXPECT_EQ(Received(documents + 1, 500).size(), documents) << "nothing printed";
             // The keys stay in the search text, which shows the record
-            // shown again; the operator selects it to type the next code.
+            // shown again, selected: the next code replaces it.
             EXPECT_TRUE(edit->hasFocus());
-            edit->selectAll();
             continue;
         }
         EXPECT_TRUE(messages.Empty());
