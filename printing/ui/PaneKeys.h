@@ -13,18 +13,18 @@ class QWidget;
 // Where the keys go in the print pane once the operator is done with one of
 // its lists or buttons: back where the pane keeps them (CPrintView::
 // FocusFirstLine), over records the search box, where a scanner types the
-// next code and its Return. A list that kept them took that code as typed
-// letters (a printer's initials, digits onto the quantity) and its Return
-// printed the record on screen; a button that kept them swallowed the code
-// and its Return, and the parcel got no label.
+// next code and its Return. A list that kept them would take that code as
+// typed letters (a printer's initials, digits onto the quantity) and its
+// Return would print the record on screen; a button that kept them would
+// swallow the code and its Return, and the parcel would get no label.
 //
 // A list gives the keys back once its choice is made: a click on an item of
 // its popup, Return in the popup or on the closed list, a wheel turn. Keys
 // that step through a closed list keep them there, so that the keyboard
 // chooses and Tab moves on. A Return in a list makes the list's choice and
 // never prints, unless the list is where the pane keeps the keys (the search
-// box, or the quantity of a label with nothing to type), where it prints as
-// it always did. A button clicked gives the keys back once its command is
+// box, or the quantity of a label with nothing to type), where its Return
+// prints. A button clicked gives the keys back once its command is
 // done, also one that asked a question or opened a dialog; a button pressed
 // from the keyboard keeps them, so that Tab goes on from there. A command
 // that puts the keys somewhere itself (a new record's first line) keeps them

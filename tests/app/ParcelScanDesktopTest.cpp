@@ -57,6 +57,25 @@ QString Sscc(int n)
 const char* const kTowns[] = { "Aachen", "Bremen", "Celle", "Dresden", "Essen", "Fulda", "Goslar", "Hamm", "Jena",
     "Kiel", "Lahr", "Mainz", "Neuss", "Oldenburg", "Passau", "Rostock", "Soest", "Trier", "Ulm", "Worms" };
 
+// What xdotool says of the screen.
+QString XTool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    tool.waitForFinished(kWaitMs);
+    return QString::fromLatin1(tool.readAllStandardOutput().trimmed());
+}
+
+// Whether the window has the window system's keys. The toolkit may have
+// missed the window manager's giving them back after a dialog closed (it
+// then names no window active), yet it hands the keys to the window's focus
+// widget all the same: that is where a scanner's keys go.
+bool HasKeys(QWidget* window)
+{
+    return window->isActiveWindow()
+        || XTool({ QStringLiteral("getwindowfocus") }) == QString::number(window->winId());
+}
+
 // Answers the dialogs the program asks with as the operator does: late, once
 // the dialog shows, has the keys and the pane has nothing left to run, with
 // the dialog's own keys. Each expected dialog is answered in turn; another
@@ -85,8 +104,10 @@ private:
     void Poll()
     {
         QWidget* dialog = QApplication::activeModalWidget();
-        QWidget* keys = QApplication::focusWidget();
-        if (m_answering || !dialog || !dialog->isActiveWindow() || !keys || !dialog->isAncestorOf(keys) || !m_idle())
+        if (m_answering || !dialog || !dialog->isVisible() || !dialog->windowHandle()->isExposed() || !m_idle())
+            return;
+        QWidget* keys = dialog->focusWidget();
+        if (!keys || !HasKeys(dialog))
             return;
         m_answering = true;
         if (!m_expected.empty() && m_expected.front().is(dialog)) {
@@ -160,56 +181,74 @@ protected:
     }
     // The window is in front again, no list open and no dialog: the state
     // the operator's next keys meet.
-    bool Settle() const
+    ::testing::AssertionResult Settle() const
     {
         CMainFrame* frame = m_app->GetMainFrame();
-        return QTest::qWaitFor(
-            [&] {
-                return frame->isActiveWindow() && !QApplication::activePopupWidget()
-                    && !QApplication::activeModalWidget() && QApplication::focusWidget() && Idle()
-                    && Pane()->GetBusyCount() == 0;
-            },
-            kWaitMs);
+        const auto settled = [&] {
+            return !QApplication::activePopupWidget() && !QApplication::activeModalWidget() && Idle()
+                && Pane()->GetBusyCount() == 0;
+        };
+        if (QTest::qWaitFor([&] { return settled() && HasKeys(frame) && Keys(); }, kWaitMs))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+            << "the window system's keys at " << XTool({ QStringLiteral("getwindowfocus") }).toStdString()
+            << ", the window " << frame->winId() << ", a list open: " << (QApplication::activePopupWidget() != nullptr)
+            << ", a dialog: " << (QApplication::activeModalWidget() != nullptr) << ", the keys at " << KeysAt()
+            << ", the pane idle: " << Idle() << ", busy: " << Pane()->GetBusyCount();
     }
+    // The widget the window gives the keys to.
+    QWidget* Keys() const { return m_app->GetMainFrame()->focusWidget(); }
     // The keys are where a scan finds its record: in the search box, its
     // text selected so that the code replaces it.
-    static std::string KeysAt()
+    std::string KeysAt() const
     {
-        const QWidget* keys = QApplication::focusWidget();
+        const QWidget* keys = Keys();
         return keys ? keys->objectName().toStdString() + " (" + keys->metaObject()->className() + ")" : "nothing";
     }
     void ExpectKeysInSearchBox() const
     {
         ASSERT_TRUE(Settle());
-        EXPECT_EQ(QApplication::focusWidget(), Search()) << "the keys are at " << KeysAt();
+        EXPECT_EQ(Keys(), Search()) << "the keys are at " << KeysAt();
         const QLineEdit* text = Search()->lineEdit();
         EXPECT_EQ(text->selectedText(), text->text()) << "the code replaces the search text";
     }
     // A keyboard-wedge scanner: the code's characters, then Return, each to
     // the widget that has the keys as it comes.
-    static void Scan(const QString& code)
+    void Scan(const QString& code) const
     {
         for (const QChar c : code) {
-            QWidget* keys = QApplication::focusWidget();
+            QWidget* keys = Keys();
             ASSERT_NE(keys, nullptr);
             QTest::keyClick(keys, c.toLatin1());
         }
-        QWidget* keys = QApplication::focusWidget();
-        ASSERT_NE(keys, nullptr);
-        QTest::keyClick(keys, Qt::Key_Return);
+        Key(Qt::Key_Return);
     }
-    static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
     {
-        QWidget* keys = QApplication::focusWidget();
+        QWidget* keys = Keys();
         ASSERT_NE(keys, nullptr);
         QTest::keyClick(keys, key, modifiers);
     }
     // Tab until the widget has the keys.
-    static void TabTo(QWidget* widget)
+    void TabTo(QWidget* widget) const
     {
-        for (int i = 0; i < 60 && QApplication::focusWidget() != widget; ++i)
+        ASSERT_TRUE(Settle());
+        for (int i = 0; i < 60 && Keys() != widget; ++i)
             Key(Qt::Key_Tab);
-        ASSERT_EQ(QApplication::focusWidget(), widget) << "Tab does not reach " << widget->objectName().toStdString();
+        ASSERT_EQ(Keys(), widget) << "Tab does not reach " << widget->objectName().toStdString();
+    }
+    // The mouse picks the item of the list, in the window in front.
+    void Pick(QComboBox* list, const QString& item) const
+    {
+        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(PickWithMouse(list, item));
+    }
+    // A click into the quantity's text, in the window in front.
+    void ClickIntoQuantity() const
+    {
+        ASSERT_TRUE(Settle());
+        ClickThroughWindow(Quantity(), QPoint(8, Quantity()->height() / 2));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Keys() == Quantity(); }, kWaitMs));
     }
     // One notch of the window system's wheel over the widget, downwards.
     static void WheelDown(QWidget* over)
@@ -260,7 +299,7 @@ TEST_F(ParcelScanOnScreen, DISABLED_EveryParcelPrintsOnceWhateverWasPickedBetwee
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame, kWaitMs));
     ASSERT_TRUE(frame->SendCommand(32847));
     ASSERT_NE(Pane(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Search()->hasFocus(); }, kWaitMs)) << "the pane's first focus";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Keys() == Search(); }, kWaitMs)) << "the pane's first focus";
     LateAnswers answers([this] { return Idle(); });
     const QString printerFile = m_dir.filePath(QStringLiteral("parcel11.prn"));
 
@@ -286,10 +325,10 @@ TEST_F(ParcelScanOnScreen, DISABLED_EveryParcelPrintsOnceWhateverWasPickedBetwee
 
     scanned(1);
     // The printer in use chosen again with the mouse.
-    ASSERT_TRUE(PickWithMouse(Output(), QStringLiteral("LabelQueue")));
+    Pick(Output(), QStringLiteral("LabelQueue"));
     scanned(2);
     // Two copies, picked with the mouse.
-    ASSERT_TRUE(PickWithMouse(Quantity(), QStringLiteral("2")));
+    Pick(Quantity(), QStringLiteral("2"));
     copies[3] = 2;
     scanned(3);
     // One again, with the keys: Tab to the quantity, a step up, Return.
@@ -311,7 +350,7 @@ TEST_F(ParcelScanOnScreen, DISABLED_EveryParcelPrintsOnceWhateverWasPickedBetwee
     ASSERT_TRUE(QTest::qWaitFor([this] { return Quantity()->currentText() == QLatin1String("2"); }, kWaitMs));
     copies[6] = 2;
     scanned(6);
-    ASSERT_TRUE(PickWithMouse(Quantity(), QStringLiteral("1")));
+    Pick(Quantity(), QStringLiteral("1"));
     scanned(7);
     // A code that is not in the file: said, and answered late; nothing prints.
     const QString unknown = QStringLiteral("340123450000099990");
@@ -323,8 +362,7 @@ TEST_F(ParcelScanOnScreen, DISABLED_EveryParcelPrintsOnceWhateverWasPickedBetwee
     scanned(8);
     // Three copies typed over the quantity the mouse clicked into; its Return
     // prints nothing.
-    ClickThroughWindow(Quantity(), QPoint(8, Quantity()->height() / 2));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Quantity()->hasFocus(); }, kWaitMs));
+    ClickIntoQuantity();
     Key(Qt::Key_A, Qt::ControlModifier);
     Key(Qt::Key_3);
     Key(Qt::Key_Return);
@@ -333,8 +371,8 @@ TEST_F(ParcelScanOnScreen, DISABLED_EveryParcelPrintsOnceWhateverWasPickedBetwee
     // The print list's dialog, opened with the mouse and cancelled late.
     answers.Expect({ [](QWidget* d) { return qobject_cast<CFilterDialog1*>(d) != nullptr; },
         [](QWidget* keys) { QTest::keyClick(keys, Qt::Key_Escape); } });
-    QWidget* printList = Pane()->GetNavigator()->findChild<QPushButton*>(QStringLiteral("32773"));
-    ClickThroughWindow(printList);
+    ASSERT_TRUE(Settle());
+    ClickThroughWindow(Pane()->GetNavigator()->findChild<QPushButton*>(QStringLiteral("32773")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.AllAnswered(); }, kWaitMs));
     scanned(10);
     // A printer file picked with the keys; its chooser answered late with the
@@ -355,12 +393,11 @@ TEST_F(ParcelScanOnScreen, DISABLED_EveryParcelPrintsOnceWhateverWasPickedBetwee
     EXPECT_EQ(JobFields(file), (QStringList { Sscc(11), QLatin1String(kTowns[10]) })) << file.toStdString();
     EXPECT_TRUE(file.contains("^PQ3,")) << file.toStdString();
     // Back to the printer and to one copy, with the mouse.
-    ASSERT_TRUE(PickWithMouse(Output(), QStringLiteral("LabelQueue")));
-    ASSERT_TRUE(PickWithMouse(Quantity(), QStringLiteral("1")));
+    Pick(Output(), QStringLiteral("LabelQueue"));
+    Pick(Quantity(), QStringLiteral("1"));
     scanned(12);
     // Twelve copies typed: the question comes with the scan, answered late.
-    ClickThroughWindow(Quantity(), QPoint(8, Quantity()->height() / 2));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Quantity()->hasFocus(); }, kWaitMs));
+    ClickIntoQuantity();
     Key(Qt::Key_A, Qt::ControlModifier);
     Key(Qt::Key_1);
     Key(Qt::Key_2);
@@ -370,13 +407,13 @@ TEST_F(ParcelScanOnScreen, DISABLED_EveryParcelPrintsOnceWhateverWasPickedBetwee
         [](QWidget* keys) { QTest::keyClick(keys, Qt::Key_Return); } });
     scanned(13);
     EXPECT_TRUE(answers.AllAnswered());
-    ASSERT_TRUE(PickWithMouse(Quantity(), QStringLiteral("1")));
+    Pick(Quantity(), QStringLiteral("1"));
     scanned(14);
     for (int n = 15; n <= kParcels; ++n) {
         // The printer and the quantity in turn, with the mouse and the keys.
         switch (n % 3) {
         case 0:
-            ASSERT_TRUE(PickWithMouse(Output(), QStringLiteral("LabelQueue")));
+            Pick(Output(), QStringLiteral("LabelQueue"));
             break;
         case 1:
             TabTo(Quantity());
@@ -385,7 +422,7 @@ TEST_F(ParcelScanOnScreen, DISABLED_EveryParcelPrintsOnceWhateverWasPickedBetwee
             copies[n] = 2;
             break;
         default:
-            ASSERT_TRUE(PickWithMouse(Quantity(), QStringLiteral("1")));
+            Pick(Quantity(), QStringLiteral("1"));
             break;
         }
         scanned(n);
