@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -40,6 +39,7 @@
 #include "model/UndoCtrl.h"
 #include "platform/FramePlacement.h"
 #include "platform/MessageBox.h"
+#include "platform/OutsideUrl.h"
 #include "platform/PictureWork.h"
 #include "platform/Profile.h"
 #include "platform/SessionEnd.h"
@@ -70,7 +70,7 @@ const char kHomePage[] = "https://www.brennicor.com";
 // A web page of the Help menu; without a browser the operator is told so.
 void OpenWebPage(const QUrl& url)
 {
-    if (!QDesktopServices::openUrl(url))
+    if (!OpenOutsideUrl(url))
         AppMessageBoxText(FormatResString(64753, { url.toString() }), MB_OK | MB_ICONWARNING);
 }
 // The templates whose forms carry the two-page tab control.

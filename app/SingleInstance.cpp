@@ -20,29 +20,19 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include "model/Helpers.h"
 #include "platform/FileLock.h"
 #include "platform/InstanceSocket.h"
 #include "platform/ScopedFd.h"
+#include "platform/SocketAddress.h"
 
 namespace
 {
 const QByteArray kActivate = "activate\n";
 // Later starts that may wait at once to be read; more are turned away.
 constexpr size_t kMaxPeers = 16;
-
-bool FillAddress(const QByteArray& path, sockaddr_un& address)
-{
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    return true;
-}
 
 // Waits for the socket to be ready as asked, up to the deadline.
 bool WaitFor(int fd, short events, const QDeadlineTimer& deadline)
@@ -210,14 +200,14 @@ CSingleInstance::Claim CSingleInstance::ClaimOrHandOver(int lockTimeoutMs)
 
 bool CSingleInstance::HandOverToRunning(int timeoutMs)
 {
-    sockaddr_un address;
-    if (!FillAddress(SocketPath(), address))
+    const CSocketAddress address(SocketPath());
+    if (!address.IsValid())
         return false;
     ScopedFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (socket.Get() < 0)
         return false;
     const QDeadlineTimer deadline(timeoutMs);
-    if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(socket.Get(), address.Get(), address.Size()) != 0) {
         // A full backlog: the running instance is busy, not gone.
         if (errno != EAGAIN && errno != EINPROGRESS)
             return false;
@@ -248,9 +238,8 @@ bool CSingleInstance::HandOverToRunning(int timeoutMs)
 bool CSingleInstance::Listen(int& error)
 {
     const QByteArray path = SocketPath();
-    sockaddr_un address;
-    error = ENAMETOOLONG;
-    if (!FillAddress(path, address))
+    error = ENOENT;
+    if (path.isEmpty())
         return false;
     // Made in a folder of our own, readable by this user alone, and then moved
     // into place: no other user can reach it between the two. A socket left
@@ -262,12 +251,13 @@ bool CSingleInstance::Listen(int& error)
         return false;
     }
     const QByteArray staged = QFile::encodeName(folder.filePath(QStringLiteral("s")));
-    sockaddr_un stagedAddress;
-    if (!FillAddress(staged, stagedAddress))
+    const CSocketAddress stagedAddress(staged);
+    if (!stagedAddress.IsValid()) {
+        error = errno;
         return false;
+    }
     ScopedFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (listener.Get() < 0
-        || ::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&stagedAddress), sizeof stagedAddress) != 0
+    if (listener.Get() < 0 || ::bind(listener.Get(), stagedAddress.Get(), stagedAddress.Size()) != 0
         || ::chmod(staged.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(listener.Get(), int(kMaxPeers)) != 0) {
         error = errno;
         return false;

@@ -20,8 +20,9 @@
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "printing/Printer.h"
+#include "barcode/Gs1AiTable.h"
+#include "barcode/Gs1Check.h"
 #include "barcode/UccEanData.h"
-#include "platform/SymbolEncoders.h"
 #include "variables/Calculation.h"
 #include "variables/VariableList.h"
 #include "variables/DataTree.h"
@@ -729,7 +730,7 @@ bool CBarcode::PrepareLabel()
     // The placeholder is a picture of the fault, not a symbol: printing it
     // would put an unreadable mark on the label.
     if (IsInvalid() && !m_data.isEmpty() && !m_noPrint) {
-        AppMessageBoxText(FormatResString(63167, {m_name, m_data}), MB_OK | MB_ICONWARNING);
+        AppMessageBoxText(FormatResString(63167, {NameForMessages(), m_data}), MB_OK | MB_ICONWARNING);
         return false;
     }
     return true;
@@ -737,6 +738,14 @@ bool CBarcode::PrepareLabel()
 
 namespace
 {
+// The line of the print pane that shows an element's value: its caption, or
+// the element's name where it has none.
+QString LineOf(const CElement& element)
+{
+    const QString caption = element.EntryLineCaption().simplified();
+    return caption.isEmpty() ? element.GetName() : caption;
+}
+
 // Where the operator corrects the value of an element.
 QString ValueCorrection(const CElement* element)
 {
@@ -746,71 +755,63 @@ QString ValueCorrection(const CElement* element)
     case kSourceDatabase:
         return FormatResString(64234, { element->GetSourceName() });
     case kSourceKeyboard:
-        return FormatResString(65421, { element->GetName() });
+        return FormatResString(65421, { LineOf(*element) });
     default:
-        return FormatResString(64235, { element->GetName() });
+        return FormatResString(64235, { element->NameForMessages() });
     }
 }
 } // namespace
 
 bool CBarcode::Gs1FieldsFit()
 {
-    QString ai, field, correction;
-    const tagUCCAPPID* row = nullptr;
+    Gs1Fault fault;
+    QString correction;
     if (const CUccEanData* data = GetUccEanData()) {
-        const tagUCCSUBSTRING* misfit = data->FirstMisfit();
-        if (!misfit)
+        const tagUCCSUBSTRING* item = CUccEanData::FirstFault(data->GetSubStrings(), false, &fault);
+        if (!item)
             return true;
-        ai = CUccEanData::AppIdText(*misfit);
-        field = CUccEanData::PrintedField(*misfit);
-        row = FindUccAppId(misfit->appId);
-        correction = misfit->sourceKind == kSourceElement
-            ? ValueCorrection(g_ElementList.FindByName(misfit->elementName))
-            : FormatResString(65422, { data->GetName() });
+        correction = item->sourceKind == kSourceElement
+            ? ValueCorrection(g_ElementList.FindByName(item->elementName))
+            : FormatResString(65422, { fault.ai, data->GetName() });
     } else {
+        // An empty value encodes nothing and prints no symbol; what was
+        // built for the value before it is not this label's.
+        if (m_data.isEmpty())
+            return true;
         MakeCurrent();
+        QString elementString;
+        bool parentheses = false;
+        // Nothing to encode but the FNC1 that marks GS1 prints no AI at all.
+        if (!OwnGs1ElementString(&elementString, &parentheses)
+            || std::all_of(elementString.cbegin(), elementString.cend(), [](QChar c) { return c == u'\x1d'; }))
+            return true;
+        fault = CheckGs1ElementString(elementString, parentheses);
+        if (!fault)
+            return true;
         // A source's value is the field of the AI its prefix opens: read on
         // with the rest, a value too long for a field of fixed length would
-        // lend its last digits to an AI of their own ("00" and a 20-digit
-        // code would scan as an SSCC and an AI 90 without data).
+        // lend its last digits to an AI of their own ("01" and 20 digits
+        // would scan as a GTIN and an AI 56). The value is what the operator
+        // knows, so a value that is no field of that AI is named as one.
         // A value that goes on, after a whole field, with further AIs that
-        // read to its end ("01", a GTIN, then "10" and a batch) is an
-        // element string of its own and is checked field by field below.
-        const std::vector<Gs1Field> own = OwnGs1Fields();
-        const QString openedAi = own.empty() || m_sourceKind == kSourceFixed ? QString() : AiOpenedText();
-        if (const tagUCCAPPID* opened = openedAi.isEmpty() ? nullptr : FindUccAppIdOfText(openedAi)) {
-            const QString value = GetBareValue();
-            bool complete = false;
-            const std::vector<Gs1AiField> read = SplitGs1AIs((openedAi + value).toLatin1(), false, &complete);
-            const bool goesOn = complete && read.size() > 1
-                && UccFieldFits(*opened, QString::fromLatin1(read.front().value));
-            if (!value.isEmpty() && !UccFieldFits(*opened, value) && !goesOn) {
-                row = opened;
-                ai = openedAi;
-                field = value;
-                correction = ValueCorrection(this);
-            }
+        // read to its end ("01", a GTIN, then "10" and a batch) is an element
+        // string of its own, checked whole above.
+        const QString opened = m_sourceKind == kSourceFixed ? QString() : AiOpenedText();
+        if (!opened.isEmpty()) {
+            // The field is all that follows the prefix, the suffix with it;
+            // the GS1 symbols put their FNC1 before the prefix.
+            QString value = m_data;
+            for (const QLatin1String lead : { QLatin1String("%1"), QLatin1String("~1") })
+                if (!m_prefix.startsWith(lead) && value.startsWith(lead + m_prefix))
+                    value.remove(0, lead.size());
+            if (value.startsWith(m_prefix))
+                value.remove(0, m_prefix.size());
+            if (const Gs1Fault asField = CheckGs1Field(opened, value))
+                fault = asField;
         }
-        for (const Gs1Field& f : own) {
-            if (!ai.isEmpty())
-                break;
-            row = FindUccAppIdOfText(f.ai);
-            if (row && !UccFieldFits(*row, f.field)) {
-                ai = f.ai;
-                field = f.field;
-                correction = ValueCorrection(this);
-                break;
-            }
-        }
-        if (ai.isEmpty())
-            return true;
+        correction = ValueCorrection(this);
     }
-    // A field taken at its AI's length may run over the FNC1 that ended the
-    // value given: the value is what the operator knows.
-    const qsizetype control = std::find_if(field.cbegin(), field.cend(), [](QChar c) { return c < u' '; }) - field.cbegin();
-    field.truncate(control);
-    const QString shown = field.size() > 60 ? field.left(60) + QStringLiteral("...") : field;
-    const QString text = FormatResString(65420, { ai, m_name, QLatin1String(row->format), shown, correction });
+    const QString text = FormatResString(65420, { NameForMessages(), Gs1FaultText(fault), correction });
     ShowMessage({ 65420, text, MB_OK | MB_ICONERROR, 65420 });
     return false;
 }
@@ -829,19 +830,23 @@ QString CBarcode::AiOpenedText() const
     }
     if (prefix.isEmpty() || !std::all_of(prefix.cbegin(), prefix.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return QString();
-    QByteArray opened;
-    SplitGs1AIs(prefix.toLatin1(), false, nullptr, &opened);
-    return QString::fromLatin1(opened);
-}
-
-std::vector<CBarcode::Gs1Field> CBarcode::SplitGs1ElementString(const QByteArray& elementString)
-{
-    // The encoders' own reading, as far as the string reads as AIs: a field
-    // of the wrong length before data that no longer do is still found.
-    std::vector<Gs1Field> fields;
-    for (const Gs1AiField& f : SplitGs1AIs(elementString, false))
-        fields.push_back({ QString::fromLatin1(f.ai), QString::fromLatin1(f.value) });
-    return fields;
+    // The prefix read as AIs: whole fields of predefined length may come
+    // before the AI it opens; a field of any other length would take the
+    // rest of it.
+    qsizetype at = 0;
+    while (at < prefix.size()) {
+        const int digits = Gs1AiDigits(QStringView(prefix).mid(at, 2));
+        const QString ai = prefix.mid(at, digits);
+        const tagGS1AI* row = digits > 0 ? FindGs1Ai(ai) : nullptr;
+        if (!row)
+            return QString();
+        if (at + digits == prefix.size())
+            return ai;
+        if (!row->predefinedLength)
+            return QString();
+        at += digits + Gs1FieldLength(*row);
+    }
+    return QString();
 }
 
 void CBarcode::ApplyTrackRect(CView* view)

@@ -114,19 +114,11 @@ public:
     };
     virtual bool GetPrintFieldParams(PrintFieldParams&) const { return false; }
 
-    // One field of a GS1 element string: its AI as the string writes it
-    // ("00", "3103") and the field's characters.
-    struct Gs1Field {
-        QString ai;
-        QString field;
-    };
-    // The GS1 fields a symbology that carries AIs encodes from the element's
-    // own data (not fed by GS1 data), split as a reader of the symbol splits
-    // them; none for other symbologies and for data that holds no AI.
-    virtual std::vector<Gs1Field> OwnGs1Fields() const { return {}; }
-    // The fields of an element string as the GS1 encoders take it, FNC1
-    // written "#", "~1" or GS (0x1D).
-    static std::vector<Gs1Field> SplitGs1ElementString(const QByteArray& elementString);
+    // The element string a symbology that carries AIs encodes from the
+    // element's own data (not fed by GS1 data), FNC1 written GS (0x1D), as a
+    // reader of the symbol takes it; parentheses tells whether AIs in
+    // parentheses mark themselves there. False for the other symbologies.
+    virtual bool OwnGs1ElementString(QString*, bool* /*parentheses*/) const { return false; }
     // The AI the prefix ends with when it names AIs and nothing of the last
     // one's field: the AI a source's value is the field of.
     QString AiOpenedText() const;
@@ -283,9 +275,9 @@ protected:
     }
 
 private:
-    // Whether every field that the symbol would encode for an AI of fixed
-    // length or of digits has that AI's form; else the message that names
-    // the AI, the field and where to correct it.
+    // Whether the element string that the symbol would encode is as GS1
+    // defines it, every AI and field of it; else the message that names the
+    // AI, the barcode, the value and where to correct it.
     bool Gs1FieldsFit();
     void CopyFrom(const CBarcode& other);
     void OffsetAll(CView* view, int dx, int dy);

@@ -148,11 +148,9 @@ void CBarcodeStyleList::SerializeRecord(CArchive& ar, tagBARCODESTYLE& style)
 void CBarcodeStyleList::LoadUserStyles()
 {
     const QString path = CQuorvane::GetDataFilePath(QStringLiteral(".cbs"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (ReadRegularFile(path, CCheckedFile::kNoLimit, bytes, nullptr, FileLinks::Own) != FileRead::Read)
         return;
-    const QByteArray bytes = file.readAll();
-    file.close();
 
     // A file that stops short is kept as it is: writing back only what was
     // read would lose the operator's remaining styles.
@@ -207,10 +205,10 @@ void CBarcodeStyleList::SaveUserStyles()
     const QString path = CQuorvane::GetDataFilePath(QStringLiteral(".cbs"));
     // A file that already holds these styles is left alone, so that a data
     // folder the operator cannot write to does not fail at every exit.
-    QFile old(path);
-    if (old.open(QIODevice::ReadOnly) && old.size() == ar.Buffer().size() && old.readAll() == ar.Buffer())
+    QByteArray old;
+    if (ReadRegularFile(path, ar.Buffer().size(), old, nullptr, FileLinks::Own) == FileRead::Read
+        && old == ar.Buffer())
         return;
-    old.close();
     QString error;
     if (!WriteFileAtomically(path, ar.Buffer(), &error))
         AppMessageBoxText(FormatResString(63169, {QDir::toNativeSeparators(path), error}), MB_OK | MB_ICONERROR);

@@ -351,26 +351,22 @@ void CCode128::EncodePattern()
     append(kCode128Widths[kStop]);
 }
 
-std::vector<CBarcode::Gs1Field> CCode128::OwnGs1Fields() const
+bool CCode128::OwnGs1ElementString(QString* elementString, bool* parentheses) const
 {
     const int row = GetSymbologyRow();
     if (row != kSymEan128 && row != kSymEan128A && row != kSymEan128B && row != kSymEan128C && row != kSymGS1_128)
-        return {};
+        return false;
     // The translated data as the symbol carries it: FNC1 where the symbol
-    // has it, the switches left out. Characters that the splitter would take
-    // for FNC1 or for an AI in parentheses are plain data here.
-    QByteArray elementString;
-    elementString.reserve(m_dataPart.size());
+    // has it, the switches left out. A "(" is data here: Code 128 carries it.
+    elementString->clear();
+    elementString->reserve(m_dataPart.size());
     for (const QChar c : m_dataPart) {
         const char16_t u = c.unicode();
         if (u == kCode128Fnc1)
-            elementString += '\x1d';
-        else if (u >= kCode128CodeA && u <= kCode128Shift)
-            continue;
-        else if (u > 0x7E || u == '#' || u == '~' || u == '(')
-            elementString += '?';
-        else
-            elementString += char(u);
+            *elementString += QChar(0x1D);
+        else if (u < kCode128CodeA || u > kCode128Shift)
+            *elementString += c;
     }
-    return SplitGs1ElementString(elementString);
+    *parentheses = false;
+    return true;
 }

@@ -30,8 +30,9 @@ public:
     void Serialize(CArchive& ar) override;
     bool ValidateAndFormat() override;
     void EncodePattern() override;
-    // EAN-128 and GS1-128: the AIs of the data as translated for the symbol.
-    std::vector<Gs1Field> OwnGs1Fields() const override;
+    // EAN-128 and GS1-128: the element string of the data as translated for
+    // the symbol.
+    bool OwnGs1ElementString(QString* elementString, bool* parentheses) const override;
 
     // One byte per symbol value (0-105) in symbol order: start, data with
     // every switch, shift and function character, check. Empty when the data

@@ -2,7 +2,6 @@
 
 #include "barcode/TwoDSymbol.h"
 #include "barcode/UccEanData.h"
-#include "platform/Ansi.h"
 #include "platform/Archive.h"
 #include "variables/VariableList.h"
 
@@ -67,11 +66,14 @@ void CGS1DMatrix::RenderPrintBitmap(CBitmap& bitmap)
     MakeSymbolPrintPicture(m_bitmap, bitmap);
 }
 
-std::vector<CBarcode::Gs1Field> CGS1DMatrix::OwnGs1Fields() const
+bool CGS1DMatrix::OwnGs1ElementString(QString* elementString, bool* parentheses) const
 {
     // The encoder's input: the data with FNC1 as "~1" and its escapes
-    // decoded; FNC1 written as the one character it stands for.
+    // decoded; FNC1 written as the one character it stands for. The encoder
+    // reads a "#" as FNC1 too, and takes AIs in parentheses as such.
     QString copy = m_data;
     DecodeEscapes(copy);
-    return SplitGs1ElementString(ToAnsi(copy).replace("~1", "\x1d"));
+    *elementString = copy.replace(QLatin1String("~1"), QString(QChar(0x1D))).replace(QLatin1Char('#'), QChar(0x1D));
+    *parentheses = true;
+    return true;
 }

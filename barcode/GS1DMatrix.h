@@ -25,7 +25,7 @@ public:
     // or with the placeholder.
     void RenderPrintBitmap(CBitmap& bitmap) override;
     // The AIs of the data as the encoder reads them.
-    std::vector<Gs1Field> OwnGs1Fields() const override;
+    bool OwnGs1ElementString(QString* elementString, bool* parentheses) const override;
 
 protected:
     bool IsGs1() const override { return true; }

@@ -105,11 +105,14 @@ QString CGS1DataBar::EncoderText(const QString& data)
     return copy;
 }
 
-std::vector<CBarcode::Gs1Field> CGS1DataBar::OwnGs1Fields() const
+bool CGS1DataBar::OwnGs1ElementString(QString* elementString, bool* parentheses) const
 {
     const QString copy = EncoderText(m_data);
-    if (m_params[0] == kExpanded)
-        return SplitGs1ElementString(ToAnsi(copy).replace('#', '\x1d'));
+    *parentheses = true;
+    if (m_params[0] == kExpanded) {
+        *elementString = QString(copy).replace(QLatin1Char('#'), QChar(0x1D));
+        return true;
+    }
     // The symbol holds a GTIN alone, whatever follows "01": a shorter one
     // padded with zeros and given its check digit, as these symbols have
     // always printed their own data; a longer one would be cut.
@@ -117,7 +120,8 @@ std::vector<CBarcode::Gs1Field> CGS1DataBar::OwnGs1Fields() const
     const bool digits = std::all_of(gtin.cbegin(), gtin.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (digits && !gtin.isEmpty() && gtin.size() < 14)
         gtin = CDataBarEncoder::CheckDigitGtin(gtin.rightJustified(13, QLatin1Char('0')));
-    return { { QStringLiteral("01"), gtin } };
+    *elementString = QStringLiteral("01") + gtin;
+    return true;
 }
 
 bool CGS1DataBar::ValidateAndFormat()

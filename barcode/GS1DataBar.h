@@ -36,7 +36,7 @@ public:
     // Expanded: the AIs of the data as the encoder reads them. The other
     // variants: the GTIN of AI 01 that the symbol encodes from the digits
     // after the data's "01".
-    std::vector<Gs1Field> OwnGs1Fields() const override;
+    bool OwnGs1ElementString(QString* elementString, bool* parentheses) const override;
 
     // The variant dialog's index from 0: the variant is index + 1; the
     // stacked kinds (indexes 2 and 3) show no text.

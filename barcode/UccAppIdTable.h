@@ -20,16 +20,3 @@ extern const tagUCCAPPID g_UccAppIdTable[kUccAppIdCount];
 
 // The first row with that AI number, or none.
 const tagUCCAPPID* FindUccAppId(int appId);
-
-class QString;
-
-// Whether a field has the form its AI's format text asks for where that form
-// is one of digits alone: "18 numeric digits" takes exactly 18 digits, "1..8
-// numeric digits" one to eight. A field of any other AI fits: its form leaves
-// the characters open. AIs 400 and 401 say digits but give a new entry
-// "ABC123" (an order or consignment number holds letters), so their example
-// decides: a form whose own example does not fit it asks nothing.
-bool UccFieldFits(const tagUCCAPPID& row, const QString& field);
-// The row of an AI as an element string writes it: two to four digits, the
-// three of an AI with a decimal-point digit followed by that digit ("3103").
-const tagUCCAPPID* FindUccAppIdOfText(const QString& aiText);

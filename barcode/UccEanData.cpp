@@ -127,13 +127,19 @@ QString CUccEanData::PrintedField(const tagUCCSUBSTRING& item)
     return HasCheckDigit(item) ? item.value + CalcMod10CheckDigit(item.value) : item.value;
 }
 
-const tagUCCSUBSTRING* CUccEanData::FirstMisfit() const
+const tagUCCSUBSTRING* CUccEanData::FirstFault(const CUccSubStringArray& list, bool typedOnly, Gs1Fault* fault)
 {
-    for (int i = 0; i < m_subStrings.GetSize(); ++i) {
-        const tagUCCSUBSTRING* item = m_subStrings.GetAt(i);
-        const tagUCCAPPID* row = FindUccAppId(item->appId);
-        if (row && !UccFieldFits(*row, PrintedField(*item)))
+    // Field by field is the whole string: the list puts FNC1 after every
+    // field that GS1 does not end by its length, so each field is read as
+    // its own AI's, and one of another length is refused as that AI's.
+    for (int i = 0; i < list.GetSize(); ++i) {
+        const tagUCCSUBSTRING* item = list.GetAt(i);
+        if (typedOnly && item->sourceKind != kSourceFixed)
+            continue;
+        if (Gs1Fault found = CheckGs1Field(AppIdText(*item), PrintedField(*item))) {
+            *fault = found;
             return item;
+        }
     }
     return nullptr;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "barcode/Gs1Check.h"
 #include "barcode/UccAppIdTable.h"
 #include "variables/MacroScript.h"
 
@@ -104,10 +105,12 @@ public:
     // current value and suffix (element source only), and the check digit
     // when the field has one.
     static QString PrintedField(const tagUCCSUBSTRING& item);
-    // The first AI whose printed field does not have the form of its AI
-    // (UccFieldFits), or none: such a field would be encoded as another
-    // field's digits, or as digits of no AI at all.
-    const tagUCCSUBSTRING* FirstMisfit() const;
+    // The first AI of the list whose printed field is not as GS1 defines the
+    // field of that AI, or an AI that GS1 does not define, with why
+    // (CheckGs1Field); none when the element string is GS1's. With typedOnly
+    // only the fields of fixed text count: the GS1 data dialog holds what is
+    // typed there to the check the print holds the whole list to.
+    static const tagUCCSUBSTRING* FirstFault(const CUccSubStringArray& list, bool typedOnly, Gs1Fault* fault);
     // A text as a literal of the script language, so that the script gives it
     // back unchanged.
     static QString ScriptLiteral(const QString& text);

@@ -11,6 +11,12 @@
 //   labels per second and a flat peak memory from 1,000 to 100,000 labels; QR
 //   Code (32) prints as a picture of the element.
 //
+// - BM_CalculatedLabelToFile: the label of BM_PrintRunToFile whose number a
+//   calculation prices (times 0.25, two decimals) and a text shows under a
+//   currency format: what exact decimal arithmetic costs a label that
+//   computes on every label. Target: no slower than the same label computed
+//   in doubles.
+//
 // BM_AllRecordsToFiles/<records>: Print All Records of a label of a fixed
 // text and the record's name to files, a file a record, from an SQLite
 // source, as the print pane runs it. The files lie in a temporary folder on
@@ -54,6 +60,7 @@
 #include "printing/Printer.h"
 #include "tests/printing/CupsTestServer.h"
 #include "tests/printing/ProductionLabel.h"
+#include "variables/Calculation.h"
 #include "variables/DataTree.h"
 #include "variables/IncNumber.h"
 #include "variables/VariableList.h"
@@ -91,6 +98,25 @@ void BuildCounterLabel()
     number->m_startValue = QStringLiteral("100000");
     AddPrinterFontText(100, kSourceFixed, QStringLiteral("Packed on the line"));
     AddPrinterFontText(300, kSourceIncNumber, QStringLiteral("N"));
+    g_DataTree.Rebuild();
+}
+
+// The label of BM_CalculatedLabelToFile.
+void BuildCalculatedLabel()
+{
+    auto* number = static_cast<CIncNumber*>(g_VariableList.CreateVariable(kTypeIncNumber, QStringLiteral("N")));
+    number->m_startValue = QStringLiteral("100000");
+    AddPrinterFontText(100, kSourceFixed, QStringLiteral("Packed on the line"));
+    AddPrinterFontText(300, kSourceIncNumber, QStringLiteral("N"))->SetName(QStringLiteral("Count"));
+    auto* price = static_cast<CCalculation*>(g_VariableList.CreateVariable(kTypeCalculation, QStringLiteral("Price")));
+    price->m_kind1 = CCalculation::kOperandElement;
+    price->m_source1 = QStringLiteral("Count");
+    price->m_value2 = QStringLiteral("0.25");
+    price->m_decimals = 2;
+    CText* shown = AddPrinterFontText(500, kSourceCalculation, QStringLiteral("Price"));
+    shown->m_numberFormat = 1;
+    shown->m_unitSymbol = QStringLiteral("EUR ");
+    shown->m_decimals = 2;
     g_DataTree.Rebuild();
 }
 
@@ -174,6 +200,15 @@ void BM_PrintRunToFile(benchmark::State& state)
     if (!setup)
         return;
     BuildCounterLabel();
+    PrintToFile(state, int(state.range(0)));
+}
+
+void BM_CalculatedLabelToFile(benchmark::State& state)
+{
+    Setup* setup = NewLabel(state);
+    if (!setup)
+        return;
+    BuildCalculatedLabel();
     PrintToFile(state, int(state.range(0)));
 }
 
@@ -338,6 +373,7 @@ void BM_AllRecordsToFiles(benchmark::State& state)
 BENCHMARK(BM_AllRecordsToFiles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OneLabelToQueue)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintRunToFile)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CalculatedLabelToFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ProductionLabelToFile)
     ->ArgsProduct({ { -1, 7, 32 }, { 1000, 10000, 100000 } })
     ->Unit(benchmark::kMillisecond)

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -24,6 +23,7 @@
 #include "browser/Halvane.h"
 #include "help/HelpSystem.h"
 #include "platform/FramePlacement.h"
+#include "platform/OutsideUrl.h"
 #include "platform/Profile.h"
 #include "platform/StringTable.h"
 #include "users/UserList.h"
@@ -361,7 +361,7 @@ void CMainFrame::OnHomePage()
     if (Opener())
         Opener()(url);
     else
-        QDesktopServices::openUrl(url);
+        OpenOutsideUrl(url);
 }
 
 void CMainFrame::NextPane()

@@ -433,8 +433,12 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
         if (!ReadSourceFile(*connection, local, readOnly)) {
             // The kinds read through a provider of their own fail alike: a
             // file that cannot be opened and a kind that is not served here.
-            // The text reader has said what is wrong with its file.
-            if (m_sourceKind != kSourceKindText)
+            // The text reader has said what is wrong with its file, and a
+            // table that reads but lacks its memo file is told so in the
+            // reader's words, which name that file: the provider is there.
+            if (connection->LastError().code == kDbErrMemoFile)
+                Report(connection->LastError());
+            else if (m_sourceKind != kSourceKindText)
                 WarnProviderMissing(provider);
             return false;
         }
@@ -442,7 +446,20 @@ bool CDatabaseLink::Connect(const QString& path, bool readOnly)
     m_sourceStamp = connection->LoadedFile().isEmpty() ? QByteArray() : stamp;
     m_sourceStale = false;
     m_catalog = std::move(connection);
+    ++m_readings;
     return true;
+}
+
+namespace {
+// The part of a text source's stamp that tells its SCHEMA.INI: the file says
+// how its values read, so a changed section is a changed source. One that is
+// missing or cannot be read is told as such, so that its coming back counts
+// too.
+QByteArray SchemaStamp(const QString& localPath)
+{
+    const QByteArray schema = SourceStamp(SchemaIniPath(QFileInfo(localPath).absolutePath()), kMaxHashedSchemaBytes);
+    return "|schema:" + (schema.isEmpty() ? QByteArray("none") : schema);
+}
 }
 
 QByteArray CDatabaseLink::StampSourceFile(const QString& localPath, bool& tooLarge) const
@@ -450,18 +467,33 @@ QByteArray CDatabaseLink::StampSourceFile(const QString& localPath, bool& tooLar
     tooLarge = false;
     if (m_sourceKind == kSourceKindText) {
         const QByteArray data = SourceStamp(localPath, kMaxTextFileBytes, &tooLarge);
-        if (data.isEmpty())
-            return data;
-        // The file's SCHEMA.INI says how its values read: a changed section
-        // is a changed source. One that is missing or cannot be read is
-        // told as such, so that its coming back counts too.
-        const QByteArray schema = SourceStamp(SchemaIniPath(QFileInfo(localPath).absolutePath()), kMaxHashedSchemaBytes);
-        return data + "|schema:" + (schema.isEmpty() ? QByteArray("none") : schema);
+        return data.isEmpty() ? data : data + SchemaStamp(localPath);
     }
     const bool lotus = m_sourceKind >= 8 && m_sourceKind <= 11;
     bool large = false;
     const QByteArray stamp = SourceStamp(localPath, lotus ? lotus::kMaxFileBytes : g_hashedSourceBytes, &large);
     return large ? FileTimesStamp(localPath) : stamp;
+}
+
+bool CDatabaseLink::SaveSchemaDraft()
+{
+    const QString local = MapStoredPath(m_fileName);
+    const bool drafted = m_draftingSchema && m_sourceKind == kSourceKindText && !m_fileName.isEmpty()
+        && m_schemaDrafts.contains(SchemaIniPath(QFileInfo(local).absolutePath()));
+    DropSchemaDraft();
+    if (!drafted)
+        return true;
+    // The link has read the file with the very section written now: only
+    // the stamp's SCHEMA.INI part changes, unless the file changed beside
+    // the wizard, which the next look then finds.
+    const QByteArray before = SchemaStamp(local);
+    if (!WriteSchemaIni())
+        return false;
+    if (!m_sourceStamp.isEmpty() && m_sourceStamp.endsWith(before)) {
+        m_sourceStamp.chop(before.size());
+        m_sourceStamp += SchemaStamp(local);
+    }
+    return true;
 }
 
 bool CDatabaseLink::ReadSourceFile(CDbConnection& connection, const QString& localPath, bool readOnly)
@@ -532,6 +564,7 @@ void CDatabaseLink::ReleaseConnection()
     }
     m_sourceStamp.clear();
     m_sourceStale = false;
+    ++m_readings;
 }
 
 bool CDatabaseLink::RereadChangedSource(QStringList* held, bool* recordKept)
@@ -595,6 +628,7 @@ bool CDatabaseLink::ReadChangedSourceAgain(const QString& local, bool* recordKep
     // The last good read goes only once the new one opens as it did.
     std::unique_ptr<CDbConnection> lastCatalog = std::move(m_catalog);
     m_catalog = std::move(connection);
+    ++m_readings;
     bool ok = table.isEmpty() || OpenTable(table);
     if (ok && lastRecords) {
         OpenRecordset(query);
@@ -607,6 +641,7 @@ bool CDatabaseLink::ReadChangedSourceAgain(const QString& local, bool* recordKep
         }
         m_catalog->Close();
         m_catalog = std::move(lastCatalog);
+        ++m_readings;
         m_recordset = std::move(lastRecords);
         m_table = table;
         return false;
@@ -1022,25 +1057,167 @@ QString CDatabaseLink::GetFieldTextByIndex(int index)
     return text;
 }
 
+namespace
+{
+// What a column's texts show of their decimal separator.
+struct Shown {
+    bool point = false;
+    bool comma = false;
+    bool Both() const { return point && comma; }
+    NumberForms::NumberSource Numbers(const NumberForms::NumberSource& otherwise) const
+    {
+        if (point && comma)
+            return NumberForms::NumberSource::Undecided();
+        if (point || comma)
+            return NumberForms::NumberSource::Written(point ? QLatin1Char('.') : QLatin1Char(','));
+        return otherwise;
+    }
+};
+
+// Whether a text may show a decimal separator at all: a separator and a
+// digit. Most texts of a table (names, codes) are passed over by this.
+bool MayShowDecimal(const QString& text)
+{
+    bool separator = false;
+    bool digit = false;
+    for (const QChar c : text) {
+        separator = separator || NumberForms::IsSeparator(c);
+        digit = digit || NumberForms::IsDigit(c);
+        if (separator && digit)
+            return true;
+    }
+    return false;
+}
+}
+
+const CDatabaseLink::TextForms& CDatabaseLink::TextFormsOfRecords()
+{
+    // Asked for each value: what the records read is told by the link's own
+    // settings, without building their statement.
+    if (m_textForms.reading == m_readings && m_textForms.sql == m_sql && m_textForms.table == m_table
+        && m_textForms.keyField == m_keyField
+        && (!m_recordset || m_recordset->CommandText() != m_textForms.select
+            || m_textForms.rowsVersion == m_recordset->RowsVersion()))
+        return m_textForms;
+    const QString select = DefaultSelect();
+    const bool ownRecords = m_recordset && m_recordset->CommandText() == select;
+    TextForms forms;
+    forms.reading = m_readings;
+    forms.sql = m_sql;
+    forms.table = m_table;
+    forms.keyField = m_keyField;
+    forms.select = select;
+    // Over the records the label reads, all of them: a filter, a print list
+    // or a search shows fewer, which must not read otherwise.
+    CDbRecordset all;
+    CDbRecordset* records = ownRecords ? m_recordset.get() : nullptr;
+    if (!records && m_catalog && !select.isEmpty()) {
+        all.SetSyntax(GetSyntax());
+        if (all.Open(*m_catalog, select))
+            records = &all;
+    }
+    if (!records)
+        records = m_recordset.get();
+    if (records) {
+        if (records == m_recordset.get())
+            forms.rowsVersion = records->RowsVersion();
+        std::vector<Shown> shown(size_t(records->FieldCount()));
+        Shown together;
+        for (int field = 0; field < records->FieldCount(); ++field) {
+            // A number field's texts are numbers, which tell nothing of how
+            // the source's texts are written.
+            if (records->FieldHoldsNumberTexts(field))
+                continue;
+            const int type = records->FieldType(field);
+            Shown& column = shown[size_t(field)];
+            QVariant value;
+            for (int position = 1; position <= records->RecordCount() && !column.Both(); ++position) {
+                if (!records->ValueAt(position, field, value)
+                    || (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QByteArray))
+                    continue;
+                if (VariantHoldsNumber(value, type))
+                    continue;
+                const QString text = VariantToText(value, type);
+                if (!MayShowDecimal(text))
+                    continue;
+                const QChar decimal = NumberForms::ShownDecimal(text);
+                column.point = column.point || decimal == QLatin1Char('.');
+                column.comma = column.comma || decimal == QLatin1Char(',');
+            }
+            together.point = together.point || column.point;
+            together.comma = together.comma || column.comma;
+        }
+        // A column that shows neither reads as the others show: a table is
+        // written in one locale.
+        forms.all = together.Numbers(NumberForms::NumberSource::Session());
+        for (int field = 0; field < records->FieldCount(); ++field)
+            forms.byField.insert(records->FieldName(field).toLower(), shown[size_t(field)].Numbers(forms.all));
+    }
+    if (all.IsOpen())
+        all.Close();
+    m_textForms = std::move(forms);
+    return m_textForms;
+}
+
+NumberForms::NumberSource CDatabaseLink::ValueNumbers(int index)
+{
+    QVariant value;
+    if (!m_recordset || index < 0 || index >= m_recordset->FieldCount() || m_recordset->RecordCount() <= 0
+        || !m_recordset->Value(index, value))
+        return NumberForms::NumberSource::Session();
+    // A number the source holds is handed over as the session writes it.
+    if (VariantHoldsNumber(value, m_recordset->FieldType(index)))
+        return NumberForms::NumberSource::Written(DbFloatDecimal());
+    if (m_recordset->FieldHoldsNumberTexts(index))
+        return NumberForms::NumberSource::Written(QLatin1Char('.'));
+    const QString name = m_recordset->FieldName(index).toLower();
+    if (m_sourceKind == kSourceKindText && m_catalog) {
+        const DbTextValues& values = m_catalog->TextValues();
+        return values.columnNumbers.value(name, values.numbers);
+    }
+    const TextForms& forms = TextFormsOfRecords();
+    return forms.byField.value(name, forms.all);
+}
+
+NumberForms::NumberSource CDatabaseLink::GetNumberSource(const QString& field) const
+{
+    auto* self = const_cast<CDatabaseLink*>(this);
+    bool opened = false;
+    bool empty = false;
+    if (!self->EnsureRecordset(opened, empty))
+        return NumberForms::NumberSource::Session();
+    const NumberForms::NumberSource numbers = self->ValueNumbers(m_recordset->FieldIndex(field));
+    if (opened)
+        self->CloseRecordset();
+    return numbers;
+}
+
+NumberForms::NumberSource CDatabaseLink::GetNumberSourceByIndex(int index) const
+{
+    auto* self = const_cast<CDatabaseLink*>(this);
+    bool opened = false;
+    bool empty = false;
+    if (!self->EnsureRecordset(opened, empty))
+        return NumberForms::NumberSource::Session();
+    const NumberForms::NumberSource numbers = self->ValueNumbers(index);
+    if (opened)
+        self->CloseRecordset();
+    return numbers;
+}
+
 NumberForms::NumberSource CDatabaseLink::GetNumberSource() const
 {
-    // A dBASE file writes its numbers with a decimal point in every session,
-    // and a number field that does not read back as written keeps that text.
-    if (m_sourceKind >= 1 && m_sourceKind <= 3 && m_catalog)
-        return NumberForms::NumberSource::Written(QLatin1Char('.'));
-    if (m_sourceKind != kSourceKindText || !m_catalog)
+    // The record's copies, which the print pane shows as its quantity, read
+    // as the field they come from writes them.
+    if (m_mode == 1 && m_storeCopyQty)
+        return GetNumberSource(QStringLiteral("CopyQty"));
+    if (m_mode == 0 && m_firstFieldCopies)
+        return GetNumberSourceByIndex(0);
+    if (!m_catalog)
         return NumberForms::NumberSource::Session();
-    return m_catalog->TextValues().numbers;
-}
-
-NumberForms::NumberSource CDatabaseLink::GetNumberSource(const QString& /*field*/) const
-{
-    return GetNumberSource();
-}
-
-NumberForms::NumberSource CDatabaseLink::GetNumberSourceByIndex(int /*index*/) const
-{
-    return GetNumberSource();
+    if (m_sourceKind == kSourceKindText)
+        return m_catalog->TextValues().numbers;
+    return const_cast<CDatabaseLink*>(this)->TextFormsOfRecords().all;
 }
 
 bool CDatabaseLink::IsValueRefused(const QString& field, QString* value, QString* type) const
@@ -1191,49 +1368,31 @@ bool CDatabaseLink::DeleteRecord()
     return neighbour < 0 || GotoBookmark(neighbour);
 }
 
-namespace {
-// A record's copy count: a whole number, read by the source's own decimal
-// separator ("1.000" copies in a file written with decimal commas are a
-// thousand); a value that is no whole count ("2,5", "abc", none) gives 0
-// copies, so that the record is skipped, never printed another number of
-// times, and is handed on as written.
-int CopyCount(const QString& text, const NumberForms::NumberSource& numbers, QString* written)
-{
-    const NumberForms::Number count = NumberForms::Read(text, numbers, NumberForms::Wanted::kCount);
-    // A count below nothing is named as the record writes it, which an
-    // int may not hold.
-    if (count.IsNumber() && count.negative && !count.IsZero() && written)
-        *written = text;
-    if (count.IsNumber())
-        return int(count.Count());
-    if (written)
-        *written = text.isNull() ? QStringLiteral("") : text;
-    return 0;
-}
-}
-
-bool CDatabaseLink::GetCopyQuantity(int& quantity, QString* written)
+bool CDatabaseLink::GetCopies(QString& text, NumberForms::NumberSource& numbers)
 {
     // A filter that the dialogs removed since it was applied gives no counts.
     const tagRECORDFILTER* filter = m_activeFilter.isEmpty() ? nullptr : g_FilterList2.Lookup(m_activeFilter);
     if (filter) {
         const QString keyField = GetKeyFieldName();
         if (keyField.isEmpty())
-            return true;
-        const QString key = FieldText(keyField);
-        const auto it = filter->quantities.constFind(key);
-        if (it != filter->quantities.constEnd())
-            quantity = it.value();
+            return false;
+        const auto it = filter->quantities.constFind(FieldText(keyField));
+        if (it == filter->quantities.constEnd())
+            return false;
+        text = QString::number(it.value());
+        numbers = NumberForms::NumberSource::Session();
         return true;
     }
     if (m_mode == 1) {
         if (!m_storeCopyQty)
             return false;
-        quantity = CopyCount(FieldText(QStringLiteral("CopyQty")), GetNumberSource(QStringLiteral("CopyQty")), written);
+        text = FieldText(QStringLiteral("CopyQty"));
+        numbers = GetNumberSource(QStringLiteral("CopyQty"));
         return true;
     }
     if (m_mode == 0 && m_firstFieldCopies) {
-        quantity = CopyCount(GetFieldTextByIndex(0), GetNumberSourceByIndex(0), written);
+        text = GetFieldTextByIndex(0);
+        numbers = GetNumberSourceByIndex(0);
         return true;
     }
     return false;
@@ -1547,8 +1706,9 @@ tagLISTFILL CDatabaseLink::FillTableList()
 
 namespace
 {
-// A decimal written as text, by the float rule without passing through a
-// binary float: rounded to six places (half away from zero), digit by digit.
+// A decimal written as text with all its digits, as a double's shortest
+// decimal is: without the zeros that lead its whole part or end its
+// decimals, with the locale's decimal separator.
 QString DecimalText(const QString& decimal, const QLocale& locale)
 {
     QString t = decimal.trimmed();
@@ -1560,25 +1720,14 @@ QString DecimalText(const QString& decimal, const QLocale& locale)
     const qsizetype point = t.indexOf(QLatin1Char('.'));
     QString whole = point < 0 ? t : t.left(point);
     QString fraction = point < 0 ? QString() : t.mid(point + 1);
+    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
     if (whole.isEmpty())
         whole = QStringLiteral("0");
-    const bool roundUp = fraction.size() > 6 && fraction[6] >= QLatin1Char('5');
-    fraction = fraction.left(6).leftJustified(6, QLatin1Char('0'));
-    QString digits = whole + fraction;
-    if (roundUp) {
-        qsizetype i = digits.size() - 1;
-        while (i >= 0 && digits[i] == QLatin1Char('9'))
-            digits[i--] = QLatin1Char('0');
-        if (i < 0)
-            digits.prepend(QLatin1Char('1'));
-        else
-            digits[i] = QChar(digits[i].unicode() + 1);
-    }
-    QString intPart = digits.left(digits.size() - 6);
-    while (intPart.size() > 1 && intPart.startsWith(QLatin1Char('0')))
-        intPart.remove(0, 1);
-    const QString fixed = (negative ? QStringLiteral("-") : QString()) + intPart + locale.decimalPoint() + digits.right(6);
-    return DbTrimmedFixed(fixed, locale);
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    return (negative ? QStringLiteral("-") : QString()) + whole
+        + (fraction.isEmpty() ? QString() : locale.decimalPoint() + fraction);
 }
 
 // A number as a driver hands one over in text: a sign, digits, a point.
@@ -1589,6 +1738,57 @@ bool IsDecimalText(const QString& text)
 }
 }
 
+namespace
+{
+bool IsWholeNumber(const QVariant& value)
+{
+    const int id = value.typeId();
+    return id == QMetaType::LongLong || id == QMetaType::ULongLong || id == QMetaType::Int || id == QMetaType::UInt
+        || id == QMetaType::Short || id == QMetaType::UShort || id == QMetaType::UChar || id == QMetaType::SChar;
+}
+
+bool IsFloat(const QVariant& value)
+{
+    return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+}
+}
+
+bool VariantHoldsNumber(const QVariant& value, int type)
+{
+    if (!value.isValid() || value.isNull())
+        return false;
+    const bool binary = type == kDbBinary || type == kDbVarBinary || type == kDbLongVarBinary;
+    if (value.typeId() == QMetaType::QByteArray && !binary)
+        return false;
+    const bool text = value.typeId() == QMetaType::QString;
+    switch (type) {
+    case kDbSmallInt:
+    case kDbInteger:
+    case kDbUnsignedTinyInt:
+    case kDbTinyInt:
+    case kDbBigInt:
+    case 21:
+        return !text;
+    case kDbSingle:
+    case kDbDouble:
+    case kDbCurrency:
+    case kDbDecimal:
+    case kDbNumeric:
+        return !text || IsDecimalText(value.toString());
+    case kDbBoolean:
+    case kDbGuid:
+    case kDbBinary:
+    case kDbVarBinary:
+    case kDbLongVarBinary:
+        return false;
+    default:
+        // A column of dates or of texts may hold a number (SQLite keeps one
+        // there), which shows as the number it is.
+        return IsFloat(value) || IsWholeNumber(value);
+    }
+}
+
+// VariantHoldsNumber tells which of these texts write a number.
 QString VariantToText(const QVariant& value, int type)
 {
     if (!value.isValid() || value.isNull())
@@ -1613,10 +1813,10 @@ QString VariantToText(const QVariant& value, int type)
     case kDbTinyInt:
     case kDbBigInt:
     case 21:
-        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-            return DbFloatText(value);
-        if (value.typeId() == QMetaType::QString)
+        if (text)
             return value.toString();
+        if (IsFloat(value))
+            return DbFloatText(value);
         return QString::number(value.toLongLong());
     case kDbSingle:
     case kDbDouble:
@@ -1626,8 +1826,10 @@ QString VariantToText(const QVariant& value, int type)
         return DbFloatText(value);
     case kDbDecimal:
     case kDbNumeric:
+        if (text && !IsDecimalText(value.toString()))
+            return value.toString();
         if (text)
-            return IsDecimalText(value.toString()) ? DecimalText(value.toString(), locale) : value.toString();
+            return DecimalText(value.toString(), locale);
         if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
             return QString::number(value.toLongLong());
         return DbFloatText(value);
@@ -1635,27 +1837,29 @@ QString VariantToText(const QVariant& value, int type)
     case kDbDbDate:
     case kDbDbTime:
     case kDbDbTimeStamp: {
+        // A date in the session's short form with its four-digit year, a
+        // time with its seconds; a time of a given offset at its own wall
+        // time, never moved into this machine's zone nor named by it.
+        const QString dateForm = DbDateFormat(locale);
+        const QString timeForm = DbTimeFormat(locale);
         if (value.typeId() == QMetaType::QDate)
-            return locale.toString(value.toDate(), QLocale::ShortFormat);
+            return locale.toString(value.toDate(), dateForm);
         if (value.typeId() == QMetaType::QTime)
-            return locale.toString(value.toTime(), QLocale::LongFormat);
+            return locale.toString(value.toTime(), timeForm);
         const QDateTime dt = value.toDateTime();
         if (!dt.isValid() && text)
             return value.toString();
-        if (!dt.isValid() && (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float))
-            return DbFloatText(value);
-        if (!dt.isValid() && (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int))
-            return value.toString();
+        if (!dt.isValid() && (IsFloat(value) || IsWholeNumber(value)))
+            return IsFloat(value) ? DbFloatText(value) : value.toString();
         if (!dt.isValid()) {
             const QString invalid = LoadResString(55296);
             return invalid.isEmpty() ? QStringLiteral("Invalid DateTime") : invalid;
         }
         if (dt.time() == QTime(0, 0))
-            return locale.toString(dt.date(), QLocale::ShortFormat);
+            return locale.toString(dt.date(), dateForm);
         if (dt.date() == QDate(1899, 12, 30))
-            return locale.toString(dt.time(), QLocale::LongFormat);
-        return locale.toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-               + locale.toString(dt.time(), QLocale::LongFormat);
+            return locale.toString(dt.time(), timeForm);
+        return locale.toString(dt.date(), dateForm) + QLatin1Char(' ') + locale.toString(dt.time(), timeForm);
     }
     case kDbBoolean:
         return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
@@ -1666,7 +1870,7 @@ QString VariantToText(const QVariant& value, int type)
     case kDbLongVarBinary:
         return QStringLiteral("VT_UNSUPPORTED");
     default:
-        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        if (IsFloat(value))
             return DbFloatText(value);
         return value.toString();
     }
@@ -1952,6 +2156,7 @@ std::unique_ptr<CDatabaseLinkState> CDatabaseLink::TakeState()
     m_table.clear();
     m_sourceStamp.clear();
     m_sourceStale = false;
+    ++m_readings;
     return state;
 }
 
@@ -1978,4 +2183,5 @@ void CDatabaseLink::RestoreState(std::unique_ptr<CDatabaseLinkState> state)
     m_recordset = std::move(state->recordset);
     m_sourceStamp = state->sourceStamp;
     m_sourceStale = state->sourceStale;
+    ++m_readings;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -11,10 +12,10 @@
 #include "platform/DbSql.h"
 #include "platform/DbTextReader.h"
 #include "platform/DbTypes.h"
+#include "platform/IniFile.h"
 #include "platform/Object.h"
 
 class CDbConnection;
-class CIniFile;
 class CDbRecordset;
 class CElement;
 class CSignData;
@@ -119,16 +120,25 @@ public:
     int GetPosition();
     QString GetFieldText(const QString& field) const;
     QString GetFieldTextByIndex(int index);
-    // How the source writes the decimals of the numbers its fields hand over:
-    // a text file by its own decimal separator (declared, or shown by its
-    // numbers); a dBASE file by its decimal point, since its number fields
-    // are handed over as written where they do not read back in the
-    // session's form; every other source as this session writes them, since
-    // its number fields are handed over in the session's form.
-    NumberForms::NumberSource GetNumberSource() const;
-    // How the value of that field in the current record writes its numbers.
+    // How the value of that field in the current record writes its numbers,
+    // the record and the field as GetFieldText reads them. A number the
+    // source holds as one (a number column's value, an SQLite INTEGER or
+    // REAL whatever its column, a worksheet's number cell) is handed over in
+    // the session's form (DbFloatDecimal), and reads by it; the texts of a
+    // dBASE number field by their decimal point. A text the source holds as
+    // one reads as its column's texts show over all the records the label
+    // reads (a text file's column as its section declares, else as its
+    // values show), else as the table's other text columns show, else by the
+    // session's; by neither separator where they show both. Worked out once
+    // for each reading of the records, not for each value.
     NumberForms::NumberSource GetNumberSource(const QString& field) const;
     NumberForms::NumberSource GetNumberSourceByIndex(int index) const;
+    // How the current record's copies write their numbers (the field the
+    // link takes them from, GetCopyQuantity), for the quantity that shows
+    // them; without such a field, how the source's texts write theirs taken
+    // together: a text file's as its section declares or as all its numbers
+    // show, any other source's as all its text columns show.
+    NumberForms::NumberSource GetNumberSource() const;
     // Whether the field's value in the current record is one its column's
     // type cannot hold (a text file's "abc" among numbers): then *value is
     // the file's text and *type the column's type word. Only with an open
@@ -145,11 +155,14 @@ public:
     bool ApplyFilter(const QString& name = QString());
     bool AddNew();
     bool DeleteRecord();
-    // The current record's copy quantity into quantity; FALSE when the link
-    // has no rule that gives one. A record whose copies are no whole count
-    // ("2,50", "abc", none) has the quantity 0, and *written gets its copies
-    // as the record writes them, so that what skips it can name them.
-    bool GetCopyQuantity(int& quantity, QString* written = nullptr);
+    // The current record's copies as its source gives them: their text, and
+    // how the field they come from writes numbers (a filter's counts, which
+    // the operator set in its print list, as plain digits). FALSE when the
+    // link has no rule that gives a record copies, or its filter lists none
+    // for this record. Whoever takes them reads them as a count
+    // (NumberForms::ReadCount), so that "77,777" of a field whose decimal is
+    // the comma is no whole count wherever it is read.
+    bool GetCopies(QString& text, NumberForms::NumberSource& numbers);
 
     // Records are numbered one way wherever the operator meets a number: by
     // their place in the data source, the records the label reads in the
@@ -232,6 +245,15 @@ public:
     // operator is told once per file, and until a later write succeeds the
     // file is read with these settings instead of its SCHEMA.INI.
     bool WriteSchemaIni();
+    // The wizard's SCHEMA.INI: from BeginSchemaDraft on, WriteSchemaIni
+    // writes into a copy of the file in memory, which ReadSchemaIni and the
+    // link's reads of the text file take instead of the file. Only Finish
+    // writes the link's section (SaveSchemaDraft, with WriteSchemaIni's
+    // answer); a cancelled wizard drops the draft and leaves every
+    // SCHEMA.INI as it was.
+    void BeginSchemaDraft();
+    bool SaveSchemaDraft();
+    void DropSchemaDraft();
     // One row per field of the open recordset (or of the default one, opened
     // for this and closed again): its name and type word; selection is the
     // key field's row, else 0 (-1 without rows).
@@ -357,6 +379,9 @@ private:
     // The SCHEMA.INI of the text file's folder with this link's section set,
     // in memory; false, with the reason, when a setting cannot be written.
     bool EditSchemaIni(CIniFile& ini, QString& iniPath, QString& error) const;
+    // The SCHEMA.INI at that path as the link reads it: the wizard's draft
+    // of it, else the file.
+    bool LoadSchemaIni(CIniFile& ini, const QString& iniPath, QString* error = nullptr) const;
     // Only the element store, a file of the store's own kind, is opened for
     // writing; a label that claims the store mode for another kind reads it.
     bool IsWritableStore() const { return m_mode == 1 && m_sourceKind == kSourceKindAccess; }
@@ -380,6 +405,9 @@ private:
     // reads its source where it lies.
     QByteArray m_sourceStamp;
     bool m_sourceStale = false;
+    // The wizard's drafts of SCHEMA.INI files by path, while it runs.
+    bool m_draftingSchema = false;
+    QMap<QString, CIniFile> m_schemaDrafts;
     // While a re-read hands its reports to its caller: where they go.
     QStringList* m_heldReports = nullptr;
     QStringList m_unreportedFields;
@@ -392,6 +420,25 @@ private:
     };
     SourcePlaces m_places;
     const SourcePlaces& Places();
+    // Grows with each reading of the source (a connection, a re-read, a
+    // state put back), so that what was worked out of the last one goes.
+    quint64 m_readings = 1;
+    // How the texts of each field of the records the label reads write their
+    // numbers, worked out over all those records for one reading of them.
+    struct TextForms {
+        quint64 reading = 0; // m_readings when worked out; 0 never
+        QString sql; // the link's query, table and key field then
+        QString table;
+        QString keyField;
+        QString select; // the statement of the records read
+        quint64 rowsVersion = 0; // of the open records, where they were the ones read
+        QHash<QString, NumberForms::NumberSource> byField; // by the field's name in lower case
+        NumberForms::NumberSource all; // what the text columns show together
+    };
+    TextForms m_textForms;
+    const TextForms& TextFormsOfRecords();
+    // GetNumberSourceByIndex of the open records.
+    NumberForms::NumberSource ValueNumbers(int index);
     // The place of the record with that bookmark; 0 for none.
     int PlaceOfBookmark(int bookmark);
     // The statement of the records the label reads, without their order:
@@ -431,8 +478,15 @@ private:
 
 extern CDatabaseLink g_DatabaseLink;
 
-// The text of a value as the record operations show it, by its type code.
+// The text of a value as the record operations show it, by its type code:
+// a number the value holds in the session's form (DbFloatText, DbFloatDecimal),
+// a date in the session's short form with a four-digit year and a time with
+// its seconds (DbDateFormat, DbTimeFormat), a text as it is.
 QString VariantToText(const QVariant& value, int type);
+// Whether VariantToText writes the value as a number it holds (a number of a
+// number column, a decimal given as its digits, an SQLite INTEGER or REAL in
+// a column of any type), rather than as a text of the source.
+bool VariantHoldsNumber(const QVariant& value, int type);
 
 // A value as a connection string holds it: braced when it holds a separator,
 // a brace or blanks at its ends.

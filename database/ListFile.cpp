@@ -10,11 +10,9 @@ void ReadListFile(const QString& extension, const std::function<void(CArchive&)>
                   const std::function<void(const QString& path, const CArchiveException& fault)>& onFault)
 {
     const QString path = CQuorvane::GetDataFilePath(extension);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (ReadRegularFile(path, CCheckedFile::kNoLimit, bytes, nullptr, FileLinks::Own) != FileRead::Read)
         return;
-    const QByteArray bytes = file.readAll();
-    file.close();
     try {
         CArchive ar(bytes);
         read(ar);

@@ -90,7 +90,7 @@ bool CDatabaseLink::ReadSchemaIni()
     const QFileInfo info(MapStoredPath(m_fileName));
     const QString section = info.fileName();
     CIniFile ini;
-    if (!ini.Load(SchemaIniPath(info.absolutePath())))
+    if (!LoadSchemaIni(ini, SchemaIniPath(info.absolutePath())))
         return false;
     // The profile functions give at most 255 characters; every comparison
     // is exact, so only a section as WriteSchemaIni writes it is taken.
@@ -130,12 +130,21 @@ bool CDatabaseLink::ReadSchemaIni()
     return true;
 }
 
+bool CDatabaseLink::LoadSchemaIni(CIniFile& ini, const QString& iniPath, QString* error) const
+{
+    if (const auto draft = m_schemaDrafts.constFind(iniPath); draft != m_schemaDrafts.cend()) {
+        ini = *draft;
+        return true;
+    }
+    return ini.Load(iniPath, error);
+}
+
 bool CDatabaseLink::EditSchemaIni(CIniFile& ini, QString& iniPath, QString& error) const
 {
     const QFileInfo info(MapStoredPath(m_fileName));
     const QString section = info.fileName();
     iniPath = SchemaIniPath(info.absolutePath());
-    bool ok = ini.Load(iniPath, &error);
+    bool ok = LoadSchemaIni(ini, iniPath, &error);
     auto set = [&](const QString& key, const QString& value) {
         if (ok && !ini.SetString(section, key, value)) {
             ok = false;
@@ -180,6 +189,10 @@ bool CDatabaseLink::WriteSchemaIni()
     QString iniPath;
     QString error;
     bool ok = EditSchemaIni(ini, iniPath, error);
+    if (ok && m_draftingSchema) {
+        m_schemaDrafts.insert(iniPath, ini);
+        return true;
+    }
     // Only where the operator may write: never into a folder of the system
     // that a label happened to name.
     const QFileInfo folder(QFileInfo(local).absolutePath());
@@ -202,6 +215,18 @@ bool CDatabaseLink::WriteSchemaIni()
     return false;
 }
 
+void CDatabaseLink::BeginSchemaDraft()
+{
+    m_draftingSchema = true;
+    m_schemaDrafts.clear();
+}
+
+void CDatabaseLink::DropSchemaDraft()
+{
+    m_draftingSchema = false;
+    m_schemaDrafts.clear();
+}
+
 bool CDatabaseLink::ConnectText(CDbConnection& connection)
 {
     const QString local = MapStoredPath(m_fileName);
@@ -214,6 +239,9 @@ bool CDatabaseLink::ConnectText(CDbConnection& connection)
         QString error;
         if (EditSchemaIni(ini, iniPath, error))
             format = ReadTextFormat(ini, QFileInfo(local).fileName());
+    } else if (const auto draft = m_schemaDrafts.constFind(SchemaIniPath(QFileInfo(local).absolutePath()));
+               draft != m_schemaDrafts.cend()) {
+        format = ReadTextFormat(*draft, QFileInfo(local).fileName());
     } else {
         format = ReadTextFormat(local);
     }

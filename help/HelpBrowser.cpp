@@ -1,7 +1,8 @@
 #include "help/HelpBrowser.h"
 
-#include <QDesktopServices>
 #include <QHelpEngineCore>
+
+#include "platform/OutsideUrl.h"
 
 namespace
 {
@@ -31,5 +32,5 @@ void CHelpBrowser::doSetSource(const QUrl& url, QTextDocument::ResourceType type
     if (InManual(url) || url.isRelative())
         QTextBrowser::doSetSource(url, type);
     else
-        QDesktopServices::openUrl(url);
+        OpenOutsideUrl(url);
 }

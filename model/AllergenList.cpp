@@ -101,11 +101,11 @@ void CAllergenList::Load(const QString& path)
 {
     m_entries.clear();
     m_exceptions.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (ReadRegularFile(path, CCheckedFile::kNoLimit, bytes, nullptr, FileLinks::Own) != FileRead::Read)
         return;
     enum { kNone, kAllergens, kExceptions } section = kNone;
-    for (QByteArray raw : file.readAll().split('\n')) {
+    for (QByteArray raw : bytes.split('\n')) {
         if (raw.endsWith('\r'))
             raw.chop(1);
         const QString line = FromAnsi(raw);

@@ -149,6 +149,14 @@ public:
 
     // Data side.
     int GetEntryOrder() const;
+    // The caption of the print pane's line where the operator types or sees
+    // the element's value: its own prompt as a typed element or as a field
+    // whose line shows, the line of the element it takes its value from;
+    // none where no line holds the value.
+    QString EntryLineCaption() const;
+    // The element as messages about its value name it: its name, and the
+    // caption of its line where the operator knows it by that.
+    QString NameForMessages() const;
     void FilterData(QString& value) const;
     void ApplyTextTransform(QString& text) const;
     // The first-label-only gate: whether a new value may be taken now.

@@ -282,23 +282,22 @@ bool CElement::PrepareLabel()
     QString type;
     if (m_sourceKind == kSourceDatabase && g_DatabaseLink.IsValueRefused(m_sourceName, &refused, &type)) {
         const QString shown = refused.size() > 60 ? refused.left(60) + QStringLiteral("...") : refused;
-        ShowMessage({ 65340, FormatResString(65340, { m_sourceName, shown, type, m_name }), MB_OK | MB_ICONERROR, 65340 });
+        ShowMessage({ 65340, FormatResString(65340, { m_sourceName, shown, type, NameForMessages() }), MB_OK | MB_ICONERROR, 65340 });
         return false;
     }
     const QString v = GetBareValue();
     int id = 0;
-    QStringList args { m_name };
-    if (v.isEmpty() && m_required) {
+    if (v.isEmpty() && m_required)
         id = 63102;
-    } else if ((m_lengthRule == 1 || m_lengthRule == 2) && m_length >= 0 && v.size() > m_length) {
+    else if ((m_lengthRule == 1 || m_lengthRule == 2) && m_length >= 0 && v.size() > m_length)
         id = 63103;
-        args << QString::number(m_length);
-    } else if ((m_lengthRule == 1 || m_lengthRule == 3) && m_length >= 0 && v.size() < m_length) {
+    else if ((m_lengthRule == 1 || m_lengthRule == 3) && m_length >= 0 && v.size() < m_length)
         id = 63104;
-        args << QString::number(m_length);
-    }
     if (id == 0)
         return true;
+    QStringList args { NameForMessages() };
+    if (id != 63102)
+        args << QString::number(m_length);
     AppMessageBoxText(FormatResString(id, args), MB_OK);
     return false;
 }
@@ -327,6 +326,35 @@ int CElement::GetEntryOrder() const
         }
     }
     return 0;
+}
+
+QString CElement::EntryLineCaption() const
+{
+    std::set<const CElement*> seen;
+    const CElement* element = this;
+    while (element && seen.insert(element).second) {
+        switch (element->m_sourceKind) {
+        case kSourceKeyboard:
+            return element->m_prompt;
+        case kSourceDatabase:
+            return element->m_hideDatabaseLine ? QString() : element->m_prompt;
+        case kSourceElement:
+            element = g_ElementList.FindByName(element->m_sourceName);
+            break;
+        default:
+            return QString();
+        }
+    }
+    return QString();
+}
+
+QString CElement::NameForMessages() const
+{
+    // A caption of several lines is named on one.
+    const QString caption = EntryLineCaption().simplified();
+    if (caption.isEmpty() || caption.compare(m_name, Qt::CaseInsensitive) == 0)
+        return m_name;
+    return FormatResString(65480, { m_name, caption });
 }
 
 NumberForms::NumberSource CElement::NumbersOf(int sourceKind, const QString& sourceName)

@@ -766,7 +766,7 @@ bool CImage::PrepareLabel()
                                                                      : QString();
     if (!failed.isEmpty()) {
         const int id = 63013;
-        ShowMessage({ id, FormatResString(id, { m_name, failed }), MB_OK | MB_ICONERROR, id });
+        ShowMessage({ id, FormatResString(id, { NameForMessages(), failed }), MB_OK | MB_ICONERROR, id });
         return false;
     }
     return CElement::PrepareLabel();

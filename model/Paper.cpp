@@ -169,11 +169,10 @@ void CPaper::LoadAndSelect(const QString& name)
 
 bool CPaper::LoadStockFile(const QString& path, int factory, bool& opened)
 {
-    QFile file(path);
-    opened = file.open(QIODevice::ReadOnly);
+    QByteArray bytes;
+    opened = ReadRegularFile(path, CCheckedFile::kNoLimit, bytes, nullptr, FileLinks::Own) == FileRead::Read;
     if (!opened)
         return true;
-    const QByteArray bytes = file.readAll();
     const QList<QByteArray> lines = bytes.split('\n');
     for (qsizetype i = 1; i < lines.size(); ++i) {
         QByteArray raw = lines[i];

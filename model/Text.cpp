@@ -336,7 +336,7 @@ QString CText::NumberRefusal(int* idOut) const
         && m_sourceKind != kSourceFixed && m_sourceKind != kSourceKeyboard && m_sourceKind != kSourceDatabase)
         return QString();
     int id = 64209;
-    QStringList args { number, m_name };
+    QStringList args { number, NameForMessages() };
     if (read.readings.size() == 2) {
         id = 64208;
         const QStringList& r = read.readings;

@@ -11,19 +11,32 @@ class QFile;
 
 // What came of opening a file named from outside: read (open and checked),
 // not opened (the system's reason), no regular file (a folder, FIFO, device
-// or socket), or larger than the reader takes.
+// or socket, a file of the kernel's own file systems, a link not followed),
+// or larger than the reader takes.
 enum class FileRead { Read, NotOpened, NotRegular, TooLarge };
+
+// How the links of a name are followed where it is opened (CCheckedFile).
+enum class FileLinks { Any, Own };
 
 // A file named from outside (a label, a picture, a data source, an archive to
 // import), opened once and read only through that descriptor, so that what is
 // read is what was checked, whatever the name comes to name meanwhile.
 //
-// The name is opened by one call that never waits (no FIFO holds it, no
-// device is waited on, no terminal becomes the program's) and what it opened
-// is judged on the descriptor: a regular file within the limit, or nothing is
-// kept. The name is looked at before too, so that a device named
-// directly is not opened at all (opening one can act on it). The open file
-// then reads as a file does, waiting for the disk.
+// The name is first opened as a descriptor that opens nothing (O_PATH): what
+// it leads to is judged on that descriptor, a regular file of a disk within
+// the limit (none of the files that the kernel's own file systems, /proc, /sys
+// and their kind, make up as they are read, which call themselves regular files
+// of no size), and only then is that very file opened, through the
+// descriptor, by a call that never waits. So a FIFO or a device that another
+// program puts under the name meanwhile is never opened (opening one can act
+// on it, or wait). The open file then reads as a file does, waiting for the
+// disk.
+//
+// How the name's links are followed: as the kernel follows them, for a file
+// named from outside, as the operator named it; or only those the user may
+// trust (CNameWalk, NameWalk.h), for a file the program keeps, and for every
+// name below its data folder whoever opens it. A link there that is not
+// followed is no file to read (NotRegular).
 class CCheckedFile
 {
 public:
@@ -38,7 +51,10 @@ public:
 
     // Opens the file by that name and checks it; error: the system's reason
     // when it did not open. Whatever was open before is let go.
-    FileRead Open(const QString& path, qint64 limit = kNoLimit, QString* error = nullptr);
+    FileRead Open(
+        const QString& path, qint64 limit = kNoLimit, QString* error = nullptr, FileLinks links = FileLinks::Any);
+    // Judges what the name leads to as Open does, without opening it.
+    static FileRead Look(const QString& path, qint64 limit = kNoLimit, FileLinks links = FileLinks::Any);
     void Close();
 
     bool IsOpen() const { return m_fd >= 0; }

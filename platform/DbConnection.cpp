@@ -35,6 +35,8 @@
 #include "platform/DbTableReader.h"
 #include "platform/FileLock.h"
 #include "platform/DbTextReader.h"
+#include "platform/LocalPath.h"
+#include "platform/NameWalk.h"
 #include "platform/SqliteLibrary.h"
 
 namespace {
@@ -235,29 +237,97 @@ void InstallSqliteFunctions(QSqlDatabase& db)
 
 // The database file the program checked before SQLite opens it by its name
 // (OpenSqlite), while this thread's connection opens: the first file SQLite
-// opens then, its database, must be that one.
-thread_local const struct stat* t_checkedDatabase = nullptr;
+// opens then, its database, must be that one, and under that very name where
+// one is given (a database of the program's own, whose links were walked).
+struct SqliteOpenCheck {
+    QByteArray path;
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+thread_local const SqliteOpenCheck* t_checkedDatabase = nullptr;
+
+// What SQLite opens, judged on a descriptor that opens nothing: a regular
+// file, a folder (which SQLite opens to sync it), or its source of randomness.
+bool SqliteOpens(const char* path, const struct stat& st)
+{
+    return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)
+        || (S_ISCHR(st.st_mode) && std::strcmp(path, "/dev/urandom") == 0);
+}
 
 // SQLite opens its files by their names itself, and a read-only open of a
 // FIFO would wait for a writer for ever: a name that leads to one by then
 // (another user's folder can change under the program) must not hold the
-// program. Its opens go through this one, which never waits, and refuses a
-// FIFO or a socket, and a database that is not the file the program checked;
-// a file, a folder (which SQLite opens to sync it) or a device (its source of
-// randomness) opens as SQLite asked.
+// program, nor may a device put there be opened at all. Its opens go through
+// this one: what SQLite makes is made new where nothing is there (O_EXCL),
+// and what is there is looked at through a descriptor that opens nothing
+// (O_PATH) and only then opened, through it, by a call that never waits. A
+// database that is not the file the program checked is refused.
 int OpenWithoutWaiting(const char* path, int flags, int mode)
 {
-    const int fd = ::open(path, flags | O_NONBLOCK, mode);
-    if (fd < 0)
-        return fd;
-    struct stat opened {};
-    const struct stat* checked = std::exchange(t_checkedDatabase, nullptr);
-    if (::fstat(fd, &opened) != 0 || S_ISFIFO(opened.st_mode) || S_ISSOCK(opened.st_mode)
-        || (checked && (opened.st_dev != checked->st_dev || opened.st_ino != checked->st_ino))) {
-        ::close(fd);
+    // Taken only by an open that succeeds: SQLite tries a refused database
+    // again for reading only, which is held to the same check.
+    const SqliteOpenCheck* checked = t_checkedDatabase;
+    if (checked && !checked->path.isEmpty() && checked->path != path) {
         errno = ENXIO;
         return -1;
     }
+    const int reopen = (flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW | O_TRUNC)) | O_NONBLOCK | O_CLOEXEC;
+    int fd = -1;
+    // A name that comes and goes meanwhile is looked at again, a few times.
+    for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+        if (flags & O_CREAT) {
+            fd = ::open(path, flags | O_EXCL | O_NONBLOCK | O_CLOEXEC, mode);
+            if (fd >= 0) {
+                // Made new: it is no file that the program checked.
+                if (checked && checked->exists) {
+                    ::unlink(path);
+                    ::close(fd);
+                    errno = ENXIO;
+                    return -1;
+                }
+                break;
+            }
+            if (errno != EEXIST)
+                return -1;
+        }
+        const int named = ::open(path, O_PATH | O_CLOEXEC | (flags & O_NOFOLLOW));
+        if (named < 0) {
+            if (errno == ENOENT && (flags & O_CREAT))
+                continue;
+            return -1;
+        }
+        struct stat looked {};
+        if (::fstat(named, &looked) != 0 || !SqliteOpens(path, looked)
+            || (checked && checked->exists && (looked.st_dev != checked->device || looked.st_ino != checked->inode))) {
+            ::close(named);
+            errno = ENXIO;
+            return -1;
+        }
+        fd = ::open(("/proc/self/fd/" + QByteArray::number(named)).constData(), reopen);
+        // Without /proc the name is opened again and must hold what was looked at.
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(path, reopen | (flags & O_NOFOLLOW));
+            struct stat opened {};
+            if (fd >= 0
+                && (::fstat(fd, &opened) != 0 || opened.st_dev != looked.st_dev || opened.st_ino != looked.st_ino)) {
+                ::close(fd);
+                fd = -1;
+                errno = ENXIO;
+            }
+        }
+        const int code = errno;
+        ::close(named);
+        if (fd < 0) {
+            errno = code;
+            return -1;
+        }
+    }
+    if (fd < 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    t_checkedDatabase = nullptr;
     if (!(flags & O_NONBLOCK)) {
         const int now = ::fcntl(fd, F_GETFL);
         if (now < 0 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) {
@@ -294,6 +364,106 @@ QString PostgresRelation(const QString& name, const DbDialect& dialect)
     return QStringLiteral("to_regclass(quote_ident(%1))").arg(SqlTextLiteral(name, dialect));
 }
 }
+
+namespace
+{
+// A database written whole by SQLite (VACUUM INTO, which takes an empty file)
+// beside the file it is to replace: a temporary file of the program's own kind
+// (CAtomicFile's), made new and held by its lock while it is filled, so that a
+// program killed meanwhile leaves one that a later one removes; those that
+// killed programs left for the same file go first. The target's name is
+// reached through the links the user may trust, and a link another user put
+// there is replaced, never written through.
+class CNewDatabaseFile
+{
+public:
+    CNewDatabaseFile() = default;
+    ~CNewDatabaseFile()
+    {
+        if (m_file >= 0)
+            ::close(m_file);
+        if (!m_temporary.isEmpty())
+            ::unlinkat(m_folder, m_temporary.constData(), 0);
+        if (m_folder >= 0)
+            ::close(m_folder);
+    }
+    CNewDatabaseFile(const CNewDatabaseFile&) = delete;
+    CNewDatabaseFile& operator=(const CNewDatabaseFile&) = delete;
+
+    // The permissions of the file the target names now (0666 where none).
+    static mode_t TargetMode(const QString& target)
+    {
+        CNameWalk walk;
+        return walk.WalkPath(target) && walk.Exists() && S_ISREG(walk.Status().st_mode) ? walk.Status().st_mode & 07777
+                                                                                          : 0666;
+    }
+
+    bool Make(const QString& target, mode_t mode, int& code)
+    {
+        CNameWalk walk;
+        if (!walk.WalkPath(target)) {
+            code = walk.Error();
+            return false;
+        }
+        if (walk.Exists() && !walk.IsRefusedLink() && S_ISDIR(walk.Status().st_mode)) {
+            code = EISDIR;
+            return false;
+        }
+        m_folderPath = walk.FolderPath();
+        m_folder = ::fcntl(walk.Folder(), F_DUPFD_CLOEXEC, 3);
+        if (m_folderPath.isEmpty() || m_folder < 0) {
+            code = m_folder < 0 ? errno : ENOENT;
+            return false;
+        }
+        m_name = walk.Name();
+        RemoveLeftTemporaries(QFile::decodeName(m_folderPath), QFile::decodeName(m_name));
+        for (int attempt = 0; m_file < 0 && attempt < 100; ++attempt) {
+            const QByteArray temporary = CAtomicFile::TemporaryName(m_name);
+            m_file = ::openat(
+                m_folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (m_file >= 0)
+                m_temporary = temporary;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (m_file < 0) {
+            code = errno;
+            return false;
+        }
+        CAtomicFile::LockTemporary(m_file);
+        return true;
+    }
+    // The temporary file's name for SQLite, with no link in it.
+    QString Path() const
+    {
+        return QFile::decodeName((m_folderPath == "/" ? m_folderPath : m_folderPath + '/') + m_temporary);
+    }
+    int Folder() const { return m_folder; }
+    QByteArray FolderPath() const { return m_folderPath; }
+    const QByteArray& Name() const { return m_name; }
+    // Renames the filled file over the target.
+    bool Replace(int& code)
+    {
+        if (::fsync(m_file) != 0 && errno != EINVAL) {
+            code = errno;
+            return false;
+        }
+        if (::renameat(m_folder, m_temporary.constData(), m_folder, m_name.constData()) != 0) {
+            code = errno;
+            return false;
+        }
+        m_temporary.clear();
+        return true;
+    }
+
+private:
+    int m_folder = -1;
+    int m_file = -1;
+    QByteArray m_folderPath;
+    QByteArray m_name;
+    QByteArray m_temporary;
+};
+} // namespace
 
 bool DbBackendsAvailable() { return QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")); }
 
@@ -383,15 +553,57 @@ bool CDbConnection::OpenSqlite(const QString& localPath, bool readOnly, int busy
 {
     if (!SqliteLibraryFound(m_error))
         return false;
+    // A database the program writes (an element store, the print log) or
+    // keeps in its data folder is reached only through links that the user
+    // may trust, and SQLite gets the name it is found under, so that the link
+    // another user put there is never followed to a database of the user's
+    // own. SQLite opens exactly that name (OpenWithoutWaiting).
+    SqliteOpenCheck check;
+    QString name = localPath;
+    if (!readOnly || IsKeptPath(localPath)) {
+        CNameWalk walk;
+        if (!walk.WalkPath(localPath)) {
+            m_error = { kDbErrFailed,
+                QStringLiteral("Could not open '%1': %2").arg(localPath, QString::fromLocal8Bit(std::strerror(walk.Error()))) };
+            return false;
+        }
+        if (walk.IsRefusedLink() || (walk.Exists() && !S_ISREG(walk.Status().st_mode))) {
+            m_error = { kDbErrFailed,
+                walk.IsRefusedLink()
+                    ? QStringLiteral("Could not open '%1': it is a link that another user made, which is not followed.")
+                          .arg(localPath)
+                    : QStringLiteral("Could not open '%1': it is no file.").arg(localPath) };
+            return false;
+        }
+        const QByteArray folder = walk.FolderPath();
+        if (folder.isEmpty()) {
+            m_error = { kDbErrFailed, QStringLiteral("Could not open '%1': its folder cannot be named.").arg(localPath) };
+            return false;
+        }
+        check.path = (folder == "/" ? folder : folder + '/') + walk.Name();
+        check.exists = walk.Exists();
+        check.device = walk.Status().st_dev;
+        check.inode = walk.Status().st_ino;
+        if (checked && (!check.exists || check.device != checked->Status().st_dev
+                           || check.inode != checked->Status().st_ino)) {
+            m_error = { kDbErrFailed, QStringLiteral("Could not open '%1': it changed while it was opened.").arg(localPath) };
+            return false;
+        }
+        name = QFile::decodeName(check.path);
+    } else if (checked) {
+        check.exists = true;
+        check.device = checked->Status().st_dev;
+        check.inode = checked->Status().st_ino;
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    db.setDatabaseName(localPath);
+    db.setDatabaseName(name);
     QStringList options;
     if (readOnly)
         options << QStringLiteral("QSQLITE_OPEN_READONLY");
     if (busyTimeoutMs > 0)
         options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
     db.setConnectOptions(options.join(QLatin1Char(';')));
-    t_checkedDatabase = checked ? &checked->Status() : nullptr;
+    t_checkedDatabase = check.exists || !check.path.isEmpty() ? &check : nullptr;
     const bool opened = db.open();
     t_checkedDatabase = nullptr;
     if (!opened) {
@@ -425,8 +637,12 @@ bool CDbConnection::OpenFile(const QString& localPath, bool readOnly, bool conve
     m_error = DbError();
     // Told apart by the first bytes of the file as it was opened, once; an
     // Access file's reader reads that same file.
+    // A database the program writes (an element store) is its own: only the
+    // links the user may trust lead to it.
     CCheckedFile file;
-    if (const FileRead opened = file.Open(localPath); opened != FileRead::Read) {
+    const FileLinks links = readOnly && !convertOnWrite ? FileLinks::Any : FileLinks::Own;
+    if (const FileRead opened = file.Open(localPath, CCheckedFile::kNoLimit, nullptr, links);
+        opened != FileRead::Read) {
         if (opened == FileRead::NotOpened && file.Found())
             OpenForReader(localPath, file, m_error);
         else
@@ -853,10 +1069,15 @@ bool CDbConnection::GetColumns(const QString& table, QList<DbColumn>& columns)
         m_error = MapSqlError(q.lastError(), m_backend);
         return false;
     }
+    // Only a table the program wrote itself says by its declaration that its
+    // texts are the numbers of a number field.
+    const bool ownTables = m_backend == kLoaded || m_backend == kAccess;
     while (q.next()) {
         int size = 0;
-        const int type = DbTypeFromDeclared(q.value(2).toString(), &size);
-        columns.append({q.value(1).toString(), type, size, q.value(3).toInt() == 0});
+        const QString declared = q.value(2).toString();
+        const int type = DbTypeFromDeclared(declared, &size);
+        columns.append(
+            { q.value(1).toString(), type, size, q.value(3).toInt() == 0, ownTables && DbDeclaresNumberText(declared) });
     }
     return true;
 }
@@ -952,36 +1173,49 @@ bool CDbConnection::ConvertToSqlite()
 
 bool CDbConnection::ReplaceWithSqlite(const QString& path)
 {
-    const QString temp = path + QStringLiteral(".converting");
-    QFile::remove(temp);
+    CNewDatabaseFile converted;
+    int code = 0;
+    // The copy is as private as the original.
+    if (!converted.Make(path, converted.TargetMode(path) & 0666, code)) {
+        m_error = { kDbErrFailed,
+            QStringLiteral("Could not write '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(code))) };
+        return false;
+    }
     {
         QSqlQuery q(Database());
-        if (!q.exec(QStringLiteral("VACUUM INTO %1").arg(SqlTextLiteral(temp)))) {
+        if (!q.exec(QStringLiteral("VACUUM INTO %1").arg(SqlTextLiteral(converted.Path())))) {
             m_error = MapSqlError(q.lastError(), m_backend);
-            QFile::remove(temp);
             return false;
         }
     }
     // The original stays beside the new file as a second name of it, and the
     // new file replaces it in one rename: the name never stands empty for a
     // program that opens it meanwhile. An older backup is never overwritten.
-    const QByteArray from = QFile::encodeName(path);
-    QString backup = path + QStringLiteral(".bak");
+    const QByteArray name = converted.Name();
+    QByteArray backup = name + ".bak";
     int linked = 0;
-    for (int n = 1; (linked = ::link(from.constData(), QFile::encodeName(backup).constData())) != 0 && errno == EEXIST;
+    for (int n = 1;
+         (linked = ::linkat(converted.Folder(), name.constData(), converted.Folder(), backup.constData(), 0)) != 0
+         && errno == EEXIST;
          ++n)
-        backup = path + QStringLiteral(".%1.bak").arg(n);
-    // A file system without a second name for a file gets a copy.
-    if (linked != 0 && !QFile::copy(path, backup)) {
-        m_error = {kDbErrFailed, QStringLiteral("Could not keep '%1' as '%2'.").arg(path, backup)};
-        QFile::remove(temp);
-        return false;
+        backup = name + '.' + QByteArray::number(n) + ".bak";
+    const QString backupPath = QFileInfo(path).dir().filePath(QFile::decodeName(backup));
+    // A file system without a second name for a file gets a copy, made new,
+    // no more readable than the original.
+    if (linked != 0) {
+        CCheckedFile original;
+        QString error;
+        if (original.Open(path, CCheckedFile::kNoLimit, &error, FileLinks::Own) != FileRead::Read
+            || !CopyToNewFile(original, QFile::decodeName(converted.FolderPath()) + QLatin1Char('/')
+                    + QFile::decodeName(backup), &error)) {
+            m_error = { kDbErrFailed, QStringLiteral("Could not keep '%1' as '%2'.").arg(path, backupPath) };
+            return false;
+        }
     }
-    if (::rename(QFile::encodeName(temp).constData(), from.constData()) != 0) {
-        m_error = {kDbErrFailed,
-                   QStringLiteral("Could not write '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
-        QFile::remove(backup);
-        QFile::remove(temp);
+    if (!converted.Replace(code)) {
+        m_error = { kDbErrFailed,
+            QStringLiteral("Could not write '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(code))) };
+        ::unlinkat(converted.Folder(), backup.constData(), 0);
         return false;
     }
     return true;
@@ -1399,26 +1633,24 @@ bool CDbConnection::CopyTo(const QString& localPath)
         m_error = {kDbErrFailed, QStringLiteral("A database reached through ODBC is not copied here.")};
         return false;
     }
-    const QFileInfo target(localPath);
-    QString temp;
-    for (int n = 0;; ++n) {
-        temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".%1.copying").arg(n);
-        if (!QFileInfo::exists(temp))
-            break;
+    CNewDatabaseFile copy;
+    int code = 0;
+    if (!copy.Make(localPath, 0666, code)) {
+        m_error = { kDbErrFailed,
+            QStringLiteral("Could not write '%1': %2").arg(localPath, QString::fromLocal8Bit(std::strerror(code))) };
+        return false;
     }
     {
         QSqlQuery q(Database());
-        if (!q.exec(QStringLiteral("VACUUM INTO %1").arg(SqlTextLiteral(temp)))) {
+        if (!q.exec(QStringLiteral("VACUUM INTO %1").arg(SqlTextLiteral(copy.Path())))) {
             m_error = MapSqlError(q.lastError(), m_backend);
-            q = QSqlQuery();
-            QFile::remove(temp);
             return false;
         }
     }
     // rename() replaces the target in one step: no moment without a store.
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        m_error = {kDbErrFailed, QStringLiteral("Could not write '%1': %2").arg(localPath, QString::fromLocal8Bit(std::strerror(errno)))};
-        QFile::remove(temp);
+    if (!copy.Replace(code)) {
+        m_error = { kDbErrFailed,
+            QStringLiteral("Could not write '%1': %2").arg(localPath, QString::fromLocal8Bit(std::strerror(code))) };
         return false;
     }
     return true;

@@ -65,10 +65,20 @@ bool LoadDbaseFile(const QString& localPath, QSqlDatabase& target, DbError& erro
         const QString suffix = fpt ? QStringLiteral("fpt") : QStringLiteral("dbt");
         const QString expected = info.absoluteDir().filePath(info.completeBaseName() + QLatin1Char('.')
             + (info.suffix() == info.suffix().toUpper() ? suffix.toUpper() : suffix));
-        error = { kDbErrFailed, LoadResString(65460).arg(info.absoluteFilePath(), expected) };
+        error = { kDbErrMemoFile, LoadResString(65460).arg(info.absoluteFilePath(), expected) };
         return false;
     }
+    // A failure that lies in the memo file is told as such: the table reads,
+    // and the operator puts the right memo file beside it.
     CCheckedFile memo;
-    return OpenForReader(memoPath, memo, error)
-        && LoadTablesThroughReader(format, table, target, readError, error, nullptr, &memo);
+    if (!OpenForReader(memoPath, memo, error)) {
+        error.code = kDbErrMemoFile;
+        return false;
+    }
+    if (LoadTablesThroughReader(format, table, target, readError, error, nullptr, &memo))
+        return true;
+    if (IsDbaseMemoFileError(
+            error.description, QFileInfo(memo.Path()).absoluteFilePath(), info.absoluteFilePath()))
+        error.code = kDbErrMemoFile;
+    return false;
 }

@@ -287,16 +287,22 @@ bool StoreSheets(const std::vector<Sheet>& sheets, bool header, QSqlDatabase& ta
         const int dataFirst = header ? firstRow + 1 : firstRow;
         // One type per column: the one all its values share, else text.
         std::vector<int> types(size_t(columns), kDbVarWChar);
+        // A column of number cells beside cells of other kinds keeps each
+        // cell as what it is: a number cell stays a number, which reads as
+        // such in every session, and a text cell a text.
+        std::vector<char> anyKind(size_t(columns), 0);
         for (int c = 0; c < columns; ++c) {
             Cell::Kind kind = Cell::Empty;
             bool mixed = false;
             bool longText = false;
+            bool numbers = false;
             for (auto it = rows.lower_bound(dataFirst); it != rows.end(); ++it) {
                 const auto cell = it->second.find(firstColumn + c);
                 if (cell == it->second.end())
                     continue;
                 if (cell->second.kind == Cell::Text && cell->second.value.toString().size() > 255)
                     longText = true;
+                numbers = numbers || cell->second.kind == Cell::Number;
                 if (kind == Cell::Empty)
                     kind = cell->second.kind;
                 else if (kind != cell->second.kind)
@@ -312,10 +318,13 @@ bool StoreSheets(const std::vector<Sheet>& sheets, bool header, QSqlDatabase& ta
             else if (longText)
                 type = kDbLongVarWChar;
             types[size_t(c)] = type;
+            anyKind[size_t(c)] = mixed && numbers;
         }
         QStringList defs;
         for (int c = 0; c < columns; ++c)
-            defs << SqlQuoteName(names[c]) + QLatin1Char(' ') + DbDeclaredType(types[size_t(c)], types[size_t(c)] == kDbVarWChar ? 255 : 0);
+            defs << SqlQuoteName(names[c]) + QLatin1Char(' ')
+                    + (anyKind[size_t(c)] ? DbDeclaredAnyKind()
+                                          : DbDeclaredType(types[size_t(c)], types[size_t(c)] == kDbVarWChar ? 255 : 0));
         const QString table = sheetName + QLatin1Char('$');
         if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(SqlQuoteName(table), defs.join(QStringLiteral(", "))))) {
             error = {kDbErrFailed, q.lastError().text()};
@@ -334,10 +343,11 @@ bool StoreSheets(const std::vector<Sheet>& sheets, bool header, QSqlDatabase& ta
                     const auto cell = it->second.find(firstColumn + c);
                     if (cell != it->second.end()) {
                         const Cell& x = cell->second;
-                        if (types[size_t(c)] == kDbVarWChar || types[size_t(c)] == kDbLongVarWChar)
-                            v = x.kind == Cell::Number ? DbCellNumberText(x.value.toDouble())
-                                : x.kind == Cell::Bool ? (x.value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
-                                                       : x.value.toString();
+                        if (anyKind[size_t(c)] && x.kind == Cell::Number)
+                            v = DbSheetNumber(x.value.toDouble()); // the digits the worksheet shows
+                        else if (types[size_t(c)] == kDbVarWChar || types[size_t(c)] == kDbLongVarWChar)
+                            v = x.kind == Cell::Bool ? (x.value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
+                                                     : x.value.toString();
                         else if (types[size_t(c)] == kDbDouble)
                             v = DbSheetNumber(x.value.toDouble()); // the digits the worksheet shows
                         else

@@ -150,7 +150,7 @@ bool CDbRecordset::Load()
     std::vector<Field> fields;
     for (int i = first; i < rec.count(); ++i) {
         const QSqlField f = rec.field(i);
-        Field field{f.name(), kDbVarWChar, 0};
+        Field field{f.name(), kDbVarWChar, 0, false};
         bool known = false;
         // ODBC drivers may pad the table's name with NULs.
         QString source = f.tableName();
@@ -167,6 +167,7 @@ bool CDbRecordset::Load()
                 if (c.name.compare(f.name(), Qt::CaseInsensitive) == 0) {
                     field.type = c.type;
                     field.size = c.size;
+                    field.numberTexts = c.numberTexts;
                     known = true;
                     break;
                 }
@@ -228,6 +229,11 @@ QString CDbRecordset::FieldName(int index) const
 int CDbRecordset::FieldType(int index) const
 {
     return index >= 0 && index < FieldCount() ? m_fields[size_t(index)].type : -1;
+}
+
+bool CDbRecordset::FieldHoldsNumberTexts(int index) const
+{
+    return index >= 0 && index < FieldCount() && m_fields[size_t(index)].numberTexts;
 }
 
 int CDbRecordset::FieldSize(int index) const

@@ -40,6 +40,9 @@ public:
     QString FieldName(int index) const;
     int FieldType(int index) const;
     int FieldSize(int index) const;
+    // Whether the field's texts are the numbers of a number field as its file
+    // writes them, with a decimal point (DbColumn::numberTexts).
+    bool FieldHoldsNumberTexts(int index) const;
     // The index of the field of that name, ignoring case; the name may stand
     // between the name quotes. -1 when none.
     int FieldIndex(const QString& name) const;
@@ -100,6 +103,7 @@ private:
         QString name;
         int type = kDbVarWChar;
         int size = 0;
+        bool numberTexts = false;
     };
     bool Load();
     void ApplySort();

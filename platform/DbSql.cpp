@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/DbTypes.h"
+
 DbSyntax DbSyntax::FromChars(const char* seven)
 {
     DbSyntax s;
@@ -595,9 +597,18 @@ QString DateLiteral(const QString& text, const DbDialect& dialect)
             break;
     }
     if (!dt.isValid()) {
-        const QDate d = QLocale().toDate(t, QLocale::ShortFormat);
-        if (d.isValid())
-            dt = d.startOfDay();
+        // A date as the records show it (VariantToText): the session's short
+        // form with its year in four digits and its time, or as the locale
+        // writes it.
+        const QLocale locale;
+        const QString date = DbDateFormat(locale);
+        dt = locale.toDateTime(t, date + QLatin1Char(' ') + DbTimeFormat(locale));
+        for (const QString& form : { date, locale.dateFormat(QLocale::ShortFormat) }) {
+            if (dt.isValid())
+                break;
+            if (const QDate d = locale.toDate(t, form); d.isValid())
+                dt = d.startOfDay();
+        }
     }
     if (!dt.isValid())
         return QString();

@@ -215,9 +215,11 @@ public:
                 ? m_fates[table][size_t(i)]
                 : ColumnFate();
             QString declared = DbDeclaredType(c.type, c.size);
+            // A number field kept as its texts is declared as such: its texts
+            // read by the decimal point the reader writes numbers with, not
+            // as the file's other texts read.
             if (fate.keepsText)
-                declared = fate.longText ? DbDeclaredType(kDbLongVarWChar)
-                                         : DbDeclaredType(kDbVarWChar, c.size > 0 && c.size <= 255 ? c.size : 255);
+                declared = DbDeclaredNumberText(c.size, fate.longText);
             else if (fate.wideDecimals)
                 declared = DbDeclaredWideDecimal();
             m_numbers[size_t(i)] = !fate.keepsText && IsBinaryNumberType(c.type) ? c.type : 0;

@@ -839,8 +839,10 @@ bool LoadTextFile(
     qint64 rows = 0;
     QStringList headerNames;
     std::vector<Guess> guesses;
-    bool showsPoint = false;
-    bool showsComma = false;
+    // By the file's column: whether its numbers show a decimal point, a
+    // decimal comma.
+    std::vector<char> showsPoint;
+    std::vector<char> showsComma;
     QString failure;
     CRecordSplitter splitter(format.delimiter, format.quote);
     bool first = true;
@@ -860,10 +862,16 @@ bool LoadTextFile(
             const bool scanned = format.maxScanRows == 0 || rows <= format.maxScanRows;
             if (scanned && guesses.size() < size_t(r.Count()))
                 guesses.resize(size_t(r.Count()));
+            if (showsPoint.size() < size_t(r.Count())) {
+                showsPoint.resize(size_t(r.Count()), 0);
+                showsComma.resize(size_t(r.Count()), 0);
+            }
             for (int i = 0; i < r.Count(); ++i) {
                 if (r.empty[size_t(i)])
                     continue;
-                const bool shows = !declared && MayShow(r.Data(i), r.Size(i), showsPoint, showsComma);
+                char& point = showsPoint[size_t(i)];
+                char& comma = showsComma[size_t(i)];
+                const bool shows = !declared && MayShow(r.Data(i), r.Size(i), point, comma);
                 if (!scanned && !shows)
                     continue;
                 const QString value = text(r, i);
@@ -871,8 +879,8 @@ bool LoadTextFile(
                     guesses[size_t(i)].Add(value);
                 if (shows) {
                     const QChar shown = NumberForms::ShownDecimal(value);
-                    showsPoint = showsPoint || shown == QLatin1Char('.');
-                    showsComma = showsComma || shown == QLatin1Char(',');
+                    point = point || shown == QLatin1Char('.');
+                    comma = comma || shown == QLatin1Char(',');
                 }
             }
             return true;
@@ -882,14 +890,22 @@ bool LoadTextFile(
         return fail(QStringLiteral("it holds no values"));
     if (rows * columns > kMaxCells)
         return fail(QStringLiteral("it holds more than %1 values").arg(kMaxCells));
-    // The file's own decimal separator: the declared one, else the one its
-    // numbers show. The session's counts only where they show none.
-    const Candidate shown = !declared ? CandidateOf(showsPoint, showsComma)
+    // Each column's decimal separator: the declared one, else the one its
+    // numbers show, else the one the file's other columns show (a file is
+    // written in one locale). The session's counts only where none shows one.
+    showsPoint.resize(size_t(columns), 0);
+    showsComma.resize(size_t(columns), 0);
+    const bool anyPoint = std::any_of(showsPoint.begin(), showsPoint.end(), [](char shows) { return shows != 0; });
+    const bool anyComma = std::any_of(showsComma.begin(), showsComma.end(), [](char shows) { return shows != 0; });
+    const Candidate fileShown = !declared ? CandidateOf(anyPoint, anyComma)
         : format.decimalSymbol == QLatin1Char(',') ? kCommaFile
                                                     : kPointFile;
-    const NumberRule rule = RuleOf(shown);
+    std::vector<Candidate> shown(size_t(columns), fileShown);
+    for (size_t c = 0; c < size_t(columns); ++c)
+        if (!declared && (showsPoint[c] || showsComma[c]))
+            shown[c] = CandidateOf(showsPoint[c], showsComma[c]);
     if (numbers)
-        numbers->numbers = rule.source;
+        numbers->numbers = RuleOf(fileShown).source;
 
     // Which of the file's columns each column of the table reads, and the
     // "Col" entry it is read by: by place, or where the header line names the
@@ -962,7 +978,7 @@ bool LoadTextFile(
                                                                                   : QStringLiteral("F%1").arg(c + 1),
             used);
         const int typed = entry ? TextTypeFromWord(entry->type) : -1;
-        types[size_t(t)] = typed >= 0 ? typed : entry ? kDbVarWChar : size_t(c) < guesses.size() ? guesses[size_t(c)].Type(shown) : kDbVarWChar;
+        types[size_t(t)] = typed >= 0 ? typed : entry ? kDbVarWChar : size_t(c) < guesses.size() ? guesses[size_t(c)].Type(shown[size_t(c)]) : kDbVarWChar;
         if (entry && entry->width > 0 && entry->width <= 255)
             widths[size_t(t)] = entry->width;
     }
@@ -977,7 +993,13 @@ bool LoadTextFile(
     const std::vector<int> declaredTypes = types;
     std::vector<char> keepsText(size_t(columns), 0);
     auto isTextType = [](int type) { return type == kDbVarWChar || type == kDbLongVarWChar; };
-    auto noNumber = [&](const QString& written) {
+    std::vector<NumberRule> rules;
+    for (int t = 0; t < columns; ++t)
+        rules.push_back(RuleOf(shown[size_t(source[size_t(t)])]));
+    if (numbers)
+        for (int t = 0; t < columns; ++t)
+            numbers->columnNumbers.insert(names[t].toLower(), rules[size_t(t)].source);
+    auto noNumber = [&](const QString& written, const NumberRule& rule) {
         const QString t = written.trimmed();
         return !t.isEmpty() && ReadFileNumber(t, rule).kind == FileNumber::kNone;
     };
@@ -1000,9 +1022,10 @@ bool LoadTextFile(
                     continue;
                 const QString written = text(r, c);
                 QVariant value;
-                if (Convert(written, type, rule, value) && (value.isNull() || DbComesBackAsWritten(written, value, type)))
+                if (Convert(written, type, rules[size_t(t)], value)
+                    && (value.isNull() || DbComesBackAsWritten(written, value, type)))
                     continue;
-                if (!noNumber(written))
+                if (!noNumber(written, rules[size_t(t)]))
                     keepsText[size_t(t)] = 1;
             }
             // Once every number column keeps its text, nothing more is to learn.
@@ -1054,14 +1077,14 @@ bool LoadTextFile(
                     // A value its column cannot hold goes in as its bytes: the
                     // record operations tell it by them.
                     if (isTextType(type)) {
-                        if (keepsText[size_t(t)] && noNumber(written)) {
+                        if (keepsText[size_t(t)] && noNumber(written, rules[size_t(t)])) {
                             value = written.toUtf8();
                             if (!refuses[size_t(t)])
                                 refused(t);
                         } else {
                             value = written;
                         }
-                    } else if (!Convert(written, type, rule, value)) {
+                    } else if (!Convert(written, type, rules[size_t(t)], value)) {
                         value = written.toUtf8();
                         if (!refuses[size_t(t)])
                             refused(t);

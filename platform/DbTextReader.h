@@ -47,6 +47,10 @@ struct DbTextValues {
     // four and more digits; the other one of a separator written twice);
     // undecided where they show both, the session's where they show none.
     NumberForms::NumberSource numbers;
+    // How each column's texts write theirs, by the column's name in lower
+    // case: as the section declares, else as the column's own numbers show,
+    // else as the file's do. Its numbers were read by it too.
+    QHash<QString, NumberForms::NumberSource> columnNumbers;
     // The columns holding a value that their type cannot hold ("abc" in a
     // Long column): their type word, by the column's name in lower case. Such
     // a value is kept as its bytes (a BLOB), so that a record operation tells it.
@@ -112,9 +116,10 @@ DbTextLook LookAtTextLines(const QByteArray& head, bool whole);
 // starts with UTF-8's byte-order mark is read as UTF-8 whatever the character
 // set, the mark no part of its text. A column without a "Col" type takes the
 // type all its scanned values share (Long, Double, DateTime, else Text). A
-// number is read as the program reads typed numbers (NumberForms), under the
-// file's own decimal separator (the one the section declares, else the one
-// its numbers show) or, where its numbers show none, the session's. A number
+// number is read as the program reads typed numbers (NumberForms), under its
+// column's own decimal separator (the one the section declares, else the one
+// the column's numbers show, else the one the file's other columns show) or,
+// where the file's numbers show none, the session's. A number
 // column (declared or guessed) is one only where each of its values comes
 // back from its number exactly as written, in this session: otherwise it is a
 // Text column, its values the file's text, and what reads them as numbers

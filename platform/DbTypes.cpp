@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <limits>
 
@@ -139,6 +140,29 @@ bool IsAsciiDigit(QChar c)
 QString DbDeclaredWideDecimal()
 {
     return QStringLiteral("DECIMAL TEXT");
+}
+
+namespace {
+// The word before a declared text type that makes its texts the numbers of
+// a number field; it holds none of the words by which SQLite gives an
+// affinity, so the text type after it gives the column its own.
+const QString kNumberTextWord = QStringLiteral("NUMBER ");
+} // namespace
+
+QString DbDeclaredNumberText(int size, bool longText)
+{
+    return kNumberTextWord
+        + (longText ? DbDeclaredType(kDbLongVarWChar) : DbDeclaredType(kDbVarWChar, size > 0 && size <= 255 ? size : 255));
+}
+
+bool DbDeclaresNumberText(const QString& declared)
+{
+    return declared.trimmed().startsWith(kNumberTextWord, Qt::CaseInsensitive);
+}
+
+QString DbDeclaredAnyKind()
+{
+    return QString();
 }
 
 bool IsDbType(int type)
@@ -362,15 +386,63 @@ QString DbFloatText(const QVariant& value)
     const double v = value.toDouble();
     if (!std::isfinite(v))
         return DbTrimmedFixed(locale.toString(v, 'f', 6), locale);
-    // Six decimals of the double itself would show the digits of its binary
+    // Decimals of the double itself would show the digits of its binary
     // fraction beyond what it holds (1234567890123.449951 for
-    // 1234567890123.45): its shortest decimal is written, and only one of
-    // more than six decimals is rounded to six.
-    QString text = ShortestPositional(v);
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    if (point >= 0 && text.size() - point - 1 > 6)
-        text = DbTrimmedFixed(QString::number(v, 'f', 6), QLocale::c());
-    return text.replace(QLatin1Char('.'), locale.decimalPoint());
+    // 1234567890123.45), and a fixed number of them would cut what it does
+    // hold (4.7e-9 is no 0): its shortest decimal is written, all of it.
+    return ShortestPositional(v).replace(QLatin1Char('.'), DbFloatDecimal());
+}
+
+QChar DbFloatDecimal()
+{
+    return QLocale().decimalPoint() == QLatin1String(",") ? QLatin1Char(',') : QLatin1Char('.');
+}
+
+namespace {
+// Each run of the pattern letter outside quotes handed to edit, which
+// answers what stands in its place.
+QString EditFormatRuns(const QString& format, QChar letter, const std::function<QString(qsizetype length)>& edit)
+{
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (quoted || c != letter) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < format.size() && format.at(end) == letter)
+            ++end;
+        out += edit(end - i);
+        i = end;
+    }
+    return out;
+}
+} // namespace
+
+QString DbDateFormat(const QLocale& locale)
+{
+    if (locale.language() == QLocale::C)
+        return QStringLiteral("MM/dd/yyyy");
+    return EditFormatRuns(locale.dateFormat(QLocale::ShortFormat), QLatin1Char('y'),
+        [](qsizetype length) { return QString(length == 2 ? 4 : length, QLatin1Char('y')); });
+}
+
+QString DbTimeFormat(const QLocale& locale)
+{
+    // The zone's name stands apart from the time by a blank: it goes with it.
+    const QString marked = EditFormatRuns(
+        locale.timeFormat(QLocale::LongFormat), QLatin1Char('t'), [](qsizetype) { return QStringLiteral("\x01"); });
+    static const QRegularExpression zone(QStringLiteral("\\s*\x01\\s*"));
+    return marked.split(zone).join(QLatin1Char(' ')).trimmed();
 }
 
 QString DbTrimmedFixed(QString text, const QLocale& locale)
@@ -394,18 +466,6 @@ double DbSheetNumber(double value)
     double rounded = value;
     std::from_chars(text, written.ptr, rounded);
     return rounded;
-}
-
-QString DbCellNumberText(double value)
-{
-    const double size = std::fabs(value);
-    if (!std::isfinite(value) || (size != 0 && (size < 1e-4 || size >= 1e21)))
-        return QString::number(value, 'g', 15);
-    if (value == 0)
-        return QStringLiteral("0");
-    char text[64];
-    const auto written = FifteenDigits(value, text, sizeof text);
-    return Positional(text, written.ptr);
 }
 
 // ODBC SQL type codes as the driver reports them, onto the layer's types.
@@ -487,6 +547,7 @@ QString DbErrorText(unsigned code)
     case kDbErrBofEof: return QStringLiteral("Either BOF or EOF is True, or the current record has been deleted.");
     case kDbErrClosed: return QStringLiteral("Operation is not allowed when the object is closed.");
     case kDbErrPassword: return QStringLiteral("Authentication failed.");
+    case kDbErrMemoFile: return QStringLiteral("The memo file of the table is missing or cannot be read.");
     default: return QString();
     }
 }

@@ -58,6 +58,7 @@ enum : unsigned {
     kDbErrBofEof = 0x800A0BCDu,        // no current record
     kDbErrClosed = 0x800A0E78u,        // the object is closed
     kDbErrPassword = 0x80040E4Du,      // the login was refused
+    kDbErrMemoFile = 0x80030002u,      // a table's memo file is missing or does not hold its memos (the text says which)
 };
 
 struct DbError {
@@ -71,6 +72,11 @@ struct DbColumn {
     int type = kDbVarWChar;
     int size = 0; // declared length of a text column, 0 when none
     bool nullable = true;
+    // A column of texts that are the numbers of a number field as its file
+    // writes them ('.' before the decimals, no group mark): a dBASE number
+    // field kept as its texts (DbDeclaredNumberText). Only of a file the
+    // program read into memory.
+    bool numberTexts = false;
 };
 
 struct DbTableInfo {
@@ -101,6 +107,18 @@ bool IsDbTextType(int type);
 // without an exponent in C form (1.5 gives "1.5", 8.9490200001234567e19
 // "89490200001234570000", 0.30000000000000004 all its digits).
 QString DbShortestNumberText(double value);
+// The declared type of a column that keeps the texts of a number field as
+// its file writes them (a dBASE number field whose values would not come
+// back as written): a text column of SQLite's text affinity, read back as
+// Text (a long one as Memo), which DbDeclaresNumberText tells from one of
+// the file's texts.
+QString DbDeclaredNumberText(int size, bool longText);
+bool DbDeclaresNumberText(const QString& declared);
+// The declared type of a column whose values are of more than one kind (a
+// worksheet column of number cells and text cells): none, under which SQLite
+// keeps each value as the program hands it, a number as a number and a text
+// as a text. It reads back as a Text column.
+QString DbDeclaredAnyKind();
 // The declared type of a decimal column holding a value whose digits an
 // SQLite number would not keep (DbDecimalKeepsDigits): text affinity, so that
 // each value stays the text of its digits; read back as a decimal.
@@ -122,14 +140,22 @@ bool DbComesBackAsWritten(const QString& text, const QVariant& value, int type);
 // declared width stay 64 bits, decimals given as text keep their digits.
 QVariant DbCoerceValue(const QVariant& value, int type);
 // A binary or a floating-point number as the record operations hand it
-// over: six decimals at most in the default locale's form without grouping,
-// then the trailing zeros and a bare decimal separator dropped (2.50 gives
-// "2.5", 100.0 "100"), and never more digits than the double holds: those of
-// the shortest decimal that reads back as the same double
-// (1234567890123.45 gives "1234567890123.45", never "1234567890123.449951").
-// A value the column stored whole beyond a double's 53 bits is given as an
-// integer, digit for digit.
+// over: the shortest decimal that reads back as the same double, all its
+// digits written out without an exponent, with the default locale's decimal
+// separator and without grouping (2.50 gives "2.5", 100.0 "100",
+// 1234567890123.45 "1234567890123.45", never "1234567890123.449951",
+// 4.7e-9 "0.0000000047", 0.1234567 "0.1234567"). A value the column stored
+// whole beyond a double's 53 bits is given as an integer, digit for digit.
 QString DbFloatText(const QVariant& value);
+// The decimal separator DbFloatText writes: the default locale's, ',' or '.'.
+QChar DbFloatDecimal();
+// The session's short date form with its year in four digits (German
+// "dd.MM.yyyy", English "M/d/yyyy"); in the C locale, whose short form in
+// Qt names the month, the C library's own "MM/dd/yyyy".
+QString DbDateFormat(const QLocale& locale);
+// The session's time of day with its seconds and without a zone name
+// (German "HH:mm:ss", English "h:mm:ss AP").
+QString DbTimeFormat(const QLocale& locale);
 // A number written with six decimals ('f', 6, in the locale given), its
 // trailing zeros and a bare decimal separator dropped.
 QString DbTrimmedFixed(QString text, const QLocale& locale);
@@ -138,11 +164,6 @@ QString DbTrimmedFixed(QString text, const QLocale& locale);
 // 123456789012345678 gives 123456789012345000), so that its text has no
 // digits the worksheet never shows.
 double DbSheetNumber(double value);
-// A worksheet's number cell in a column of texts: its 15 significant digits,
-// without trailing zeros after the separator, written out without an
-// exponent from 0.0001 up to 10^21 (123456789012345000, never
-// 1.23456789012345e+17 or 123456789012344992), with one beyond.
-QString DbCellNumberText(double value);
 // The type code of an ODBC SQL type as a driver reports it.
 int DbTypeFromOdbc(int sqlType);
 // The type code of a PostgreSQL type by its catalog name ("int4", "varchar", ...);

@@ -44,6 +44,24 @@ QString TooLong()
 }
 } // namespace
 
+namespace
+{
+QString DbaseMemoFileErrorStart(const QString& memo, const QString& table)
+{
+    return QStringLiteral("The memo file '%1' of the dBASE file '%2' cannot be read: ").arg(memo, table);
+}
+} // namespace
+
+QString DbaseMemoFileError(const QString& memo, const QString& table, const QString& why)
+{
+    return DbaseMemoFileErrorStart(memo, table) + why + QLatin1Char('.');
+}
+
+bool IsDbaseMemoFileError(const QString& text, const QString& memo, const QString& table)
+{
+    return text.startsWith(DbaseMemoFileErrorStart(memo, table));
+}
+
 bool DbaseVersionHasFptMemos(quint8 version)
 {
     return version == 0xf5 || version == 0xfb || IsVisualFoxPro(version);

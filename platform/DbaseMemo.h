@@ -20,6 +20,12 @@ bool DbaseVersionHasFptMemos(quint8 version);
 // these are has a memo field.
 bool DbaseHasMemoFields(const QByteArray& header);
 
+// What the reader says of a memo file that does not hold the table's memos
+// (empty, cut short, another table's): both files by name, and why. Its
+// start tells such a message from the reader's other ones.
+QString DbaseMemoFileError(const QString& memo, const QString& table, const QString& why);
+bool IsDbaseMemoFileError(const QString& text, const QString& memo, const QString& table);
+
 // Reads memos from a memo file through its descriptor alone, never by a
 // name: every block number and length is checked against the file's size.
 class CDbaseMemoFile

@@ -2,18 +2,20 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QIODevice>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
+
+#include "platform/NameWalk.h"
+#include "platform/ScopedFd.h"
 
 namespace {
 bool HasDriveLetter(const QString& p)
@@ -32,15 +34,6 @@ bool Failed(QString* error, int code)
     return false;
 }
 
-// The file a write of the path replaces: the target of a symbolic link, so
-// that the link stays.
-QByteArray WriteTarget(const QString& path)
-{
-    QString target = QFileInfo(path).absoluteFilePath();
-    for (int depth = 0; depth < 40 && QFileInfo(target).isSymLink(); ++depth)
-        target = QFileInfo(target).symLinkTarget();
-    return QFile::encodeName(target);
-}
 }
 
 QString ToLocalSeparators(const QString& path)
@@ -86,26 +79,85 @@ bool CAtomicFile::Fail(int code)
 
 QString CAtomicFile::ErrorString() const { return QString::fromLocal8Bit(std::strerror(m_error)); }
 
+namespace
+{
+// The byte a temporary file's lock covers: far past any length a file has,
+// so that it never meets a lock that SQLite takes of a database made there.
+constexpr off_t kTemporaryLockByte = off_t(1) << 62;
+constexpr char kTemporarySuffix[] = ".tmp";
+constexpr int kTemporaryMarkDigits = 8;
+// The longest name a folder holds.
+constexpr qsizetype kMaxNameBytes = 255;
+
+QByteArray TemporaryStem(const QByteArray& name)
+{
+    const qsizetype room = kMaxNameBytes - 1 - kTemporaryMarkDigits - qsizetype(sizeof kTemporarySuffix - 1);
+    return name.left(room);
+}
+} // namespace
+
+QByteArray CAtomicFile::TemporaryName(const QByteArray& name)
+{
+    const quint32 mark = QRandomGenerator::global()->generate();
+    return TemporaryStem(name) + '.' + QByteArray::number(mark, 16).rightJustified(kTemporaryMarkDigits, '0')
+        + kTemporarySuffix;
+}
+
+bool CAtomicFile::IsTemporaryName(const QByteArray& entry, const QByteArray& name)
+{
+    const qsizetype tail = 1 + kTemporaryMarkDigits + qsizetype(sizeof kTemporarySuffix - 1);
+    if (entry.size() <= tail || !entry.endsWith(kTemporarySuffix))
+        return false;
+    const qsizetype stem = entry.size() - tail;
+    if (entry.at(stem) != '.')
+        return false;
+    for (qsizetype i = stem + 1; i < stem + 1 + kTemporaryMarkDigits; ++i) {
+        const char c = entry.at(i);
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return name.isEmpty() || entry.left(stem) == TemporaryStem(name);
+}
+
+bool CAtomicFile::LockTemporary(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kTemporaryLockByte;
+    lock.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
 bool CAtomicFile::Open(const QString& path, unsigned permissions, CSyncBatch* batch)
 {
     Cancel();
     m_error = 0;
     m_batchTakes.reset();
-    m_target = WriteTarget(path);
-    struct stat old {};
-    const bool exists = ::stat(m_target.constData(), &old) == 0;
+    // The name, with only the links the user may trust followed: a link
+    // another user put there is replaced, never written through.
+    CNameWalk walk;
+    if (!walk.WalkPath(path))
+        return Fail(walk.Error());
+    const bool exists = walk.Exists() && !walk.IsRefusedLink();
+    const struct stat old = walk.Status();
     if (exists && S_ISDIR(old.st_mode))
         return Fail(EISDIR);
     // A file its owner made read-only stays as it is.
-    if (exists && ::access(m_target.constData(), W_OK) != 0)
+    if (exists && ::faccessat(walk.Folder(), walk.Name().constData(), W_OK, 0) != 0)
         return Fail(errno);
+    m_folder = ::fcntl(walk.Folder(), F_DUPFD_CLOEXEC, 3);
+    if (m_folder < 0)
+        return Fail(errno);
+    m_name = walk.Name();
     if (batch)
-        m_batchTakes = batch->Note(m_target);
+        m_batchTakes = batch->Note(m_folder);
     // A new file of its own beside the target, made with the permissions a
     // new file gets (the user's umask applies), or those the old file has.
     for (int attempt = 0; m_fd < 0 && attempt < 100; ++attempt) {
-        m_temporary = m_target + '.' + QByteArray::number(QRandomGenerator::global()->generate() % 1000000);
-        m_fd = ::open(m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666 & permissions);
+        m_temporary = TemporaryName(m_name);
+        m_fd = ::openat(m_folder, m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+            0666 & permissions);
         if (m_fd < 0 && errno != EEXIST) {
             m_temporary.clear();
             return Fail(errno);
@@ -115,6 +167,8 @@ bool CAtomicFile::Open(const QString& path, unsigned permissions, CSyncBatch* ba
         m_temporary.clear();
         return Fail(EEXIST);
     }
+    // A file system without such locks leaves the file to its age alone.
+    LockTemporary(m_fd);
     if (exists && ::fchmod(m_fd, old.st_mode & 07777 & permissions) != 0)
         return Fail(errno);
     return true;
@@ -150,11 +204,13 @@ bool CAtomicFile::Commit()
     m_fd = -1;
     if (::close(fd) != 0 && code == 0)
         code = errno;
-    if (code == 0 && ::rename(m_temporary.constData(), m_target.constData()) != 0)
+    if (code == 0 && ::renameat(m_folder, m_temporary.constData(), m_folder, m_name.constData()) != 0)
         code = errno;
     if (code != 0)
         return Fail(code);
     m_temporary.clear();
+    ::close(m_folder);
+    m_folder = -1;
     return true;
 }
 
@@ -165,8 +221,12 @@ void CAtomicFile::Cancel()
         m_fd = -1;
     }
     if (!m_temporary.isEmpty()) {
-        ::unlink(m_temporary.constData());
+        ::unlinkat(m_folder, m_temporary.constData(), 0);
         m_temporary.clear();
+    }
+    if (m_folder >= 0) {
+        ::close(m_folder);
+        m_folder = -1;
     }
 }
 
@@ -177,24 +237,21 @@ CSyncBatch::~CSyncBatch()
         ::close(folder.fd);
 }
 
-std::shared_ptr<const bool> CSyncBatch::Note(const QByteArray& filePath)
+std::shared_ptr<const bool> CSyncBatch::Note(int folder)
 {
-    const qsizetype slash = filePath.lastIndexOf('/');
-    const QByteArray path = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : filePath.left(slash);
-    for (const Folder& folder : m_folders)
-        if (folder.path == path)
+    struct stat st {};
+    if (::fstat(folder, &st) != 0)
+        return std::make_shared<const bool>(false);
+    for (const Folder& noted : m_folders)
+        if (noted.device == st.st_dev && noted.inode == st.st_ino)
             return m_takes;
     // Opened before the file's first byte: the sync of its file system then
     // reports what the disk refused of it, and of nothing written before. A
     // folder that does not open leaves the file to sync itself.
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        if (fd >= 0)
-            ::close(fd);
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return std::make_shared<const bool>(false);
-    }
-    m_folders.push_back({ path, fd, st.st_dev });
+    m_folders.push_back({ fd, st.st_dev, st.st_ino });
     return m_takes;
 }
 
@@ -223,6 +280,101 @@ bool CSyncBatch::Sync(int* code, QString* error)
     return Failed(error, failure);
 }
 
+int RemoveLeftTemporaries(const QString& folder, const QString& name)
+{
+    const ScopedFd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() < 0)
+        return 0;
+    const QByteArray own = QFile::encodeName(name);
+    std::vector<QByteArray> entries;
+    {
+        DIR* list = ::fdopendir(::fcntl(dir.Get(), F_DUPFD_CLOEXEC, 3));
+        if (!list)
+            return 0;
+        while (const struct dirent* entry = ::readdir(list)) {
+            const QByteArray entryName(entry->d_name);
+            if (CAtomicFile::IsTemporaryName(entryName, own))
+                entries.push_back(entryName);
+        }
+        ::closedir(list);
+    }
+    const uid_t user = ::geteuid();
+    const time_t now = ::time(nullptr);
+    int removed = 0;
+    for (const QByteArray& entry : entries) {
+        struct stat named {};
+        if (::fstatat(dir.Get(), entry.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)
+            || named.st_uid != user || now - named.st_mtime < kLeftTemporaryAgeSeconds)
+            continue;
+        const ScopedFd file(
+            ::openat(dir.Get(), entry.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened {};
+        if (file.Get() < 0 || ::fstat(file.Get(), &opened) != 0 || opened.st_ino != named.st_ino
+            || opened.st_dev != named.st_dev)
+            continue;
+        // Held: its writer lives and still writes it. A file system that
+        // cannot say leaves the file where it is.
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = kTemporaryLockByte;
+        probe.l_len = 1;
+        if (::fcntl(file.Get(), F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK)
+            continue;
+        struct stat still {};
+        if (::fstatat(dir.Get(), entry.constData(), &still, AT_SYMLINK_NOFOLLOW) == 0 && still.st_ino == named.st_ino
+            && still.st_dev == named.st_dev && ::unlinkat(dir.Get(), entry.constData(), 0) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+bool CopyToNewFile(const CCheckedFile& from, const QString& to, QString* error)
+{
+    if (!from.IsOpen())
+        return Failed(error, EBADF);
+    CNameWalk walk;
+    if (!walk.WalkPath(to))
+        return Failed(error, walk.Error());
+    if (walk.Exists())
+        return Failed(error, EEXIST);
+    const int fd = ::openat(walk.Folder(), walk.Name().constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+        from.Status().st_mode & 0666);
+    if (fd < 0)
+        return Failed(error, errno);
+    int code = 0;
+    char piece[64 * 1024];
+    for (off_t offset = 0; code == 0;) {
+        const ssize_t got = ::pread(from.Descriptor(), piece, sizeof piece, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            code = errno;
+            break;
+        }
+        if (got == 0)
+            break;
+        for (ssize_t done = 0; done < got && code == 0;) {
+            const ssize_t n = ::write(fd, piece + done, size_t(got - done));
+            if (n > 0)
+                done += n;
+            else if (n == 0)
+                code = ENOSPC;
+            else if (errno != EINTR)
+                code = errno;
+        }
+        offset += got;
+    }
+    if (code == 0 && ::fsync(fd) != 0 && errno != EINVAL)
+        code = errno;
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
+    if (code == 0)
+        return true;
+    ::unlinkat(walk.Folder(), walk.Name().constData(), 0);
+    return Failed(error, code);
+}
+
 QByteArray ReadAtMost(QIODevice& device, qint64 limit)
 {
     QByteArray data;
@@ -240,10 +392,10 @@ QByteArray ReadAtMost(QIODevice& device, qint64 limit)
     return data;
 }
 
-FileRead OpenRegularFile(const QString& path, qint64 limit, QFile& file, QString* error)
+FileRead OpenRegularFile(const QString& path, qint64 limit, QFile& file, QString* error, FileLinks links)
 {
     CCheckedFile checked;
-    if (const FileRead result = checked.Open(path, limit, error); result != FileRead::Read)
+    if (const FileRead result = checked.Open(path, limit, error, links); result != FileRead::Read)
         return result;
     if (!checked.OpenDevice(file)) {
         if (error)
@@ -253,44 +405,21 @@ FileRead OpenRegularFile(const QString& path, qint64 limit, QFile& file, QString
     return FileRead::Read;
 }
 
-FileRead ReadRegularFile(const QString& path, qint64 limit, QByteArray& bytes, QString* error)
+FileRead ReadRegularFile(const QString& path, qint64 limit, QByteArray& bytes, QString* error, FileLinks links)
 {
     bytes.clear();
     CCheckedFile checked;
-    if (const FileRead result = checked.Open(path, limit, error); result != FileRead::Read)
+    if (const FileRead result = checked.Open(path, limit, error, links); result != FileRead::Read)
         return result;
     return checked.ReadAll(limit, bytes);
 }
 
 FileRead CheckRegularFile(const QString& path, qint64 limit)
 {
-    CCheckedFile checked;
-    return checked.Open(path, limit);
+    return CCheckedFile::Look(path, limit);
 }
 
 bool IsDiskFile(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {
-    };
-    struct statfs fs {
-    };
-    if (path.isEmpty() || ::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)
-        || ::statfs(name.constData(), &fs) != 0)
-        return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case EFIVARFS_MAGIC:
-    case PSTOREFS_MAGIC:
-    case BPF_FS_MAGIC:
-        return false;
-    default:
-        return true;
-    }
+    return CCheckedFile::Look(path) == FileRead::Read;
 }

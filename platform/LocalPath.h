@@ -30,6 +30,11 @@ QString ToLocalSeparators(const QString& path);
 // permissions a new file gets (the user's umask applies), or those the old
 // file had, but of them only the bits of permissions (0777: all of them) from
 // before a byte is written.
+//
+// The name is replaced, never written through: a link there is followed
+// only where the user may trust it (CNameWalk: a link of the user's own keeps
+// leading to the file it names, which is replaced), and any other link is
+// itself replaced by the file.
 bool WriteFileAtomically(
     const QString& path, const QByteArray& bytes, QString* error = nullptr, unsigned permissions = 07777);
 
@@ -37,7 +42,8 @@ class CSyncBatch;
 // The same way of writing for a file written piece by piece: a new file of
 // its own beside the path, renamed over the old one by Commit once whole. A
 // file that is not committed is removed when the object goes, and the old
-// one stays.
+// one stays. While it is written, the new file is held by a lock that
+// RemoveLeftTemporaries looks for: one that a killed program left has none.
 class CAtomicFile
 {
 public:
@@ -60,10 +66,21 @@ public:
     int ErrorCode() const { return m_error; }
     QString ErrorString() const;
 
+    // A temporary name of this kind beside the file name, made new each time,
+    // and whether a name is one (of a file name's own, where one is given).
+    static QByteArray TemporaryName(const QByteArray& name);
+    static bool IsTemporaryName(const QByteArray& entry, const QByteArray& name = QByteArray());
+    // Locks a temporary file being made (its descriptor, open for writing):
+    // programs that take its kind of lock leave it alone while it is held.
+    static bool LockTemporary(int fd);
+
 private:
     bool Fail(int code);
 
-    QByteArray m_target;
+    // The folder the file goes into (O_PATH), its name there and the
+    // temporary file's.
+    int m_folder = -1;
+    QByteArray m_name;
     QByteArray m_temporary;
     int m_fd = -1;
     int m_error = 0;
@@ -85,9 +102,9 @@ public:
     CSyncBatch& operator=(const CSyncBatch&) = delete;
     ~CSyncBatch();
 
-    // The folder of a file about to be written; the answer stays true until
-    // the batch has synced or ended.
-    std::shared_ptr<const bool> Note(const QByteArray& filePath);
+    // The folder (a descriptor of it) of a file about to be written; the
+    // answer stays true until the batch has synced or ended.
+    std::shared_ptr<const bool> Note(int folder);
     // Brings what was written into the noted folders to the disk, then
     // forgets them. False with the system's code and words when the disk
     // did not take it all.
@@ -96,13 +113,26 @@ public:
 
 private:
     struct Folder {
-        QByteArray path;
         int fd;
         dev_t device;
+        ino_t inode;
     };
     std::vector<Folder> m_folders;
     std::shared_ptr<bool> m_takes = std::make_shared<bool>(true);
 };
+
+// Removes the temporary files (CAtomicFile's) that programs killed while
+// writing left in the folder, of the file name's only where one is given:
+// only this user's regular files, unchanged for kLeftTemporaryAgeSeconds,
+// whose lock nobody holds. Answers how many went.
+inline constexpr qint64 kLeftTemporaryAgeSeconds = 10 * 60;
+int RemoveLeftTemporaries(const QString& folder, const QString& name = QString());
+
+// A copy of the file (open and checked) as a new file of that name, never
+// made over anything that is there and never through a link, created with
+// no wider permissions than the file has (the user's umask applies). False
+// with the system's reason.
+bool CopyToNewFile(const CCheckedFile& from, const QString& to, QString* error = nullptr);
 
 class QIODevice;
 // Reads what is left of an open device, but never more than limit + 1 bytes
@@ -114,14 +144,19 @@ QByteArray ReadAtMost(QIODevice& device, qint64 limit);
 // CCheckedFile opens and checks it (CheckedFile.h): only a regular file of a
 // disk is read, one larger than limit is refused before a byte is read.
 // error: the system's reason when the file did not open.
-FileRead ReadRegularFile(const QString& path, qint64 limit, QByteArray& bytes, QString* error = nullptr);
+// links: how the name's links are followed (FileLinks::Own for a file the
+// program keeps; every name below the data folder is opened so).
+FileRead ReadRegularFile(const QString& path, qint64 limit, QByteArray& bytes, QString* error = nullptr,
+    FileLinks links = FileLinks::Any);
 // The same checks, the file left open for the caller to read as it goes.
 class QFile;
-FileRead OpenRegularFile(const QString& path, qint64 limit, QFile& file, QString* error = nullptr);
-// The same checks without the read.
+FileRead OpenRegularFile(const QString& path, qint64 limit, QFile& file, QString* error = nullptr,
+    FileLinks links = FileLinks::Any);
+// The same checks without opening the file.
 FileRead CheckRegularFile(const QString& path, qint64 limit);
-// Whether the path names a regular file that a disk holds: no folder, FIFO or
-// device, and none of the files that the kernel's own file systems (/proc,
-// /sys and their kind) make up as they are read, which call themselves
-// regular files of no size and hold what the kernel knows of the process.
+// Whether the path names a regular file that a disk holds, as CCheckedFile
+// judges it: no folder, FIFO or device, and none of the files that the
+// kernel's own file systems (/proc, /sys and their kind) make up as they are
+// read, which call themselves regular files of no size and hold what the
+// kernel knows of the process.
 bool IsDiskFile(const QString& path);

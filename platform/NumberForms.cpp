@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/Decimal.h"
+
 namespace NumberForms
 {
 bool IsDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
@@ -329,31 +331,17 @@ bool Number::ToWhole(qint64& value) const
     return true;
 }
 
+bool Number::ToDecimal(CDecimal& out) const
+{
+    return kind == kNumber && CDecimal::Parse(digits, negative, out);
+}
+
 QByteArray Number::Fixed(int decimals) const
 {
     decimals = std::clamp(decimals, 0, 99);
-    if (kind != kNumber)
-        return decimals > 0 ? "0." + QByteArray(decimals, '0') : QByteArray("0");
-    const qsizetype point = digits.indexOf('.');
-    QByteArray whole = point < 0 ? digits : digits.left(point);
-    QByteArray fraction = point < 0 ? QByteArray() : digits.mid(point + 1);
-    const bool up = fraction.size() > decimals && fraction.at(decimals) >= '5';
-    fraction = fraction.left(decimals);
-    fraction += QByteArray(decimals - fraction.size(), '0');
-    QByteArray kept = whole + fraction;
-    if (up) {
-        qsizetype i = kept.size();
-        while (i > 0 && kept.at(i - 1) == '9')
-            kept[--i] = '0';
-        if (i == 0)
-            kept.prepend('1');
-        else
-            ++kept[i - 1];
-    }
-    QByteArray fixed = decimals > 0 ? kept.left(kept.size() - decimals) + '.' + kept.right(decimals) : kept;
-    if (negative && !IsZero())
-        fixed.prepend('-');
-    return fixed;
+    CDecimal exact;
+    ToDecimal(exact);
+    return exact.Fixed(decimals);
 }
 
 bool Number::SameAs(const Number& other) const
@@ -431,7 +419,34 @@ Number Read(const QString& text, const NumberSource& source, Wanted wanted)
         number.decimal = QChar();
     }
     number.unit = text.mid(number.end).trimmed();
+    // What follows a number is its unit only where it holds no digit: a date
+    // ("2026-07-05"), a list ("3 x 4") or a number cut by a character read
+    // in the wrong code page ("1\u00c2 250,00") is no number, never its first
+    // group with the rest taken for its unit.
+    if (std::any_of(number.unit.begin(), number.unit.end(), [](QChar c) { return c.isDigit(); })) {
+        number.kind = Number::kUnclear;
+        number.digits.clear();
+        number.decimal = QChar();
+        number.readings.clear();
+    }
     return number;
+}
+
+Number ReadCount(const QString& text, const NumberSource& source)
+{
+    Number count = Read(text, source, Wanted::kCount);
+    if (count.IsNumber() && std::any_of(count.unit.begin(), count.unit.end(), [](QChar c) { return c.isDigit(); })) {
+        count.kind = Number::kUnclear;
+        count.digits.clear();
+    }
+    return count;
+}
+
+QString CountText(const Number& count)
+{
+    if (!count.IsNumber())
+        return QString();
+    return (count.negative && !count.IsZero() ? QStringLiteral("-") : QString()) + QString::fromLatin1(count.digits);
 }
 
 QChar ShownDecimal(const QString& text)
@@ -439,9 +454,10 @@ QChar ShownDecimal(const QString& text)
     const Number number = Read(text, NumberSource::Undecided());
     if (number.kind == Number::kNone || number.separators.isEmpty())
         return QChar();
-    // What follows a number may be its unit ("4,20 EUR"), which holds no
-    // digit: a date, a phone number or a list of numbers is no number.
-    if (std::any_of(number.unit.begin(), number.unit.end(), [](QChar c) { return c.isDigit(); })
+    // What follows a number may be its unit ("4,20 EUR"); a number followed
+    // by a digit (a date, a phone number, a list of numbers) reads as none,
+    // and so does one followed by a separator.
+    if ((number.kind == Number::kUnclear && number.readings.isEmpty())
         || (!number.unit.isEmpty() && IsSeparator(number.unit.front())))
         return QChar();
     const Run run = ReadRun(text, number.begin + (number.signWritten ? 1 : 0));

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class CDecimal;
+
 // Numbers as people write them: digits with '.' or ',' before the decimals
 // and the other one between groups of three digits. Which of the two is the
 // decimal separator is not written in the number. Read under a decimal
@@ -127,7 +129,9 @@ struct Number {
     enum Kind : quint8 {
         kNone, // no digit where a number would begin
         kNumber,
-        kUnclear, // digits and separators that read as two numbers (both in readings), or as none
+        // Digits and separators that read as two numbers (both in readings),
+        // or as none; or a number followed by a digit ("2026-07-05").
+        kUnclear,
     };
     Kind kind = kNone;
     bool negative = false; // a '-' was written before it
@@ -143,7 +147,9 @@ struct Number {
     QStringList readings;
     qsizetype begin = 0; // where the number, its sign or first digit, begins
     qsizetype end = 0; // where it ends (after its exponent)
-    QString unit; // what follows it, blanks around trimmed ("EUR" of "1.000 EUR")
+    // What follows it, blanks around trimmed ("EUR" of "1.000 EUR"); a unit
+    // holds no digit, and a text whose number a digit follows is no number.
+    QString unit;
 
     bool IsNumber() const { return kind == kNumber; }
     bool IsZero() const;
@@ -158,6 +164,8 @@ struct Number {
     // The whole number exactly; false for none, for one with decimals and
     // for one beyond 18 digits.
     bool ToWhole(qint64& value) const;
+    // The exact number; false, leaving out untouched, for none.
+    bool ToDecimal(CDecimal& out) const;
     // "%.*f" of the exact number with '.' before 0 to 99 decimals, a half
     // rounded away from zero as a shop rounds; a zero has no sign.
     QByteArray Fixed(int decimals) const;
@@ -168,10 +176,24 @@ struct Number {
 
 // The number at the start of a text: blanks, a sign, digits with
 // separators (each followed by a digit), an exponent, and what follows as
-// its unit; read as its source writes numbers and as the reader wants it.
+// its unit, which holds no digit ("1\u00c2 250,00" is no number, nor is
+// "2026-07-05"); read as its source writes numbers and as the reader wants it.
 // A count that is no whole number answers the number it reads as such (not
 // whole), so that the reader can name it.
 Number Read(const QString& text, const NumberSource& source = NumberSource::Session(), Wanted wanted = Wanted::kNumber);
+
+// A count (of labels, of copies, of days: the quantity and batch fields, a
+// record's copies, a date's offset) as its source writes numbers: the one
+// reading of every count, whoever brought it. A whole number as a count is
+// read (Wanted::kCount), with a unit after it only where that holds no
+// digit: a date ("2026-07-05") or a product ("3 x 4") is no count, never
+// its first number. One that is no whole count is kUnclear, with nothing
+// in its digits, so that whoever refuses it names it as written; a text
+// without a digit is kNone.
+Number ReadCount(const QString& text, const NumberSource& source = NumberSource::Session());
+// A whole count as its exact digits, with its sign ("-3", "89490200001234567890");
+// a zero has none. Empty for one that is not.
+QString CountText(const Number& count);
 
 // The run read as its source writes numbers; session is the session's
 // decimal separator, which orders the readings of one that reads two ways.

@@ -229,7 +229,9 @@ std::vector<Gs1AiField> SplitGs1AIs(
     int skip = 0;
     while (!s.isEmpty() && IsFnc1At(s, 0, &skip, percentFnc1))
         s.remove(0, skip);
-    if (s.contains('('))
+    // AIs in parentheses mark themselves from the first on; a "(" further
+    // on is data of a field (GS1's character set holds it).
+    if (s.startsWith('('))
         return FromParentheses(s, percentFnc1, *complete);
     std::vector<Gs1AiField> fields;
     int i = 0;

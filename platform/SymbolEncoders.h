@@ -30,11 +30,12 @@ struct SymbolGrid {
 };
 
 // A GS1 element string as libzint's GS1 mode takes it: every AI in square
-// brackets. The reader takes AIs in parentheses, or AIs in a row with FNC1
-// written "%1", "~1" or "#" after each field of variable length (the fields
-// whose length GS1 predefines by their first two digits need none). Empty
-// when the string holds no AI it can read. Without percentFnc1 a "%1" is
-// data: the symbols whose escapes are decoded already mark FNC1 otherwise.
+// brackets. The reader takes AIs in parentheses (a string that begins with
+// one), or AIs in a row with FNC1 written "%1", "~1" or "#" after each field
+// of variable length (the fields whose length GS1 predefines by their first
+// two digits need none), where a "(" is data. Empty when the string holds no
+// AI it can read. Without percentFnc1 a "%1" is data: the symbols whose
+// escapes are decoded already mark FNC1 otherwise.
 QByteArray Gs1BracketedAIs(const QByteArray& elementString, bool percentFnc1 = true);
 // The AIs of a GS1 element string, read as Gs1BracketedAIs reads it, with
 // their fields, in order, as far as the string reads as AIs: a field of

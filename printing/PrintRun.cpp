@@ -6,8 +6,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <limits>
-#include <tuple>
 #include <vector>
 
 #include "database/DatabaseLink.h"
@@ -158,11 +156,34 @@ QStringList EmptyCountedAsZero()
     return counted;
 }
 
+// The current record's copies, when the link gives it any: read as a count
+// in the form of their source, and the text the quantity field shows of
+// them: a whole count as its digits, which every session reads alike (the
+// "1.000" of a file whose decimal is the comma shows as 1000), any other as
+// the record writes it, to be named so.
+struct RecordCopies {
+    QString shown;
+    NumberForms::NumberSource numbers;
+    NumberForms::Number count;
+};
+
+bool ReadRecordCopies(RecordCopies& copies)
+{
+    if (!IsLinked() || !g_DatabaseLink.HasRecordset())
+        return false;
+    QString text;
+    if (!g_DatabaseLink.GetCopies(text, copies.numbers))
+        return false;
+    copies.count = NumberForms::ReadCount(text, copies.numbers);
+    copies.shown = copies.count.IsNumber() ? NumberForms::CountText(copies.count) : text.isNull() ? QStringLiteral("") : text;
+    return true;
+}
+
 } // namespace
 
 int ReadFieldNumber(const QString& text)
 {
-    return int(NumberForms::Read(text, NumberForms::NumberSource::Session(), NumberForms::Wanted::kCount).Count());
+    return int(NumberForms::ReadCount(text).Count());
 }
 
 QString RecordFileName(const QString& chosenPath, int record)
@@ -338,41 +359,58 @@ bool CPrintRun::PrintRun(const QString& fileName)
         if (IsLinked() && !CheckSourceFields())
             return false;
     }
-    int batch = 0;
-    int quantity = 0;
-    // A count that is no whole number prints no other count of labels.
-    for (const auto& [text, count, id] : { std::tuple { m_host->GetBatchText(), &batch, 65342 },
-             std::tuple { m_host->GetQuantityText(), &quantity, 65341 } }) {
-        // Over records the quantity is the record's copies, read as its
-        // source writes numbers ("77,777" of a file whose decimal is the
-        // comma is no whole count); one that is no whole count skips the
-        // record, named at the end as it came.
-        const NumberForms::NumberSource numbers = m_overRecords && id == 65341 && IsLinked()
-            ? g_DatabaseLink.GetNumberSource()
-            : NumberForms::NumberSource::Session();
-        const NumberForms::Number read = NumberForms::Read(text, numbers, NumberForms::Wanted::kCount);
-        if (m_overRecords && id == 65341 && !read.IsNumber()) {
-            m_withheld = Withheld::kNoCount;
-            m_withheldText = text;
-            return false;
-        }
-        // A count typed without a digit ("a dozen") is not taken as none:
-        // the operator pressed Print and learns why nothing came out. An
-        // empty field or a 0 stays the quiet "no labels" it always was.
-        const bool noDigits = read.kind == NumberForms::Number::kNone && !text.trimmed().isEmpty();
-        if (read.kind == NumberForms::Number::kUnclear || noDigits) {
+    // A count that is no whole number prints no other count of labels. A
+    // count typed without a digit ("a dozen") is not taken as none: the
+    // operator pressed Print and learns why nothing came out. An empty field
+    // or a 0 typed stays the quiet "no labels" it always was.
+    const auto typedCount = [](const QString& text, const NumberForms::Number& read, int id) {
+        if (read.kind == NumberForms::Number::kUnclear
+            || (read.kind == NumberForms::Number::kNone && !text.trimmed().isEmpty())) {
             ShowMessage({ id, FormatResString(id, { text.trimmed() }), MB_OK | MB_ICONWARNING, id });
             return false;
         }
-        *count = int(read.Count());
+        return true;
+    };
+    // The batch is the operator's, typed or chosen.
+    const QString batchText = m_host->GetBatchText();
+    const NumberForms::Number batchRead = NumberForms::ReadCount(batchText);
+    if (!typedCount(batchText, batchRead, 65342))
+        return false;
+    int batch = int(batchRead.Count());
+    // The quantity is read in the form of whoever wrote it: a record's copies
+    // as their source writes numbers ("77,777" of a file whose decimal is
+    // the comma is no whole count in any session), the operator's typing as
+    // this session does.
+    const QString quantityText = m_host->GetQuantityText();
+    const Host::QuantityForm form = m_host->GetQuantityForm();
+    const NumberForms::Number read = NumberForms::ReadCount(quantityText, form.numbers);
+    if (form.ofRecord && (!read.IsNumber() || read.Count() <= 0)) {
+        // Copies that print nothing are named as the record writes them
+        // (below nothing, beyond what an int holds): over records the record
+        // is skipped and named at the end; a single Print of the record says
+        // why it printed nothing.
+        const bool count = read.IsNumber();
+        const QString written = count ? quantityText.trimmed() : quantityText;
+        if (m_overRecords) {
+            m_withheld = count ? Withheld::kNoCopies : Withheld::kNoCount;
+            m_withheldQuantity = int(read.Count());
+            m_withheldText = written;
+        } else {
+            const int id = count ? 65406 : 65405;
+            const QString why = FormatResString(id, { written });
+            ShowMessage({ id, FormatResString(64213, { RecordName(g_DatabaseLink.GetSourcePlace()), why }),
+                MB_OK | MB_ICONWARNING, id });
+        }
+        return false;
     }
+    if (!typedCount(quantityText, read, 65341))
+        return false;
+    int quantity = int(read.Count());
     batch = batch < 1 ? 1 : batch > kMaxCount - 1 ? kMaxCount : batch;
     if (quantity <= 0) {
         m_withheld = Withheld::kNoCopies;
         m_withheldQuantity = quantity;
-        // Named as the record writes it: a count below nothing may lie
-        // beyond what an int holds.
-        m_withheldText = m_host->GetQuantityText().trimmed();
+        m_withheldText = quantityText.trimmed();
         return false;
     }
     // More than one print makes is asked about as that most; a record's
@@ -386,7 +424,7 @@ bool CPrintRun::PrintRun(const QString& fileName)
         const QString record = PrintsRecord() ? g_DatabaseLink.GetRecordName() : QString();
         const QString text = record.isEmpty()
             ? FormatResString(63441, { QString::number(quantity) })
-            : overMost ? FormatResString(65404, { QString::number(quantity), record, m_host->GetQuantityText().trimmed() })
+            : overMost && form.ofRecord ? FormatResString(65404, { QString::number(quantity), record, quantityText.trimmed() })
                        : FormatResString(65343, { QString::number(quantity), record });
         if (ShowMessage({ 63441, text, MB_YESNO | MB_ICONQUESTION, 63441 }) != IDYES) {
             m_withheld = Withheld::kNotConfirmed;
@@ -706,24 +744,16 @@ void CPrintRun::SetBatchQuantity(int number, const QString& text)
 int CPrintRun::RestartWithQuantity()
 {
     RestartPrinting();
-    int quantity = 1;
-    if (RecordCopyQuantity(quantity) && quantity > kMaxCount)
-        quantity = 1;
     ResetRowCounter();
-    return quantity;
-}
-
-bool CPrintRun::RecordCopyQuantity(int& quantity, QString* written) const
-{
-    if (!IsLinked() || !g_DatabaseLink.HasRecordset())
-        return false;
-    // A filter that lists no copies for the record leaves the field as it is.
-    constexpr int kUnlisted = std::numeric_limits<int>::min();
-    int copies = kUnlisted;
-    if (!g_DatabaseLink.GetCopyQuantity(copies, written) || copies == kUnlisted)
-        return false;
-    quantity = copies;
-    return true;
+    // The record's copies as a change of record puts them; 1 where they are
+    // more than one print makes, or the record has none.
+    RecordCopies copies;
+    if (ReadRecordCopies(copies) && copies.count.Count() <= kMaxCount) {
+        m_host->SetQuantityText(copies.shown, { copies.numbers, true });
+        return int(copies.count.Count());
+    }
+    m_host->SetQuantityText(QStringLiteral("1"));
+    return 1;
 }
 
 void CPrintRun::OnRecordChanged(bool show)
@@ -737,12 +767,18 @@ void CPrintRun::OnRecordChanged(bool show)
 
 void CPrintRun::TakeRecordQuantity()
 {
-    int quantity = 0;
-    QString written;
-    // Copies that are no whole count show as the record writes them: the
-    // run says so of them, never that they are 0.
-    if (m_host->HasPrintControl() && RecordCopyQuantity(quantity, &written))
-        m_host->SetQuantityText(written.isNull() ? QString::number(quantity) : written);
+    if (!m_host->HasPrintControl())
+        return;
+    RecordCopies copies;
+    if (ReadRecordCopies(copies)) {
+        m_host->SetQuantityText(copies.shown, { copies.numbers, true });
+        return;
+    }
+    // A record without copies of its own prints the quantity last shown,
+    // which then is no record's.
+    const Host::QuantityForm form = m_host->GetQuantityForm();
+    if (form.ofRecord)
+        m_host->SetQuantityText(m_host->GetQuantityText(), { form.numbers, false });
 }
 
 void CPrintRun::UpdateRowCounter(int batch, int quantity)

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/NumberForms.h"
+
 class CProgressDialog;
 class CSignData;
 namespace Spooler
@@ -15,9 +17,18 @@ class WaitControl;
 }
 
 // A number the operator types into the quantity, batch or record-number field,
-// read as a count: a text without digits, and a number that is no whole
-// count, count as 0. Held within the range of an int.
+// read as a count (NumberForms::ReadCount): a text without digits, and a
+// number that is no whole count, count as 0. Held within the range of an int.
 int ReadFieldNumber(const QString& text);
+
+// How the print pane's quantity field writes its numbers. What the operator
+// types is read as this session writes numbers; a record's copies that the
+// field takes keep the form of their source, and stay the record's (named
+// with it when they print nothing), until the operator edits the field.
+struct QuantityForm {
+    NumberForms::NumberSource numbers;
+    bool ofRecord = false;
+};
 
 // The output file of one record of an all-records run to a file: record 0
 // goes to the chosen path itself, record i to "name(i).ext" in its folder,
@@ -53,9 +64,22 @@ public:
     public:
         virtual ~Host() = default;
 
+        using QuantityForm = ::QuantityForm;
         // The print control's fields.
         virtual QString GetQuantityText() const { return m_quantityText; }
-        virtual void SetQuantityText(const QString& text) { m_quantityText = text; }
+        // The field takes the text in that form: by default as the operator
+        // types it.
+        virtual void SetQuantityText(const QString& text, const QuantityForm& form = {})
+        {
+            m_quantityText = text;
+            m_quantityForm = form;
+            m_formText = text;
+        }
+        // Without widgets, a text given to m_quantityText is the operator's.
+        virtual QuantityForm GetQuantityForm() const
+        {
+            return m_quantityText == m_formText ? m_quantityForm : QuantityForm();
+        }
         virtual QString GetBatchText() const { return m_batchText; }
         // The output list: entry 1 ("Printer file") chosen.
         virtual bool IsFileOutputChosen() const { return m_fileOutput; }
@@ -97,6 +121,8 @@ public:
         virtual void PrintingEnded() { }
 
         QString m_quantityText = QStringLiteral("1");
+        QuantityForm m_quantityForm;
+        QString m_formText = m_quantityText;
         QString m_batchText = QStringLiteral("1");
         bool m_fileOutput = false;
     };
@@ -125,6 +151,10 @@ public:
     bool PrintLabels(int batch, int quantity, const QString& fileName);
     // One run from the fields: the quantity and the batch as typed (question
     // 63441 above 10 copies), the job kept open for an open row or ended.
+    // A quantity that is the record's copies is read in their source's form;
+    // where they print nothing (no whole count, 0, below nothing) a print of
+    // the record says so with the record and its copies named (65405,
+    // 65406), and a run over records skips it and names it at its end.
     // Answers whether labels were printed.
     bool PrintRun(const QString& fileName = QString());
     // One label run per record of the linked source (question 63440, progress
@@ -169,14 +199,19 @@ public:
     // 1..9999, given to "BATCHQTY" with text as its value.
     void SetBatchQuantity(int number, const QString& text);
     // Finishing an open row (Cancel while a row is open) and Reset: printing
-    // starts afresh, the quantity goes back to the record's copies or 1 and
-    // the row counts to 0. Answers the quantity the field is to show.
+    // starts afresh, the quantity field goes back to the record's copies (as
+    // TakeRecordQuantity puts them), or to 1 where they are more than one
+    // print makes or the record has none, and the row counts to 0. Answers
+    // the count the field now holds (0 for copies that are no whole count).
     int RestartWithQuantity();
     // The current record: shown (or only put into the data graph) by the
     // data-entry panel, its copy quantity into the quantity field.
     void OnRecordChanged(bool show);
     // When the label is linked to a record source and the current record has
-    // a copy quantity, the quantity field takes it.
+    // copies, the quantity field takes them in the form of their source
+    // (Host::QuantityForm): a whole count as its digits, any other as the
+    // record writes it. A record without copies leaves the field's text,
+    // which then is no record's.
     void TakeRecordQuantity();
     // The record count when the pane was set up, for the print-all caption.
     void SetRecordCountAtStart(int count) { m_recordCountAtStart = count; }
@@ -204,9 +239,6 @@ public:
     const QString& GetOutputPath() const { return m_outputPath; }
 
 private:
-    // The quantity field's number when the current record has a copy
-    // quantity; *written gets copies that are no whole count as they came.
-    bool RecordCopyQuantity(int& quantity, QString* written = nullptr) const;
     // The elements and the variables prepare the next label; over records a
     // refusal is held for the record's message.
     bool PrepareLabel();

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "platform/Ansi.h"
+#include "platform/LocalPath.h"
 
 namespace {
 
@@ -89,8 +90,8 @@ bool ReadModel(LineReader& reader, tagPRINTERDATA& model)
 int ReadPrinterDefinitions(const QString& path, bool countOnly, PrinterModelMap& models, bool& ok)
 {
     ok = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (OpenRegularFile(path, CCheckedFile::kNoLimit, file, nullptr, FileLinks::Own) != FileRead::Read)
         return 0;
     LineReader reader(file);
     QString first;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/Ansi.h"
+#include "platform/LocalPath.h"
 
 namespace
 {
@@ -143,10 +144,10 @@ int CountInstalledBuiltinFaces()
 void ReadFontList(
     const QString& path, int resolution, std::vector<tagPRINTERFONT>& fonts, std::vector<tagEXTRAFONT>& extraFonts)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (ReadRegularFile(path, CCheckedFile::kNoLimit, bytes, nullptr, FileLinks::Own) != FileRead::Read)
         return;
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = bytes.split('\n');
     for (QByteArray raw : lines) {
         if (raw.endsWith('\r'))
             raw.chop(1);

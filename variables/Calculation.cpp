@@ -1,6 +1,7 @@
 #include "variables/Calculation.h"
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 
 #include "model/ArcText.h"
@@ -9,6 +10,7 @@
 #include "model/Text.h"
 #include "model/UndoCtrl.h"
 #include "platform/Archive.h"
+#include "platform/Decimal.h"
 #include "platform/MessageBox.h"
 #include "variables/DataTree.h"
 #include "variables/LocaleNumber.h"
@@ -193,7 +195,15 @@ void CCalculation::SetInputValue(const QString& value, int sourceKind, const QSt
     const CElement* element = sourceKind == kOperandElement ? g_ElementList.FindByName(sourceName) : nullptr;
     QStringList readings;
     if (element && element->FilterChangedNumber(value, &readings)) {
-        Fail({ element->GetValueBeforeRules(), sourceName, false, readings });
+        const QString& came = element->GetValueBeforeRules();
+        Failure failure { came, sourceName, false, readings };
+        // A number the calculation would compute with as it came: the
+        // filter, not the value, is what the operator has to correct.
+        if (IsOperandText(came) && NumberForms::Read(came, element->GetValueNumbers()).IsNumber()) {
+            failure.byFilter = true;
+            failure.filtered = value;
+        }
+        Fail(failure);
         return;
     }
     if (!IsOperandText(value)) {
@@ -292,7 +302,9 @@ void CCalculation::Recalculate()
     const QString* values[2] = { &m_value1, &m_value2 };
     const QString* sources[2] = { &m_source1, &m_source2 };
     const NumberForms::NumberSource* numbers[2] = { &m_numbers1, &m_numbers2 };
-    double operands[2];
+    const int decimals = std::clamp(m_decimals, 0, kMaxDecimals);
+    CDecimal operands[2];
+    bool negative[2] = { false, false };
     for (int k = 0; k < 2; ++k) {
         const bool fixed = kinds[k] != kOperandElement;
         const NumberForms::Number number
@@ -301,19 +313,42 @@ void CCalculation::Recalculate()
             Fail({ *values[k], fixed ? QString() : *sources[k], fixed, number.readings });
             return;
         }
-        operands[k] = number.Value();
+        // Every digit is computed with; beyond what that allows the value is
+        // refused rather than cut.
+        const qsizetype digits = number.digits.size() - (number.digits.contains('.') ? 1 : 0);
+        if (number.IsNumber() && digits > kMaxOperandDigits) {
+            Failure failure { *values[k], fixed ? QString() : *sources[k], fixed, {} };
+            failure.digits = int(std::min<qsizetype>(digits, INT_MAX));
+            Fail(failure);
+            return;
+        }
+        // No number (an empty value) counts as 0.
+        number.ToDecimal(operands[k]);
+        negative[k] = number.negative;
     }
-    const double a = operands[0];
-    const double b = operands[1];
-    double r;
+    const CDecimal& a = operands[0];
+    const CDecimal& b = operands[1];
+    CDecimal r;
     switch (m_operator) {
     case '+': r = a + b; break;
     case '-': r = a - b; break;
-    case '/': r = a / b; break; // a zero divisor gives infinity or not-a-number
+    case '/':
+        if (!CDecimal::Divide(a, b, decimals, r)) {
+            // A zero divisor gives infinity, or not a number for 0 / 0, as
+            // the floating-point division wrote them, with the sign of the
+            // operands' signs ("-0" counts as written).
+            m_result = a.IsZero() ? QStringLiteral("nan")
+                                  : negative[0] != negative[1] ? QStringLiteral("-inf") : QStringLiteral("inf");
+            m_failure = Failure();
+            return;
+        }
+        break;
     default: r = a * b; break;
     }
     // Rounded as the text that shows the result rounds, with the locale's separator.
-    m_result = CLocaleNumber::Format(r, m_decimals);
+    m_result = QString::fromLatin1(r.Fixed(decimals));
+    if (CLocaleNumber::DecimalSeparator() != QLatin1Char('.'))
+        m_result.replace(QLatin1Char('.'), CLocaleNumber::DecimalSeparator());
     m_failure = Failure();
 }
 
@@ -321,17 +356,30 @@ bool CCalculation::PrepareLabel()
 {
     if (m_result != CLocaleNumber::ErrorText())
         return true;
+    // The element as the operator knows it: by the line of the print pane
+    // where its value is typed or shown, where it has one.
+    const CElement* element = m_failure.fixed ? nullptr : g_ElementList.FindByName(m_failure.source);
+    const QString source = element ? element->NameForMessages() : m_failure.source;
+    const QString value
+        = m_failure.value.size() > 60 && m_failure.digits > 0 ? m_failure.value.left(60) + QStringLiteral("...") : m_failure.value;
     int id = 64206;
-    QStringList args { GetName(), m_failure.value, m_failure.source };
-    if (m_failure.fixed) {
+    QStringList args { GetName(), value, source };
+    if (m_failure.digits > 0) {
+        id = m_failure.fixed ? 65483 : 65482;
+        args = m_failure.fixed ? QStringList { GetName(), value } : args;
+        args << QString::number(kMaxOperandDigits) << QString::number(m_failure.digits);
+    } else if (m_failure.byFilter) {
+        id = 65481;
+        args = QStringList { GetName(), source, m_failure.filtered, m_failure.value };
+    } else if (m_failure.fixed) {
         id = 64207;
-        args = QStringList { GetName(), m_failure.value };
+        args = QStringList { GetName(), value };
     } else if (m_failure.readings.size() == 2) {
         id = 64208;
         const QStringList& r = m_failure.readings;
-        args = QStringList { m_failure.value, m_failure.source, r[0], r[1], r[0], r[1] };
+        args = QStringList { value, source, r[0], r[1], r[0], r[1] };
     }
-    if (!m_failure.fixed && IsDataSourceValue(m_failure.source))
+    if ((id == 64206 || id == 64208) && IsDataSourceValue(m_failure.source))
         id = id == 64208 ? 65321 : 65320;
     ShowMessage({ id, FormatResString(id, args), MB_OK | MB_ICONERROR, id });
     return false;

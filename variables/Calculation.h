@@ -16,6 +16,9 @@ public:
     // Operand kinds: the data-source kinds of a fixed text and of another element.
     enum { kOperandFixed = 0, kOperandElement = 11 };
     static constexpr int kMaxDecimals = 99;
+    // The most digits an operand is computed with: every one of them counts,
+    // and a longer value is refused rather than cut.
+    static constexpr int kMaxOperandDigits = 1000;
 
     CCalculation() = default;
     // The copy and the assignment take every field but the result.
@@ -81,10 +84,20 @@ private:
     // What made the result an error: the value, and the element it came from
     // (none for a fixed number); transient, as the result is.
     struct Failure {
+        Failure() = default;
+        Failure(const QString& v, const QString& s, bool f, const QStringList& r)
+            : value(v), source(s), fixed(f), readings(r)
+        {
+        }
         QString value;
         QString source;
         bool fixed = false;
         QStringList readings; // a value that reads as two numbers: both
+        // The element's character filter made another number of a value the
+        // calculation computes with, handing on filtered.
+        bool byFilter = false;
+        QString filtered;
+        int digits = 0; // a value of more digits than an operand has: how many
     };
 
     void CopySettings(const CCalculation& other);

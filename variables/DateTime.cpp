@@ -36,24 +36,29 @@ CDateTime::PropertySheet& Sheet()
 }
 
 // The offset a text moves the date by: the whole number at its start, with
-// or without words after it ("14 days"); 0 without one.
-NumberForms::Number OffsetOf(const QString& text)
+// or without words after it ("14 days"), read in the form of whoever wrote
+// it; 0 without one.
+NumberForms::Number OffsetOf(const QString& text, const NumberForms::NumberSource& numbers)
 {
-    return NumberForms::Read(text, NumberForms::NumberSource::Session(), NumberForms::Wanted::kCount);
+    return NumberForms::ReadCount(text, numbers);
 }
 
 // Whether an offset's text moves the date by what it says: empty (no offset),
-// or a whole number of digits, with or without words after it ("14 days").
-// A text with no number ("abc"), with a fraction ("1,5") or a separator
-// ("1.000", which reads two ways), or too large a number for a date, would
-// move it by another amount than written.
-bool OffsetAsWritten(const QString& text)
+// or a whole number, with or without words after it ("14 days"). A text with
+// no number ("abc"), with a fraction ("1,5"), a date ("2026-07-05"), or too
+// large a number for a date, would move it by another amount than written;
+// so would a separator typed or from a source that shows none of its own
+// ("1.000", which reads two ways). A field whose numbers show their decimal
+// separator gives its separators one meaning ("3,00" is 3 where the comma is
+// the decimal one).
+bool OffsetAsWritten(const QString& text, const NumberForms::NumberSource& numbers)
 {
     if (text.trimmed().isEmpty())
         return true;
-    const NumberForms::Number offset = OffsetOf(text);
+    const NumberForms::Number offset = OffsetOf(text, numbers);
     const qint64 days = offset.Count();
-    return offset.IsNumber() && offset.separators.isEmpty() && days > INT_MIN && days < INT_MAX;
+    return offset.IsNumber() && (offset.separators.isEmpty() || numbers.kind == NumberForms::NumberSource::kWritten)
+        && days > INT_MIN && days < INT_MAX;
 }
 } // namespace
 
@@ -137,7 +142,8 @@ void CDateTime::SetInputValue(const QString& value, int, const QString&, int)
 {
     if (!m_offsetInput)
         return;
-    m_inputOffset = int(std::clamp<qint64>(OffsetOf(value).Count(), INT_MIN, INT_MAX));
+    m_inputNumbers = IsDatabaseInput() ? g_DatabaseLink.GetNumberSource(m_inputName) : NumberForms::NumberSource::Session();
+    m_inputOffset = int(std::clamp<qint64>(OffsetOf(value, m_inputNumbers).Count(), INT_MIN, INT_MAX));
     m_inputText = value;
     UpdateValue();
 }
@@ -173,10 +179,11 @@ void CDateTime::BeginPrint()
 
 bool CDateTime::PrepareLabel()
 {
-    if (m_offsetInput && !OffsetAsWritten(m_inputText)) {
+    if (m_offsetInput && !OffsetAsWritten(m_inputText, m_inputNumbers)) {
         // Read as the number it starts with, "abc" would print today's date
         // as the date it was meant to move to.
-        const QString correction = m_inputKind == 2 ? FormatResString(64234, { m_inputName }) : LoadResString(64233);
+        const QString correction
+            = m_inputKind == 2 ? FormatResString(64234, { m_inputName }) : TypeAgainCorrection(GetPrompt());
         const QString text = FormatResString(65354, { GetName(), m_inputText.trimmed(), correction });
         ShowMessage({ 65354, text, MB_OK | MB_ICONERROR, 65354 });
         return false;

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/NumberForms.h"
 #include "variables/Variable.h"
 
 // The preset formats of the date-and-time pages, 18 for each date order
@@ -58,6 +59,8 @@ public:
     int m_offsetInput = 0; // the offset also comes from an input
     int m_inputOffset = 0; // the amount the input delivered last, in the unit
     QString m_inputText; // the text it came as
+    // How that text writes numbers: a field's own form, else the session's.
+    NumberForms::NumberSource m_inputNumbers;
     int m_inputKind = 1;   // 1 keyboard, 2 database field
     QString m_inputName;   // the field of a database input
     QString m_currentValue;

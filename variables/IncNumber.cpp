@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "database/DatabaseLink.h"
+#include "model/ElementList.h"
 #include "model/Helpers.h"
 #include "model/SignData.h"
 #include "platform/Archive.h"
@@ -116,12 +117,14 @@ int CIncNumber::GetInputSources(std::vector<int>& kinds, QStringList& names) con
 void CIncNumber::SetInputValue(const QString& value, int sourceKind, const QString& sourceName, int)
 {
     if (sourceKind == m_startSourceKind && sourceName == m_startSourceName) {
+        m_valuesChecked = false;
         m_startValue = value;
         m_currentValue = value;
         if (sourceKind == 2)
             m_startRecord = g_DatabaseLink.GetRecordName();
     }
     if (sourceKind == m_limitSourceKind && sourceName == m_limitSourceName) {
+        m_valuesChecked = false;
         m_limitValue = value;
         if (sourceKind == 2)
             m_limitRecord = g_DatabaseLink.GetRecordName();
@@ -130,6 +133,7 @@ void CIncNumber::SetInputValue(const QString& value, int sourceKind, const QStri
 
 void CIncNumber::BeginPrint()
 {
+    m_valuesChecked = false;
     m_reserved.clear();
     m_reservationSize = 1;
     switch (m_startSourceKind) {
@@ -158,15 +162,19 @@ void CIncNumber::BeginPrint()
 }
 
 namespace {
-// What the operator does about a value from a source of this kind.
-QString StartOrLimitCorrection(int sourceKind, const QString& sourceName, const QString& record)
+// What the operator does about a value from a source of this kind; a typed
+// one is typed again in the line of that caption.
+QString StartOrLimitCorrection(int sourceKind, const QString& sourceName, const QString& record, const QString& caption)
 {
     switch (sourceKind) {
-    case 1: return LoadResString(64233);
+    case 1: return CVariable::TypeAgainCorrection(caption);
     case 2:
         return record.isEmpty() ? FormatResString(64234, { sourceName })
                                 : FormatResString(65350, { sourceName, record });
-    case 11: return FormatResString(64235, { sourceName });
+    case 11: {
+        const CElement* element = g_ElementList.FindByName(sourceName);
+        return FormatResString(64235, { element ? element->NameForMessages() : sourceName });
+    }
     case 12: return FormatResString(64236, { sourceName });
     default: return LoadResString(64232);
     }
@@ -201,9 +209,10 @@ bool CIncNumber::ValuesCountable() const
         int sourceKind;
         const QString& sourceName;
         const QString& record;
+        const QString& caption;
     } values[] = {
-        { m_currentValue, 64230, 65402, m_startSourceKind, m_startSourceName, m_startRecord },
-        { m_limitValue, 64231, 65403, m_limitSourceKind, m_limitSourceName, m_limitRecord },
+        { m_currentValue, 64230, 65402, m_startSourceKind, m_startSourceName, m_startRecord, m_startPrompt },
+        { m_limitValue, 64231, 65403, m_limitSourceKind, m_limitSourceName, m_limitRecord, m_limitPrompt },
     };
     for (const auto& v : values) {
         if (&v.value == &m_limitValue && m_limitMode == kNoLimit)
@@ -212,16 +221,23 @@ bool CIncNumber::ValuesCountable() const
             continue;
         const int id = HoldsNumberSeparator(v.value) ? v.separator : v.other;
         const QString text
-            = FormatResString(id, { GetName(), v.value, StartOrLimitCorrection(v.sourceKind, v.sourceName, v.record) });
+            = FormatResString(id, { GetName(), v.value, StartOrLimitCorrection(v.sourceKind, v.sourceName, v.record, v.caption) });
         ShowMessage({ id, text, MB_OK | MB_ICONERROR, id });
         return false;
     }
     return true;
 }
 
+bool CIncNumber::ValuesChecked()
+{
+    if (!m_valuesChecked)
+        m_valuesChecked = ValuesCountable();
+    return m_valuesChecked;
+}
+
 bool CIncNumber::PrepareLabel()
 {
-    if (!ValuesCountable())
+    if (!ValuesChecked())
         return false;
     if (m_startSourceKind != 12)
         return true;
@@ -230,7 +246,11 @@ bool CIncNumber::PrepareLabel()
         AppMessageBoxText(FormatResString(63983, {GetName(), m_startSourceName}), MB_OK | MB_ICONERROR);
         return false;
     }
-    return m_reserved.contains(m_currentValue) || ReserveCounterValues();
+    if (m_reserved.contains(m_currentValue))
+        return true;
+    // The value another program left in the counter's file, which this
+    // label goes on from, is checked as the run's start was.
+    return ReserveCounterValues() && ValuesChecked();
 }
 
 bool CIncNumber::ReserveCounterValues()
@@ -260,6 +280,7 @@ bool CIncNumber::ReserveCounterValues()
     // file once every thousand labels.
     m_reservationSize = std::min(m_reservationSize * 2, kMaxReservation);
     if (from != m_currentValue) {
+        m_valuesChecked = false;
         m_currentValue = from;
         g_DataTree.PropagateVariable(this);
     }
@@ -273,6 +294,9 @@ void CIncNumber::AdvanceLabel()
         return;
     if (m_limitMode == kStopAtLimit && m_currentValue == m_limitValue)
         return;
+    // A restart takes the start value again, which is checked anew.
+    if (m_limitMode == kRestartAfterLimit && m_currentValue == m_limitValue)
+        m_valuesChecked = false;
     m_currentValue = NextValue(m_currentValue);
     g_DataTree.PropagateVariable(this);
 }

@@ -91,6 +91,10 @@ private:
     // False, told, when a decimal count's value or limit is one its digits
     // do not count.
     bool ValuesCountable() const;
+    // ValuesCountable once for the values as they came: steps change only
+    // digits, and a value whose digits count keeps counting, so only a value
+    // or limit taken anew is checked again.
+    bool ValuesChecked();
     // Moves the counter in the store's file past the current value and the
     // values of the labels after it; false, reported, when that fails.
     bool ReserveCounterValues();
@@ -100,6 +104,9 @@ private:
     // Values of the current run that the counter's file has been moved past.
     QSet<QString> m_reserved;
     int m_reservationSize = 1;
+    // The current value and the limit passed ValuesCountable since either
+    // was last taken from its source, the start or the counter's file.
+    bool m_valuesChecked = false;
     // The records a start or limit from a database field was read from, as
     // messages name them: one value serves every label of the run, so a
     // refusal points at that record, not at the one being printed.

@@ -73,7 +73,11 @@ QString WithLocaleSeparator(QString text)
 
 CLocaleNumber::Leading CLocaleNumber::ReadLeading(const QString& text, const NumberForms::NumberSource& source)
 {
-    return LeadingOf(NumberForms::Read(text, source));
+    // Only the number at the start counts, whatever follows it: a size
+    // list's "10 (0.25 mm)" is 10, where a value with a digit after its
+    // number is none.
+    const NumberForms::Number number = NumberForms::Read(text, source);
+    return LeadingOf(number.IsNumber() ? number : NumberForms::Read(text.left(number.end), source));
 }
 
 CLocaleNumber::Leading CLocaleNumber::Read(const QString& text, const NumberForms::NumberSource& source)
@@ -90,11 +94,6 @@ CLocaleNumber::Leading CLocaleNumber::Read(const QString& text, const NumberForm
 CLocaleNumber::Leading CLocaleNumber::ReadStored(const QString& text)
 {
     return LeadingOf(NumberForms::Read(text, NumberForms::NumberSource::Stored()));
-}
-
-QString CLocaleNumber::Format(double value, int decimals)
-{
-    return WithLocaleSeparator(RoundedFixed(value, decimals));
 }
 
 QString CLocaleNumber::FormatFixed(double value, int decimals)

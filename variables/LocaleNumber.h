@@ -44,8 +44,8 @@ public:
     static QChar GroupSeparator();
 
     // The number at the start of a text, as the C library finds it: blanks,
-    // a sign, digits with separators (each followed by a digit), an exponent.
-    // A value that a source brought is read by that source's decimal
+    // a sign, digits with separators (each followed by a digit), an exponent,
+    // whatever follows (a field's "10 (0.25 mm)" is 10). A value that a source brought is read by that source's decimal
     // separator (a text file's own), one typed by the operator by the
     // session's.
     static Leading ReadLeading(
@@ -58,8 +58,6 @@ public:
     // The number at the start of a text the program stored.
     static Leading ReadStored(const QString& text);
 
-    // "%.*f" with the locale's decimal separator, rounded as a shop rounds.
-    static QString Format(double value, int decimals);
     // "%.*f" with the locale's decimal separator, rounded as the C library
     // rounds: how dialogs and the status bar show a length or a size.
     static QString FormatFixed(double value, int decimals);

@@ -9,6 +9,7 @@
 #include "app/core/Quorvane.h"
 #include "model/Helpers.h"
 #include "platform/Archive.h"
+#include "platform/CheckedFile.h"
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
 
@@ -69,11 +70,11 @@ QByteArray CScriptStore::Serialize() const
 bool CScriptStore::Load()
 {
     const QString path = GetFilePath();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    CCheckedFile file;
+    QByteArray bytes;
+    if (file.Open(path, CCheckedFile::kNoLimit, nullptr, FileLinks::Own) != FileRead::Read
+        || file.ReadAll(CCheckedFile::kNoLimit, bytes) != FileRead::Read)
         return true;
-    const QByteArray bytes = file.readAll();
-    file.close();
     CArchive ar(bytes);
     QString fault;
     try {
@@ -90,6 +91,7 @@ bool CScriptStore::Load()
     if (fault.isEmpty())
         return true;
     m_damaged = bytes;
+    m_damagedMode = file.Status().st_mode & 0777;
     m_keepDamaged = true;
     const QString shown = QDir::toNativeSeparators(path);
     ShowMessage({64200, FormatResString(64200, {shown, fault, shown + QStringLiteral(".bak")}),
@@ -104,7 +106,7 @@ bool CScriptStore::Save()
     QString error;
     // What could not be read is still in the damaged file: it is kept before
     // the file is replaced by what was read.
-    bool written = !m_keepDamaged || WriteFileAtomically(path + QStringLiteral(".bak"), m_damaged, &error);
+    bool written = !m_keepDamaged || WriteFileAtomically(path + QStringLiteral(".bak"), m_damaged, &error, m_damagedMode);
     if (written) {
         m_keepDamaged = false;
         m_damaged.clear();

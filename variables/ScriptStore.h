@@ -56,6 +56,8 @@ private:
     std::map<QString, QString> m_scripts;
     // The bytes of a file that loaded only partly, kept before the next save.
     QByteArray m_damaged;
+    // The damaged file's permissions, which its backup never passes.
+    unsigned m_damagedMode = 0;
     bool m_keepDamaged = false;
 };
 

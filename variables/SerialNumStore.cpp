@@ -56,11 +56,15 @@ int CSerialNumStore::GetFreeId() const { return FreeIdIn(m_counters); }
 CSerialNumStore::FileContents CSerialNumStore::ReadFile(const QString& path)
 {
     FileContents read;
-    // A store an archive's import brought lies where others may have put a
-    // FIFO since: it is opened once, without waiting, and read from there.
-    if (ReadRegularFile(path, CCheckedFile::kNoLimit, read.bytes) != FileRead::Read)
+    // A store an archive's import brought, or the data folder's, lies where
+    // others may have put a FIFO or a link since: it is opened once, without
+    // waiting, through links of the user's own only, and read from there.
+    CCheckedFile file;
+    if (file.Open(path, CCheckedFile::kNoLimit, nullptr, FileLinks::Own) != FileRead::Read
+        || file.ReadAll(CCheckedFile::kNoLimit, read.bytes) != FileRead::Read)
         return read;
     read.exists = true;
+    read.mode = file.Status().st_mode & 0777;
     CArchive ar(read.bytes);
     try {
         // The current form begins with its format word (602); the earlier one
@@ -118,8 +122,9 @@ bool CSerialNumStore::WriteLocked(const FileContents& read, const Map& counters)
 {
     const QString path = GetFilePath();
     // What could not be read is still in the damaged file: it is kept before
-    // the file is replaced by what was read.
-    if (read.exists && !read.complete && !WriteFileAtomically(path + QStringLiteral(".bak"), read.bytes, &m_error))
+    // the file is replaced by what was read, no more readable than it was.
+    if (read.exists && !read.complete
+        && !WriteFileAtomically(path + QStringLiteral(".bak"), read.bytes, &m_error, read.mode))
         return false;
     if (counters.empty()) {
         QFile file(path);

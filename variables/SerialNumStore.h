@@ -90,6 +90,8 @@ private:
         bool complete = true;
         QString fault;
         QByteArray bytes;
+        // The file's permissions, which its backup never passes.
+        unsigned mode = 0;
     };
     static FileContents ReadFile(const QString& path);
     static QByteArray Serialize(const Map& counters);

@@ -1,8 +1,10 @@
 #include "variables/Variable.h"
 
+#include "model/Helpers.h"
 #include "model/SignData.h"
 #include "platform/Archive.h"
 #include "platform/ProgressDialog.h"
+#include "platform/StringTable.h"
 
 QV_IMPLEMENT_SERIAL(CVariable, CObject)
 
@@ -57,3 +59,9 @@ bool CVariable::EditProperties(QWidget*) { return false; }
 void CVariable::SetInputValue(const QString&, int, const QString&, int) {}
 
 QString CVariable::GetSourceValue(int) const { return QString(); }
+
+QString CVariable::TypeAgainCorrection(const QString& caption)
+{
+    const QString line = caption.simplified();
+    return line.isEmpty() ? LoadResString(64233) : FormatResString(65484, { line });
+}

@@ -75,6 +75,10 @@ public:
     virtual QString GetSourceValue(int flag) const;
     virtual void DropDatabaseInput() {}
 
+    // What the operator does about a typed input the label refuses: type it
+    // again, with digits only, in the print pane's line of that caption.
+    static QString TypeAgainCorrection(const QString& caption);
+
     void SetName(const QString& name) { m_name = name; }
     const QString& GetPrompt() const { return m_prompt; }
     void SetPrompt(const QString& prompt) { m_prompt = prompt; }

@@ -35,6 +35,7 @@
 #include "platform/Help.h"
 #include "platform/LocalPath.h"
 #include "platform/MessageBox.h"
+#include "platform/NameWalk.h"
 #include "platform/Profile.h"
 #include "users/UserList.h"
 
@@ -46,6 +47,13 @@
 bool CQuorvane::m_printMode = false;
 
 CQuorvane theApp;
+
+namespace
+{
+// Every file below the data folder, which operators may share, is opened
+// through links the user may trust only, whichever code opens it.
+const bool g_dataFolderKept = (SetKeptFolderSource([] { return CQuorvane::GetDataFolder(0); }), true);
+}
 
 void CQuorvane::SetHelpViewer(HelpViewer viewer)
 {
@@ -433,6 +441,11 @@ bool CQuorvane::InstallDataFiles()
     const QString target = GetDataFolder(0);
     if (!QDir().mkpath(target))
         return false;
+    // What programs killed while they wrote a store left goes first, in the
+    // folder and in its own sub-folders (never through a link).
+    RemoveLeftTemporaries(target);
+    for (const QFileInfo& sub : QDir(target).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+        RemoveLeftTemporaries(sub.filePath());
     bool ok = true;
     QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {

@@ -489,7 +489,13 @@ void CZipExportEx::ListStores()
         if (!(m_options->*store.chosen))
             continue;
         RunStartupStep(QString::fromLatin1(store.step), store.save);
-        AddPackedFile(store.path(), QString());
+        // A store's name in the data folder that leads to no file the program
+        // keeps (another user's link there) is left out and named.
+        const QString path = store.path();
+        if (IsDiskFile(path))
+            AddPackedFile(path, QString());
+        else if (QFileInfo(path).isSymLink() || QFileInfo::exists(path))
+            LeaveOut(path);
     }
 }
 

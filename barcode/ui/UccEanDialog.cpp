@@ -14,6 +14,7 @@
 
 #include "app/ui/DataExchange.h"
 #include "app/ui/ListCtrlEx.h"
+#include "barcode/Gs1AiTable.h"
 #include "model/Element.h"
 #include "model/ElementList.h"
 #include "model/Helpers.h"
@@ -62,8 +63,14 @@ CUccAppIDDlg::CUccAppIDDlg(QWidget* parent) : QDialog(parent), m_list(new CListC
 
 void CUccAppIDDlg::FillUccAppIdList()
 {
-    for (int i = 0; i < kUccAppIdCount; ++i) {
-        const tagUCCAPPID& row = g_UccAppIdTable[i];
+    for (const tagUCCAPPID& row : g_UccAppIdTable) {
+        // An AI that GS1 has withdrawn would never print.
+        tagUCCSUBSTRING entry;
+        entry.appId = row.appId;
+        entry.decimalDigit = row.defaultDecimals;
+        if (!FindGs1Ai(CUccEanData::AppIdText(entry)))
+            continue;
+        const int i = m_list->GetItemCount();
         m_list->AddItem(i, 0, AppIdNumber(row.appId));
         m_list->AddItem(i, 1, QString::fromLatin1(row.title));
         m_list->topLevelItem(i)->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
@@ -496,6 +503,15 @@ void CUccEanDialog::accept()
     CScriptObject check;
     if (!check.Compile(CUccEanData::BuildScriptSource(m_subStrings))) {
         ShowMessage({64225, FormatResString(64225, {check.GetErrorText().trimmed()}), MB_OK | MB_ICONERROR, -1});
+        return;
+    }
+    // What is typed here is held to the check that every print holds the
+    // whole list to; the values of elements are known only then.
+    Gs1Fault fault;
+    if (const tagUCCSUBSTRING* item = CUccEanData::FirstFault(m_subStrings, true, &fault)) {
+        ShowMessage({65427, FormatResString(65427, {Gs1FaultText(fault)}), MB_OK | MB_ICONERROR, 65427});
+        SelectRow(m_subStrings.IndexOf(item));
+        m_value->setFocus();
         return;
     }
     QDialog::accept();

@@ -230,8 +230,13 @@ CDataSourceSheet::CDataSourceSheet(CDatabaseLink& link, bool askField, QWidget* 
     AddPage(page5);
     if (askField)
         AddPage(new CDbasePage6(*this));
+    // What the pages choose for a text file is tried on a draft of its
+    // SCHEMA.INI: the folder keeps its file until Finish.
+    m_link.BeginSchemaDraft();
     ShowPage(152);
 }
+
+CDataSourceSheet::~CDataSourceSheet() { m_link.DropSchemaDraft(); }
 
 void CDataSourceSheet::AddPage(CDbasePage* page)
 {
@@ -283,8 +288,12 @@ void CDataSourceSheet::Back()
 void CDataSourceSheet::Finish()
 {
     CDbasePage* page = CurrentPage();
-    if (page && (m_buttons & kFinish) && page->OnWizardFinish())
-        accept();
+    if (!page || !(m_buttons & kFinish) || !page->OnWizardFinish())
+        return;
+    // A section that cannot be written was told, and the file is read with
+    // the link's settings instead.
+    m_link.SaveSchemaDraft();
+    accept();
 }
 
 void CDataSourceSheet::keyPressEvent(QKeyEvent* event)
@@ -827,10 +836,8 @@ int CDbasePage4::OnWizardNext()
     link.m_delimiter = delimiter;
     link.m_charSet = std::clamp(m_charSet->currentIndex(), 0, 2);
     link.m_header = m_header->isChecked();
-    // A failed write is reported once by the link, which then reads the
-    // file with these settings itself.
+    // Into the sheet's draft of SCHEMA.INI, which the reading takes.
     link.WriteSchemaIni();
-    m_sheet.m_wroteSchema = true;
     // A file that these settings cannot read was reported: stay.
     if (!link.Reconnect())
         return -1;
@@ -936,7 +943,6 @@ bool CDbasePage5::Apply()
     for (int i = 0; i < m_fields->GetItemCount(); ++i)
         link.m_fieldSchema.append({m_fields->GetItemText(i, 0), m_fields->GetItemText(i, 1)});
     link.WriteSchemaIni();
-    m_sheet.m_wroteSchema = true;
     // Names or types that the file cannot be read with were reported: stay.
     return link.Reconnect();
 }
@@ -986,13 +992,10 @@ bool RunDataSourceWizardDialog(QWidget* parent, CDatabaseLink& link, bool askFie
 {
     // The link as it was, put back when the wizard is cancelled.
     std::unique_ptr<CDatabaseLinkState> saved = link.TakeState();
-    const int savedKind = link.m_sourceKind;
     bool finished;
-    bool wroteSchema;
     {
         CDataSourceSheet sheet(link, askField && field, parent);
         finished = sheet.exec() == QDialog::Accepted;
-        wroteSchema = sheet.m_wroteSchema;
         if (finished && askField && field)
             *field = sheet.m_field;
     }
@@ -1004,10 +1007,6 @@ bool RunDataSourceWizardDialog(QWidget* parent, CDatabaseLink& link, bool askFie
         return true;
     }
     link.RestoreState(std::move(saved));
-    // The wizard may have written this source's SCHEMA.INI section: the
-    // label's settings go back there.
-    if (wroteSchema && savedKind == kSourceKindText && link.IsConnected())
-        link.WriteSchemaIni();
     return false;
 }
 

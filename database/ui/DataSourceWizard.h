@@ -58,6 +58,7 @@ class CDataSourceSheet : public QDialog {
 public:
     enum WizardButton { kBack = 1, kNext = 2, kFinish = 4 };
     CDataSourceSheet(CDatabaseLink& link, bool askField, QWidget* parent = nullptr);
+    ~CDataSourceSheet() override;
 
     CDatabaseLink& Link() const { return m_link; }
     bool AsksField() const { return m_askField; }
@@ -71,8 +72,6 @@ public:
     void Finish();
     // The field chosen on page 6.
     QString m_field;
-    // The wizard wrote a SCHEMA.INI section.
-    bool m_wroteSchema = false;
 
     QPushButton* m_backButton;
     QPushButton* m_nextButton;

@@ -43,7 +43,7 @@ const QString kFilterCopyQty = QStringLiteral("CopyQty");
 // beyond what a 32-bit number holds.
 qint64 WholeNumber(const QString& text, const NumberForms::NumberSource& numbers, bool* fits = nullptr)
 {
-    const NumberForms::Number count = NumberForms::Read(text, numbers, NumberForms::Wanted::kCount);
+    const NumberForms::Number count = NumberForms::ReadCount(text, numbers);
     qint64 value = 0;
     const bool whole = count.ToWhole(value);
     if (fits)
@@ -404,11 +404,38 @@ QVariant CFilterDialog1::KeyValue(CDatabaseLink& link)
 
 int CFilterDialog1::CopyCount(CDatabaseLink& link)
 {
-    if (m_labelLink.m_mode == 1 && link.TableHasColumn(kFilterCopyQty))
-        return int(WholeNumber(link.GetFieldText(kFilterCopyQty), link.GetNumberSource(kFilterCopyQty)));
-    if (link.m_firstFieldCopies)
-        return int(WholeNumber(link.GetFieldTextByIndex(0), link.GetNumberSourceByIndex(0)));
-    return 1;
+    QString text;
+    NumberForms::NumberSource numbers;
+    if (m_labelLink.m_mode == 1 && link.TableHasColumn(kFilterCopyQty)) {
+        text = link.GetFieldText(kFilterCopyQty);
+        numbers = link.GetNumberSource(kFilterCopyQty);
+    } else if (link.m_firstFieldCopies) {
+        text = link.GetFieldTextByIndex(0);
+        numbers = link.GetNumberSourceByIndex(0);
+    } else {
+        return 1;
+    }
+    // Read in the form of their field, as a print reads them: copies that
+    // are no whole count are no number of labels the list may hold for
+    // them, and the operator hears which once the list is filled.
+    const NumberForms::Number count = NumberForms::ReadCount(text, numbers);
+    if (!count.IsNumber()) {
+        m_refusedCopies << FormatResString(65408, { link.GetRecordName(), text });
+        return 0;
+    }
+    return int(count.Count());
+}
+
+void CFilterDialog1::ReportRefusedCopies()
+{
+    if (m_refusedCopies.isEmpty())
+        return;
+    constexpr qsizetype kNamed = 20;
+    QStringList named = m_refusedCopies.mid(0, kNamed);
+    if (m_refusedCopies.size() > kNamed)
+        named << FormatResString(65310, { QString::number(m_refusedCopies.size() - kNamed) });
+    m_refusedCopies.clear();
+    ShowMessage({ 65407, FormatResString(65407, { named.join(QLatin1Char('\n')) }), MB_OK | MB_ICONWARNING, 65407 });
 }
 
 void CFilterDialog1::Append(CDatabaseLink& link, int count)
@@ -461,6 +488,7 @@ void CFilterDialog1::OnAddSelected()
     RequeryList();
     SetListCaption(CountText());
     UpdateControls();
+    ReportRefusedCopies();
 }
 
 void CFilterDialog1::OnAddAll()
@@ -474,6 +502,7 @@ void CFilterDialog1::OnAddAll()
     RequeryList();
     SetListCaption(CountText());
     UpdateControls();
+    ReportRefusedCopies();
 }
 
 void CFilterDialog1::OnRemoveSelected()
@@ -598,7 +627,7 @@ bool CFilterDialog1::TakeCopyCount(int row, const QString& text)
     const qint64 count = text.trimmed().isEmpty() ? 0 : WholeNumber(text, NumberForms::NumberSource::Session(), &fits);
     if (!fits) {
         // Too large a number, or none that is whole ("2,50", "abc").
-        const int id = NumberForms::Read(text, NumberForms::NumberSource::Session(), NumberForms::Wanted::kCount).IsNumber()
+        const int id = NumberForms::ReadCount(text).IsNumber()
             ? 64400
             : 65401;
         ShowMessage({id, FormatText(id, text.trimmed()), MB_OK | MB_ICONWARNING, id});
@@ -679,6 +708,7 @@ void CFilterDialog1::RunEditor(bool search)
     SetListCaption(CountText());
     m_modified = true;
     UpdateControls();
+    ReportRefusedCopies();
 }
 
 void CFilterDialog1::OnConditionEditor() { RunEditor(false); }

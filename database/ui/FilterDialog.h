@@ -79,7 +79,12 @@ protected:
 
 private:
     void BuildColumns();
+    // The copies of the link's current record, 1 without a field for them;
+    // 0 for copies that are no whole count, held for ReportRefusedCopies.
     int CopyCount(CDatabaseLink& link);
+    // Names the records whose copies were no whole count, once, after the
+    // list took them with none.
+    void ReportRefusedCopies();
     QString KeyText(CDatabaseLink& link);
     QVariant KeyValue(CDatabaseLink& link);
     void Append(CDatabaseLink& link, int count);
@@ -108,6 +113,7 @@ private:
     CDatabaseLink m_listLink;
     QStringList m_printList;
     QMap<QString, qint32> m_quantities;
+    QStringList m_refusedCopies;
     // The key's value beside its text, so that the print list's condition
     // writes numbers and dates from their values, not from their shown text.
     QHash<QString, QVariant> m_keyValues;

@@ -104,8 +104,7 @@ bool WriteDbaseTable(const QString& path, int memoFile, const QString& memoName,
     CDbaseMemoFile memo;
     QString why;
     const auto memoError = [&](const QString& reason) {
-        error = QStringLiteral("The memo file '%1' of the dBASE file '%2' cannot be read: %3.")
-                    .arg(memoName, path, reason);
+        error = DbaseMemoFileError(memoName, path, reason);
         return false;
     };
     if (memos && memoFile < 0) {

@@ -119,6 +119,10 @@ bool CPrintCtrl::Create(CPrintView* pane)
     // Only the operator's choice is a batch change, as a list sends it.
     connect(m_batch, &QComboBox::activated, this, &CPrintCtrl::OnBatchChanged);
     connect(m_output, &QComboBox::activated, this, &CPrintCtrl::OnOutputChosen);
+    // What the operator types or chooses is read as this session writes
+    // numbers, no longer as the record's copies it replaces.
+    connect(m_quantity->lineEdit(), &QLineEdit::textEdited, this, [this] { m_quantityForm = {}; });
+    connect(m_quantity, &QComboBox::activated, this, [this] { m_quantityForm = {}; });
     connect(m_blinkTimer, &QTimer::timeout, this, &CPrintCtrl::OnTimer);
 
     OnInitDialog();
@@ -255,13 +259,12 @@ void CPrintCtrl::OnBatchChanged()
 
 void CPrintCtrl::OnReset()
 {
-    CPrintRun& run = GetPane()->GetRun();
-    const int quantity = run.RestartWithQuantity();
+    // The quantity field takes the record's copies again, or 1.
+    GetPane()->GetRun().RestartWithQuantity();
     if (m_batch->count() > 0) {
         m_batch->setCurrentIndex(0);
         OnBatchChanged();
     }
-    SetQuantity(quantity);
     // The open row was completed: nothing waits any more.
     ShowRowOpen(false);
     ShowRowCounter();
@@ -273,10 +276,9 @@ void CPrintCtrl::OnCancel()
         GetPane()->CloseIfIdle();
         return;
     }
-    const int quantity = GetPane()->GetRun().RestartWithQuantity();
+    GetPane()->GetRun().RestartWithQuantity();
     if (m_batch->count() > 0)
         m_batch->setCurrentIndex(0);
-    SetQuantity(quantity);
     ShowRowCounter();
     ShowRowOpen(false);
 }
@@ -320,12 +322,13 @@ void CPrintCtrl::SetQuantity(int quantity)
     SetQuantityText(QString::number(quantity));
 }
 
-void CPrintCtrl::SetQuantityText(const QString& text)
+void CPrintCtrl::SetQuantityText(const QString& text, const CPrintRun::Host::QuantityForm& form)
 {
     const int index = m_quantity->findText(text);
     if (index >= 0)
         m_quantity->setCurrentIndex(index);
     m_quantity->setEditText(text);
+    m_quantityForm = form;
 }
 
 QString CPrintCtrl::GetQuantityText() const

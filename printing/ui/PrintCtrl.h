@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printing/PrintRun.h"
 #include "printing/ui/PrintPanel.h"
 
 class QComboBox;
@@ -42,8 +43,12 @@ public:
     // replaces it, Return prints and Escape leaves.
     void FocusQuantity();
     void SetQuantity(int quantity);
-    void SetQuantityText(const QString& text);
+    // The quantity as the operator would type it, or in the form given (a
+    // record's copies), which holds until the operator edits the field or
+    // chooses from its list.
+    void SetQuantityText(const QString& text, const CPrintRun::Host::QuantityForm& form = {});
     QString GetQuantityText() const;
+    CPrintRun::Host::QuantityForm GetQuantityForm() const { return m_quantityForm; }
     QString GetBatchText() const;
     bool IsFileOutputChosen() const;
     void SetPrintButtonText(bool sameCount);
@@ -82,6 +87,7 @@ private:
     QLabel* m_rowOf = nullptr;
     QLabel* m_rowAcross = nullptr;
     QTimer* m_blinkTimer = nullptr;
+    CPrintRun::Host::QuantityForm m_quantityForm;
     bool m_blinkRunning = false;
     bool m_blinkState = false;
 };

@@ -229,10 +229,15 @@ QString CPrintView::GetQuantityText() const
     return m_printCtrl ? m_printCtrl->GetQuantityText() : Host::GetQuantityText();
 }
 
-void CPrintView::SetQuantityText(const QString& text)
+void CPrintView::SetQuantityText(const QString& text, const QuantityForm& form)
 {
     if (m_printCtrl)
-        m_printCtrl->SetQuantityText(text);
+        m_printCtrl->SetQuantityText(text, form);
+}
+
+CPrintRun::Host::QuantityForm CPrintView::GetQuantityForm() const
+{
+    return m_printCtrl ? m_printCtrl->GetQuantityForm() : Host::GetQuantityForm();
 }
 
 QString CPrintView::GetBatchText() const

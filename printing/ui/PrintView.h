@@ -82,7 +82,8 @@ public:
 
     // CPrintRun::Host: the print control's fields and the panels.
     QString GetQuantityText() const override;
-    void SetQuantityText(const QString& text) override;
+    void SetQuantityText(const QString& text, const QuantityForm& form = {}) override;
+    QuantityForm GetQuantityForm() const override;
     QString GetBatchText() const override;
     bool IsFileOutputChosen() const override;
     bool HasPrintControl() const override { return m_printCtrl != nullptr; }

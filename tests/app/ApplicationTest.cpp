@@ -454,9 +454,12 @@ TEST(SingleInstanceTest, AStartDuringAnotherOnesClaimHandsOverToIt)
     QThread::msleep(200);
     EXPECT_EQ(result, -1) << "the later start went on while the claim was held";
     QLocalServer first;
-    ASSERT_TRUE(first.listen(InstanceSocketPath(name)));
+    const bool listening = first.listen(InstanceSocketPath(name));
+    // The later start ends before anything is judged: a test that ended
+    // with its thread running would end the whole program.
     claimed.Release();
     later.join();
+    ASSERT_TRUE(listening) << first.errorString().toStdString();
     EXPECT_EQ(result, int(CSingleInstance::kHandedOver));
     EXPECT_TRUE(first.waitForNewConnection(5000)) << "the socket is still the first one's";
 
@@ -521,6 +524,37 @@ TEST(SingleInstanceTest, TheSocketIsTheUsersAndOnlyAnActivationBringsItForward)
     ASSERT_TRUE(later.listen(path));
     instance.reset();
     EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+// A socket whose path is longer than a socket address holds (a home folder
+// with a long name): the first start listens there, its socket the user's
+// alone, a later one reaches it and hands over, and the end removes it.
+TEST(SingleInstanceTest, ASocketDeepInALongPathIsClaimedAndReached)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("firstname.lastname@corp.example.com/.cache/Brennicor/")
+        + QString(60, QLatin1Char('x')));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/QuorvaneWndClass-0123456789abcdef");
+    ASSERT_GT(QFile::encodeName(path).size(), 108);
+    {
+        CSingleInstance first(path);
+        int activations = 0;
+        QObject::connect(&first, &CSingleInstance::Activate, [&activations] { ++activations; });
+        ASSERT_EQ(first.ClaimOrHandOver(), CSingleInstance::kListening) << first.Failure().text.toStdString();
+        struct stat info {
+        };
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(info.st_mode & 077, 0u);
+        CSingleInstance later(path);
+        EXPECT_EQ(later.ClaimOrHandOver(), CSingleInstance::kHandedOver);
+        const QDeadlineTimer deadline(30000);
+        while (activations == 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(activations, 1);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 // Two real programs started at the same moment, with profile and data

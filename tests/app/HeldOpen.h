@@ -24,7 +24,13 @@ public:
     HeldOpen(const QString& folder, const QString& name)
         : m_name(name)
         , m_gate(QDir(folder).filePath(QStringLiteral("gate-") + name))
+        , m_libraryFolder(folder)
     {
+        // LD_PRELOAD splits its list at blanks and colons, which a clone's
+        // path may hold: a program started by the test finds the library by
+        // its bare name in this folder, through the loader's search path.
+        const QFileInfo library(QStringLiteral(QVT_HELD_OPEN_LIBRARY));
+        QFile::link(library.absoluteFilePath(), QDir(folder).filePath(library.fileName()));
         QFile gate(m_gate);
         m_shut = gate.open(QIODevice::WriteOnly);
         gate.close();
@@ -50,12 +56,14 @@ public:
     // What a program started by the test needs in its environment for the same hold.
     QStringList Environment() const
     {
-        return { QStringLiteral("LD_PRELOAD=") + QStringLiteral(QVT_HELD_OPEN_LIBRARY),
+        return { QStringLiteral("LD_PRELOAD=") + QFileInfo(QStringLiteral(QVT_HELD_OPEN_LIBRARY)).fileName(),
+            QStringLiteral("LD_LIBRARY_PATH=") + m_libraryFolder,
             QStringLiteral("QVT_HELD_OPEN_NAME=") + m_name, QStringLiteral("QVT_HELD_OPEN_GATE=") + m_gate };
     }
 
 private:
     QString m_name;
     QString m_gate;
+    QString m_libraryFolder;
     bool m_shut = false;
 };

@@ -161,6 +161,7 @@ protected:
         g_DatabaseLink.Close();
         g_DatabaseLink.m_mode = -1;
         g_DatabaseLink.m_firstFieldCopies = false;
+        g_DatabaseLink.m_delimiter = ',';
         PrintJobTest::TearDown();
     }
 
@@ -685,6 +686,38 @@ TEST_F(PrintPromptRunTest, TheKeysOfARecordsLabelWithNoTypedValuesGoToTheSearchB
             Printed(QStringLiteral("Rope")),
             AnswerOverProgress("alt+F4"),
             Answer("Return"),
+        });
+}
+
+// The pane the label browser opens over records whose copies their file
+// writes with the decimal comma: the first record's "3,00" prints three
+// labels, by a print and by Print All Records, which names the second's
+// "77,777" as no whole count; a print of that record says so and prints
+// nothing. Whatever the session's decimal separator.
+TEST_F(PrintPromptRunTest, ARecordsCopiesReadAsItsFileWritesThemOnEveryPathOfThePane)
+{
+    WriteFileBytes(m_dir.path(), QStringLiteral("SCHEMA.INI"),
+        "[crates.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\nDecimalSymbol=,\r\n");
+    const QString label = SaveCratesLabel("Copies;Name\r\n3,00;Rope\r\n77,777;Chain\r\n", [] {
+        g_DatabaseLink.m_delimiter = ';';
+        g_DatabaseLink.m_firstFieldCopies = true;
+    });
+    ASSERT_FALSE(label.isEmpty());
+    const QStringList toPrintAll = SearchBoxToPrintAll();
+    RunSteps(false, label,
+        {
+            Key("ctrl+p"),
+            Printed(QStringLiteral("(?s)Rope.*\\^PQ3,")),
+            Keys(toPrintAll),
+            Key("space", kOnPrintAll),
+            Answer("Return"),
+            Printed(QStringLiteral("(?s)Rope.*\\^PQ3,")),
+            // The run's end names Chain, which it left current.
+            Answer("Return"),
+            Key("ctrl+p"),
+            Answer("Return"),
+            Key("Escape"),
+            Ends(0),
         });
 }
 

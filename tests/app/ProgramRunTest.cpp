@@ -432,9 +432,10 @@ QStringList Entries(const QString& folder)
 }
 
 // A session without XDG_RUNTIME_DIR (a login over the network, a container):
-// neither program warns about it, nor leaves a folder in /tmp, and the
-// designer's socket, in the folder of its own there, still finds the running
-// designer for a later start.
+// neither program warns about it, nor leaves a folder in /tmp, not even when
+// the designer opens a web page (Help > Video tutorials), whose browser sees
+// the session as it is; and the designer's socket, in the folder of its own
+// there, still finds the running designer for a later start.
 TEST_F(ProgramRunTest, WithoutARuntimeFolderNeitherProgramWarnsNorLeavesAFolderInTmp)
 {
     if (const QString why = WhyNoDesktopRun(); !why.isEmpty())
@@ -458,6 +459,14 @@ TEST_F(ProgramRunTest, WithoutARuntimeFolderNeitherProgramWarnsNorLeavesAFolderI
         .setValue(QStringLiteral("Settings/WelcomeDialog"), 0);
     ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("labels"))));
     ASSERT_TRUE(SaveEmptyLabel(tmp.filePath(QStringLiteral("labels/crate.labz"))));
+    // The session's browser: it notes the page and what runtime folder it was given.
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("bin"))));
+    const QString opener = tmp.filePath(QStringLiteral("bin/xdg-open"));
+    ASSERT_FALSE(WriteFileBytes(tmp.filePath(QStringLiteral("bin")), QStringLiteral("xdg-open"),
+        "#!/bin/sh\nprintf '%s\\n%s\\n' \"$1\" \"${XDG_RUNTIME_DIR-none}\" > /tmp/opened.part\n"
+        "mv /tmp/opened.part /tmp/opened\n")
+                     .isEmpty());
+    ASSERT_TRUE(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QStringList before = Entries(tmp.path());
 
     Desktop desktop;
@@ -468,7 +477,7 @@ TEST_F(ProgramRunTest, WithoutARuntimeFolderNeitherProgramWarnsNorLeavesAFolderI
         QStringLiteral("DISPLAY=") + desktop.Display(), QStringLiteral("QUORVANE_CONFIG=") + home + "/config",
         QStringLiteral("QUORVANE_DATA=") + home + "/data", QStringLiteral("HOME=") + home,
         QStringLiteral("LANG=") + qEnvironmentVariable("LANG", QStringLiteral("C")),
-        QStringLiteral("PATH=/usr/bin:/bin") };
+        QStringLiteral("PATH=/tmp/bin:/usr/bin:/bin") };
     const auto run = [&](const char* program, const QStringList& arguments, const QString& errors) {
         const QStringList command = WithTmpOf(tmp.path(), kept, folder + QLatin1String(program), arguments);
         return std::make_unique<Child>(command.front(), command.mid(1), environment, errors);
@@ -498,6 +507,16 @@ TEST_F(ProgramRunTest, WithoutARuntimeFolderNeitherProgramWarnsNorLeavesAFolderI
         EXPECT_TRUE(second->ExitedNormally());
         EXPECT_EQ(second->Status(), CQuorvaneApp::kExitOtherInstance);
     }
+    // Help > Video tutorials, the fifth item of the menu.
+    ASSERT_TRUE(desktop.Send(window, { "key", "--clearmodifiers", "alt+h" })) << desktop.SendWhy();
+    ASSERT_TRUE(Desktop::WaitFor([&] { return desktop.Shows(designer->Pid(), "MENU"); })) << "no Help menu shows";
+    ASSERT_TRUE(desktop.Send(window, { "key", "Down", "Down", "Down", "Down", "Return" })) << desktop.SendWhy();
+    ASSERT_TRUE(Desktop::WaitFor([&] { return QFileInfo::exists(tmp.filePath(QStringLiteral("opened"))); }))
+        << "no browser was started";
+    const QList<QByteArray> opened = ReadFileBytes(tmp.filePath(QStringLiteral("opened"))).split('\n');
+    ASSERT_GE(opened.size(), 2);
+    EXPECT_TRUE(opened[0].endsWith("/video-tutorials")) << opened[0].constData();
+    EXPECT_EQ(opened[1], "none") << "the browser was given a runtime folder the session has not";
     ASSERT_TRUE(desktop.Send(window, { "key", "--clearmodifiers", "ctrl+q" })) << desktop.SendWhy();
     ASSERT_TRUE(designer->Wait(kHangMs)) << "the designer runs on";
     EXPECT_EQ(designer->Status(), 0);
@@ -523,7 +542,7 @@ TEST_F(ProgramRunTest, WithoutARuntimeFolderNeitherProgramWarnsNorLeavesAFolderI
     // that holds them stays, where the next start looks.
     const QString instanceFolder = QStringLiteral("quorvane-%1").arg(::getuid());
     QStringList expected = before;
-    expected << instanceFolder;
+    expected << instanceFolder << QStringLiteral("opened");
     expected.sort();
     QStringList left = Entries(tmp.path());
     left.sort();

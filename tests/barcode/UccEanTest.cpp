@@ -7,16 +7,20 @@
 
 #include "barcode/Code128Auto.h"
 #include "barcode/Ean128.h"
+#include "barcode/Ean128A.h"
+#include "barcode/Ean128B.h"
 #include "barcode/Ean128C.h"
 #include "barcode/GS1DMatrix.h"
 #include "barcode/GS1DataBar.h"
 #include "barcode/UccEan128.h"
 #include "barcode/UccEanData.h"
 #include "model/ElementList.h"
+#include "model/Helpers.h"
 #include "model/Paper.h"
 #include "model/SignData.h"
 #include "model/Text.h"
 #include "platform/Archive.h"
+#include "platform/StringTable.h"
 #include "printing/Printer.h"
 #include "tests/barcode/BarcodeTestSupport.h"
 #include "tests/common/TestSupport.h"
@@ -665,9 +669,8 @@ TEST_F(UccEanTest, PercentInAFieldIsDataInGs1DataMatrixAndDataBar)
     EXPECT_EQ(ReadWithZxing(bar.GetSymbolImage(), ZXing::BarcodeFormat::DataBarExpanded), "(10)A%1B(21)50%%X");
 }
 
-// Printing holds a field to its AI's form where that is a fixed length or
-// digits alone, as the field is printed: its prefix, current value, suffix
-// and check digit. Fields of other forms are open.
+// Printing holds every field to GS1's format of its AI, as the field is
+// printed: its prefix, current value, suffix and check digit.
 TEST_F(UccEanTest, AFieldIsHeldToTheFormOfItsAI)
 {
     const auto serial = [](const char* current, int check) {
@@ -679,40 +682,46 @@ TEST_F(UccEanTest, AFieldIsHeldToTheFormOfItsAI)
     const struct {
         const char* what;
         tagUCCSUBSTRING* item;
-        bool fits;
+        Gs1Fault::Kind fault;
     } cases[] = {
-        {"an SSCC", Fixed(0, "012345678123456788"), true},
-        {"a date for (00)", Fixed(0, "17.12.2026"), false},
-        {"14 digits for (00)", Fixed(0, "01234567812342"), false},
-        {"16 digits for (00)", Fixed(0, "0123456781234567"), false},
-        {"letters for (00)", Fixed(0, "ABCDEFGHIJKLMNOPQR"), false},
-        {"17 digits and the check digit", Fixed(0, "01234567812345678", 0, 1), true},
-        {"prefix, serial and check digit", serial("000000001", 1), true},
-        {"the same without its check digit", serial("000000001", 0), false},
-        {"a short serial", serial("1", 1), false},
-        {"a date of (17)", Fixed(17, "261217"), true},
-        {"a date with points for (17)", Fixed(17, "17.12.26"), false},
-        {"a weight of (3103)", Fixed(310, "001250", 3), true},
-        {"a weight with a comma", Fixed(310, "12,5", 3), false},
-        {"a count of (30)", Fixed(30, "12345678"), true},
-        {"a count too long", Fixed(30, "123456789"), false},
-        {"no count", Fixed(30, ""), false},
-        {"an amount of 15 digits", Fixed(390, "123456789012345", 2), true},
-        {"an amount of 16", Fixed(390, "1234567890123456", 2), false},
-        {"a batch of any characters", Fixed(10, "17.12.2026"), true},
-        {"an order number with letters, as its example has", Fixed(400, "PO-4711"), true},
-        {"an AI the table lacks", Fixed(9999, "x"), true},
+        {"an SSCC", Fixed(0, "012345678123456788"), Gs1Fault::kNone},
+        {"a date for (00)", Fixed(0, "17.12.2026"), Gs1Fault::kForm},
+        {"14 digits for (00)", Fixed(0, "01234567812342"), Gs1Fault::kForm},
+        {"16 digits for (00)", Fixed(0, "0123456781234567"), Gs1Fault::kForm},
+        {"letters for (00)", Fixed(0, "ABCDEFGHIJKLMNOPQR"), Gs1Fault::kForm},
+        {"an SSCC whose check digit is wrong", Fixed(0, "012345678123456787"), Gs1Fault::kCheckDigit},
+        {"17 digits and the check digit", Fixed(0, "01234567812345678", 0, 1), Gs1Fault::kNone},
+        {"prefix, serial and check digit", serial("000000001", 1), Gs1Fault::kNone},
+        {"the same without its check digit", serial("000000001", 0), Gs1Fault::kForm},
+        {"a short serial", serial("1", 1), Gs1Fault::kForm},
+        {"a date of (17)", Fixed(17, "261217"), Gs1Fault::kNone},
+        {"a date with points for (17)", Fixed(17, "17.12.26"), Gs1Fault::kForm},
+        {"a 13th month for (17)", Fixed(17, "261332"), Gs1Fault::kDate},
+        {"a weight of (3103)", Fixed(310, "001250", 3), Gs1Fault::kNone},
+        {"a weight with a comma", Fixed(310, "12,5", 3), Gs1Fault::kForm},
+        {"a weight of six decimals, which GS1 does not define", Fixed(310, "001250", 6), Gs1Fault::kNoAi},
+        {"a count of (30)", Fixed(30, "12345678"), Gs1Fault::kNone},
+        {"a count too long", Fixed(30, "123456789"), Gs1Fault::kForm},
+        {"no count", Fixed(30, ""), Gs1Fault::kForm},
+        {"an amount of 15 digits", Fixed(390, "123456789012345", 2), Gs1Fault::kNone},
+        {"an amount of 16", Fixed(390, "1234567890123456", 2), Gs1Fault::kForm},
+        {"a batch of any characters of GS1's set", Fixed(10, "17.12.2026"), Gs1Fault::kNone},
+        {"a batch with a blank", Fixed(10, "17 12"), Gs1Fault::kForm},
+        {"an order number with letters, as its example has", Fixed(400, "PO-4711"), Gs1Fault::kNone},
+        {"an AI the table lacks", Fixed(9999, "x"), Gs1Fault::kNoAi},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CUccEanData v;
         v.GetSubStrings().Add(Fixed(10, "L42"));
         v.GetSubStrings().Add(c.item);
-        EXPECT_EQ(v.FirstMisfit(), c.fits ? nullptr : c.item);
+        Gs1Fault fault;
+        EXPECT_EQ(CUccEanData::FirstFault(v.GetSubStrings(), false, &fault), c.fault ? c.item : nullptr);
+        EXPECT_EQ(fault.kind, c.fault);
     }
 }
 
-// A GS1 symbol that is not fed by GS1 data holds its data to the same forms,
+// A GS1 symbol that is not fed by GS1 data holds its data to the same check,
 // read at its AIs as a reader of the symbol reads them, before it prints.
 TEST_F(UccEanTest, ASymbolsOwnDataAreHeldToTheFormsOfTheirAIs)
 {
@@ -728,13 +737,19 @@ TEST_F(UccEanTest, ASymbolsOwnDataAreHeldToTheFormsOfTheirAIs)
         const char* refused; // the AI and the field named, or none
     } cases[] = {
         {"EAN-128 of an SSCC and a batch", new CEan128, "00012345678123456788%110ABC", nullptr},
-        {"EAN-128 of 16 digits before a batch", new CEan128, "000123456781234567%110ABC", "(00) of the barcode Code takes 18 numeric digits, and its field reads \"0123456781234567\""},
+        {"EAN-128 of 16 digits before a batch", new CEan128, "000123456781234567%110ABC", "in the barcode Code, the application identifier (00) takes 18 digits, the last the check digit, and its field reads \"0123456781234567\""},
+        {"EAN-128 of data that begin with no AI", new CEan128, "ABC", "no application identifier (AB)"},
+        {"EAN-128 of an SSCC whose check digit is wrong", new CEan128, "00012345678123456787", "GS1 figures 8"},
         {"EAN-128-C of 16 digits", new CEan128C, "000123456781234567", "(00)"},
         {"GS1-128 of its own with a date for (17)", new CUccEan128, "0101234567812342%11717.12.26", "(17)"},
         {"GS1 Data Matrix of a date for (00)", new CGS1DMatrix, "0017.12.2026", "(00)"},
-        {"GS1 Data Matrix in parentheses", new CGS1DMatrix, "(00)123456789012345678", nullptr},
+        {"GS1 Data Matrix in parentheses", new CGS1DMatrix, "(00)123456789012345675", nullptr},
+        {"GS1 Data Matrix of an AI GS1 does not define", new CGS1DMatrix, "(01)01234567812342(56)7890", "(56)"},
+        {"GS1 Data Matrix of a \"#\", which its encoder takes for FNC1", new CGS1DMatrix, "8010AB#CD", "(CD)"},
+        {"EAN-128 of a \"#\" in a set-39 field", new CEan128, "8010AB#CD", nullptr},
         {"GS1 DataBar of a short GTIN, padded", dataBar(1), "0112345678", nullptr},
         {"GS1 DataBar of 16 digits, which it would cut", dataBar(1), "010123456781234567", "(01)"},
+        {"GS1 DataBar of a GTIN whose check digit is wrong", dataBar(1), "0101234567812343", "(01)"},
         {"GS1 DataBar Expanded of 13 digits for (01)", dataBar(CGS1DataBar::kExpanded), "010123456781234", "(01)"},
         {"Code 128 carries no AIs", new CCode128Auto, "000123456781234567", nullptr},
     };
@@ -770,10 +785,16 @@ TEST_F(UccEanTest, AValueBehindAPrefixOfAnAIIsThatAIsField)
     } cases[] = {
         {"an SSCC", new CEan128, "00", "012345678123456788", true},
         {"20 digits for (00), read on as (90) without data", new CEan128, "00", "89490200001234567890", false},
+        {"20 digits for (00) in EAN-128-A", new CEan128A, "00", "89490200001234567890", false},
+        {"a GTIN whose check digit is wrong in EAN-128-B", new CEan128B, "01", "01234567812343", false},
+        {"an SSCC in EAN-128-C behind FNC1", new CEan128C, "%100", "012345678123456788", true},
         {"20 digits for (00) in GS1-128", new CUccEan128, "00", "89490200001234567890", false},
         {"20 digits for (00) in GS1 Data Matrix", new CGS1DMatrix, "00", "89490200001234567890", false},
         {"a GTIN and then a batch", new CEan128, "01", "1234567890123110ABC", true},
         {"13 digits for (01)", new CEan128, "01", "1234567890123", false},
+        {"a GTIN and 6 digits more, which would read as an AI 56", new CUccEan128, "01", "12345678901231567890", false},
+        {"an SSCC whose check digit is wrong", new CGS1DMatrix, "00", "012345678123456787", false},
+        {"a date of no day for (17) after a GTIN", new CEan128, "0101234567812342" "17", "260231", false},
         {"a batch of any length", new CEan128, "10", "ABC12345", true},
         {"Code 128 carries no AIs", new CCode128Auto, "00", "89490200001234567890", true},
     };
@@ -781,6 +802,7 @@ TEST_F(UccEanTest, AValueBehindAPrefixOfAnAIIsThatAIsField)
         SCOPED_TRACE(c.what);
         std::unique_ptr<CBarcode> symbol(c.symbol);
         symbol->SetName("Code");
+        symbol->SetPrompt("Pallet SSCC");
         symbol->m_sourceKind = kSourceKeyboard;
         symbol->m_prefix = QLatin1String(c.prefix);
         symbol->SetInputValue(QLatin1String(c.value), kSourceKeyboard, QString(), 1);
@@ -790,9 +812,37 @@ TEST_F(UccEanTest, AValueBehindAPrefixOfAnAIIsThatAIsField)
         if (c.fits) {
             EXPECT_TRUE(messages.Empty()) << messages.Messages()[0].text.toStdString();
         } else {
+            // The value as keyed in, the barcode with the line that shows
+            // it, and that line to type it again in.
             ASSERT_EQ(messages.Ids(), std::vector<int>{65420});
-            EXPECT_TRUE(messages.Messages()[0].text.contains(QLatin1String(c.value)))
-                << messages.Messages()[0].text.toStdString();
+            const QString text = messages.Messages()[0].text;
+            EXPECT_TRUE(text.contains("reads \"" + QLatin1String(c.value) + "\"")) << text.toStdString();
+            EXPECT_TRUE(text.startsWith(LoadResString(65420).section("%s", 0, 0) + "Code (line \"Pallet SSCC\")"))
+                << text.toStdString();
+            EXPECT_TRUE(text.endsWith(FormatResString(65421, {"Pallet SSCC"}))) << text.toStdString();
         }
+    }
+}
+
+// An empty value encodes nothing and prints no symbol: it is never held to,
+// nor refused with, what the value before it built.
+TEST_F(UccEanTest, AnEmptyValueIsNotHeldToTheValueBeforeIt)
+{
+    for (CBarcode* made : std::initializer_list<CBarcode*>{new CEan128, new CUccEan128, new CGS1DMatrix}) {
+        std::unique_ptr<CBarcode> symbol(made);
+        SCOPED_TRACE(symbol->GetSymbologyRow());
+        symbol->SetName("Code");
+        symbol->m_sourceKind = kSourceKeyboard;
+        symbol->SetInputValue("00376123450000000017", kSourceKeyboard, QString(), 1);
+        {
+            MessageRecorder messages;
+            EXPECT_FALSE(symbol->PrepareLabel());
+            ASSERT_EQ(messages.Ids(), std::vector<int>{65420});
+            EXPECT_TRUE(messages.Messages()[0].text.contains("\"376123450000000017\""));
+        }
+        symbol->SetInputValue(QString(), kSourceKeyboard, QString(), 1);
+        MessageRecorder messages;
+        EXPECT_TRUE(symbol->PrepareLabel());
+        EXPECT_TRUE(messages.Empty()) << messages.Messages()[0].text.toStdString();
     }
 }

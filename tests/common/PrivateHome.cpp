@@ -61,6 +61,34 @@ QByteArray WithoutLogs(const QByteArray& text)
 
 constexpr char kFolderPrefix[] = "qvt-";
 constexpr char kLockName[] = "lock";
+
+// Whether every user may pass through the folder and each folder above it.
+bool EveryonePasses(const QString& folder)
+{
+    QString path = QFileInfo(folder).canonicalFilePath();
+    if (path.isEmpty())
+        return false;
+    for (;;) {
+        struct stat info {
+        };
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !(info.st_mode & S_IXOTH))
+            return false;
+        if (path == QLatin1String("/"))
+            return true;
+        path = QFileInfo(path).path();
+    }
+}
+
+// Where the homes are made: the temporary folder, unless root's tests would
+// start what runs under an account of its own (the PostgreSQL server, the
+// spooler's backends, the reader as nobody) in a temporary folder of root's
+// alone (libpam-tmpdir's /tmp/user/0), which those accounts cannot pass:
+// then /tmp, as the program's reader does.
+QString HomesBase()
+{
+    const QString temporary = QDir::tempPath();
+    return ::geteuid() == 0 && !EveryonePasses(temporary) ? QStringLiteral("/tmp") : temporary;
+}
 } // namespace
 
 void RemoveKilledTestHomes(const QString& base)
@@ -93,8 +121,9 @@ PrivateHome::PrivateHome()
             if (const QString path = home + QLatin1Char('/') + QLatin1String(file); !QFileInfo::exists(path))
                 m_absent << path;
 
-    RemoveKilledTestHomes(QDir::tempPath());
-    QByteArray folder = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + QLatin1String(kFolderPrefix) + "XXXXXX");
+    const QString base = HomesBase();
+    RemoveKilledTestHomes(base);
+    QByteArray folder = QFile::encodeName(base + QLatin1Char('/') + QLatin1String(kFolderPrefix) + "XXXXXX");
     if (!::mkdtemp(folder.data())) {
         m_error = QString::fromLocal8Bit(std::strerror(errno));
         return;

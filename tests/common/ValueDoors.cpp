@@ -1160,8 +1160,7 @@ QString Check(const Source& source, const std::vector<Held>& held, int record, c
     bool mustRefuse = false;
     if (setup.gs1) {
         // An SSCC is 18 digits whose last is the check digit of the others;
-        // any other value is refused. One whose check digit is wrong is no
-        // SSCC either, though printing it prints it as written.
+        // any other value is refused, one whose check digit is wrong too.
         const QString digits = text.trimmed() == text ? text : QString();
         const bool eighteen = digits.size() == 18 && std::all_of(digits.begin(), digits.end(), IsAsciiDigit);
         if (text.isEmpty()) {
@@ -1173,8 +1172,10 @@ QString Check(const Source& source, const std::vector<Held>& held, int record, c
             int sum = 0;
             for (int i = 0; i < 17; ++i)
                 sum += (digits[i].unicode() - '0') * (i % 2 == 0 ? 3 : 1);
-            mayRefuse = mayRefuse || (10 - sum % 10) % 10 != digits[17].unicode() - '0';
-            texts << QStringLiteral("00") + digits;
+            if ((10 - sum % 10) % 10 != digits[17].unicode() - '0')
+                mustRefuse = true;
+            else
+                texts << QStringLiteral("00") + digits;
         }
     } else if (setup.copies) {
         // A record's copies are a whole number of labels; a value that is

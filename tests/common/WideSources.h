@@ -155,7 +155,8 @@ inline QString Write(const QString& folder, QList<Source>& sources, bool* missin
 
     Source doubles { "SQLite", kSourceKindAccess, dir.filePath(QStringLiteral("rates.db")), QStringLiteral("rates"), {}, {}, {} };
     doubles.fields = { { QStringLiteral("Rate"), true } };
-    doubles.records = { { "1234567890123.45" }, { "0.3" }, { "2.5" } };
+    // A REAL's shortest decimal, every digit of it: 0.1 + 0.2 is no 0.3.
+    doubles.records = { { "1234567890123.45" }, { "0.30000000000000004" }, { "2.5" } };
     if (const QString failed = RunProgram(QStandardPaths::findExecutable(QStringLiteral("sqlite3")),
             { doubles.path,
                 QStringLiteral("CREATE TABLE rates (Id INTEGER PRIMARY KEY, Rate REAL); "

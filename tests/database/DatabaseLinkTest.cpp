@@ -14,6 +14,7 @@
 #include "platform/Archive.h"
 #include "platform/DbConnection.h"
 #include "platform/ProgressDialog.h"
+#include "platform/StringTable.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
@@ -460,6 +461,70 @@ TEST_F(DatabaseLinkTest, ReadingMissingOrBrokenSourcesSetsTheLoadState)
     }
 }
 
+// A dBASE table whose memo file is missing, empty or cut short (a copy of
+// one that another program wrote, tests/data/dbase-memo) is refused in the
+// reader's own words, which name the memo file, never as a provider that is
+// not there: once when it is linked, and at a label's open before the
+// question whether to open the label without it.
+TEST_F(DatabaseLinkTest, ATableWithoutItsMemosIsRefusedInTheReadersWords)
+{
+    const auto fixture = [](const char* name) { return ReadFileBytes(TestDataPath(QStringLiteral("dbase-memo/") + QLatin1String(name))); };
+    const QByteArray dbt = fixture("memo3.dbt");
+    ASSERT_GT(dbt.size(), 1024);
+    const QString table = m_dir.filePath(QStringLiteral("STOCK.DBF"));
+    const QString memo = m_dir.filePath(QStringLiteral("STOCK.DBT"));
+    ASSERT_FALSE(WriteFileBytes(m_dir.path(), QStringLiteral("STOCK.DBF"), fixture("memo3.dbf")).isEmpty());
+    ASSERT_FALSE(WriteFileBytes(m_dir.path(), QStringLiteral("STOCK.DBT"), dbt).isEmpty());
+    QByteArray label;
+    {
+        MessageRecorder messages;
+        CDatabaseLink good;
+        good.SetKind(1);
+        ASSERT_TRUE(good.Connect(table, true));
+        ASSERT_TRUE(good.OpenTable(QStringLiteral("STOCK")));
+        good.m_mode = 0;
+        label = Store(good);
+        ASSERT_TRUE(messages.Empty());
+    }
+    const struct {
+        const char* name;
+        const char* memo; // nullptr: none beside the table
+        QByteArray bytes;
+        QString says;
+    } cases[] = {
+        { "missing", nullptr, {}, LoadResString(65460).arg(table, memo) },
+        { "empty", "STOCK.DBT", {}, QStringLiteral("cannot be read: it is shorter than its header") },
+        { "cut short", "STOCK.DBT", dbt.left(700), QStringLiteral("the memo file's end") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(memo);
+        if (c.memo) {
+            ASSERT_FALSE(WriteFileBytes(m_dir.path(), QLatin1String(c.memo), c.bytes).isEmpty());
+        }
+        MessageRecorder linked;
+        CDatabaseLink link;
+        link.SetKind(1);
+        EXPECT_FALSE(link.Connect(table, true));
+        EXPECT_FALSE(link.IsConnected());
+        ASSERT_EQ(linked.Messages().size(), 1u);
+        const QString reason = linked.Messages()[0].text;
+        EXPECT_NE(linked.Messages()[0].stringId, 63470);
+        EXPECT_TRUE(reason.contains(memo)) << reason.toStdString();
+        EXPECT_TRUE(reason.contains(c.says)) << reason.toStdString();
+
+        g_LoadState.Reset();
+        MessageRecorder opened;
+        opened.Answer(IDOK);
+        opened.Answer(IDNO);
+        CArchive in(label);
+        g_DatabaseLink.Serialize(in);
+        EXPECT_EQ(g_LoadState, 4);
+        ASSERT_EQ(opened.Ids(), std::vector<int>({ 0, 63063 }));
+        EXPECT_EQ(opened.Messages()[0].text, reason);
+    }
+}
+
 #include <shapefil.h>
 
 TEST_F(DatabaseLinkTest, DbaseKindsReadTheFileAsATableOfItsFolder)
@@ -551,7 +616,7 @@ TEST_F(DatabaseLinkTest, ExcelWorkbooksReadTheirSheetsAsTables)
     EXPECT_EQ(link.OpenRecordset(), 3) << "with a key field only rows that have a key";
     ASSERT_TRUE(link.FindRecordByKey(QStringLiteral("A-1")));
     EXPECT_EQ(link.GetFieldText(QStringLiteral("Note")), QStringLiteral("7"));
-    EXPECT_EQ(link.GetFieldText(QStringLiteral("Made")), QLocale().toString(QDate(2024, 1, 1), QLocale::ShortFormat));
+    EXPECT_EQ(link.GetFieldText(QStringLiteral("Made")), QLocale().toString(QDate(2024, 1, 1), DbDateFormat(QLocale())));
     ASSERT_TRUE(link.FindRecordByKey(QStringLiteral("B-2")));
     EXPECT_EQ(link.GetFieldText(QStringLiteral("Note")), QStringLiteral("x & y"));
     EXPECT_TRUE(messages.Empty());

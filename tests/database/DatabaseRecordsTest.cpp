@@ -130,6 +130,11 @@ TEST(VariantToText, ValuesReadAsTheirTypesShowThem)
     } cases[] = {
         {QVariant(2.5), 5, "2.5"},
         {QVariant(100.0), 5, "100"},
+        // A double's shortest decimal, all its digits, without an exponent.
+        {QVariant(4.7e-9), 5, "0.0000000047"},
+        {QVariant(0.1234567), 5, "0.1234567"},
+        {QVariant(0.1 + 0.2), 5, "0.30000000000000004"},
+        {QVariant(1e21), 5, "1000000000000000000000"},
         {QVariant(0.0), 4, "0"},
         {QVariant(), 202, ""},
         {QVariant(qint16(-3)), 2, "-3"},

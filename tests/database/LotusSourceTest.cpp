@@ -56,7 +56,36 @@ QStringList Described(CDatabaseLink& link)
     return described;
 }
 
-QString ShortDate(int y, int m, int d) { return QLocale().toString(QDate(y, m, d), QLocale::ShortFormat); }
+// A date as the session shows one: its short form with a four-digit year.
+QString ShortDate(int y, int m, int d) { return QLocale().toString(QDate(y, m, d), DbDateFormat(QLocale())); }
+}
+
+// A column of number cells and a label: each number cell stays the number it
+// is, written as the session writes numbers and read by that form, the label
+// a text that shows no separator.
+TEST_F(LotusSourceTest, AColumnOfNumbersAndALabelKeepsEachNumberANumber)
+{
+    const QString path = Write(QStringLiteral("mixed.wk1"),
+        Wk1({ Label(0, 0, "Name"), Label(0, 1, "Price"), Label(1, 0, "P1"), Number(1, 1, -3.839), Label(2, 0, "P2"),
+            Label(2, 1, "n/a"), Label(3, 0, "P3"), Number(3, 1, 1250.5) }));
+    MessageRecorder messages;
+    CDatabaseLink link;
+    link.SetKind(9);
+    ASSERT_TRUE(link.Connect(path, true));
+    ASSERT_TRUE(link.OpenTable(QStringLiteral("sheet1")));
+    EXPECT_EQ(link.GetTypeName(link.GetFieldType(QStringLiteral("Price"))), QStringLiteral("Text"));
+    ASSERT_EQ(link.OpenRecordset(), 3);
+    const std::tuple<const char*, NumberForms::NumberSource> expected[] = {
+        { "-3.839", NumberForms::NumberSource::Written(QLatin1Char('.')) },
+        { "n/a", NumberForms::NumberSource::Session() },
+        { "1250.5", NumberForms::NumberSource::Written(QLatin1Char('.')) },
+    };
+    for (const auto& [text, numbers] : expected) {
+        EXPECT_EQ(link.GetFieldText(QStringLiteral("Price")), QLatin1String(text));
+        EXPECT_EQ(link.GetNumberSource(QStringLiteral("Price")), numbers) << text;
+        link.MoveNext();
+    }
+    EXPECT_TRUE(messages.Empty());
 }
 
 TEST_F(LotusSourceTest, Wk1AndWksSheetsReadAsTablesWithEveryValueExact)

@@ -52,16 +52,16 @@ TEST(PostgresSource, CatalogTypesAndValues)
         {"d", kDbDouble, "Double", QStringLiteral("2.25")},
         {"n", kDbNumeric, "Decimal", QStringLiteral("12.5")},
         {"f", kDbBoolean, "Boolean", QStringLiteral("TRUE")},
-        {"dt", kDbDbDate, "Date", QLocale().toString(QDate(2024, 1, 5), QLocale::ShortFormat)},
+        {"dt", kDbDbDate, "Date", QLocale().toString(QDate(2024, 1, 5), DbDateFormat(QLocale()))},
         {"ts", kDbDbTimeStamp, "DateTime", QString()},
         {"v", kDbVarWChar, "Text", QStringLiteral("Größe €")},
         {"t", kDbVarWChar, "Text", QStringLiteral("long text")},
         {"y", kDbLongVarBinary, "Binary", QStringLiteral("VT_UNSUPPORTED")},
         {"g", kDbGuid, "GUID", QStringLiteral("A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11")},
-        // Every digit of a wide decimal, and of a double no more than it holds.
+        // Every digit of a wide decimal, and of a double its shortest decimal, all of it.
         {"w", kDbNumeric, "Decimal", QStringLiteral("12345678901234567890.12")},
         {"e", kDbDouble, "Double", QStringLiteral("1234567890123.45")},
-        {"z", kDbDouble, "Double", QStringLiteral("0.3")},
+        {"z", kDbDouble, "Double", QStringLiteral("0.30000000000000004")},
     };
     for (const auto& c : columns) {
         const QString name = QString::fromLatin1(c.name);
@@ -75,7 +75,7 @@ TEST(PostgresSource, CatalogTypesAndValues)
             EXPECT_EQ(link.GetFieldText(name).toUpper(), c.text.toUpper()) << c.name;
         }
     }
-    EXPECT_TRUE(link.GetFieldText(QStringLiteral("ts")).startsWith(QLocale().toString(QDate(2024, 1, 5), QLocale::ShortFormat)));
+    EXPECT_EQ(link.GetFieldText(QStringLiteral("ts")), QStringLiteral("01/05/2024 10:11:12"));
 
     // A query's fields take their types from the catalog too.
     link.CloseRecordset();

@@ -175,12 +175,12 @@ TEST_P(RecordCases, FiltersGiveTheirRecordsAndCopyQuantities)
 
     ASSERT_TRUE(link.ApplyFilter(QStringLiteral("L:chosen")));
     EXPECT_EQ(Column(link, QStringLiteral("Article")), QStringList({"B-2", "A-1"}));
-    int quantity = 5;
-    EXPECT_TRUE(link.GetCopyQuantity(quantity));
-    EXPECT_EQ(quantity, 7);
+    QString copies;
+    NumberForms::NumberSource numbers;
+    EXPECT_TRUE(link.GetCopies(copies, numbers));
+    EXPECT_EQ(copies, QStringLiteral("7"));
     ASSERT_TRUE(link.MoveFirst());
-    EXPECT_TRUE(link.GetCopyQuantity(quantity)) << "a key the filter does not hold keeps the quantity";
-    EXPECT_EQ(quantity, 7);
+    EXPECT_FALSE(link.GetCopies(copies, numbers)) << "a key the filter does not hold gives none";
 
     EXPECT_FALSE(link.ApplyFilter(QStringLiteral("L:unknown")));
     EXPECT_EQ(link.GetRecordCount(), 2) << "an unknown name changes nothing";
@@ -189,28 +189,28 @@ TEST_P(RecordCases, FiltersGiveTheirRecordsAndCopyQuantities)
     // The dialogs may replace the filter: the link reads the one now under its name.
     chosen.quantities.insert(QStringLiteral("B-2"), 9);
     g_FilterList2.SetAt(QStringLiteral("L:chosen"), chosen);
-    EXPECT_TRUE(link.GetCopyQuantity(quantity));
-    EXPECT_EQ(quantity, 9);
+    EXPECT_TRUE(link.GetCopies(copies, numbers));
+    EXPECT_EQ(copies, QStringLiteral("9"));
 
     EXPECT_FALSE(link.ApplyFilter(QStringLiteral("L:nothing")));
     EXPECT_EQ(link.GetRecordCount(), 3) << "no match leaves the whole table readable";
     EXPECT_TRUE(link.ApplyFilter());
     EXPECT_TRUE(link.m_activeFilter.isEmpty());
-    EXPECT_FALSE(link.GetCopyQuantity(quantity)) << "no filter and no quantity field";
+    EXPECT_FALSE(link.GetCopies(copies, numbers)) << "no filter and no quantity field";
     EXPECT_TRUE(messages.Empty());
 
-    // The first field as copy count, read as leading digits without
-    // overflow; a count has no decimals, so a separator before three digits
-    // sets thousands apart, and a count that is no whole number is none.
+    // The first field as copy count, read as a count in the form of its
+    // field without overflow; a count has no decimals, so a separator
+    // before three digits sets thousands apart, and a count that is no whole
+    // number is none.
     CDatabaseLink first;
     Open(source, first, QStringLiteral("copies"));
     first.m_firstFieldCopies = true;
     ASSERT_EQ(first.OpenRecordset(), 6);
     QList<int> counts;
     do {
-        int q = -1;
-        EXPECT_TRUE(first.GetCopyQuantity(q));
-        counts << q;
+        EXPECT_TRUE(first.GetCopies(copies, numbers));
+        counts << int(NumberForms::ReadCount(copies, numbers).Count());
     } while (first.MoveNext());
     EXPECT_EQ(counts, QList<int>({12, 2147483647, 0, -3, 1000, 0}));
 
@@ -222,11 +222,10 @@ TEST_P(RecordCases, FiltersGiveTheirRecordsAndCopyQuantities)
                                QStringLiteral("INSERT INTO \"store\" VALUES ('a', '4')")}));
     Open(source, store, QStringLiteral("store"), 1);
     ASSERT_EQ(store.OpenRecordset(), 1);
-    quantity = 1;
-    EXPECT_FALSE(store.GetCopyQuantity(quantity)) << "without the store copy flag";
+    EXPECT_FALSE(store.GetCopies(copies, numbers)) << "without the store copy flag";
     store.m_storeCopyQty = true;
-    EXPECT_TRUE(store.GetCopyQuantity(quantity));
-    EXPECT_EQ(quantity, 4);
+    EXPECT_TRUE(store.GetCopies(copies, numbers));
+    EXPECT_EQ(copies, QStringLiteral("4"));
 }
 
 TEST_P(RecordCases, NumbersReadExactly)
@@ -309,9 +308,11 @@ TEST(VariantToText, DecimalsAndWideIntegersReadExactly)
     } cases[] = {
         {QVariant(QStringLiteral("12.50")), kDbNumeric, "12.5"},
         {QVariant(QStringLiteral("100.00")), kDbNumeric, "100"},
-        {QVariant(QStringLiteral("0.0000004")), kDbNumeric, "0"},
-        {QVariant(QStringLiteral("0.0000005")), kDbNumeric, "0.000001"},
-        {QVariant(QStringLiteral("9.9999999")), kDbDecimal, "10"},
+        // Every digit a decimal holds, as a double's shortest decimal.
+        {QVariant(QStringLiteral("0.0000004")), kDbNumeric, "0.0000004"},
+        {QVariant(QStringLiteral("0.00000050")), kDbNumeric, "0.0000005"},
+        {QVariant(QStringLiteral("9.9999999")), kDbDecimal, "9.9999999"},
+        {QVariant(QStringLiteral("007.50")), kDbDecimal, "7.5"},
         {QVariant(QStringLiteral("-12345678901234567890.125")), kDbNumeric, "-12345678901234567890.125"},
         {QVariant(QStringLiteral(".5")), kDbNumeric, "0.5"},
         {QVariant(12.5), kDbNumeric, "12.5"},

@@ -9,5 +9,6 @@ TEST(SessionLocaleTest, SourcesKeepTheirNumbersInAGermanSession)
     EXPECT_TRUE(PassInSession(QStringLiteral("de_DE.UTF-8"),
         QStringLiteral("PostgresSource.CatalogTypesAndValues:Backends/RecordCases.NumbersReadExactly/*:"
                        "Backends/RecordCases.EighteenDigitCodesReadWhole/*:VariantToText.*:DatabaseRecordsTest.*:TextSourceTest.*:"
-                       "LotusSourceTest.Wk*:LongCodes.*:SourceRereadTest.AChangedSchemaIni*:SourceDigits.*:ColumnStorage.*")));
+                       "LotusSourceTest.Wk*:LongCodes.*:SourceRereadTest.AChangedSchemaIni*:SourceDigits.*:ColumnStorage.*:SourceNumbers.*:"
+                       "PostgresSource.EachColumnReadsAsItHoldsItsValues")));
 }

@@ -413,8 +413,10 @@ TEST_F(NumberEntryTest, ATextThatBecomesANumberShowsItInTheSessionsForm)
         ChooseEntry(form->findChild<QComboBox*>(QStringLiteral("1162")), 4);
         EXPECT_TRUE(messages.Empty());
         EXPECT_EQ(note->m_designText, QLatin1String(c.shown));
-        EXPECT_EQ(note->m_text, QLatin1String(c.shown).isEmpty() ? QString() : CLocaleNumber::Format(
-            CLocaleNumber::ReadStored(QLatin1String(c.stored)).value, 2));
+        EXPECT_EQ(note->m_text,
+            QLatin1String(c.shown).isEmpty() ? QString()
+                                             : QString::number(CLocaleNumber::ReadStored(QLatin1String(c.stored)).value, 'f', 2)
+                                                   .replace(QLatin1Char('.'), CLocaleNumber::DecimalSeparator()));
         form->Tab()->setCurrentIndex(0);
         EXPECT_EQ(form->Page1()->m_textEdit->toPlainText(), QLatin1String(c.shown));
 

@@ -82,7 +82,7 @@ TEST_F(ElementDataTest, CutPadPrefixAndTheChecksThatFollow)
     EXPECT_FALSE(m_element.PrepareLabel());
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(
-        messages.Messages()[0].text, QStringLiteral("The value of the element 'Weight' is longer than 3 characters."));
+        messages.Messages()[0].text, QStringLiteral("The value of the element Weight is longer than 3 characters."));
 
     messages.Clear();
     m_element.m_lengthRule = 1;
@@ -98,7 +98,7 @@ TEST_F(ElementDataTest, CutPadPrefixAndTheChecksThatFollow)
     EXPECT_FALSE(m_element.PrepareLabel());
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(
-        messages.Messages()[0].text, QStringLiteral("The value of the element 'Weight' is shorter than 5 characters."));
+        messages.Messages()[0].text, QStringLiteral("The value of the element Weight is shorter than 5 characters."));
 
     m_element.m_lengthRule = 0;
     m_element.m_prefix = QStringLiteral("No. ");
@@ -114,7 +114,7 @@ TEST_F(ElementDataTest, RequiredValue)
     EXPECT_FALSE(m_element.PrepareLabel());
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].text,
-        QStringLiteral("The element 'Weight' must have a value before the label is printed."));
+        QStringLiteral("The element Weight must have a value before the label is printed."));
     m_element.m_value = QStringLiteral("1");
     EXPECT_TRUE(m_element.PrepareLabel());
 }

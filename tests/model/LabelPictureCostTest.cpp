@@ -410,13 +410,18 @@ TEST_F(LabelPictureCostTest, ACancelledReadsDecodingEndsAndIsChargedWhatItUsed)
         // Cancels once the decoder counted what it is to make, which it does
         // as it starts on the pixels.
         std::atomic<bool> sawDecoding { false };
+        // The canceller's own looking is no part of the read: on a busy
+        // machine its wake-ups add up to more than the clocks' rounding.
+        std::atomic<qint64> cancellerMs { 0 };
         std::thread canceller([&] {
+            const qint64 started = ThreadProcessorMs();
             QElapsedTimer waited;
             waited.start();
             while (shared->decodedPixels == 0 && waited.elapsed() < 120000)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             sawDecoding = shared->decodedPixels > 0;
             work.Cancel();
+            cancellerMs = ThreadProcessorMs() - started;
         });
         CBitmap bitmap;
         beside();
@@ -431,7 +436,7 @@ TEST_F(LabelPictureCostTest, ACancelledReadsDecodingEndsAndIsChargedWhatItUsed)
         while (InProcessDecodingsUnderWay() > 0 && waited.elapsed() < 120000)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(InProcessDecodingsUnderWay(), 0) << "the decoding ran on for two minutes";
-        const qint64 used = beside();
+        const qint64 used = beside() - cancellerMs;
         const qint64 charged = work.ProcessorMsSpent();
         EXPECT_NEAR(charged, used, kRounding) << "charged of what the threads beside used";
         if (progressive) {

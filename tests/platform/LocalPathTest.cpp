@@ -118,8 +118,10 @@ TEST(LocalPath, ReadAtMostStopsOneByteBeyondTheLimit)
     }
 }
 
-// Only what a disk holds counts as a file: the kernel's own files call
-// themselves regular, and a FIFO, a device or a folder is none.
+// Only what a disk holds counts as a file, whether it is only judged or
+// opened to be read: the kernel's own files call themselves regular (a link to
+// /proc/kmsg would take the system's log), and a FIFO, a device or a folder is
+// none.
 TEST(LocalPath, ADiskFileIsARegularFileThatNoKernelFileSystemMakesUp)
 {
     QTemporaryDir dir;
@@ -130,6 +132,8 @@ TEST(LocalPath, ADiskFileIsARegularFileThatNoKernelFileSystemMakesUp)
     const QString toKernel = dir.filePath(QStringLiteral("to-environment"));
     ASSERT_TRUE(QFile::link(file, toFile));
     ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/environ"), toKernel));
+    const QString toLog = dir.filePath(QStringLiteral("to-log"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/kmsg"), toLog));
     const struct {
         QString path;
         bool disk;
@@ -138,6 +142,7 @@ TEST(LocalPath, ADiskFileIsARegularFileThatNoKernelFileSystemMakesUp)
         { toFile, true },
         { QStringLiteral("/proc/self/environ"), false },
         { toKernel, false },
+        { toLog, false },
         { QStringLiteral("/proc/self/status"), false },
         { QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"), false },
         { fifo, false },
@@ -151,5 +156,7 @@ TEST(LocalPath, ADiskFileIsARegularFileThatNoKernelFileSystemMakesUp)
         if (c.path.startsWith(QLatin1String("/sys/")) && !QFileInfo::exists(c.path))
             continue;
         EXPECT_EQ(IsDiskFile(c.path), c.disk) << c.path.toStdString();
+        CCheckedFile file;
+        EXPECT_EQ(file.Open(c.path) == FileRead::Read, c.disk) << c.path.toStdString();
     }
 }

@@ -144,7 +144,9 @@ TEST(NumberForms, TheDecimalSeparatorAValueShows)
 }
 
 // A count has no decimals: a separator before three digits sets thousands
-// apart, whichever it is; a number that is no whole count is refused.
+// apart, whichever it is, unless it is its source's own decimal separator;
+// a number that is no whole count is refused, and so is one that more
+// digits follow, as a date's do.
 TEST(NumberForms, CountsReadTheirThousands)
 {
     const struct {
@@ -176,10 +178,19 @@ TEST(NumberForms, CountsReadTheirThousands)
         { u"3,00", NumberSource::Written(QLatin1Char(',')), 3, true },
         { u"2,5", NumberSource::Written(QLatin1Char(',')), 0, false },
         { u"1,000", NumberSource::Written(QLatin1Char('.')), 1000, true },
+        { u"77,777", NumberSource::Written(QLatin1Char(',')), 0, false },
+        { u"77.777", NumberSource::Written(QLatin1Char('.')), 0, false },
+        { u"3.00", NumberSource::Written(QLatin1Char('.')), 3, true },
+        { u"12 boxes", NumberSource::Session(), 12, true },
+        { u"14 days", NumberSource::Written(QLatin1Char(',')), 14, true },
+        { u"2026-07-05", NumberSource::Session(), 0, false },
+        { u"5 Jul 2026", NumberSource::Session(), 0, false },
+        { u"05.07.26", NumberSource::Written(QLatin1Char(',')), 0, false },
+        { u"3 x 4", NumberSource::Session(), 0, false },
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.text);
-        const NumberForms::Number count = NumberForms::Read(text, c.source, NumberForms::Wanted::kCount);
+        const NumberForms::Number count = NumberForms::ReadCount(text, c.source);
         EXPECT_EQ(count.Count(), c.count) << text.toStdString();
         EXPECT_EQ(count.kind != NumberForms::Number::kUnclear, c.whole) << text.toStdString();
     }
@@ -237,6 +248,11 @@ TEST(NumberForms, EveryValueReadsOneWayInEachSession)
         { "-0", "-0", "-0", "-0" },
         { "89490200001234567890", "89490200001234567890", "89490200001234567890", "89490200001234567890" },
         { "1e999", "?", "?", "?" },
+        // A unit holds no digit: a digit after the number makes it none.
+        { "12 kg", "12 +kg", "12 +kg", "12 +kg" },
+        { "1\xc2 250,00", "?", "?", "?" },
+        { "2026-07-05", "?", "?", "?" },
+        { "3 x 4", "?", "?", "?" },
         { "abc", "-", "-", "-" },
         { "", "-", "-", "-" },
     };

@@ -955,7 +955,7 @@ TEST_F(PrintRunTest, TheRunsEndNamesWhatDidNotGoOutAsTheSourceHoldsIt)
                              "Record 3 (Name: Chain): refused. The label was not printed: the calculation Twice cannot compute with "
                        "\"abc\", the value of the element Weight.\n"
                              "Record 4 (Name: Hook): skipped, its copy quantity is 0\n"
-                             "Record 5 (Name: Nail): refused. The element 'Weight' must have a value before the label is printed.\n"
+                             "Record 5 (Name: Nail): refused. The element Weight must have a value before the label is printed.\n"
                              "Record 1: not reached, printing stopped\n"
                              "Record 7: not reached, printing stopped\n"
                              "Records 9 to 10: not reached, printing stopped"));

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
 #include "database/DatabaseLink.h"
+#include "platform/StringTable.h"
 #include "printing/PrintRun.h"
 #include "printing/Printer.h"
 #include "tests/common/TestSupport.h"
@@ -13,6 +16,45 @@
 #include "variables/DataTree.h"
 #include "variables/ScriptLocale.h"
 #include "variables/VariableList.h"
+
+// The refusal a message tells of: a record's label refused names the record
+// before the refusal's own words, which are told by the string they were
+// made from.
+inline int RecordRefusalId(const MessageRequest& message)
+{
+    if (message.stringId != 64213)
+        return message.stringId;
+    const QString refusal = message.text.section(QStringLiteral("\n\n"), 1);
+    for (int id : { 65322, 65321, 65320, 65340, 64209, 64208 }) {
+        const QString pattern
+            = QRegularExpression::escape(LoadResString(id)).replace(QLatin1String("\\%s"), QLatin1String(".*"));
+        if (QRegularExpression(
+                QLatin1Char('^') + pattern + QLatin1Char('$'), QRegularExpression::DotMatchesEverythingOption)
+                .match(refusal)
+                .hasMatch())
+            return id;
+    }
+    return message.stringId;
+}
+
+// Lines "what the field gave -> what printed", the printed amounts written
+// with '.', in the session's form: the field as the source writes it stays,
+// the amounts the formats make follow the session.
+inline QStringList AmountsInSession(QStringList lines)
+{
+    const QString decimal = QLocale::system().decimalPoint();
+    static const QRegularExpression amount(QStringLiteral("(EUR -?\\d+|\\d+)\\.(\\d\\d)(?= \u2223|$)"));
+    for (QString& line : lines) {
+        const qsizetype arrow = line.indexOf(QStringLiteral(" -> "));
+        QString printed = line.mid(arrow);
+        const qsizetype first = printed.indexOf(QChar(0x2223));
+        if (first >= 0)
+            printed = printed.left(first)
+                + printed.mid(first).replace(amount, QStringLiteral("\\1") + decimal + QStringLiteral("\\2"));
+        line = line.left(arrow) + printed;
+    }
+    return lines;
+}
 
 // Labels of the records of the label's data source, printed one a record into
 // a file, in a child whose session locale its tests set (PassInSession).

@@ -334,7 +334,7 @@ TEST_F(SampleLabelsTest, ProductPricesUnderEitherDecimalSeparator)
             EXPECT_TRUE(product.isEmpty()) << trace << "\n" << product.constData();
             ASSERT_EQ(messages.Ids(), std::vector<int> { 64208 }) << trace;
             EXPECT_TRUE(messages.Messages()[0].text.contains(
-                QStringLiteral("\"%1\", the value of the element Weight, can be read as %2")
+                QStringLiteral("\"%1\", the value of the element Weight (line \"Weight in kg\"), can be read as %2")
                     .arg(QLatin1String(c.weight), QLatin1String(c.readings))))
                 << messages.Messages()[0].text.toStdString();
             continue;

@@ -15,26 +15,6 @@
 
 namespace
 {
-// The refusal a message tells of: a record's label refused names the record
-// before the refusal's own words, which are told by the string they were
-// made from.
-int RefusalId(const MessageRequest& message)
-{
-    if (message.stringId != 64213)
-        return message.stringId;
-    const QString refusal = message.text.section(QStringLiteral("\n\n"), 1);
-    for (int id : { 65322, 65321, 65320, 65340, 64209, 64208 }) {
-        const QString pattern
-            = QRegularExpression::escape(LoadResString(id)).replace(QLatin1String("\\%s"), QLatin1String(".*"));
-        if (QRegularExpression(
-                QLatin1Char('^') + pattern + QLatin1Char('$'), QRegularExpression::DotMatchesEverythingOption)
-                .match(refusal)
-                .hasMatch())
-            return id;
-    }
-    return message.stringId;
-}
-
 // The numbers of a delimited text source, as a label's elements get them and
 // print them, one label a record: the field's text through a plain text, and
 // through a text with the currency format.
@@ -131,7 +111,7 @@ public:
                 const auto value = computed.match(text);
                 line += match.hasMatch() ? QStringLiteral("refused: %1 or %2").arg(match.captured(1), match.captured(2))
                     : messages.Empty()   ? QStringLiteral("refused without a message")
-                                         : QStringLiteral("refused: %1").arg(RefusalId(messages.Messages()[0]));
+                                         : QStringLiteral("refused: %1").arg(RecordRefusalId(messages.Messages()[0]));
                 if (value.hasMatch())
                     line += QLatin1Char(' ') + value.captured(1);
             }
@@ -211,72 +191,55 @@ const QByteArray kShipperSchema = SemicolonSection("sscc.csv");
 const QByteArray kShipperControl = "SSCC;Consignee\r\n036123450000000019;Berger\r\n376123450000000018;Hansen\r\n";
 const QByteArray kShipperControlSchema = SemicolonSection("control.csv");
 
-// The amounts of the expected lines, written with '.', in the session's form.
-QStringList InSession(QStringList lines)
-{
-    const QString decimal = QLocale::system().decimalPoint();
-    static const QRegularExpression amount(QStringLiteral("(EUR \\d+|\\d+)\\.(\\d\\d)(?= ∣|$)"));
-    for (QString& line : lines) {
-        const qsizetype arrow = line.indexOf(QStringLiteral(" -> "));
-        QString printed = line.mid(arrow);
-        const qsizetype first = printed.indexOf(QChar(0x2223));
-        // The field as the file writes it stays; the amounts the formats make follow the session.
-        if (first >= 0)
-            printed = printed.left(first) + printed.mid(first).replace(amount, QStringLiteral("\\1") + decimal + QStringLiteral("\\2"));
-        line = line.left(arrow) + printed;
-    }
-    return lines;
-}
-
 // What every session prints of the price lists: the field as the file
 // writes it, the price read by the file's own decimal separator.
 void ExpectPriceListsAsWritten(TextSourcePrices& test)
 {
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("comma.csv"), kThreeDecimalsWithComma),
-        InSession({ "0,450 -> 0,450 ∣ EUR 0.45", "1,250 -> 1,250 ∣ EUR 1.25", "2,675 -> 2,675 ∣ EUR 2.68",
+        AmountsInSession({ "0,450 -> 0,450 ∣ EUR 0.45", "1,250 -> 1,250 ∣ EUR 1.25", "2,675 -> 2,675 ∣ EUR 2.68",
             "1,005 -> 1,005 ∣ EUR 1.01" }));
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("point.csv"), kThreeDecimalsWithPoint),
-        InSession({ "0.450 -> 0.450 ∣ EUR 0.45", "1.250 -> 1.250 ∣ EUR 1.25", "2.675 -> 2.675 ∣ EUR 2.68",
+        AmountsInSession({ "0.450 -> 0.450 ∣ EUR 0.45", "1.250 -> 1.250 ∣ EUR 1.25", "2.675 -> 2.675 ∣ EUR 2.68",
             "1.005 -> 1.005 ∣ EUR 1.01" }));
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("two.csv"), kTwoDecimalsWithComma, kTwoDecimalsSchema),
-        InSession({ "1,07 -> 1,07 ∣ EUR 1.07", "2,14 -> 2,14 ∣ EUR 2.14", "3,21 -> 3,21 ∣ EUR 3.21" }));
+        AmountsInSession({ "1,07 -> 1,07 ∣ EUR 1.07", "2,14 -> 2,14 ∣ EUR 2.14", "3,21 -> 3,21 ∣ EUR 3.21" }));
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("none.csv"), kNoNumbers),
-        InSession({ "abc -> refused: 65322", " -> ", "2.5 -> 2.5 ∣ EUR 2.50" }));
+        AmountsInSession({ "abc -> refused: 65322", " -> ", "2.5 -> 2.5 ∣ EUR 2.50" }));
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("codes.csv"), kCodes),
-        InSession({ "400638133393 -> 400638133393 ∣ EUR 400638133393.00", "0451 -> 0451 ∣ EUR 451.00" }));
+        AmountsInSession({ "400638133393 -> 400638133393 ∣ EUR 400638133393.00", "0451 -> 0451 ∣ EUR 451.00" }));
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("eans.csv"), kEans),
-        InSession({ "400638133393 -> 400638133393 ∣ EUR 400638133393.00",
+        AmountsInSession({ "400638133393 -> 400638133393 ∣ EUR 400638133393.00",
             "590123412345 -> 590123412345 ∣ EUR 590123412345.00" }));
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("declared.csv"), kDeclared, kDeclaredSchema),
-        InSession({ "0,450 -> 0,450 ∣ EUR 0.45", "1,250 -> 1,250 ∣ EUR 1.25", "1.250,5 -> 1.250,5 ∣ EUR 1250.50",
+        AmountsInSession({ "0,450 -> 0,450 ∣ EUR 0.45", "1,250 -> 1,250 ∣ EUR 1.25", "1.250,5 -> 1.250,5 ∣ EUR 1250.50",
             "2 -> 2 ∣ EUR 2.00" }));
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("typed.csv"), kTyped, kTypedSchema),
-        InSession({ "0.5 -> 0.5 ∣ EUR 0.50", "1.250 -> 1.250 ∣ EUR 1.25" }));
+        AmountsInSession({ "0.5 -> 0.5 ∣ EUR 0.50", "1.250 -> 1.250 ∣ EUR 1.25" }));
     // The lists of shops, with their odd rows; a calculation reads the price
     // by the file's separator too.
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("german.csv"), kGermanList, kGermanListSchema, true),
-        InSession({ "4,20 -> 4,20 ∣ EUR 4.20 ∣ 8.40", "1.000 -> 1.000 ∣ EUR 1000.00 ∣ 2000.00",
+        AmountsInSession({ "4,20 -> 4,20 ∣ EUR 4.20 ∣ 8.40", "1.000 -> 1.000 ∣ EUR 1000.00 ∣ 2000.00",
             "12,99 -> 12,99 ∣ EUR 12.99 ∣ 25.98", "1 250,00 -> 1 250,00 ∣ EUR 1250.00 ∣ 2500.00",
             QStringLiteral("2\u00a0675,50 -> %1 ∣ EUR 2675.50 ∣ 5351.00").arg(PrintedField(QStringLiteral("2\u00a0675,50"))),
             "abc -> refused: 65322" }));
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("english.csv"), kEnglishList, {}, true),
-        InSession({ "4.20 -> 4.20 ∣ EUR 4.20 ∣ 8.40", "1,000 -> 1,000 ∣ EUR 1000.00 ∣ 2000.00",
+        AmountsInSession({ "4.20 -> 4.20 ∣ EUR 4.20 ∣ 8.40", "1,000 -> 1,000 ∣ EUR 1000.00 ∣ 2000.00",
             "12.99 -> 12.99 ∣ EUR 12.99 ∣ 25.98", "1'250.00 -> 1'250.00 ∣ EUR 1250.00 ∣ 2500.00",
             "2,675.50 -> 2,675.50 ∣ EUR 2675.50 ∣ 5351.00", "n/a -> refused: 65322" }));
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("signed.csv"), kSigned, kSignedSchema),
-        InSession({ "-1,25 -> -1,25 ∣ EUR -1.25", "-1.250,00 -> -1.250,00 ∣ EUR -1250.00", "12,50 -> 12,50 ∣ EUR 12.50",
+        AmountsInSession({ "-1,25 -> -1,25 ∣ EUR -1.25", "-1.250,00 -> -1.250,00 ∣ EUR -1250.00", "12,50 -> 12,50 ∣ EUR 12.50",
             "+5 -> +5 ∣ EUR 5.00", "-0 -> -0 ∣ EUR 0.00" }));
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("signed.csv"), kSigned, kSignedSchema, true),
-        InSession({ "-1,25 -> refused: 65320 -1,25", "-1.250,00 -> refused: 65320 -1.250,00",
+        AmountsInSession({ "-1,25 -> refused: 65320 -1,25", "-1.250,00 -> refused: 65320 -1.250,00",
             "12,50 -> 12,50 ∣ EUR 12.50 ∣ 25.00", "+5 -> +5 ∣ EUR 5.00 ∣ 10.00", "-0 -> -0 ∣ EUR 0.00 ∣ 0.00" }));
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("units.csv"), kGermanUnits, kGermanUnitsSchema, true),
-        InSession({ "1.000 EUR -> 1.000 EUR ∣ EUR 1000.00 ∣ 2000.00", "1.250 kg -> 1.250 kg ∣ EUR 1250.00 ∣ 2500.00",
+        AmountsInSession({ "1.000 EUR -> 1.000 EUR ∣ EUR 1000.00 ∣ 2000.00", "1.250 kg -> 1.250 kg ∣ EUR 1250.00 ∣ 2500.00",
             "4,20 EUR -> 4,20 EUR ∣ EUR 4.20 ∣ 8.40" }));
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("englishunits.csv"), kEnglishUnits, {}, true),
-        InSession({ "1,000 USD -> 1,000 USD ∣ EUR 1000.00 ∣ 2000.00", "1.250 lb -> 1.250 lb ∣ EUR 1.25 ∣ 2.50",
+        AmountsInSession({ "1,000 USD -> 1,000 USD ∣ EUR 1000.00 ∣ 2000.00", "1.250 lb -> 1.250 lb ∣ EUR 1.25 ∣ 2.50",
             "4.20 USD -> 4.20 USD ∣ EUR 4.20 ∣ 8.40" }));
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("word.csv"), kDeclaredWithWord, kDeclaredWithWordSchema, true),
-        InSession({ "1.250 -> 1.250 ∣ EUR 1250.00 ∣ 2500.00", "abc -> refused: 65322", "2,5 -> 2,5 ∣ EUR 2.50 ∣ 5.00" }));
+        AmountsInSession({ "1.250 -> 1.250 ∣ EUR 1250.00 ∣ 2500.00", "abc -> refused: 65322", "2,5 -> 2,5 ∣ EUR 2.50 ∣ 5.00" }));
 }
 
 // A word among whole numbers after the 25 lines whose values choose the
@@ -295,7 +258,7 @@ void ExpectALateWordRefusesItsRecordOnly(TextSourcePrices& test)
     expected << QStringLiteral("n/a -> refused: 65340") << QStringLiteral("27 -> 27 ∣ EUR 27.00");
     EXPECT_EQ(test.PrintEachRecord(QStringLiteral("late.csv"), late,
                   SemicolonSection("late.csv")),
-        InSession(expected));
+        AmountsInSession(expected));
 }
 
 // The codes of a shipper's export print as written, from a text and from a

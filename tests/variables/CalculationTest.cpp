@@ -1,5 +1,8 @@
+#include <QFile>
 #include <QLocale>
+#include <QProcess>
 
+#include <random>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -104,9 +107,18 @@ TEST_F(CalculationTest, ResultsOfOperatorsDecimalsAndBadData)
         { "3", '+', 0, { { "2", "5" }, { "1.5", "5" }, { "", "3" } } },
         // Under '.' a ',' that cannot stand between thousands is a decimal separator.
         { "3", '-', 1, { { "2", "-1.0" }, { "12,5", "9.5" } } },
-        // Rounded at the 15 digits a double holds, as the text showing it
-        // rounds: the binary values lie a hair below or at the halves.
+        // Computed on the decimal digits written: a half is a half.
         { "1.0", '*', 3, { { "1.0005", "1.001" }, { "1.00049", "1.000" }, { "7", "7.000" } } },
+        // Every digit of an SSCC, of a long number and of a price of many
+        // digits counts; no result has a digit the arithmetic did not give.
+        { "1", '+', 0, { { "376123450000000016", "376123450000000017" }, { "12345678901234567890", "12345678901234567891" } } },
+        { "2", '*', 9, { { "1234567890.123456789", "2469135780.246913578" } } },
+        { "0.2", '+', 20, { { "0.1", "0.30000000000000000000" } } },
+        // A quotient to 28 significant digits, and to as many more as the
+        // decimals asked for need.
+        { "3", '/', 30, { { "2", "0.666666666666666666666666666667" } } },
+        { "3", '/', 0, { { "100000000000000000000000000000000000000000", "33333333333333333333333333333333333333333" } } },
+        { "7", '/', 2, { { "22", "3.14" } } },
         { "12.90", '*', 2, { { "1.250", "16.13" }, { "6.250", "80.63" }, { "0.450", "5.81" } } },
         { "0.1", '+', 1, { { "0.15", "0.3" }, { "0.04", "0.1" } } },
         { "0", '/', 2, { { "10", "inf" } } },
@@ -132,6 +144,24 @@ TEST_F(CalculationTest, ResultsOfOperatorsDecimalsAndBadData)
     nan.m_value2 = QStringLiteral("0");
     nan.SetInputValue(QStringLiteral("0"), kSourceElement, QStringLiteral("Entry"), 1);
     EXPECT_TRUE(nan.GetValue() == QStringLiteral("nan") || nan.GetValue() == QStringLiteral("-nan")) << nan.GetValue().toStdString();
+
+    // A value of more digits than an operand has is refused with it named,
+    // never cut to the digits that fit.
+    CCalculation longest = Calc('+', 0);
+    longest.m_value2 = QStringLiteral("1");
+    longest.SetInputValue(QString(CCalculation::kMaxOperandDigits, QLatin1Char('9')), kSourceElement, QStringLiteral("Entry"), 1);
+    EXPECT_EQ(longest.GetValue(), QLatin1Char('1') + QString(CCalculation::kMaxOperandDigits, QLatin1Char('0')));
+    longest.SetInputValue(QString(CCalculation::kMaxOperandDigits + 1, QLatin1Char('9')), kSourceElement, QStringLiteral("Entry"), 1);
+    EXPECT_EQ(longest.GetValue(), QStringLiteral("Err!"));
+    {
+        MessageRecorder messages;
+        EXPECT_FALSE(longest.PrepareLabel());
+        ASSERT_EQ(messages.Ids(), std::vector<int> { 65482 });
+        EXPECT_TRUE(messages.Messages()[0].text.contains(
+            QStringLiteral("cannot compute with \"") + QString(60, QLatin1Char('9')) + QStringLiteral("...\", the value of the element Entry: "
+                "it computes with numbers of up to 1000 digits, and this one has 1001.")))
+            << messages.Messages()[0].text.toStdString();
+    }
 
     // Err! leaves the operand as it was.
     CCalculation kept = Calc('+', 0);
@@ -371,24 +401,28 @@ TEST_F(CalculationTest, AnErrorStopsTheLabelWithAMessageNamingTheValue)
 
 // An element whose character filter hands on another number than the one
 // keyed in: the calculation refuses the value as it was keyed, never
-// computing with what the filter left. A filter that leaves the number as
-// it is (a unit dropped, a plus sign) lets it compute.
+// computing with what the filter left. Where the value keyed in is one it
+// computes with, the message names the filter as the cause, and what it made
+// of the number; a value it would refuse anyway (a sign, no number) is named
+// as the cause. A filter that leaves the number as it is (a unit dropped, a
+// plus sign) lets it compute.
 TEST_F(CalculationTest, AFilteredOperandComputesOnlyAsTheNumberKeyedIn)
 {
     const struct {
         int filter;
         const char* keyed;
         const char* result; // or the value the refusal names
-        bool refused;
+        int message; // 0: computed
+        const char* cause = nullptr;
     } cases[] = {
-        { 5, "-1,25", "-1,25", true },
-        { 5, "-1.250,00", "-1.250,00", true },
-        { 2, "12,50", "12,50", true },
-        { 3, "-3,5", "-3,5", true },
-        { 2, "abc", "abc", true },
-        { 5, "12,50 EUR", "25.00", false },
-        { 5, "+5", "10.00", false },
-        { 2, "1250", "2500.00", false },
+        { 5, "-1,25", "-1,25", 64206 },
+        { 5, "-1.250,00", "-1.250,00", 64206 },
+        { 2, "12,50", "12,50", 65481, "its character filter makes \"1250\" of \"12,50\", which is another number." },
+        { 3, "-3,5", "-3,5", 64206 },
+        { 2, "abc", "abc", 64206 },
+        { 5, "12,50 EUR", "25.00", 0 },
+        { 5, "+5", "10.00", 0 },
+        { 2, "1250", "2500.00", 0 },
     };
     for (const QLocale& session : { QLocale::c(), QLocale(QLocale::German, QLocale::Germany) }) {
         for (const auto& c : cases) {
@@ -401,14 +435,17 @@ TEST_F(CalculationTest, AFilteredOperandComputesOnlyAsTheNumberKeyedIn)
             ASSERT_TRUE(g_DataTree.Rebuild());
             g_DataTree.SetInputValue(entry, QLatin1String(c.keyed), kSourceKeyboard, QString(), 1);
             MessageRecorder messages;
-            EXPECT_EQ(calc->PrepareLabel(), !c.refused);
-            if (!c.refused) {
+            EXPECT_EQ(calc->PrepareLabel(), c.message == 0);
+            if (c.message == 0) {
                 EXPECT_EQ(calc->GetValue(), QString(QLatin1String(c.result)).replace(QLatin1Char('.'), session.decimalPoint()));
                 continue;
             }
-            ASSERT_EQ(messages.Ids(), std::vector<int> { 64206 });
-            EXPECT_TRUE(messages.Messages()[0].text.contains(QLatin1Char('"') + QLatin1String(c.result) + QLatin1Char('"')))
-                << messages.Messages()[0].text.toStdString();
+            ASSERT_EQ(messages.Ids(), std::vector<int> { c.message });
+            const QString text = messages.Messages()[0].text;
+            EXPECT_TRUE(text.contains(QLatin1Char('"') + QLatin1String(c.result) + QLatin1Char('"'))) << text.toStdString();
+            if (c.cause) {
+                EXPECT_TRUE(text.contains(QLatin1String(c.cause))) << text.toStdString();
+            }
         }
     }
 }
@@ -478,5 +515,176 @@ TEST_F(CalculationTest, EveryValueThroughANumberAndItsCalculation)
                 EXPECT_EQ(calc->GetValue(), QLatin1String(twice));
             }
         }
+    }
+}
+
+namespace
+{
+// One calculation over a keyed operand a (no sign, as a calculation takes
+// an element's value) and a fixed operand b, and the keyed operand shown
+// through a number format: both with '.' before their decimals.
+struct GeneratedCase {
+    QByteArray a;
+    char op;
+    QByteArray b;
+    int decimals; // the calculation's
+    int shown;    // the number format's
+};
+
+// Digits as people key them: prices, weights, long codes, many decimals,
+// zeros, leading zeros.
+QByteArray GeneratedNumber(std::mt19937& random)
+{
+    const auto below = [&random](int n) { return int(random() % unsigned(n)); };
+    const auto digits = [&](int count, bool first) {
+        QByteArray out;
+        for (int i = 0; i < count; ++i)
+            out += char('0' + (i == 0 && first ? 1 + below(9) : below(10)));
+        return out;
+    };
+    switch (below(8)) {
+    case 0:
+        return "0";
+    case 1: // an amount in cents
+        return digits(1 + below(4), true) + '.' + digits(2, false);
+    case 2: // an SSCC, a GTIN, a serial number
+        return digits(15 + below(11), true);
+    case 3: // a small number of many decimals
+        return "0." + digits(1 + below(14), false);
+    case 4: // more digits than a double holds, before and after the point
+        return digits(10 + below(20), true) + '.' + digits(1 + below(15), false);
+    case 5: // keyed with leading zeros
+        return "00" + digits(1 + below(5), false);
+    case 6: // a half, to round
+        return digits(1 + below(3), true) + '.' + digits(below(3), false) + '5';
+    default:
+        return digits(1 + below(6), true) + (below(2) ? '.' + digits(1 + below(4), false) : QByteArray());
+    }
+}
+
+std::vector<GeneratedCase> GeneratedCases()
+{
+    std::mt19937 random(20261217);
+    const auto below = [&random](int n) { return int(random() % unsigned(n)); };
+    std::vector<GeneratedCase> cases;
+    for (int i = 0; i < 3000; ++i) {
+        GeneratedCase c;
+        c.a = GeneratedNumber(random);
+        c.b = GeneratedNumber(random);
+        if (below(3) == 0 && c.b.toDouble() != 0)
+            c.b.prepend('-');
+        c.op = "+-*/"[below(4)];
+        c.decimals = below(5) == 0 ? below(41) : below(5);
+        c.shown = below(7);
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+// Python's decimal module, a second source: each sum, difference and product
+// exactly, each quotient to 28 significant digits or to as many more as the
+// decimals asked for need, rounded a half away from zero (ROUND_HALF_UP) at
+// that precision and then at the decimals asked for (quantize); a zero
+// without a sign; a zero divisor as infinity, or not a number for 0 / 0.
+constexpr const char* kPythonDecimal = R"(
+import sys
+from decimal import Decimal, localcontext, ROUND_HALF_UP
+def fixed(value, places, exact):
+    with localcontext() as ctx:
+        ctx.prec = 10000
+        ctx.rounding = ROUND_HALF_UP
+        text = format(value.quantize(Decimal(1).scaleb(-places)), 'f')
+    return text.lstrip('-') if exact == 0 else text
+for line in sys.stdin:
+    a, op, b, places, shown = line.split()
+    a, b, places, shown = Decimal(a), Decimal(b), int(places), int(shown)
+    with localcontext() as ctx:
+        ctx.prec = 10000
+        ctx.rounding = ROUND_HALF_UP
+        if op == '/' and b == 0:
+            result = 'nan' if a == 0 else '-inf' if a.is_signed() != b.is_signed() else 'inf'
+        elif op == '/':
+            ctx.prec = max(28, (a / b).adjusted() + 1 + places)
+            q = a / b
+            result = fixed(q, places, q)
+        else:
+            r = a + b if op == '+' else a - b if op == '-' else a * b
+            result = fixed(r, places, r)
+    print(result, fixed(a, shown, a), sep='\t')
+)";
+
+constexpr const char* kPython = "/usr/bin/python3";
+
+class CalculationSessionTest : public CalculationTest
+{
+protected:
+    void SetUp() override
+    {
+        if (SessionChildLocale().isEmpty())
+            GTEST_SKIP() << "started only by CalculationTest.ResultsAgreeWithPythonsDecimal*";
+        CalculationTest::SetUp();
+        CScriptLocale::Reset();
+    }
+};
+}
+
+TEST_F(CalculationTest, ResultsAgreeWithPythonsDecimalInACSession)
+{
+    if (!QFile::exists(QLatin1String(kPython)))
+        GTEST_SKIP() << "needs python3";
+    EXPECT_TRUE(PassInSession(QStringLiteral("C"), QStringLiteral("CalculationSessionTest.DISABLED_*")));
+}
+
+TEST_F(CalculationTest, ResultsAgreeWithPythonsDecimalInAGermanSession)
+{
+    if (!QFile::exists(QLatin1String(kPython)))
+        GTEST_SKIP() << "needs python3";
+    EXPECT_TRUE(PassInSession(QStringLiteral("de_DE.UTF-8"), QStringLiteral("CalculationSessionTest.DISABLED_*")));
+}
+
+// Generated operands through a calculation keyed as the operator keys them,
+// in the session's form, and through a number format, against what Python's
+// decimal module prints for the same numbers: every digit computed, none made
+// up, each rounded where the decimals end.
+TEST_F(CalculationSessionTest, DISABLED_ResultsAgreeWithPythonsDecimal)
+{
+    const std::vector<GeneratedCase> cases = GeneratedCases();
+    QByteArray input;
+    for (const GeneratedCase& c : cases)
+        input += c.a + ' ' + c.op + ' ' + c.b + ' ' + QByteArray::number(c.decimals) + ' ' + QByteArray::number(c.shown) + '\n';
+    QProcess python;
+    python.start(QLatin1String(kPython), { QStringLiteral("-c"), QLatin1String(kPythonDecimal) });
+    ASSERT_TRUE(python.waitForStarted(-1));
+    python.write(input);
+    python.closeWriteChannel();
+    ASSERT_TRUE(python.waitForFinished(-1));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
+    const QList<QByteArray> lines = python.readAllStandardOutput().split('\n');
+    ASSERT_GE(lines.size(), qsizetype(cases.size()));
+
+    const QChar session = QLocale::system().decimalPoint().front();
+    const auto [entry, calc] = KeyedTimes("Amount", "Result", "1");
+    entry->m_numberFormat = 4;
+    entry->m_charFilter = 5; // as the number format sets it
+    ASSERT_TRUE(g_DataTree.Rebuild());
+    int failures = 0;
+    for (size_t i = 0; i < cases.size() && failures < 20; ++i) {
+        const GeneratedCase& c = cases[i];
+        const QList<QByteArray> expected = lines[qsizetype(i)].split('\t');
+        ASSERT_EQ(expected.size(), 2) << lines[qsizetype(i)].constData();
+        calc->m_operator = c.op;
+        calc->m_decimals = c.decimals;
+        calc->m_value2 = QString::fromLatin1(c.b);
+        entry->m_decimals = c.shown;
+        g_DataTree.SetInputValue(entry, QString::fromLatin1(c.a).replace(QLatin1Char('.'), session), kSourceKeyboard, QString(), 1);
+        const QString result = QString::fromLatin1(expected[0]).replace(QLatin1Char('.'), session);
+        const QString shown = QString::fromLatin1(expected[1]).replace(QLatin1Char('.'), session);
+        if (calc->GetValue() == result && entry->m_text == shown)
+            continue;
+        ++failures;
+        ADD_FAILURE() << c.a.constData() << ' ' << c.op << ' ' << c.b.constData() << " to " << c.decimals
+                      << " decimals: " << calc->GetValue().toStdString() << ", Python " << result.toStdString() << "; "
+                      << c.a.constData() << " to " << c.shown << ": " << entry->m_text.toStdString() << ", Python "
+                      << shown.toStdString();
     }
 }

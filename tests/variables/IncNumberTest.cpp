@@ -387,6 +387,57 @@ TEST_F(IncNumberTest, ADecimalCountWithASeparatorIsRefusedWhereverItComesFrom)
     g_SerialNumStore.RemoveAll();
 }
 
+// The start and the limit are checked once for a run, not for every label:
+// steps change digits only. A value taken anew within the run (typed again,
+// or another program's in the counter's file) is checked again, and a typed
+// one is named by the line it is typed in.
+TEST_F(IncNumberTest, ValuesTakenAnewWithinARunAreCheckedAgain)
+{
+    auto* n = static_cast<CIncNumber*>(g_VariableList.CreateVariable(kTypeIncNumber, QStringLiteral("Serial")));
+    n->m_startSourceKind = 1;
+    n->m_startSourceName = QStringLiteral("start");
+    n->m_startPrompt = QStringLiteral("First serial");
+    n->m_limitMode = CIncNumber::kStopAtLimit;
+    n->m_limitSourceKind = 1;
+    n->m_limitSourceName = QStringLiteral("limit");
+    n->BeginPrint();
+    n->SetInputValue(QStringLiteral("41"), 1, QStringLiteral("start"), 1);
+    n->SetInputValue(QStringLiteral("50"), 1, QStringLiteral("limit"), 1);
+    MessageRecorder messages;
+    for (int label = 0; label < 3; ++label) {
+        ASSERT_TRUE(n->PrepareLabel());
+        n->AdvanceLabel();
+    }
+    n->SetInputValue(QStringLiteral("1.999"), 1, QStringLiteral("start"), 1);
+    EXPECT_FALSE(n->PrepareLabel());
+    n->SetInputValue(QStringLiteral("42"), 1, QStringLiteral("start"), 1);
+    EXPECT_TRUE(n->PrepareLabel());
+    n->SetInputValue(QStringLiteral("-5"), 1, QStringLiteral("limit"), 1);
+    EXPECT_FALSE(n->PrepareLabel());
+    EXPECT_EQ(messages.Ids(), (std::vector<int> { 64230, 65403 }));
+    EXPECT_TRUE(messages.Messages()[0].text.endsWith(
+        QStringLiteral("Type it in the line \"First serial\" with digits only, and print again.")))
+        << messages.Messages()[0].text.toStdString();
+    EXPECT_TRUE(messages.Messages()[1].text.endsWith(QStringLiteral("Type it with digits only, and print again.")))
+        << "a line without a caption is not named";
+
+    // The counter's file holds a value another program left with a separator.
+    messages.Clear();
+    ASSERT_TRUE(g_SerialNumStore.SetValue(QStringLiteral("SN"), QStringLiteral("41")));
+    n->m_startSourceKind = 12;
+    n->m_startSourceName = QStringLiteral("SN");
+    n->m_limitMode = CIncNumber::kNoLimit;
+    n->BeginPrint();
+    ASSERT_TRUE(n->PrepareLabel());
+    n->AdvanceLabel();
+    CSerialNumStore other;
+    ASSERT_TRUE(other.Load());
+    ASSERT_TRUE(other.UpdateCounter(QStringLiteral("SN"), [](const QString&, const QString&) { return QStringLiteral("42.5"); }));
+    EXPECT_FALSE(n->PrepareLabel());
+    ASSERT_EQ(messages.Ids(), std::vector<int> { 64230 });
+    EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("\"42.5\""))) << messages.Messages()[0].text.toStdString();
+}
+
 TEST_F(IncNumberTest, SheetsGoThroughTheInstalledHook)
 {
     auto* n = static_cast<CIncNumber*>(g_VariableList.CreateVariable(kTypeIncNumber, QStringLiteral("N")));

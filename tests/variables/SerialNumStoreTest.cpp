@@ -1,10 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "app/core/Quorvane.h"
 #include "platform/Archive.h"
+#include "platform/LocalPath.h"
 #include "tests/common/TestSupport.h"
 #include "tests/variables/Probes.h"
 #include "variables/IncNumber.h"
@@ -166,6 +176,37 @@ TEST_F(SerialNumStoreTest, ADamagedFileIsReportedAndKeptBeforeItIsWrittenOver)
         WriteBytes(Path(), bytes);
         CSerialNumStore store;
         EXPECT_FALSE(store.Load());
+    }
+}
+
+// The backup of a damaged store is no more readable than the store: it is
+// made so, whatever the umask would let a new file be, and an older backup
+// that others could read is replaced.
+TEST_F(SerialNumStoreTest, ADamagedFilesBackupIsNoMoreReadableThanTheFile)
+{
+    const QByteArray damaged = kTwoCounters.left(kTwoCounters.size() - 3);
+    const QString backup = Path() + QStringLiteral(".bak");
+    for (const bool olderBackup : { false, true }) {
+        SCOPED_TRACE(olderBackup);
+        Clean();
+        WriteBytes(Path(), damaged);
+        ASSERT_EQ(::chmod(QFile::encodeName(Path()).constData(), 0640), 0);
+        if (olderBackup) {
+            WriteBytes(backup, "older");
+            ASSERT_EQ(::chmod(QFile::encodeName(backup).constData(), 0666), 0);
+        }
+        const mode_t umask = ::umask(0);
+        MessageRecorder messages;
+        EXPECT_FALSE(g_SerialNumStore.Load());
+        const bool saved = g_SerialNumStore.Save();
+        ::umask(umask);
+        ASSERT_TRUE(saved);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(backup).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
+        EXPECT_EQ(ReadFileBytes(backup), damaged);
+        g_SerialNumStore.RemoveAll();
     }
 }
 
@@ -336,4 +377,48 @@ TEST_F(SerialNumStoreTest, AReservationThatCannotBeWrittenStopsTheLabel)
     EXPECT_TRUE(messages.Messages()[0].text.startsWith(QStringLiteral("The serial numbers of N could not be reserved")))
         << messages.Messages()[0].text.toStdString();
     EXPECT_FALSE(n->PrepareLabel()) << "nothing was reserved, so the next try writes again";
+}
+
+// A program killed while it wrote the store leaves its temporary file beside
+// it; the next start removes it once it has not changed for a while (a fresh
+// one may be a live program's, which holds it anyway), and the store is as it was.
+TEST_F(SerialNumStoreTest, ATemporaryFileAKilledProgramLeftGoesAtTheNextStart)
+{
+    ASSERT_TRUE(g_SerialNumStore.SetValue(QStringLiteral("SN"), QStringLiteral("41")));
+    ASSERT_TRUE(g_SerialNumStore.Save());
+    const QByteArray saved = ReadFileBytes(Path());
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUORVANE_TEST_KILLED_WRITER"), Path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_also_run_disabled_tests"),
+            QStringLiteral("--gtest_filter=SerialNumStoreChild.DISABLED_IsKilledWhileWriting") });
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().constData();
+    const QDir folder = QFileInfo(Path()).absoluteDir();
+    const QStringList left = folder.entryList({ QStringLiteral("Quorvane.sns.*.tmp") }, QDir::Files);
+    ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
+    const QString temporary = folder.filePath(left.first());
+
+    ASSERT_TRUE(CQuorvane::InstallDataFiles());
+    EXPECT_TRUE(QFileInfo::exists(temporary)) << "a fresh one stays";
+    struct timespec old[2] {};
+    old[0].tv_sec = old[1].tv_sec = ::time(nullptr) - time_t(kLeftTemporaryAgeSeconds) - 60;
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(temporary).constData(), old, 0), 0);
+    ASSERT_TRUE(CQuorvane::InstallDataFiles());
+    EXPECT_FALSE(QFileInfo::exists(temporary));
+    EXPECT_EQ(ReadFileBytes(Path()), saved);
+}
+
+// The program the test above kills: it dies while it writes the store.
+TEST(SerialNumStoreChild, DISABLED_IsKilledWhileWriting)
+{
+    const QString path = qEnvironmentVariable("QUORVANE_TEST_KILLED_WRITER");
+    if (path.isEmpty())
+        GTEST_SKIP() << "started only by ATemporaryFileAKilledProgramLeftGoesAtTheNextStart";
+    CAtomicFile file;
+    ASSERT_TRUE(file.Open(path));
+    ASSERT_TRUE(file.Write("half a store", 12));
+    ::raise(SIGKILL);
 }

@@ -96,8 +96,7 @@ bool LabelDatabaseUsable() { return g_DatabaseLink.m_jet && g_DatabaseLink.m_mod
 bool ReadRangedInt(QLineEdit* edit, qint64 low, qint64 high, int& value)
 {
     // A whole number and nothing else, read as every count is read.
-    const NumberForms::Number number
-        = NumberForms::Read(edit->text(), NumberForms::NumberSource::Session(), NumberForms::Wanted::kCount);
+    const NumberForms::Number number = NumberForms::ReadCount(edit->text());
     qint64 read = 0;
     if (!number.ToWhole(read) || !number.unit.isEmpty() || read < low || read > high) {
         AppMessageBoxText(FormatResString(64550, {QString::number(low), QString::number(high)}), MB_OK | MB_ICONWARNING);

@@ -37,6 +37,7 @@
 #include "model/SignData.h"
 #include "platform/LocalPath.h"
 #include "platform/StringTable.h"
+#include "tests/common/SharedFolder.h"
 #include "tests/common/TextSource.h"
 #include "tests/common/TestSupport.h"
 
@@ -809,6 +810,34 @@ TEST_F(ZipExportTest, FilesThatAreNoPicturesStayOutAndAreNamed)
     EXPECT_TRUE(TemporariesLeft().isEmpty()) << TemporariesLeft().join(' ').toStdString();
 }
 
+// Another user who may write a shared data folder links the serial numbers
+// name to a file of the user's own: the store that has nothing to write
+// leaves the link, and the export packs no byte of that file and names it.
+TEST_F(ZipExportTest, AStoreNameThatIsAnotherUsersLinkStaysOut)
+{
+    if (!CanMakeOthersFiles())
+        GTEST_SKIP() << OthersFilesSkipReason();
+    const QString own = WriteFileBytes(Path(QString()), QStringLiteral("own.key"), "-----BEGIN PRIVATE KEY-----");
+    const QString store = CQuorvane::GetDataFilePath(QStringLiteral(".sns"));
+    QFile::remove(store);
+    ASSERT_TRUE(MakeOthersLink(own, store));
+    const QString label = SaveLabel(QStringLiteral("one/first.labz"), {});
+    m_doc.OnNewDocument();
+    CZipExportEx dialog(nullptr, &m_doc);
+    dialog.OnInitDialog();
+    dialog.AddLabel(label);
+    dialog.Options().m_serialNumbers = true;
+    dialog.SetZipPath(m_zip);
+    MessageRecorder messages;
+    dialog.Export();
+    ASSERT_EQ(MessageIds(messages), std::vector<int>({ 64854, 63182 }));
+    EXPECT_TRUE(messages.Messages()[0].text.contains(store)) << messages.Messages()[0].text.toStdString();
+    const auto entries = ReadArchive(m_zip);
+    EXPECT_EQ(Names(entries), (QStringList { "first.labz", "first.cmp" }));
+    EXPECT_FALSE(AnyEntryHolds(entries, "PRIVATE KEY"));
+    EXPECT_EQ(ReadFileBytes(own), QByteArray("-----BEGIN PRIVATE KEY-----"));
+}
+
 // What a file is, not what its name or its first bytes say: only a regular
 // file that reads as a picture is packed, and each other one is named once,
 // however many labels name it.
@@ -846,17 +875,22 @@ TEST_F(ZipExportTest, OnlyRegularFilesThatReadAsPicturesArePacked)
 }
 
 // The data files go by the same rule in kind: the label's data source names
-// a file of /proc that its text reader takes (the environment itself is no
-// text to it, and it refuses it). The file is not packed, and it is named.
+// a file that no disk holds (by the time the export reads the label, its name
+// leads to a file of /proc), which its text reader does not read. The label
+// goes in without it, as the operator answers, and not a byte of the file.
 TEST_F(ZipExportTest, DataFilesThatNoDiskHoldsStayOut)
 {
     const QString kernel = QStringLiteral("/proc/self/status");
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("data"))));
+    const QString source = WriteFileBytes(Path(QStringLiteral("data")), QStringLiteral("status.txt"), "a;b\r\n1;2\r\n");
     m_doc.DeleteContents();
-    ASSERT_NO_FATAL_FAILURE(LinkTextSource(kernel, false));
+    ASSERT_NO_FATAL_FAILURE(LinkTextSource(source, false));
     const QString label = Path(QStringLiteral("one/status.labz"));
     QDir().mkpath(QFileInfo(label).absolutePath());
     ASSERT_TRUE(m_doc.DoSave(label));
     m_doc.DeleteContents();
+    ASSERT_TRUE(QFile::remove(source));
+    ASSERT_TRUE(QFile::link(kernel, source));
 
     m_doc.OnNewDocument();
     CZipExportEx dialog(nullptr, &m_doc);
@@ -867,13 +901,11 @@ TEST_F(ZipExportTest, DataFilesThatNoDiskHoldsStayOut)
     dialog.SetZipPath(m_zip);
     MessageRecorder messages;
     dialog.Export();
-    ASSERT_EQ(MessageIds(messages), std::vector<int>({ 64854, 63182 }));
-    EXPECT_TRUE(messages.Messages()[0].text.contains(kernel)) << messages.Messages()[0].text.toStdString();
+    ASSERT_EQ(MessageIds(messages), std::vector<int>({ 0, 63063, 63183 }));
+    EXPECT_TRUE(messages.Messages()[1].text.contains(source)) << messages.Messages()[1].text.toStdString();
     const auto entries = ReadArchive(m_zip);
     EXPECT_EQ(Names(entries), (QStringList { "status.labz", "status.cmp" }));
     EXPECT_FALSE(AnyEntryHolds(entries, "VmRSS"));
-    // The packed label keeps its reference to the file where it is.
-    EXPECT_TRUE(EntryData(entries, QStringLiteral("status.labz")).contains(Stored(kernel)));
     g_DatabaseLink.Close();
 }
 

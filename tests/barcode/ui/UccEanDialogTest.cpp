@@ -14,7 +14,9 @@
 #include <functional>
 
 #include "app/ui/ListCtrlEx.h"
+#include "barcode/UccEan128.h"
 #include "model/ElementList.h"
+#include "model/Helpers.h"
 #include "model/Text.h"
 #include "platform/StringTable.h"
 #include "tests/barcode/BarcodeTestSupport.h"
@@ -86,7 +88,10 @@ TEST_F(UccEanDialogTest, PickerNeedsARowAndADoubleClickCloses)
 {
     CUccAppIDDlg picker;
     picker.show();
-    ASSERT_EQ(picker.m_list->GetItemCount(), kUccAppIdCount);
+    // Every AI of the table but the three coupon codes GS1 has withdrawn.
+    ASSERT_EQ(picker.m_list->GetItemCount(), kUccAppIdCount - 3);
+    EXPECT_EQ(picker.m_list->FindItem("8100"), -1);
+    EXPECT_NE(picker.m_list->FindItem("8020"), -1);
     EXPECT_EQ(picker.m_list->GetItemText(0, 0), "00");
     EXPECT_EQ(picker.m_list->GetItemText(0, 1), "Serial Shipping Container Code (SSCC)");
     EXPECT_EQ(picker.m_list->columnWidth(0), 35);
@@ -330,4 +335,56 @@ TEST_F(UccEanDialogTest, CancelChangesNothing)
     EXPECT_TRUE(v->EditWithDialog(nullptr, -1));
     EXPECT_EQ(v->BuildPreviewData(), "10NEW");
     EXPECT_EQ(g_ScriptStore.Lookup("UCCEAN1"), R"(return "10" + "NEW")");
+}
+
+// What is typed in the editor is held to the check every print holds the list
+// to, in the same words: OK stays open on a value GS1 refuses and selects its
+// row. An element's value is known only when a label prints.
+TEST_F(UccEanDialogTest, OkHoldsTypedValuesToTheCheckOfThePrint)
+{
+    AddDialogText("Lot", kSourceKeyboard, "lot with blanks");
+    for (const char* typed : {"261332", "260231", "17.12.26", "2612310"}) {
+        SCOPED_TRACE(typed);
+        CUccSubStringArray list;
+        list.Add(FixedSubString(1, "01234567812342"));
+        list.Add(FixedSubString(17, typed));
+        tagUCCSUBSTRING* lot = FixedSubString(10, "lot with blanks");
+        lot->sourceKind = kSourceElement;
+        lot->elementName = "Lot";
+        list.Add(lot);
+        const QString why = Gs1FaultText(CheckGs1Field("17", typed));
+        ASSERT_FALSE(why.isEmpty());
+
+        CUccEanDialog dialog;
+        dialog.SetList(list);
+        MessageRecorder messages;
+        RunEditor(dialog, [](CUccEanDialog& d) {
+            d.m_list->SelectItem(0);
+            d.m_ok->click();
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(d.m_list->GetSelectedItem(), 1);
+            d.m_value->setText("261231");
+            emit d.m_value->textEdited("261231");
+            d.m_ok->click();
+        });
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        ASSERT_EQ(messages.Ids(), std::vector<int>{65427});
+        EXPECT_EQ(messages.Messages()[0].text, FormatResString(65427, {why}));
+
+        // The same list at print: refused for the same reason.
+        CUccEanData::SetDialog([&list](QWidget*, CUccSubStringArray& edited, int) {
+            edited.Assign(list);
+            return true;
+        });
+        auto* data = static_cast<CUccEanData*>(g_VariableList.CreateVariable(kTypeUccEan, QString()));
+        ASSERT_TRUE(data->CreateWithDialog(nullptr, -1));
+        CUccEan128 code;
+        code.SetName("Code");
+        code.SetDataSource(kSourceGS1Data, data->GetName());
+        MessageRecorder printed;
+        EXPECT_FALSE(code.PrepareLabel());
+        ASSERT_EQ(printed.Ids(), std::vector<int>{65420});
+        EXPECT_TRUE(printed.Messages()[0].text.contains(why)) << printed.Messages()[0].text.toStdString();
+        g_VariableList.DeleteAll();
+    }
 }

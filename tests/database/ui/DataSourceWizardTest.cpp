@@ -191,6 +191,22 @@ TEST_F(DataSourceWizardTest, EachKindOfFileGoesToItsPage)
     EXPECT_FALSE(link.IsConnected());
 }
 
+// A dBASE table whose memo file is not beside it keeps the first page, and
+// the operator reads once why: the reader's words, naming the memo file.
+TEST_F(DataSourceWizardTest, ADbaseTableWithoutItsMemoFileSaysWhyOnce)
+{
+    const QString table
+        = WriteFile(Path("notes.dbf"), ReadFileBytes(TestDataPath(QStringLiteral("dbase-memo/memo4.dbf"))));
+    CDatabaseLink link;
+    CDataSourceSheet sheet(link, false);
+    ChooseSource(sheet, 2, table);
+    EXPECT_EQ(sheet.CurrentId(), 152);
+    EXPECT_FALSE(link.IsConnected());
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    const QString text = m_messages.Messages()[0].text;
+    EXPECT_TRUE(text.contains(LoadResString(65460).arg(table, Path("notes.dbt")))) << text.toStdString();
+}
+
 TEST_F(DataSourceWizardTest, DbaseSourceGoesBackToTheFileBrowserAtTheLastFolder)
 {
     QDir(m_dir.path()).mkdir(QStringLiteral("data"));
@@ -731,6 +747,10 @@ TEST_F(DataSourceWizardTest, UnwritableSchemaIniIsReportedOnceAndTheFileReadWith
     ASSERT_EQ(sheet.CurrentId(), 155);
     auto* page4 = static_cast<CDbasePage4*>(sheet.Page(155));
     for (int pass = 0; pass < 2; ++pass) {
+        if (pass > 0) {
+            sheet.Back();
+            ASSERT_EQ(sheet.CurrentId(), 155);
+        }
         page4->m_radios.value(1093)->click();
         page4->m_header->setChecked(true);
         sheet.Next();
@@ -738,10 +758,101 @@ TEST_F(DataSourceWizardTest, UnwritableSchemaIniIsReportedOnceAndTheFileReadWith
         auto* fields = static_cast<CDbasePage5*>(sheet.Page(156))->m_fields;
         ASSERT_EQ(fields->GetItemCount(), 2);
         EXPECT_EQ(fields->GetItemText(1, 0), QStringLiteral("Qty"));
-        sheet.Back();
-        ASSERT_EQ(sheet.CurrentId(), 155);
     }
+    sheet.Finish();
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
     EXPECT_EQ(m_messages.Ids(), std::vector<int>({64502})) << "told once";
+    ASSERT_EQ(link.OpenRecordset(), 1);
+    EXPECT_EQ(link.GetFieldText(QStringLiteral("Qty")), QStringLiteral("3"));
+}
+
+// The text step's choices are tried on the file, and only Finish writes
+// them: a wizard ended any other way, after a Back and a Finish that the
+// file refused too, leaves SCHEMA.INI as it was (its bytes, or no file),
+// and the next one starts from the section there.
+TEST_F(DataSourceWizardTest, OnlyFinishWritesTheTextFilesSection)
+{
+    const QByteArray file = "Art;Qty\nA-1;3\n";
+    const QByteArray other = "; kept as it stands\r\n[other.txt]\r\nFormat=TabDelimited\r\n";
+    const QByteArray section = "[parts.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\nMaxScanRows=25\r\n"
+                               "CharacterSet=ANSI\r\n";
+    const struct {
+        const char* name;
+        std::function<void(CDataSourceSheet*)> end;
+        std::vector<int> messages;
+    } endings[] = {
+        { "Cancel", [](CDataSourceSheet* sheet) { QTest::mouseClick(sheet->m_cancelButton, Qt::LeftButton); }, {} },
+        { "Escape", [](CDataSourceSheet* sheet) { QTest::keyClick(sheet, Qt::Key_Escape); }, {} },
+        { "window closed", [](CDataSourceSheet* sheet) { sheet->close(); }, {} },
+        { "Finish refused, then Cancel",
+            [this](CDataSourceSheet* sheet) {
+                // Exported again meanwhile: the column the fields name is gone.
+                WriteFile(Path("parts.csv"), "Part\tQty\nA-1\t3\n");
+                QTest::mouseClick(sheet->m_finishButton, Qt::LeftButton);
+                EXPECT_EQ(sheet->CurrentId(), 156);
+                QTest::mouseClick(sheet->m_cancelButton, Qt::LeftButton);
+            },
+            { 65390 } },
+    };
+    InstallDataSourceDialogs();
+    for (const QByteArray& before : { QByteArray(), other, other + "\r\n" + section }) {
+        for (const auto& ending : endings) {
+            SCOPED_TRACE(ending.name + std::string(" over ") + before.toStdString());
+            const QString csv = WriteFile(Path("parts.csv"), file);
+            QFile::remove(Path("SCHEMA.INI"));
+            if (!before.isEmpty())
+                WriteFile(Path("SCHEMA.INI"), before);
+            m_messages.Clear();
+            OnModal<CDataSourceSheet>([&ending, csv](CDataSourceSheet* sheet) {
+                ChooseSource(*sheet, 12, csv);
+                ASSERT_EQ(sheet->CurrentId(), 155);
+                auto* page4 = static_cast<CDbasePage4*>(sheet->Page(155));
+                ASSERT_TRUE(page4->m_radios.value(1093)->isChecked());
+                page4->m_radios.value(1092)->click();
+                page4->m_header->setChecked(true);
+                QTest::mouseClick(sheet->m_nextButton, Qt::LeftButton);
+                ASSERT_EQ(sheet->CurrentId(), 156);
+                QTest::mouseClick(sheet->m_backButton, Qt::LeftButton);
+                ASSERT_EQ(sheet->CurrentId(), 155);
+                EXPECT_TRUE(page4->m_radios.value(1092)->isChecked()) << "Back shows the choice made";
+                QTest::mouseClick(sheet->m_nextButton, Qt::LeftButton);
+                ASSERT_EQ(sheet->CurrentId(), 156);
+                ending.end(sheet);
+            });
+            CDatabaseLink link;
+            EXPECT_FALSE(RunDataSourceWizardDialog(nullptr, link, false, nullptr));
+            EXPECT_EQ(m_messages.Ids(), ending.messages);
+            EXPECT_EQ(QFile::exists(Path("SCHEMA.INI")), !before.isEmpty());
+            if (!before.isEmpty()) {
+                EXPECT_EQ(ReadFileBytes(Path("SCHEMA.INI")).toStdString(), before.toStdString());
+            }
+        }
+    }
+
+    // The next wizard starts from the section, and its Finish writes the
+    // choice beside what the file held.
+    WriteFile(Path("parts.csv"), "Art\tQty\nA-1\t3\n");
+    OnModal<CDataSourceSheet>([this](CDataSourceSheet* sheet) {
+        ChooseSource(*sheet, 12, Path("parts.csv"));
+        ASSERT_EQ(sheet->CurrentId(), 155);
+        auto* page4 = static_cast<CDbasePage4*>(sheet->Page(155));
+        EXPECT_TRUE(page4->m_radios.value(1093)->isChecked()) << "the section's delimiter";
+        page4->m_radios.value(1092)->click();
+        QTest::mouseClick(sheet->m_nextButton, Qt::LeftButton);
+        ASSERT_EQ(sheet->CurrentId(), 156);
+        QTest::mouseClick(sheet->m_finishButton, Qt::LeftButton);
+    });
+    m_messages.Clear();
+    CDatabaseLink link;
+    ASSERT_TRUE(RunDataSourceWizardDialog(nullptr, link, false, nullptr));
+    EXPECT_TRUE(m_messages.Empty());
+    EXPECT_EQ(ReadFileBytes(Path("SCHEMA.INI")),
+        other + "\r\n[parts.csv]\r\nColNameHeader=True\r\nFormat=TabDelimited\r\nMaxScanRows=25\r\n"
+                "CharacterSet=ANSI\r\nCol1=\"Art\" Text\r\nCol2=\"Qty\" Long\r\n");
+    ASSERT_EQ(link.OpenRecordset(), 1);
+    EXPECT_EQ(link.GetFieldText(QStringLiteral("Qty")), QStringLiteral("3"));
+    CDatabaseLink::SetDataSourceDialogs({}, {});
+    SetDataSourceWizard({});
 }
 
 TEST_F(DataSourceWizardTest, ConnectionDialogReachesTheSqliteOdbcDriver)

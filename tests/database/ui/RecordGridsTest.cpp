@@ -725,7 +725,15 @@ TEST_P(RecordGrids, CopyCountsComeFromTheFirstFieldOrTheStore)
     auto dlg = OpenDialog();
     dlg->Button(1686)->click();
     EXPECT_EQ(dlg->Quantities().value(QStringLiteral("k1")), 4);
-    EXPECT_EQ(dlg->Quantities().value(QStringLiteral("k2")), 0) << "no leading digits";
+    EXPECT_EQ(dlg->Quantities().value(QStringLiteral("k2")), 0) << "no whole count";
+    // Copies that are no whole count are listed as none and named once,
+    // with their record, as the record writes them.
+    ASSERT_EQ(messages.Ids(), std::vector<int>({65407}));
+    EXPECT_EQ(messages.Messages()[0].text,
+              QStringLiteral("These records are in the print list with no copies, as their copy quantities are no "
+                             "whole number of labels:\nRecord 2 (Code: k2): \"x\"\nType their number of copies into "
+                             "the list, or correct them in the data source."));
+    messages.Clear();
     g_DatabaseLink.Close();
     g_DatabaseLink.m_firstFieldCopies = false;
     if (GetParam() != RecordSource::kSqlite)
@@ -742,7 +750,9 @@ TEST_P(RecordGrids, CopyCountsComeFromTheFirstFieldOrTheStore)
     storeDlg->Button(1686)->click();
     EXPECT_EQ(storeDlg->Quantities().value(QStringLiteral("a")), 12);
     EXPECT_EQ(storeDlg->Quantities().value(QStringLiteral("b")), 0);
-    EXPECT_TRUE(messages.Empty());
+    ASSERT_EQ(messages.Ids(), std::vector<int>({65407}));
+    EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("\nRecord 2 (Name: b): \"\"\n")))
+        << messages.Messages()[0].text.toStdString();
 }
 
 TEST_P(RecordGrids, NoPrintListForAQueryOfItsOwnOrWithoutAKey)

@@ -496,7 +496,8 @@ TEST_F(DataCtrlTest, AKeyedStartWithASeparatorIsRefusedAtItsField)
         Print("1");
         ASSERT_EQ(messages.Ids(), std::vector<int> { 64230 });
         EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("\"%1\"").arg(QLatin1String(typed))));
-        EXPECT_TRUE(messages.Messages()[0].text.endsWith(QStringLiteral("Type it with digits only, and print again.")))
+        EXPECT_TRUE(messages.Messages()[0].text.endsWith(
+            QStringLiteral("Type it in the line \"Start at\" with digits only, and print again.")))
             << messages.Messages()[0].text.toStdString();
         EXPECT_TRUE(start->hasFocus()) << "focus on " << (QApplication::focusWidget()
                 ? QApplication::focusWidget()->objectName().toStdString() : std::string("nothing"));

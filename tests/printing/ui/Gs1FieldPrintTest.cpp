@@ -1,10 +1,10 @@
-// A GS1 field of fixed form gets a value of its form. The label is set up as
-// the operator sets it up: an SSCC text fed by a record or keyed in, GS1 data
+// A GS1 field is held to GS1's format of its AI. The label is set up as the
+// operator sets it up: an SSCC text fed by a record or keyed in, GS1 data
 // made in the GS1 data editor with AI (00) taken from that text, and a GS1
-// symbol fed by the GS1 data. A value that is not the 18 digits of (00) is
-// refused with the AI named (and the record, over all records) and is never
-// encoded; one that is prints a symbol that a decoder of another make reads
-// as the record's text.
+// symbol fed by the GS1 data. A value that is not an SSCC (18 digits, the
+// last their check digit) is refused with the AI and its own value named (and
+// the record, over all records) and is never encoded; one that is prints a
+// symbol that a decoder of another make reads as the record's text.
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -14,6 +14,7 @@
 
 #include "barcode/BarcodeFactory.h"
 #include "barcode/GS1DataBar.h"
+#include "barcode/Gs1Check.h"
 #include "barcode/UccEanData.h"
 #include "barcode/ui/UccEanDialog.h"
 #include "app/ui/ListCtrlEx.h"
@@ -28,9 +29,12 @@
 
 namespace
 {
-// The records: two SSCCs, then values of other forms.
+// The records: an SSCC, one whose check digit is wrong, an empty one right
+// after it, values of other forms, another SSCC.
 const char* const kRecords[] = {
     "012345678123456788",
+    "376123450000000017",
+    "",
     "17.12.2026",
     "01234567812342",
     "0123456781234567",
@@ -40,7 +44,7 @@ const char* const kRecords[] = {
     "89490200001234567890",
     "006141410000000012",
 };
-constexpr bool kPrints[] = { true, false, false, false, false, false, true };
+constexpr bool kPrints[] = { true, false, false, false, false, false, false, false, true };
 
 class Gs1FieldPrintTest : public PrintPaneFixture
 {
@@ -74,12 +78,12 @@ protected:
 
     void LinkRecords()
     {
-        QByteArray rows = "SSCC\r\n";
-        for (const char* record : kRecords)
-            rows += QByteArray(record) + "\r\n";
+        QByteArray rows = "Pallet;SSCC\r\n";
+        for (int i = 0; i < int(std::size(kRecords)); ++i)
+            rows += "P" + QByteArray::number(i + 1) + ";" + kRecords[i] + "\r\n";
         const QString file = WriteFileBytes(m_dir.path(), QStringLiteral("pallets.csv"), rows);
         WriteFileBytes(m_dir.path(), QStringLiteral("SCHEMA.INI"),
-            "[pallets.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\nCol1=SSCC Text\r\n");
+            "[pallets.csv]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\nCol1=Pallet Text\r\nCol2=SSCC Text\r\n");
         ASSERT_NO_FATAL_FAILURE(LinkTextSource(file, true));
         ASSERT_EQ(g_DatabaseLink.OpenRecordset(), int(std::size(kRecords)));
     }
@@ -154,9 +158,10 @@ protected:
 } // namespace
 
 // Over all records to files, for every GS1 symbology the program prints: the
-// two SSCCs print and read back as their records; the date, the 14 and the
-// 16 digits and the letters are refused with their records and the AI named,
-// and leave no file.
+// two SSCCs print and read back as their records; the wrong check digit, the
+// empty value, the date, the 14, 16 and 20 digits and the letters are refused
+// with their records, the AI and each record's own value named, and leave no
+// file.
 TEST_F(Gs1FieldPrintTest, OverAllRecordsAValueNotOfTheAIsFormIsRefusedAndNeverEncoded)
 {
     ASSERT_NO_FATAL_FAILURE(LinkRecords());
@@ -179,38 +184,53 @@ TEST_F(Gs1FieldPrintTest, OverAllRecordsAValueNotOfTheAIsFormIsRefusedAndNeverEn
         m_view->GetPrintCtrl()->findChild<QPushButton*>(QStringLiteral("1752"))->click();
         ASSERT_EQ(messages.Ids(), (std::vector<int> { 63440, 64210, 64211 }));
         const QString asked = messages.Messages()[1].text;
+        EXPECT_TRUE(asked.contains(QStringLiteral("Record 2"))) << asked.toStdString();
         EXPECT_TRUE(asked.contains(QStringLiteral("(00)"))) << asked.toStdString();
-        EXPECT_TRUE(asked.contains(QStringLiteral("\"17.12.2026\""))) << asked.toStdString();
-        EXPECT_TRUE(asked.contains(QStringLiteral("18 numeric digits"))) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("\"376123450000000017\""))) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("GS1 figures 6"))) << asked.toStdString();
         EXPECT_TRUE(asked.contains(FormatResString(64234, { QStringLiteral("SSCC") }))) << asked.toStdString();
         const QString end = messages.Messages()[2].text;
         for (int i = 0; i < int(std::size(kRecords)); ++i) {
             SCOPED_TRACE(kRecords[i]);
             const QString file = RecordFileName(m_output, i);
-            ASSERT_EQ(QFile::exists(file), kPrints[i]);
-            if (kPrints[i]) {
-                EXPECT_EQ(ReadSymbols(ReadFileBytes(file)), QStringList { QStringLiteral("00") + QLatin1String(kRecords[i]) });
+            // GS1 data make "00" of an empty value, which is refused; an
+            // EAN-128 fed the empty record itself has nothing to encode and
+            // prints its label without a symbol, as every barcode does.
+            const bool empty = !*kRecords[i];
+            const bool prints = kPrints[i] || (empty && symbology == 15);
+            ASSERT_EQ(QFile::exists(file), prints);
+            if (prints) {
+                EXPECT_EQ(ReadSymbols(ReadFileBytes(file)),
+                    empty ? QStringList() : QStringList { QStringLiteral("00") + QLatin1String(kRecords[i]) });
                 continue;
             }
-            // The end names each refused record with the AI and its value.
-            const QString line = end.section(QLatin1Char('\n'), i, i);
-            EXPECT_TRUE(line.contains(QStringLiteral("%1 ").arg(i + 1))) << end.toStdString();
+            // The end names each refused record with the AI and its own
+            // value, never the value of the record before it.
+            QString line;
+            for (const QString& said : end.split(QLatin1Char('\n')))
+                if (said.contains(QStringLiteral("(Pallet: P%1)").arg(i + 1)))
+                    line = said;
+            ASSERT_FALSE(line.isEmpty()) << end.toStdString();
             EXPECT_TRUE(line.contains(QStringLiteral("(00)"))) << end.toStdString();
-            EXPECT_TRUE(line.contains(QLatin1String(kRecords[i]))) << end.toStdString();
+            EXPECT_TRUE(line.contains(QStringLiteral("reads \"%1\"").arg(QLatin1String(kRecords[i])))) << end.toStdString();
+            if (i > 0 && *kRecords[i - 1]) {
+                EXPECT_FALSE(line.contains(QLatin1String(kRecords[i - 1]))) << end.toStdString();
+            }
         }
     }
 }
 
-// Print of the current record alone: a record of 16 or 20 digits is refused
-// with the record, the AI and where to correct it, as a run over the records
-// names it, and nothing goes to the printer; the record of an SSCC prints it.
+// Print of the current record alone: a record of a wrong check digit, an
+// empty one, one of 14 or 20 digits is refused with the record, the AI, its
+// own value and where to correct it, as a run over the records names it, and
+// nothing goes to the printer; the record of an SSCC prints it.
 TEST_F(Gs1FieldPrintTest, ASinglePrintOfARecordNotOfTheAIsFormIsRefused)
 {
     ASSERT_NO_FATAL_FAILURE(LinkRecords());
     AddText(100, kSourceDatabase, QStringLiteral("SSCC"), QStringLiteral("SSCC"));
     AddSymbol(28, MakeSsccData(QStringLiteral("SSCC")));
     OpenPane(420, 800);
-    for (const int record : { 4, 6, 7 }) {
+    for (const int record : { 2, 3, 5, 8, 9 }) {
         SCOPED_TRACE(record);
         ASSERT_TRUE(g_DatabaseLink.MoveTo(record));
         m_view->OnRecordChanged(true);
@@ -219,12 +239,14 @@ TEST_F(Gs1FieldPrintTest, ASinglePrintOfARecordNotOfTheAIsFormIsRefused)
         if (!kPrints[record - 1]) {
             const QString value = QLatin1String(kRecords[record - 1]);
             ASSERT_EQ(messages.Ids(), std::vector<int> { 64213 });
+            Gs1Fault fault = CheckGs1Field(QStringLiteral("00"), value);
             EXPECT_EQ(messages.Messages()[0].text,
                 FormatResString(64213,
-                    { QStringLiteral("Record %1 (SSCC: %2)").arg(record).arg(value),
+                    { QStringLiteral("Record %1 (Pallet: P%1)").arg(record),
                         FormatResString(65420,
-                            { QStringLiteral("00"), QStringLiteral("PalletCode"), QStringLiteral("18 numeric digits"),
-                                value, FormatResString(64234, { QStringLiteral("SSCC") }) }) }));
+                            { QStringLiteral("PalletCode"), Gs1FaultText(fault),
+                                FormatResString(64234, { QStringLiteral("SSCC") }) }) }));
+            EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("reads \"%1\"").arg(value)));
             EXPECT_TRUE(Received(1, 300).empty()) << "nothing went out";
             continue;
         }
@@ -236,8 +258,8 @@ TEST_F(Gs1FieldPrintTest, ASinglePrintOfARecordNotOfTheAIsFormIsRefused)
 }
 
 // Keyed in at the data-entry panel, the line left with Tab: a date, 16
-// digits and letters are refused with the AI and the line named; the 18
-// digits of an SSCC print.
+// digits, letters and a wrong check digit are refused with the AI and the
+// line named; the 18 digits of an SSCC print.
 TEST_F(Gs1FieldPrintTest, AKeyedInValueNotOfTheAIsFormIsRefused)
 {
     AddText(100, kSourceKeyboard, QStringLiteral("Sscc"))->SetPrompt(QStringLiteral("SSCC"));
@@ -249,7 +271,8 @@ TEST_F(Gs1FieldPrintTest, AKeyedInValueNotOfTheAIsFormIsRefused)
     auto* line = panel->findChild<QLineEdit*>(QStringLiteral("2000"));
     ASSERT_NE(line, nullptr);
     size_t sent = 0;
-    for (const char* typed : { "17.12.2026", "0123456781234567", "ABCDEFGHIJKLMNOPQR", "012345678123456788" }) {
+    for (const char* typed : { "17.12.2026", "0123456781234567", "ABCDEFGHIJKLMNOPQR", "012345678123456787",
+             "012345678123456788" }) {
         SCOPED_TRACE(typed);
         TypeOver(line, QLatin1String(typed));
         QTest::keyClick(line, Qt::Key_Tab);
@@ -259,7 +282,7 @@ TEST_F(Gs1FieldPrintTest, AKeyedInValueNotOfTheAIsFormIsRefused)
             ASSERT_EQ(messages.Ids(), std::vector<int> { 65420 });
             EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("(00)")));
             EXPECT_TRUE(messages.Messages()[0].text.contains(QStringLiteral("\"%1\"").arg(QLatin1String(typed))));
-            EXPECT_TRUE(messages.Messages()[0].text.contains(FormatResString(65421, { QStringLiteral("Sscc") })));
+            EXPECT_TRUE(messages.Messages()[0].text.contains(FormatResString(65421, { QStringLiteral("SSCC") })));
             EXPECT_EQ(Received(sent + 1, 300).size(), sent) << "nothing went out";
             continue;
         }

@@ -66,7 +66,10 @@ protected:
     }
 
     // The amount as the format shows it in this session.
-    static QByteArray Amount(double value) { return CLocaleNumber::Format(value, 2).toLatin1(); }
+    static QByteArray Amount(double value)
+    {
+        return QByteArray::number(value, 'f', 2).replace('.', CLocaleNumber::DecimalSeparator().toLatin1());
+    }
     // A text as a field of the job holds it.
     static QByteArray Field(const QString& text)
     {
