@@ -289,6 +289,9 @@ bool CDataCtrl::Create(CPrintView* pane)
     try {
         BuildLines();
         m_scroll = new CDataScroll(this);
+        // A click beside the lines leaves the keys where they were: the area
+        // itself takes no typing, and a scanned code would be lost in it.
+        m_scroll->setFocusPolicy(Qt::NoFocus);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(false);
         m_content = new QWidget;

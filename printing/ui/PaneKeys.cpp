@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
@@ -43,6 +45,9 @@ void CPaneKeys::WatchList(QComboBox* list)
     m_popups.insert(popup->viewport(), list);
     popup->installEventFilter(this);
     popup->viewport()->installEventFilter(this);
+    // The popup's frame, which hides however the popup closes.
+    m_frames.insert(popup->parentWidget(), list);
+    popup->parentWidget()->installEventFilter(this);
     connect(list, &QComboBox::activated, this, [this, list] {
         if (m_picked == list)
             Done(list);
@@ -53,7 +58,7 @@ void CPaneKeys::WatchButton(QAbstractButton* button)
 {
     button->installEventFilter(this);
     connect(button, &QAbstractButton::clicked, this, [this, button] {
-        if (m_picked == button)
+        if (m_picked == button || m_interrupted == button)
             Done(button);
     });
 }
@@ -70,6 +75,7 @@ bool CPaneKeys::eventFilter(QObject* watched, QEvent* event)
         }
         // Keys stepping through a closed list, or pressing a button.
         m_picked = nullptr;
+        m_interrupted = nullptr;
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
         QComboBox* list = m_texts.value(watched, qobject_cast<QComboBox*>(watched));
         if (list && IsReturn(key) && modifiers == Qt::NoModifier && !m_returning) {
@@ -88,14 +94,40 @@ bool CPaneKeys::eventFilter(QObject* watched, QEvent* event)
         if (auto* list = qobject_cast<QComboBox*>(watched))
             m_picked = list;
         return false;
+    case QEvent::FocusOut:
+        // A window of the button's command (a question, a dialog) took the
+        // keys; they come back to the button when it closes.
+        if (auto* button = qobject_cast<QAbstractButton*>(watched);
+            button && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+            m_interrupted = button;
+        return false;
+    case QEvent::Hide:
+        if (QComboBox* list = m_frames.value(watched))
+            PopupClosed(list);
+        return false;
     default:
         return false;
     }
 }
 
+void CPaneKeys::PopupClosed(QComboBox* list)
+{
+    // A choice made in the popup is done with once the list's handlers have
+    // run (Done), a dialog they opened included; one closed with nothing
+    // chosen (Escape, a click beside it) once the closing is through.
+    QMetaObject::invokeMethod(
+        this,
+        [this, list = QPointer<QComboBox>(list)] {
+            if (list && !list->view()->isVisible() && !QApplication::activeModalWidget() && HoldsKeys(list))
+                m_pane->FocusFirstLine();
+        },
+        Qt::QueuedConnection);
+}
+
 void CPaneKeys::Done(QWidget* control)
 {
     m_picked = nullptr;
+    m_interrupted = nullptr;
     if (HoldsKeys(control))
         m_pane->FocusFirstLine();
 }

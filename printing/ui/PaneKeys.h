@@ -19,16 +19,17 @@ class QWidget;
 // swallow the code and its Return, and the parcel would get no label.
 //
 // A list gives the keys back once its choice is made: a click on an item of
-// its popup, Return in the popup or on the closed list, a wheel turn. Keys
-// that step through a closed list keep them there, so that the keyboard
-// chooses and Tab moves on. A Return in a list makes the list's choice and
-// never prints, unless the list is where the pane keeps the keys (the search
-// box, or the quantity of a label with nothing to type), where its Return
-// prints. A button clicked gives the keys back once its command is
-// done, also one that asked a question or opened a dialog; a button pressed
-// from the keyboard keeps them, so that Tab goes on from there. A command
-// that puts the keys somewhere itself (a new record's first line) keeps them
-// there.
+// its popup, Return in the popup or on the closed list, a wheel turn; and
+// once its popup closed with nothing chosen. Keys that step through a closed
+// list keep them there, so that the keyboard chooses and Tab moves on. A
+// Return in a list makes the list's choice and never prints, unless the list
+// is where the pane keeps the keys (the search box, or the quantity of a
+// label with nothing to type), where its Return prints. A button clicked
+// gives the keys back once its command is done, also one that asked a
+// question or opened a dialog; a button pressed from the keyboard keeps them,
+// so that Tab goes on from there, unless its command's question or dialog
+// took them meanwhile. A command that puts the keys somewhere itself (a new
+// record's first line) keeps them there.
 class CPaneKeys : public QObject
 {
 public:
@@ -43,7 +44,10 @@ protected:
 private:
     void WatchList(QComboBox* list);
     void WatchButton(QAbstractButton* button);
-    // A choice made or a command done by the pointer.
+    // The list's popup closed, whether or not a choice was made in it.
+    void PopupClosed(QComboBox* list);
+    // A choice made or a command done by the pointer, or a command whose
+    // window took the keys.
     void Done(QWidget* control);
     // The list's own Return (to the list, or to its text that took it),
     // then the keys go back.
@@ -57,9 +61,13 @@ private:
     QHash<const QObject*, QComboBox*> m_popups;
     // The text of a list one types into, and the list.
     QHash<const QObject*, QComboBox*> m_texts;
+    // The frame a list's popup shows in, and the list.
+    QHash<const QObject*, QComboBox*> m_frames;
     // The control the pointer, or Return in a popup, just chose with: its
     // choice or click that follows is finished.
     QPointer<QWidget> m_picked;
+    // The button whose keys a window took since it was last pressed.
+    QPointer<QWidget> m_interrupted;
     // A list's own Return is on its way.
     bool m_returning = false;
 };

@@ -5,11 +5,14 @@
 // parcel's code and its Return into whatever widget has the keys. Between the
 // scans the operator picks in the output and quantity lists with the mouse
 // (a click on the list, a click on the popup's item), with the keys (Tab to
-// the list, arrows, Return) and with the wheel, types a quantity, opens the
-// print list's dialog, and answers late the message about a code that is not
-// in the file, the question about many copies and the file chooser of a
-// printer file. Every parcel prints exactly once, with the copies picked for
-// it, in a C and in a German session.
+// the list, arrows, Return) and with the wheel, opens a list and closes it
+// with nothing chosen, clicks on the label beside the pane, types a quantity,
+// opens the print list's dialog with the mouse and with the space bar, and
+// answers late the message about a code that is not in the file, the question
+// about many copies and the file chooser of a printer file. Every parcel
+// prints exactly once, with the copies picked for it, in a C and in a German
+// session.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -30,6 +33,7 @@
 #include "database/DatabaseLink.h"
 #include "database/ui/DbaseCtrl.h"
 #include "database/ui/FilterDialog.h"
+#include "design/DesignView.h"
 #include "printing/ui/PrintCtrl.h"
 #include "printing/ui/PrintView.h"
 #include "tests/app/DesktopRun.h"
@@ -408,8 +412,23 @@ TEST_F(ParcelScanOnScreen, DISABLED_EveryParcelPrintsOnceWhateverWasPickedBetwee
     scanned(13);
     EXPECT_TRUE(answers.AllAnswered());
     Pick(Quantity(), QStringLiteral("1"));
+    // The output list opened with the mouse and closed with Escape, nothing
+    // chosen; then a click on the label beside the pane.
+    ASSERT_TRUE(Settle());
+    ClickThroughWindow(Output(), QPoint(Output()->width() - 6, Output()->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Output()->view()->isVisible(); }, kWaitMs));
+    QTest::keyClick(Output()->view(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Keys() == Search(); }, kWaitMs)) << "the keys are at " << KeysAt();
+    ClickThroughWindow(frame->GetDesignView()->viewport());
     scanned(14);
-    for (int n = 15; n <= kParcels; ++n) {
+    // The print list's dialog, opened with the space bar and cancelled late.
+    answers.Expect({ [](QWidget* d) { return qobject_cast<CFilterDialog1*>(d) != nullptr; },
+        [](QWidget* keys) { QTest::keyClick(keys, Qt::Key_Escape); } });
+    TabTo(Pane()->GetNavigator()->findChild<QPushButton*>(QStringLiteral("32773")));
+    Key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.AllAnswered(); }, kWaitMs));
+    scanned(15);
+    for (int n = 16; n <= kParcels; ++n) {
         // The printer and the quantity in turn, with the mouse and the keys.
         switch (n % 3) {
         case 0:

@@ -920,7 +920,9 @@ TEST_F(DataCtrlTest, AReturnInTheQuantityGivesTheKeysToTheFirstLineAndPrintsNoth
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_view));
     auto* edit = panel->findChild<QLineEdit*>(QStringLiteral("2000"));
     ASSERT_NE(edit, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), 60000);
+    // The pane's first focus, which selects the line's text for the typing.
+    QMetaObject::invokeMethod(m_view->FocusTimer(), "timeout");
+    ASSERT_TRUE(edit->hasFocus());
     QTest::keyClicks(edit, QStringLiteral("Abc"));
     auto* quantity = m_view->GetPrintCtrl()->findChild<QComboBox*>(QStringLiteral("1751"));
     ClickThroughWindow(quantity, QPoint(8, quantity->height() / 2));

@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -1159,7 +1160,8 @@ TEST(DbaseCtrlSessionTest, AfterEveryPrintAScannedCodeFindsItsRecordInAGermanSes
 // Every list of the pane over records, the print control's, the navigator's
 // and the data entry's, gives the keys back to the search box, its text
 // selected, once its choice is made: a click on the popup's item, keys then
-// Return, a wheel turn while it has the keys. Keys that step through the
+// Return, a wheel turn while it has the keys; and once its popup closed with
+// nothing chosen. Keys that step through the
 // closed list leave them there, so that the keyboard chooses; no choice and
 // no Return in a list prints. The search box's own Return prints the record
 // its code finds.
@@ -1204,17 +1206,29 @@ TEST_F(DbaseCtrlTest, EveryListGivesTheKeysBackOnceItsChoiceIsMadeAndNoneOfItsKe
         { "filter", Control<QComboBox>(1348), QStringLiteral("Big") },
         { "option list", m_view->GetDataPanel()->findChild<QComboBox*>(), QStringLiteral("Large") },
     };
-    enum Way { kMouse, kKeys, kWheel };
+    enum Way { kMouse, kKeys, kWheel, kClosed };
     for (const auto& l : lists) {
         ASSERT_NE(l.list, nullptr) << l.what;
         ASSERT_TRUE(l.list->isVisible() && l.list->isEnabled()) << l.what;
-        for (const Way way : { kMouse, kKeys, kWheel }) {
-            const char* how = way == kMouse ? ", the mouse" : way == kKeys ? ", keys" : ", the wheel";
+        for (const Way way : { kMouse, kKeys, kWheel, kClosed }) {
+            const char* how = way == kMouse ? ", the mouse"
+                : way == kKeys              ? ", keys"
+                : way == kWheel             ? ", the wheel"
+                                            : ", opened and closed with nothing chosen";
             SCOPED_TRACE(std::string(l.what) + how);
             ASSERT_TRUE(SearchBox()->hasFocus()) << keysAt();
             QSignalSpy chosen(l.list, &QComboBox::activated);
             if (way == kMouse) {
                 EXPECT_TRUE(PickWithMouse(l.list, l.item));
+            } else if (way == kClosed) {
+                ClickThroughWindow(l.list, QPoint(l.list->width() - 6, l.list->height() / 2));
+                QAbstractItemView* popup = l.list->view();
+                ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible(); }, 60000));
+                QTest::keyClick(popup, Qt::Key_Escape);
+                ASSERT_TRUE(QTest::qWaitFor([popup] { return !popup->isVisible(); }, 60000));
+                EXPECT_TRUE(chosen.isEmpty());
+                // Given back once the events of the closing are through.
+                EXPECT_TRUE(QTest::qWaitFor([this] { return SearchBox()->hasFocus(); }, 60000)) << keysAt();
             } else {
                 l.list->setFocus(Qt::TabFocusReason);
                 if (way == kKeys) {
@@ -1248,8 +1262,9 @@ TEST_F(DbaseCtrlTest, EveryListGivesTheKeysBackOnceItsChoiceIsMadeAndNoneOfItsKe
 // A button of the pane clicked with the mouse gives the keys back to the
 // search box, its text selected, once its command is done, also one whose
 // dialog was answered, the long-text editor of a typed text box too; pressed
-// from the keyboard it keeps them, so that Tab goes on from there.
-TEST_F(DbaseCtrlTest, AButtonClickedGivesTheKeysBackAndOnePressedWithTheKeysKeepsThem)
+// from the keyboard it keeps them, so that Tab goes on from there, unless a
+// dialog of its command took them meanwhile.
+TEST_F(DbaseCtrlTest, AButtonClickedGivesTheKeysBackAndOnePressedWithTheKeysKeepsThemUnlessADialogTookThem)
 {
     Link(RecordSource::kSqlite, QStringLiteral("parts"));
     AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
@@ -1302,7 +1317,62 @@ TEST_F(DbaseCtrlTest, AButtonClickedGivesTheKeysBackAndOnePressedWithTheKeysKeep
     QTest::keyClick(next, Qt::Key_Space);
     EXPECT_EQ(NumberText(), QStringLiteral("2"));
     EXPECT_TRUE(next->hasFocus());
+
+    // The print list's dialog, opened with the space bar and cancelled.
+    shown = false;
+    QTimer::singleShot(0, [&shown] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            shown = true;
+            QMetaObject::invokeMethod(dialog, "reject");
+        }
+    });
+    ButtonOf(32773)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ButtonOf(32773), Qt::Key_Space);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(m_view->focusWidget(), SearchBox());
+    EXPECT_EQ(search->selectedText(), QStringLiteral("A-1"));
     EXPECT_TRUE(messages.Empty());
+}
+
+// A click on the pane where nothing takes keys (a caption, the panels' empty
+// parts) leaves them where they were: in the search box, where the next code
+// is scanned, or in the quantity being typed.
+TEST_F(DbaseCtrlTest, AClickWhereNothingIsTypedLeavesTheKeysWhereTheyWere)
+{
+    Link(RecordSource::kSqlite, QStringLiteral("parts"));
+    AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    ASSERT_NE(Open(), nullptr);
+    m_view->show();
+    m_view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_view));
+    QTRY_VERIFY_WITH_TIMEOUT(SearchBox()->hasFocus(), 60000);
+    CDataCtrl* data = qobject_cast<CDataCtrl*>(m_view->GetDataPanel());
+    ASSERT_NE(data, nullptr);
+    QWidget* line = data->GetLine(0)->Input();
+    auto* quantity = m_view->GetPrintCtrl()->findChild<QComboBox*>(QStringLiteral("1751"));
+    const struct {
+        const char* what;
+        QWidget* at;
+        QPoint point; // the centre when null
+    } spots[] = {
+        { "the quantity's caption", m_view->GetPrintCtrl()->findChild<QLabel*>(QStringLiteral("1314")), {} },
+        { "the record count", Control<QLabel>(1315), {} },
+        { "the navigator's empty corner", m_nav, QPoint(m_nav->width() - 3, m_nav->height() - 3) },
+        { "the data entry below its lines", data,
+            QPoint(data->width() / 2, line->mapTo(data, QPoint(0, line->height())).y() + 20) },
+    };
+    for (QWidget* keys : { static_cast<QWidget*>(SearchBox()), static_cast<QWidget*>(quantity) }) {
+        for (const auto& s : spots) {
+            SCOPED_TRACE(std::string(s.what) + ", keys in " + keys->objectName().toStdString());
+            ASSERT_NE(s.at, nullptr);
+            ASSERT_LT(s.point.y(), s.at->height()) << "the spot lies on it";
+            keys->setFocus(Qt::OtherFocusReason);
+            ClickThroughWindow(s.at, s.point);
+            const QWidget* now = m_view->focusWidget();
+            EXPECT_EQ(now, keys) << (now ? now->objectName().toStdString() + " (" + now->metaObject()->className() + ")"
+                                         : std::string("nothing"));
+        }
+    }
 }
 
 // A record refused for its value is named by a single Print as a run over
