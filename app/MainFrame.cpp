@@ -640,6 +640,9 @@ void CMainFrame::SetPrintMode(bool on)
         g_ToolsBarWasVisible = !m_toolsBar->isHidden();
         m_mainBar->hide();
         m_toolsBar->hide();
+        // A click on the print pane beside its fields leaves the keys where
+        // they were; the area around it would take them and lose a scanned code.
+        m_paneHost->setFocusPolicy(Qt::NoFocus);
         ReplaceRightPane(CreatePane(434, nullptr));
         m_rightTemplate = 434;
         m_printMode = true;
@@ -652,6 +655,7 @@ void CMainFrame::SetPrintMode(bool on)
             view->EndPrintMode();
         m_mainBar->setVisible(g_MainBarWasVisible);
         m_toolsBar->setVisible(g_ToolsBarWasVisible);
+        m_paneHost->setFocusPolicy(Qt::StrongFocus);
         if (m_clientReady) {
             if (QWidget* pane = CreatePane(416, nullptr)) {
                 ReplaceRightPane(pane);

@@ -144,6 +144,9 @@ void CDesignView::SetMouseMode(int mode, const QCursor& cursor)
         m_selection.DeselectAll(this);
     m_cursor = cursor;
     m_mouseMode = mode;
+    // Print mode gives the keys no meaning here: a click on the label leaves
+    // them in the print pane, where a scanned code finds its record.
+    setFocusPolicy(mode == kModePrint ? Qt::NoFocus : Qt::StrongFocus);
     viewport()->setCursor(m_cursor);
     if (m_frame)
         m_frame->UpdateCommands();

@@ -31,13 +31,13 @@ std::deque<QByteArray> NameParts(const QByteArray& name)
     return parts;
 }
 
-// What the link (a descriptor of the link itself) holds; empty when it
-// cannot be read.
-QByteArray LinkText(int link)
+// What the link named by name in folder holds (an empty name: the link
+// the descriptor folder is itself); empty when it cannot be read.
+QByteArray LinkText(int folder, const char* name = "")
 {
     QByteArray text(256, '\0');
     for (;;) {
-        const ssize_t got = ::readlinkat(link, "", text.data(), size_t(text.size()));
+        const ssize_t got = ::readlinkat(folder, name, text.data(), size_t(text.size()));
         if (got < 0)
             return QByteArray();
         if (got < text.size()) {
@@ -207,17 +207,5 @@ QByteArray CNameWalk::FolderPath() const
     if (m_folder < 0)
         return QByteArray();
     const QByteArray proc = "/proc/self/fd/" + QByteArray::number(m_folder);
-    QByteArray text(256, '\0');
-    for (;;) {
-        const ssize_t got = ::readlink(proc.constData(), text.data(), size_t(text.size()));
-        if (got < 0)
-            return QByteArray();
-        if (got < text.size()) {
-            text.truncate(got);
-            return text;
-        }
-        if (text.size() >= PATH_MAX)
-            return QByteArray();
-        text.resize(text.size() * 2);
-    }
+    return LinkText(AT_FDCWD, proc.constData());
 }

@@ -567,9 +567,16 @@ bool CDbaseCtrl::Search()
     ShowRecordNumber();
     UpdateButtons();
     m_searchBox->setFocus(Qt::OtherFocusReason);
-    m_searchBox->lineEdit()->deselect();
-    if (found)
+    // A code found stays as typed, the cursor at its end, for the keys that
+    // follow. One not found gave way to the code of the record shown again,
+    // which the next code typed or scanned replaces once the message is
+    // answered.
+    if (found) {
+        m_searchBox->lineEdit()->deselect();
         m_searchBox->hidePopup();
+    } else {
+        m_searchBox->lineEdit()->selectAll();
+    }
     return found;
 }
 

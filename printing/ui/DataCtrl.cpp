@@ -289,6 +289,9 @@ bool CDataCtrl::Create(CPrintView* pane)
     try {
         BuildLines();
         m_scroll = new CDataScroll(this);
+        // A click beside the lines leaves the keys where they were: the area
+        // itself takes no typing, and a scanned code would be lost in it.
+        m_scroll->setFocusPolicy(Qt::NoFocus);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(false);
         m_content = new QWidget;
@@ -818,7 +821,13 @@ void CDataCtrl::OnLongText(int index)
         line.SetText(text);
         MarkRefusedValue(line);
     }
-    if (QWidget* input = line.Input())
+    // Over records the keys go back to the search box, where the next code
+    // is scanned: in the text its digits and Return would become the text's
+    // value. Without records the text goes on being typed.
+    CPrintView* pane = GetPane();
+    if (pane && pane->GetNavigator())
+        pane->FocusFirstLine();
+    else if (QWidget* input = line.Input())
         input->setFocus();
 }
 

@@ -16,6 +16,7 @@
 #include "model/Image.h"
 #include "platform/PictureWork.h"
 #include "printing/ui/LabelWarningCtrl.h"
+#include "printing/ui/PaneKeys.h"
 #include "printing/ui/PrintCtrl.h"
 #include "printing/ui/PrintPanel.h"
 
@@ -125,6 +126,8 @@ void CPrintView::OnInitialUpdate()
         return;
     if (g_ElementList.HasIngredientText() && !CreatePanel(m_labelWarning, new CLabelWarningCtrl(this)))
         return;
+    m_keys = std::make_unique<CPaneKeys>(this);
+    m_keys->WatchPanels();
 
     m_laidOut = true;
     LayoutPanels();

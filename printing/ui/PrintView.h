@@ -9,6 +9,7 @@
 
 class CDataPanel;
 class CLabelWarningCtrl;
+class CPaneKeys;
 class CPrintCtrl;
 class CRecordPanel;
 class CSignData;
@@ -121,6 +122,8 @@ private:
     CPrintCtrl* m_printCtrl = nullptr;
     CLabelWarningCtrl* m_labelWarning = nullptr;
     QTimer* m_focusTimer = nullptr;
+    // Where the keys go once a list or a button of the panels is done with.
+    std::unique_ptr<CPaneKeys> m_keys;
     bool m_firstUpdate = true;
     bool m_laidOut = false;
 };

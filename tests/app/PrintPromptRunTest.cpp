@@ -518,13 +518,15 @@ TEST_F(PrintPromptRunTest, TheMessagesOfARunInThePaneAreAnsweredLateAndThePrintG
                 Printer(Step::kProgressShows),
                 Printer(Step::kStartPrinter),
                 Printed(kPriceOfTwo),
-                // A quantity that asks first.
+                // A quantity that asks first. The quantity's Return takes it
+                // and gives the keys back to the field, printing nothing.
                 Key("Tab", kInFieldHoldingTwo),
                 Key("Tab", kInOutput),
                 Type("12", kInQuantity),
                 Key("Return", kInQuantityOfTwelve),
+                Key("Return", kInFieldHoldingTwo),
                 Answer("Escape"),
-                Key("Return", kInQuantityOfTwelve),
+                Key("Return", kInFieldHoldingTwo),
                 Answer("Return"),
                 Printed(QStringLiteral("\\^PQ12,")),
             });

@@ -2,8 +2,10 @@
 // toolbars, canvas and print pane, on the private queue.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -222,6 +224,43 @@ TEST_F(PrintSessionTest, NoDesignCommandRunsInPrintModeWhateverRanBeforeAndLeavi
         EXPECT_EQ(after.at(id), enabled) << "command " << id;
     for (QAction* title : frame->menuBar()->actions())
         EXPECT_TRUE(title->isEnabled()) << title->text().toStdString();
+}
+
+// In print mode a click on the label beside the pane, or on a caption of the
+// pane, leaves the keys in the search box, where the next code is scanned:
+// neither the canvas nor the area the pane scrolls in takes them. Back in the
+// design a click gives the canvas the keys again.
+TEST_F(PrintSessionTest, InPrintModeAClickBesideTheFieldsLeavesTheKeysInTheSearchBox)
+{
+    MessageRecorder messages;
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    CDesignView* canvas = frame->GetDesignView();
+    ASSERT_TRUE(frame->SendCommand(32847));
+    ASSERT_NE(Pane(), nullptr);
+    QMetaObject::invokeMethod(Pane()->FocusTimer(), "timeout");
+    QWidget* search = Pane()->GetNavigator()->findChild<QComboBox*>(QStringLiteral("1312"));
+    ASSERT_EQ(frame->focusWidget(), search);
+    const auto keysAt = [frame] {
+        const QWidget* keys = frame->focusWidget();
+        return keys ? keys->objectName().toStdString() + " (" + keys->metaObject()->className() + ")"
+                    : std::string("nothing");
+    };
+    QWidget* caption = Pane()->GetPrintCtrl()->findChild<QLabel*>(QStringLiteral("1314"));
+    ASSERT_NE(caption, nullptr);
+    for (QWidget* at : { canvas->viewport(), caption }) {
+        ClickThroughWindow(at);
+        EXPECT_EQ(frame->focusWidget(), search)
+            << "a click on " << at->metaObject()->className() << " moved the keys to " << keysAt();
+    }
+    EXPECT_TRUE(messages.Empty());
+
+    ASSERT_TRUE(frame->SendCommand(32809));
+    QCoreApplication::sendPostedEvents();
+    ClickThroughWindow(canvas->viewport());
+    EXPECT_EQ(frame->focusWidget(), canvas) << keysAt();
 }
 
 TEST_F(PrintSessionTest, SavingAfterAPrintSessionWritesTheDesignBytesAndUndoStaysInTheDesign)

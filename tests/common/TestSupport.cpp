@@ -1,6 +1,8 @@
 #include "tests/common/TestSupport.h"
 
+#include <QAbstractItemView>
 #include <QBuffer>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -217,26 +219,28 @@ bool SessionLocaleInstalled(const QString& lang)
 
 namespace
 {
-QProcessEnvironment SessionEnvironment(const QString& lang)
+// The session locale in LANG alone, as a desktop session sets it.
+void SetSessionLocale(QProcessEnvironment& env, const QString& lang)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : { "LC_ALL", "LC_NUMERIC", "LC_MESSAGES", "LC_CTYPE", "LANGUAGE" })
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("LANG"), lang);
     env.insert(QString::fromLatin1(kSessionChildVariable), lang);
-    return env;
 }
-} // namespace
+}
 
 bool RunTestsInSession(const QString& lang, const QString& filter, QByteArray& output)
 {
-    return RunTestsInChild(SessionEnvironment(lang), filter, output);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    SetSessionLocale(env, lang);
+    return RunTestsInChild(env, filter, output);
 }
 
 ::testing::AssertionResult PassInSession(const QString& lang, const QString& filter, const QString& zone)
 {
     QByteArray output;
-    QProcessEnvironment env = SessionEnvironment(lang);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    SetSessionLocale(env, lang);
     if (!zone.isEmpty())
         env.insert(QStringLiteral("TZ"), zone);
     if (RunTestsInChild(env, filter, output))
@@ -250,20 +254,23 @@ QString ScreenChildDisplay()
     return qEnvironmentVariable(kScreenChildVariable);
 }
 
-bool RunTestsOnScreen(const QString& display, const QString& filter, QByteArray& output)
+bool RunTestsOnScreen(const QString& display, const QString& filter, QByteArray& output, const QString& lang)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(QString::fromLatin1(kScreenChildVariable), display);
+    if (!lang.isEmpty())
+        SetSessionLocale(env, lang);
     return RunTestsInChild(env, filter, output);
 }
 
-::testing::AssertionResult PassOnScreen(const QString& display, const QString& filter)
+::testing::AssertionResult PassOnScreen(const QString& display, const QString& filter, const QString& lang)
 {
     QByteArray output;
-    if (RunTestsOnScreen(display, filter, output))
+    if (RunTestsOnScreen(display, filter, output, lang))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << filter.toStdString() << " on the display " << display.toStdString()
+                                         << (lang.isEmpty() ? std::string() : " under LANG=" + lang.toStdString())
                                          << ":\n" << output.constData();
 }
 
@@ -426,4 +433,29 @@ void ClickThroughWindow(QWidget* control, QPoint at)
     QWidget* window = control->window();
     const QPoint point = control->mapTo(window, at.isNull() ? control->rect().center() : at);
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, point);
+}
+
+::testing::AssertionResult PickWithMouse(QComboBox* list, const QString& item)
+{
+    const int row = list->findText(item, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (row < 0)
+        return ::testing::AssertionFailure() << item.toStdString() << " is not in the list";
+    ClickThroughWindow(list, QPoint(list->width() - 6, list->height() / 2));
+    QAbstractItemView* popup = list->view();
+    // A state the window system brings; the deadline is for a loaded machine.
+    if (!QTest::qWaitFor([popup] { return popup->isVisible(); }, 60000))
+        return ::testing::AssertionFailure() << "the list does not open";
+    const QModelIndex index = list->model()->index(row, list->modelColumn());
+    popup->scrollTo(index);
+    QWidget* window = popup->window();
+    const QPoint at = popup->viewport()->mapTo(window, popup->visualRect(index).center());
+    // The pointer's way to the item ends the guard against the release of
+    // the click that opened the list.
+    QTest::mouseMove(window->windowHandle(), at);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+    if (!QTest::qWaitFor([popup] { return !popup->isVisible(); }, 60000))
+        return ::testing::AssertionFailure() << "the list stays open";
+    if (list->currentText() != item)
+        return ::testing::AssertionFailure() << "the list holds " << list->currentText().toStdString();
+    return ::testing::AssertionSuccess();
 }

@@ -19,6 +19,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgressDialog.h"
 
+class QComboBox;
 class QImage;
 class QTreeWidgetItem;
 class QWidget;
@@ -155,11 +156,13 @@ QString ScreenChildDisplay();
 // Runs the tests that the filter names, disabled ones included, again in a
 // child of this test program on the X display given (":5"), on Qt's X
 // platform in place of the offscreen one: for input that only a window system
-// gives as it gives the operator's, such as the wheel. True when the child ran
-// some test and every one passed; output holds what it printed.
-bool RunTestsOnScreen(const QString& display, const QString& filter, QByteArray& output);
+// gives as it gives the operator's, such as the wheel. Given a session locale
+// (lang), the child runs in it as RunTestsInSession's does. True when the
+// child ran some test and every one passed; output holds what it printed.
+bool RunTestsOnScreen(
+    const QString& display, const QString& filter, QByteArray& output, const QString& lang = QString());
 // The same as an assertion that shows the child's output when it fails.
-::testing::AssertionResult PassOnScreen(const QString& display, const QString& filter);
+::testing::AssertionResult PassOnScreen(const QString& display, const QString& filter, const QString& lang = QString());
 
 // The system's text for an error number ("No space left on device").
 QString SystemErrorText(int code);
@@ -213,6 +216,11 @@ bool ShowsExpandButton(const QTreeWidgetItem* item);
 // window at the point (the control's centre when none), for Qt to find the
 // widget there and give it the focus.
 void ClickThroughWindow(QWidget* control, QPoint at = {});
+// The mouse picks an item of the list as the operator does: a click on the
+// list's arrow opens its popup, the pointer goes to the item and clicks it,
+// each through the windows as the window system gives them. Fails when the
+// list does not open, stays open or holds another item after the click.
+::testing::AssertionResult PickWithMouse(QComboBox* list, const QString& item);
 
 // A progress window that shows nothing: a wait goes on behind it, and one
 // that cancels presses its own Cancel a moment after it shows.

@@ -907,6 +907,42 @@ TEST_F(DataCtrlTest, TextBoxesAndTwoDimensionalCodesKeyInOnSeveralLines)
 namespace
 {
 
+// Without records the keys belong in the first line: a number typed over the
+// quantity and its Return take the number, give the keys to that line, its
+// text selected, and print nothing; the line's own Return prints.
+TEST_F(DataCtrlTest, AReturnInTheQuantityGivesTheKeysToTheFirstLineAndPrintsNothing)
+{
+    AddText(100, kSourceKeyboard, QStringLiteral("Name"));
+    CDataCtrl* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    m_view->show();
+    m_view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_view));
+    auto* edit = panel->findChild<QLineEdit*>(QStringLiteral("2000"));
+    ASSERT_NE(edit, nullptr);
+    // The pane's first focus, which selects the line's text for the typing.
+    QMetaObject::invokeMethod(m_view->FocusTimer(), "timeout");
+    ASSERT_TRUE(edit->hasFocus());
+    QTest::keyClicks(edit, QStringLiteral("Abc"));
+    auto* quantity = m_view->GetPrintCtrl()->findChild<QComboBox*>(QStringLiteral("1751"));
+    ClickThroughWindow(quantity, QPoint(8, quantity->height() / 2));
+    ASSERT_TRUE(quantity->hasFocus());
+    QTest::keyClick(quantity, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(quantity, Qt::Key_2);
+    QTest::keyClick(quantity, Qt::Key_Return);
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("Abc"));
+    EXPECT_TRUE(m_server.JobTitles(QStringLiteral("LabelQueue")).isEmpty()) << "nothing printed";
+
+    MessageRecorder messages;
+    QTest::keyClick(edit, Qt::Key_Return);
+    const std::vector<QByteArray> received = Received(1);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_TRUE(received[0].contains("Abc")) << received[0].toStdString();
+    EXPECT_TRUE(received[0].contains("^PQ2,")) << received[0].toStdString();
+    EXPECT_TRUE(messages.Empty());
+}
+
 TEST_F(DataCtrlTest, ResetPutsBackTheDesignValuesAndEscapeClosesThePane)
 {
     CText* text = AddText(100, kSourceKeyboard, QStringLiteral("Name"));

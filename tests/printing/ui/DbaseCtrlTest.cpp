@@ -1,10 +1,13 @@
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -32,6 +35,8 @@
 #include "variables/Calculation.h"
 #include "variables/DataTree.h"
 #include "variables/DateTime.h"
+#include "variables/IncNumber.h"
+#include "variables/OptionList.h"
 #include "variables/ScriptLocale.h"
 #include "variables/VariableList.h"
 
@@ -986,12 +991,13 @@ TEST_F(DbaseCtrlTest, AfterAPrintTheNextCodeTypedReplacesTheSearchText)
     ASSERT_EQ(Received(documents).size(), documents);
     const struct {
         const char* code;
-        bool returnAtOnce; // else the search's time passes and Print is clicked
+        bool returnAtOnce; // else the search's time passes, and Print is clicked when it found one
         const char* printed; // none: nothing prints
     } codes[] = {
         { "D-", false, "O'Brien" },
         { "G-", true, "Bolt" },
         { "Z-", true, nullptr },
+        { "Y-", false, nullptr },
         { "B-", true, "abacus" },
     };
     for (const auto& c : codes) {
@@ -1007,15 +1013,15 @@ TEST_F(DbaseCtrlTest, AfterAPrintTheNextCodeTypedReplacesTheSearchText)
             QTest::keyClick(edit, Qt::Key_Return);
         } else {
             QMetaObject::invokeMethod(timer, "timeout");
-            QTest::mouseClick(print, Qt::LeftButton);
+            if (c.printed)
+                QTest::mouseClick(print, Qt::LeftButton);
         }
         if (!c.printed) {
             EXPECT_EQ(messages.Ids(), std::vector<int> { 63052 });
             EXPECT_EQ(Received(documents + 1, 500).size(), documents) << "nothing printed";
             // The keys stay in the search text, which shows the record
-            // shown again; the operator selects it to type the next code.
+            // shown again, selected: the next code replaces it.
             EXPECT_TRUE(edit->hasFocus());
-            edit->selectAll();
             continue;
         }
         EXPECT_TRUE(messages.Empty());
@@ -1125,10 +1131,14 @@ TEST_F(DbaseCtrlTest, AfterEveryPrintAScannedCodeFindsItsRecordNotTheTypedLine)
         typeInto(line, c.good);
         printed("abacus");
 
-        // Copies not confirmed print nothing; the keys are back all the same.
+        // Twelve copies typed: the quantity's Return gives the keys back and
+        // prints nothing. Copies not confirmed print nothing; the keys are
+        // back all the same.
         messages.Clear();
-        messages.Answer(IDNO);
         typeInto(quantity, QStringLiteral("12"));
+        EXPECT_TRUE(messages.Empty()) << "the quantity's Return prints nothing";
+        messages.Answer(IDNO);
+        QTest::mouseClick(m_view->GetPrintCtrl()->findChild<QPushButton*>(QStringLiteral("32807")), Qt::LeftButton);
         messages.Answer(IDYES);
         scan("C-3");
         EXPECT_EQ(messages.Ids(), (std::vector<int> { 63441, 63441 }));
@@ -1145,6 +1155,224 @@ TEST(DbaseCtrlSessionTest, AfterEveryPrintAScannedCodeFindsItsRecordInAGermanSes
 {
     EXPECT_TRUE(PassInSession(QStringLiteral("de_DE.UTF-8"),
         QStringLiteral("DbaseCtrlTest.AfterEveryPrintAScannedCodeFindsItsRecordNotTheTypedLine")));
+}
+
+// Every list of the pane over records, the print control's, the navigator's
+// and the data entry's, gives the keys back to the search box, its text
+// selected, once its choice is made: a click on the popup's item, keys then
+// Return, a wheel turn while it has the keys; and once its popup closed with
+// nothing chosen. Keys that step through the
+// closed list leave them there, so that the keyboard chooses; no choice and
+// no Return in a list prints. The search box's own Return prints the record
+// its code finds.
+TEST_F(DbaseCtrlTest, EveryListGivesTheKeysBackOnceItsChoiceIsMadeAndNoneOfItsKeysPrints)
+{
+    Link(RecordSource::kSqlite, QStringLiteral("parts"));
+    AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    // A size chosen at print, and a number the batch steps.
+    auto* size = static_cast<COptionList*>(g_VariableList.CreateVariable(kTypeOptionList, QStringLiteral("Size")));
+    size->m_keys = QStringList { QStringLiteral("Small"), QStringLiteral("Large") };
+    size->m_values = size->m_keys;
+    size->SetPrompt(QStringLiteral("Size"));
+    AddText(200, kSourceOptionList, QStringLiteral("Sized"), QStringLiteral("Size"));
+    g_VariableList.CreateVariable(kTypeIncNumber, QStringLiteral("N"));
+    AddText(300, kSourceIncNumber, QStringLiteral("Numbered"), QStringLiteral("N"));
+    tagRECORDFILTER big;
+    big.condition = QStringLiteral("[Article] In ('B-2', 'C-3')");
+    g_FilterList2.SetAt(QStringLiteral("Big"), big);
+    MessageRecorder messages;
+    ASSERT_NE(Open(), nullptr);
+    m_view->show();
+    m_view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_view));
+    QTRY_VERIFY_WITH_TIMEOUT(SearchBox()->hasFocus(), 60000);
+    QLineEdit* search = SearchBox()->lineEdit();
+    const auto keysAt = [] {
+        const QWidget* keys = QApplication::focusWidget();
+        return keys ? keys->objectName().toStdString() : std::string("nothing");
+    };
+    const auto control = [this](int id) { return m_view->GetPrintCtrl()->findChild<QComboBox*>(QString::number(id)); };
+    const struct {
+        const char* what;
+        QComboBox* list;
+        // Picked with the mouse; a step up and a wheel's notch down move
+        // away from it and back.
+        QString item;
+    } lists[] = {
+        { "output", control(1195), QStringLiteral("Printer file") },
+        { "quantity", control(1751), QStringLiteral("3") },
+        { "batch", control(1753), QStringLiteral("2") },
+        { "search field", Control<QComboBox>(1129), QStringLiteral("Name") },
+        { "filter", Control<QComboBox>(1348), QStringLiteral("Big") },
+        { "option list", m_view->GetDataPanel()->findChild<QComboBox*>(), QStringLiteral("Large") },
+    };
+    enum Way { kMouse, kKeys, kWheel, kClosed };
+    for (const auto& l : lists) {
+        ASSERT_NE(l.list, nullptr) << l.what;
+        ASSERT_TRUE(l.list->isVisible() && l.list->isEnabled()) << l.what;
+        for (const Way way : { kMouse, kKeys, kWheel, kClosed }) {
+            const char* how = way == kMouse ? ", the mouse"
+                : way == kKeys              ? ", keys"
+                : way == kWheel             ? ", the wheel"
+                                            : ", opened and closed with nothing chosen";
+            SCOPED_TRACE(std::string(l.what) + how);
+            ASSERT_TRUE(SearchBox()->hasFocus()) << keysAt();
+            QSignalSpy chosen(l.list, &QComboBox::activated);
+            if (way == kMouse) {
+                EXPECT_TRUE(PickWithMouse(l.list, l.item));
+            } else if (way == kClosed) {
+                ClickThroughWindow(l.list, QPoint(l.list->width() - 6, l.list->height() / 2));
+                QAbstractItemView* popup = l.list->view();
+                ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible(); }, 60000));
+                QTest::keyClick(popup, Qt::Key_Escape);
+                ASSERT_TRUE(QTest::qWaitFor([popup] { return !popup->isVisible(); }, 60000));
+                EXPECT_TRUE(chosen.isEmpty());
+                // Given back once the events of the closing are through.
+                EXPECT_TRUE(QTest::qWaitFor([this] { return SearchBox()->hasFocus(); }, 60000)) << keysAt();
+            } else {
+                l.list->setFocus(Qt::TabFocusReason);
+                if (way == kKeys) {
+                    QTest::keyClick(l.list, Qt::Key_Up);
+                    EXPECT_TRUE(l.list->hasFocus()) << "a step keeps the keys: " << keysAt();
+                    QTest::keyClick(l.list, Qt::Key_Return);
+                } else {
+                    const QPointF at = l.list->rect().center();
+                    QWheelEvent notch(at, l.list->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QApplication::sendEvent(l.list, &notch);
+                }
+                EXPECT_FALSE(chosen.isEmpty()) << "the list made a choice";
+            }
+            EXPECT_TRUE(SearchBox()->hasFocus()) << keysAt();
+            EXPECT_EQ(search->selectedText(), search->text());
+        }
+    }
+    EXPECT_TRUE(m_server.JobTitles(QStringLiteral("LabelQueue")).isEmpty()) << "nothing printed";
+    EXPECT_TRUE(messages.Empty());
+
+    ASSERT_TRUE(PickWithMouse(control(1195), QStringLiteral("LabelQueue")));
+    QTest::keyClicks(SearchBox(), QStringLiteral("Bolt"));
+    QTest::keyClick(SearchBox(), Qt::Key_Return);
+    const std::vector<QByteArray> received = Received(1);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_TRUE(received[0].contains("Bolt")) << received[0].toStdString();
+    EXPECT_TRUE(SearchBox()->hasFocus()) << keysAt();
+}
+
+// A button of the pane clicked with the mouse gives the keys back to the
+// search box, its text selected, once its command is done, also one whose
+// dialog was answered, the long-text editor of a typed text box too; pressed
+// from the keyboard it keeps them, so that Tab goes on from there, unless a
+// dialog of its command took them meanwhile.
+TEST_F(DbaseCtrlTest, AButtonClickedGivesTheKeysBackAndOnePressedWithTheKeysKeepsThemUnlessADialogTookThem)
+{
+    Link(RecordSource::kSqlite, QStringLiteral("parts"));
+    AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    CText* note = AddText(200, kSourceKeyboard, QStringLiteral("Note"));
+    note->m_fixedBox = true;
+    note->m_box = CRect(100, 200, 400, 280);
+    MessageRecorder messages;
+    ASSERT_NE(Open(), nullptr);
+    m_view->show();
+    m_view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_view));
+    QTRY_VERIFY_WITH_TIMEOUT(SearchBox()->hasFocus(), 60000);
+    QLineEdit* search = SearchBox()->lineEdit();
+    QPushButton* next = ButtonOf(32832);
+
+    ClickThroughWindow(next);
+    EXPECT_EQ(NumberText(), QStringLiteral("2"));
+    EXPECT_TRUE(SearchBox()->hasFocus());
+    EXPECT_EQ(search->selectedText(), QStringLiteral("B-2"));
+
+    // The print list's dialog, cancelled: the keys go where the window gives
+    // them once it is in front again.
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            shown = true;
+            QMetaObject::invokeMethod(dialog, "reject");
+        }
+    });
+    ClickThroughWindow(ButtonOf(32773));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(m_view->focusWidget(), SearchBox());
+    EXPECT_EQ(search->selectedText(), QStringLiteral("A-1"));
+
+    // The text box's long text, written in its editor.
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            dialog->findChild<QPlainTextEdit*>(QStringLiteral("1049"))->setPlainText(QStringLiteral("Fragile"));
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+    ClickThroughWindow(m_view->GetDataPanel()->findChild<QPushButton*>(QStringLiteral("6001")));
+    EXPECT_EQ(note->GetBareValue(), QStringLiteral("Fragile"));
+    EXPECT_EQ(m_view->focusWidget(), SearchBox());
+    EXPECT_EQ(search->selectedText(), QStringLiteral("A-1"));
+
+    m_view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_view));
+    next->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(next, Qt::Key_Space);
+    EXPECT_EQ(NumberText(), QStringLiteral("2"));
+    EXPECT_TRUE(next->hasFocus());
+
+    // The print list's dialog, opened with the space bar and cancelled.
+    shown = false;
+    QTimer::singleShot(0, [&shown] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            shown = true;
+            QMetaObject::invokeMethod(dialog, "reject");
+        }
+    });
+    ButtonOf(32773)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ButtonOf(32773), Qt::Key_Space);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(m_view->focusWidget(), SearchBox());
+    EXPECT_EQ(search->selectedText(), QStringLiteral("A-1"));
+    EXPECT_TRUE(messages.Empty());
+}
+
+// A click on the pane where nothing takes keys (a caption, the panels' empty
+// parts) leaves them where they were: in the search box, where the next code
+// is scanned, or in the quantity being typed.
+TEST_F(DbaseCtrlTest, AClickWhereNothingIsTypedLeavesTheKeysWhereTheyWere)
+{
+    Link(RecordSource::kSqlite, QStringLiteral("parts"));
+    AddText(100, kSourceDatabase, QStringLiteral("Item"), QStringLiteral("Name"));
+    ASSERT_NE(Open(), nullptr);
+    m_view->show();
+    m_view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_view));
+    QTRY_VERIFY_WITH_TIMEOUT(SearchBox()->hasFocus(), 60000);
+    CDataCtrl* data = qobject_cast<CDataCtrl*>(m_view->GetDataPanel());
+    ASSERT_NE(data, nullptr);
+    QWidget* line = data->GetLine(0)->Input();
+    auto* quantity = m_view->GetPrintCtrl()->findChild<QComboBox*>(QStringLiteral("1751"));
+    const struct {
+        const char* what;
+        QWidget* at;
+        QPoint point; // the centre when null
+    } spots[] = {
+        { "the quantity's caption", m_view->GetPrintCtrl()->findChild<QLabel*>(QStringLiteral("1314")), {} },
+        { "the record count", Control<QLabel>(1315), {} },
+        { "the navigator's empty corner", m_nav, QPoint(m_nav->width() - 3, m_nav->height() - 3) },
+        { "the data entry below its lines", data,
+            QPoint(data->width() / 2, line->mapTo(data, QPoint(0, line->height())).y() + 20) },
+    };
+    for (QWidget* keys : { static_cast<QWidget*>(SearchBox()), static_cast<QWidget*>(quantity) }) {
+        for (const auto& s : spots) {
+            SCOPED_TRACE(std::string(s.what) + ", keys in " + keys->objectName().toStdString());
+            ASSERT_NE(s.at, nullptr);
+            ASSERT_LT(s.point.y(), s.at->height()) << "the spot lies on it";
+            keys->setFocus(Qt::OtherFocusReason);
+            ClickThroughWindow(s.at, s.point);
+            const QWidget* now = m_view->focusWidget();
+            EXPECT_EQ(now, keys) << (now ? now->objectName().toStdString() + " (" + now->metaObject()->className() + ")"
+                                         : std::string("nothing"));
+        }
+    }
 }
 
 // A record refused for its value is named by a single Print as a run over
