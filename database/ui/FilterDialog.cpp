@@ -101,13 +101,18 @@ QString NumberLiteral(const QVariant& value)
     }
 }
 
+// A key's day, with the time it gives (a midnight too: the source holds it
+// so); a day alone as the day.
 QString DateText(const QVariant& value)
 {
     QDateTime dt;
-    if (value.typeId() == QMetaType::QDate)
+    bool hasTime = true;
+    if (value.typeId() == QMetaType::QDate) {
         dt = value.toDate().startOfDay();
-    else if (value.typeId() == QMetaType::QString) {
+        hasTime = false;
+    } else if (value.typeId() == QMetaType::QString) {
         const QString text = value.toString().trimmed();
+        hasTime = text.size() > 10;
         dt = QDateTime::fromString(text, Qt::ISODate);
         if (!dt.isValid())
             dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -117,7 +122,7 @@ QString DateText(const QVariant& value)
         dt = value.toDateTime();
     if (!dt.isValid())
         return QString();
-    return dt.toString(dt.time() == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return dt.toString(hasTime ? QStringLiteral("yyyy-MM-dd HH:mm:ss") : QStringLiteral("yyyy-MM-dd"));
 }
 
 // A numbered text with its argument in place of %1.
