@@ -1368,8 +1368,10 @@ bool CDatabaseLink::DeleteRecord()
     return neighbour < 0 || GotoBookmark(neighbour);
 }
 
-bool CDatabaseLink::GetCopies(QString& text, NumberForms::NumberSource& numbers)
+bool CDatabaseLink::GetCopies(QString& text, NumberForms::NumberSource& numbers, bool* refused)
 {
+    if (refused)
+        *refused = false;
     // A filter that the dialogs removed since it was applied gives no counts.
     const tagRECORDFILTER* filter = m_activeFilter.isEmpty() ? nullptr : g_FilterList2.Lookup(m_activeFilter);
     if (filter) {
@@ -1388,11 +1390,15 @@ bool CDatabaseLink::GetCopies(QString& text, NumberForms::NumberSource& numbers)
             return false;
         text = FieldText(QStringLiteral("CopyQty"));
         numbers = GetNumberSource(QStringLiteral("CopyQty"));
+        if (refused)
+            *refused = IsValueRefused(QStringLiteral("CopyQty"));
         return true;
     }
     if (m_mode == 0 && m_firstFieldCopies) {
         text = GetFieldTextByIndex(0);
         numbers = GetNumberSourceByIndex(0);
+        if (refused && m_recordset && m_recordset->FieldCount() > 0)
+            *refused = IsValueRefused(m_recordset->FieldName(0));
         return true;
     }
     return false;

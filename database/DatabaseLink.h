@@ -161,8 +161,10 @@ public:
     // link has no rule that gives a record copies, or its filter lists none
     // for this record. Whoever takes them reads them as a count
     // (NumberForms::ReadCount), so that "77,777" of a field whose decimal is
-    // the comma is no whole count wherever it is read.
-    bool GetCopies(QString& text, NumberForms::NumberSource& numbers);
+    // the comma is no whole count wherever it is read. *refused tells a
+    // value its column's type does not take (IsValueRefused): no count,
+    // whatever digits it holds.
+    bool GetCopies(QString& text, NumberForms::NumberSource& numbers, bool* refused = nullptr);
 
     // Records are numbered one way wherever the operator meets a number: by
     // their place in the data source, the records the label reads in the

@@ -165,6 +165,7 @@ struct RecordCopies {
     QString shown;
     NumberForms::NumberSource numbers;
     NumberForms::Number count;
+    bool refused = false;
 };
 
 bool ReadRecordCopies(RecordCopies& copies)
@@ -172,9 +173,11 @@ bool ReadRecordCopies(RecordCopies& copies)
     if (!IsLinked() || !g_DatabaseLink.HasRecordset())
         return false;
     QString text;
-    if (!g_DatabaseLink.GetCopies(text, copies.numbers))
+    if (!g_DatabaseLink.GetCopies(text, copies.numbers, &copies.refused))
         return false;
-    copies.count = NumberForms::ReadCount(text, copies.numbers);
+    // A value its column refuses is no count, though it may hold digits
+    // (a number in a column of dates).
+    copies.count = copies.refused ? NumberForms::Number() : NumberForms::ReadCount(text, copies.numbers);
     copies.shown = copies.count.IsNumber() ? NumberForms::CountText(copies.count) : text.isNull() ? QStringLiteral("") : text;
     return true;
 }
@@ -383,7 +386,8 @@ bool CPrintRun::PrintRun(const QString& fileName)
     // this session does.
     const QString quantityText = m_host->GetQuantityText();
     const Host::QuantityForm form = m_host->GetQuantityForm();
-    const NumberForms::Number read = NumberForms::ReadCount(quantityText, form.numbers);
+    const NumberForms::Number read
+        = form.ofRecord && form.refused ? NumberForms::Number() : NumberForms::ReadCount(quantityText, form.numbers);
     if (form.ofRecord && (!read.IsNumber() || read.Count() <= 0)) {
         // Copies that print nothing are named as the record writes them
         // (below nothing, beyond what an int holds): over records the record
@@ -749,7 +753,7 @@ int CPrintRun::RestartWithQuantity()
     // more than one print makes, or the record has none.
     RecordCopies copies;
     if (ReadRecordCopies(copies) && copies.count.Count() <= kMaxCount) {
-        m_host->SetQuantityText(copies.shown, { copies.numbers, true });
+        m_host->SetQuantityText(copies.shown, { copies.numbers, true, copies.refused });
         return int(copies.count.Count());
     }
     m_host->SetQuantityText(QStringLiteral("1"));
@@ -771,7 +775,7 @@ void CPrintRun::TakeRecordQuantity()
         return;
     RecordCopies copies;
     if (ReadRecordCopies(copies)) {
-        m_host->SetQuantityText(copies.shown, { copies.numbers, true });
+        m_host->SetQuantityText(copies.shown, { copies.numbers, true, copies.refused });
         return;
     }
     // A record without copies of its own prints the quantity last shown,

@@ -28,6 +28,8 @@ int ReadFieldNumber(const QString& text);
 struct QuantityForm {
     NumberForms::NumberSource numbers;
     bool ofRecord = false;
+    // The record's value is one its column's type does not take: no count.
+    bool refused = false;
 };
 
 // The output file of one record of an all-records run to a file: record 0

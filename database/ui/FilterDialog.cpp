@@ -411,19 +411,24 @@ int CFilterDialog1::CopyCount(CDatabaseLink& link)
 {
     QString text;
     NumberForms::NumberSource numbers;
+    bool refused = false;
     if (m_labelLink.m_mode == 1 && link.TableHasColumn(kFilterCopyQty)) {
         text = link.GetFieldText(kFilterCopyQty);
         numbers = link.GetNumberSource(kFilterCopyQty);
+        refused = link.IsValueRefused(kFilterCopyQty);
     } else if (link.m_firstFieldCopies) {
         text = link.GetFieldTextByIndex(0);
         numbers = link.GetNumberSourceByIndex(0);
+        const CDbRecordset* records = link.GetRecordset();
+        refused = records && records->FieldCount() > 0 && link.IsValueRefused(records->FieldName(0));
     } else {
         return 1;
     }
     // Read in the form of their field, as a print reads them: copies that
-    // are no whole count are no number of labels the list may hold for
-    // them, and the operator hears which once the list is filled.
-    const NumberForms::Number count = NumberForms::ReadCount(text, numbers);
+    // are no whole count, or a value their column's type does not take, are
+    // no number of labels the list may hold for them, and the operator
+    // hears which once the list is filled.
+    const NumberForms::Number count = refused ? NumberForms::Number() : NumberForms::ReadCount(text, numbers);
     if (!count.IsNumber()) {
         m_refusedCopies << FormatResString(65408, { link.GetRecordName(), text });
         return 0;

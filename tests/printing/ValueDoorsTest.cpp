@@ -291,6 +291,9 @@ std::vector<DoorCase> DoorCases()
         // Copies that print nothing: none, 0, below 0, a date; the control 2.
         { "copies that print nothing", Changed(TextFile({ vd::Value::Empty(), Written("0"), Written("2", "", u'.', QChar(), '-'),
                                                             vd::Value::Date(QDate(2026, 7, 5), false), Written("2") }), copiesFirst) },
+        // Copies from a value their Date column does not take are no count,
+        // whatever digits they hold; the control 2.
+        { "copies a Date column refuses", Changed(TextFile({ Written("20261"), Written("2") }, u'.', QStringLiteral("Date")), copiesFirst) },
         // A date or a time a text file's column holds as one prints its day
         // and its own wall time in the session's form; a column only guessed
         // to hold dates holds texts.
@@ -305,6 +308,16 @@ std::vector<DoorCase> DoorCases()
             TextFile({ vd::Value::Stamp(QDate(2026, 4, 4), QTime(0, 0, 1), false, std::nullopt), vd::Value::Date(QDate(2026, 12, 17), false),
                          vd::Value::Stamp(QDate(2026, 12, 17), QTime(8, 15), true, 330) },
                 u'.', QStringLiteral("Date")) },
+        { "a midnight given and a day alone in a DateTime column",
+            TextFile({ vd::Value::Stamp(QDate(2026, 1, 1), QTime(0, 0), false, std::nullopt), vd::Value::Date(QDate(2026, 1, 1), false),
+                         vd::Value::Stamp(QDate(2026, 1, 1), QTime(0, 0), true, std::nullopt) },
+                u'.', QStringLiteral("DateTime")) },
+        { "a midnight given and a day alone in an SQLite DATETIME column",
+            Changed(FileOf(vd::Kind::kSqlite, { vd::Value::Stamp(QDate(2026, 1, 1), QTime(0, 0), false, std::nullopt), vd::Value::Date(QDate(2026, 1, 1), false) }),
+                [](vd::Source& s) { s.sqlType = QStringLiteral("DATETIME"); }) },
+        { "a midnight given in an SQLite DATE column",
+            Changed(FileOf(vd::Kind::kSqlite, { vd::Value::Stamp(QDate(2026, 1, 1), QTime(0, 0), false, std::nullopt), vd::Value::Date(QDate(2026, 1, 1), false) }),
+                [](vd::Source& s) { s.sqlType = QStringLiteral("DATE"); }) },
         { "dates in a Date column", TextFile({ vd::Value::Date(QDate(2026, 12, 17), false), vd::Value::Date(QDate(2026, 7, 5), false) }, u'.', QStringLiteral("Date")) },
         { "control: dates and times in a column without a type",
             TextFile({ vd::Value::Stamp(QDate(2026, 12, 17), QTime(10, 30), true, 60), vd::Value::Date(QDate(2026, 12, 17), false),
