@@ -1861,7 +1861,8 @@ QString VariantToText(const QVariant& value, int type)
             const QString invalid = LoadResString(55296);
             return invalid.isEmpty() ? QStringLiteral("Invalid DateTime") : invalid;
         }
-        // A midnight is a time the source gave: a day alone comes as a date.
+        if (dt.time() == QTime(0, 0))
+            return locale.toString(dt.date(), dateForm);
         if (dt.date() == QDate(1899, 12, 30))
             return locale.toString(dt.time(), timeForm);
         return locale.toString(dt.date(), dateForm) + QLatin1Char(' ') + locale.toString(dt.time(), timeForm);

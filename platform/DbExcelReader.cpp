@@ -214,10 +214,7 @@ bool ReadSheet(const QByteArray& xml, const QStringList& strings, const std::vec
                 if (!value.isEmpty())
                     cell = {Cell::Bool, value.trimmed() == QLatin1String("1")};
             } else if (type == QLatin1String("d")) {
-                // A sheet holds a day as its midnight, as a serial number does.
-                const QDateTime stamp = QDateTime::fromString(value, Qt::ISODate);
-                cell = {Cell::Date, stamp.time() == QTime(0, 0) ? stamp.date().toString(Qt::ISODate)
-                                                                : stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+                cell = {Cell::Date, QDateTime::fromString(value, Qt::ISODate).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
             } else if (type != QLatin1String("e") && !value.isEmpty()) {
                 bool ok = false;
                 const double d = value.toDouble(&ok);

@@ -433,15 +433,6 @@ int CompareValues(const QVariant& a, const QVariant& b, bool decimalField, const
         const double y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    // A day alone and a day with its time compare as points in time.
-    const auto moment = [](const QVariant& v) {
-        return v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
-    };
-    const auto dated = [](const QVariant& v) { return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime; };
-    if (dated(a) && dated(b) && a.typeId() != b.typeId()) {
-        const QDateTime x = moment(a), y = moment(b);
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
     switch (a.typeId()) {
     case QMetaType::QDateTime:
     case QMetaType::QDate:
@@ -552,7 +543,7 @@ struct SortColumn {
             integral = integral && IsIntegral(v);
             numeric = numeric && IsNumeric(v, decimal);
             text = text && id == QMetaType::QString;
-            time = time && (id == QMetaType::QDateTime || id == QMetaType::QDate);
+            time = time && id == QMetaType::QDateTime;
         }
         kind = integral ? kInteger : numeric ? kReal : text ? kText : time ? kTime : kMixed;
         null.resize(rows.size());
@@ -567,10 +558,7 @@ struct SortColumn {
             for (size_t i = 0; i < rows.size(); ++i)
                 if (!null[i]) {
                     const QVariant& v = rows[i][size_t(field)];
-                    // A day alone sorts as its midnight, among the times beside it.
-                    integers[i] = kind != kTime ? v.toLongLong()
-                        : v.typeId() == QMetaType::QDate ? v.toDate().startOfDay().toMSecsSinceEpoch()
-                                                          : v.toDateTime().toMSecsSinceEpoch();
+                    integers[i] = kind == kTime ? v.toDateTime().toMSecsSinceEpoch() : v.toLongLong();
                 }
             break;
         case kReal:

@@ -589,14 +589,10 @@ QString DateLiteral(const QString& text, const DbDialect& dialect)
 {
     const QString t = text.trimmed();
     QDateTime dt;
-    // A time the text gives, a midnight too, is compared: the source holds
-    // it with the day (a day alone it holds as the day).
-    bool hasTime = false;
     static const char* const formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd", "M/d/yyyy H:mm:ss", "M/d/yyyy",
                                           "yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd"};
     for (const char* f : formats) {
         dt = QDateTime::fromString(t, QLatin1String(f));
-        hasTime = std::strchr(f, ':') != nullptr;
         if (dt.isValid())
             break;
     }
@@ -607,7 +603,6 @@ QString DateLiteral(const QString& text, const DbDialect& dialect)
         const QLocale locale;
         const QString date = DbDateFormat(locale);
         dt = locale.toDateTime(t, date + QLatin1Char(' ') + DbTimeFormat(locale));
-        hasTime = dt.isValid();
         for (const QString& form : { date, locale.dateFormat(QLocale::ShortFormat) }) {
             if (dt.isValid())
                 break;
@@ -617,6 +612,7 @@ QString DateLiteral(const QString& text, const DbDialect& dialect)
     }
     if (!dt.isValid())
         return QString();
+    const bool hasTime = dt.time() != QTime(0, 0);
     const QString value = dt.toString(hasTime ? QStringLiteral("yyyy-MM-dd HH:mm:ss") : QStringLiteral("yyyy-MM-dd"));
     if (dialect.odbcDateEscapes)
         return hasTime ? QStringLiteral("{ts '%1'}").arg(value) : QStringLiteral("{d '%1'}").arg(value);

@@ -395,15 +395,14 @@ qsizetype ZoneLength(const QString& text, qsizetype pos)
 // offset is held at its own wall time: the file says when it was there,
 // and no zone of this machine moves it. Read by hand: a column of dates is
 // the common case, and Qt's parser goes through the local time zone for
-// every value. A day given without a time leaves the time null, so that a
-// midnight the file gives stays apart from a day alone.
+// every value.
 bool ParseIsoDateTime(const QString& text, QDate& date, QTime& time)
 {
     const int y = Digits(text, 0, 4), m = Digits(text, 5, 2), d = Digits(text, 8, 2);
     if (y < 0 || m < 0 || d < 0 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
         return false;
     date = QDate(y, m, d);
-    time = QTime();
+    time = QTime(0, 0);
     if (!date.isValid())
         return false;
     if (text.size() == 10)
@@ -428,8 +427,8 @@ bool ParseIsoDateTime(const QString& text, QDate& date, QTime& time)
 }
 
 // A date, a date with its time, or a time alone (on the driver's day zero),
-// in ISO form or in the user's short date form; the time is null where the
-// text gives none. No time zone applies: the value is stored as written.
+// in ISO form or in the user's short date form. No time zone applies: the
+// value is stored as written.
 bool ParseDateTime(const QString& text, QDate& date, QTime& time)
 {
     if (ParseIsoDateTime(text, date, time))
@@ -437,7 +436,7 @@ bool ParseDateTime(const QString& text, QDate& date, QTime& time)
     const QLocale locale = QLocale::system();
     const QString dateForm = locale.dateFormat(QLocale::ShortFormat);
     date = locale.toDate(text, dateForm);
-    time = QTime();
+    time = QTime(0, 0);
     if (date.isValid())
         return true;
     {
@@ -514,8 +513,8 @@ bool Convert(const QString& text, int type, const NumberRule& rule, QVariant& va
         QTime time;
         if (!ParseDateTime(t, date, time))
             return false;
-        value = !time.isValid() ? date.toString(Qt::ISODate)
-                                : date.toString(Qt::ISODate) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
+        value = time == QTime(0, 0) ? date.toString(Qt::ISODate)
+                                    : date.toString(Qt::ISODate) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
         return true;
     }
     case kDbBoolean: {

@@ -299,13 +299,6 @@ QVariant DbCoerceValue(const QVariant& value, int type)
         if (value.typeId() != QMetaType::QString)
             return value;
         const QString s = value.toString();
-        // A day alone stays a date: Qt would make it that day's midnight,
-        // and a midnight is a time the source gave, printed as one.
-        if (s.size() == 10) {
-            const QDate d = QDate::fromString(s, Qt::ISODate);
-            if (d.isValid())
-                return QVariant(d);
-        }
         QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
         if (!dt.isValid())
             dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));

@@ -101,18 +101,13 @@ QString NumberLiteral(const QVariant& value)
     }
 }
 
-// A key's day, with the time it gives (a midnight too: the source holds it
-// so); a day alone as the day.
 QString DateText(const QVariant& value)
 {
     QDateTime dt;
-    bool hasTime = true;
-    if (value.typeId() == QMetaType::QDate) {
+    if (value.typeId() == QMetaType::QDate)
         dt = value.toDate().startOfDay();
-        hasTime = false;
-    } else if (value.typeId() == QMetaType::QString) {
+    else if (value.typeId() == QMetaType::QString) {
         const QString text = value.toString().trimmed();
-        hasTime = text.size() > 10;
         dt = QDateTime::fromString(text, Qt::ISODate);
         if (!dt.isValid())
             dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -122,7 +117,7 @@ QString DateText(const QVariant& value)
         dt = value.toDateTime();
     if (!dt.isValid())
         return QString();
-    return dt.toString(hasTime ? QStringLiteral("yyyy-MM-dd HH:mm:ss") : QStringLiteral("yyyy-MM-dd"));
+    return dt.toString(dt.time() == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 // A numbered text with its argument in place of %1.

@@ -240,28 +240,23 @@ TEST(VariantToText, DatesAndTimesInTheSessionsForm)
     const QVariant inUtc = DbCoerceValue(QStringLiteral("2026-12-17T23:30:05Z"), kDbDbTimeStamp);
     const QVariant plain = DbCoerceValue(QStringLiteral("2026-12-17 10:30:00"), kDbDbTimeStamp);
     const QVariant day = DbCoerceValue(QStringLiteral("2026-01-05"), kDbDate);
-    const QVariant midnight = DbCoerceValue(QStringLiteral("2026-01-05 00:00:00"), kDbDbTimeStamp);
-    const QVariant dayOfStamps = DbCoerceValue(QStringLiteral("2026-01-05"), kDbDbTimeStamp);
     const struct {
         QLocale locale;
         const char* date;
         const char* offset;
         const char* utc;
         const char* time;
-        const char* midnight;
     } cases[] = {
-        { QLocale::c(), "01/05/2026", "12/17/2026 10:30:00", "12/17/2026 23:30:05", "10:30:05", "01/05/2026 00:00:00" },
+        { QLocale::c(), "01/05/2026", "12/17/2026 10:30:00", "12/17/2026 23:30:05", "10:30:05" },
         { QLocale(QLocale::German, QLocale::Germany), "05.01.2026", "17.12.2026 10:30:00", "17.12.2026 23:30:05",
-            "10:30:05", "05.01.2026 00:00:00" },
+            "10:30:05" },
         { QLocale(QLocale::English, QLocale::UnitedStates), "1/5/2026", "12/17/2026 10:30:00 AM",
-            "12/17/2026 11:30:05 PM", "10:30:05 AM", "1/5/2026 12:00:00 AM" },
+            "12/17/2026 11:30:05 PM", "10:30:05 AM" },
     };
     for (const auto& c : cases) {
         ScopedLocale shown(c.locale);
         const std::string name = c.locale.name().toStdString();
         EXPECT_EQ(VariantToText(day, kDbDate), QLatin1String(c.date)) << name;
-        EXPECT_EQ(VariantToText(dayOfStamps, kDbDbTimeStamp), QLatin1String(c.date)) << name;
-        EXPECT_EQ(VariantToText(midnight, kDbDbTimeStamp), QLatin1String(c.midnight)) << name;
         EXPECT_EQ(VariantToText(withOffset, kDbDbTimeStamp), QLatin1String(c.offset)) << name;
         EXPECT_EQ(VariantToText(plain, kDbDbTimeStamp), QLatin1String(c.offset)) << name;
         EXPECT_EQ(VariantToText(inUtc, kDbDbTimeStamp), QLatin1String(c.utc)) << name;
