@@ -1589,7 +1589,9 @@ QString DateShown(const Stamp& stamp, QChar session, bool withTime)
         withTime ? QStringLiteral("datetime") : QStringLiteral("date"));
     const bool midnight = dates && dates->at(QStringLiteral("without-time")) == QLatin1String("midnight");
     const bool given = dates && dates->at(QStringLiteral("with-time")) == QLatin1String("day-and-time");
-    if (stamp.hasTime ? given || withTime : withTime && midnight)
+    const bool givenMidnight = stamp.hasTime && stamp.time == QTime(0, 0);
+    const bool midnightShown = dates && dates->at(QStringLiteral("at-midnight")) == QLatin1String("day-and-time");
+    if (givenMidnight ? midnightShown : stamp.hasTime ? given || withTime : withTime && midnight)
         text += u' ' + QLocale::c().toString(stamp.hasTime ? stamp.time : QTime(0, 0), row->at(QStringLiteral("time")));
     return text;
 }
