@@ -461,11 +461,10 @@ QChar ShownDecimal(const QString& text)
     if ((number.kind == Number::kUnclear && number.readings.isEmpty())
         || (!number.unit.isEmpty() && IsSeparator(number.unit.front())))
         return QChar();
+    // Leading zeros leave a number the number it is ("+000.555", as "00123"
+    // is 123): a separator after them can only be the decimal one, and a
+    // column whose values show it reads by it.
     const Run run = ReadRun(text, number.begin + (number.signWritten ? 1 : 0));
-    // A leading zero makes a code ("0711.123456"), not a number.
-    const QStringView first = run.groups.front();
-    if (first.size() > 1 && first.front() == QLatin1Char('0'))
-        return QChar();
     const bool point = !AsDecimal(run, QLatin1Char('.')).isEmpty();
     const bool comma = !AsDecimal(run, QLatin1Char(',')).isEmpty();
     if (point == comma)

@@ -211,8 +211,8 @@ Reading ReadAs(const Run& run, const NumberSource& source, QChar session);
 // nothing or a unit that holds no digit: "4,20 EUR"), shows by itself: the
 // one separator that stands before one, two, or four and more digits, or
 // the other one of a separator written twice ("4,20", "0.450", "1.000.000").
-// None for a text that is no number (a date "17.12.2026", a code with a
-// leading zero, a phone number) and for one that fits either separator
-// ("12", "1.250", "1.000 EUR").
+// None for a text that is no number (a date "17.12.2026", a phone number)
+// and for one that fits either separator ("12", "1.250", "1.000 EUR");
+// leading zeros do not make a number none ("000.555" shows '.').
 QChar ShownDecimal(const QString& text);
 }

@@ -113,6 +113,10 @@ TEST(NumberForms, TheDecimalSeparatorAValueShows)
         { u"1 250,00", ',' },
         { u"1'250.00", '.' },
         { u"1.5E3", '.' },
+        // Leading zeros, signed or not, leave the separator the decimal one.
+        { u"+000.555", '.' },
+        { u"+0953,5", ',' },
+        { u"0711.123456", '.' },
         // A unit after the number shows as much as the number alone.
         { u"2,50 EUR", ',' },
         { u"1.250,5 kg", ',' },
@@ -128,7 +132,6 @@ TEST(NumberForms, TheDecimalSeparatorAValueShows)
         // No number at all.
         { u"17.12.2026", 0 },
         { u"1.2.3", 0 },
-        { u"0711.123456", 0 },
         { u"+49 30 1234567", 0 },
         // What follows holds digits or starts with a separator: no unit.
         { u"2,50 x 3", 0 },

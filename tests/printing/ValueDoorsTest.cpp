@@ -50,9 +50,10 @@ vd::Value Written(const char* whole, const char* decimals = "", QChar decimal = 
     return vd::Value::Number(parts);
 }
 
-vd::Value WithExponent(const char* whole, char letter, char sign, int exponent, const char* decimals = "")
+vd::Value WithExponent(const char* whole, char letter, char sign, int exponent, const char* decimals = "", char numberSign = 0)
 {
     vd::NumberParts parts;
+    parts.sign = numberSign;
     parts.whole = whole;
     parts.decimals = decimals;
     parts.exponent = true;
@@ -147,6 +148,12 @@ std::vector<DoorCase> DoorCases()
                           Written("1250", "5", u'.', u'\'') },
                      comma),
                 [&](vd::Source& s) { s.evidence = comma; }) },
+        // Leading zeros after a sign leave a number the number it is, and its
+        // separator the decimal one that the column shows.
+        { "signed numbers with leading zeros beside a German price",
+            TextFile({ Written("000", "555", u'.', QChar(), '+'), Written("0953", "5", comma, QChar(), '+'), Written("2", "50", comma) }, comma) },
+        { "an exponent in a column that a number with leading zeros shows its point",
+            TextFile({ Written("000", "555", u'.', QChar(), '+'), WithExponent("45", 'E', '+', 0, "789", '-') }) },
         // Long codes and exponents in a text file.
         { "long codes and exponents",
             TextFile({ Written("376123450000000018"), Written("89490200001234567890"), WithExponent("4", 'E', '+', 1),
