@@ -110,6 +110,11 @@ private:
         QWidget* dialog = QApplication::activeModalWidget();
         if (m_answering || !dialog || !dialog->isVisible() || !dialog->windowHandle()->isExposed() || !m_idle())
             return;
+        // The print's progress asks nothing: the operator waits for it to
+        // close, as it does once the labels are out. On a busy machine it
+        // stays long enough to be seen.
+        if (qobject_cast<CProgressDlgWindow*>(dialog))
+            return;
         QWidget* keys = dialog->focusWidget();
         if (!keys || !HasKeys(dialog))
             return;
