@@ -649,7 +649,7 @@ Meanings Meanings::Read(const QString& path)
         meanings.m_sections[section].push_back(row);
     }
     for (const char* needed : { "sessions", "reads", "units", "shown", "dates", "counts", "operands", "empty", "types", "truths",
-             "gs1", "rounding" })
+             "gs1", "gs1-tails", "rounding" })
         if (!meanings.m_sections.count(QLatin1String(needed)))
             meanings.m_error = QStringLiteral("%1: no section [%2]").arg(path, QLatin1String(needed));
     return meanings;
@@ -1881,10 +1881,22 @@ Meaning MeaningOf(const Source& source, const std::vector<Held>& held, int recor
     if (door == QLatin1String("gs1")) {
         const auto row = table.Find(QStringLiteral("gs1"), QStringLiteral("ai"), setup.gs1);
         const std::optional<QString> digits = Gs1Digits(h, reading);
-        if (row && digits && Gs1Holds(*row, *digits))
+        const int field = row ? row->at(QStringLiteral("digits")).toInt() : 0;
+        if (row && digits && Gs1Holds(*row, *digits)) {
             meaning.prints << setup.gs1 + *digits;
-        else
+        } else if (row && digits && digits->size() > field + 2 && Gs1Holds(*row, digits->left(field))) {
+            // Digits past the field open another element string: one of the
+            // AIs the table knows the field of may print, or be refused.
+            const auto tail = table.Find(QStringLiteral("gs1-tails"), QStringLiteral("tail"), digits->mid(field, 2));
+            if (tail && digits->size() - field - 2 <= tail->at(QStringLiteral("most")).toInt()) {
+                meaning.prints << setup.gs1 + *digits;
+                meaning.mayRefuse = true;
+            } else {
+                meaning.refuse = true;
+            }
+        } else {
             meaning.refuse = true;
+        }
         meaning.why += QStringLiteral("; GS1 (%1)").arg(setup.gs1);
         return meaning;
     }
