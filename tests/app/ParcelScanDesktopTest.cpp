@@ -30,6 +30,7 @@
 
 #include "app/Application.h"
 #include "app/MainFrame.h"
+#include "app/ui/ProgressWindow.h"
 #include "database/DatabaseLink.h"
 #include "database/ui/DbaseCtrl.h"
 #include "database/ui/FilterDialog.h"
