@@ -29,6 +29,7 @@ void CPaneKeys::WatchPanels()
         WatchList(list);
     for (QAbstractButton* button : m_pane->findChildren<QAbstractButton*>())
         WatchButton(button);
+    m_pane->window()->installEventFilter(this);
 }
 
 void CPaneKeys::WatchList(QComboBox* list)
@@ -100,6 +101,17 @@ bool CPaneKeys::eventFilter(QObject* watched, QEvent* event)
         if (auto* button = qobject_cast<QAbstractButton*>(watched);
             button && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
             m_interrupted = button;
+        return false;
+    case QEvent::WindowBlocked:
+        // A question or dialog came in front of the window while a button
+        // held the keys: its command opened it. The window system may give
+        // that window the keys late, or never before it is answered, so its
+        // coming in front is what counts, not the keys leaving the button.
+        if (watched == m_pane->window()) {
+            auto* button = qobject_cast<QAbstractButton*>(m_pane->window()->focusWidget());
+            if (button && m_pane->isAncestorOf(button))
+                m_interrupted = button;
+        }
         return false;
     case QEvent::Hide:
         if (QComboBox* list = m_frames.value(watched))

@@ -27,8 +27,8 @@ class QWidget;
 // label with nothing to type), where its Return prints. A button clicked
 // gives the keys back once its command is done, also one that asked a
 // question or opened a dialog; a button pressed from the keyboard keeps them,
-// so that Tab goes on from there, unless its command's question or dialog
-// took them meanwhile. A command that puts the keys somewhere itself (a new
+// so that Tab goes on from there, unless its command asked a question or
+// opened a dialog meanwhile. A command that puts the keys somewhere itself (a new
 // record's first line) keeps them there.
 class CPaneKeys : public QObject
 {
@@ -66,7 +66,8 @@ private:
     // The control the pointer, or Return in a popup, just chose with: its
     // choice or click that follows is finished.
     QPointer<QWidget> m_picked;
-    // The button whose keys a window took since it was last pressed.
+    // The button whose keys a window took, or held while a question or
+    // dialog came in front of the window, since it was last pressed.
     QPointer<QWidget> m_interrupted;
     // A list's own Return is on its way.
     bool m_returning = false;

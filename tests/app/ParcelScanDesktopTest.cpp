@@ -9,12 +9,15 @@
 // with nothing chosen, clicks on the label beside the pane, types a quantity,
 // opens the print list's dialog with the mouse and with the space bar, and
 // answers late the message about a code that is not in the file, the question
-// about many copies and the file chooser of a printer file. Every parcel
+// about many copies and the file chooser of a printer file; once the print
+// list's dialog is cancelled before the program hears that the window system
+// gave it the keys, as happens on a busy machine. Every parcel
 // prints exactly once, with the copies picked for it, in a C and in a German
 // session.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -276,6 +279,30 @@ protected:
     std::unique_ptr<CQuorvaneApp> m_app;
 };
 
+// Cancels a dialog as soon as it shows, before the window system's giving
+// it the keys reaches the program: a busy machine's dialog answered with the
+// mouse while the window manager is still on its way.
+class CancelOnShow : public QObject
+{
+public:
+    CancelOnShow() { qApp->installEventFilter(this); }
+    bool Cancelled() const { return m_cancelled; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && event->type() == QEvent::Show && dialog->isModal()) {
+            m_cancelled = true;
+            QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    bool m_cancelled = false;
+};
+
 bool IsBox(QWidget* dialog, const QString& holding)
 {
     const auto* box = qobject_cast<QMessageBox*>(dialog);
@@ -433,6 +460,13 @@ TEST_F(ParcelScanOnScreen, DISABLED_EveryParcelPrintsOnceWhateverWasPickedBetwee
     TabTo(Pane()->GetNavigator()->findChild<QPushButton*>(QStringLiteral("32773")));
     Key(Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.AllAnswered(); }, kWaitMs));
+    // Again, cancelled before the program heard that it had the keys.
+    {
+        TabTo(Pane()->GetNavigator()->findChild<QPushButton*>(QStringLiteral("32773")));
+        const CancelOnShow early;
+        Key(Qt::Key_Space);
+        ASSERT_TRUE(early.Cancelled());
+    }
     scanned(15);
     for (int n = 16; n <= kParcels; ++n) {
         // The printer and the quantity in turn, with the mouse and the keys.
