@@ -1757,41 +1757,72 @@ bool IsFloat(const QVariant& value)
 {
     return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
 }
-}
 
-bool VariantHoldsNumber(const QVariant& value, int type)
+// What a column's type holds, for both the number test and the text of a
+// value: one list of types, so that the two never disagree.
+enum class ColumnHolds { Whole, Float, Decimal, Date, Boolean, Guid, Binary, Other };
+
+ColumnHolds HoldsOf(int type)
 {
-    if (!value.isValid() || value.isNull())
-        return false;
-    const bool binary = type == kDbBinary || type == kDbVarBinary || type == kDbLongVarBinary;
-    if (value.typeId() == QMetaType::QByteArray && !binary)
-        return false;
-    const bool text = value.typeId() == QMetaType::QString;
     switch (type) {
     case kDbSmallInt:
     case kDbInteger:
     case kDbUnsignedTinyInt:
     case kDbTinyInt:
     case kDbBigInt:
-    case 21:
-        return !text;
+    case 21: // an unsigned big integer
+        return ColumnHolds::Whole;
     case kDbSingle:
     case kDbDouble:
     case kDbCurrency:
+        return ColumnHolds::Float;
     case kDbDecimal:
     case kDbNumeric:
-        return !text || IsDecimalText(value.toString());
+        return ColumnHolds::Decimal;
+    case kDbDate:
+    case kDbDbDate:
+    case kDbDbTime:
+    case kDbDbTimeStamp:
+        return ColumnHolds::Date;
     case kDbBoolean:
+        return ColumnHolds::Boolean;
     case kDbGuid:
+        return ColumnHolds::Guid;
     case kDbBinary:
     case kDbVarBinary:
     case kDbLongVarBinary:
-        return false;
+        return ColumnHolds::Binary;
     default:
-        // A column of dates or of texts may hold a number (SQLite keeps one
-        // there), which shows as the number it is.
-        return IsFloat(value) || IsWholeNumber(value);
+        return ColumnHolds::Other;
     }
+}
+}
+
+bool VariantHoldsNumber(const QVariant& value, int type)
+{
+    if (!value.isValid() || value.isNull())
+        return false;
+    const ColumnHolds holds = HoldsOf(type);
+    if (value.typeId() == QMetaType::QByteArray && holds != ColumnHolds::Binary)
+        return false;
+    const bool text = value.typeId() == QMetaType::QString;
+    switch (holds) {
+    case ColumnHolds::Whole:
+        return !text;
+    case ColumnHolds::Float:
+    case ColumnHolds::Decimal:
+        return !text || IsDecimalText(value.toString());
+    case ColumnHolds::Boolean:
+    case ColumnHolds::Guid:
+    case ColumnHolds::Binary:
+        return false;
+    case ColumnHolds::Date:
+    case ColumnHolds::Other:
+        break;
+    }
+    // A column of dates or of texts may hold a number (SQLite keeps one
+    // there), which shows as the number it is.
+    return IsFloat(value) || IsWholeNumber(value);
 }
 
 // VariantHoldsNumber tells which of these texts write a number.
@@ -1802,36 +1833,28 @@ QString VariantToText(const QVariant& value, int type)
     // Numbers as the C run time formats them: the user's decimal separator, no grouping.
     QLocale locale;
     locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    const bool binary = type == kDbBinary || type == kDbVarBinary || type == kDbLongVarBinary;
+    const ColumnHolds holds = HoldsOf(type);
     // Bytes in a column of another type: a value that its column's type
     // cannot hold, kept as the source wrote it (IsValueRefused).
-    if (value.typeId() == QMetaType::QByteArray && !binary)
+    if (value.typeId() == QMetaType::QByteArray && holds != ColumnHolds::Binary)
         return QString::fromUtf8(value.toByteArray());
     // A column's type does not bind every value: an SQLite column of numbers
     // or dates keeps a text that is none as that text, and one without a
     // type keeps numbers. Such a value shows as what it is, never as the 0 or
     // the date its text does not make.
     const bool text = value.typeId() == QMetaType::QString;
-    switch (type) {
-    case kDbSmallInt:
-    case kDbInteger:
-    case kDbUnsignedTinyInt:
-    case kDbTinyInt:
-    case kDbBigInt:
-    case 21:
+    switch (holds) {
+    case ColumnHolds::Whole:
         if (text)
             return value.toString();
         if (IsFloat(value))
             return DbFloatText(value);
         return QString::number(value.toLongLong());
-    case kDbSingle:
-    case kDbDouble:
-    case kDbCurrency:
+    case ColumnHolds::Float:
         if (text && !IsDecimalText(value.toString()))
             return value.toString();
         return DbFloatText(value);
-    case kDbDecimal:
-    case kDbNumeric:
+    case ColumnHolds::Decimal:
         if (text && !IsDecimalText(value.toString()))
             return value.toString();
         if (text)
@@ -1839,10 +1862,7 @@ QString VariantToText(const QVariant& value, int type)
         if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
             return QString::number(value.toLongLong());
         return DbFloatText(value);
-    case kDbDate:
-    case kDbDbDate:
-    case kDbDbTime:
-    case kDbDbTimeStamp: {
+    case ColumnHolds::Date: {
         // A date in the session's short form with its four-digit year, a
         // time with its seconds; a time of a given offset at its own wall
         // time, never moved into this machine's zone nor named by it.
@@ -1867,19 +1887,18 @@ QString VariantToText(const QVariant& value, int type)
             return locale.toString(dt.time(), timeForm);
         return locale.toString(dt.date(), dateForm) + QLatin1Char(' ') + locale.toString(dt.time(), timeForm);
     }
-    case kDbBoolean:
+    case ColumnHolds::Boolean:
         return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case kDbGuid:
+    case ColumnHolds::Guid:
         return value.toString();
-    case kDbBinary:
-    case kDbVarBinary:
-    case kDbLongVarBinary:
+    case ColumnHolds::Binary:
         return QStringLiteral("VT_UNSUPPORTED");
-    default:
-        if (IsFloat(value))
-            return DbFloatText(value);
-        return value.toString();
+    case ColumnHolds::Other:
+        break;
     }
+    if (IsFloat(value))
+        return DbFloatText(value);
+    return value.toString();
 }
 
 // --- The data-source part of the label file --------------------------------

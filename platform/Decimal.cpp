@@ -158,26 +158,25 @@ void CDecimal::Rescale(int scale)
     m_scale = scale;
 }
 
-CDecimal operator+(const CDecimal& a, const CDecimal& b)
+CDecimal CDecimal::AtOneScale(const CDecimal& a, const CDecimal& b, void (*op)(mpz_ptr, mpz_srcptr, mpz_srcptr))
 {
-    CDecimal sum = a;
+    CDecimal result = a;
     CDecimal other = b;
     const int scale = std::max(a.m_scale, b.m_scale);
-    sum.Rescale(scale);
+    result.Rescale(scale);
     other.Rescale(scale);
-    mpz_add(sum.m_value, sum.m_value, other.m_value);
-    return sum;
+    op(result.m_value, result.m_value, other.m_value);
+    return result;
+}
+
+CDecimal operator+(const CDecimal& a, const CDecimal& b)
+{
+    return CDecimal::AtOneScale(a, b, mpz_add);
 }
 
 CDecimal operator-(const CDecimal& a, const CDecimal& b)
 {
-    CDecimal difference = a;
-    CDecimal other = b;
-    const int scale = std::max(a.m_scale, b.m_scale);
-    difference.Rescale(scale);
-    other.Rescale(scale);
-    mpz_sub(difference.m_value, difference.m_value, other.m_value);
-    return difference;
+    return CDecimal::AtOneScale(a, b, mpz_sub);
 }
 
 CDecimal operator*(const CDecimal& a, const CDecimal& b)

@@ -52,6 +52,9 @@ public:
 private:
     // The same number held with more decimals (scale at least its own).
     void Rescale(int scale);
+    // op applied to the digits of a and b held with the larger of their
+    // scales: a sum or a difference.
+    static CDecimal AtOneScale(const CDecimal& a, const CDecimal& b, void (*op)(mpz_ptr, mpz_srcptr, mpz_srcptr));
     // The number rounded to that many decimals (0 or more), a half away
     // from zero, and held with exactly that many.
     CDecimal Rounded(int decimals) const;

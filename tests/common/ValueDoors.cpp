@@ -433,38 +433,40 @@ Value Value::Number(const NumberParts& parts)
     return v;
 }
 
-const char* KindName(Kind kind)
+namespace
+{
+// How a message names a kind of source, and the word the table keys it by.
+struct KindNames {
+    const char* name;
+    const char* word;
+};
+
+KindNames NamesOf(Kind kind)
 {
     switch (kind) {
     case Kind::kText:
-        return "text file";
+        return { "text file", "text" };
     case Kind::kWorkbook:
-        return "workbook";
+        return { "workbook", "workbook" };
     case Kind::kDbase:
-        return "dBASE file";
+        return { "dBASE file", "dbase" };
     case Kind::kSqlite:
-        return "SQLite file";
+        return { "SQLite file", "sqlite" };
     case Kind::kPostgres:
-        return "PostgreSQL database";
+        return { "PostgreSQL database", "postgres" };
     }
-    return "";
+    return { "", "" };
+}
+} // namespace
+
+const char* KindName(Kind kind)
+{
+    return NamesOf(kind).name;
 }
 
 const char* KindWord(Kind kind)
 {
-    switch (kind) {
-    case Kind::kText:
-        return "text";
-    case Kind::kWorkbook:
-        return "workbook";
-    case Kind::kDbase:
-        return "dbase";
-    case Kind::kSqlite:
-        return "sqlite";
-    case Kind::kPostgres:
-        return "postgres";
-    }
-    return "";
+    return NamesOf(kind).word;
 }
 
 const char* HeldWord(Held::Class held)
