@@ -1239,6 +1239,11 @@ bool CDatabaseLink::IsValueRefused(const QString& field, QString* value, QString
     return true;
 }
 
+bool CDatabaseLink::IsValueRefusedByIndex(int index) const
+{
+    return m_recordset && index >= 0 && index < m_recordset->FieldCount() && IsValueRefused(m_recordset->FieldName(index));
+}
+
 int CDatabaseLink::GetFieldType(const QString& field)
 {
     if (m_sourceKind != kSourceKindText && m_sql.isEmpty()) {
@@ -1397,8 +1402,8 @@ bool CDatabaseLink::GetCopies(QString& text, NumberForms::NumberSource& numbers,
     if (m_mode == 0 && m_firstFieldCopies) {
         text = GetFieldTextByIndex(0);
         numbers = GetNumberSourceByIndex(0);
-        if (refused && m_recordset && m_recordset->FieldCount() > 0)
-            *refused = IsValueRefused(m_recordset->FieldName(0));
+        if (refused)
+            *refused = IsValueRefusedByIndex(0);
         return true;
     }
     return false;

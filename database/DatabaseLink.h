@@ -144,6 +144,7 @@ public:
     // the file's text and *type the column's type word. Only with an open
     // recordset; such a record prints nothing that uses the field.
     bool IsValueRefused(const QString& field, QString* value = nullptr, QString* type = nullptr) const;
+    bool IsValueRefusedByIndex(int index) const;
     int GetFieldType(const QString& field);
     QString GetTypeName(int type) const;
     bool IsTextField(const QString& field) { return GetTypeName(GetFieldType(field)).compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0; }

@@ -414,8 +414,7 @@ int CFilterDialog1::CopyCount(CDatabaseLink& link)
     } else if (link.m_firstFieldCopies) {
         text = link.GetFieldTextByIndex(0);
         numbers = link.GetNumberSourceByIndex(0);
-        const CDbRecordset* records = link.GetRecordset();
-        refused = records && records->FieldCount() > 0 && link.IsValueRefused(records->FieldName(0));
+        refused = link.IsValueRefusedByIndex(0);
     } else {
         return 1;
     }

@@ -28,8 +28,8 @@ class QWidget;
 // gives the keys back once its command is done, also one that asked a
 // question or opened a dialog; a button pressed from the keyboard keeps them,
 // so that Tab goes on from there, unless its command asked a question or
-// opened a dialog meanwhile. A command that puts the keys somewhere itself (a new
-// record's first line) keeps them there.
+// opened a dialog meanwhile. A command that puts the keys somewhere itself
+// (a new record's first line) keeps them there.
 class CPaneKeys : public QObject
 {
 public:

@@ -229,21 +229,19 @@ void SetSessionLocale(QProcessEnvironment& env, const QString& lang)
 }
 }
 
-bool RunTestsInSession(const QString& lang, const QString& filter, QByteArray& output)
+bool RunTestsInSession(const QString& lang, const QString& filter, QByteArray& output, const QString& zone)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     SetSessionLocale(env, lang);
+    if (!zone.isEmpty())
+        env.insert(QStringLiteral("TZ"), zone);
     return RunTestsInChild(env, filter, output);
 }
 
 ::testing::AssertionResult PassInSession(const QString& lang, const QString& filter, const QString& zone)
 {
     QByteArray output;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    SetSessionLocale(env, lang);
-    if (!zone.isEmpty())
-        env.insert(QStringLiteral("TZ"), zone);
-    if (RunTestsInChild(env, filter, output))
+    if (RunTestsInSession(lang, filter, output, zone))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << filter.toStdString() << " under LANG=" << lang.toStdString() << ":\n"
                                          << output.constData();

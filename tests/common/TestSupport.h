@@ -140,10 +140,10 @@ bool SessionLocaleInstalled(const QString& lang);
 // child of this test program whose session locale is lang ("de_DE.UTF-8"),
 // set in LANG alone as a desktop session sets it. The child fails, rather
 // than passes, on a system without that locale. True when the child ran
-// some test and every one passed; output holds what it printed.
-bool RunTestsInSession(const QString& lang, const QString& filter, QByteArray& output);
-// The same as an assertion that shows the child's output when it fails; with
-// a zone, the child's machine is in that time zone (TZ, "America/New_York").
+// some test and every one passed; output holds what it printed. With a
+// zone, the child's machine is in that time zone (TZ, "America/New_York").
+bool RunTestsInSession(const QString& lang, const QString& filter, QByteArray& output, const QString& zone = QString());
+// The same as an assertion that shows the child's output when it fails.
 ::testing::AssertionResult PassInSession(const QString& lang, const QString& filter, const QString& zone = QString());
 // Runs the tests that the filter names, disabled ones included, again in a
 // child of this test program with the environment given (a heap pattern in

@@ -433,29 +433,45 @@ Value Value::Number(const NumberParts& parts)
     return v;
 }
 
+Value Written(const char* whole, const char* decimals, QChar decimal, QChar group, char sign, const QString& unit)
+{
+    NumberParts parts;
+    parts.sign = sign;
+    parts.whole = whole;
+    parts.decimals = decimals;
+    parts.decimal = decimal;
+    parts.group = group;
+    parts.unit = unit;
+    return Value::Number(parts);
+}
+
 namespace
 {
-// How a message names a kind of source, and the word the table keys it by.
+// How a message names a kind of source, the word the table keys it by, the
+// file a source of it is written to (none for a server's database) and the
+// table its values are read from.
 struct KindNames {
     const char* name;
     const char* word;
+    const char* file;
+    const char* table;
 };
 
 KindNames NamesOf(Kind kind)
 {
     switch (kind) {
     case Kind::kText:
-        return { "text file", "text" };
+        return { "text file", "text", "values.csv", "values#csv" };
     case Kind::kWorkbook:
-        return { "workbook", "workbook" };
+        return { "workbook", "workbook", "values.xlsx", "Sheet1$" };
     case Kind::kDbase:
-        return { "dBASE file", "dbase" };
+        return { "dBASE file", "dbase", "values.dbf", "values" };
     case Kind::kSqlite:
-        return { "SQLite file", "sqlite" };
+        return { "SQLite file", "sqlite", "values.db", "items" };
     case Kind::kPostgres:
-        return { "PostgreSQL database", "postgres" };
+        return { "PostgreSQL database", "postgres", "", "items" };
     }
-    return { "", "" };
+    return { "", "", "", "" };
 }
 } // namespace
 
@@ -496,35 +512,12 @@ const char* HeldWord(Held::Class held)
 
 QString Source::FileName() const
 {
-    switch (kind) {
-    case Kind::kText:
-        return QStringLiteral("values.csv");
-    case Kind::kWorkbook:
-        return QStringLiteral("values.xlsx");
-    case Kind::kDbase:
-        return QStringLiteral("values.dbf");
-    case Kind::kSqlite:
-        return QStringLiteral("values.db");
-    case Kind::kPostgres:
-        return QString();
-    }
-    return QString();
+    return QString::fromLatin1(NamesOf(kind).file);
 }
 
 QString Source::Table() const
 {
-    switch (kind) {
-    case Kind::kText:
-        return QStringLiteral("values#csv");
-    case Kind::kWorkbook:
-        return QStringLiteral("Sheet1$");
-    case Kind::kDbase:
-        return QStringLiteral("values");
-    case Kind::kSqlite:
-    case Kind::kPostgres:
-        return QStringLiteral("items");
-    }
-    return QString();
+    return QString::fromLatin1(NamesOf(kind).table);
 }
 
 namespace
@@ -1800,6 +1793,14 @@ bool Gs1Holds(const Meanings::Row& row, const QString& digits)
 }
 } // namespace
 
+// The set-up's calculation over the number, as it prints.
+QString Calculated(const Decimal& number, const Setup& setup, QChar session)
+{
+    const Decimal operand = Decimal::Parse(setup.operand).value_or(Decimal());
+    const Decimal result = setup.calculation == '+' ? number.Plus(operand) : number.Times(operand);
+    return result.Fixed(setup.decimals, session, RoundingFor(QStringLiteral("calculation")));
+}
+
 Meaning MeaningOf(const Source& source, const std::vector<Held>& held, int record, const Setup& setup, QChar session)
 {
     const Meanings& table = Meanings::Get();
@@ -1820,9 +1821,7 @@ Meaning MeaningOf(const Source& source, const std::vector<Held>& held, int recor
             meaning.prints << QString();
             meaning.mayRefuse = means == QLatin1String("nothing-or-refuse");
         } else if (means == QLatin1String("zero")) {
-            const Decimal operand = Decimal::Parse(setup.operand).value_or(Decimal());
-            const Decimal result = setup.calculation == '+' ? Decimal().Plus(operand) : Decimal().Times(operand);
-            meaning.prints << result.Fixed(setup.decimals, session, RoundingFor(QStringLiteral("calculation")));
+            meaning.prints << Calculated(Decimal(), setup, session);
         } else {
             meaning.refuse = true;
         }
@@ -1944,9 +1943,7 @@ Meaning MeaningOf(const Source& source, const std::vector<Held>& held, int recor
             meaning.why += QStringLiteral("; no operand of a calculation");
             return meaning;
         }
-        const Decimal operand = Decimal::Parse(setup.operand).value_or(Decimal());
-        const Decimal result = setup.calculation == '+' ? reading.number.Plus(operand) : reading.number.Times(operand);
-        meaning.prints << result.Fixed(setup.decimals, session, RoundingFor(QStringLiteral("calculation")));
+        meaning.prints << Calculated(reading.number, setup, session);
         return meaning;
     }
     meaning.prints << Formatted(reading.number, setup, session);

@@ -139,6 +139,10 @@ struct Value {
     static Value Number(const NumberParts& parts);
 };
 
+// A number written with these parts and no exponent.
+Value Written(const char* whole, const char* decimals = "", QChar decimal = u'.', QChar group = QChar(), char sign = 0,
+    const QString& unit = QString());
+
 // The kinds of data sources, and how a source of each kind holds the value
 // column.
 enum class Kind : quint8 { kText, kWorkbook, kDbase, kSqlite, kPostgres };

@@ -33,23 +33,10 @@
 #include "tests/printing/RecordJobFixture.h"
 
 namespace vd = valuedoors;
+using vd::Written;
 
 namespace
 {
-// A number written with these parts.
-vd::Value Written(const char* whole, const char* decimals = "", QChar decimal = u'.', QChar group = QChar(), char sign = 0,
-    const QString& unit = QString())
-{
-    vd::NumberParts parts;
-    parts.sign = sign;
-    parts.whole = whole;
-    parts.decimals = decimals;
-    parts.decimal = decimal;
-    parts.group = group;
-    parts.unit = unit;
-    return vd::Value::Number(parts);
-}
-
 vd::Value WithExponent(const char* whole, char letter, char sign, int exponent, const char* decimals = "", char numberSign = 0)
 {
     vd::NumberParts parts;
@@ -109,6 +96,21 @@ template <class F> vd::Source Changed(vd::Source source, F change)
     return source;
 }
 
+// The records' copies are the source's first field.
+void CopiesFirst(vd::Source& source)
+{
+    source.copiesFirst = true;
+}
+
+// German prices as a price list holds them: grouped, plain, negative, a
+// thousand without decimals.
+std::vector<vd::Value> GermanPrices()
+{
+    const QChar comma = u',';
+    return { Written("1250", "00", comma, u'.'), Written("2", "50", comma), Written("19", "99", comma),
+        Written("1", "25", comma, QChar(), '-'), Written("1000", "", comma, u'.') };
+}
+
 // The cases, each beside its control.
 std::vector<DoorCase> DoorCases()
 {
@@ -119,13 +121,9 @@ std::vector<DoorCase> DoorCases()
     const std::vector<vd::Value> longAndCodes { vd::Value::Text(LongIngredients()), Written("00123"), Written("0451") };
     const std::vector<vd::Value> german { Written("1000", "", comma, u'.', 0, QStringLiteral(" EUR")),
         Written("12", "50", comma), Written("1", "5", comma, QChar(), 0, QStringLiteral(" kg")), Written("1", "25", comma, QChar(), '-') };
-    // German prices as a price list holds them: grouped, plain, negative, a
-    // thousand without decimals.
-    const std::vector<vd::Value> prices { Written("1250", "00", comma, u'.'), Written("2", "50", comma), Written("19", "99", comma),
-        Written("1", "25", comma, QChar(), '-'), Written("1000", "", comma, u'.') };
+    const std::vector<vd::Value> prices = GermanPrices();
     const std::vector<vd::Value> englishPrices { Written("1250", "00", u'.', u','), Written("2", "50"), Written("19", "99"),
         Written("1", "25", u'.', QChar(), '-'), Written("1000", "", u'.', u',') };
-    const auto copiesFirst = [](vd::Source& s) { s.copiesFirst = true; };
     std::vector<DoorCase> cases {
         // A Memo or LongChar column, or a value over 255 characters, keeps
         // its codes' leading zeros, as a Text column does.
@@ -268,14 +266,14 @@ std::vector<DoorCase> DoorCases()
                     s.evidence = comma;
                 }) },
         { "copies in a workbook's first field",
-            Changed(FileOf(vd::Kind::kWorkbook, { Written("40"), Written("12"), WithExponent("4", 'E', '+', 1), Written("2", "5") }), copiesFirst) },
+            Changed(FileOf(vd::Kind::kWorkbook, { Written("40"), Written("12"), WithExponent("4", 'E', '+', 1), Written("2", "5") }), CopiesFirst) },
         // Copies of German and English files in the fields that hold texts:
         // "77,777" and "77.777" are no whole count, "3,00" and "3.00" are 3,
         // "1.000" of a German file is 1000; the controls are text files.
         { "German copies in a dBASE C field", Changed(FileOf(vd::Kind::kDbase, { Written("77", "777", comma), Written("1000", "", comma, u'.'),
-                                                                                    Written("3", "00", comma), Written("2", "50", comma) }, comma), copiesFirst) },
+                                                                                    Written("3", "00", comma), Written("2", "50", comma) }, comma), CopiesFirst) },
         { "control: German copies in a text file", Changed(TextFile({ Written("77", "777", comma), Written("1000", "", comma, u'.'),
-                                                                          Written("3", "00", comma), Written("2", "50", comma) }, comma), copiesFirst) },
+                                                                          Written("3", "00", comma), Written("2", "50", comma) }, comma), CopiesFirst) },
         { "English copies in an SQLite TEXT column",
             Changed(FileOf(vd::Kind::kSqlite, { Written("3", "00"), Written("77", "777"), Written("12") }), [](vd::Source& s) {
                 s.copiesFirst = true;
@@ -286,7 +284,7 @@ std::vector<DoorCase> DoorCases()
                 s.copiesFirst = true;
                 s.numberCells = false;
             }) },
-        { "control: English copies in a text file", Changed(TextFile({ Written("3", "00"), Written("77", "777"), Written("12") }), copiesFirst) },
+        { "control: English copies in a text file", Changed(TextFile({ Written("3", "00"), Written("77", "777"), Written("12") }), CopiesFirst) },
         // Copies in a workbook's text cells that show no separator read as
         // the session's typing reads a number: "20.471" is no whole count.
         { "copies in a workbook's text cells read in the session",
@@ -297,10 +295,10 @@ std::vector<DoorCase> DoorCases()
                 }) },
         // Copies that print nothing: none, 0, below 0, a date; the control 2.
         { "copies that print nothing", Changed(TextFile({ vd::Value::Empty(), Written("0"), Written("2", "", u'.', QChar(), '-'),
-                                                            vd::Value::Date(QDate(2026, 7, 5), false), Written("2") }), copiesFirst) },
+                                                            vd::Value::Date(QDate(2026, 7, 5), false), Written("2") }), CopiesFirst) },
         // Copies from a value their Date column does not take are no count,
         // whatever digits they hold; the control 2.
-        { "copies a Date column refuses", Changed(TextFile({ Written("20261"), Written("2") }, u'.', QStringLiteral("Date")), copiesFirst) },
+        { "copies a Date column refuses", Changed(TextFile({ Written("20261"), Written("2") }, u'.', QStringLiteral("Date")), CopiesFirst) },
         // A date or a time a text file's column holds as one prints its day
         // and its own wall time in the session's form; a column only guessed
         // to hold dates holds texts.
@@ -368,8 +366,7 @@ std::vector<DoorCase> DoorCases()
 std::vector<DoorCase> PostgresCases()
 {
     const QChar comma = u',';
-    const std::vector<vd::Value> prices { Written("1250", "00", comma, u'.'), Written("2", "50", comma), Written("19", "99", comma),
-        Written("1", "25", comma, QChar(), '-'), Written("1000", "", comma, u'.') };
+    const std::vector<vd::Value> prices = GermanPrices();
     const auto typed = [](const char* type) { return [type](vd::Source& s) { s.pgType = QLatin1String(type); }; };
     return {
         { "German prices in a PostgreSQL text column", FileOf(vd::Kind::kPostgres, prices, comma) },
@@ -379,10 +376,9 @@ std::vector<DoorCase> PostgresCases()
         { "doubles in a PostgreSQL double column",
             Changed(FileOf(vd::Kind::kPostgres, { WithExponent("4", 'e', '-', 9, "7"), Written("0", "1234567"), Written("2", "5") }), typed("float8")) },
         { "English copies in a PostgreSQL text column",
-            Changed(FileOf(vd::Kind::kPostgres, { Written("3", "00"), Written("77", "777"), Written("12") }), [](vd::Source& s) { s.copiesFirst = true; }) },
+            Changed(FileOf(vd::Kind::kPostgres, { Written("3", "00"), Written("77", "777"), Written("12") }), CopiesFirst) },
         { "German copies in a PostgreSQL text column",
-            Changed(FileOf(vd::Kind::kPostgres, { Written("3", "00", comma), Written("77", "777", comma), Written("12") }, comma),
-                [](vd::Source& s) { s.copiesFirst = true; }) },
+            Changed(FileOf(vd::Kind::kPostgres, { Written("3", "00", comma), Written("77", "777", comma), Written("12") }, comma), CopiesFirst) },
         { "dates in a PostgreSQL date column", Changed(FileOf(vd::Kind::kPostgres, { vd::Value::Date(QDate(2026, 12, 17), false) }), typed("date")) },
         { "times in a PostgreSQL timestamp column",
             Changed(FileOf(vd::Kind::kPostgres, { vd::Value::Stamp(QDate(2026, 12, 17), QTime(10, 30), false, std::nullopt) }), typed("timestamp")) },

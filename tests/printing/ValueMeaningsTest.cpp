@@ -20,22 +20,10 @@
 #include "tests/common/ValueDoors.h"
 
 namespace vd = valuedoors;
+using vd::Written;
 
 namespace
 {
-vd::Value MeaningWritten(const char* whole, const char* decimals = "", QChar decimal = u'.', QChar group = QChar(), char sign = 0,
-    const QString& unit = QString())
-{
-    vd::NumberParts parts;
-    parts.sign = sign;
-    parts.whole = whole;
-    parts.decimals = decimals;
-    parts.decimal = decimal;
-    parts.group = group;
-    parts.unit = unit;
-    return vd::Value::Number(parts);
-}
-
 vd::Setup MeaningCurrency()
 {
     vd::Setup setup;
@@ -143,19 +131,19 @@ TEST(ValueMeanings, TheRulesExamplesMeanWhatTheRuleSays)
     };
     vd::Source germanDbase;
     germanDbase.kind = vd::Kind::kDbase;
-    germanDbase.values = { MeaningWritten("1250", "00", comma, u'.'), MeaningWritten("2", "50", comma), MeaningWritten("1", "25", comma, QChar(), '-'),
-        MeaningWritten("1000", "", comma, u'.') };
+    germanDbase.values = { Written("1250", "00", comma, u'.'), Written("2", "50", comma), Written("1", "25", comma, QChar(), '-'),
+        Written("1000", "", comma, u'.') };
     vd::Source typedInC;
     typedInC.kind = vd::Kind::kText;
-    typedInC.values = { MeaningWritten("1250", "", comma, u',') };
+    typedInC.values = { Written("1250", "", comma, u',') };
     vd::Source ansi;
     ansi.kind = vd::Kind::kText;
     ansi.ansiSchema = true;
-    ansi.values = { MeaningWritten("1250", "00", comma, QChar(vd::kNoBreakSpace)) };
+    ansi.values = { Written("1250", "00", comma, QChar(vd::kNoBreakSpace)) };
     vd::Source counts;
     counts.kind = vd::Kind::kText;
     counts.copiesFirst = true;
-    counts.values = { MeaningWritten("3", "00"), MeaningWritten("77", "777"), vd::Value::Date(QDate(2026, 7, 5), false) };
+    counts.values = { Written("3", "00"), Written("77", "777"), vd::Value::Date(QDate(2026, 7, 5), false) };
     vd::NumberParts forty;
     forty.whole = "4";
     forty.exponent = true;
@@ -171,7 +159,7 @@ TEST(ValueMeanings, TheRulesExamplesMeanWhatTheRuleSays)
     tiny.exponent = true;
     tiny.exponentSign = '-';
     tiny.exponentValue = 9;
-    reals.values = { vd::Value::Number(tiny), MeaningWritten("0", "1234567") };
+    reals.values = { vd::Value::Number(tiny), Written("0", "1234567") };
     for (vd::Value& value : reals.values)
         value.store = vd::Value::kStoreReal;
     vd::Source stamps;
@@ -180,10 +168,10 @@ TEST(ValueMeanings, TheRulesExamplesMeanWhatTheRuleSays)
     stamps.values = { vd::Value::Stamp(QDate(2026, 12, 17), QTime(10, 30), true, 60) };
     vd::Source mixed;
     mixed.kind = vd::Kind::kWorkbook;
-    mixed.values = { MeaningWritten("3", "839", u'.', QChar(), '-'), vd::Value::Text(QStringLiteral("n/a")) };
+    mixed.values = { Written("3", "839", u'.', QChar(), '-'), vd::Value::Text(QStringLiteral("n/a")) };
     vd::Source sscc;
     sscc.kind = vd::Kind::kText;
-    sscc.values = { MeaningWritten("376123450000000016"), MeaningWritten("376123450000000017"), MeaningWritten("261332") };
+    sscc.values = { Written("376123450000000016"), Written("376123450000000017"), Written("261332") };
     vd::Setup threeDecimals = MeaningCurrency();
     threeDecimals.format = 4;
     threeDecimals.decimals = 3;
