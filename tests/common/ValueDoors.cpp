@@ -2265,82 +2265,92 @@ QList<QByteArray> DecodedJobFields(const QByteArray& job)
     return fields;
 }
 
+namespace
+{
+// The label of a set-up printed to a file in the folder, as the pane's host
+// prints it; what the print set up is cleared when it ends.
+struct FilePrint {
+    FilePrint(const Source& source, const Setup& setup, const QString& folder, const std::function<void(CText&)>& setUp)
+        : dir(folder)
+    {
+        host.shows = BuildLabel(source, setup, setUp);
+        host.m_fileOutput = true;
+        host.rowField = source.RowField();
+        CPrinterBase::SetOutputFileDialog([output = dir.filePath(QStringLiteral("job.prn"))](QString& path) {
+            path = output;
+            return true;
+        });
+    }
+    ~FilePrint()
+    {
+        CPrinterBase::SetOutputFileDialog(nullptr);
+        g_DatabaseLink.m_firstFieldCopies = false;
+        g_ElementList.DeleteAll();
+        g_VariableList.DeleteAll();
+        g_DataTree.RemoveAll();
+    }
+    FilePrint(const FilePrint&) = delete;
+    FilePrint& operator=(const FilePrint&) = delete;
+
+    // What the jobs in the folder printed for the record.
+    Outcome OutcomeOfRecord(const Setup& setup, int record, const QStringList& said) const
+    {
+        std::map<QString, QList<QByteArray>> jobs;
+        std::map<QString, QString> copies;
+        ReadJobs(dir, &jobs, &copies);
+        return OutcomeOf(setup, RowName(record), jobs, copies, host.shown, said);
+    }
+
+    QDir dir;
+    RecordHost host;
+};
+} // namespace
+
 std::vector<Outcome> PrintAllRecords(const Source& source, const Setup& setup, const CSignData& document,
     const QString& folder, QStringList* messages, const std::function<void(CText&)>& setUp)
 {
-    CElement* shows = BuildLabel(source, setup, setUp);
-    QDir dir(folder);
-    RemoveJobs(dir);
-    const QString output = dir.filePath(QStringLiteral("job.prn"));
-    CPrinterBase::SetOutputFileDialog([output](QString& path) {
-        path = output;
-        return true;
-    });
-    RecordHost host;
-    host.m_fileOutput = true;
-    host.rowField = source.RowField();
-    host.shows = shows;
+    FilePrint print(source, setup, folder, setUp);
+    RemoveJobs(print.dir);
     QStringList said;
     {
         RunAnswers answers(&said);
-        CPrintRun run(&document, &host);
+        CPrintRun run(&document, &print.host);
         run.EnterPrintMode();
         run.PrintAllRecords();
         run.LeavePrintMode();
     }
-    CPrinterBase::SetOutputFileDialog(nullptr);
-    g_DatabaseLink.m_firstFieldCopies = false;
     if (messages)
         *messages << said;
-    std::map<QString, QList<QByteArray>> jobs;
-    std::map<QString, QString> copies;
-    ReadJobs(dir, &jobs, &copies);
     std::vector<Outcome> outcomes;
     for (int r = 0; r < int(source.values.size()); ++r)
-        outcomes.push_back(OutcomeOf(setup, RowName(r), jobs, copies, host.shown, said));
-    g_ElementList.DeleteAll();
-    g_VariableList.DeleteAll();
-    g_DataTree.RemoveAll();
+        outcomes.push_back(print.OutcomeOfRecord(setup, r, said));
     return outcomes;
 }
 
 std::vector<Outcome> PrintEachRecord(const Source& source, const Setup& setup, const CSignData& document,
     const QString& folder, QStringList* messages)
 {
-    CElement* shows = BuildLabel(source, setup, {});
-    QDir dir(folder);
-    const QString output = dir.filePath(QStringLiteral("job.prn"));
-    CPrinterBase::SetOutputFileDialog([output](QString& path) {
-        path = output;
-        return true;
-    });
-    RecordHost host;
-    host.m_fileOutput = true;
-    host.rowField = source.RowField();
-    host.shows = shows;
+    FilePrint print(source, setup, folder, {});
     std::vector<Outcome> outcomes;
     {
-        CPrintRun run(&document, &host);
+        CPrintRun run(&document, &print.host);
         run.EnterPrintMode();
         for (int r = 0; r < int(source.values.size()); ++r) {
-            RemoveJobs(dir);
+            RemoveJobs(print.dir);
             QStringList said;
             if (MoveToRow(source, r)) {
                 RunAnswers answers(&said);
                 // The record shown: its fields in the elements, its copies in
                 // the quantity field; then Print.
-                host.SetQuantityText(QStringLiteral("1"));
+                print.host.SetQuantityText(QStringLiteral("1"));
                 run.OnRecordChanged(true);
                 if (run.AskOutputFile())
                     run.PrintRun();
-                host.Note();
+                print.host.Note();
             } else {
                 said << QStringLiteral("no record %1").arg(RowName(r));
             }
-            std::map<QString, QList<QByteArray>> jobs;
-            std::map<QString, QString> copies;
-            ReadJobs(dir, &jobs, &copies);
-            Outcome outcome = OutcomeOf(setup, RowName(r), jobs, copies, host.shown, said);
+            Outcome outcome = print.OutcomeOfRecord(setup, r, said);
             outcome.single = true;
             outcomes.push_back(outcome);
             if (messages)
@@ -2348,12 +2358,7 @@ std::vector<Outcome> PrintEachRecord(const Source& source, const Setup& setup, c
         }
         run.LeavePrintMode();
     }
-    RemoveJobs(dir);
-    CPrinterBase::SetOutputFileDialog(nullptr);
-    g_DatabaseLink.m_firstFieldCopies = false;
-    g_ElementList.DeleteAll();
-    g_VariableList.DeleteAll();
-    g_DataTree.RemoveAll();
+    RemoveJobs(print.dir);
     return outcomes;
 }
 
